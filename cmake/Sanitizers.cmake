@@ -1,0 +1,13 @@
+add_library(qel_sanitizers INTERFACE)
+if(QEL_SANITIZE AND QEL_TSAN)
+  message(FATAL_ERROR "QEL_SANITIZE and QEL_TSAN cannot be combined")
+endif()
+if(QEL_SANITIZE)
+  target_compile_options(qel_sanitizers INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(qel_sanitizers INTERFACE -fsanitize=address,undefined)
+endif()
+if(QEL_TSAN)
+  target_compile_options(qel_sanitizers INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(qel_sanitizers INTERFACE -fsanitize=thread)
+endif()

@@ -1,0 +1,267 @@
+#include "core/memHeap.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/assert.h"
+#include "renderer/font.h"
+#include "renderer/statsLine.h"
+#include "system/system.h"
+
+// The engine's tags, constant-initialised in registration order and linked to
+// each other, so they exist before any static constructor can allocate.
+constinit qelHeapTag g_tagStatic("static", 0, nullptr, &g_tagAuto);
+constinit qelHeapTag g_tagAuto("auto", 1, &g_tagStatic, &g_tagFile);
+constinit qelHeapTag g_tagFile("file", 2, &g_tagAuto, &g_tagObject);
+constinit qelHeapTag g_tagObject("object", 3, &g_tagFile, &g_tagAnimation);
+constinit qelHeapTag g_tagAnimation("animation", 4, &g_tagObject, &g_tagPacket);
+constinit qelHeapTag g_tagPacket("packet", 5, &g_tagAnimation, &g_tagScript);
+constinit qelHeapTag g_tagScript("script", 6, &g_tagPacket, &g_tagSound);
+constinit qelHeapTag g_tagSound("sound", 7, &g_tagScript, &g_tagUI);
+constinit qelHeapTag g_tagUI("ui", 8, &g_tagSound, nullptr);
+
+namespace {
+
+constinit qelHeapTag* s_pFirstTag = &g_tagStatic;
+constinit qelHeapTag* s_pLastTag = &g_tagUI;
+constinit int32 s_tagCount = 9;
+
+constinit int32 s_cachedIndex = -1;
+constinit qelHeapTag* s_pCachedTag = nullptr;
+
+constinit bool s_bStatsEnabled = false;
+
+bool SystemIsQuitting() { return g_pSystem && g_pSystem->IsQuitting(); }
+
+qelHeapBlock* HeaderOf(void* ptr) {
+    return reinterpret_cast<qelHeapBlock*>(static_cast<byte*>(ptr) - qelHeap::HEADER_SIZE);
+}
+
+void* DataOf(qelHeapBlock* block) { return reinterpret_cast<byte*>(block) + qelHeap::HEADER_SIZE; }
+
+// The whole block size, or 0 when the header cannot be added without overflow.
+uint64 BlockSizeFor(uint64 size) {
+    if (size > UINT64_MAX - qelHeap::HEADER_SIZE) return 0;
+    return size + qelHeap::HEADER_SIZE;
+}
+
+void LinkBlock(qelHeapBlock* block, qelHeapTag& tag, uint64 size) {
+    block->m_tagIndex = static_cast<uint32>(tag.m_index);
+    block->m_id = ++tag.m_lastId;
+    block->m_pOwner = nullptr;
+    block->m_magic = qelHeap::MAGIC;
+    block->m_size = size;
+    block->m_pTag = &tag;
+    block->m_pPrev = nullptr;
+    block->m_pNext = tag.m_pHead;
+    if (tag.m_pHead) tag.m_pHead->m_pPrev = block;
+    tag.m_pHead = block;
+    tag.m_allocCount++;
+}
+
+void UnlinkBlock(qelHeapBlock* block) {
+    qelHeapTag* tag = block->m_pTag;
+    if (block->m_pPrev) {
+        block->m_pPrev->m_pNext = block->m_pNext;
+    } else if (tag) {
+        tag->m_pHead = block->m_pNext;
+    }
+    if (block->m_pNext) block->m_pNext->m_pPrev = block->m_pPrev;
+    block->m_pTag = nullptr;
+    block->m_pPrev = nullptr;
+    block->m_pNext = nullptr;
+}
+
+void ClearOwner(qelHeapBlock* block) {
+    if (block->m_pOwner) *block->m_pOwner = nullptr;
+}
+
+// Clearing the magic before the memory goes back to the runtime turns a double
+// free or a stale pointer into the fatal "without heap tag" report.
+void ReleaseBlock(qelHeapBlock* block) {
+    block->m_magic = 0;
+    std::free(block);
+}
+
+}  // namespace
+
+qelHeapTag::qelHeapTag(const char* name)
+    : m_pName(name), m_pHead(nullptr), m_index(s_tagCount++), m_lastId(0), m_allocCount(0),
+      m_pPrev(s_pLastTag), m_pNext(nullptr) {
+    if (s_pLastTag) {
+        s_pLastTag->m_pNext = this;
+    } else {
+        s_pFirstTag = this;
+    }
+    s_pLastTag = this;
+}
+
+namespace qelHeap {
+
+void* Malloc(uint64 size, qelHeapTag& tag, const char* file, int line) {
+    if (size == 0) Assert_Fail("size > 0", file, line);
+    uint64 total = BlockSizeFor(size);
+    void* memory = total ? std::malloc(total) : nullptr;
+    if (!memory) {
+        g_pSystem->Error("qelHeap::Malloc: failed on allocation of %llu bytes (%s:%d)",
+                         static_cast<unsigned long long>(size), file, line);
+    }
+    auto* block = static_cast<qelHeapBlock*>(memory);
+    LinkBlock(block, tag, size);
+    return DataOf(block);
+}
+
+void* Calloc(uint64 size, qelHeapTag& tag, const char* file, int line) {
+    void* data = Malloc(size, tag, file, line);
+    std::memset(data, 0, size);
+    return data;
+}
+
+void* Calloc(uint64 size, const char* file, int line) { return Calloc(size, g_tagAuto, file, line); }
+
+void* Realloc(void* ptr, uint64 size, qelHeapTag& tag, const char* file, int line) {
+    if (!ptr) return Malloc(size, tag, file, line);
+    if (size == 0) {
+        Free(ptr, file, line);
+        return nullptr;
+    }
+    qelHeapBlock* block = GetBlock(ptr, file, line);
+    UnlinkBlock(block);
+    ClearOwner(block);
+    uint64 total = BlockSizeFor(size);
+    void* memory = total ? std::realloc(block, total) : nullptr;
+    if (!memory) {
+        g_pSystem->Error("qelHeap::Realloc: failed on allocation of %llu bytes (%s:%d)",
+                         static_cast<unsigned long long>(size), file, line);
+    }
+    block = static_cast<qelHeapBlock*>(memory);
+    LinkBlock(block, tag, size);
+    return DataOf(block);
+}
+
+void Free(void* ptr, const char* file, int line) {
+    qelHeapBlock* block = GetBlock(ptr, file, line);
+    if (!SystemIsQuitting()) ClearOwner(block);
+    UnlinkBlock(block);
+    ReleaseBlock(block);
+}
+
+void Purge(qelHeapTag& tag, const char* file, int line) {
+    bool quitting = SystemIsQuitting();
+    qelHeapBlock* block = tag.m_pHead;
+    while (block) {
+        if (block->m_magic != MAGIC) {
+            g_pSystem->Error("qelHeap::Purge: Purging without heap tag (%s:%d)", file, line);
+        }
+        qelHeapBlock* next = block->m_pNext;
+        if (!quitting) ClearOwner(block);
+        ReleaseBlock(block);
+        block = next;
+    }
+    tag.m_pHead = nullptr;
+}
+
+qelHeapBlock* GetBlock(void* ptr, const char* file, int line) {
+    qelHeapBlock* block = ptr ? HeaderOf(ptr) : nullptr;
+    if (!block || block->m_magic != MAGIC) {
+        g_pSystem->Error("qelHeap::GetBlock: found a pointer without heap tag (%s:%d)", file, line);
+    }
+    return block;
+}
+
+void SetOwner(void** owner, const char* file, int line) {
+    GetBlock(*owner, file, line)->m_pOwner = owner;
+}
+
+void** GetOwner(void* ptr, const char* file, int line) { return GetBlock(ptr, file, line)->m_pOwner; }
+
+void CheckBlocks(const char* file, int line) {
+    for (qelHeapTag* tag = s_pFirstTag; tag; tag = tag->m_pNext) {
+        qelHeapBlock* previous = nullptr;
+        for (qelHeapBlock* block = tag->m_pHead; block; block = block->m_pNext) {
+            if (block->m_magic != MAGIC) {
+                g_pSystem->Error("qelHeap::CheckBlocks: found block without heap tag (%s:%d)", file, line);
+            }
+            if (block->m_pPrev != previous) {
+                g_pSystem->Error("qelHeap::CheckBlocks: bad link list found (%s:%d)", file, line);
+            }
+            previous = block;
+        }
+    }
+}
+
+uint64 Usage(const qelHeapTag& tag) {
+    uint64 total = 0;
+    for (qelHeapBlock* block = tag.m_pHead; block; block = block->m_pNext) total += block->m_size;
+    return total;
+}
+
+int32 BlockCount(const qelHeapTag& tag) {
+    int32 count = 0;
+    for (qelHeapBlock* block = tag.m_pHead; block; block = block->m_pNext) count++;
+    return count;
+}
+
+qelHeapTag* TagForIndex(int32 index) {
+    if (index == s_cachedIndex) return s_pCachedTag;
+    qelHeapTag* tag = s_pFirstTag;
+    for (int32 i = 0; i < index && tag; i++) tag = tag->m_pNext;
+    if (index < 0) tag = nullptr;
+    s_cachedIndex = index;
+    s_pCachedTag = tag;
+    return tag;
+}
+
+qelHeapTag* FirstTag() { return s_pFirstTag; }
+
+int32 TagCount() { return s_tagCount; }
+
+bool StatsEnabled() { return s_bStatsEnabled; }
+
+void SetStatsEnabled(bool enabled) { s_bStatsEnabled = enabled; }
+
+qelHeapStatsLine TakeStatsLine(qelHeapTag& tag) {
+    int32 live = BlockCount(tag);
+    qelHeapStatsLine line{tag.m_pName, static_cast<int32>(Usage(tag) >> 10), tag.m_allocCount,
+                          tag.m_allocCount - live};
+    tag.m_allocCount = live;
+    return line;
+}
+
+void DrawStats() {
+    if (!s_bStatsEnabled) return;
+    constexpr qelColor4b nameColor = {0, 255, 0, 255};
+    constexpr qelColor4b valueColor = {255, 255, 0, 255};
+    qelFont* font = qelFont::Get("confont");
+    char text[64];
+    for (qelHeapTag* tag = s_pFirstTag; tag; tag = tag->m_pNext) {
+        qelHeapStatsLine line = TakeStatsLine(*tag);
+        float y = g_statsLineY;
+        qelFont::DrawString(font, line.name, 32, y, 1.0f, false, nameColor, nameColor);
+        std::snprintf(text, sizeof(text), ": %ikb", line.kilobytes);
+        qelFont::DrawString(font, text, 128, y, 1.0f, false, valueColor, valueColor);
+        std::snprintf(text, sizeof(text), " allocated: %i", line.allocated);
+        qelFont::DrawString(font, text, 192, y, 1.0f, false, valueColor, valueColor);
+        std::snprintf(text, sizeof(text), " freed: %i", line.freed);
+        qelFont::DrawString(font, text, 320, y, 1.0f, false, valueColor, valueColor);
+        g_statsLineY += STATS_LINE_STEP;
+    }
+    g_statsLineY += STATS_LINE_STEP;
+}
+
+}  // namespace qelHeap
+
+void* qelHeapObject::operator new(std::size_t size) { return qelHeap::Calloc(size, g_tagStatic, __FILE__, __LINE__); }
+
+void* qelHeapObject::operator new(std::size_t size, qelHeapTag& tag) {
+    return qelHeap::Calloc(size, tag, __FILE__, __LINE__);
+}
+
+void qelHeapObject::operator delete(void* ptr) {
+    if (ptr) qelHeap::Free(ptr, __FILE__, __LINE__);
+}
+
+void qelHeapObject::operator delete(void* ptr, qelHeapTag&) {
+    if (ptr) qelHeap::Free(ptr, __FILE__, __LINE__);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/session.h"
+
+class qelCvar;
+extern qelCvar cl_maxfps;
+extern qelCvar cl_maxlatetics;
+
+class qelSessionLocal : public qelSession {
+public:
+    [[noreturn]] void Run() override;
+    void StopGame() override;
+    void Screenshot() override {}
+    void BugReport(const char* title) override {}
+    void SetCursor(qelRHITexture* texture, int32 hotX, int32 hotY) override {}
+    void RestoreCursor() override {}
+    void SaveState(qelBlockArchive& archive) override {}
+    void LoadState(qelBlockArchive& archive) override {}
+
+    // The loop, in pieces a test can drive with a fake performance counter.
+    void BeginLoop();
+    // One pass of the loop; true when it drew a frame.
+    bool RunPass();
+    // Ticks the next frame runs (0 is raised to one tick by the frame itself).
+    int32 GetTics();
+    void ProcessEvents();
+    void Tick();
+    void Draw();
+
+    int32 TicsToRun() const { return m_ticsToRun; }
+
+private:
+    void ClampMaxFps();
+    void RunFrame(double elapsedMs);
+    void SetMusicVolume();
+
+    double m_accumulatorMs = 0.0;
+    int32 m_ticsToRun = 0;
+    uint64 m_previousCounter = 0;
+
+    uint64 m_ticsPreviousCounter = 0;
+    double m_ticsFraction = 0.0;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// The game object as the engine sees it: the loop operations that the system
+// object and the session call at their fixed points.
+
+struct qelInputEvent;
+
+class qelGameLoop {
+public:
+    virtual ~qelGameLoop() = default;
+
+    virtual void Init() = 0;
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+    virtual void Draw() = 0;
+    virtual void Tick() = 0;
+    virtual void PrintInfo() = 0;
+    virtual bool ProcessInput(const qelInputEvent& event) = 0;
+};
+
+class qelGameLocal : public qelGameLoop {};
+
+namespace qelGame {
+extern qelGameLocal* cLocal;
+}

@@ -1,0 +1,3 @@
+#include "renderer/statsLine.h"
+
+float g_statsLineY = STATS_LINE_TOP;

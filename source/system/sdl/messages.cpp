@@ -1,0 +1,131 @@
+// Printing, the fatal error and message boxes of the SDL system object.
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "core/console.h"
+#include "core/cvarSystem.h"
+#include "system/sdl/messageBox.h"
+#include "system/sdl/systemSDL.h"
+
+namespace {
+
+constexpr int MESSAGE_BUFFER_SIZE = 4096;
+constexpr int LOG_LINE_SIZE = 3584;
+
+// One buffer serves every message: a message's text lives until the next one.
+char s_message[MESSAGE_BUFFER_SIZE];
+
+void FormatMessage(const char* format, va_list args) {
+    std::vsnprintf(s_message, sizeof(s_message), format, args);
+    s_message[MESSAGE_BUFFER_SIZE - 1] = '\0';
+}
+
+bool DeveloperMode() { return std::atoi(Cvar_VariableString("developer")) > 0; }
+
+}  // namespace
+
+void qelSystemSDL::Log(const char* format, ...) {
+    char line[LOG_LINE_SIZE];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+
+    std::time_t now = std::time(nullptr);
+    std::tm local = {};
+    localtime_r(&now, &local);
+    std::printf("%02d:%02d:%02d: %s", local.tm_hour, local.tm_min, local.tm_sec, line);
+    std::fflush(stdout);
+}
+
+void qelSystemSDL::PrintColored(const qelColor4b& color, const char* format, va_list args) {
+    FormatMessage(format, args);
+    g_console.Print(color, s_message);
+    Log("%s", s_message);
+}
+
+void qelSystemSDL::Printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    PrintColored(COLOR_PRINT, format, args);
+    va_end(args);
+}
+
+void qelSystemSDL::CPrintf(const qelColor4b& color, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    PrintColored(color, format, args);
+    va_end(args);
+}
+
+void qelSystemSDL::Warning(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    VWarning(format, args);
+    va_end(args);
+}
+
+void qelSystemSDL::VWarning(const char* format, va_list args) { PrintColored(COLOR_WARNING, format, args); }
+
+void qelSystemSDL::DPrintf(const char* format, ...) {
+    if (!DeveloperMode()) return;
+    va_list args;
+    va_start(args, format);
+    PrintColored(COLOR_DEVELOPER, format, args);
+    va_end(args);
+}
+
+void qelSystemSDL::Error(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    FormatMessage(format, args);
+    va_end(args);
+
+    std::fprintf(stderr, "Error - %s\n", s_message);
+    std::fflush(stderr);
+    Log("%s", s_message);
+    if (m_pWindow) SDL_SetWindowGrab(m_pWindow, SDL_FALSE);
+
+    qelMessageBoxDesc desc = {};
+    desc.flags = SDL_MESSAGEBOX_ERROR;
+    desc.title = "Error";
+    desc.message = s_message;
+    desc.numButtons = 1;
+    desc.buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 0, "OK"};
+    Sys_RunMessageBox(desc, m_pWindow);
+
+    CloseLogs();
+    // A fatal error is a failure: the exit status says so.
+    std::_Exit(1);
+}
+
+int32 qelSystemSDL::Info(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    FormatMessage(format, args);
+    va_end(args);
+
+    std::fprintf(stderr, "Info - %s\n", s_message);
+    std::fflush(stderr);
+    Log("%s", s_message);
+
+    qelMessageBoxDesc desc = {};
+    desc.flags = SDL_MESSAGEBOX_INFORMATION;
+    desc.title = "Info";
+    desc.message = s_message;
+    desc.numButtons = 2;
+    desc.buttons[0] = {0, 1, "No"};
+    desc.buttons[1] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 0, "Yes"};
+    return Sys_RunMessageBox(desc, nullptr);
+}
+
+int32 qelSystemSDL::ShowMessageBox(const qelMessageBoxDesc& desc) {
+    std::fprintf(stderr, "ShowMessageBox - %s\n", desc.message);
+    std::fflush(stderr);
+    Log("%s", desc.message);
+    return Sys_RunMessageBox(desc, nullptr);
+}

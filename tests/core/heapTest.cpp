@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/memHeap.h"
+#include "support/tempDir.h"
+#include "system/system.h"
+
+namespace {
+
+// Each test gets a tag of its own, so counts and ids start from nothing.
+struct HeapTest : testing::Test {
+    qelHeapTag* tag = new qelHeapTag("test");  // tags are never unregistered
+    ~HeapTest() override { QEL_PURGE(*tag); }
+};
+
+}  // namespace
+
+TEST(HeapTags, EngineTagsHaveTheirIndicesInOrder) {
+    const char* expected[] = {"static", "auto", "file", "object", "animation", "packet", "script", "sound", "ui"};
+    for (int i = 0; i < 9; i++) {
+        ASSERT_NE(qelHeap::TagForIndex(i), nullptr) << i;
+        EXPECT_STREQ(qelHeap::TagForIndex(i)->m_pName, expected[i]);
+        EXPECT_EQ(qelHeap::TagForIndex(i)->m_index, i);
+    }
+    EXPECT_EQ(qelHeap::TagForIndex(4), &g_tagAnimation);
+    EXPECT_EQ(qelHeap::TagForIndex(4), &g_tagAnimation);  // served from the cache
+    EXPECT_EQ(qelHeap::TagForIndex(1000), nullptr);
+    EXPECT_EQ(qelHeap::TagForIndex(-1), nullptr);
+}
+
+TEST(HeapTags, RuntimeTagJoinsTheEndOfTheList) {
+    int32 before = qelHeap::TagCount();
+    static qelHeapTag late("late");
+    EXPECT_EQ(late.m_index, before);
+    EXPECT_EQ(qelHeap::TagForIndex(before), &late);
+    EXPECT_EQ(qelHeap::TagCount(), before + 1);
+}
+
+TEST_F(HeapTest, BlocksCarryTagIdSizeAndNewestFirstLinks) {
+    void* a = QEL_MALLOC(10, *tag);
+    void* b = QEL_CALLOC(100, *tag);
+    qelHeapBlock* ha = qelHeap::GetBlock(a, __FILE__, __LINE__);
+    qelHeapBlock* hb = qelHeap::GetBlock(b, __FILE__, __LINE__);
+    EXPECT_EQ(reinterpret_cast<char*>(a) - reinterpret_cast<char*>(ha), 64);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 16, 0u);
+    EXPECT_EQ(ha->m_id, 1u);
+    EXPECT_EQ(hb->m_id, 2u);
+    EXPECT_EQ(ha->m_magic, qelHeap::MAGIC);
+    EXPECT_EQ(ha->m_tagIndex, static_cast<uint32>(tag->m_index));
+    EXPECT_EQ(tag->m_pHead, hb);
+    EXPECT_EQ(hb->m_pNext, ha);
+    EXPECT_EQ(ha->m_pPrev, hb);
+    EXPECT_EQ(qelHeap::Usage(*tag), 110u);
+    for (int i = 0; i < 100; i++) ASSERT_EQ(static_cast<char*>(b)[i], 0);
+
+    QEL_FREE(b);
+    EXPECT_EQ(tag->m_pHead, ha);
+    EXPECT_EQ(ha->m_pPrev, nullptr);
+    qelHeap::CheckBlocks(__FILE__, __LINE__);
+}
+
+TEST_F(HeapTest, IdsKeepRisingAcrossPurges) {
+    QEL_MALLOC(1, *tag);
+    QEL_MALLOC(1, *tag);
+    QEL_PURGE(*tag);
+    EXPECT_EQ(tag->m_pHead, nullptr);
+    void* p = QEL_MALLOC(1, *tag);
+    EXPECT_EQ(qelHeap::GetBlock(p, __FILE__, __LINE__)->m_id, 3u);
+}
+
+TEST_F(HeapTest, ReallocRules) {
+    // A null pointer allocates; size 0 frees.
+    void* p = QEL_REALLOC(nullptr, 8, *tag);
+    ASSERT_NE(p, nullptr);
+    std::memcpy(p, "abcdefg", 8);
+    EXPECT_EQ(QEL_REALLOC(p, 0, *tag), nullptr);
+    EXPECT_EQ(tag->m_pHead, nullptr);
+
+    // A resized block moves to the tag given, with a new id, no owner, and
+    // the old owner variable cleared.
+    qelHeapTag* other = new qelHeapTag("other");
+    void* held = QEL_MALLOC(8, *tag);
+    std::memcpy(held, "abcdefg", 8);
+    void* keep = held;
+    QEL_SETOWNER(&held);
+    void* moved = QEL_REALLOC(keep, 4096, *other);
+    EXPECT_EQ(held, nullptr);
+    qelHeapBlock* block = qelHeap::GetBlock(moved, __FILE__, __LINE__);
+    EXPECT_EQ(block->m_pTag, other);
+    EXPECT_EQ(block->m_id, 1u);
+    EXPECT_EQ(block->m_pOwner, nullptr);
+    EXPECT_EQ(block->m_size, 4096u);
+    EXPECT_STREQ(static_cast<char*>(moved), "abcdefg");
+    EXPECT_EQ(tag->m_pHead, nullptr);
+    QEL_PURGE(*other);
+}
+
+TEST_F(HeapTest, FreeAndPurgeClearOwnersExceptWhileQuitting) {
+    void* byFree = QEL_MALLOC(4, *tag);
+    QEL_SETOWNER(&byFree);
+    EXPECT_EQ(qelHeap::GetOwner(byFree, __FILE__, __LINE__), &byFree);
+    QEL_FREE(byFree);
+    EXPECT_EQ(byFree, nullptr);
+
+    void* byPurge = QEL_MALLOC(4, *tag);
+    QEL_SETOWNER(&byPurge);
+    QEL_PURGE(*tag);
+    EXPECT_EQ(byPurge, nullptr);
+
+    void* whileQuitting = QEL_MALLOC(4, *tag);
+    void* original = whileQuitting;
+    QEL_SETOWNER(&whileQuitting);
+    g_pSystem->SetQuitting(true);
+    QEL_PURGE(*tag);
+    g_pSystem->SetQuitting(false);
+    EXPECT_EQ(whileQuitting, original);
+}
+
+TEST_F(HeapTest, SizeZeroAssertsThenGivesAnEmptyBlock) {
+    ScopedWorkDir work;
+    void* p = QEL_MALLOC(0, *tag);  // the test answer is "Continue"
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(qelHeap::GetBlock(p, __FILE__, __LINE__)->m_size, 0u);
+    EXPECT_NE(work.Dir().Read("assert_0000.txt").find("Condition: size > 0"), std::string::npos);
+}
+
+TEST_F(HeapTest, UsageDisplayCountsAllocationsAndFreesBetweenLooks) {
+    void* a = QEL_MALLOC(2048, *tag);
+    QEL_MALLOC(1024, *tag);
+    QEL_MALLOC(1024, *tag);
+    QEL_FREE(a);
+    qelHeap::qelHeapStatsLine line = qelHeap::TakeStatsLine(*tag);
+    EXPECT_STREQ(line.name, "test");
+    EXPECT_EQ(line.kilobytes, 2);
+    EXPECT_EQ(line.allocated, 3);
+    EXPECT_EQ(line.freed, 1);
+    line = qelHeap::TakeStatsLine(*tag);
+    EXPECT_EQ(line.allocated, 2);
+    EXPECT_EQ(line.freed, 0);
+}
+
+using HeapDeathTest = HeapTest;
+
+TEST_F(HeapDeathTest, ForeignPointersAreFatal) {
+    EXPECT_EXIT(
+        {
+            char* block = static_cast<char*>(QEL_MALLOC(256, *tag));
+            qelHeap::Free(block + 128, "caller.cpp", 42);
+        },
+        testing::ExitedWithCode(1), "qelHeap::GetBlock: found a pointer without heap tag \\(caller.cpp:42\\)");
+    EXPECT_EXIT(
+        {
+            void* never = std::malloc(256);
+            qelHeap::Free(static_cast<char*>(never) + 128, "caller.cpp", 7);
+        },
+        testing::ExitedWithCode(1), "found a pointer without heap tag \\(caller.cpp:7\\)");
+}
+
+TEST_F(HeapDeathTest, DoubleFreeIsCaught) {
+    // The magic is cleared before the memory is released; under the address
+    // sanitizer the second free is caught one step earlier.
+    EXPECT_DEATH(
+        {
+            void* p = QEL_MALLOC(32, *tag);
+            QEL_FREE(p);
+            QEL_FREE(p);
+        },
+        "without heap tag|heap-use-after-free");
+}
+
+TEST_F(HeapDeathTest, OverflowingSizesAreRefused) {
+    EXPECT_EXIT(qelHeap::Malloc(UINT64_MAX - 10, *tag, "big.cpp", 9), testing::ExitedWithCode(1),
+                "qelHeap::Malloc: failed on allocation of [0-9]+ bytes \\(big.cpp:9\\)");
+    EXPECT_EXIT(
+        {
+            void* p = QEL_MALLOC(8, *tag);
+            qelHeap::Realloc(p, UINT64_MAX, *tag, "big.cpp", 10);
+        },
+        testing::ExitedWithCode(1), "qelHeap::Realloc: failed on allocation of [0-9]+ bytes \\(big.cpp:10\\)");
+}
+
+TEST_F(HeapDeathTest, CheckBlocksFindsBrokenLinks) {
+    EXPECT_EXIT(
+        {
+            QEL_MALLOC(8, *tag);
+            void* second = QEL_MALLOC(8, *tag);
+            qelHeap::GetBlock(second, __FILE__, __LINE__)->m_pNext->m_pPrev = nullptr;
+            qelHeap::CheckBlocks("check.cpp", 5);
+        },
+        testing::ExitedWithCode(1), "qelHeap::CheckBlocks: bad link list found \\(check.cpp:5\\)");
+}
