@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/assert.h"
+#include "core/cmd.h"
 #include "renderer/font.h"
 #include "renderer/statsLine.h"
 #include "system/system.h"
@@ -265,3 +266,6 @@ void qelHeapObject::operator delete(void* ptr) {
 void qelHeapObject::operator delete(void* ptr, qelHeapTag&) {
     if (ptr) qelHeap::Free(ptr, __FILE__, __LINE__);
 }
+
+static void Heap_StatHeap_f() { qelHeap::SetStatsEnabled(!qelHeap::StatsEnabled()); }
+static qelCommand s_statHeapCommand("statheap", Heap_StatHeap_f);
