@@ -56,7 +56,10 @@ const qelConsole::Line* qelConsole::NewestLine(int32 n) const {
 
 // Opening, editing and drawing come with the input layer; until then the
 // console stays hidden and lets every event through.
-bool qelConsole::ProcessInput(const qelInputEvent& event) { return false; }
+bool qelConsole::ProcessInput(const qelInputEvent& event) {
+    m_eventsOffered++;
+    return false;
+}
 
 void qelConsole::Update() {}
 

@@ -29,6 +29,8 @@ public:
     void Draw();
 
     bool IsShown() const { return m_bShown; }
+    // How many events have been offered to the console since start.
+    int32 EventsOffered() const { return m_eventsOffered; }
     int32 LineCount() const { return m_lineCount; }
     // The n-th newest line (0 = the newest), or null past the stored lines.
     const Line* NewestLine(int32 n) const;
@@ -42,6 +44,7 @@ private:
     int32 m_nextLine = 0;
     int32 m_lineCount = 0;
     bool m_bShown = false;
+    int32 m_eventsOffered = 0;
     qelFont* m_pFont = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "core/cvar.h"
 #include "core/memHeap.h"
 #include "core/pakFile.h"
 #include "framework/kstring.h"
@@ -16,7 +17,7 @@ public:
     bool FileExists(const char* name) override { return g_pSystem->FileExists(name); }
     void GetFileList(qelArray<qelStr>& list, const char* pattern, int32 mode) override {}
     void GetDiskFileList(qelArray<qelStr>& list, const char* folder) override {}
-    void Init() override {}
+    void Init() override;
     void FinishArchiveKey() override {}
     const char* GetArchiveKey() override { return ""; }
     qelStr GetModList(char separator) override { return qelStr(); }
@@ -43,6 +44,16 @@ int32 qelPakFileLocal::OpenFileFromDisk(const char* name, void** data) {
     }
     *data = block;
     return static_cast<int32>(size);
+}
+
+void qelPakFileLocal::Init() {
+    int32 index = g_pSystem->CheckParam("-basepath");
+    if (index && index + 1 < g_pSystem->ArgCount()) {
+        qf_basepath.Set(g_pSystem->ArgValues()[index + 1]);
+    } else if (const char* base = g_pSystem->GetBasePath()) {
+        qf_basepath.Set(base);
+    }
+    g_pSystem->Printf("File System Initialized\n");
 }
 
 static qelPakFileLocal s_pakFile;

@@ -5,7 +5,29 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/cmd.h"
+#include "core/cvar.h"
+#include "core/memHeap.h"
+#include "core/pakFile.h"
 #include "framework/kstring.h"
+
+namespace {
+
+// A configuration file that executes itself (directly or in a cycle) stops here.
+constexpr int32 MAX_EXEC_DEPTH = 8;
+int32 s_execDepth = 0;
+
+void System_Exec_f() {
+    if (Cmd_Argc() < 2) {
+        g_pSystem->Printf("exec <file.cfg>\n");
+        return;
+    }
+    g_pSystem->ExecConfig(Cmd_Argv(1));
+}
+
+qelCommand s_execCommand("exec", System_Exec_f);
+
+}  // namespace
 
 int32 qelSystem::CheckParam(const char* name) {
     for (int32 i = 1; i < m_argc; i++) {
@@ -24,6 +46,30 @@ bool qelSystem::FileExists(const char* name) {
     return true;
 }
 
-bool qelSystem::ExecConfig(const char* name) { return false; }
+bool qelSystem::ExecConfig(const char* name) {
+    if (s_execDepth >= MAX_EXEC_DEPTH) {
+        Warning("qelSystem::ExecConfig: %s executes configuration files too deeply, skipped\n", name);
+        return false;
+    }
+    void* text = nullptr;
+    int32 size = g_pPakFile->OpenFileFromDisk(name, &text);
+    if (size == -1) size = g_pPakFile->OpenFile(name, &text, g_tagStatic);
+    if (size == -1 || size == 0 || !text) {
+        if (text) QEL_FREE(text);
+        Warning("Warning: %s not found\n", name);
+        return false;
+    }
+    s_execDepth++;
+    Cmd_ExecuteString(static_cast<const char*>(text), 0);
+    s_execDepth--;
+    QEL_FREE(text);
+    return true;
+}
 
-void qelSystem::WriteConfig(const char* name) {}
+void qelSystem::WriteConfig(const char* name) {
+    qelStr path = qelStr::MakeBasePath(name);
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) return;
+    Cvar_WriteConfig(file);
+    std::fclose(file);
+}

@@ -39,6 +39,7 @@ struct qelDisplayMode {
     int32 width;
     int32 height;
     int32 refresh;
+    float aspect;  // width / height
 };
 
 template <typename T>

@@ -1,0 +1,39 @@
+// The program's entry: start the online service, then hand everything to the
+// system object, which never returns in normal operation.
+
+#include <SDL2/SDL.h>
+
+#include <exception>
+
+#include "social/socialManager.h"
+#include "system/system.h"
+
+// Hybrid-graphics drivers look for these in the executable and then prefer
+// the discrete GPU.
+extern "C" {
+__attribute__((visibility("default"))) unsigned long NvOptimusEnablement = 1;
+__attribute__((visibility("default"))) int AmdPowerXpressRequestHighPerformance = 1;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// System libraries that SDL and the GL driver load keep a few allocations for
+// the life of the process; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n"
+           "leak:libX11.so\n"
+           "leak:libGLX_mesa.so\n"
+           "leak:swrast_dri.so\n";
+}
+#endif
+
+int main(int argc, char** argv) {
+    try {
+        g_pSocialManager->Init();
+        g_pSystem->Main(argc, argv);
+    } catch (const std::exception& e) {
+        g_pSystem->Error("Standard exception caught in main: %s\n", e.what());
+    } catch (...) {
+        g_pSystem->Error("Unknown exception caught in main\n");
+    }
+    return 0;
+}

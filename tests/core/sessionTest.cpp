@@ -1,0 +1,149 @@
+// The session loop driven by a fake performance counter (microseconds).
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/console.h"
+#include "core/cvar.h"
+#include "core/sessionLocal.h"
+#include "game/gameLoop.h"
+#include "system/input.h"
+#include "system/sdl/timerSDL.h"
+
+namespace {
+
+class FakeTimer : public qelTimerSDL {
+public:
+    uint64 GetPerformanceCounter() override { return now; }
+    uint64 GetPerformanceFrequency() override { return 1000000; }
+    uint64 now = 1000000000;
+};
+
+class RecordingGame : public qelGameLocal {
+public:
+    void Init() override {}
+    void Start() override {}
+    void Stop() override {}
+    void Draw() override { draws++; }
+    void Tick() override { ticks++; }
+    void PrintInfo() override {}
+    bool ProcessInput(const qelInputEvent& event) override {
+        events.push_back(event);
+        return false;
+    }
+    int draws = 0;
+    int ticks = 0;
+    std::vector<qelInputEvent> events;
+};
+
+struct SessionLoop : testing::Test {
+    SessionLoop() {
+        g_pTimer = &timer;
+        qelGame::cLocal = &game;
+        cl_maxfps.Set("60");
+        cl_maxlatetics.Set("16");
+        session.BeginLoop();
+        session.GetTics();  // the tick measurement starts now, not at the counter's origin
+    }
+    ~SessionLoop() override {
+        g_pTimer = savedTimer;
+        qelGame::cLocal = savedGame;
+        cl_maxfps.Set("60");
+        cl_maxlatetics.Set("16");
+    }
+
+    // Advances the clock in steps until a frame is drawn; the ticks it ran.
+    int NextFrame(uint64 stepMicroseconds) {
+        int before = game.ticks;
+        do {
+            timer.now += stepMicroseconds;
+        } while (!session.RunPass());
+        return game.ticks - before;
+    }
+
+    qelTimer* savedTimer = g_pTimer;
+    qelGameLocal* savedGame = qelGame::cLocal;
+    FakeTimer timer;
+    RecordingGame game;
+    qelSessionLocal session;
+};
+
+}  // namespace
+
+TEST_F(SessionLoop, MaxFpsIsClampedOnEveryPass) {
+    struct Case {
+        const char* set;
+        const char* expected;
+    } cases[] = {{"120", "60"}, {"-5", "60"}, {"0", "10"}, {"5", "10"}, {"45", "45"}, {"10", "10"}};
+    for (const Case& c : cases) {
+        cl_maxfps.Set(c.set);
+        session.RunPass();
+        EXPECT_STREQ(cl_maxfps.GetValue(), c.expected) << c.set;
+    }
+}
+
+TEST_F(SessionLoop, SixtyFramesRunOneTickEach) {
+    NextFrame(1000);
+    for (int frame = 0; frame < 30; frame++) EXPECT_EQ(NextFrame(16667), 1) << frame;
+    EXPECT_EQ(game.draws, 31);
+    EXPECT_EQ(session.m_frames, 31);
+    EXPECT_EQ(session.m_tics, 31);
+}
+
+TEST_F(SessionLoop, ThirtyFramesRunTwoTicksAndCarryTheFraction) {
+    cl_maxfps.Set("30");
+    NextFrame(1000);
+    NextFrame(1000);
+    int total = 0;
+    for (int frame = 0; frame < 60; frame++) {
+        int ticks = NextFrame(1000);  // frames start at 34 ms: 2.04 ticks each
+        EXPECT_GE(ticks, 2);
+        EXPECT_LE(ticks, 3);
+        total += ticks;
+    }
+    // 60 frames of 34 ms are 2040 ms: 122.4 ticks; the carried fraction adds the extra ones.
+    EXPECT_GE(total, 121);
+    EXPECT_LE(total, 123);
+}
+
+TEST_F(SessionLoop, LongFrameIsCutToMaxLateTicks) {
+    NextFrame(1000);
+    NextFrame(16667);
+    EXPECT_EQ(NextFrame(2000000), 1);  // the slow frame itself
+    EXPECT_DOUBLE_EQ(session.m_frameTime, 1.0);
+    EXPECT_EQ(NextFrame(16667), 16);
+    cl_maxlatetics.Set("4");
+    NextFrame(2000000);
+    EXPECT_EQ(NextFrame(16667), 4);
+}
+
+TEST_F(SessionLoop, SkipLateTicksRunsExactlyOneTick) {
+    NextFrame(1000);
+    NextFrame(2000000);
+    session.m_bSkipLateTics = true;  // set during the next frame by a loop-state switch
+    EXPECT_EQ(NextFrame(16667), 16);
+    EXPECT_EQ(NextFrame(16667), 1);
+    EXPECT_FALSE(session.m_bSkipLateTics);
+}
+
+TEST_F(SessionLoop, ClockAdvancesByWholeMillisecondsOfEachFrame) {
+    NextFrame(1000);
+    int32 before = session.m_time;
+    NextFrame(16900);  // 16.9 ms
+    EXPECT_EQ(session.m_time - before, 16);
+    EXPECT_EQ(session.m_fps, 60);  // ceil(1000 / 16.9)
+}
+
+TEST_F(SessionLoop, EventsReachTheGameButReleasesNeverTheConsole) {
+    int offeredBefore = g_console.EventsOffered();
+    qelInputEvent keyDown{IEV_KEYDOWN, 'a', 0, 0, 0, -1};
+    qelInputEvent mouseUp{IEV_MOUSEUP, 1, 10, 20, 0, -1};
+    g_pInput->m_events.Push(keyDown);
+    g_pInput->m_events.Push(mouseUp);
+    NextFrame(1000);
+    ASSERT_EQ(game.events.size(), 2u);
+    EXPECT_EQ(game.events[0].type, IEV_KEYDOWN);
+    EXPECT_EQ(game.events[1].type, IEV_MOUSEUP);
+    EXPECT_EQ(g_console.EventsOffered() - offeredBefore, 1);
+}

@@ -1,0 +1,128 @@
+// The real program, started as a player would start it, in a temporary base folder.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/tempDir.h"
+
+extern char** environ;
+
+namespace {
+
+class RunningGame {
+public:
+    RunningGame(const TempDir& dir, std::vector<std::string> extraArgs) : m_dir(dir) {
+        std::vector<std::string> args = {QEL_GAME_EXE, "-basepath", dir.Path().string(), "-window"};
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+
+        setenv("QEL_MESSAGEBOX_ANSWER", "none", 1);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
+        m_spawned = posix_spawn(&m_pid, QEL_GAME_EXE, &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        setenv("QEL_MESSAGEBOX_ANSWER", "Continue", 1);
+    }
+
+    bool Spawned() const { return m_spawned; }
+
+    // Waits until stdout.txt holds the text or the program has ended.
+    bool WaitForLog(const std::string& text) {
+        for (int i = 0; i < 1200; i++) {
+            if (m_dir.Read("stdout.txt").find(text) != std::string::npos) return true;
+            if (Ended()) return m_dir.Read("stdout.txt").find(text) != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // The exit status once the program has ended (-1 when it did not end in time).
+    int WaitForExit() {
+        for (int i = 0; i < 1200 && !Ended(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!Ended()) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &m_status, 0);
+            return -1;
+        }
+        return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+    }
+
+    void Terminate() { kill(m_pid, SIGTERM); }
+
+private:
+    bool Ended() {
+        if (m_bEnded) return true;
+        m_bEnded = waitpid(m_pid, &m_status, WNOHANG) == m_pid;
+        return m_bEnded;
+    }
+
+    const TempDir& m_dir;
+    pid_t m_pid = 0;
+    bool m_spawned = false;
+    bool m_bEnded = false;
+    int m_status = 0;
+};
+
+void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines) {
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+        std::size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+        at = found + line.size();
+    }
+}
+
+}  // namespace
+
+TEST(Program, StartsRunsAndShutsDownInOrderOnSigterm) {
+    TempDir dir;
+    RunningGame game(dir, {"-setvar", "cl_maxfps", "30"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("Running game session")) << dir.Read("stdout.txt") << dir.Read("stderr.txt");
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+
+    ExpectInOrder(dir.Read("stdout.txt"),
+                  {"SDL Initialized", "Cvar System Initialized", "Runtime Object Initialized", "Video Initialized",
+                   "Running game session", "Shutting down cvar system", "Shutting down SDL"});
+    std::string config = dir.Read("qelengine.cfg");
+    EXPECT_NE(config.find("seta cl_maxfps \"30\"\n"), std::string::npos) << config;
+    EXPECT_NE(config.find("seta v_width \""), std::string::npos) << config;
+}
+
+TEST(Program, SavedConfigurationIsReadOnTheNextStart) {
+    TempDir dir;
+    dir.Write("qelengine.cfg", "seta cl_maxlatetics \"7\"\n");
+    dir.Write("autoexec.cfg", "seta cl_maxfps 20\n");
+    RunningGame game(dir, {});
+    ASSERT_TRUE(game.WaitForLog("Running game session")) << dir.Read("stdout.txt");
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0);
+    std::string config = dir.Read("qelengine.cfg");
+    EXPECT_NE(config.find("seta cl_maxlatetics \"7\"\n"), std::string::npos) << config;
+    EXPECT_NE(config.find("seta cl_maxfps \"20\"\n"), std::string::npos) << config;
+    EXPECT_EQ(dir.Read("stdout.txt").find("default.cfg not found"), std::string::npos);
+}
+
+TEST(Program, FatalErrorEndsWithAFailureStatus) {
+    TempDir dir;
+    dir.Write("autoexec.cfg", "testerror\n");
+    RunningGame game(dir, {});
+    ASSERT_TRUE(game.Spawned());
+    EXPECT_EQ(game.WaitForExit(), 1);
+    EXPECT_NE(dir.Read("stderr.txt").find("Error - Test error"), std::string::npos) << dir.Read("stderr.txt");
+    EXPECT_NE(dir.Read("stdout.txt").find("Test error"), std::string::npos);
+    EXPECT_EQ(dir.Read("stdout.txt").find("Running game session"), std::string::npos);
+    EXPECT_TRUE(dir.Read("qelengine.cfg").empty());  // a fatal error writes no configuration
+}
