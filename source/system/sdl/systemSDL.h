@@ -86,3 +86,5 @@ private:
     FILE* m_pStdout = nullptr;
     FILE* m_pStderr = nullptr;
 };
+
+extern qelSystemSDL g_systemSDL;
