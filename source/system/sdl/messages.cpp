@@ -26,6 +26,13 @@ void FormatMessage(const char* format, va_list args) {
 
 bool DeveloperMode() { return std::atoi(Cvar_VariableString("developer")) > 0; }
 
+// Errors, questions and boxes also go to "stderr.txt", each with its prefix.
+void ReportToStderr(qelSystem& system, const char* prefix, const char* text) {
+    std::fprintf(stderr, "%s - %s\n", prefix, text);
+    std::fflush(stderr);
+    system.Log("%s", text);
+}
+
 }  // namespace
 
 void qelSystemSDL::Log(const char* format, ...) {
@@ -85,9 +92,7 @@ void qelSystemSDL::Error(const char* format, ...) {
     FormatMessage(format, args);
     va_end(args);
 
-    std::fprintf(stderr, "Error - %s\n", s_message);
-    std::fflush(stderr);
-    Log("%s", s_message);
+    ReportToStderr(*this, "Error", s_message);
     if (m_pWindow) SDL_SetWindowGrab(m_pWindow, SDL_FALSE);
 
     qelMessageBoxDesc desc = {};
@@ -109,9 +114,7 @@ int32 qelSystemSDL::Info(const char* format, ...) {
     FormatMessage(format, args);
     va_end(args);
 
-    std::fprintf(stderr, "Info - %s\n", s_message);
-    std::fflush(stderr);
-    Log("%s", s_message);
+    ReportToStderr(*this, "Info", s_message);
 
     qelMessageBoxDesc desc = {};
     desc.flags = SDL_MESSAGEBOX_INFORMATION;
@@ -124,8 +127,6 @@ int32 qelSystemSDL::Info(const char* format, ...) {
 }
 
 int32 qelSystemSDL::ShowMessageBox(const qelMessageBoxDesc& desc) {
-    std::fprintf(stderr, "ShowMessageBox - %s\n", desc.message);
-    std::fflush(stderr);
-    Log("%s", desc.message);
+    ReportToStderr(*this, "ShowMessageBox", desc.message);
     return Sys_RunMessageBox(desc, nullptr);
 }
