@@ -252,12 +252,3 @@ void Cvar_Shutdown() {
     s_registry.DeleteRuntimeRecords();
 }
 
-// ---------------------------------------------------------------------------
-// Cvars of the package file system, which reads them; every other module
-// reads developer mode as well.
-
-qelCvar developer("developer", "0", "Developer mode", CVF_BOOL | CVF_SAVED);
-// Start-up of the package file system replaces this with the -basepath
-// argument or the program's folder; until then files are found relative to
-// the working folder.
-qelCvar qf_basepath("qf_basepath", ".", "Base file path to look for files", CVF_STRING);

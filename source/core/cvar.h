@@ -107,6 +107,6 @@ void Cvar_CompleteName(const char* prefix, qelArray<qelStr>& list);
 void Cvar_ListVars_f();
 void Cvar_Seta_f();
 
-// Cvars the package file system reads; declared here until it takes them over.
+// Cvars of the package file system (defined there), read by many modules.
 extern qelCvar developer;
 extern qelCvar qf_basepath;

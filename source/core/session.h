@@ -3,9 +3,10 @@
 // times a second and frames are drawn no more often than cl_maxfps allows.
 
 #include "core/types.h"
+#include "framework/refCount.h"
+#include "rhi/rhiResources.h"
 
 class qelBlockArchive;
-class qelRHITexture;
 
 class qelSession {
 public:
@@ -32,6 +33,8 @@ public:
     int32 m_cursorHotY = 0;
     int32 m_frames = 0;
     bool m_bShowRHIStats = false;
+    qelRefCountPtr<qelRHITexture> m_pCursor;  // drawn over the user interface
+    qelRefCountPtr<qelRHITexture> m_pDefaultCursor;
 };
 
 extern qelSession* g_pSession;

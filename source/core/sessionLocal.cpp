@@ -33,6 +33,7 @@ double CounterSpanMs(uint64 from, uint64 to) {
 }  // namespace
 
 void qelSessionLocal::Run() {
+    LoadCursor();
     qelGame::cLocal->Start();
     BeginLoop();
     for (;;) RunPass();
@@ -150,13 +151,15 @@ void qelSessionLocal::Tick() {
 }
 
 void qelSessionLocal::Draw() {
-    if (qelRHI::cState) qelRHI::cState->Clear(RCF_COLOR | RCF_DEPTH | RCF_STENCIL);
+    if (qelRHI::cState) qelRHI::cState->Clear(RBB_COLOR | RBB_DEPTH | RBB_STENCIL);
     qelGame::cLocal->Draw();
     UI_Draw();
     g_console.Draw();
     qelRender::DrawBrightness();
     qelHeap::DrawStats();
     g_pNetwork->DrawStats();
+    DrawRHIStats();
+    DrawCursor();
     qelRenderTargetCache::PurgeTextures();
     qelRenderTargetCache::PurgeRenderTargets();
     if (qelRHI::cState) {

@@ -1,21 +1,43 @@
 #pragma once
 
 #include "core/session.h"
+#include "framework/array.h"
+#include "framework/kstring.h"
 
 class qelCvar;
+class qelRHIContext;
+class qelRHIState;
 extern qelCvar cl_maxfps;
 extern qelCvar cl_maxlatetics;
+extern qelCvar cl_bugreportsavebackbuffer;
+
+// One line of the statrhi overlay; a null label is a blank row.
+struct qelStatsLine {
+    const char* label;
+    qelStr value;
+};
 
 class qelSessionLocal : public qelSession {
 public:
     [[noreturn]] void Run() override;
     void StopGame() override;
-    void Screenshot() override {}
-    void BugReport(const char* title) override {}
-    void SetCursor(qelRHITexture* texture, int32 hotX, int32 hotY) override {}
-    void RestoreCursor() override {}
-    void SaveState(qelBlockArchive& archive) override {}
-    void LoadState(qelBlockArchive& archive) override {}
+    void Screenshot() override;
+    void BugReport(const char* title) override;
+    void SetCursor(qelRHITexture* texture, int32 hotX, int32 hotY) override;
+    void RestoreCursor() override;
+    void SaveState(qelBlockArchive& archive) override;
+    void LoadState(qelBlockArchive& archive) override;
+
+    // Session services besides the loop (the cursor, the statrhi overlay).
+    void LoadCursor();
+    void DrawCursor();
+    void DrawRHIStats();
+    // The statrhi overlay's rows for the state's counters and lists and the
+    // context's video memory.
+    static void RHIStatsLines(qelRHIState& state, qelRHIContext& context, qelArray<qelStatsLine>& lines);
+    // A bug report's title names its files: it may not leave the base
+    // folder or hold control characters.
+    static bool IsValidBugTitle(const char* title);
 
     // The loop, in pieces a test can drive with a fake performance counter.
     void BeginLoop();

@@ -3,6 +3,8 @@
 // count and has no full test, so posting into a ring with capacity - 1 unread
 // elements makes it read as empty.
 
+#include <new>
+
 #include "core/types.h"
 
 template <typename T, uint32 INLINE_CAPACITY = 64>
@@ -15,20 +17,24 @@ public:
     qelQueue(const qelQueue&) = delete;
     qelQueue& operator=(const qelQueue&) = delete;
 
-    // Replaces the inline storage with a larger ring of its own; the indices restart.
+    // Replaces the inline storage with a larger ring of its own; the indices
+    // restart. When the allocation fails the ring has no storage and stores
+    // nothing.
     void Allocate(uint32 capacity, const T& blank) {
         if (m_pStorage != m_inline) delete[] m_pStorage;
-        m_pStorage = new T[capacity];
-        for (uint32 i = 0; i < capacity; i++) m_pStorage[i] = blank;
+        m_pStorage = new (std::nothrow) T[capacity];
         m_capacity = capacity;
         m_write = m_read = 0;
+        Fill(blank);
     }
 
     void Fill(const T& blank) {
+        if (!m_pStorage) return;
         for (uint32 i = 0; i < m_capacity; i++) m_pStorage[i] = blank;
     }
 
     void Push(const T& value) {
+        if (!m_pStorage) return;
         m_pStorage[m_write] = value;
         m_write = (m_write + 1) % m_capacity;
     }

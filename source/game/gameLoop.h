@@ -2,6 +2,8 @@
 // The game object as the engine sees it: the loop operations that the system
 // object and the session call at their fixed points.
 
+#include <cstdio>
+
 struct qelInputEvent;
 
 class qelGameLoop {
@@ -13,7 +15,8 @@ public:
     virtual void Stop() = 0;
     virtual void Draw() = 0;
     virtual void Tick() = 0;
-    virtual void PrintInfo() = 0;
+    // Writes the level's and the local player's status into the open file.
+    virtual void PrintInfo(FILE* file) = 0;
     virtual bool ProcessInput(const qelInputEvent& event) = 0;
 };
 

@@ -1,18 +1,70 @@
 #include "game/sorvanGame.h"
 
+#include <iterator>
+
+#include "core/actions.h"
+#include "core/jobTask.h"
+#include "core/pakFile.h"
+#include "system/input.h"
 #include "system/system.h"
 
+void qelSorvanGame::RegisterActions() {
+    static constexpr const char* names[] = {
+        "attack", "jump", "forward", "backward", "strafeleft", "straferight", "crouch",
+        "+altattack", "scopezoomin", "scopezoomout", "scoreboard", "mapzoomin", "mapzoomout",
+    };
+    for (int32 i = 0; i < static_cast<int32>(std::size(names)); i++) qelActions::AddAction(i, names[i]);
+}
+
 void qelSorvanGame::Init() {
-    // The saved configuration replaces the defaults once the game has run.
-    if (g_pSystem->FileExists(CONFIG_FILE)) {
-        g_pSystem->ExecConfig(CONFIG_FILE);
-    } else {
-        g_pSystem->ExecConfig(DEFAULT_CONFIG_FILE);
-    }
+    RegisterActions();
+    // The saved configuration replaces the defaults once the game has run;
+    // it lives on disk, so it is read before any package is mounted.
+    const bool savedConfig = g_pSystem->ExecConfig(CONFIG_FILE);
+    g_pPakFile->LoadZipFile(MAIN_PACKAGE, true);
+    g_pPakFile->LoadPackages();
+    g_pPakFile->FinishArchiveKey();
+    if (!savedConfig) g_pSystem->ExecConfig(DEFAULT_CONFIG_FILE);
     g_pSystem->ExecConfig(AUTOEXEC_FILE);
 }
 
-void qelSorvanGame::Stop() { g_pSystem->WriteConfig(CONFIG_FILE); }
+void qelSorvanGame::Start() { JobTask_Init(); }
+
+void qelSorvanGame::Stop() {
+    JobTask_WaitAndFree();
+    g_pSystem->WriteConfig(CONFIG_FILE);
+}
+
+// The tasks queued during a tick run while the frame is drawn.
+void qelSorvanGame::Tick() {
+    JobTask_WaitAndFree();
+    JobTask_Submit();
+}
+
+void qelSorvanGame::Draw() {
+    if (JobTask_StatsEnabled()) JobTask_DrawStats();
+}
+
+// Key, mouse-button and controller-button events drive the bindings of the
+// local player whose controller sent them; the rest has no binding.
+bool qelSorvanGame::ProcessInput(const qelInputEvent& event) {
+    const int32 device = event.controller >= 0 && event.controller < MAX_SETS ? event.controller : 0;
+    switch (event.type) {
+        case IEV_KEYDOWN:
+        case IEV_MOUSEDOWN:
+        case IEV_GAMEPADDOWN:
+            qelActions::KeyEvent(event.code, false, event.type, device);
+            break;
+        case IEV_KEYUP:
+        case IEV_MOUSEUP:
+        case IEV_GAMEPADUP:
+            qelActions::KeyEvent(event.code, true, event.type, device);
+            break;
+        default:
+            break;
+    }
+    return false;
+}
 
 static qelSorvanGame s_game;
 qelGameLocal* qelGame::cLocal = &s_game;

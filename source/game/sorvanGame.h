@@ -9,12 +9,17 @@ public:
     static constexpr const char* CONFIG_FILE = "qelengine.cfg";
     static constexpr const char* DEFAULT_CONFIG_FILE = "default.cfg";
     static constexpr const char* AUTOEXEC_FILE = "autoexec.cfg";
+    static constexpr const char* MAIN_PACKAGE = "game.qpf";
 
     void Init() override;
-    void Start() override {}
+    void Start() override;
     void Stop() override;
-    void Draw() override {}
-    void Tick() override {}
-    void PrintInfo() override {}
-    bool ProcessInput(const qelInputEvent& event) override { return false; }
+    void Draw() override;
+    void Tick() override;
+    void PrintInfo(FILE*) override {}
+    bool ProcessInput(const qelInputEvent& event) override;
+
+    // The bindable actions, in index order; registered before any
+    // configuration file binds them.
+    static void RegisterActions();
 };

@@ -1,25 +1,33 @@
 #pragma once
-// The rendering interface's entry points as the engine loop sees them: the
-// state object that clears and presents frames, reached through qelRHI.
+// The rendering interface as the rest of the engine reaches it: three global
+// pointers, null until qelRHI::Init has brought the back end up.
 
-#include "core/types.h"
+#include "rhi/rhiContext.h"
+#include "rhi/rhiEnums.h"
+#include "rhi/rhiResources.h"
+#include "rhi/rhiShaderManager.h"
+#include "rhi/rhiState.h"
 
-enum : uint32 {
-    RCF_COLOR = 0x1,
-    RCF_DEPTH = 0x2,
-    RCF_STENCIL = 0x4,
-};
-
-class qelRHIState {
-public:
-    virtual ~qelRHIState() = default;
-    virtual void Clear(uint32 mask) = 0;
-    virtual void SwapBuffers() = 0;
-    virtual void PipelineSync() = 0;
-};
+class qelCvar;
 
 namespace qelRHI {
-// Null until Init has chosen the back end.
+
 extern qelRHIState* cState;
+extern qelRHIContext* cCtx;
+extern qelRHIShaderManager* cShaderManager;
+
+// Points the three pointers at the OpenGL objects and initialises the context,
+// the state and the shader manager, in that order. Called once at start-up,
+// after the window and its OpenGL context exist.
 void Init();
+
 }  // namespace qelRHI
+
+// On the first run (no "qelengine.cfg" yet) executes the GPU-class
+// configuration that suits the context's vendor.
+void RHI_ChooseGPUConfig(qelRHIContext& context);
+
+extern qelCvar r_gl_useUniformBuffers;
+extern qelCvar r_gl_forcePipelineSync;
+extern qelCvar r_rhirenderfamily;
+extern qelCvar r_maxocclusionunit;

@@ -17,6 +17,57 @@ enum qelInputEventType : int32 {
     IEV_CHAR = 8,
 };
 
+// Engine key codes that code refers to by name. Printable keys are their
+// lower-case character; 256-298 are the platform scancode plus 199.
+enum qelKeyCode : int32 {
+    KEY_NONE = 0,
+    KEY_BACKSPACE = 8,
+    KEY_TAB = 9,
+    KEY_ENTER = 13,
+    KEY_ESCAPE = 27,
+    KEY_SPACE = 32,
+    KEY_BACKQUOTE = 96,  // the console key
+    KEY_CAPSLOCK = 256,
+    KEY_F1 = 257,
+    KEY_INSERT = 272,
+    KEY_HOME = 273,
+    KEY_PAGEUP = 274,
+    KEY_DELETE = 275,
+    KEY_END = 276,
+    KEY_PAGEDOWN = 277,
+    KEY_RIGHT = 278,
+    KEY_LEFT = 279,
+    KEY_DOWN = 280,
+    KEY_UP = 281,
+    KEY_KP_ENTER = 287,
+    KEY_LCTRL = 299,
+    KEY_LSHIFT = 300,
+    KEY_LALT = 301,
+    KEY_RCTRL = 302,
+    KEY_RSHIFT = 303,
+    KEY_RALT = 304,
+    KEY_ISO1 = 305,  // the extra key beside left shift on ISO keyboards
+    KEY_ISO2 = 306,  // the non-US hash key
+};
+
+// Mouse buttons as events carry them; the wheel only ever presses.
+enum qelMouseButton : int32 {
+    MOUSE_NONE = 0,
+    MOUSE_LEFT = 1,
+    MOUSE_MIDDLE = 2,
+    MOUSE_RIGHT = 3,
+    MOUSE_WHEEL_UP = 4,
+    MOUSE_WHEEL_DOWN = 5,
+    MOUSE_X1 = 6,
+    MOUSE_X2 = 7,
+};
+
+// Controller buttons 0-14 are SDL's game-controller numbers; the analog
+// triggers are reported as two more buttons.
+constexpr int32 GAMEPAD_LEFT_TRIGGER = 15;
+constexpr int32 GAMEPAD_RIGHT_TRIGGER = 16;
+constexpr int32 MAX_LOCAL_CONTROLLERS = 4;
+
 struct qelInputEvent {
     int32 type = 0;
     int32 code = 0;
@@ -32,9 +83,11 @@ public:
     qelInput() { m_events.Fill(qelInputEvent{}); }
     virtual ~qelInput() = default;
 
-    virtual bool IsShiftDown(int32 key) { return key == 300 || key == 303; }
-    virtual bool IsCtrlDown(int32 key) { return key == 299 || key == 302; }
-    virtual bool IsAltDown(int32 key) { return key == 301 || key == 304; }
+    // The base answers from the key code alone; a platform answers from the
+    // live modifier state.
+    virtual bool IsShiftDown(int32 key) { return key == KEY_LSHIFT || key == KEY_RSHIFT; }
+    virtual bool IsCtrlDown(int32 key) { return key == KEY_LCTRL || key == KEY_RCTRL; }
+    virtual bool IsAltDown(int32 key) { return key == KEY_LALT || key == KEY_RALT; }
     virtual void PollInput() {}
     virtual void UpdateGrab() {}
     virtual void PumpEvents() {}
@@ -55,13 +108,13 @@ public:
     virtual bool LastInputFromController() { return false; }
     virtual bool IsTextInputActive() { return false; }
     virtual void SetTextInput(bool on) {}
-    virtual void Unused() {}
+    virtual void Unused() {}  // kept for the interface's layout; does nothing anywhere
 
     bool m_bJoystickInit = false;
-    bool m_bGrabMouse = false;
-    bool m_bUICursor = false;
-    bool m_bControllerCursor = true;
-    int32 m_mouseX = 0;
+    bool m_bGrabMouse = false;         // capture the mouse while the window has focus
+    bool m_bUICursor = false;          // a GUI pointer is shown: report motion uncaptured
+    bool m_bControllerCursor = true;   // sticks may move the GUI pointer
+    int32 m_mouseX = 0;                // last absolute pointer position, window pixels
     int32 m_mouseY = 0;
     qelQueue<qelInputEvent> m_events;
 };

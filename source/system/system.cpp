@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/actions.h"
 #include "core/cmd.h"
 #include "core/cvar.h"
 #include "core/memHeap.h"
@@ -53,8 +54,13 @@ bool qelSystem::ExecConfig(const char* name) {
     }
     void* text = nullptr;
     int32 size = g_pPakFile->OpenFileFromDisk(name, &text);
-    if (size == -1) size = g_pPakFile->OpenFile(name, &text, g_tagStatic);
-    if (size == -1 || size == 0 || !text) {
+    bool packaged = false;
+    if (size == -1) {
+        size = g_pPakFile->OpenFile(name, &text, g_tagStatic);
+        packaged = true;
+    }
+    // An empty file on disk runs (and does nothing); an empty packaged one counts as missing.
+    if (size == -1 || (packaged && size == 0) || !text) {
         if (text) QEL_FREE(text);
         Warning("Warning: %s not found\n", name);
         return false;
@@ -70,6 +76,7 @@ void qelSystem::WriteConfig(const char* name) {
     qelStr path = qelStr::MakeBasePath(name);
     FILE* file = std::fopen(path.c_str(), "w");
     if (!file) return;
+    qelActions::WriteBindings(file);
     Cvar_WriteConfig(file);
     std::fclose(file);
 }

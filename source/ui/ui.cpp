@@ -8,3 +8,7 @@ bool UI_ProcessEvent(const qelInputEvent& event) { return false; }
 void UI_Update() {}
 
 void UI_Draw() {}
+
+bool UI_HasOpenWindow() { return false; }
+
+bool g_bPointerAlwaysShown = false;

@@ -8,3 +8,9 @@ bool UI_Init();
 bool UI_ProcessEvent(const qelInputEvent& event);
 void UI_Update();
 void UI_Draw();
+// True while the toolkit shows at least one window.
+bool UI_HasOpenWindow();
+
+// Set while the level editor runs, cleared when a menu opens: the mouse
+// cursor is drawn even when a game controller gave the last input.
+extern bool g_bPointerAlwaysShown;

@@ -27,7 +27,7 @@ public:
     void Stop() override {}
     void Draw() override { draws++; }
     void Tick() override { ticks++; }
-    void PrintInfo() override {}
+    void PrintInfo(FILE*) override {}
     bool ProcessInput(const qelInputEvent& event) override {
         events.push_back(event);
         return false;

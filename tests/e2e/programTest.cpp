@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/tempDir.h"
+#include "support/zipWriter.h"
 
 extern char** environ;
 
@@ -19,7 +22,12 @@ namespace {
 
 class RunningGame {
 public:
-    RunningGame(const TempDir& dir, std::vector<std::string> extraArgs) : m_dir(dir) {
+    // The built game.qpf is copied into the base folder unless told otherwise.
+    RunningGame(const TempDir& dir, std::vector<std::string> extraArgs, bool withPackage = true) : m_dir(dir) {
+        if (withPackage) {
+            std::filesystem::copy_file(QEL_GAME_PACKAGE, dir.Path() / "game.qpf",
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
         std::vector<std::string> args = {QEL_GAME_EXE, "-basepath", dir.Path().string(), "-window"};
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
         std::vector<char*> argv;
@@ -87,7 +95,9 @@ void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines
 
 TEST(Program, StartsRunsAndShutsDownInOrderOnSigterm) {
     TempDir dir;
-    RunningGame game(dir, {"-setvar", "cl_maxfps", "30"});
+    // On a first start default.cfg (from game.qpf) runs after the "-setvar"
+    // pairs, so the checked cvar is one it does not set.
+    RunningGame game(dir, {"-setvar", "cl_maxfps", "30", "in_joystick_xinvert", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("Running game session")) << dir.Read("stdout.txt") << dir.Read("stderr.txt");
     game.Terminate();
@@ -97,7 +107,7 @@ TEST(Program, StartsRunsAndShutsDownInOrderOnSigterm) {
                   {"SDL Initialized", "Cvar System Initialized", "Runtime Object Initialized", "Video Initialized",
                    "Running game session", "Shutting down cvar system", "Shutting down SDL"});
     std::string config = dir.Read("qelengine.cfg");
-    EXPECT_NE(config.find("seta cl_maxfps \"30\"\n"), std::string::npos) << config;
+    EXPECT_NE(config.find("seta in_joystick_xinvert \"1\"\n"), std::string::npos) << config;
     EXPECT_NE(config.find("seta v_width \""), std::string::npos) << config;
 }
 
@@ -125,4 +135,38 @@ TEST(Program, FatalErrorEndsWithAFailureStatus) {
     EXPECT_NE(dir.Read("stdout.txt").find("Test error"), std::string::npos);
     EXPECT_EQ(dir.Read("stdout.txt").find("Running game session"), std::string::npos);
     EXPECT_TRUE(dir.Read("qelengine.cfg").empty());  // a fatal error writes no configuration
+}
+
+TEST(Program, MountsThePackagesAndReadsConfigurationFromThem) {
+    TempDir dir;
+    // A mod mounted after game.qpf wins the name clash on default.cfg.
+    std::filesystem::create_directories(dir.Path() / "mods");
+    ZipWriter mod;
+    mod.Add("default.cfg", "seta cl_maxfps \"25\"\n", ZipEntrySpec::DEFLATED);
+    mod.WriteTo(dir.File("mods/faster.qpf"));
+    RunningGame game(dir, {});
+    ASSERT_TRUE(game.WaitForLog("Running game session")) << dir.Read("stdout.txt") << dir.Read("stderr.txt");
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+
+    const std::string log = dir.Read("stdout.txt");
+    ExpectInOrder(log, {"File System Initialized",
+                        "qelPakFileLocal::LoadZipFile: Loading " + dir.File("game.qpf"),
+                        "qelPakFileLocal::LoadZipFile: Loading " + dir.File("mods/faster.qpf"), "Archive key built ",
+                        "Running game session", "Shutting down file system"});
+    EXPECT_TRUE(std::regex_search(log, std::regex("Archive key built [0-9a-f]{40}\n"))) << log;
+    EXPECT_EQ(log.find("default.cfg not found"), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "default.cfg"));
+    std::string config = dir.Read("qelengine.cfg");
+    EXPECT_NE(config.find("seta cl_maxfps \"25\"\n"), std::string::npos) << config;
+}
+
+TEST(Program, MissingMainPackageIsFatal) {
+    TempDir dir;
+    RunningGame game(dir, {}, false);
+    ASSERT_TRUE(game.Spawned());
+    EXPECT_EQ(game.WaitForExit(), 1);
+    EXPECT_NE(dir.Read("stderr.txt").find("Error - qelPakFileLocal::LoadZipFile: Unable to find " + dir.File("game.qpf")),
+              std::string::npos)
+        << dir.Read("stderr.txt");
 }

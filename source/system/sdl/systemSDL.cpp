@@ -8,6 +8,7 @@
 #include <ctime>
 #include <exception>
 
+#include "core/classRegistry.h"
 #include "core/cmd.h"
 #include "core/console.h"
 #include "core/cvar.h"
@@ -21,6 +22,7 @@
 #include "social/socialManager.h"
 #include "system/input.h"
 #include "system/music.h"
+#include "system/parallelJobManager.h"
 #include "system/sound.h"
 #include "system/timer.h"
 #include "ui/ui.h"
@@ -37,8 +39,7 @@ void System_TestError_f() {
     }
     g_pSystem->Error("Test error");
 }
-// The class registry lists its classes here once it exists.
-void System_ListRuntimeClasses_f() {}
+void System_ListRuntimeClasses_f() { g_classRegistry.List(); }
 
 qelCommand s_quitCommand("quit", System_Quit_f);
 qelCommand s_restartCommand("restart", nullptr);
@@ -72,6 +73,7 @@ void qelSystemSDL::StartUp(int argc, char** argv) {
     g_pPakFile->Init();
     qelGame::cLocal->Init();
     g_pInput->Init();
+    g_pParallelJobManager->Init();
     InitVideo();
     qelRHI::Init();
     qelRender::InitUniformBlocks();
@@ -121,6 +123,7 @@ void qelSystemSDL::Shutdown() {
     m_bQuitting = true;
     ApplyPendingDisplayMode();
     qelGame::cLocal->Stop();
+    g_pParallelJobManager->Shutdown();
     g_pMusic->Shutdown();
     g_pSound->Shutdown();
     qelRender::Shutdown();
@@ -176,7 +179,12 @@ const char* qelSystemSDL::GetBasePath() {
     return m_pBasePath;
 }
 
-const char* qelSystemSDL::GetClipboardText() { return SDL_GetClipboardText(); }
+// SDL hands over a copy that must be freed: the last one is kept until the next call.
+const char* qelSystemSDL::GetClipboardText() {
+    SDL_free(m_pClipboardText);
+    m_pClipboardText = SDL_GetClipboardText();
+    return m_pClipboardText;
+}
 
 void qelSystemSDL::SetClipboardText(const char* text) { SDL_SetClipboardText(text); }
 

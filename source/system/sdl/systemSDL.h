@@ -79,6 +79,7 @@ private:
     float m_inversePixelCount = 0.0f;
     bool m_bWindowed = false;
     char* m_pBasePath = nullptr;
+    char* m_pClipboardText = nullptr;
     SDL_Window* m_pWindow = nullptr;
     SDL_GLContext m_glContext = nullptr;
     SDL_Window* m_pSplashWindow = nullptr;

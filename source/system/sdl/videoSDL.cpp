@@ -10,6 +10,7 @@
 #include "core/cvar.h"
 #include "framework/array.h"
 #include "framework/kstring.h"
+#include "rhi/rhi.h"
 #include "system/input.h"
 #include "system/sdl/systemSDL.h"
 
@@ -35,7 +36,6 @@ qelCvar v_stencilsize("v_stencilsize", "8", "Set video stencil size", CVF_INT | 
 qelCvar v_buffersize("v_buffersize", "32", "Set video color buffer size", CVF_INT | CVF_SAVED);
 qelCvar v_displaymonitor("v_displaymonitor", "0", "Set index for which monitor to display", CVF_INT | CVF_SAVED);
 qelCvar v_displayrestart("v_displayrestart", "-1", "Internal use only - do not modify", CVF_INT);
-qelCvar r_rhirenderfamily("r_rhirenderfamily", "opengl", "Set which graphics API to use", CVF_STRING | CVF_SAVED);
 
 namespace {
 

@@ -1,0 +1,31 @@
+#include "core/consoleCanvas.h"
+
+#include "renderer/draw2D.h"
+#include "renderer/font.h"
+#include "rhi/rhi.h"
+
+qelConsoleCanvas g_defaultConsoleCanvas;
+
+void qelConsoleCanvas::Begin(float width, float height) {
+    Draw_SetOrtho2D(0.0f, 0.0f, width, height);
+    if (!qelRHI::cState) return;
+    qelRHI::cState->SetDepthTest(false);
+    qelRHI::cState->SetBlend(true);
+    qelRHI::cState->SetBlendFunc(RBF_SRC_ALPHA, RBF_ONE_MINUS_SRC_ALPHA, RBF_ZERO, RBF_ZERO);
+}
+
+// The renderer has no white texture to bind yet; the quad's colour is all
+// there is.
+void qelConsoleCanvas::Quad(float x, float y, float width, float height, const qelColor4b& color) {
+    qelBatchedVertices::AddQuad(x, y, 0.0f, width, height, 0.0f, 0.0f, 1.0f, 1.0f, color);
+}
+
+void qelConsoleCanvas::Flush() { qelBatchedVertices::DrawTriangles(); }
+
+void qelConsoleCanvas::Text(qelFont* font, const char* text, float x, float y, const qelColor4b& color) {
+    qelFont::DrawString(font, text, x, y, 1.0f, false, color, color);
+}
+
+float qelConsoleCanvas::TextWidth(qelFont* font, const char* text, int32 limit) {
+    return qelFont::StringWidth(font, text, 1.0f, limit);
+}

@@ -1,0 +1,241 @@
+// The session's services besides its loop: screenshots, bug reports, the
+// mouse cursor, the session's timing state in save games and the statrhi
+// overlay with the rendering interface's counters.
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/blockArchive.h"
+#include "core/cmd.h"
+#include "core/cvar.h"
+#include "core/sessionLocal.h"
+#include "game/gameLoop.h"
+#include "renderer/debugText.h"
+#include "renderer/draw2D.h"
+#include "renderer/image.h"
+#include "renderer/renderResources.h"
+#include "renderer/statsLine.h"
+#include "rhi/rhi.h"
+#include "system/input.h"
+#include "system/system.h"
+#include "ui/ui.h"
+
+qelCvar cl_bugreportsavebackbuffer("cl_bugreportsavebackbuffer", "0",
+                                   "Read pixels from the back buffer instead of front when reporting bugs",
+                                   CVF_BOOL | CVF_SAVED, 0, 1);
+
+namespace {
+
+constexpr int32 MAX_SCREENSHOTS = 1000;
+constexpr const char* CURSOR_IMAGE = "gfx/cursor.png";
+constexpr qelColor4b CURSOR_COLOR = {255, 255, 255, 255};
+
+void Screenshot_f() { g_pSession->Screenshot(); }
+
+void BugIt_f() {
+    if (Cmd_Argc() != 2 || !qelSessionLocal::IsValidBugTitle(Cmd_Argv(1))) {
+        g_pSystem->Printf("bugit <title for the bug to report>\n");
+        return;
+    }
+    g_pSession->BugReport(Cmd_Argv(1));
+}
+
+void StatRHI_f() { g_pSession->m_bShowRHIStats = !g_pSession->m_bShowRHIStats; }
+
+qelCommand s_screenshotCommand("screenshot", Screenshot_f);
+qelCommand s_bugItCommand("bugit", BugIt_f);
+qelCommand s_statRHICommand("statrhi", StatRHI_f);
+
+void GetWindowSize(int32& width, int32& height) {
+    width = 0;
+    height = 0;
+    if (SDL_Window* window = g_pSystem->GetWindow()) SDL_GetWindowSize(window, &width, &height);
+}
+
+// Reads the whole window into the image, whatever the viewport was.
+void ReadWindowPixels(qelImage& image, bool withAlpha) {
+    qelRHIState* state = qelRHI::cState;
+    if (!state) return;
+    const qelRHIViewport viewport = *state->GetViewport();
+    const bool wholeWindow =
+        viewport.x == 0 && viewport.y == 0 && viewport.width == image.m_width && viewport.height == image.m_height;
+    if (!wholeWindow) state->SetViewport(0, 0, image.m_width, image.m_height);
+    void* data = image.m_pPixels;
+    state->ReadPixels(&data, withAlpha);
+    if (!wholeWindow) state->SetViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+}
+
+void WritePNGFile(const qelImage& image, FILE* file) {
+    png_structp png = qelImage::CreatePNGWriteStruct();
+    if (!png) g_pSystem->Error("Failed creating png_ptr");
+    image.WritePNG(file, png);
+    qelImage::DestroyPNGWriteStruct(png);
+}
+
+// The next free "shot%03d.png" opened for writing; null when every name is
+// taken or the free one cannot be written.
+FILE* OpenNextScreenshot(qelStr& path) {
+    for (int32 i = 0; i < MAX_SCREENSHOTS; i++) {
+        path = qelStr::MakeBasePath(qelStr::Format("shot%03d.png", i));
+        // A name that opens for reading exists (a folder opens too).
+        if (FILE* existing = std::fopen(path.c_str(), "rb")) {
+            std::fclose(existing);
+            continue;
+        }
+        return std::fopen(path.c_str(), "wb");
+    }
+    return nullptr;
+}
+
+void AddStatsLine(qelArray<qelStatsLine>& lines, const char* label, const char* value) {
+    lines.Push(qelStatsLine{label, qelStr(value)});
+}
+
+}  // namespace
+
+bool qelSessionLocal::IsValidBugTitle(const char* title) {
+    if (!title || !*title) return false;
+    if (std::strstr(title, "..")) return false;
+    for (const char* c = title; *c; c++) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte < 0x20 || byte == 0x7F || byte == '/' || byte == '\\') return false;
+    }
+    return true;
+}
+
+void qelSessionLocal::Screenshot() {
+    qelStr path;
+    FILE* file = OpenNextScreenshot(path);
+    if (!file) return;
+    int32 width = 0;
+    int32 height = 0;
+    GetWindowSize(width, height);
+    qelImage image(width, height, 3);
+    ReadWindowPixels(image, false);
+    WritePNGFile(image, file);
+    std::fclose(file);
+    g_pSystem->Printf("Saved Screenshot %s\n", path.c_str());
+}
+
+void qelSessionLocal::BugReport(const char* title) {
+    // Every caller gets the command's check: the title names files.
+    if (!IsValidBugTitle(title)) return;
+    const qelStr textPath = qelStr::MakeBasePath(qelStr::Format("%s.txt", title));
+    FILE* textFile = std::fopen(textPath.c_str(), "w");
+    if (!textFile) {
+        g_pSystem->Warning("Unable to open %s\n", textPath.c_str());
+        return;
+    }
+    qelGame::cLocal->PrintInfo(textFile);
+
+    // One frame of the game alone, without console or overlays.
+    qelRHIState* state = qelRHI::cState;
+    if (state) state->Clear(RBB_COLOR | RBB_DEPTH | RBB_STENCIL);
+    qelGame::cLocal->Draw();
+    if (state) state->SwapBuffers();
+
+    const bool fromFront = !cl_bugreportsavebackbuffer.GetBool();
+    if (state) state->SetReadBuffer(fromFront ? RTB_FRONT : RTB_BACK);
+    const qelStr picturePath = qelStr::MakeBasePath(qelStr::Format("%s.png", title));
+    FILE* pictureFile = std::fopen(picturePath.c_str(), "wb");
+    int32 width = 0;
+    int32 height = 0;
+    GetWindowSize(width, height);
+    qelImage image(width, height, 4);
+    ReadWindowPixels(image, true);
+    if (pictureFile) WritePNGFile(image, pictureFile);
+    if (state && fromFront) state->SetReadBuffer(RTB_BACK);
+
+    if (pictureFile) std::fclose(pictureFile);
+    std::fclose(textFile);
+    g_pSystem->Printf("Wrote %s\n", textPath.c_str());
+}
+
+void qelSessionLocal::SetCursor(qelRHITexture* texture, int32 hotX, int32 hotY) {
+    m_pCursor = texture;
+    m_cursorHotX = hotX;
+    m_cursorHotY = hotY;
+}
+
+void qelSessionLocal::RestoreCursor() {
+    m_pCursor = m_pDefaultCursor;
+    m_cursorHotX = 0;
+    m_cursorHotY = 0;
+}
+
+void qelSessionLocal::SaveState(qelBlockArchive& archive) {
+    qelBlockArchive state(qelBlockArchive::NEW);
+    state.Write(m_time);
+    state.Write(m_reserved);
+    state.Write(m_frameTime);
+    state.Write(m_tics);
+    state.Write(m_frames);
+    archive.AddArchive(state);
+}
+
+void qelSessionLocal::LoadState(qelBlockArchive& archive) {
+    archive.ReadNext(m_time);
+    archive.ReadNext(m_reserved);
+    archive.ReadNext(m_frameTime);
+    archive.ReadNext(m_tics);
+    archive.ReadNext(m_frames);
+}
+
+void qelSessionLocal::LoadCursor() {
+    qelRHITexture* cursor = qelRenderResources::LoadTextureFromFile(CURSOR_IMAGE, RTW_CLAMP, RTF_NEAREST);
+    m_pCursor = cursor;
+    m_pDefaultCursor = cursor;
+    m_bUIActive = true;
+}
+
+void qelSessionLocal::DrawCursor() {
+    if (!m_bUIActive) return;
+    // A controller driving an open menu hides the pointer, unless the
+    // editor wants it shown.
+    if (g_pInput->LastInputFromController() && UI_HasOpenWindow() && !g_bPointerAlwaysShown) return;
+    if (!qelRHI::cState || !m_pCursor.IsValid()) return;
+
+    int32 width = 0;
+    int32 height = 0;
+    GetWindowSize(width, height);
+    Draw_SetOrtho2D(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
+    if (qelRHIShader* shader = qelRHI::cShaderManager->DefaultShader()) shader->Bind();
+    qelRHI::cState->SetBlend(true);
+    qelRHI::cState->SetBlendFunc(RBF_SRC_ALPHA, RBF_ONE_MINUS_SRC_ALPHA, RBF_ZERO, RBF_ZERO);
+    Draw_Texture(m_pCursor.Get(), static_cast<float>(g_pInput->m_mouseX - m_cursorHotX),
+                 static_cast<float>(g_pInput->m_mouseY - m_cursorHotY), CURSOR_COLOR, 0.0f, 0.0f);
+}
+
+void qelSessionLocal::RHIStatsLines(qelRHIState& state, qelRHIContext& context, qelArray<qelStatsLine>& lines) {
+    AddStatsLine(lines, "State Changes", qelStr::Format("%i", state.m_stateChanges));
+    AddStatsLine(lines, "Texture Binds", qelStr::Format("%i", state.m_textureBinds));
+    AddStatsLine(lines, "Buffer Binds", qelStr::Format("%i", state.m_bufferBinds));
+    AddStatsLine(lines, "Draw Calls", qelStr::Format("%i", state.m_drawCalls));
+    AddStatsLine(lines, nullptr, "");
+    AddStatsLine(lines, "Alloc Textures", qelStr::Format("%i", state.m_textures.Count()));
+    AddStatsLine(lines, "Alloc Vertex Buffers", qelStr::Format("%i", state.m_vertexBuffers.Count()));
+    AddStatsLine(lines, "Alloc Index Buffers", qelStr::Format("%i", state.m_indexBuffers.Count()));
+    AddStatsLine(lines, "Alloc Render Targets", qelStr::Format("%i", state.m_renderTargets.Count()));
+    AddStatsLine(lines, "Alloc Queries", qelStr::Format("%i", state.m_occlusionQueries.Count()));
+    AddStatsLine(lines, nullptr, "");
+    qelRHIVideoMemory memory;
+    context.GetFreeVideoMemory(memory);
+    AddStatsLine(lines, "Dedicated Memory", qelStr::Format("%imb", static_cast<int32>(memory.dedicated >> 20)));
+    AddStatsLine(lines, "Available Memory", qelStr::Format("%imb", static_cast<int32>(memory.currentAvailable >> 20)));
+    AddStatsLine(lines, nullptr, "");
+}
+
+void qelSessionLocal::DrawRHIStats() {
+    if (!m_bShowRHIStats || !qelRHI::cState || !qelRHI::cCtx) return;
+    qelArray<qelStatsLine> lines;
+    RHIStatsLines(*qelRHI::cState, *qelRHI::cCtx, lines);
+    for (const qelStatsLine& line : lines) {
+        if (line.label) {
+            Draw_DebugText(line.label, "%s", line.value.c_str());
+        } else {
+            g_statsLineY += STATS_LINE_STEP;
+        }
+    }
+}

@@ -1,0 +1,107 @@
+#include "support/glContext.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "core/cvar.h"
+#include "rhi/rhi.h"
+#include "system/sdl/messageBox.h"
+
+namespace {
+
+SDL_Window* s_pWindow = nullptr;
+SDL_GLContext s_context = nullptr;
+std::string s_lastError;
+
+bool Fail(const char* what) {
+    s_lastError = std::string(what) + ": " + SDL_GetError() + " (GL tests need a display: run them under xvfb-run)";
+    return false;
+}
+
+}  // namespace
+
+SDL_Window* GLTestSystem::GetWindow() { return s_pWindow; }
+
+void* GLTestSystem::GetProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+void* GLTestSystem::LoadObject(const char* file) { return SDL_LoadObject(file); }
+
+void* GLTestSystem::LoadFunction(void* library, const char* name) { return SDL_LoadFunction(library, name); }
+
+void GLTestSystem::UnloadObject(void* library) { SDL_UnloadObject(library); }
+
+void GLTestSystem::SwapBuffers() {
+    if (s_pWindow) SDL_GL_SwapWindow(s_pWindow);
+}
+
+void GLTestSystem::Error(const char* format, ...) {
+    char text[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    std::fprintf(stderr, "Error - %s\n", text);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+int32 GLTestSystem::ShowMessageBox(const qelMessageBoxDesc& desc) { return Sys_RunMessageBox(desc, s_pWindow); }
+
+bool TestGLWindow::Open() {
+    if (s_context) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail("SDL video");
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    s_pWindow = SDL_CreateWindow("rhi test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, WIDTH, HEIGHT,
+                                 SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!s_pWindow) return Fail("window");
+    s_context = SDL_GL_CreateContext(s_pWindow);
+    if (!s_context) return Fail("OpenGL context");
+    SDL_GL_MakeCurrent(s_pWindow, s_context);
+    return true;
+}
+
+SDL_Window* TestGLWindow::Window() { return s_pWindow; }
+
+const std::string& TestGLWindow::LastError() { return s_lastError; }
+
+GLContextTest::GLContextTest(uniformMode_t mode)
+    : m_uniformMode(mode),
+      m_savedBasePath(qf_basepath.GetValue()),
+      m_savedDeveloper(developer.GetValue()),
+      m_savedUniformBuffers(r_gl_useUniformBuffers.GetValue()) {
+    qf_basepath.Set(m_baseDir.Path().c_str());
+    developer.Set("1");
+    m_baseDir.Write("progs/default.shader", ReadDataFile("progs/default.shader"));
+    if (mode == UNIFORM_BUFFERS) {
+        m_baseDir.Write("qelengine.cfg", "");
+        r_gl_useUniformBuffers.Set("1");
+    }
+}
+
+GLContextTest::~GLContextTest() {
+    qf_basepath.Set(m_savedBasePath.c_str());
+    developer.Set(m_savedDeveloper.c_str());
+    r_gl_useUniformBuffers.Set(m_savedUniformBuffers.c_str());
+}
+
+void GLContextTest::SetUp() {
+    ASSERT_TRUE(TestGLWindow::Open()) << TestGLWindow::LastError();
+    qelRHI::Init();
+}
+
+std::string GLContextTest::ReadDataFile(const std::string& name) {
+    std::ifstream file(std::string(QEL_DATA_DIR) + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}

@@ -1,0 +1,81 @@
+#pragma once
+// A system object that records every message instead of printing it, with
+// the kind and colour of each; installed as g_pSystem for its scope.
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "system/system.h"
+
+class RecordingSystem : public qelSystem {
+public:
+    enum Kind { PRINT, WARNING };
+
+    struct Message {
+        Kind kind;
+        qelColor4b color;
+        std::string text;
+    };
+
+    RecordingSystem() : m_pPrevious(g_pSystem) { g_pSystem = this; }
+    ~RecordingSystem() override { g_pSystem = m_pPrevious; }
+
+    void Main(int, char**) override {}
+    void Init() override {}
+    [[noreturn]] void Shutdown() override { std::abort(); }
+    void SwapBuffers() override {}
+    void Reserved0() override {}
+
+    void Printf(const char* format, ...) override {
+        va_list args;
+        va_start(args, format);
+        Record(PRINT, COLOR_PRINT, format, args);
+        va_end(args);
+    }
+    void CPrintf(const qelColor4b& color, const char* format, ...) override {
+        va_list args;
+        va_start(args, format);
+        Record(PRINT, color, format, args);
+        va_end(args);
+    }
+    void Warning(const char* format, ...) override {
+        va_list args;
+        va_start(args, format);
+        VWarning(format, args);
+        va_end(args);
+    }
+    void VWarning(const char* format, va_list args) override { Record(WARNING, COLOR_WARNING, format, args); }
+
+    // Every message's text joined, in order.
+    std::string All() const {
+        std::string all;
+        for (const Message& m : messages) all += m.text;
+        return all;
+    }
+    std::vector<std::string> Warnings() const {
+        std::vector<std::string> warnings;
+        for (const Message& m : messages) {
+            if (m.kind == WARNING) warnings.push_back(m.text);
+        }
+        return warnings;
+    }
+    void Forget() { messages.clear(); }
+
+    std::vector<Message> messages;
+
+private:
+    void Record(Kind kind, const qelColor4b& color, const char* format, va_list args) {
+        char text[4096];
+        std::vsnprintf(text, sizeof(text), format, args);
+        messages.push_back({kind, color, text});
+    }
+
+    qelSystem* m_pPrevious;
+};
+
+inline bool SameColor(const qelColor4b& a, const qelColor4b& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
