@@ -8,6 +8,7 @@
 
 #include "support/recordingSystem.h"
 #include "jobTestSupport.h"
+#include "system/sdl/timerSDL.h"
 #include "system/signal.h"
 
 namespace {
@@ -381,6 +382,45 @@ TEST(JobListSynchronous, NoThreadsRunsEveryJobOnTheSubmittingThreadBeforeSubmitR
     list->Wait();
     EXPECT_EQ(list->GetWaitTime(), 0u);
     EXPECT_EQ(list->GetNumExecutedJobs(), 20);
+}
+
+namespace {
+
+// The real timer with a millisecond clock the test sets.
+class SetClockTimer : public qelTimerSDL {
+public:
+    SetClockTimer() : m_pSaved(g_pTimer) { g_pTimer = this; }
+    ~SetClockTimer() override { g_pTimer = m_pSaved; }
+
+    int64 GetMS() override { return m_ms.load(); }
+
+    std::atomic<int64> m_ms{0};
+
+private:
+    qelTimer* m_pSaved;
+};
+
+}  // namespace
+
+// The clock answers 0 in the first millisecond of a process: a thread that took
+// the list before the run ended but enters it only afterwards must not move
+// the start past the finish.
+TEST(JobListSynchronous, AThreadEnteringAfterTheLastGroupLeavesTheStartTime) {
+    RecordingSystem recording;
+    ScopedJobManager manager(4, "0");
+    SetClockTimer clock;
+    qelParallelJobList* list = manager->AllocJobList(1, JOB_PRIORITY_MEDIUM, 64, 4);
+    GroupedRun run({3, 3});
+    run.Build(list);
+    list->Submit();
+
+    clock.m_ms = 5;
+    qelJobListState late(list, list->GetVersion());
+    EXPECT_NE(list->RunJobs(1, late, false) & qelParallelJobList::RUN_DONE, 0);
+    list->Wait();
+    run.ExpectOrdered(0);
+    EXPECT_EQ(list->GetStartTime(), 0u);
+    EXPECT_EQ(list->GetFinishTime(), 0u);
 }
 
 // --- misuse -----------------------------------------------------------------
