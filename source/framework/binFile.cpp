@@ -68,9 +68,11 @@ bool qelBinFile::OpenFromDisk(const char* name) {
     return true;
 }
 
-bool qelBinFile::OpenStream(const char* path) {
+bool qelBinFile::OpenStream(const char* path) { return OpenDiskStream(path, "rb"); }
+
+bool qelBinFile::OpenDiskStream(const char* path, const char* mode) {
     Close();
-    m_pFile = path ? std::fopen(path, "rb") : nullptr;
+    m_pFile = path ? std::fopen(path, mode) : nullptr;
     if (!m_pFile) return false;
     m_bOpened = true;
     m_position = 0;
@@ -93,14 +95,7 @@ void* qelBinFile::Detach() {
     return buffer;
 }
 
-bool qelBinFile::Create(const char* path) {
-    Close();
-    m_pFile = path ? std::fopen(path, "wb") : nullptr;
-    if (!m_pFile) return false;
-    m_bOpened = true;
-    m_position = 0;
-    return true;
-}
+bool qelBinFile::Create(const char* path) { return OpenDiskStream(path, "wb"); }
 
 void qelBinFile::Close() {
     if (m_bOpened) {

@@ -79,6 +79,8 @@ public:
     bool IsOpened() const { return m_bOpened; }
 
 private:
+    // Opens a file on disk for streaming in the given stdio mode.
+    bool OpenDiskStream(const char* path, const char* mode);
     // Fills bytes[0 .. count) from the file or the block; false (bytes set
     // to 0) when the data ends first.
     bool ReadBytes(uint8* bytes, int32 count);

@@ -220,27 +220,36 @@ int32 qelParallelJobList::RunJobsInternal(int32 threadNum, qelJobListState& stat
     }
 }
 
+// Moves the thread's view one entry on: past a signal point it enters the next
+// group; a wait point or the end blocks until the groups before it are done.
+// The thread that claims the end marker also drops the run's flag.
+bool qelParallelJobList::StepOverEntry(qelJobListState& state, bool claiming) {
+    switch (MarkerOf(m_jobList[state.nextJobIndex])) {
+        case MARKER_SIGNAL:
+            state.signalIndex++;
+            assert(state.signalIndex < (int)m_signalJobCount.Count());
+            break;
+        case MARKER_WAIT:
+            assert(state.signalIndex > 0);
+            if (m_signalJobCount[state.signalIndex - 1].Get() > 0) return false;
+            break;
+        case MARKER_END:
+            if (LastGroupCount() > 0) return false;
+            if (claiming) m_runFlags[m_currentRunFlag].fetch_sub(1);
+            break;
+        default:
+            break;
+    }
+    state.nextJobIndex++;
+    return true;
+}
+
 // Follows the entries other threads have taken since this thread last looked;
 // false when a wait point or the end blocks the way.
 bool qelParallelJobList::CatchUp(qelJobListState& state) {
     const int32 numEntries = static_cast<int32>(m_jobList.Count());
     while (state.nextJobIndex < m_currentJob.load() && state.nextJobIndex < numEntries) {
-        switch (MarkerOf(m_jobList[state.nextJobIndex])) {
-            case MARKER_SIGNAL:
-                state.signalIndex++;
-                assert(state.signalIndex < (int)m_signalJobCount.Count());
-                break;
-            case MARKER_WAIT:
-                assert(state.signalIndex > 0);
-                if (m_signalJobCount[state.signalIndex - 1].Get() > 0) return false;
-                break;
-            case MARKER_END:
-                if (LastGroupCount() > 0) return false;
-                break;
-            default:
-                break;
-        }
-        state.nextJobIndex++;
+        if (!StepOverEntry(state, false)) return false;
     }
     return true;
 }
@@ -250,23 +259,7 @@ bool qelParallelJobList::CatchUp(qelJobListState& state) {
 bool qelParallelJobList::WalkToClaim(qelJobListState& state, int32 claimed) {
     const int32 numEntries = static_cast<int32>(m_jobList.Count());
     while (state.nextJobIndex <= claimed && state.nextJobIndex < numEntries) {
-        switch (MarkerOf(m_jobList[state.nextJobIndex])) {
-            case MARKER_SIGNAL:
-                state.signalIndex++;
-                assert(state.signalIndex < (int)m_signalJobCount.Count());
-                break;
-            case MARKER_WAIT:
-                assert(state.signalIndex > 0);
-                if (m_signalJobCount[state.signalIndex - 1].Get() > 0) return false;
-                break;
-            case MARKER_END:
-                if (LastGroupCount() > 0) return false;
-                m_runFlags[m_currentRunFlag].fetch_sub(1);
-                break;
-            default:
-                break;
-        }
-        state.nextJobIndex++;
+        if (!StepOverEntry(state, true)) return false;
     }
     return true;
 }

@@ -140,6 +140,7 @@ private:
     static markerKind_t MarkerOf(const qelJobEntry& entry);
 
     int32 RunJobsInternal(int32 threadNum, qelJobListState& state, bool bOneJob);
+    bool StepOverEntry(qelJobListState& state, bool claiming);
     bool CatchUp(qelJobListState& state);
     bool WalkToClaim(qelJobListState& state, int32 claimed);
     void GiveBackClaim();

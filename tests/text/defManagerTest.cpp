@@ -17,14 +17,7 @@ std::string Value(const qelDict* dict, const char* key) {
     return value.c_str();
 }
 
-class DefManagerTest : public testing::Test {
-protected:
-    void TearDown() override {
-        g_parser.ClearDefines();
-        EXPECT_EQ(g_parser.LexerCount(), 0);
-        EXPECT_EQ(g_parser.FileNameCount(), 0);
-    }
-};
+using DefManagerTest = ParserStateTest;
 
 const MountedPackage::FileList PACKAGE = {
     {"defs/weapons.def",

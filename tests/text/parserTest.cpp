@@ -34,15 +34,7 @@ std::vector<std::string> GroupTexts(qelLexer*& lexer) {
     return texts;
 }
 
-class ParserTest : public testing::Test {
-protected:
-    void TearDown() override {
-        // Lexer-level macros live for the whole run otherwise.
-        g_parser.ClearDefines();
-        EXPECT_EQ(g_parser.LexerCount(), 0);
-        EXPECT_EQ(g_parser.FileNameCount(), 0);
-    }
-};
+using ParserTest = ParserStateTest;
 
 const MountedPackage::FileList PACKAGE = {
     {"defs/main.def",

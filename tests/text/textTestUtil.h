@@ -3,6 +3,8 @@
 // heap, token lists, a package of files mounted in the package file system,
 // and a folder of loose files that it reads in developer mode.
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -129,4 +131,15 @@ private:
     std::string m_path;
     std::string m_basePath;
     std::string m_developer;
+};
+
+// Leaves the parser as a test found it: lexer-level macros otherwise live for
+// the whole run, and every opened lexer and file name must have been released.
+class ParserStateTest : public testing::Test {
+protected:
+    void TearDown() override {
+        g_parser.ClearDefines();
+        EXPECT_EQ(g_parser.LexerCount(), 0);
+        EXPECT_EQ(g_parser.FileNameCount(), 0);
+    }
 };
