@@ -1,6 +1,9 @@
 #include "framework/binFile.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "core/memHeap.h"
@@ -12,9 +15,27 @@
 // ---------------------------------------------------------------------------
 // Opening and closing
 
+namespace {
+
+// Opens a file for reading only when it is a regular file: a folder opens
+// too, but its size and its reads are nonsense.
+FILE* OpenRegularFile(const char* path, const char* mode) {
+    FILE* file = path ? std::fopen(path, mode) : nullptr;
+    if (!file) return nullptr;
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
+}
+
+}  // namespace
+
 bool qelBinFile::Open(const char* path) {
     Close();
-    m_pFile = path ? std::fopen(path, "rb") : nullptr;
+    m_pFile = OpenRegularFile(path, "rb");
     if (!m_pFile) return false;
     m_bOpened = true;
 
@@ -72,7 +93,7 @@ bool qelBinFile::OpenStream(const char* path) { return OpenDiskStream(path, "rb"
 
 bool qelBinFile::OpenDiskStream(const char* path, const char* mode) {
     Close();
-    m_pFile = path ? std::fopen(path, mode) : nullptr;
+    m_pFile = mode[0] == 'r' ? OpenRegularFile(path, mode) : path ? std::fopen(path, mode) : nullptr;
     if (!m_pFile) return false;
     m_bOpened = true;
     m_position = 0;
@@ -111,6 +132,7 @@ void qelBinFile::Close() {
     m_length = 0;
     m_position = 0;
     m_bError = false;
+    m_bStreamAdrift = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -138,7 +160,15 @@ int64 qelBinFile::Length() {
 
 void qelBinFile::Seek(int64 offset) {
     m_position = offset;
-    if (m_pFile) std::fseek(m_pFile, static_cast<long>(offset), SEEK_SET);
+    // A stream that cannot go there stays where it was: until a Seek that
+    // succeeds, its reads and writes fail as a memory reader's would.
+    if (m_pFile) m_bStreamAdrift = offset < 0 || fseeko(m_pFile, static_cast<off_t>(offset), SEEK_SET) != 0;
+}
+
+// The position may be anything a caller seeked to: it stops at the largest
+// value instead of wrapping.
+void qelBinFile::Advance(int64 count) {
+    m_position = m_position > INT64_MAX - count ? INT64_MAX : m_position + count;
 }
 
 int64 qelBinFile::ReadFromStart(void* buffer, int64 count) {
@@ -155,21 +185,21 @@ int64 qelBinFile::ReadFromStart(void* buffer, int64 count) {
 
 bool qelBinFile::ReadBytes(uint8* bytes, int32 count) {
     bool complete = true;
-    if (m_pFile) {
+    if (m_pFile && !m_bStreamAdrift) {
         // One byte per read; the position advances even past the end.
         for (int32 i = 0; i < count; i++) {
             if (std::fread(&bytes[i], 1, 1, m_pFile) != 1) {
                 bytes[i] = 0;
                 complete = false;
             }
-            m_position++;
+            Advance(1);
         }
-    } else if (m_pBuffer && m_position >= 0 && m_position + count <= m_length) {
+    } else if (!m_pFile && m_pBuffer && m_position >= 0 && count <= m_length - m_position) {
         std::memcpy(bytes, m_pBuffer + m_position, static_cast<size_t>(count));
         m_position += count;
     } else {
         std::memset(bytes, 0, static_cast<size_t>(count));
-        m_position += count;
+        Advance(count);
         complete = false;
     }
     if (!complete) {
@@ -251,11 +281,11 @@ qelStr qelBinFile::ReadString() {
 
 bool qelBinFile::WriteBytes(const uint8* bytes, int32 count) {
     for (int32 i = 0; i < count; i++) {
-        if (!m_pFile || std::fwrite(&bytes[i], 1, 1, m_pFile) != 1) {
+        if (!m_pFile || m_bStreamAdrift || std::fwrite(&bytes[i], 1, 1, m_pFile) != 1) {
             m_bError = true;
             return false;
         }
-        m_position++;
+        Advance(1);
     }
     return true;
 }

@@ -29,10 +29,11 @@ public:
 
     // Reads a disk file whole into a zero-filled block of tag "file" with a
     // NUL after the contents. False (and closed) for a missing, empty or
-    // short-read file.
+    // short-read file and for anything that is not a regular file.
     bool Open(const char* path);
     bool OpenFromPackage(const char* name);
     bool OpenFromDisk(const char* name);
+    // Streams from a regular file on disk.
     bool OpenStream(const char* path);
     // A memory reader over the caller's block; with owns set, Close frees it
     // through the heap.
@@ -85,6 +86,7 @@ private:
     // to 0) when the data ends first.
     bool ReadBytes(uint8* bytes, int32 count);
     bool WriteBytes(const uint8* bytes, int32 count);
+    void Advance(int64 count);
 
     FILE* m_pFile = nullptr;
     uint8* m_pBuffer = nullptr;
@@ -93,4 +95,5 @@ private:
     bool m_bOpened = false;
     bool m_bOwnsBuffer = false;
     bool m_bError = false;
+    bool m_bStreamAdrift = false;  // the last Seek of a stream failed
 };

@@ -149,6 +149,40 @@ TEST(BinFile, OpenRefusesMissingAndEmptyFiles) {
     EXPECT_EQ(file.Length(), 0);
     EXPECT_FALSE(file.Open(dir.File("missing.bin").c_str()));
     EXPECT_FALSE(file.OpenStream(dir.File("missing.bin").c_str()));
+
+    // A folder opens with fopen, but it is no file to read.
+    std::filesystem::create_directory(dir.File("folder.bin"));
+    EXPECT_FALSE(file.Open(dir.File("folder.bin").c_str()));
+    EXPECT_FALSE(file.IsOpened());
+    EXPECT_FALSE(file.OpenStream(dir.File("folder.bin").c_str()));
+    EXPECT_FALSE(file.IsOpened());
+}
+
+// A seek to a place the data cannot have: the next read is 0 with the error
+// flag in both kinds of reader, and a later seek makes reading work again.
+TEST(BinFile, BadSeeksFailTheNextReadInEveryMode) {
+    TempDir dir;
+    const std::string bytes("\x01\x02\x03\x04\x05\x06\x07\x08", 8);
+    const std::string path = dir.Write("eight.bin", bytes);
+    const int64 offsets[] = {-4, INT64_MAX - 2, INT64_MAX};
+    for (const bool streaming : {false, true}) {
+        for (const int64 offset : offsets) {
+            qelBinFile in;
+            if (streaming) {
+                ASSERT_TRUE(in.OpenStream(path.c_str()));
+            } else {
+                in.Attach(const_cast<char*>(bytes.data()), 8, false);
+            }
+            EXPECT_EQ(in.Read32(), 0x04030201u);
+            in.Seek(offset);
+            EXPECT_EQ(in.Read32(), 0u) << streaming << " " << offset;
+            EXPECT_TRUE(in.HasError()) << streaming << " " << offset;
+            in.ClearError();
+            in.Seek(4);
+            EXPECT_EQ(in.Read32(), 0x08070605u) << streaming << " " << offset;
+            EXPECT_FALSE(in.HasError()) << streaming << " " << offset;
+        }
+    }
 }
 
 TEST(BinFile, AttachedBlocksAreFreedOnlyWhenOwned) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/defManager.h"
@@ -102,6 +103,8 @@ TEST_F(DefManagerTest, MissingFileIsSkipped) {
     qelDefManager defs;
     defs.LoadFile("defs/absent.def");
     defs.LoadFile("absent-on-disk.def", true);
+    std::filesystem::create_directory(package.Dir().File("folder.def"));
+    defs.LoadFile(package.Dir().File("folder.def").c_str(), true);
     EXPECT_EQ(defs.EntryCount(), 0u);
     // The parser's warning is the only report.
     EXPECT_EQ(system.Warnings(), std::vector<std::string>{"mcpp_setopencallback: defs/absent.def not found\n"});

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "framework/iniFile.h"
@@ -56,6 +57,9 @@ TEST(IniFile, SectionsKeysAndValues) {
 TEST(IniFile, MissingFileIsNotLoaded) {
     LooseFiles files;
     qelIniFile ini("none.ini");
+    EXPECT_FALSE(ini.IsLoaded());
+    std::filesystem::create_directory(files.Dir().File("folder.ini"));
+    EXPECT_FALSE(ini.Load("folder.ini"));
     EXPECT_FALSE(ini.IsLoaded());
 }
 
