@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +50,11 @@ struct stream_t {
     FILE* pHandle;
 };
 
+// The library copies a whole source line into fixed buffers when it reports
+// on it; a longer line overwrites memory. Lines are refused from this length
+// on (bytes before the line feed).
+constexpr int32 MAX_LINE_BYTES = 65532;
+
 bool s_bActive = false;
 // Set while the engine itself works inside a run (the package file system
 // reading, a warning being printed), so that its own file access passes
@@ -56,6 +62,9 @@ bool s_bActive = false;
 bool s_bPassThrough = false;
 qelArray<packageFile_t*> s_files;
 qelArray<stream_t*> s_streams;
+// Every package name the library asked for during the current run, found or
+// not: the names it may report with the virtual root in front.
+qelArray<qelStr> s_askedNames;
 
 bool Intercepting() { return s_bActive && !s_bPassThrough; }
 
@@ -116,10 +125,28 @@ packageFile_t* FindFileByData(const void* data) {
     return nullptr;
 }
 
+// The fatal error for a file whose text the library cannot take, named as
+// the library names the files it reports on.
+void RefuseLongLines(const char* name, const char* text, int32 size) {
+    int32 line = 1;
+    int32 lineStart = 0;
+    for (int32 i = 0; i <= size; i++) {
+        if (i < size && text[i] != '\n') continue;
+        if (i - lineStart >= MAX_LINE_BYTES) {
+            ScopedPassThrough passThrough;
+            g_pSystem->Error("%s:%d: error: Line of %d bytes, the preprocessor reads lines of at most %d bytes\n", name,
+                             line, i - lineStart, MAX_LINE_BYTES - 1);
+        }
+        line++;
+        lineStart = i + 1;
+    }
+}
+
 // Reads a file through the package file system once per run; a name that is
 // not found is remembered as missing.
 packageFile_t* LoadFile(const char* name) {
     if (packageFile_t* known = FindFile(name)) return known;
+    s_askedNames.Push(qelStr(name));
 
     void* data = nullptr;
     int32 size = -1;
@@ -140,6 +167,7 @@ packageFile_t* LoadFile(const char* name) {
     if (size >= 0) {
         file->pData = static_cast<char*>(data);
         file->size = size;
+        RefuseLongLines(name, file->pData, size);
     } else if (data) {
         QEL_FREE(data);
     }
@@ -207,17 +235,31 @@ void EndRun() {
     s_bActive = false;
 }
 
-// Removes every "<root>/" from a text the library wrote, in place.
-int32 StripVirtualRoot(char* text, int32 length) {
+bool IsPathCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-' || c == '/' || c == '\\';
+}
+
+// Whether text starts with one of the names asked for in this run, as a
+// whole name.
+bool StartsWithAskedName(const char* text) {
+    for (const qelStr& name : s_askedNames) {
+        const size_t length = static_cast<size_t>(name.Length());
+        if (std::strncmp(text, name.c_str(), length) == 0 && !IsPathCharacter(text[length])) return true;
+    }
+    return false;
+}
+
+// Removes "<root>/" where the library put it in front of a name it reports
+// (in a diagnostic, or __FILE__): at the start of a path, before a file of
+// this run. The same characters inside the file's own text stay.
+int32 StripVirtualRoot(char* text) {
     char root[64];
     qelStr::SNPrintf(root, sizeof(root), "%s/", qelPreprocessor::VIRTUAL_ROOT);
-    const int32 rootLength = static_cast<int32>(std::strlen(root));
-    char* found = std::strstr(text, root);
-    if (!found) return length;
-    char* out = found;
-    const char* in = found;
-    while (*in) {
-        if (std::strncmp(in, root, static_cast<size_t>(rootLength)) == 0) {
+    const size_t rootLength = std::strlen(root);
+    char* out = text;
+    for (const char* in = text; *in;) {
+        const bool startsPath = in == text || !IsPathCharacter(in[-1]);
+        if (startsPath && std::strncmp(in, root, rootLength) == 0 && StartsWithAskedName(in + rootLength)) {
             in += rootLength;
             continue;
         }
@@ -225,6 +267,19 @@ int32 StripVirtualRoot(char* text, int32 length) {
     }
     *out = '\0';
     return static_cast<int32>(out - text);
+}
+
+// The library looks for an include file with stats only, so the open hook
+// never sees the name it gave up on; its report names it.
+void WarnMissingIncludes(const char* diagnostics) {
+    static constexpr const char MARKER[] = "error: Can't open include file \"";
+    for (const char* at = std::strstr(diagnostics, MARKER); at; at = std::strstr(at, MARKER)) {
+        at += sizeof(MARKER) - 1;
+        const char* end = std::strchr(at, '"');
+        if (!end) return;
+        ScopedPassThrough passThrough;
+        g_pSystem->Warning("mcpp_setopencallback: %s not found\n", qelStr(at, static_cast<int32>(end - at)).c_str());
+    }
 }
 
 char* HeapCopy(const char* text) {
@@ -300,6 +355,7 @@ bool qelPreprocessor::IsActive() { return s_bActive; }
 
 bool qelPreprocessor::Run(const char* path, const qelArray<qelStr>& defines, result_t& result) {
     result = result_t();
+    s_askedNames.Clear();
     qelStr mainName(path);
     mainName.ReplaceChars("\\", '/');
 
@@ -341,7 +397,8 @@ bool qelPreprocessor::Run(const char* path, const qelArray<qelStr>& defines, res
     for (char* arg : args) QEL_FREE(arg);
 
     if (char* diagnostics = mcpp_get_mem_buffer(ERR)) {
-        StripVirtualRoot(diagnostics, static_cast<int32>(std::strlen(diagnostics)));
+        StripVirtualRoot(diagnostics);
+        WarnMissingIncludes(diagnostics);
         result.diagnostics = diagnostics;
     }
     char* output = mcpp_get_mem_buffer(OUT);
@@ -349,7 +406,7 @@ bool qelPreprocessor::Run(const char* path, const qelArray<qelStr>& defines, res
         if (!result.diagnostics.IsEmpty()) g_pSystem->Warning("%s", result.diagnostics.c_str());
         return false;
     }
-    const int32 length = StripVirtualRoot(output, static_cast<int32>(std::strlen(output)));
+    const int32 length = StripVirtualRoot(output);
     result.pOutput = static_cast<char*>(QEL_MALLOC(static_cast<uint64>(length) + 1, g_tagStatic));
     std::memcpy(result.pOutput, output, static_cast<size_t>(length) + 1);
     result.outputLength = length;

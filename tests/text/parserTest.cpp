@@ -62,6 +62,9 @@ const MountedPackage::FileList PACKAGE = {
     {"defs/error.def", "before\n#error stop here\n"},
     {"defs/empty.def", ""},
     {"lexer/inc.def", "included { k v }\n// ends with a comment\n"},
+    {"defs/rooted.def", "#include \"shared/where.inc\"\nkept \"a/qelpak/b\" \"/qelpak/b\" here __FILE__\n"},
+    {"shared/where.inc", "from __FILE__\n"},
+    {"defs/lonely.def", "#include \"gone.inc\"\n"},
     {"lexer/uses.def", "LEXER_VALUE\n"},
 };
 
@@ -122,6 +125,29 @@ TEST_F(ParserTest, FileThatPreprocessesToNothingGivesNoLexer) {
     EXPECT_EQ(warnings[0].find(qelPreprocessor::VIRTUAL_ROOT), std::string::npos) << warnings[0];
 }
 
+// The folder the preprocessor is made to believe it runs in is taken off the
+// names it reports, and nowhere else.
+TEST_F(ParserTest, OnlyReportedNamesLoseTheVirtualRoot) {
+    MountedPackage package(PACKAGE);
+    qelLexer* lexer = g_parser.Open("defs/rooted.def");
+    ASSERT_NE(lexer, nullptr);
+    EXPECT_EQ(Texts(lexer), (std::vector<std::string>{"from", "shared/where.inc", "kept", "a/qelpak/b", "/qelpak/b",
+                                                      "here", "defs/rooted.def"}));
+    g_parser.Close();
+}
+
+// The library looks for include files without opening them; the missing one
+// is still named by the open hook's warning, before the library's report.
+TEST_F(ParserTest, MissingIncludeIsNamedBeforeTheReport) {
+    MountedPackage package(PACKAGE);
+    RecordingSystem system;
+    EXPECT_EQ(g_parser.Open("defs/lonely.def"), nullptr);
+    const std::vector<std::string> warnings = system.Warnings();
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0], "mcpp_setopencallback: gone.inc not found\n");
+    EXPECT_NE(warnings[1].find("Can't open include file \"gone.inc\""), std::string::npos) << warnings[1];
+}
+
 TEST_F(ParserTest, LooseFilesAreNotSeenWithoutDeveloperMode) {
     MountedPackage package(PACKAGE);
     package.Dir().Write("defs/loose.def", "loose\n");
@@ -166,6 +192,45 @@ TEST_F(ParserDeathTest, PreprocessorDiagnosticsAreFatal) {
             g_parser.Open("defs/error.def");
         },
         testing::ExitedWithCode(1), "defs/error\\.def:2: error: #error stop here");
+}
+
+// The preprocessor library copies a whole line into fixed buffers when it
+// reports on it: lines of 65532 bytes or more are refused before it reads
+// them, in the file itself or in one it includes.
+std::string LongLine(size_t bytes) {
+    std::string line;
+    while (line.size() < bytes) line += "a ";
+    line.resize(bytes);
+    return line;
+}
+
+TEST_F(ParserTest, LinesJustShortOfTheLimitAreRead) {
+    MountedPackage package({{"long.def", "first\n" + LongLine(65531) + "\nlast\n"}});
+    qelLexer* lexer = g_parser.Open("long.def");
+    ASSERT_NE(lexer, nullptr);
+    int tokens = 0;
+    std::string last;
+    for (lexer->Find(); !lexer->IsEndToken(); lexer->Find(), tokens++) last = lexer->GetToken();
+    EXPECT_EQ(tokens, 2 + 32766);
+    EXPECT_EQ(last, "last");
+    g_parser.Close();
+}
+
+TEST_F(ParserDeathTest, LongLinesAreRefusedBeforeThePreprocessorReadsThem) {
+    EXPECT_EXIT(
+        {
+            MountedPackage package({{"defs/long.def", "first\n" + LongLine(65532) + "\n"}});
+            g_parser.Open("defs/long.def");
+        },
+        testing::ExitedWithCode(1),
+        "Error - defs/long\\.def:2: error: Line of 65532 bytes, the preprocessor reads lines of at most 65531 bytes");
+    EXPECT_EXIT(
+        {
+            MountedPackage package({{"defs/main.def", "#include \"part.inc\"\nafter\n"},
+                                    {"defs/part.inc", "// " + LongLine(70000)}});
+            g_parser.Open("defs/main.def");
+        },
+        testing::ExitedWithCode(1), "Error - defs/part\\.inc:1: error: Line of 70003 bytes");
 }
 
 TEST_F(ParserDeathTest, NothingOutsideThePackageIsReachable) {
