@@ -26,7 +26,6 @@ constexpr const char* MAIN_PACKAGE = "game.qpf";
 constexpr int32 MOD_LIST_LIMIT = 100;
 constexpr const char* MOD_LIST_TOO_LARGE = "[MODLIST TOO LARGE TO PREVIEW]";
 constexpr const char* MODS_FOLDER = "mods/";
-constexpr uint64 CENTRAL_HEADER_SIZE = 46;
 constexpr uint64 LOCAL_HEADER_SIZE = 30;
 // Deflate cannot expand a byte of input into more than 1032 bytes of output.
 constexpr uint64 MAX_DEFLATE_RATIO = 1032;
@@ -220,14 +219,6 @@ void qelPakFileLocal::LoadZipFile(const char* name, bool relativeToBasePath) {
         g_pSystem->Error("qelPakFileLocal::LoadZipFile: %s has more entries than a package can hold (32767)",
                          path.c_str());
     }
-    if (uint64(count) * CENTRAL_HEADER_SIZE > archive->centralDirSize) {
-        const uint32 directorySize = archive->centralDirSize;
-        Unzip_Close(archive);
-        g_pSystem->Error("qelPakFileLocal::LoadZipFile: %s claims %d entries, more than its central directory of %u "
-                         "bytes can hold",
-                         path.c_str(), count, directorySize);
-    }
-
     qelPakArchive* package = static_cast<qelPakArchive*>(QEL_CALLOC(sizeof(qelPakArchive), g_tagFile));
     package->pArchive = archive;
     package->entryCount = count;
@@ -345,10 +336,13 @@ bool qelPakFileLocal::EntryFitsPackage(const qelPakArchive& package, const qelPa
     const uint64 mostInflated = info.method == UNZIP_METHOD_STORED
                                     ? compressed
                                     : compressed * MAX_DEFLATE_RATIO + MAX_DEFLATE_SLACK;
-    if (!archive->bCurrentValid || dataEnd > archive->centralDirOffset || uncompressed > mostInflated ||
-        uncompressed > MAX_ENTRY_SIZE) {
+    const bool packedFits = archive->bCurrentValid && dataEnd <= archive->centralDirOffset;
+    if (!packedFits || uncompressed > mostInflated || uncompressed > MAX_ENTRY_SIZE) {
+        // The size at fault: the packed data that runs past the entries, or
+        // the unpacked size its data cannot make.
+        const uint32 claimed = packedFits ? info.uncompressedSize : info.compressedSize;
         g_pSystem->Warning("qelPakFileLocal::OpenFile: %s in %s claims %u bytes, more than the package can hold\n",
-                           entry.name, package.pPath, info.uncompressedSize);
+                           entry.name, package.pPath, claimed);
         return false;
     }
     return true;

@@ -285,6 +285,7 @@ TEST_F(PakFile, DamagedEntriesFailWithAWarningNamingPackageAndEntry) {
     zip.Add("huge.bin", "tiny", ZipEntrySpec::DEFLATED).uncompressedSizeField = 0x7FFFFFF0;
     zip.Add("method.bin", "twelve").methodField = 12;
     zip.Add("cut.bin", CompressibleBytes(5000), ZipEntrySpec::DEFLATED);
+    zip.Add("packed.txt", "packed").compressedSizeField = 70000;  // runs past the directory
     zip.Add("good.txt", "good");
     ZipLayout layout;
     std::string bytes = zip.Build(&layout);
@@ -306,6 +307,18 @@ TEST_F(PakFile, DamagedEntriesFailWithAWarningNamingPackageAndEntry) {
             << out;
     }
     EXPECT_EQ(Read("good.txt"), "good");
+
+    // The size named is the one at fault.
+    const struct {
+        const char* name;
+        const char* claim;
+    } sizes[] = {{"packed.txt", "claims 70000 bytes"}, {"huge.bin", "claims 2147483632 bytes"}};
+    for (const auto& size : sizes) {
+        testing::internal::CaptureStdout();
+        Read(size.name);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(size.claim), std::string::npos) << out;
+    }
 }
 
 TEST_F(PakFile, TooLongNamesAreSkippedAndTheRestMounts) {
@@ -410,12 +423,22 @@ TEST_F(PakFile, UnusablePackagesAreFatal) {
     Package("negative.qpf", negative);
     EXPECT_EXIT(m_pak.LoadZipFile("negative.qpf", true), testing::ExitedWithCode(1),
                 "negative\\.qpf has more entries than a package can hold");
+}
 
+// An end record that claims more entries than the directory holds is a
+// damaged directory like any other: what could be read stays mounted, quietly.
+TEST_F(PakFile, EndRecordClaimingMoreEntriesKeepsTheRealOnes) {
     ZipWriter crowded = TwoEntries("a.txt", "b.txt");
     crowded.entriesOnDisk = crowded.entriesTotal = 30000;
     Package("crowded.qpf", crowded);
-    EXPECT_EXIT(m_pak.LoadZipFile("crowded.qpf", true), testing::ExitedWithCode(1),
-                "crowded\\.qpf claims 30000 entries, more than its central directory of [0-9]+ bytes can hold");
+    testing::internal::CaptureStdout();
+    m_pak.LoadZipFile("crowded.qpf", true);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("\n"), out.size() - 1) << out;  // the loading line alone
+    EXPECT_NE(out.find("Loading " + m_base.File("crowded.qpf")), std::string::npos) << out;
+    EXPECT_EQ(m_pak.Packages()->mountedCount, 2);
+    EXPECT_EQ(Read("a.txt"), "contents of a.txt");
+    EXPECT_EQ(Read("b.txt"), "contents of b.txt");
 }
 
 TEST_F(PakFile, FileArgumentMountsRelativePackagesUpToTheNextOption) {
