@@ -74,21 +74,30 @@ TEST_F(TextureGLTest, RoundTripsForEveryFormat) {
         // Unknown values act as RGBA8 and RGBA.
         {"unknown", static_cast<rhiPixelFormat_t>(12), static_cast<rhiDataFormat_t>(9), 4, nullptr},
     };
-    // 4 x 2 texels for RGB8 rows of 12 bytes; 2 x 1 for the wide formats.
+    // Rows of whole words and odd rows: 3 texels of RGB8, R16F or R8 make a
+    // row the driver would pad to 4 bytes unless told the rows are tight.
+    struct Size {
+        int width, height;
+    };
     for (const Case& c : cases) {
-        const int width = c.bytesPerTexel > 4 ? 2 : 4;
-        const int height = c.bytesPerTexel > 4 ? 1 : 2;
-        const int size = width * height * c.bytesPerTexel;
-        std::vector<uint8> pixels = Bytes(size, 3);
-        if (c.data) std::memcpy(pixels.data(), c.data, static_cast<size_t>(size));
-        qelRefCountPtr<qelRHITexture> texture = State().Create2DTexture(
-            pixels.data(), RTW_CLAMP, RTF_NEAREST, c.dataFormat, c.pixelFormat, 0, width, height, 1);
-        EXPECT_EQ(ReadBack(texture.Get(), static_cast<size_t>(size)), pixels) << c.name;
+        const bool wide = c.bytesPerTexel > 4;
+        for (const Size dims : {wide ? Size{2, 1} : Size{4, 2}, wide ? Size{3, 2} : Size{3, 3}}) {
+            const int size = dims.width * dims.height * c.bytesPerTexel;
+            std::vector<uint8> pixels = Bytes(size, 3);
+            // The float formats repeat their table of exact values.
+            const size_t tableBytes = c.data == HALVES ? sizeof(HALVES) : sizeof(floats);
+            for (size_t i = 0; c.data && i < pixels.size(); i++) {
+                pixels[i] = static_cast<const uint8*>(c.data)[i % tableBytes];
+            }
+            qelRefCountPtr<qelRHITexture> texture = State().Create2DTexture(
+                pixels.data(), RTW_CLAMP, RTF_NEAREST, c.dataFormat, c.pixelFormat, 0, dims.width, dims.height, 1);
+            EXPECT_EQ(ReadBack(texture.Get(), static_cast<size_t>(size)), pixels) << c.name << " " << dims.width;
 
-        qelRefCountPtr<qelRHITexture> line =
-            State().Create1DTexture(pixels.data(), RTW_CLAMP, RTF_NEAREST, c.dataFormat, c.pixelFormat, 0, width);
-        const std::vector<uint8> firstRow(pixels.begin(), pixels.begin() + width * c.bytesPerTexel);
-        EXPECT_EQ(ReadBack(line.Get(), firstRow.size()), firstRow) << c.name << " 1D";
+            qelRefCountPtr<qelRHITexture> line = State().Create1DTexture(pixels.data(), RTW_CLAMP, RTF_NEAREST,
+                                                                         c.dataFormat, c.pixelFormat, 0, dims.width);
+            const std::vector<uint8> firstRow(pixels.begin(), pixels.begin() + dims.width * c.bytesPerTexel);
+            EXPECT_EQ(ReadBack(line.Get(), firstRow.size()), firstRow) << c.name << " " << dims.width << " 1D";
+        }
     }
     EXPECT_EQ(qglGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -109,6 +118,72 @@ TEST_F(TextureGLTest, UploadReplacesARegion) {
     const uint8 two[2] = {9, 8};
     line->Get1DTexture()->Upload(two, 5, 2);
     EXPECT_EQ(ReadBack(line.Get(), 8), (std::vector<uint8>{0, 0, 0, 0, 0, 9, 8, 0}));
+}
+
+// A region of odd width is read from the caller's tightly packed rows, and
+// nothing beyond them.
+TEST_F(TextureGLTest, OddRegionsUploadTightRows) {
+    struct Case {
+        const char* name;
+        rhiPixelFormat_t pixelFormat;
+        rhiDataFormat_t dataFormat;
+        int bytesPerTexel;
+    } cases[] = {{"RGB8", RTPF_RGB8, RTDF_RGB, 3}, {"R8", RTPF_R8, RTDF_RED, 1}, {"RG8", RTPF_RG8, RTDF_RG, 2}};
+    constexpr int W = 5, H = 3, PATCH_W = 3, PATCH_H = 2, X = 1, Y = 1;
+    for (const Case& c : cases) {
+        std::vector<uint8> pixels(W * H * c.bytesPerTexel, 0);
+        qelRefCountPtr<qelRHITexture> texture =
+            State().Create2DTexture(pixels.data(), RTW_CLAMP, RTF_NEAREST, c.dataFormat, c.pixelFormat, 0, W, H, 1);
+        const std::vector<uint8> patch = Bytes(PATCH_W * PATCH_H * c.bytesPerTexel, 50);
+        texture->Get2DTexture()->Upload(patch.data(), X, Y, PATCH_W, PATCH_H);
+        for (int row = 0; row < PATCH_H; row++) {
+            for (int i = 0; i < PATCH_W * c.bytesPerTexel; i++) {
+                pixels[((Y + row) * W + X) * c.bytesPerTexel + i] = patch[row * PATCH_W * c.bytesPerTexel + i];
+            }
+        }
+        EXPECT_EQ(ReadBack(texture.Get(), pixels.size()), pixels) << c.name;
+    }
+
+    // The same for a volume and for cube faces, 3 texels wide.
+    auto readTight = [](GLenum target, std::vector<uint8>& out) {
+        GLint saved = 0;
+        qglGetIntegerv(GL_PACK_ALIGNMENT, &saved);
+        qglPixelStorei(GL_PACK_ALIGNMENT, 1);
+        qglGetTexImage(target, 0, GL_RED, GL_UNSIGNED_BYTE, out.data());
+        qglPixelStorei(GL_PACK_ALIGNMENT, saved);
+    };
+    const std::vector<uint8> voxels = Bytes(3 * 3 * 2, 1);
+    qelRefCountPtr<qelRHITexture> volume =
+        State().Create3DTexture(voxels.data(), RTW_CLAMP, RTF_NEAREST, RTDF_RED, RTPF_R8, 0, 3, 3, 2);
+    State().BindTexture(volume.Get());
+    std::vector<uint8> read(voxels.size());
+    readTight(GL_TEXTURE_3D, read);
+    EXPECT_EQ(read, voxels);
+    const std::vector<uint8> slab = Bytes(3 * 2, 90);
+    volume->Get3DTexture()->Upload(slab.data(), 0, 1, 1, 3, 2, 1);
+    readTight(GL_TEXTURE_3D, read);
+    std::vector<uint8> expected = voxels;
+    for (int i = 0; i < 6; i++) expected[static_cast<size_t>(9 + 3 + i)] = slab[static_cast<size_t>(i)];
+    EXPECT_EQ(read, expected);
+
+    std::vector<uint8> faces[6];
+    const void* pointers[6];
+    for (int i = 0; i < 6; i++) {
+        faces[i] = Bytes(3 * 3, 10 * i);
+        pointers[i] = faces[i].data();
+    }
+    qelRefCountPtr<qelRHITexture> cube =
+        State().CreateCubeMapTexture(pointers, RTW_CLAMP, RTF_NEAREST, RTDF_RED, RTPF_R8, 0, 3, 3);
+    const std::vector<uint8> replacement = Bytes(3 * 3, 200);
+    cube->GetCubeMapTexture()->Upload(0, 1, 0, replacement.data());
+    qglBindTexture(GL_TEXTURE_CUBE_MAP, cube->m_texid);
+    std::vector<uint8> face(3 * 3);
+    readTight(GL_TEXTURE_CUBE_MAP_POSITIVE_X, face);
+    EXPECT_EQ(face, faces[0]);
+    readTight(GL_TEXTURE_CUBE_MAP_POSITIVE_Y, face);
+    EXPECT_EQ(face, replacement);
+    qglBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    EXPECT_EQ(qglGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(TextureGLTest, MipChains) {

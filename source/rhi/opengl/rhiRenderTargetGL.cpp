@@ -5,26 +5,12 @@
 
 #include "core/assert.h"
 #include "rhi/opengl/glFunctions.h"
+#include "rhi/opengl/pixelAlignmentGL.h"
 #include "rhi/opengl/rhiStateGL.h"
 #include "rhi/opengl/rhiTextureGL.h"
 #include "system/system.h"
 
 namespace {
-
-// Pack alignment 1 for the duration of a framebuffer transfer.
-class qelPackAlignmentScope {
-public:
-    qelPackAlignmentScope() {
-        qglGetIntegerv(GL_PACK_ALIGNMENT, &m_saved);
-        qglPixelStorei(GL_PACK_ALIGNMENT, 1);
-    }
-    ~qelPackAlignmentScope() { qglPixelStorei(GL_PACK_ALIGNMENT, m_saved); }
-    qelPackAlignmentScope(const qelPackAlignmentScope&) = delete;
-    qelPackAlignmentScope& operator=(const qelPackAlignmentScope&) = delete;
-
-private:
-    GLint m_saved = 4;
-};
 
 // The framebuffer name of the state's bound target (0 stands for the window).
 uint32 BoundFramebufferName() {
@@ -177,7 +163,7 @@ void qelRHIRenderTargetGL::ReadPixels(int32 attachment, void** ppData) {
     qglBindFramebuffer(GL_FRAMEBUFFER, m_frameBufferID);
     g_rhiStateGL.SetReadBuffer(static_cast<rhiRenderBuffer_t>(RTB_COLOR0 + attachment));
     {
-        qelPackAlignmentScope alignment;
+        qelPixelAlignmentScope alignment(GL_PACK_ALIGNMENT);
         qglFlush();
         qglReadPixels(0, 0, texture2D->m_width, texture2D->m_height,
                       qelGLTranslate::DataFormat(texture2D->m_dataFormat), GL_UNSIGNED_BYTE,
@@ -213,7 +199,7 @@ void qelRHIRenderTargetGL::Blit(qelRHIRenderTarget* source, int32 sourceAttachme
     qglBindFramebuffer(GL_READ_FRAMEBUFFER, sourceGL ? sourceGL->m_frameBufferID : g_rhiStateGL.m_defaultFramebuffer);
     g_rhiStateGL.SetReadBuffer(sourceGL ? BlitBuffer(bufferBits, sourceAttachment) : RTB_BACK);
     {
-        qelPackAlignmentScope alignment;
+        qelPixelAlignmentScope alignment(GL_PACK_ALIGNMENT);
         qglBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_frameBufferID);
         g_rhiStateGL.SetDrawBuffer(BlitBuffer(bufferBits, attachment));
         qglBlitFramebuffer(0, 0, sourceWidth, sourceHeight, 0, 0, texture2D->m_width, texture2D->m_height,
@@ -288,7 +274,7 @@ void qelRHIStateGL::BlitToBackBuffer(qelRHIRenderTarget* target, int32 attachmen
     qglBindFramebuffer(GL_READ_FRAMEBUFFER, targetGL->m_frameBufferID);
     SetReadBuffer(qelRHIRenderTargetGL::BlitBuffer(bufferBits, attachment));
     {
-        qelPackAlignmentScope alignment;
+        qelPixelAlignmentScope alignment(GL_PACK_ALIGNMENT);
         qglBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_defaultFramebuffer);
         SetDrawBuffer(RTB_BACK);
         qglBlitFramebuffer(x0, y0, x2, y2, x1, y1, x3, y3, qelGLTranslate::BufferBits(bufferBits), GL_NEAREST);

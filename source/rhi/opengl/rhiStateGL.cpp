@@ -7,6 +7,7 @@
 
 #include "core/cvar.h"
 #include "rhi/opengl/glFunctions.h"
+#include "rhi/opengl/pixelAlignmentGL.h"
 #include "rhi/rhi.h"
 #include "system/system.h"
 
@@ -182,12 +183,9 @@ void qelRHIStateGL::SetReadBuffer(rhiRenderBuffer_t buffer) {
 void qelRHIStateGL::Flush() { qglFlush(); }
 
 void qelRHIStateGL::ReadPixels(void** ppData, bool withAlpha) {
-    GLint alignment = 0;
-    qglGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-    qglPixelStorei(GL_PACK_ALIGNMENT, 1);
+    qelPixelAlignmentScope alignment(GL_PACK_ALIGNMENT);
     qglFlush();
     // A null destination reads into the bound pixel-pack buffer.
     qglReadPixels(m_viewport.x, m_viewport.y, m_viewport.width, m_viewport.height, withAlpha ? GL_RGBA : GL_RGB,
                   GL_UNSIGNED_BYTE, ppData ? *ppData : nullptr);
-    qglPixelStorei(GL_PACK_ALIGNMENT, alignment);
 }

@@ -7,6 +7,7 @@
 
 #include "core/assert.h"
 #include "rhi/opengl/glFunctions.h"
+#include "rhi/opengl/pixelAlignmentGL.h"
 #include "rhi/opengl/rhiContextGL.h"
 #include "rhi/opengl/rhiOpenGLBuffers.h"
 #include "rhi/opengl/rhiRenderTargetGL.h"
@@ -108,11 +109,8 @@ void DeleteTexture(qelRHITexture& texture) {
 
 // Rows of any width come back tightly packed.
 void ReadLevel0(GLenum target, int32 dataFormat, int32 pixelFormat, void** ppData) {
-    GLint alignment = 0;
-    qglGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-    qglPixelStorei(GL_PACK_ALIGNMENT, 1);
+    qelPixelAlignmentScope alignment(GL_PACK_ALIGNMENT);
     qglGetTexImage(target, 0, DataFormat(dataFormat), PixelType(pixelFormat), ppData ? *ppData : nullptr);
-    qglPixelStorei(GL_PACK_ALIGNMENT, alignment);
 }
 
 void ClearGLError() { qglGetError(); }
@@ -128,6 +126,7 @@ qelRHI1DTextureGL::qelRHI1DTextureGL(qelRefResourceList& list, const void* data,
     : qelRHI1DTexture(list, wrap, filter, dataFormat, pixelFormat, attributes, width) {
     assert(pixelFormat != RTPF_DEPTH);
     m_texid = GenerateAndBind(GL_TEXTURE_1D);
+    qelPixelAlignmentScope alignment(GL_UNPACK_ALIGNMENT);
     qglTexImage1D(GL_TEXTURE_1D, 0, static_cast<GLint>(InternalFormat(pixelFormat)), width, 0, DataFormat(dataFormat),
                   PixelType(pixelFormat), data);
     qglTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, static_cast<GLint>(Wrap(wrap)));
@@ -152,6 +151,7 @@ void qelRHI1DTextureGL::ReadBack(void** ppData) { ReadLevel0(GL_TEXTURE_1D, m_da
 
 void qelRHI1DTextureGL::Upload(const void* data, int32 x, int32 width) {
     g_rhiStateGL.BindTexture(this);
+    qelPixelAlignmentScope alignment(GL_UNPACK_ALIGNMENT);
     qglTexSubImage1D(GL_TEXTURE_1D, 0, x, width, DataFormat(m_dataFormat), PixelType(m_pixelFormat), data);
 }
 
@@ -186,6 +186,7 @@ void qelRHI2DTextureGL::CreateSingleSampled(const void* data) {
     m_mipLevels = !depth && m_filter == RTF_NEAREST_MIPMAP ? MipChainLength(m_width, m_height) : 1;
     // A depth texture gets its storage from a framebuffer copy or a render target.
     if (!depth) {
+        qelPixelAlignmentScope alignment(GL_UNPACK_ALIGNMENT);
         for (int32 level = 0; level < m_mipLevels; level++) {
             const int32 w = m_width >> level > 0 ? m_width >> level : 1;
             const int32 h = m_height >> level > 0 ? m_height >> level : 1;
@@ -230,6 +231,7 @@ void qelRHI2DTextureGL::ReadBack(void** ppData) {
 void qelRHI2DTextureGL::Upload(const void* data, int32 x, int32 y, int32 width, int32 height) {
     if (IsMultisampled()) return;
     g_rhiStateGL.BindTexture(this);
+    qelPixelAlignmentScope alignment(GL_UNPACK_ALIGNMENT);
     qglTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, DataFormat(m_dataFormat), PixelType(m_pixelFormat), data);
 }
 
@@ -260,6 +262,7 @@ qelRHI3DTextureGL::qelRHI3DTextureGL(qelRefResourceList& list, const void* data,
     : qelRHI3DTexture(list, wrap, filter, dataFormat, pixelFormat, 0, width, height, depth) {
     m_texid = GenerateAndBind(GL_TEXTURE_3D);
     if (pixelFormat != RTPF_DEPTH) {
+        qelPixelAlignmentScope alignment(GL_UNPACK_ALIGNMENT);
         qglTexImage3D(GL_TEXTURE_3D, 0, static_cast<GLint>(InternalFormat(pixelFormat)), width, height, depth, 0,
                       DataFormat(dataFormat), PixelType(pixelFormat), data);
     }
@@ -276,6 +279,7 @@ qelRHI3DTextureGL::~qelRHI3DTextureGL() { DeleteTexture(*this); }
 
 void qelRHI3DTextureGL::Upload(const void* data, int32 x, int32 y, int32 z, int32 width, int32 height, int32 depth) {
     g_rhiStateGL.BindTexture(this);
+    qelPixelAlignmentScope alignment(GL_UNPACK_ALIGNMENT);
     qglTexSubImage3D(GL_TEXTURE_3D, 0, x, y, z, width, height, depth, DataFormat(m_dataFormat),
                      PixelType(m_pixelFormat), data);
 }
@@ -296,6 +300,7 @@ qelRHICubeMapTextureGL::qelRHICubeMapTextureGL(qelRefResourceList& list, const v
     SetFilters(GL_TEXTURE_CUBE_MAP, filter);
     qglTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BASE_LEVEL, 0);
     qglTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, 0);
+    qelPixelAlignmentScope alignment(GL_UNPACK_ALIGNMENT);
     for (int32 face = 0; face < FACES; face++) {
         qglTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, static_cast<GLint>(InternalFormat(pixelFormat)), width,
                       height, 0, DataFormat(dataFormat), PixelType(pixelFormat), faces ? faces[face] : nullptr);
@@ -323,6 +328,7 @@ void qelRHICubeMapTextureGL::Upload(int32 x, int32 y, int32 z, const void* data)
     if (face < 0) return;
     qglBindTexture(GL_TEXTURE_CUBE_MAP, m_texid);
     ClearGLError();
+    qelPixelAlignmentScope alignment(GL_UNPACK_ALIGNMENT);
     qglTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, 0, 0, m_width, m_height, DataFormat(m_dataFormat),
                      PixelType(m_pixelFormat), data);
     ClearGLError();
