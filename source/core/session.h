@@ -19,7 +19,7 @@ public:
     virtual void SetCursor(qelRHITexture* texture, int32 hotX, int32 hotY) = 0;
     virtual void RestoreCursor() = 0;
     virtual void SaveState(qelBlockArchive& archive) = 0;
-    virtual void LoadState(qelBlockArchive& archive) = 0;
+    virtual bool LoadState(qelBlockArchive& archive) = 0;
 
     // Read across the engine; only the session writes the clock and counters.
     int32 m_fps = 0;

@@ -26,7 +26,7 @@ public:
     void SetCursor(qelRHITexture* texture, int32 hotX, int32 hotY) override;
     void RestoreCursor() override;
     void SaveState(qelBlockArchive& archive) override;
-    void LoadState(qelBlockArchive& archive) override;
+    bool LoadState(qelBlockArchive& archive) override;
 
     // Session services besides the loop (the cursor, the statrhi overlay).
     void LoadCursor();

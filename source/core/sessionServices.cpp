@@ -67,11 +67,24 @@ void ReadWindowPixels(qelImage& image, bool withAlpha) {
     if (!wholeWindow) state->SetViewport(viewport.x, viewport.y, viewport.width, viewport.height);
 }
 
-void WritePNGFile(const qelImage& image, FILE* file) {
+bool WritePNGFile(const qelImage& image, FILE* file) {
     png_structp png = qelImage::CreatePNGWriteStruct();
     if (!png) g_pSystem->Error("Failed creating png_ptr");
-    image.WritePNG(file, png);
+    const bool written = image.WritePNG(file, png);
     qelImage::DestroyPNGWriteStruct(png);
+    return written;
+}
+
+// Writes the picture and closes the file. A picture that could not be
+// written is reported and its file removed, so that no empty or cut PNG is
+// left behind (an empty one would also take a screenshot name for good).
+bool FinishPicture(const qelImage& image, FILE* file, const qelStr& path) {
+    const bool written = WritePNGFile(image, file);
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed) return true;
+    std::remove(path.c_str());
+    g_pSystem->Warning("Unable to write %s\n", path.c_str());
+    return false;
 }
 
 // The next free "shot%03d.png" opened for writing; null when every name is
@@ -114,9 +127,7 @@ void qelSessionLocal::Screenshot() {
     GetWindowSize(width, height);
     qelImage image(width, height, 3);
     ReadWindowPixels(image, false);
-    WritePNGFile(image, file);
-    std::fclose(file);
-    g_pSystem->Printf("Saved Screenshot %s\n", path.c_str());
+    if (FinishPicture(image, file, path)) g_pSystem->Printf("Saved Screenshot %s\n", path.c_str());
 }
 
 void qelSessionLocal::BugReport(const char* title) {
@@ -145,10 +156,14 @@ void qelSessionLocal::BugReport(const char* title) {
     GetWindowSize(width, height);
     qelImage image(width, height, 4);
     ReadWindowPixels(image, true);
-    if (pictureFile) WritePNGFile(image, pictureFile);
     if (state && fromFront) state->SetReadBuffer(RTB_BACK);
 
-    if (pictureFile) std::fclose(pictureFile);
+    // The text report stands on its own; a picture that failed is reported.
+    if (pictureFile) {
+        FinishPicture(image, pictureFile, picturePath);
+    } else {
+        g_pSystem->Warning("Unable to open %s\n", picturePath.c_str());
+    }
     std::fclose(textFile);
     g_pSystem->Printf("Wrote %s\n", textPath.c_str());
 }
@@ -175,12 +190,26 @@ void qelSessionLocal::SaveState(qelBlockArchive& archive) {
     archive.AddArchive(state);
 }
 
-void qelSessionLocal::LoadState(qelBlockArchive& archive) {
-    archive.ReadNext(m_time);
-    archive.ReadNext(m_reserved);
-    archive.ReadNext(m_frameTime);
-    archive.ReadNext(m_tics);
-    archive.ReadNext(m_frames);
+bool qelSessionLocal::LoadState(qelBlockArchive& archive) {
+    // Read into a copy: a damaged state leaves the running clock alone.
+    int32 time = 0;
+    int32 reserved = 0;
+    double frameTime = 0.0;
+    int32 tics = 0;
+    int32 frames = 0;
+    const bool read = archive.ReadNext(time) && archive.ReadNext(reserved) && archive.ReadNext(frameTime) &&
+                      archive.ReadNext(tics) && archive.ReadNext(frames);
+    // A failed read has failed the archive, which says why.
+    if (!read) {
+        g_pSystem->Warning("qelSession::LoadState: the session state is damaged: %s\n", archive.GetError());
+        return false;
+    }
+    m_time = time;
+    m_reserved = reserved;
+    m_frameTime = frameTime;
+    m_tics = tics;
+    m_frames = frames;
+    return true;
 }
 
 void qelSessionLocal::LoadCursor() {

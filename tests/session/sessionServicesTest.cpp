@@ -221,6 +221,31 @@ TEST_F(SessionServicesTest, UnwritableReportWarnsAndDrawsNothing) {
     EXPECT_EQ(m_game.draws, 0);
 }
 
+// Without a window (before the rendering interface starts) the picture is
+// 0 x 0, which libpng refuses: the failure is reported and no file is left,
+// so the name stays free for the next picture.
+TEST_F(SessionServicesTest, PicturesThatCannotBeWrittenAreReportedAndRemoved) {
+    {
+        RecordingSystem noWindow;
+        Session().Screenshot();
+        // libpng's own complaint, then ours; no success.
+        EXPECT_EQ(noWindow.All(), "libpng: Invalid IHDR data\nUnable to write " + m_baseDir.File("shot000.png") + "\n");
+
+        // The text report is written all the same; the picture is reported.
+        noWindow.Forget();
+        Session().BugReport("no_window");
+        EXPECT_EQ(noWindow.All(), "libpng: Invalid IHDR data\nUnable to write " + m_baseDir.File("no_window.png") +
+                                      "\nWrote " + m_baseDir.File("no_window.txt") + "\n");
+    }
+    EXPECT_FALSE(Exists("shot000.png"));
+    EXPECT_FALSE(Exists("no_window.png"));
+    EXPECT_EQ(m_baseDir.Read("no_window.txt"), "status of the game\n");
+
+    m_system.Forget();
+    Session().Screenshot();
+    EXPECT_EQ(m_system.All(), "Saved Screenshot " + m_baseDir.File("shot000.png") + "\n");
+}
+
 TEST_F(SessionServicesTest, SessionStateRoundTripsBitExact) {
     qelSessionLocal saved;
     saved.m_time = 123456;
@@ -253,13 +278,39 @@ TEST_F(SessionServicesTest, SessionStateRoundTripsBitExact) {
     qelBlockArchive reread;
     ASSERT_TRUE(archive.GetArchive(1, reread));
     qelSessionLocal loaded;
-    loaded.LoadState(reread);
+    EXPECT_TRUE(loaded.LoadState(reread));
     EXPECT_TRUE(reread.IsValid());
     EXPECT_EQ(loaded.m_time, 123456);
     EXPECT_EQ(loaded.m_reserved, -7);
     EXPECT_EQ(std::memcmp(&loaded.m_frameTime, &saved.m_frameTime, sizeof(double)), 0);
     EXPECT_EQ(loaded.m_tics, 7405);
     EXPECT_EQ(loaded.m_frames, 3702);
+}
+
+// A state cut short, or bytes that are no archive at all, are reported and
+// change nothing of the running session.
+TEST_F(SessionServicesTest, DamagedSessionStateIsReportedAndLeavesTheClock) {
+    qelBlockArchive cut(qelBlockArchive::NEW);
+    cut.Write(int32{5});
+    cut.Write(int32{6});
+    cut.Write(1.5);
+    int32 header[2] = {5, 8};  // five blocks claimed in 8 bytes
+    qelBlockArchive malformed(header, sizeof(header));
+    for (qelBlockArchive* state : {&cut, &malformed}) {
+        qelSessionLocal session;
+        session.m_time = 1000;
+        session.m_frameTime = 0.25;
+        session.m_tics = 60;
+        RecordingSystem system;
+        EXPECT_FALSE(session.LoadState(*state));
+        ASSERT_EQ(system.Warnings().size(), 1u);
+        EXPECT_EQ(system.Warnings()[0].rfind("qelSession::LoadState: the session state is damaged: ", 0), 0u)
+            << system.Warnings()[0];
+        EXPECT_EQ(session.m_time, 1000);
+        EXPECT_EQ(session.m_frameTime, 0.25);
+        EXPECT_EQ(session.m_tics, 60);
+        EXPECT_EQ(session.m_frames, 0);
+    }
 }
 
 TEST_F(SessionServicesTest, StatRHILines) {
