@@ -123,6 +123,15 @@ void qelConsole::ScrollDown() {
 void qelConsole::Show() {
     m_bShown = true;
     m_historyIndex = 0;
+    // A key held before the console opened (a movement key, the console key
+    // itself) is the game's: it must not repeat into the input line.
+    ClearKeyRepeat();
+}
+
+void qelConsole::ClearKeyRepeat() {
+    m_bKeyHeld = false;
+    m_bRepeating = false;
+    m_pressTime = 0;
 }
 
 void qelConsole::Hide() { m_bShown = false; }

@@ -43,6 +43,8 @@ public:
     bool ProcessInput(const qelInputEvent& event);
     // Key repeat; called once per tick while the console is shown.
     void Update();
+    // Forgets the held key, so that nothing repeats until the next key-down.
+    void ClearKeyRepeat();
     // Draws over the whole window.
     void Draw();
     void Draw(int32 windowWidth, int32 windowHeight);

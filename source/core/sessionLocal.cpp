@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/actions.h"
 #include "core/console.h"
 #include "core/cvar.h"
 #include "core/memHeap.h"
@@ -105,25 +106,27 @@ void qelSessionLocal::RunFrame(double elapsedMs) {
 int32 qelSessionLocal::GetTics() {
     uint64 now = g_pTimer->GetPerformanceCounter();
     double elapsedMs = CounterSpanMs(m_ticsPreviousCounter, now);
-    int32 count = 0;
+    double count = 0.0;
     if (m_frameTime * 1000.0 <= TICK_MS) {
         m_ticsFraction = 0.0;
     } else {
-        double ticks = elapsedMs / TICK_MS;
-        count = static_cast<int32>(ticks);
+        const double ticks = elapsedMs / TICK_MS;
+        count = std::trunc(ticks);
         m_ticsFraction += ticks - count;
         if (m_ticsFraction < 0.0) {
             m_ticsFraction = 0.0;
         } else if (m_ticsFraction >= 1.0) {
             m_ticsFraction -= 1.0;
-            count++;
+            count += 1.0;
         }
     }
     m_ticsPreviousCounter = g_pTimer->GetPerformanceCounter();
-    int32 maxLate = cl_maxlatetics.GetInt();
+    // Limited while still a double: the first measurement spans the counter's
+    // whole past (the machine's uptime), more ticks than an int32 holds.
+    const double maxLate = cl_maxlatetics.GetInt();
     if (count > maxLate) count = maxLate;
-    if (count < 0) count = 0;
-    return count;
+    if (count < 0.0) count = 0.0;
+    return static_cast<int32>(count);
 }
 
 void qelSessionLocal::ProcessEvents() {
@@ -135,6 +138,13 @@ void qelSessionLocal::ProcessEvents() {
         if (event.type != IEV_MOUSEUP && g_console.ProcessInput(event)) continue;
         if (UI_ProcessEvent(event)) continue;
         qelGame::cLocal->ProcessInput(event);
+    }
+    // The releases of keys let go in another window never arrive: whatever
+    // was held is let go here, or it would act or repeat for ever.
+    if (g_pInput->m_bFocusLost) {
+        g_pInput->m_bFocusLost = false;
+        qelActions::ClearStates();
+        g_console.ClearKeyRepeat();
     }
 }
 

@@ -116,6 +116,7 @@ public:
     bool m_bControllerCursor = true;   // sticks may move the GUI pointer
     int32 m_mouseX = 0;                // last absolute pointer position, window pixels
     int32 m_mouseY = 0;
+    bool m_bFocusLost = false;         // the window lost the focus; the session takes the flag
     qelQueue<qelInputEvent> m_events;
 };
 

@@ -118,6 +118,16 @@ TEST_F(SessionLoop, LongFrameIsCutToMaxLateTicks) {
     EXPECT_EQ(NextFrame(16667), 4);
 }
 
+// The first measurement spans the counter's whole past: after 500 days of
+// uptime that is more ticks than an int32 holds, and still only
+// cl_maxlatetics of them run.
+TEST_F(SessionLoop, FirstMeasurementAfterLongUptimeIsCutToMaxLateTicks) {
+    qelSessionLocal fresh;
+    fresh.m_frameTime = 1.0 / 30.0;
+    timer.now = 500ull * 86400 * 1000000;
+    EXPECT_EQ(fresh.GetTics(), 16);
+}
+
 TEST_F(SessionLoop, SkipLateTicksRunsExactlyOneTick) {
     NextFrame(1000);
     NextFrame(2000000);

@@ -9,6 +9,7 @@
 #include "core/actions.h"
 #include "core/cmd.h"
 #include "core/cvar.h"
+#include "core/sessionLocal.h"
 #include "framework/array.h"
 #include "framework/kstring.h"
 #include "game/gameLoop.h"
@@ -74,6 +75,23 @@ std::vector<std::string> Strings(const qelArray<qelStr>& list) {
 }
 
 }  // namespace
+
+// A key let go while another window has the focus sends no release: the
+// session lets go of every action when the focus goes.
+TEST_F(Bindings, LosingTheFocusLetsGoOfEveryAction) {
+    Cmd_ExecuteString("bind x attack; bind y jump", 0);
+    Press(Key("x"));
+    Press(Key("y"), IEV_KEYDOWN, 1);
+    qelInput input;
+    qelInput* saved = g_pInput;
+    g_pInput = &input;
+    qelSessionLocal session;
+    input.m_bFocusLost = true;
+    session.ProcessEvents();
+    g_pInput = saved;
+    EXPECT_EQ(qelActions::GetActionState(ATTACK, 0), 0);
+    EXPECT_EQ(qelActions::GetActionState(JUMP, 1), 0);
+}
 
 TEST_F(Bindings, TheGameRegistersItsThirteenActions) {
     const char* names[] = {"attack",     "jump",        "forward",     "backward",     "strafeleft",

@@ -12,6 +12,7 @@
 #include "core/consoleCanvas.h"
 #include "core/cvar.h"
 #include "core/session.h"
+#include "core/sessionLocal.h"
 #include "support/recordingSystem.h"
 #include "system/input.h"
 #include "system/timer.h"
@@ -389,6 +390,45 @@ TEST_F(Console, HeldKeyRepeatsAtTheTickRateAfterTheStickyDelay) {
     console->Update();
     console->Update();
     EXPECT_EQ(console->Input(), std::string("abde"));
+}
+
+// A movement key held in the game, then the console key: neither repeats
+// into the input line.
+TEST_F(Console, KeysHeldBeforeOpeningDoNotRepeatInside) {
+    Down('w');
+    Down(KEY_BACKQUOTE);
+    ASSERT_TRUE(console->IsShown());
+    for (int i = 0; i < 5; i++) {
+        clock.now += 600;
+        console->Update();
+    }
+    EXPECT_EQ(console->Input(), std::string(""));
+    Up(KEY_BACKQUOTE);
+    Up('w');
+    Type("ls");
+    EXPECT_EQ(console->Input(), std::string("ls"));
+}
+
+// A key let go while another window has the focus sends no release: the
+// session lets go of the console's held key when the focus goes.
+TEST_F(Console, LosingTheFocusStopsTheRepeat) {
+    qelSessionLocal session;
+    Cmd_ExecuteString("con_stickySpeed 0", 0);
+    g_console.ProcessInput(qelInputEvent{IEV_KEYDOWN, KEY_BACKQUOTE, 0, 0, 0, -1});
+    ASSERT_TRUE(g_console.IsShown());
+    for (char c : std::string("abcd")) g_console.ProcessInput(qelInputEvent{IEV_KEYDOWN, c, 0, 0, 0, -1});
+    g_console.ProcessInput(qelInputEvent{IEV_KEYDOWN, KEY_BACKSPACE, 0, 0, 0, -1});
+    g_console.Update();  // starts repeating
+    input.m_bFocusLost = true;
+    session.ProcessEvents();
+    EXPECT_FALSE(input.m_bFocusLost);
+    g_console.Update();
+    g_console.Update();
+    EXPECT_EQ(g_console.Input(), std::string("abc"));
+
+    g_console.ClearInput();
+    g_console.ProcessInput(qelInputEvent{IEV_KEYDOWN, KEY_BACKQUOTE, 0, 0, 0, -1});
+    EXPECT_FALSE(g_console.IsShown());
 }
 
 TEST_F(Console, HeldTabCompletesOnce) {

@@ -282,7 +282,10 @@ TEST_F(SdlInput, MouseButtonsAndWheelStepsCarryThePointer) {
 }
 
 TEST_F(SdlInput, UnfocusedWindowPostsOnlyText) {
+    EXPECT_FALSE(input.m_bFocusLost);
     Unfocus();
+    // The session lets go of held keys and actions on this flag.
+    EXPECT_TRUE(input.m_bFocusLost);
     PushKey(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A);
     PushKey(SDL_KEYUP, SDLK_a, SDL_SCANCODE_A);
     PushMouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 1);

@@ -121,8 +121,10 @@ bool qelInputSDL::IsNumLockOff() { return (SDL_GetModState() & KMOD_NUM) == 0; }
 void qelInputSDL::PumpEvents() {
     SDL_PumpEvents();
     const uint32 flags = g_pSystem->GetWindowFlags();
+    const bool hadFocus = m_bHasFocus;
     m_bHasFocus = (flags & SDL_WINDOW_SHOWN) && !(flags & SDL_WINDOW_MINIMIZED) &&
                   (flags & (SDL_WINDOW_INPUT_FOCUS | SDL_WINDOW_MOUSE_FOCUS));
+    if (hadFocus && !m_bHasFocus) m_bFocusLost = true;
 }
 
 void qelInputSDL::DiscardRelativeMotion() { SDL_GetRelativeMouseState(nullptr, nullptr); }
