@@ -277,7 +277,6 @@ void WarnMissingIncludes(const char* diagnostics) {
         at += sizeof(MARKER) - 1;
         const char* end = std::strchr(at, '"');
         if (!end) return;
-        ScopedPassThrough passThrough;
         g_pSystem->Warning("mcpp_setopencallback: %s not found\n", qelStr(at, static_cast<int32>(end - at)).c_str());
     }
 }
