@@ -3,8 +3,7 @@
 
 #include <SDL2/SDL.h>
 
-#include <exception>
-
+#include "core/programEntry.h"
 #include "social/socialManager.h"
 #include "system/system.h"
 
@@ -23,14 +22,15 @@ __attribute__((visibility("default"))) int AmdPowerXpressRequestHighPerformance 
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 #endif
 
-int main(int argc, char** argv) {
-    try {
-        g_pSocialManager->Init();
-        g_pSystem->Main(argc, argv);
-    } catch (const std::exception& e) {
-        g_pSystem->Error("Standard exception caught in main: %s\n", e.what());
-    } catch (...) {
-        g_pSystem->Error("Unknown exception caught in main\n");
-    }
-    return 0;
+namespace {
+
+void RunGame(int argc, char** argv) {
+    g_pSocialManager->Init();
+    g_pSystem->Main(argc, argv);
 }
+
+void ReportFatal(const char* message) { g_pSystem->Error("%s", message); }
+
+}  // namespace
+
+int main(int argc, char** argv) { return Sys_ProgramEntry(argc, argv, RunGame, ReportFatal); }

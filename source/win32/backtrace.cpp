@@ -1,7 +1,8 @@
 #include "win32/backtrace.h"
 
 #include <execinfo.h>
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -9,21 +10,25 @@
 
 namespace {
 
-// Corrupted stacks can make a walk run on; a dump needs no more than this.
-constexpr int MAX_FRAMES = 128;
+constexpr int MAX_ASSERT_FILES = 10000;
+// Corrupted stacks can make a walk run on; the crash log stops at the same depth.
+constexpr int MAX_FRAMES = 256;
 
-bool NameIsTaken(const char* path) {
-    struct stat info;
-    if (stat(path, &info) != 0) return false;
-    return !S_ISDIR(info.st_mode);
+// A name is free when it cannot be opened for reading. A directory of that
+// name opens, so it is passed over like a file.
+bool NameIsFree(const char* path) {
+    int file = open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0) return true;
+    close(file);
+    return false;
 }
 
 }  // namespace
 
 void Sys_FindAssertFileName(qelStr& outPath) {
-    for (int i = 0; i < 10000; i++) {
+    for (int i = 0; i < MAX_ASSERT_FILES; i++) {
         outPath = qelStr::MakeBasePath(qelStr::Format("assert_%04d.txt", i));
-        if (!NameIsTaken(outPath.c_str())) return;
+        if (NameIsFree(outPath.c_str())) return;
     }
 }
 

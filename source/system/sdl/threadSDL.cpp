@@ -1,10 +1,35 @@
 #include "system/sdl/threadSDL.h"
 
+#include "win32/crashHandler.h"
+
 constinit qelThreadSDL g_threadSDL;
 constinit qelThread* g_pThread = &g_threadSDL;
 
+namespace {
+
+struct qelThreadStart {
+    SDL_ThreadFunction function;
+    void* data;
+};
+
+// Every engine thread runs with the crash handler's alternate stack, so that
+// a fault there, a stack overflow included, is logged too.
+int RunEngineThread(void* startData) {
+    qelThreadStart start = *static_cast<qelThreadStart*>(startData);
+    delete static_cast<qelThreadStart*>(startData);
+    Sys_PrepareThreadForCrash();
+    int result = start.function(start.data);
+    Sys_ReleaseThreadCrashStack();
+    return result;
+}
+
+}  // namespace
+
 SDL_Thread* qelThreadSDL::CreateThread(const char* name, void* data, SDL_ThreadFunction function) {
-    return SDL_CreateThread(function, name, data);
+    qelThreadStart* start = new qelThreadStart{function, data};
+    SDL_Thread* thread = SDL_CreateThread(RunEngineThread, name, start);
+    if (!thread) delete start;
+    return thread;
 }
 
 const char* qelThreadSDL::GetThreadName(SDL_Thread* thread) { return SDL_GetThreadName(thread); }

@@ -1,0 +1,154 @@
+#include "win32/crashHandler.h"
+
+#include <pthread.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "win32/crashLog.h"
+
+namespace {
+
+constexpr int FAULT_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP};
+// Room for the handler's formatting, the unwinder and dladdr.
+constexpr size_t MIN_ALT_STACK_SIZE = 64 * 1024;
+// A frame that overflows may step over a small guard before it touches memory.
+constexpr uintptr_t MIN_GUARD_SPAN = 64 * 1024;
+constexpr char WORKER_FAULT_LINE[] = "Error - Exception caught in main: see CRASHLOG.TXT for info\n";
+
+struct qelThreadCrashState {
+    bool prepared;
+    void* altStack;
+    size_t altStackSize;
+    stack_t previousAltStack;
+    uintptr_t stackLow;
+    uintptr_t stackHigh;
+    uintptr_t guardSpan;
+};
+
+// Plain data only, so that the handler reads it without running any
+// thread-local initialisation.
+__attribute__((tls_model("initial-exec"))) thread_local qelThreadCrashState t_crash;
+
+std::atomic<bool> s_installed{false};
+std::atomic<bool> s_entered{false};
+sigjmp_buf s_entryJump;
+pthread_t s_entryThread;
+volatile sig_atomic_t s_entryArmed = 0;
+
+void ReadStackBounds(qelThreadCrashState& state) {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
+    void* low = nullptr;
+    size_t size = 0;
+    size_t guard = 0;
+    if (pthread_attr_getstack(&attributes, &low, &size) == 0) {
+        state.stackLow = reinterpret_cast<uintptr_t>(low);
+        state.stackHigh = state.stackLow + size;
+    }
+    pthread_attr_getguardsize(&attributes, &guard);
+    state.guardSpan = guard > MIN_GUARD_SPAN ? guard : MIN_GUARD_SPAN;
+    pthread_attr_destroy(&attributes);
+}
+
+bool InGuardArea(uintptr_t address) {
+    if (!t_crash.prepared || t_crash.stackLow == 0) return false;
+    return address < t_crash.stackLow && address >= t_crash.stackLow - t_crash.guardSpan;
+}
+
+// The handler steps aside: the signal's default action ends the process.
+void LeaveToDefaultAction(int signal) {
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigaction(signal, &action, nullptr);
+    raise(signal);
+}
+
+void OnFault(int signal, siginfo_t* info, void* rawContext) {
+    if (s_entered.exchange(true)) {
+        LeaveToDefaultAction(signal);
+        return;
+    }
+    const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
+    qelCrashRecord record = {};
+    record.code = Crash_ExceptionCode(signal, info->si_code, signal == SIGSEGV && InGuardArea(address));
+    record.faultAddress = address;
+    record.context = static_cast<const ucontext_t*>(rawContext);
+    record.stackTop = t_crash.stackHigh;
+    if (!Crash_WriteLog(record)) {
+        LeaveToDefaultAction(signal);
+        return;
+    }
+    if (s_entryArmed && pthread_equal(pthread_self(), s_entryThread)) siglongjmp(s_entryJump, 1);
+    // Any other thread cannot reach the entry code: it reports and ends here.
+    ssize_t ignored = write(STDERR_FILENO, WORKER_FAULT_LINE, sizeof(WORKER_FAULT_LINE) - 1);
+    (void)ignored;
+    _exit(1);
+}
+
+size_t AltStackSize() {
+    const long wanted = sysconf(_SC_SIGSTKSZ) * 4;
+    return wanted > static_cast<long>(MIN_ALT_STACK_SIZE) ? static_cast<size_t>(wanted) : MIN_ALT_STACK_SIZE;
+}
+
+}  // namespace
+
+void Sys_PrepareThreadForCrash() {
+    if (t_crash.prepared) return;
+    qelThreadCrashState state = {};
+    ReadStackBounds(state);
+    state.altStackSize = AltStackSize();
+    state.altStack = mmap(nullptr, state.altStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (state.altStack == MAP_FAILED) return;
+    stack_t stack = {};
+    stack.ss_sp = state.altStack;
+    stack.ss_size = state.altStackSize;
+    if (sigaltstack(&stack, &state.previousAltStack) != 0) {
+        munmap(state.altStack, state.altStackSize);
+        return;
+    }
+    state.prepared = true;
+    t_crash = state;
+}
+
+void Sys_ReleaseThreadCrashStack() {
+    if (!t_crash.prepared) return;
+    // Whatever stack the thread had before (a sanitizer's, say) comes back.
+    stack_t previous = t_crash.previousAltStack;
+    previous.ss_flags &= SS_DISABLE;
+    sigaltstack(&previous, nullptr);
+    munmap(t_crash.altStack, t_crash.altStackSize);
+    t_crash = {};
+}
+
+void Sys_InstallCrashHandler() {
+    if (s_installed.exchange(true)) return;
+    Crash_PrepareLog();
+    Sys_PrepareThreadForCrash();
+
+    struct sigaction action = {};
+    action.sa_sigaction = OnFault;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    // A second fault while the log is written meets a blocked signal, which
+    // the kernel answers with the default action.
+    sigemptyset(&action.sa_mask);
+    for (int signal : FAULT_SIGNALS) sigaddset(&action.sa_mask, signal);
+    for (int signal : FAULT_SIGNALS) sigaction(signal, &action, nullptr);
+}
+
+bool Sys_RunUnderCrashFilter(qelProgramBody body, int argc, char** argv) {
+    Sys_InstallCrashHandler();
+    s_entryThread = pthread_self();
+    if (sigsetjmp(s_entryJump, 1) != 0) {
+        s_entryArmed = 0;
+        return false;
+    }
+    s_entryArmed = 1;
+    body(argc, argv);
+    s_entryArmed = 0;
+    return true;
+}

@@ -1,0 +1,192 @@
+// The crash-test program faults in each way a game can, and leaves its
+// "CRASHLOG.TXT" beside it in a temporary folder.
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "support/tempDir.h"
+
+extern char** environ;
+
+namespace {
+
+const char* const CAUGHT_LINE = "Error - Exception caught in main: see CRASHLOG.TXT for info\n";
+const char* const END_LINE = "\r\n===== [end of CRASHLOG.TXT] =====\r\n";
+
+struct CrashRun {
+    int status = -1;
+    std::string log;
+    std::string stdoutText;
+    std::string stderrText;
+    unsigned long long functionStart = 0;
+    unsigned long long functionEnd = 0;
+    std::filesystem::path exe;
+};
+
+// Runs a copy of the program in the folder and waits for it (30 s at most).
+CrashRun RunCrashTest(const TempDir& dir, const char* mode) {
+    CrashRun run;
+    run.exe = dir.Path() / "crashtest";
+    std::filesystem::copy_file(QEL_CRASHTEST_EXE, run.exe);
+    std::string exe = run.exe.string();
+    std::string modeArg = mode;
+    char* argv[] = {exe.data(), modeArg.data(), nullptr};
+
+    // Faults ended by their signal must not leave core files behind.
+    rlimit previousCore;
+    getrlimit(RLIMIT_CORE, &previousCore);
+    rlimit noCore = {0, previousCore.rlim_max};
+    setrlimit(RLIMIT_CORE, &noCore);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
+    pid_t pid = 0;
+    const bool spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    setrlimit(RLIMIT_CORE, &previousCore);
+    if (!spawned) return run;
+
+    bool ended = false;
+    for (int i = 0; i < 600 && !ended; i++) {
+        ended = waitpid(pid, &run.status, WNOHANG) == pid;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &run.status, 0);
+    }
+    run.log = dir.Read("CRASHLOG.TXT");
+    run.stdoutText = dir.Read("stdout.txt");
+    run.stderrText = dir.Read("stderr.txt");
+    std::sscanf(dir.Read("fault_function.txt").c_str(), "%llx %llx", &run.functionStart, &run.functionEnd);
+    return run;
+}
+
+std::string Section(const std::string& log, const std::string& title) {
+    std::size_t start = log.find(title);
+    if (start == std::string::npos) return "";
+    start += title.size();
+    return log.substr(start, log.find("\r\n\r\n", start) - start);
+}
+
+struct CrashCase {
+    const char* mode;
+    const char* firstLine;
+    const char* accessLine;  // null when the fault has none
+};
+
+void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.mode; }
+
+const CrashCase CRASH_CASES[] = {
+    {"null-write", "crashtest caused an Access Violation Exception (0xc0000005)",
+     "Access violation at 0000000000000000. The memory could not be written.\r\n"},
+    {"null-read", "crashtest caused an Access Violation Exception (0xc0000005)",
+     "Access violation at 0000000000000000. The memory could not be read.\r\n"},
+    {"divide-by-zero", "crashtest caused an Integer Divide by Zero Exception (0xc0000094)", nullptr},
+    {"trap", "crashtest caused an Illegal Instruction Exception (0xc000001d)", nullptr},
+    {"breakpoint", "crashtest caused a Breakpoint Exception (0x80000003)", nullptr},
+    {"recursion", "crashtest caused a Stack Overflow Exception (0xc00000fd)", nullptr},
+    {"worker", "crashtest caused an Access Violation Exception (0xc0000005)",
+     "Access violation at 0000000000000000. The memory could not be written.\r\n"},
+};
+
+class CrashProgram : public testing::TestWithParam<CrashCase> {};
+
+TEST_P(CrashProgram, LogsTheFaultAndEndsWithTheFatalError) {
+    const CrashCase& c = GetParam();
+    TempDir dir;
+    CrashRun run = RunCrashTest(dir, c.mode);
+
+    ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status;
+    EXPECT_EQ(WEXITSTATUS(run.status), 1);
+    EXPECT_NE(run.stderrText.find(CAUGHT_LINE), std::string::npos) << run.stderrText;
+    EXPECT_EQ(run.stdoutText.find("returned"), std::string::npos);
+
+    EXPECT_EQ(run.log.rfind(std::string(c.firstLine) + "\r\nin module crashtest at 0033:", 0), 0u) << run.log;
+    if (c.accessLine) {
+        EXPECT_NE(run.log.find(c.accessLine), std::string::npos);
+    } else {
+        EXPECT_EQ(run.log.find("Access violation at"), std::string::npos);
+    }
+    ASSERT_GE(run.log.size(), std::strlen(END_LINE));
+    EXPECT_EQ(run.log.substr(run.log.size() - std::strlen(END_LINE)), END_LINE);
+
+    // The walk starts at the faulting instruction, inside the function that faulted.
+    std::smatch where;
+    ASSERT_TRUE(std::regex_search(run.log, where, std::regex("at 0033:([0-9a-f]{16})\r\n")));
+    const unsigned long long ip = std::stoull(where[1].str(), nullptr, 16);
+    std::string backtrace = Section(run.log, "\r\n\r\nBacktrace:\r\n");
+    ASSERT_GE(backtrace.size(), 18u) << run.log;
+    EXPECT_EQ(std::stoull(backtrace.substr(0, 16), nullptr, 16), ip);
+    ASSERT_NE(run.functionStart, 0u);
+    EXPECT_GE(ip, run.functionStart);
+    EXPECT_LT(ip, run.functionEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CrashProgram, testing::ValuesIn(CRASH_CASES));
+
+TEST(CrashProgramLog, NamesTheMachineAndDumpsRegistersCodeAndStack) {
+    TempDir dir;
+    CrashRun run = RunCrashTest(dir, "null-write");
+    const std::string& log = run.log;
+    ASSERT_FALSE(log.empty());
+
+    // Every line ends in "\r\n".
+    for (std::size_t at = log.find('\n'); at != std::string::npos; at = log.find('\n', at + 1)) {
+        ASSERT_TRUE(at > 0 && log[at - 1] == '\r') << "bare line feed at " << at;
+    }
+    EXPECT_TRUE(std::regex_search(log, std::regex("\r\nError occurred at \\d{1,2}/\\d{1,2}/\\d{4} "
+                                                  "\\d\\d:\\d\\d:\\d[02468]\\.\r\n")));
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    const std::string exe = std::filesystem::canonical(run.exe).string();
+    EXPECT_NE(log.find("\r\n" + exe + ", run by " + user->pw_name + ".\r\n"), std::string::npos) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("\r\nOperating system: \\d+\\.\\d+\\.\\d+\r\n")));
+    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    EXPECT_NE(log.find(std::to_string(processors) + (processors >= 2 ? " processors" : " processor") +
+                       ", type 8664.\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(std::regex_search(log, std::regex("\r\n\\d+% memory in use\\.\r\n\\d+ MB physical memory\\.\r\n"
+                                                  "\\d+ MB physical memory free\\.\r\n\\d+ MB page file\\.\r\n"
+                                                  "\\d+ MB paging file free\\.\r\n")));
+
+    std::smatch registers;
+    ASSERT_TRUE(std::regex_search(log, registers, std::regex("Rsp: 0x([0-9a-f]{16}) Rbp: 0x[0-9a-f]{16}\r\n")));
+    EXPECT_TRUE(std::regex_search(log, std::regex("\r\nContext:\r\nSegCs:        0x00000033")));
+    EXPECT_TRUE(std::regex_search(log, std::regex("R15: 0x[0-9a-f]{16} Rip: 0x[0-9a-f]{16}\r\n")));
+
+    // Sixteen readable code bytes at the fault.
+    EXPECT_TRUE(std::regex_search(log, std::regex("\r\nBytes at CS:IP:\r\n([0-9a-f]{2} ){16}\r\n")));
+
+    // The stack starts at the stack pointer, four words and their characters a line.
+    std::string stack = Section(log, "\r\nStack:\r\n");
+    EXPECT_EQ(stack.rfind("0x" + registers[1].str() + ": ", 0), 0u) << stack;
+    EXPECT_TRUE(std::regex_search(stack, std::regex("^0x[0-9a-f]{16}: ([0-9a-f]{16} ){4}[ -~]{32}\r\n")));
+    EXPECT_EQ(stack.find("Could not access stack."), std::string::npos);
+}
+
+TEST(CrashProgramLog, AFaultInsideTheHandlerIsNotHandledAgain) {
+    TempDir dir;
+    CrashRun run = RunCrashTest(dir, "fault-in-handler");
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
+    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+    // The first lines reached the file before the second fault; nothing after them did.
+    EXPECT_EQ(run.log.rfind("crashtest caused an Access Violation Exception (0xc0000005)\r\n", 0), 0u) << run.log;
+    EXPECT_EQ(run.log.find("caused", 20), std::string::npos);
+    EXPECT_EQ(run.log.find("end of CRASHLOG.TXT"), std::string::npos);
+    EXPECT_EQ(run.stderrText.find("Exception caught in main"), std::string::npos);
+}
+
+}  // namespace
