@@ -100,6 +100,7 @@ const CrashCase CRASH_CASES[] = {
     {"recursion", "crashtest caused a Stack Overflow Exception (0xc00000fd)", nullptr},
     {"worker", "crashtest caused an Access Violation Exception (0xc0000005)",
      "Access violation at 0000000000000000. The memory could not be written.\r\n"},
+    {"worker-recursion", "crashtest caused a Stack Overflow Exception (0xc00000fd)", nullptr},
 };
 
 class CrashProgram : public testing::TestWithParam<CrashCase> {};
@@ -186,6 +187,15 @@ TEST(CrashProgramLog, AFaultInsideTheHandlerIsNotHandledAgain) {
     EXPECT_EQ(run.log.rfind("crashtest caused an Access Violation Exception (0xc0000005)\r\n", 0), 0u) << run.log;
     EXPECT_EQ(run.log.find("caused", 20), std::string::npos);
     EXPECT_EQ(run.log.find("end of CRASHLOG.TXT"), std::string::npos);
+    EXPECT_EQ(run.stderrText.find("Exception caught in main"), std::string::npos);
+}
+
+TEST(CrashProgramLog, ALogThatCannotBeCreatedLeavesTheFaultToTheSystem) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.Path() / "CRASHLOG.TXT");
+    CrashRun run = RunCrashTest(dir, "null-write");
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
+    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
     EXPECT_EQ(run.stderrText.find("Exception caught in main"), std::string::npos);
 }
 

@@ -22,12 +22,12 @@ extern "C" {
 volatile int g_crashTestNever = -1;
 
 __attribute__((noinline)) void CrashTest_NullWrite() {
-    int* volatile target = nullptr;
+    volatile int* volatile target = nullptr;
     *target = 1;
 }
 
 __attribute__((noinline)) int CrashTest_NullRead() {
-    int* volatile source = nullptr;
+    volatile int* volatile source = nullptr;
     return *source;
 }
 
@@ -92,6 +92,14 @@ void RunMode(const char* mode) {
         std::thread worker([] {
             Sys_PrepareThreadForCrash();
             CrashTest_NullWrite();
+            Sys_ReleaseThreadCrashStack();
+        });
+        worker.join();
+    } else if (std::strcmp(mode, "worker-recursion") == 0) {
+        DescribeFunction(reinterpret_cast<const void*>(CrashTest_Recurse));
+        std::thread worker([] {
+            Sys_PrepareThreadForCrash();
+            CrashTest_Recurse(0);
             Sys_ReleaseThreadCrashStack();
         });
         worker.join();
