@@ -69,17 +69,7 @@ void LeaveToDefaultAction(int signal) {
 }
 
 void OnFault(int signal, siginfo_t* info, void* rawContext) {
-    if (s_entered.exchange(true)) {
-        LeaveToDefaultAction(signal);
-        return;
-    }
-    const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
-    qelCrashRecord record = {};
-    record.code = Crash_ExceptionCode(signal, info->si_code, signal == SIGSEGV && InGuardArea(address));
-    record.faultAddress = address;
-    record.context = static_cast<const ucontext_t*>(rawContext);
-    record.stackTop = t_crash.stackHigh;
-    if (!Crash_WriteLog(record)) {
+    if (!Sys_CrashFilter(signal, info, static_cast<const ucontext_t*>(rawContext))) {
         LeaveToDefaultAction(signal);
         return;
     }
@@ -96,6 +86,17 @@ size_t AltStackSize() {
 }
 
 }  // namespace
+
+int Sys_CrashFilter(int signal, const siginfo_t* info, const ucontext_t* context) {
+    if (s_entered.exchange(true)) return 0;
+    const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
+    qelCrashRecord record = {};
+    record.code = Crash_ExceptionCode(signal, info->si_code, signal == SIGSEGV && InGuardArea(address));
+    record.faultAddress = address;
+    record.context = context;
+    record.stackTop = t_crash.stackHigh;
+    return Crash_WriteLog(record) ? 1 : 0;
+}
 
 void Sys_PrepareThreadForCrash() {
     if (t_crash.prepared) return;
