@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/tempDir.h"
 
@@ -35,14 +37,14 @@ struct CrashRun {
     std::filesystem::path exe;
 };
 
-// Runs a copy of the program in the folder and waits for it (30 s at most).
-CrashRun RunCrashTest(const TempDir& dir, const char* mode) {
-    CrashRun run;
-    run.exe = dir.Path() / "crashtest";
-    std::filesystem::copy_file(QEL_CRASHTEST_EXE, run.exe);
-    std::string exe = run.exe.string();
-    std::string modeArg = mode;
-    char* argv[] = {exe.data(), modeArg.data(), nullptr};
+// Starts a copy of the program in the folder, working there; 0 when it did not start.
+pid_t StartCopy(const TempDir& dir, const char* program, const std::filesystem::path& copy,
+                std::vector<std::string> args) {
+    std::filesystem::copy_file(program, copy);
+    args.insert(args.begin(), copy.string());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
 
     // Faults ended by their signal must not leave core files behind.
     rlimit previousCore;
@@ -53,20 +55,31 @@ CrashRun RunCrashTest(const TempDir& dir, const char* mode) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
     pid_t pid = 0;
-    const bool spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ) == 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = 0;
     posix_spawn_file_actions_destroy(&actions);
     setrlimit(RLIMIT_CORE, &previousCore);
-    if (!spawned) return run;
+    return pid;
+}
 
-    bool ended = false;
-    for (int i = 0; i < 600 && !ended; i++) {
-        ended = waitpid(pid, &run.status, WNOHANG) == pid;
-        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// The wait status once the program has ended (killed after 30 s).
+int WaitForEnd(pid_t pid) {
+    int status = -1;
+    for (int i = 0; i < 600; i++) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &run.status, 0);
-    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+// Runs a copy of the crash-test program in the folder and waits for it.
+CrashRun RunCrashTest(const TempDir& dir, const char* mode) {
+    CrashRun run;
+    run.exe = dir.Path() / "crashtest";
+    const pid_t pid = StartCopy(dir, QEL_CRASHTEST_EXE, run.exe, {mode});
+    if (pid == 0) return run;
+    run.status = WaitForEnd(pid);
     run.log = dir.Read("CRASHLOG.TXT");
     run.stdoutText = dir.Read("stdout.txt");
     run.stderrText = dir.Read("stderr.txt");
@@ -198,5 +211,34 @@ TEST(CrashProgramLog, ALogThatCannotBeCreatedLeavesTheFaultToTheSystem) {
     EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
     EXPECT_EQ(run.stderrText.find("Exception caught in main"), std::string::npos);
 }
+
+#ifdef QEL_GAME_EXE
+TEST(CrashProgramLog, TheGameWritesItsLogAndEndsWithTheFatalError) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    TempDir dir;
+    std::filesystem::copy_file(QEL_GAME_PACKAGE, dir.Path() / "game.qpf");
+    // The fatal error's box is dismissed, as no one is there to answer it.
+    setenv("QEL_MESSAGEBOX_ANSWER", "none", 1);
+    const pid_t pid = StartCopy(dir, QEL_GAME_EXE, dir.Path() / "sorvan2", {"-basepath", dir.Path().string(), "-window"});
+    setenv("QEL_MESSAGEBOX_ANSWER", "Continue", 1);
+    ASSERT_NE(pid, 0);
+    bool running = false;
+    for (int i = 0; i < 1200 && !running; i++) {
+        running = dir.Read("stdout.txt").find("Running game session") != std::string::npos;
+        if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // A fault signal from outside reaches the same handler as a fault inside.
+    kill(pid, SIGSEGV);
+    const int status = WaitForEnd(pid);
+    ASSERT_TRUE(running) << dir.Read("stdout.txt");
+
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string log = dir.Read("CRASHLOG.TXT");
+    EXPECT_EQ(log.rfind("sorvan2 caused an Access Violation Exception (0xc0000005)\r\nin module ", 0), 0u) << log;
+    EXPECT_NE(log.find(END_LINE), std::string::npos);
+    EXPECT_NE(dir.Read("stderr.txt").find(CAUGHT_LINE), std::string::npos);
+}
+#endif
 
 }  // namespace
