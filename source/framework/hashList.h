@@ -1,12 +1,13 @@
 #pragma once
 // Fixed table of 2048 buckets of named entries living in the tagged heap (tag
-// "static"). Used by the definition managers and the asset registries. The
-// table never grows; names are not checked for duplicates and a lookup finds
-// the newest entry of a name.
+// "static" unless the owner names another). Used by the definition managers,
+// the asset registries and the sound cache. The table never grows; names are
+// not checked for duplicates and a lookup finds the newest entry of a name.
 //
-// The destructor leaves the entries alone: they belong to tag "static", which
+// The destructor leaves the entries alone: they belong to their tag, which
 // the shutdown purges, and a table that outlives that purge must not touch
-// them again. Owners that drop a table earlier call Clear.
+// them again. Owners that drop a table earlier, or purge its tag themselves,
+// call Clear first.
 
 #include <cstring>
 
@@ -31,6 +32,7 @@ public:
     };
 
     qelHashList() = default;
+    explicit qelHashList(qelHeapTag& tag) : m_pTag(&tag) {}
     qelHashList(const qelHashList&) = delete;
     qelHashList& operator=(const qelHashList&) = delete;
 
@@ -71,7 +73,7 @@ private:
     static int32 BucketOf(const char* name) { return static_cast<int32>(qelStr::Hash(name) & (NUM_BUCKETS - 1)); }
 
     hashKey_t* Insert(const char* name, int32 number) {
-        hashKey_t* key = new hashKey_t;
+        hashKey_t* key = new (*m_pTag) hashKey_t;
         qelStr::Copy(key->name, name ? name : "", MAX_NAME);
         key->number = number;
         const int32 bucket = number == -1 ? BucketOf(key->name) : (number & (NUM_BUCKETS - 1));
@@ -80,5 +82,6 @@ private:
         return key;
     }
 
+    qelHeapTag* m_pTag = &g_tagStatic;
     hashKey_t* m_pBuckets[NUM_BUCKETS] = {};
 };

@@ -4,6 +4,7 @@
 // Before an insertion the map rebuilds itself with the next prime bucket count
 // once its load factor passes 0.75, up to 98317 buckets.
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -47,6 +48,16 @@ template <>
 struct qelHashKeyTraits<uint32> {
     static uint32 Hash(uint32 key) { return qelIntHash(key); }
     static bool Equal(uint32 a, uint32 b) { return a == b; }
+};
+
+// Addresses as keys: the record a key points at identifies it.
+template <>
+struct qelHashKeyTraits<const void*> {
+    static uint32 Hash(const void* key) {
+        const uint64 bits = reinterpret_cast<uintptr_t>(key);
+        return qelIntHash(uint32(bits) ^ uint32(bits >> 32));
+    }
+    static bool Equal(const void* a, const void* b) { return a == b; }
 };
 
 namespace qelHashMapPrimes {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/cvar.h"
+#include "support/scopedCvar.h"
 #include "system/parallelJobManager.h"
 
 class TestJobManager : public qelParallelJobManagerLocal {
@@ -16,19 +17,6 @@ protected:
 
 private:
     int32 m_hardwareThreads;
-};
-
-class ScopedCvar {
-public:
-    ScopedCvar(qelCvar& cvar, const char* value) : m_cvar(cvar), m_saved(cvar.GetValue()) { m_cvar.Set(value); }
-    ~ScopedCvar() { m_cvar.Set(m_saved.c_str()); }
-
-    ScopedCvar(const ScopedCvar&) = delete;
-    ScopedCvar& operator=(const ScopedCvar&) = delete;
-
-private:
-    qelCvar& m_cvar;
-    std::string m_saved;
 };
 
 // A manager started with the given hardware threads and jobs_concurrentThreads

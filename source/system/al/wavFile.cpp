@@ -1,0 +1,107 @@
+#include "system/al/wavFile.h"
+
+#include <AL/al.h>
+
+#include <cstring>
+
+#include "system/system.h"
+
+namespace {
+
+constexpr int32 OFFSET_WAVE = 8;
+constexpr int32 OFFSET_FMT = 12;
+constexpr int32 OFFSET_FMT_SIZE = 16;
+constexpr int32 OFFSET_FORMAT_TAG = 20;
+constexpr int32 OFFSET_CHANNELS = 22;
+constexpr int32 OFFSET_SAMPLE_RATE = 24;
+constexpr int32 OFFSET_BYTE_RATE = 28;
+constexpr int32 OFFSET_BLOCK_ALIGN = 32;
+constexpr int32 OFFSET_BITS = 34;
+constexpr int32 OFFSET_DATA = 36;
+constexpr int32 OFFSET_DATA_SIZE = 40;
+constexpr uint8 FMT_CHUNK_SIZE = 16;
+
+bool HasTag(const uint8* bytes, int32 offset, const char* tag) { return std::memcmp(bytes + offset, tag, 4) == 0; }
+
+uint16 ReadU16(const uint8* bytes, int32 offset) { return uint16(bytes[offset] | (bytes[offset + 1] << 8)); }
+
+uint32 ReadU32(const uint8* bytes, int32 offset) {
+    return uint32(bytes[offset]) | (uint32(bytes[offset + 1]) << 8) | (uint32(bytes[offset + 2]) << 16) |
+           (uint32(bytes[offset + 3]) << 24);
+}
+
+// The header's tags, in the order they are checked.
+void CheckTags(const char* name, const uint8* bytes) {
+    if (!HasTag(bytes, 0, "RIFF")) g_pSystem->Error("qelWavFile::Allocate: RIFF header not found in %s", name);
+    if (!HasTag(bytes, OFFSET_WAVE, "WAVE")) {
+        g_pSystem->Error("qelWavFile::Allocate: WAVE header not found in %s", name);
+    }
+    if (!HasTag(bytes, OFFSET_FMT, "fmt ")) g_pSystem->Error("qelWavFile::Allocate: fmt header not found in %s", name);
+    if (!HasTag(bytes, OFFSET_DATA, "data")) {
+        g_pSystem->Error("qelWavFile::Allocate: data header not found in %s", name);
+    }
+    if (bytes[OFFSET_FMT_SIZE] != FMT_CHUNK_SIZE) {
+        g_pSystem->Error("qelWavFile::Allocate: WAV chunk size must be 16 (%s)", name);
+    }
+}
+
+// Fills a fresh OpenAL buffer; false when OpenAL reports an error.
+bool UploadBuffer(uint32& buffer, int32 format, const void* data, uint32 size, uint32 rate) {
+    alGetError();
+    alGenBuffers(1, &buffer);
+    if (alGetError() != AL_NO_ERROR) return false;
+    alBufferData(buffer, format, data, ALsizei(size), ALsizei(rate));
+    return alGetError() == AL_NO_ERROR;
+}
+
+}  // namespace
+
+int32 Snd_GetWaveFormat(int32 channels, int32 bits) {
+    if (channels != 1 && channels != 2) {
+        g_pSystem->Error("Snd_GetWaveFormat: Unsupported number of channels - %i", channels);
+    }
+    if (bits != 8 && bits != 16) g_pSystem->Error("Snd_GetWaveFormat: Unknown bits format - %i", bits);
+    if (channels == 1) return bits == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
+    return bits == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
+}
+
+// Every read stays inside the image: a file too short for its header, or one
+// whose data size reaches past its end, is malformed like a wrong tag.
+void qelWavFile::Allocate(const char* fileName, const uint8* bytes, int32 size) {
+    if (!bytes || size < WAV_HEADER_SIZE) {
+        g_pSystem->Error("qelWavFile::Allocate: WAV header cut short in %s", fileName);
+    }
+    CheckTags(fileName, bytes);
+    name = fileName;
+    formatTag = ReadU16(bytes, OFFSET_FORMAT_TAG);
+    channels = ReadU16(bytes, OFFSET_CHANNELS);
+    sampleRate = ReadU32(bytes, OFFSET_SAMPLE_RATE);
+    byteRate = ReadU32(bytes, OFFSET_BYTE_RATE);
+    blockAlign = ReadU16(bytes, OFFSET_BLOCK_ALIGN);
+    bitsPerSample = ReadU16(bytes, OFFSET_BITS);
+    dataSize = ReadU32(bytes, OFFSET_DATA_SIZE);
+    if (dataSize > uint32(size - WAV_HEADER_SIZE)) {
+        g_pSystem->Error("qelWavFile::Allocate: WAV data runs past the end of %s", fileName);
+    }
+    pImage = bytes;
+    pData = bytes + WAV_HEADER_SIZE;
+    const int32 format = Snd_GetWaveFormat(channels, bitsPerSample);
+    if (!UploadBuffer(buffer, format, pData, dataSize, sampleRate)) {
+        g_pSystem->Error("qelWavFile::Allocate: failed to create buffer for %s", fileName);
+    }
+}
+
+void qelWavFile::AllocateRaw(const uint8* data, uint32 rate, uint16 channelCount, uint16 bits, uint32 size) {
+    formatTag = 1;
+    channels = channelCount;
+    sampleRate = rate;
+    bitsPerSample = bits;
+    byteRate = bits * channelCount * rate / 8;
+    blockAlign = uint16(bits * channelCount / 8);
+    dataSize = size;
+    pData = data;
+    const int32 format = Snd_GetWaveFormat(channels, bitsPerSample);
+    if (!UploadBuffer(buffer, format, pData, dataSize, sampleRate)) {
+        g_pSystem->Error("qelWavFile::AllocateRaw: failed to create buffer");
+    }
+}

@@ -1,0 +1,130 @@
+// The stream of a movie's sound: a stand-in movie player hands out tone
+// chunks; the stream thread queues them four buffers deep on the first
+// source until the player reports the end, or until StopMusic.
+
+#include <atomic>
+
+#include "movie/moviePlayer.h"
+#include "soundFixture.h"
+
+namespace {
+
+class ToneMoviePlayer : public qelMoviePlayer {
+public:
+    explicit ToneMoviePlayer(int chunks) : m_chunks(chunks) {
+        const WavFormat stereo = {44100, 2, 16};
+        m_chunk = WavTonePCM(stereo, 440.0, 1.0, 0.5);
+        m_chunk.resize(MOVIE_AUDIO_CHUNK_SIZE);
+    }
+
+    const uint8* GetAudioChunk(bool& end) override {
+        requests++;
+        end = handed.load() >= m_chunks;
+        if (end) return nullptr;
+        handed++;
+        return m_chunk.data();
+    }
+
+    std::atomic<int> handed{0};
+    std::atomic<int> requests{0};
+
+private:
+    int m_chunks;
+    std::vector<uint8_t> m_chunk;
+};
+
+class ScopedMoviePlayer {
+public:
+    explicit ScopedMoviePlayer(qelMoviePlayer* player) : m_previous(g_pMoviePlayer) { g_pMoviePlayer = player; }
+    ~ScopedMoviePlayer() { g_pMoviePlayer = m_previous; }
+
+private:
+    qelMoviePlayer* m_previous;
+};
+
+class StreamTest : public SoundTest {
+protected:
+    template <typename Done>
+    static bool WaitFor(Done done) {
+        for (int i = 0; i < 500 && !done(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    }
+
+    bool BuffersExist() {
+        for (int32 i = 0; i < qelSoundOAL::STREAM_BUFFERS; i++) {
+            if (!alIsBuffer(m_sound.StreamBuffer(i))) return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(StreamTest, PlaysEveryChunkThenFreesTheRecord) {
+    Start();
+    struct Case {
+        int32 rate;
+        int32 channels;
+    };
+    for (const Case c : {Case{44100, 2}, Case{22050, 1}}) {
+        ToneMoviePlayer player(12);
+        ScopedMoviePlayer scoped(&player);
+        m_sound.PlayMusic(c.rate, c.channels);
+        ASSERT_TRUE(BuffersExist());
+        ASSERT_TRUE(WaitFor([&] { return !m_sound.IsStreaming(); })) << "the stream never ended";
+        // Chunks past the first four are asked for only once a buffer has played.
+        EXPECT_EQ(player.handed, 12);
+        EXPECT_EQ(player.requests, 13) << "the end is asked for once";
+        for (int32 i = 0; i < qelSoundOAL::STREAM_BUFFERS; i++) {
+            ALint channels = 0, bits = 0, frequency = 0, size = 0;
+            alGetBufferi(m_sound.StreamBuffer(i), AL_CHANNELS, &channels);
+            alGetBufferi(m_sound.StreamBuffer(i), AL_BITS, &bits);
+            alGetBufferi(m_sound.StreamBuffer(i), AL_FREQUENCY, &frequency);
+            alGetBufferi(m_sound.StreamBuffer(i), AL_SIZE, &size);
+            EXPECT_EQ(channels, c.channels);
+            EXPECT_EQ(bits, 16);
+            EXPECT_EQ(frequency, c.rate);
+            EXPECT_EQ(size, MOVIE_AUDIO_CHUNK_SIZE);
+        }
+        m_sound.StopMusic();
+        const qelSoundSource& record = m_sound.Source(0);
+        EXPECT_FALSE(record.inUse);
+        EXPECT_EQ(record.serial, 0u);
+        EXPECT_EQ(record.streamLock, nullptr);
+        EXPECT_EQ(m_sound.StreamBuffer(0), 0u);
+    }
+}
+
+TEST_F(StreamTest, StopMusicMidStreamEndsTheThread) {
+    Start();
+    ToneMoviePlayer player(1 << 30);
+    ScopedMoviePlayer scoped(&player);
+    m_sound.PlayMusic(44100, 2);
+    ASSERT_TRUE(WaitFor([&] { return player.handed >= 8; }));
+    const uint32 buffers[] = {m_sound.StreamBuffer(0), m_sound.StreamBuffer(1), m_sound.StreamBuffer(2),
+                              m_sound.StreamBuffer(3)};
+    m_sound.StopMusic();
+    const int handed = player.handed;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(player.handed, handed) << "nothing feeds the stream after StopMusic";
+    EXPECT_FALSE(m_sound.IsStreaming());
+    EXPECT_FALSE(m_sound.Source(0).inUse);
+    EXPECT_EQ(m_sound.GetSerial(0), 0u);
+    for (uint32 buffer : buffers) EXPECT_FALSE(alIsBuffer(buffer));
+}
+
+TEST_F(StreamTest, StreamTakesTheFirstSourceAndOthersStillPlay) {
+    Start();
+    WriteTone("hum.wav", 0.25);
+    const int32 cut = Play("hum.wav", SOUNDFLAG_LOOPING);
+    const int32 kept = Play("hum.wav", SOUNDFLAG_LOOPING);
+    ToneMoviePlayer player(1 << 30);
+    ScopedMoviePlayer scoped(&player);
+    m_sound.PlayMusic(44100, 2);
+    ASSERT_TRUE(WaitFor([&] { return player.handed >= 8; }));
+    m_sound.StopMusic();
+    EXPECT_EQ(cut, 0);
+    EXPECT_EQ(m_sound.GetSerial(cut), 0u) << "the movie's sound takes the first source";
+    EXPECT_EQ(State(kept), AL_PLAYING);
+    EXPECT_EQ(Play("hum.wav", SOUNDFLAG_LOOPING), 0) << "the first source is free again";
+}
+
+}  // namespace
