@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/scopedEnv.h"
 #include "support/tempDir.h"
 #include "support/zipWriter.h"
 
@@ -104,8 +107,10 @@ TEST(Program, StartsRunsAndShutsDownInOrderOnSigterm) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 
     ExpectInOrder(dir.Read("stdout.txt"),
-                  {"SDL Initialized", "Cvar System Initialized", "Runtime Object Initialized", "Video Initialized",
-                   "Running game session", "Shutting down cvar system", "Shutting down SDL"});
+                  {"SDL Initialized", "Sound System Initialized (OpenAL Soft)",
+                   "EFX is supported (2 max auxilary effects)", "EFX version: 1.0", "Cvar System Initialized",
+                   "Runtime Object Initialized", "Video Initialized", "Running game session", "Shutting down audio",
+                   "Shutting down cvar system", "Shutting down SDL"});
     std::string config = dir.Read("qelengine.cfg");
     EXPECT_NE(config.find("seta in_joystick_xinvert \"1\"\n"), std::string::npos) << config;
     EXPECT_NE(config.find("seta v_width \""), std::string::npos) << config;
@@ -159,6 +164,45 @@ TEST(Program, MountsThePackagesAndReadsConfigurationFromThem) {
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "default.cfg"));
     std::string config = dir.Read("qelengine.cfg");
     EXPECT_NE(config.find("seta cl_maxfps \"25\"\n"), std::string::npos) << config;
+}
+
+// Sound and music as a modder's configuration uses them: the sound system
+// reports its sources and a music file under the base path reaches the mixer
+// (its disk driver writes the mix to a file).
+TEST(Program, ConfigurationPlaysMusicAndReportsTheSoundSystem) {
+    TempDir dir;
+    const std::string track = dir.File("theme.ogg");
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=2 -c:a libvorbis '" +
+                           track + "'")
+                              .c_str()),
+              0);
+    std::filesystem::create_directories(dir.Path() / "mods");
+    ZipWriter mod;
+    // The base path is given without its trailing separator here.
+    mod.Add("default.cfg", "printsoundinfo\ntestmusic /theme.ogg\n", ZipEntrySpec::DEFLATED);
+    mod.WriteTo(dir.File("mods/music.qpf"));
+    const std::string mix = dir.File("mix.raw");
+    std::optional<RunningGame> started;
+    {
+        ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+        ScopedEnv output("SDL_DISKAUDIOFILE", mix);
+        started.emplace(dir, std::vector<std::string>{});
+    }
+    RunningGame& game = *started;
+    ASSERT_TRUE(game.WaitForLog("Running game session")) << dir.Read("stdout.txt") << dir.Read("stderr.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+
+    ExpectInOrder(dir.Read("stdout.txt"), {"------------- Sound Info -------------", "Device: OpenAL Soft",
+                                           "Available Sources: 64", "Running game session", "Shutting down audio"});
+    const std::string samples = dir.Read("mix.raw");
+    std::size_t audible = 0;
+    for (std::size_t at = 0; at + 2 <= samples.size(); at += 2) {
+        const int16_t sample = int16_t(uint8_t(samples[at]) | (uint8_t(samples[at + 1]) << 8));
+        audible += std::abs(sample) > 1000;
+    }
+    EXPECT_GT(audible, 4096u) << samples.size() << " bytes of mix";
 }
 
 TEST(Program, MissingMainPackageIsFatal) {

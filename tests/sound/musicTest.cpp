@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <thread>
 
 #include "core/cmd.h"
@@ -21,29 +20,11 @@
 #include "framework/kstring.h"
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
+#include "support/scopedEnv.h"
 #include "support/tempDir.h"
 #include "system/sdl/musicSDL.h"
 
 namespace {
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = getenv(name)) m_saved = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (m_saved) {
-            setenv(m_name, m_saved->c_str(), 1);
-        } else {
-            unsetenv(m_name);
-        }
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_saved;
-};
 
 // How many of this process's open files are the given one.
 int OpenCount(const std::string& path) {

@@ -13,6 +13,11 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:swrast_dri.so\n";
 }
 
+// OpenAL Soft hands data to its mixer thread through atomics that the race
+// detector does not see (the library is not built for it); races inside it
+// are not ours.
+extern "C" const char* __tsan_default_suppressions() { return "race:libopenal.so\n"; }
+
 int main(int argc, char** argv) {
     setenv("QEL_MESSAGEBOX_ANSWER", "Continue", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);

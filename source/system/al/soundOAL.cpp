@@ -267,7 +267,7 @@ int32 qelSoundOAL::StartSoundByID(qelWavFile* wav, const float* position, float 
     record.referenceDistance = referenceDistance;
 
     if (m_bEfx) {
-        ApplyCurrentReverb(record);
+        RouteToEffect(record, voice ? 0 : m_currentEffect);
         if (snd_lowpassfilter.GetBool() && m_efx.alIsFilter(m_lowPassFilter)) {
             SetDirectFilter(record.source, m_lowPassFilter);
         }
@@ -277,14 +277,15 @@ int32 qelSoundOAL::StartSoundByID(qelWavFile* wav, const float* position, float 
     return index;
 }
 
-void qelSoundOAL::ApplyCurrentReverb(qelSoundSource& record) {
-    if (record.voice || m_currentEffect == 0) {
+// Effect 0 routes the source to no slot.
+void qelSoundOAL::RouteToEffect(qelSoundSource& record, uint32 effect) {
+    if (effect == 0) {
         RouteSend(record.source, AL_EFFECTSLOT_NULL);
         record.effect = 0;
-    } else if (record.effect != m_currentEffect) {
-        m_efx.alAuxiliaryEffectSloti(m_effectSlot, AL_EFFECTSLOT_EFFECT, ALint(m_currentEffect));
+    } else if (record.effect != effect) {
+        m_efx.alAuxiliaryEffectSloti(m_effectSlot, AL_EFFECTSLOT_EFFECT, ALint(effect));
         RouteSend(record.source, m_effectSlot);
-        record.effect = m_currentEffect;
+        record.effect = effect;
     }
 }
 
@@ -412,15 +413,7 @@ void qelSoundOAL::SetReverb(const qelReverbParams* reverb) {
         qelSoundSource& record = m_pSources[i];
         // Voices stay dry whatever room the listener is in.
         if (record.voice) continue;
-        if (!record.playing && SourceState(record.source) != AL_PLAYING) continue;
-        if (m_currentEffect == 0) {
-            RouteSend(record.source, AL_EFFECTSLOT_NULL);
-            record.effect = 0;
-        } else if (record.effect != m_currentEffect) {
-            m_efx.alAuxiliaryEffectSloti(m_effectSlot, AL_EFFECTSLOT_EFFECT, ALint(m_currentEffect));
-            RouteSend(record.source, m_effectSlot);
-            record.effect = m_currentEffect;
-        }
+        if (record.playing || SourceState(record.source) == AL_PLAYING) RouteToEffect(record, m_currentEffect);
     }
 }
 

@@ -107,7 +107,7 @@ private:
     void ShutdownEfx();
     qelWavFile* LoadWav(const char* name);
     int32 AllocateSource();
-    void ApplyCurrentReverb(qelSoundSource& record);
+    void RouteToEffect(qelSoundSource& record, uint32 effect);
     void PlaySource(qelSoundSource& record);
     void StopSource(qelSoundSource& record);
     void FreeSource(qelSoundSource& record);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "framework/binFile.h"
 #include "system/system.h"
 
 namespace {
@@ -11,24 +12,12 @@ namespace {
 constexpr int32 OFFSET_WAVE = 8;
 constexpr int32 OFFSET_FMT = 12;
 constexpr int32 OFFSET_FMT_SIZE = 16;
-constexpr int32 OFFSET_FORMAT_TAG = 20;
-constexpr int32 OFFSET_CHANNELS = 22;
-constexpr int32 OFFSET_SAMPLE_RATE = 24;
-constexpr int32 OFFSET_BYTE_RATE = 28;
-constexpr int32 OFFSET_BLOCK_ALIGN = 32;
-constexpr int32 OFFSET_BITS = 34;
+constexpr int32 OFFSET_FORMAT_TAG = 20;  // then channels, sample rate, byte rate, block align, bits
 constexpr int32 OFFSET_DATA = 36;
 constexpr int32 OFFSET_DATA_SIZE = 40;
 constexpr uint8 FMT_CHUNK_SIZE = 16;
 
 bool HasTag(const uint8* bytes, int32 offset, const char* tag) { return std::memcmp(bytes + offset, tag, 4) == 0; }
-
-uint16 ReadU16(const uint8* bytes, int32 offset) { return uint16(bytes[offset] | (bytes[offset + 1] << 8)); }
-
-uint32 ReadU32(const uint8* bytes, int32 offset) {
-    return uint32(bytes[offset]) | (uint32(bytes[offset + 1]) << 8) | (uint32(bytes[offset + 2]) << 16) |
-           (uint32(bytes[offset + 3]) << 24);
-}
 
 // The header's tags, in the order they are checked.
 void CheckTags(const char* name, const uint8* bytes) {
@@ -73,13 +62,17 @@ void qelWavFile::Allocate(const char* fileName, const uint8* bytes, int32 size) 
     }
     CheckTags(fileName, bytes);
     name = fileName;
-    formatTag = ReadU16(bytes, OFFSET_FORMAT_TAG);
-    channels = ReadU16(bytes, OFFSET_CHANNELS);
-    sampleRate = ReadU32(bytes, OFFSET_SAMPLE_RATE);
-    byteRate = ReadU32(bytes, OFFSET_BYTE_RATE);
-    blockAlign = ReadU16(bytes, OFFSET_BLOCK_ALIGN);
-    bitsPerSample = ReadU16(bytes, OFFSET_BITS);
-    dataSize = ReadU32(bytes, OFFSET_DATA_SIZE);
+    qelBinFile header;
+    header.Attach(const_cast<uint8*>(bytes), size, false);
+    header.Seek(OFFSET_FORMAT_TAG);
+    formatTag = header.Read16();
+    channels = header.Read16();
+    sampleRate = header.Read32();
+    byteRate = header.Read32();
+    blockAlign = header.Read16();
+    bitsPerSample = header.Read16();
+    header.Seek(OFFSET_DATA_SIZE);
+    dataSize = header.Read32();
     if (dataSize > uint32(size - WAV_HEADER_SIZE)) {
         g_pSystem->Error("qelWavFile::Allocate: WAV data runs past the end of %s", fileName);
     }
