@@ -383,7 +383,7 @@ int32 qelPakFileLocal::OpenFile(const char* name, void** data, qelHeapTag& tag) 
     qelAssert(data);
     if (!data) return -1;
     if (name && DeveloperMode()) {
-        const int32 size = OpenFileFromDisk(name, data);
+        const int32 size = ReadLooseFile(name, data, tag);
         if (size != -1) return size;
     }
     *data = nullptr;
@@ -414,7 +414,10 @@ int32 qelPakFileLocal::OpenFile(const char* name, void** data, qelHeapTag& tag) 
     return int32(size);
 }
 
-int32 qelPakFileLocal::OpenFileFromDisk(const char* name, void** data) {
+int32 qelPakFileLocal::OpenFileFromDisk(const char* name, void** data) { return ReadLooseFile(name, data, g_tagFile); }
+
+// A loose file read for OpenFile lands in the caller's tag like a packed one.
+int32 qelPakFileLocal::ReadLooseFile(const char* name, void** data, qelHeapTag& tag) {
     if (!data || !StaysUnderBasePath(name)) return -1;
     const qelStr path = qelStr::MakeBasePath(name);
     FILE* file = std::fopen(path.c_str(), "rb");
@@ -425,7 +428,7 @@ int32 qelPakFileLocal::OpenFileFromDisk(const char* name, void** data) {
         return -1;
     }
     const uint64 size = uint64(info.st_size);
-    void* block = QEL_CALLOC(size + 1, g_tagFile);
+    void* block = QEL_CALLOC(size + 1, tag);
     *data = block;
     const size_t read = std::fread(block, 1, size, file);
     std::fclose(file);

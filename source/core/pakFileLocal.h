@@ -67,6 +67,7 @@ private:
     void MountEntries(qelPakArchive& package);
     bool ReadEntry(qelPakArchive& package, qelPakEntry& entry, void* block);
     bool EntryFitsPackage(const qelPakArchive& package, const qelPakEntry& entry) const;
+    int32 ReadLooseFile(const char* name, void** data, qelHeapTag& tag);
 
     qelPakArchive* m_pPackages = nullptr;
     qelHash* m_pArchiveHash = nullptr;

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "core/memHeap.h"
 #include "soundFixture.h"
 
 namespace {
@@ -89,6 +90,21 @@ TEST_F(SoundTest, LoadedFilesAreCachedUnderTheirName) {
     EXPECT_EQ(m_sound.FindWav("blip.wav"), m_sound.Source(first).wav);
     EXPECT_EQ(m_sound.FindWav("BLIP.wav"), nullptr) << "names are matched exactly";
     EXPECT_EQ(Play("missing.wav"), -1);
+}
+
+TEST_F(SoundTest, FilesAndCacheEntriesLiveInTheSoundTagUntilShutdown) {
+    const int32 fileBlocks = qelHeap::BlockCount(g_tagFile);
+    Start();
+    WriteTone("a.wav", 0.05);
+    WriteTone("b.wav", 0.05);
+    Play("a.wav");
+    Play("b.wav");
+    Play("a.wav");
+    EXPECT_EQ(qelHeap::BlockCount(g_tagSound), 4) << "two file images and two cache entries";
+    EXPECT_EQ(qelHeap::BlockCount(g_tagFile), fileBlocks);
+    m_sound.Shutdown();
+    EXPECT_EQ(qelHeap::BlockCount(g_tagSound), 0);
+    EXPECT_EQ(m_sound.FindWav("a.wav"), nullptr);
 }
 
 TEST_F(SoundTest, VoiceLanguageReadsTheGermanFolderFirst) {
