@@ -164,7 +164,8 @@ TEST_F(SoundTest, LowPassFilterIsAttachedOnlyWhenEnabled) {
     ASSERT_NE(m_sound.LowPassFilter(), 0u);
     const int32 filtered = Play("hum.wav", SOUNDFLAG_LOOPING);
     ASSERT_EQ(m_sound.directFilters.size(), 1u);
-    EXPECT_EQ(m_sound.directFilters[0], RecordingSound::Route(m_sound.Source(filtered).source, m_sound.LowPassFilter()));
+    const RecordingSound::Route expected(m_sound.Source(filtered).source, m_sound.LowPassFilter());
+    EXPECT_EQ(m_sound.directFilters[0], expected);
 
     ScopedCvar off(snd_lowpassfilter, "0");
     Play("hum.wav", SOUNDFLAG_LOOPING);

@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Header, BadWav, testing::ValuesIn(BAD_WAVS),
 TEST_F(SoundTest, LayoutsPlayAsTheyAre) {
     Start();
     for (const WavFormat format : {WavFormat{11025, 2, 8}, WavFormat{22050, 1, 8}, WavFormat{44100, 2, 16}}) {
-        const std::string name = "layout" + std::to_string(format.channels) + "x" + std::to_string(format.bits) + ".wav";
+        const std::string name =
+            "layout" + std::to_string(format.channels) + "x" + std::to_string(format.bits) + ".wav";
         WriteTone(name, 0.25, format);
         const int32 index = Play(name.c_str(), SOUNDFLAG_LOOPING);
         ASSERT_NE(index, -1) << name;

@@ -226,7 +226,9 @@ int32 qelSoundOAL::StartSound(const char* name, const float* position, float vol
     // German voices live in a folder of their own; a sound without a German
     // file plays from its plain path.
     qelStr localized(name);
-    if (snd_voicelanguage.GetInt() == VOICE_LANGUAGE_GERMAN) localized = qelStr::Format("%s%s", VOICE_LANGUAGE_FOLDER, name);
+    if (snd_voicelanguage.GetInt() == VOICE_LANGUAGE_GERMAN) {
+        localized = qelStr::Format("%s%s", VOICE_LANGUAGE_FOLDER, name);
+    }
     qelWavFile* wav = LoadWav(localized.c_str());
     if (!wav && std::strcmp(localized.c_str(), name) != 0) wav = LoadWav(name);
     if (!wav) return -1;
