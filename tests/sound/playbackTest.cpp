@@ -73,7 +73,7 @@ TEST_F(SoundTest, ToneStartedBySoundReachesTheWaveOutput) {
             setenv("ALSOFT_CONF", config.c_str(), 1);
             Start();
             Play("tone.wav", SOUNDFLAG_RELATIVE);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1800));
             m_sound.Shutdown();
             std::filesystem::remove_all(m_dir.Path());
             std::_Exit(0);
