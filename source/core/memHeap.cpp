@@ -208,9 +208,13 @@ qelHeapTag* TagForIndex(int32 index) {
     if (index == s_cachedIndex) return s_pCachedTag;
     qelHeapTag* tag = s_pFirstTag;
     for (int32 i = 0; i < index && tag; i++) tag = tag->m_pNext;
-    if (index < 0) tag = nullptr;
-    s_cachedIndex = index;
-    s_pCachedTag = tag;
+    if (index < 0) return nullptr;
+    // Only a tag found is remembered: an index not taken yet may belong to a
+    // tag registered later.
+    if (tag) {
+        s_cachedIndex = index;
+        s_pCachedTag = tag;
+    }
     return tag;
 }
 

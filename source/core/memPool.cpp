@@ -10,9 +10,9 @@ namespace {
 // Failures of Malloc name the pool's own header, since it takes no caller.
 constexpr const char* POOL_FILE = "core/memPool.h";
 
-qelMemoryPoolBlock* MakeBlock(byte* at, uint64 dataSize) {
+qelMemoryPoolBlock* MakeFreeBlock(byte* at, uint64 dataSize) {
     auto* block = reinterpret_cast<qelMemoryPoolBlock*>(at);
-    block->m_magic = qelMemoryPool::MAGIC;
+    block->m_magic = qelMemoryPool::FREE_MARK;
     block->m_pad = 0;
     block->m_pPrev = nullptr;
     block->m_pNext = nullptr;
@@ -36,7 +36,7 @@ bool qelMemoryPool::Init(uint64 capacity) {
     if (!m_pBase) return false;
     m_capacity = capacity;
     m_pEnd = m_pBase + capacity;
-    m_pFreeHead = m_pFreeTail = MakeBlock(m_pBase, capacity - HEADER_SIZE);
+    m_pFreeHead = m_pFreeTail = MakeFreeBlock(m_pBase, capacity - HEADER_SIZE);
     return true;
 }
 
@@ -52,7 +52,7 @@ void* qelMemoryPool::Malloc(uint64 size) {
         return nullptr;
     }
     uint64 need = rounded + HEADER_SIZE;
-    qelMemoryPoolBlock* remainder = MakeBlock(reinterpret_cast<byte*>(found) + need, found->m_size - need);
+    qelMemoryPoolBlock* remainder = MakeFreeBlock(reinterpret_cast<byte*>(found) + need, found->m_size - need);
     ReplaceInFreeList(found, remainder);
 
     found->m_magic = MAGIC;
@@ -119,6 +119,7 @@ void qelMemoryPool::Free(void* ptr, const char* file, int line) {
         return;
     }
     UnlinkUsed(block);
+    block->m_magic = FREE_MARK;
     InsertFreeByAddress(block);
 
     qelMemoryPoolBlock* previous = block->m_pPrev;
@@ -126,7 +127,7 @@ void qelMemoryPool::Free(void* ptr, const char* file, int line) {
         UnlinkFree(block);
         previous->m_size += block->m_size + HEADER_SIZE;
         block = previous;
-        if (block->m_magic != MAGIC) {
+        if (block->m_magic != FREE_MARK) {
             g_pSystem->Error("qelMemoryPool::Free: Found a pointer without a tag ID (%s:%d)", file, line);
             return;
         }

@@ -19,6 +19,9 @@ static_assert(sizeof(qelMemoryPoolBlock) == 48, "pool block header must be 48 by
 class qelMemoryPool {
 public:
     static constexpr uint32 MAGIC = 0x3151983;
+    // Free blocks carry a marker of their own, so freeing one of them again,
+    // or a stale pointer into them, fails the magic check.
+    static constexpr uint32 FREE_MARK = 0x46524545;
     static constexpr uint64 HEADER_SIZE = 48;
     static constexpr uint64 DEFAULT_CAPACITY = 0x4000000;  // 64 MiB
 

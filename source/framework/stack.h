@@ -27,8 +27,14 @@ public:
     }
 
     void Push(const T& value) {
+        if (m_pItems && m_dwCount < m_dwLength) {
+            m_pItems[m_dwCount++] = value;
+            return;
+        }
+        // The value may be one of our own items, which the growth moves away.
+        T copy(value);
         if (!Grow()) return;
-        m_pItems[m_dwCount++] = value;
+        m_pItems[m_dwCount++] = std::move(copy);
     }
 
     // The new top item, left for the caller to fill.

@@ -6,7 +6,15 @@ namespace {
 
 constexpr float HSV_EPSILON = 1e-5f;
 
-uint8 ChannelByte(float value) { return static_cast<uint8>(static_cast<int32>(value * 255.0f)); }
+// The integer part of value * 255, held to the byte's range: values outside
+// 0..1 (overbright, negative, NaN) must not reach an integer conversion that
+// cannot hold them.
+uint8 ChannelByte(float value) {
+    const float scaled = value * 255.0f;
+    if (!(scaled > 0.0f)) return 0;
+    if (scaled >= 255.0f) return 255;
+    return static_cast<uint8>(scaled);
+}
 
 bool NearlyEqual(float a, float b) { return std::fabs(a - b) < HSV_EPSILON; }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstring>
 #include <string>
 
@@ -13,6 +15,30 @@ namespace {
 struct HeapTest : testing::Test {
     qelHeapTag* tag = new qelHeapTag("test");  // tags are never unregistered
     ~HeapTest() override { QEL_PURGE(*tag); }
+};
+
+// Sets sanitizer options for the death tests' children, which start again
+// from the program's beginning and read them there.
+class ScopedAsanOptions {
+public:
+    explicit ScopedAsanOptions(const char* options) {
+        const char* old = std::getenv("ASAN_OPTIONS");
+        m_bHadOld = old != nullptr;
+        if (old) m_old = old;
+        std::string combined = m_old.empty() ? options : m_old + ":" + options;
+        setenv("ASAN_OPTIONS", combined.c_str(), 1);
+    }
+    ~ScopedAsanOptions() {
+        if (m_bHadOld) {
+            setenv("ASAN_OPTIONS", m_old.c_str(), 1);
+        } else {
+            unsetenv("ASAN_OPTIONS");
+        }
+    }
+
+private:
+    std::string m_old;
+    bool m_bHadOld = false;
 };
 
 }  // namespace
@@ -32,6 +58,8 @@ TEST(HeapTags, EngineTagsHaveTheirIndicesInOrder) {
 
 TEST(HeapTags, RuntimeTagJoinsTheEndOfTheList) {
     int32 before = qelHeap::TagCount();
+    // Asked for before it exists, the index must not stay cached as empty.
+    EXPECT_EQ(qelHeap::TagForIndex(before), nullptr);
     static qelHeapTag late("late");
     EXPECT_EQ(late.m_index, before);
     EXPECT_EQ(qelHeap::TagForIndex(before), &late);
@@ -159,15 +187,17 @@ TEST_F(HeapDeathTest, ForeignPointersAreFatal) {
 }
 
 TEST_F(HeapDeathTest, DoubleFreeIsCaught) {
-    // The magic is cleared before the memory is released; under the address
-    // sanitizer the second free is caught one step earlier.
-    EXPECT_DEATH(
+    // The second free must stop at the heap's own check. Under the address
+    // sanitizer the child runs with freed memory left readable, so the
+    // sanitizer's report cannot stand in for the heap's message.
+    ScopedAsanOptions readableFreedMemory("poison_heap=0");
+    EXPECT_EXIT(
         {
             void* p = QEL_MALLOC(32, *tag);
-            QEL_FREE(p);
-            QEL_FREE(p);
+            qelHeap::Free(p, "caller.cpp", 1);
+            qelHeap::Free(p, "caller.cpp", 2);
         },
-        "without heap tag|heap-use-after-free");
+        testing::ExitedWithCode(1), "qelHeap::GetBlock: found a pointer without heap tag \\(caller.cpp:2\\)");
 }
 
 TEST_F(HeapDeathTest, OverflowingSizesAreRefused) {

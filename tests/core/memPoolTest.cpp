@@ -21,7 +21,7 @@ void ExpectOneFreeBlockCoveringTheRegion(const qelMemoryPool& pool) {
     ASSERT_EQ(FreeBlockCount(pool), 1);
     EXPECT_EQ(reinterpret_cast<const byte*>(pool.FreeHead()), pool.Base());
     EXPECT_EQ(pool.FreeHead()->m_size, pool.Capacity() - qelMemoryPool::HEADER_SIZE);
-    EXPECT_EQ(pool.FreeHead()->m_magic, qelMemoryPool::MAGIC);
+    EXPECT_EQ(pool.FreeHead()->m_magic, qelMemoryPool::FREE_MARK);
     EXPECT_EQ(pool.UsedHead(), nullptr);
     EXPECT_EQ(pool.Usage(), 0u);
 }
@@ -45,8 +45,9 @@ TEST(MemoryPool, RequestsRoundToSixteenAndCostTheirHeader) {
         EXPECT_EQ(static_cast<const byte*>(p), freeBefore + 48) << size;
         EXPECT_EQ(pool.UsedHead()->m_size, 16u) << size;
         EXPECT_EQ(reinterpret_cast<const byte*>(pool.FreeHead()) - freeBefore, 64) << size;
-        // The split remainder carries the magic too.
-        EXPECT_EQ(pool.FreeHead()->m_magic, qelMemoryPool::MAGIC);
+        EXPECT_EQ(pool.UsedHead()->m_magic, qelMemoryPool::MAGIC) << size;
+        // The split remainder is marked free, not handed out.
+        EXPECT_EQ(pool.FreeHead()->m_magic, qelMemoryPool::FREE_MARK);
     }
     EXPECT_EQ(pool.Malloc(17), static_cast<void*>(pool.Base() + 4 * 64 + 48));
     EXPECT_EQ(pool.Usage(), 4 * 16u + 32u);
@@ -118,4 +119,34 @@ TEST(MemoryPoolDeathTest, FailuresAreFatal) {
             pool.Free(p + 48, "user.cpp", 4);
         },
         testing::ExitedWithCode(1), "qelMemoryPool::Free: failed \\(user.cpp:4\\)");
+}
+
+// A block freed twice, or a stale pointer into a block that merged with its
+// neighbour, must stop at the magic check instead of corrupting the lists.
+TEST(MemoryPoolDeathTest, FreeingAFreedBlockIsFatal) {
+    struct Case {
+        const char* name;
+        int firstFree;   // index of a, b, c freed first
+        int secondFree;  // -1: none
+        int staleFree;
+    };
+    const Case cases[] = {
+        {"the same block twice", 1, -1, 1},
+        {"a block merged into its lower neighbour", 0, 1, 1},
+        {"a block that absorbed its upper neighbour", 2, 1, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                qelMemoryPool pool;
+                pool.Init(SMALL_POOL);
+                void* blocks[3];
+                for (void*& block : blocks) block = pool.Malloc(32);
+                pool.Free(blocks[c.firstFree], "user.cpp", 1);
+                if (c.secondFree >= 0) pool.Free(blocks[c.secondFree], "user.cpp", 2);
+                pool.Free(blocks[c.staleFree], "user.cpp", 9);
+            },
+            testing::ExitedWithCode(1), "qelMemoryPool::Free: tried to free a pointer without a tag ID \\(user.cpp:9\\)")
+            << c.name;
+    }
 }

@@ -184,6 +184,20 @@ TEST(Stack, InitReplacesTheItems) {
     EXPECT_STREQ(stack[3].c_str(), "w");
 }
 
+TEST(Stack, PushOfItsOwnItemSurvivesTheGrowth) {
+    // Long enough that the text lives in its own allocation, which the growth
+    // frees along with the old slots.
+    const std::string first(100, 'f');
+    qelStack<qelStr> stack(2);
+    stack.Push(first.c_str());
+    stack.Push("second");
+    stack.Push(stack[0]);
+    stack.Push(stack[2]);  // no growth this time
+    EXPECT_EQ(stack.Count(), 4u);
+    EXPECT_STREQ(stack[2].c_str(), first.c_str());
+    EXPECT_STREQ(stack[3].c_str(), first.c_str());
+}
+
 TEST(Stack, ZeroStepAssertsAndNeverWritesOutside) {
     AssertDumps dumps;
     qelStack<int> stack(0);

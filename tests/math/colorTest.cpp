@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "math/color.h"
 
 namespace {
@@ -56,6 +58,10 @@ TEST(Color, HSVToRGBSectorsAndEdges) {
         {0.25f, 0.5f, 1.0f, 191, 255, 127},  // sector 1
         {0.7f, 0.0f, 0.5f, 127, 127, 127},   // no saturation: grey
         {-0.25f, 1.0f, 1.0f, 0, 0, 0},       // outside every sector: black
+        {NAN, 1.0f, 1.0f, 0, 0, 0},          // no hue at all: black
+        {0.0f, 0.0f, NAN, 0, 0, 0},          // grey of no value
+        {0.0f, 0.0f, 1e30f, 255, 255, 255},  // values past 1 hold at full
+        {0.0f, 0.0f, -3.0f, 0, 0, 0},
     };
     for (const Case& c : cases) {
         uint8 r, g, b;
@@ -72,6 +78,13 @@ TEST(Color, FloatColourToBytesTruncates) {
     EXPECT_EQ(bytes.g, 127);
     EXPECT_EQ(bytes.b, 0);
     EXPECT_EQ(bytes.a, 254);
+
+    // Channels outside 0..1 hold at the nearest end instead of wrapping.
+    const qelColor4b held = qelColor(1.5f, -0.5f, 1e30f, NAN).ToBytes();
+    EXPECT_EQ(held.r, 255);
+    EXPECT_EQ(held.g, 0);
+    EXPECT_EQ(held.b, 255);
+    EXPECT_EQ(held.a, 0);
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "rhi/opengl/glFunctions.h"
 #include "rhi/opengl/rhiStateGL.h"
 #include "rhi/rhi.h"
+#include "rhi/rhiContext.h"
 #include "support/glContext.h"
 #include "support/glHook.h"
 
@@ -313,38 +316,77 @@ TEST_F(SessionServicesTest, DamagedSessionStateIsReportedAndLeavesTheClock) {
     }
 }
 
+namespace {
+
+// A device whose video memory the test knows; the interface reports the
+// first and the third value in whole megabytes.
+class KnownMemoryContext : public qelRHIContext {
+public:
+    void Init() override {}
+    void NoOp() override {}
+    void GetFreeVideoMemory(qelRHIVideoMemory& memory) override {
+        memory.dedicated = 3ull << 30;
+        memory.totalAvailable = 5ull << 30;
+        memory.currentAvailable = (1536ull << 20) + (1ull << 20) - 1;
+    }
+};
+
+std::vector<std::string> StatRHIText(qelRHIState& state, qelRHIContext& context) {
+    qelArray<qelStatsLine> lines;
+    qelSessionLocal::RHIStatsLines(state, context, lines);
+    std::vector<std::string> text;
+    for (const qelStatsLine& line : lines)
+        text.push_back(std::string(line.label ? line.label : "") + "=" + line.value.c_str());
+    return text;
+}
+
+int LineValue(const std::string& line) { return std::atoi(line.c_str() + line.find('=') + 1); }
+
+}  // namespace
+
 TEST_F(SessionServicesTest, StatRHILines) {
     Cmd_ExecuteString("statrhi", 0);
     EXPECT_TRUE(Session().m_bShowRHIStats);
 
-    qelRefCountPtr<qelRHIRenderTarget> target = State().CreateRenderTarget(8, 8, RBB_COLOR, 1);
+    KnownMemoryContext context;
     State().m_stateChanges = 11;
     State().m_textureBinds = 22;
     State().m_bufferBinds = 33;
     State().m_drawCalls = 44;
-    qelArray<qelStatsLine> lines;
-    qelSessionLocal::RHIStatsLines(State(), *qelRHI::cCtx, lines);
-    std::vector<std::string> text;
-    for (const qelStatsLine& line : lines)
-        text.push_back(std::string(line.label ? line.label : "") + "=" + line.value.c_str());
+    const std::vector<std::string> before = StatRHIText(State(), context);
+    ASSERT_EQ(before.size(), 14u);
+
+    // A different number of live objects of each kind, and some of kinds no
+    // line counts: every line must count its own list and no other.
+    std::vector<std::unique_ptr<qelRefResource>> live;
+    const std::pair<qelRefResourceList*, int> made[] = {
+        {&State().m_textures, 1},      {&State().m_vertexBuffers, 2},  {&State().m_indexBuffers, 3},
+        {&State().m_renderTargets, 4}, {&State().m_occlusionQueries, 5}, {&State().m_timerQueries, 6},
+        {&State().m_pixelBuffers, 7},
+    };
+    for (const auto& [list, count] : made)
+        for (int i = 0; i < count; i++) live.push_back(std::make_unique<qelRefResource>(*list));
+    const std::vector<std::string> after = StatRHIText(State(), context);
+    live.clear();
+
+    auto grown = [&](size_t row, int by) { return std::to_string(LineValue(before[row]) + by); };
     const std::vector<std::string> expected = {
         "State Changes=11",
         "Texture Binds=22",
         "Buffer Binds=33",
         "Draw Calls=44",
         "=",
-        "Alloc Textures=" + std::to_string(State().m_textures.Count()),
-        "Alloc Vertex Buffers=" + std::to_string(State().m_vertexBuffers.Count()),
-        "Alloc Index Buffers=" + std::to_string(State().m_indexBuffers.Count()),
-        "Alloc Render Targets=" + std::to_string(State().m_renderTargets.Count()),
-        "Alloc Queries=" + std::to_string(State().m_occlusionQueries.Count()),
+        "Alloc Textures=" + grown(5, 1),
+        "Alloc Vertex Buffers=" + grown(6, 2),
+        "Alloc Index Buffers=" + grown(7, 3),
+        "Alloc Render Targets=" + grown(8, 4),
+        "Alloc Queries=" + grown(9, 5),
         "=",
-        "Dedicated Memory=0mb",
-        "Available Memory=0mb",
+        "Dedicated Memory=3072mb",
+        "Available Memory=1536mb",
         "=",
     };
-    EXPECT_EQ(text, expected);
-    EXPECT_GE(State().m_renderTargets.Count(), 1);
+    EXPECT_EQ(after, expected);
 
     const float top = g_statsLineY;
     Session().DrawRHIStats();
