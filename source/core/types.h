@@ -4,6 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// The engine checks its preconditions with the standard assert in the shipped
+// program too; a build that turns assertions off is not one we ship.
+#ifdef NDEBUG
+#error "NDEBUG is defined: assertions must stay enabled in every configuration"
+#endif
+
 using int8 = std::int8_t;
 using uint8 = std::uint8_t;
 using int16 = std::int16_t;

@@ -63,21 +63,11 @@ TEST(IniFile, MissingFileIsNotLoaded) {
     EXPECT_FALSE(ini.IsLoaded());
 }
 
-#ifdef NDEBUG
-TEST(IniFile, KeyBeforeTheFirstSectionIsSkipped) {
-    LooseFiles files;
-    files.Write("early.ini", "orphan = 1\n[s]\nkey = 2\n");
-    qelIniFile ini("early.ini");
-    EXPECT_EQ(Value(ini, "s", "key"), "2");
-    EXPECT_EQ(Value(ini, "s", "orphan"), "<missing>");
-}
-#else
 TEST(IniFileDeathTest, KeyBeforeTheFirstSectionFailsTheAssertion) {
     LooseFiles files;
     files.Write("early.ini", "orphan = 1\n[s]\nkey = 2\n");
     EXPECT_DEATH(qelIniFile("early.ini"), "pCurrentSection");
 }
-#endif
 
 TEST(IniFileDeathTest, SyntaxErrorsAreFatal) {
     struct Case {
