@@ -59,6 +59,7 @@ public:
     }
 
     T* Get() const { return m_pObject; }
+    T* RefType() const { return m_pObject; }
     T* operator->() const { return m_pObject; }
     T& operator*() const { return *m_pObject; }
     bool IsValid() const { return m_pObject != nullptr; }

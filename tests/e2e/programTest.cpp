@@ -111,6 +111,12 @@ TEST(Program, StartsRunsAndShutsDownInOrderOnSigterm) {
                    "EFX is supported (2 max auxilary effects)", "EFX version: 1.0", "Cvar System Initialized",
                    "Runtime Object Initialized", "Video Initialized", "Running game session", "Shutting down audio",
                    "Shutting down cvar system", "Shutting down SDL"});
+    // The Direct3D 11 back end is built but never selected.
+    const std::string log = dir.Read("stdout.txt");
+    EXPECT_NE(log.find("OpenGL Initialized"), std::string::npos) << log;
+    for (const char* line : {"DirectX 11", "Adaptor Feature Level", "Dedicated Video"}) {
+        EXPECT_EQ(log.find(line), std::string::npos) << line;
+    }
     std::string config = dir.Read("qelengine.cfg");
     EXPECT_NE(config.find("seta in_joystick_xinvert \"1\"\n"), std::string::npos) << config;
     EXPECT_NE(config.find("seta v_width \""), std::string::npos) << config;

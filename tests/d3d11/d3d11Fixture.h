@@ -1,0 +1,56 @@
+#pragma once
+// The Direct3D 11 back end on the stand-in: the test window's native X11
+// window for the swap chain, the interface pointers pointed at the Direct3D
+// 11 objects for the test, and the engine assertions that fired.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rhi/d3d11/rhiContextD3D11.h"
+#include "rhi/d3d11/rhiStateD3D11.h"
+#include "rhi/d3d11/rhiTextureD3D11.h"
+#include "rhi/d3d11standin/d3d11StandinControl.h"
+#include "rhi/rhi.h"
+#include "support/glContext.h"
+#include "support/tempDir.h"
+
+class D3D11TestSystem : public GLTestSystem {
+public:
+    // The SDL window's X11 window, or null when the test asks for none.
+    void* GetWindowPtr() override;
+    // Records the condition of every engine assertion, then answers as usual.
+    int32 ShowMessageBox(const qelMessageBoxDesc& desc) override;
+
+    bool m_bNoWindow = false;
+    std::vector<std::string> m_assertions;
+};
+
+class D3D11Test : public testing::Test {
+protected:
+    static constexpr int W = TestGLWindow::WIDTH;
+    static constexpr int H = TestGLWindow::HEIGHT;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    qelRHIStateD3D11& State() { return g_rhiStateD3D11; }
+    // The call log's length now, to read what follows.
+    static size_t Mark() { return d3d11Standin::CallLog().size(); }
+    static std::string LastCall() {
+        const std::vector<std::string>& log = d3d11Standin::CallLog();
+        return log.empty() ? "" : log.back();
+    }
+    // The bytes behind a texture of the back end.
+    static std::vector<uint8>& Bytes(ID3D11Resource* resource) { return *d3d11Standin::ResourceBytes(resource); }
+    static qelRHI2DTextureD3D11* BackBufferTexture();
+
+    ScopedWorkDir m_work;  // assertion dumps land here
+    D3D11TestSystem m_system;
+
+private:
+    qelRHIState* m_pSavedState = nullptr;
+    qelRHIContext* m_pSavedContext = nullptr;
+    qelRHIShaderManager* m_pSavedShaderManager = nullptr;
+};
