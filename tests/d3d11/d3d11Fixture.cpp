@@ -4,11 +4,15 @@
 
 #include "rhi/rhi.h"
 
+// When SDL could not reach the X server and fell back to another video
+// driver, the SDL window itself stands in as the handle.
 void* D3D11TestSystem::GetWindowPtr() {
     if (m_bNoWindow || !TestGLWindow::Window()) return nullptr;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(TestGLWindow::Window(), &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    if (!SDL_GetWindowWMInfo(TestGLWindow::Window(), &info) || info.subsystem != SDL_SYSWM_X11) {
+        return TestGLWindow::Window();
+    }
     return reinterpret_cast<void*>(info.info.x11.window);
 }
 

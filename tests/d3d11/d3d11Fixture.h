@@ -18,7 +18,8 @@
 
 class D3D11TestSystem : public GLTestSystem {
 public:
-    // The SDL window's X11 window, or null when the test asks for none.
+    // The SDL window's X11 window (the SDL window itself without X11), or
+    // null when the test asks for none.
     void* GetWindowPtr() override;
     // Records the condition of every engine assertion, then answers as usual.
     int32 ShowMessageBox(const qelMessageBoxDesc& desc) override;
