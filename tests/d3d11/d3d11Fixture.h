@@ -28,6 +28,14 @@ public:
     std::vector<std::string> m_assertions;
 };
 
+// The programs the fixture writes for the default shader: the vertex
+// program reads ATTRIB0 to ATTRIB2, the block "ViewBlock" at slot 0 and
+// "$Globals" (uColor at 0, 16 bytes; uScale at 16, 4 bytes; 32 bytes) at
+// slot 1; the pixel program reads "$Globals" (uTint at 0; 16 bytes) at slot 0.
+d3d11Standin::program_t DefaultVertexProgram();
+d3d11Standin::program_t DefaultPixelProgram();
+std::string ProgramText(const d3d11Standin::program_t& program);
+
 class D3D11Test : public testing::Test {
 protected:
     static constexpr int W = TestGLWindow::WIDTH;
@@ -47,10 +55,20 @@ protected:
     static std::vector<uint8>& Bytes(ID3D11Resource* resource) { return *d3d11Standin::ResourceBytes(resource); }
     static qelRHI2DTextureD3D11* BackBufferTexture();
 
+    // Writes both programs of a shader name below the base path.
+    void WriteShader(const std::string& path, const d3d11Standin::program_t& vertex,
+                     const d3d11Standin::program_t& pixel);
+
     ScopedWorkDir m_work;  // assertion dumps land here
     D3D11TestSystem m_system;
+    // The loose files the packages answer with, one folder for the whole
+    // program: shaders stay in the manager's table from test to test, and
+    // reloading compiles them all again.
+    static const TempDir& BaseDir();
 
 private:
+    std::string m_savedBasePath;
+    std::string m_savedDeveloper;
     qelRHIState* m_pSavedState = nullptr;
     qelRHIContext* m_pSavedContext = nullptr;
     qelRHIShaderManager* m_pSavedShaderManager = nullptr;

@@ -9,14 +9,15 @@
 
 namespace {
 
-void CreateDepthStencil(qelRHIRenderTargetD3D11& target, int32 samples) {
+// Single-sample whatever the requested count, which the target only records.
+void CreateDepthStencil(qelRHIRenderTargetD3D11& target) {
     D3D11_TEXTURE2D_DESC desc = {};
     desc.Width = static_cast<UINT>(target.m_width);
     desc.Height = static_cast<UINT>(target.m_height);
     desc.MipLevels = 1;
     desc.ArraySize = 1;
     desc.Format = DXGI_FORMAT_D24_UNORM_S8_UINT;
-    desc.SampleDesc = {static_cast<UINT>(samples), 0};
+    desc.SampleDesc = {1, 0};
     desc.Usage = D3D11_USAGE_DEFAULT;
     desc.BindFlags = D3D11_BIND_DEPTH_STENCIL;
     HRESULT result =
@@ -37,7 +38,7 @@ void CreateDepthStencil(qelRHIRenderTargetD3D11& target, int32 samples) {
 qelRHIRenderTargetD3D11::qelRHIRenderTargetD3D11(qelRefResourceList& list, int32 width, int32 height,
                                                  uint32 bufferBits, int32 samples)
     : qelRHIRenderTarget(list, width, height, bufferBits, samples) {
-    if (bufferBits & (RBB_DEPTH | RBB_STENCIL)) CreateDepthStencil(*this, samples);
+    if (bufferBits & (RBB_DEPTH | RBB_STENCIL)) CreateDepthStencil(*this);
 }
 
 void qelRHIRenderTargetD3D11::AttachColor(int32 attachment, qelRHITexture* pTexture, rhiPixelFormat_t, int32) {

@@ -31,6 +31,7 @@ qelRHIStateD3D11::~qelRHIStateD3D11() {
     m_pStreamVertexBuffer.Release();
     m_pStreamIndexBuffer.Release();
     for (qelRefCountPtr<qelRHITexture>& texture : m_boundTextures) texture.Release();
+    m_uniformBuffers.Free();
     m_textureIds.Empty();
 }
 
@@ -88,6 +89,7 @@ void qelRHIStateD3D11::SetDefaults() {
     m_fDepthNear = 0.0f;
     m_fDepthFar = 1.0f;
     m_textureIds.Empty();
+    m_uniformBuffers.Clear();
     for (bool& enabled : m_vertexAttribEnabled) enabled = false;
     m_boundFramebuffer = 0;
     m_drawBuffer = RTB_BACK;

@@ -7,6 +7,7 @@
 
 #include "core/types.h"
 #include "framework/array.h"
+#include "framework/hashMap.h"
 #include "rhi/d3d11/d3d11Ref.h"
 #include "rhi/d3d11standin/d3d11Standin.h"
 #include "rhi/rhiState.h"
@@ -103,6 +104,9 @@ public:
     // Window size in pixels (0 x 0 without a window).
     static void GetWindowSize(int32& width, int32& height);
 
+    // The registered uniform block of that name, or an empty pointer.
+    qelSharedPtr<qelRHIUniformBuffer> FindUniformBuffer(const qelStr& name) const;
+
     qelRHIViewport m_viewport = {};
     qelRHIViewport m_scissor = {};
     qelArray<uint8> m_textureIds;
@@ -111,14 +115,22 @@ public:
     int32 m_clearStencil = 0;
     float m_fDepthNear = 0.0f;
     float m_fDepthFar = 1.0f;
+    // Uniform blocks by the creator's own name text, which must outlive the entry.
+    qelHashMap<const char*, qelSharedPtr<qelRHIUniformBuffer>> m_uniformBuffers;
+    // Reused by every client-memory draw while large enough.
+    qelRefCountPtr<qelRHIBuffer> m_pStreamVertexBuffer;
+    qelRefCountPtr<qelRHIBuffer> m_pStreamIndexBuffer;
 
 private:
     void SetDefaults();
     void CreateBackBufferTarget();
+    // Writes the data into the streaming buffer, or makes a new one when it
+    // does not fit; the buffer takes the draw's element size.
+    void Stream(qelRefCountPtr<qelRHIBuffer>& stream, bool indices, const void* data, int32 count, int32 size);
+    void SetInputLayout(const qelRHIVertexLayoutElement* elements, int32 count);
+    void BindTextures();
 
     qelRefCountPtr<qelRHITexture> m_boundTextures[MAX_TEXTURE_UNITS];
-    qelRefCountPtr<qelRHIBuffer> m_pStreamVertexBuffer;
-    qelRefCountPtr<qelRHIBuffer> m_pStreamIndexBuffer;
     qelRefCountPtr<qelRHIRenderTarget> m_pBackBufferRenderTarget;
     qelRefCountPtr<qelRHIRenderTarget> m_pCurrentRenderTarget;
 };

@@ -15,6 +15,21 @@ struct qelD3D11PixelFormat {
 
 qelD3D11PixelFormat D3D11_PixelFormat(int32 pixelFormat);
 
+class qelRHI1DTextureD3D11 final : public qelRHI1DTexture {
+public:
+    // The data is not used: a 1D texture's contents are never filled here.
+    qelRHI1DTextureD3D11(qelRefResourceList& list, rhiTextureWrap_t wrap, rhiTextureFilter_t filter,
+                         rhiDataFormat_t dataFormat, rhiPixelFormat_t pixelFormat, uint32 dwAttributes, int32 width);
+    ~qelRHI1DTextureD3D11() override;
+
+    void SetParameters(rhiTextureWrap_t wrap, rhiTextureFilter_t filter) override;
+    void ReadBack(void**) override {}
+    void Upload(const void*, int32, int32) override {}
+
+    qelD3D11Ref<ID3D11Texture1D> m_pResource;
+    qelD3D11Ref<ID3D11ShaderResourceView> m_pShaderResourceView;
+};
+
 class qelRHI2DTextureD3D11 final : public qelRHI2DTexture {
 public:
     qelRHI2DTextureD3D11(qelRefResourceList& list, const void* data, rhiTextureWrap_t wrap, rhiTextureFilter_t filter,
@@ -25,6 +40,11 @@ public:
     void SetParameters(rhiTextureWrap_t wrap, rhiTextureFilter_t filter) override;
     // Nothing is read back: the destination is left as it was.
     void ReadBack(void**) override {}
+    // Source rows are laid out at the texture's full width.
+    void Upload(const void* data, int32 x, int32 y, int32 width, int32 height) override;
+    // A copy at 0, 0 copies the whole source; at an offset, the region is
+    // clipped to both textures.
+    void CopyFromFramebuffer(qelRHIRenderTarget* target, int32 attachment, int32 x, int32 y) override;
 
     qelD3D11Ref<ID3D11Texture2D> m_pResource;
     qelD3D11Ref<ID3D11ShaderResourceView> m_pShaderResourceView;

@@ -41,6 +41,7 @@ extern const IID IID_IDXGIDevice;
 extern const IID IID_IDXGIAdapter;
 extern const IID IID_IDXGIFactory;
 extern const IID IID_ID3D11Texture2D;
+extern const IID IID_ID3D11ShaderReflection;
 
 enum D3D_FEATURE_LEVEL : uint32 {
     D3D_FEATURE_LEVEL_9_1 = 0x9100,
@@ -68,10 +69,16 @@ enum DXGI_FORMAT : uint32 {
     DXGI_FORMAT_R32G32B32A32_FLOAT = 2,
     DXGI_FORMAT_R32G32B32_FLOAT = 6,
     DXGI_FORMAT_R16G16B16A16_FLOAT = 10,
+    DXGI_FORMAT_R16G16B16A16_UINT = 12,
+    DXGI_FORMAT_R16G16B16A16_SINT = 14,
     DXGI_FORMAT_R32G32_FLOAT = 16,
     DXGI_FORMAT_R8G8B8A8_UNORM = 28,
     DXGI_FORMAT_R8G8B8A8_UINT = 30,
     DXGI_FORMAT_R16G16_FLOAT = 34,
+    DXGI_FORMAT_R16G16_UNORM = 35,
+    DXGI_FORMAT_R16G16_UINT = 36,
+    DXGI_FORMAT_R16G16_SNORM = 37,
+    DXGI_FORMAT_R16G16_SINT = 38,
     DXGI_FORMAT_R32_FLOAT = 41,
     DXGI_FORMAT_R32_UINT = 42,
     DXGI_FORMAT_R24G8_TYPELESS = 44,
@@ -218,6 +225,76 @@ enum : uint32 {
 
 enum : uint32 { D3D11_CLEAR_DEPTH = 0x1, D3D11_CLEAR_STENCIL = 0x2 };
 
+enum : uint32 { D3D11_CPU_ACCESS_WRITE = 0x10000, D3D11_CPU_ACCESS_READ = 0x20000 };
+
+enum D3D11_MAP : uint32 {
+    D3D11_MAP_READ = 1,
+    D3D11_MAP_WRITE = 2,
+    D3D11_MAP_READ_WRITE = 3,
+    D3D11_MAP_WRITE_DISCARD = 4,
+    D3D11_MAP_WRITE_NO_OVERWRITE = 5,
+};
+
+struct D3D11_MAPPED_SUBRESOURCE {
+    void* pData;
+    UINT RowPitch;
+    UINT DepthPitch;
+};
+
+struct D3D11_BUFFER_DESC {
+    UINT ByteWidth;
+    D3D11_USAGE Usage;
+    UINT BindFlags;
+    UINT CPUAccessFlags;
+    UINT MiscFlags;
+    UINT StructureByteStride;
+};
+
+struct D3D11_TEXTURE1D_DESC {
+    UINT Width;
+    UINT MipLevels;
+    UINT ArraySize;
+    DXGI_FORMAT Format;
+    D3D11_USAGE Usage;
+    UINT BindFlags;
+    UINT CPUAccessFlags;
+    UINT MiscFlags;
+};
+
+struct D3D11_BOX {
+    UINT left;
+    UINT top;
+    UINT front;
+    UINT right;
+    UINT bottom;
+    UINT back;
+};
+
+enum D3D11_INPUT_CLASSIFICATION : uint32 { D3D11_INPUT_PER_VERTEX_DATA = 0, D3D11_INPUT_PER_INSTANCE_DATA = 1 };
+
+struct D3D11_INPUT_ELEMENT_DESC {
+    const char* SemanticName;
+    UINT SemanticIndex;
+    DXGI_FORMAT Format;
+    UINT InputSlot;
+    UINT AlignedByteOffset;
+    D3D11_INPUT_CLASSIFICATION InputSlotClass;
+    UINT InstanceDataStepRate;
+};
+
+enum D3D11_PRIMITIVE_TOPOLOGY : uint32 {
+    D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED = 0,
+    D3D11_PRIMITIVE_TOPOLOGY_LINELIST = 2,
+    D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST = 4,
+};
+
+enum D3D11_QUERY : uint32 { D3D11_QUERY_TIMESTAMP = 2 };
+
+struct D3D11_QUERY_DESC {
+    D3D11_QUERY Query;
+    UINT MiscFlags;
+};
+
 struct DXGI_SAMPLE_DESC {
     UINT Count;
     UINT Quality;
@@ -334,6 +411,32 @@ public:
     virtual void GetDesc(D3D11_TEXTURE2D_DESC* pDesc) = 0;
 };
 
+class ID3D11Texture1D : public ID3D11Resource {
+public:
+    virtual void GetDesc(D3D11_TEXTURE1D_DESC* pDesc) = 0;
+};
+
+class ID3D11Buffer : public ID3D11Resource {
+public:
+    virtual void GetDesc(D3D11_BUFFER_DESC* pDesc) = 0;
+};
+
+class ID3D11VertexShader : public ID3D11DeviceChild {};
+class ID3D11PixelShader : public ID3D11DeviceChild {};
+class ID3D11GeometryShader : public ID3D11DeviceChild {};
+class ID3D11DomainShader : public ID3D11DeviceChild {};
+class ID3D11ComputeShader : public ID3D11DeviceChild {};
+class ID3D11ClassLinkage : public ID3D11DeviceChild {};
+class ID3D11ClassInstance : public ID3D11DeviceChild {};
+class ID3D11InputLayout : public ID3D11DeviceChild {};
+
+class ID3D11Asynchronous : public ID3D11DeviceChild {};
+
+class ID3D11Query : public ID3D11Asynchronous {
+public:
+    virtual void GetDesc(D3D11_QUERY_DESC* pDesc) = 0;
+};
+
 class ID3D11View : public ID3D11DeviceChild {
 public:
     // Adds a reference to the viewed resource.
@@ -372,6 +475,36 @@ public:
     virtual void ClearRenderTargetView(ID3D11RenderTargetView* pView, const FLOAT color[4]) = 0;
     virtual void ClearDepthStencilView(ID3D11DepthStencilView* pView, UINT clearFlags, FLOAT depth,
                                        UINT8 stencil) = 0;
+    virtual void IASetInputLayout(ID3D11InputLayout* pLayout) = 0;
+    virtual void IASetVertexBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* ppBuffers, const UINT* pStrides,
+                                    const UINT* pOffsets) = 0;
+    virtual void IASetIndexBuffer(ID3D11Buffer* pBuffer, DXGI_FORMAT format, UINT offset) = 0;
+    virtual void IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology) = 0;
+    virtual void VSSetShader(ID3D11VertexShader* pShader, ID3D11ClassInstance* const* ppInstances, UINT count) = 0;
+    virtual void PSSetShader(ID3D11PixelShader* pShader, ID3D11ClassInstance* const* ppInstances, UINT count) = 0;
+    virtual void GSSetShader(ID3D11GeometryShader* pShader, ID3D11ClassInstance* const* ppInstances,
+                             UINT count) = 0;
+    virtual void DSSetShader(ID3D11DomainShader* pShader, ID3D11ClassInstance* const* ppInstances, UINT count) = 0;
+    virtual void CSSetShader(ID3D11ComputeShader* pShader, ID3D11ClassInstance* const* ppInstances,
+                             UINT count) = 0;
+    virtual void VSSetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* ppBuffers) = 0;
+    virtual void PSSetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* ppBuffers) = 0;
+    virtual void PSSetShaderResources(UINT startSlot, UINT count, ID3D11ShaderResourceView* const* ppViews) = 0;
+    virtual void PSSetSamplers(UINT startSlot, UINT count, ID3D11SamplerState* const* ppSamplers) = 0;
+    virtual void DrawIndexed(UINT indexCount, UINT startIndex, INT baseVertex) = 0;
+    virtual HRESULT Map(ID3D11Resource* pResource, UINT subresource, D3D11_MAP mapType, UINT flags,
+                        D3D11_MAPPED_SUBRESOURCE* pMapped) = 0;
+    virtual void Unmap(ID3D11Resource* pResource, UINT subresource) = 0;
+    virtual void UpdateSubresource(ID3D11Resource* pResource, UINT subresource, const D3D11_BOX* pBox,
+                                   const void* pData, UINT rowPitch, UINT depthPitch) = 0;
+    virtual void CopyResource(ID3D11Resource* pDestination, ID3D11Resource* pSource) = 0;
+    virtual void CopySubresourceRegion(ID3D11Resource* pDestination, UINT destinationSubresource, UINT x, UINT y,
+                                       UINT z, ID3D11Resource* pSource, UINT sourceSubresource,
+                                       const D3D11_BOX* pSourceBox) = 0;
+    virtual void Begin(ID3D11Asynchronous* pAsync) = 0;
+    virtual void End(ID3D11Asynchronous* pAsync) = 0;
+    // S_FALSE while the data is not yet available.
+    virtual HRESULT GetData(ID3D11Asynchronous* pAsync, void* pData, UINT size, UINT flags) = 0;
 };
 
 class ID3D11Device : public IUnknown {
@@ -390,7 +523,84 @@ public:
     virtual HRESULT CreateDepthStencilView(ID3D11Resource* pResource, const D3D11_DEPTH_STENCIL_VIEW_DESC* pDesc,
                                            ID3D11DepthStencilView** ppView) = 0;
     virtual D3D_FEATURE_LEVEL GetFeatureLevel() = 0;
+    virtual HRESULT CreateBuffer(const D3D11_BUFFER_DESC* pDesc, const D3D11_SUBRESOURCE_DATA* pInitialData,
+                                 ID3D11Buffer** ppBuffer) = 0;
+    virtual HRESULT CreateTexture1D(const D3D11_TEXTURE1D_DESC* pDesc, const D3D11_SUBRESOURCE_DATA* pInitialData,
+                                    ID3D11Texture1D** ppTexture) = 0;
+    // A program the stand-in cannot read, or one of the other stage, fails with E_INVALIDARG.
+    virtual HRESULT CreateVertexShader(const void* pBytecode, SIZE_T length, ID3D11ClassLinkage* pLinkage,
+                                       ID3D11VertexShader** ppShader) = 0;
+    virtual HRESULT CreatePixelShader(const void* pBytecode, SIZE_T length, ID3D11ClassLinkage* pLinkage,
+                                      ID3D11PixelShader** ppShader) = 0;
+    // Every input of the vertex program needs an element with its semantic.
+    virtual HRESULT CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* pDescs, UINT count, const void* pBytecode,
+                                      SIZE_T length, ID3D11InputLayout** ppLayout) = 0;
+    virtual HRESULT CreateQuery(const D3D11_QUERY_DESC* pDesc, ID3D11Query** ppQuery) = 0;
 };
+
+// ---- shader reflection ----
+
+enum D3D_SHADER_INPUT_TYPE : uint32 { D3D_SIT_CBUFFER = 0 };
+
+struct D3D11_SHADER_DESC {
+    UINT Version;
+    UINT ConstantBuffers;
+    UINT BoundResources;
+    UINT InputParameters;
+};
+
+struct D3D11_SHADER_BUFFER_DESC {
+    const char* Name;
+    UINT Variables;
+    UINT Size;
+};
+
+struct D3D11_SHADER_VARIABLE_DESC {
+    const char* Name;
+    UINT StartOffset;
+    UINT Size;
+};
+
+struct D3D11_SHADER_INPUT_BIND_DESC {
+    const char* Name;
+    D3D_SHADER_INPUT_TYPE Type;
+    UINT BindPoint;
+    UINT BindCount;
+};
+
+struct D3D11_SIGNATURE_PARAMETER_DESC {
+    const char* SemanticName;
+    UINT SemanticIndex;
+};
+
+// Owned by their reflection object, which answers for their lifetime.
+class ID3D11ShaderReflectionVariable {
+public:
+    virtual HRESULT GetDesc(D3D11_SHADER_VARIABLE_DESC* pDesc) = 0;
+
+protected:
+    virtual ~ID3D11ShaderReflectionVariable() = default;
+};
+
+class ID3D11ShaderReflectionConstantBuffer {
+public:
+    virtual HRESULT GetDesc(D3D11_SHADER_BUFFER_DESC* pDesc) = 0;
+    virtual ID3D11ShaderReflectionVariable* GetVariableByIndex(UINT index) = 0;
+
+protected:
+    virtual ~ID3D11ShaderReflectionConstantBuffer() = default;
+};
+
+class ID3D11ShaderReflection : public IUnknown {
+public:
+    virtual HRESULT GetDesc(D3D11_SHADER_DESC* pDesc) = 0;
+    virtual ID3D11ShaderReflectionConstantBuffer* GetConstantBufferByIndex(UINT index) = 0;
+    virtual HRESULT GetResourceBindingDesc(UINT index, D3D11_SHADER_INPUT_BIND_DESC* pDesc) = 0;
+    virtual HRESULT GetInputParameterDesc(UINT index, D3D11_SIGNATURE_PARAMETER_DESC* pDesc) = 0;
+};
+
+// A reflection of a compiled program: IID_ID3D11ShaderReflection only.
+HRESULT D3DReflect(const void* pBytecode, SIZE_T length, REFIID riid, void** ppReflector);
 
 // ---- DXGI ----
 

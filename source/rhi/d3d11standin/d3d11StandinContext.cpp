@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -88,19 +89,28 @@ public:
 
     void RSSetState(ID3D11RasterizerState* pState) override {
         m_rasterizer.Set(pState);
-        LogCall("RSSetState(%s)", pState ? "set" : "-");
+        D3D11_RASTERIZER_DESC d = {};
+        if (pState) pState->GetDesc(&d);
+        LogCall("RSSetState(fill=%u cull=%u scissor=%d)", d.FillMode, d.CullMode, d.ScissorEnable);
     }
 
     void OMSetDepthStencilState(ID3D11DepthStencilState* pState, UINT stencilRef) override {
         m_depthStencil.Set(pState);
         m_stencilRef = stencilRef;
-        LogCall("OMSetDepthStencilState(%s, ref=0x%X)", pState ? "set" : "-", stencilRef);
+        D3D11_DEPTH_STENCIL_DESC d = {};
+        if (pState) pState->GetDesc(&d);
+        LogCall("OMSetDepthStencilState(depth=%d write=%u func=%u stencil=%d, ref=0x%X)", d.DepthEnable,
+                d.DepthWriteMask, d.DepthFunc, d.StencilEnable, stencilRef);
     }
 
     void OMSetBlendState(ID3D11BlendState* pState, const FLOAT blendFactor[4], UINT sampleMask) override {
         m_blend.Set(pState);
-        LogCall("OMSetBlendState(%s, factor=%s, mask=0x%X)", pState ? "set" : "-", blendFactor ? "given" : "-",
-                sampleMask);
+        D3D11_BLEND_DESC d = {};
+        if (pState) pState->GetDesc(&d);
+        const D3D11_RENDER_TARGET_BLEND_DESC& t = d.RenderTarget[0];
+        LogCall("OMSetBlendState(blend=%d src=%u dst=%u srcA=%u dstA=%u mask=%u, factor=%s, mask=0x%X)",
+                t.BlendEnable, t.SrcBlend, t.DestBlend, t.SrcBlendAlpha, t.DestBlendAlpha, t.RenderTargetWriteMask,
+                blendFactor ? "given" : "-", sampleMask);
     }
 
     void OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* ppViews,
@@ -155,7 +165,239 @@ public:
         }
     }
 
+    void IASetInputLayout(ID3D11InputLayout* pLayout) override {
+        m_inputLayout.Set(pLayout);
+        LogCall("IASetInputLayout(%s)", pLayout ? static_cast<InputLayout*>(pLayout)->m_description.c_str() : "-");
+    }
+
+    void IASetVertexBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* ppBuffers, const UINT* pStrides,
+                            const UINT* pOffsets) override {
+        std::string buffers;
+        for (UINT i = 0; i < count; i++) {
+            buffers += (i ? ", " : "") + DescribeResource(ppBuffers[i]) + " stride=" + std::to_string(pStrides[i]) +
+                       " offset=" + std::to_string(pOffsets[i]);
+            if (startSlot + i == 0) m_vertexBuffer.Set(ppBuffers[i]);
+        }
+        LogCall("IASetVertexBuffers(%u, %u: [%s])", startSlot, count, buffers.c_str());
+    }
+
+    void IASetIndexBuffer(ID3D11Buffer* pBuffer, DXGI_FORMAT format, UINT offset) override {
+        m_indexBuffer.Set(pBuffer);
+        LogCall("IASetIndexBuffer(%s, %s, %u)", DescribeResource(pBuffer).c_str(), FormatName(format), offset);
+    }
+
+    void IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology) override {
+        LogCall("IASetPrimitiveTopology(%s)", topology == D3D11_PRIMITIVE_TOPOLOGY_LINELIST        ? "LINELIST"
+                                              : topology == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST ? "TRIANGLELIST"
+                                                                                                   : "?");
+    }
+
+    void VSSetShader(ID3D11VertexShader* pShader, ID3D11ClassInstance* const*, UINT count) override {
+        m_vertexShader.Set(pShader);
+        LogCall("VSSetShader(%s, %u)", DescribeProgram(pShader ? &static_cast<VertexShader*>(pShader)->m_program
+                                                               : nullptr).c_str(), count);
+    }
+
+    void PSSetShader(ID3D11PixelShader* pShader, ID3D11ClassInstance* const*, UINT count) override {
+        m_pixelShader.Set(pShader);
+        LogCall("PSSetShader(%s, %u)", DescribeProgram(pShader ? &static_cast<PixelShader*>(pShader)->m_program
+                                                               : nullptr).c_str(), count);
+    }
+
+    void GSSetShader(ID3D11GeometryShader* pShader, ID3D11ClassInstance* const*, UINT count) override {
+        LogCall("GSSetShader(%s, %u)", pShader ? "set" : "-", count);
+    }
+
+    void DSSetShader(ID3D11DomainShader* pShader, ID3D11ClassInstance* const*, UINT count) override {
+        LogCall("DSSetShader(%s, %u)", pShader ? "set" : "-", count);
+    }
+
+    void CSSetShader(ID3D11ComputeShader* pShader, ID3D11ClassInstance* const*, UINT count) override {
+        LogCall("CSSetShader(%s, %u)", pShader ? "set" : "-", count);
+    }
+
+    void VSSetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* ppBuffers) override {
+        SetBuffers("VSSetConstantBuffers", m_vertexConstants, startSlot, count, ppBuffers);
+    }
+
+    void PSSetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* ppBuffers) override {
+        SetBuffers("PSSetConstantBuffers", m_pixelConstants, startSlot, count, ppBuffers);
+    }
+
+    void PSSetShaderResources(UINT startSlot, UINT count, ID3D11ShaderResourceView* const* ppViews) override {
+        std::string views;
+        for (UINT i = 0; i < count; i++) {
+            views += (i ? ", " : "") + DescribeView(ppViews[i]);
+            if (startSlot + i < MAX_SLOTS) m_views[startSlot + i].Set(ppViews[i]);
+        }
+        LogCall("PSSetShaderResources(%u, %u: [%s])", startSlot, count, views.c_str());
+    }
+
+    void PSSetSamplers(UINT startSlot, UINT count, ID3D11SamplerState* const* ppSamplers) override {
+        std::string samplers;
+        for (UINT i = 0; i < count; i++) {
+            D3D11_SAMPLER_DESC desc = {};
+            if (ppSamplers[i]) ppSamplers[i]->GetDesc(&desc);
+            char text[48];
+            std::snprintf(text, sizeof(text), "%sfilter=0x%X address=%u", i ? ", " : "", desc.Filter, desc.AddressU);
+            samplers += ppSamplers[i] ? text : "-";
+            if (startSlot + i < MAX_SLOTS) m_samplers[startSlot + i].Set(ppSamplers[i]);
+        }
+        LogCall("PSSetSamplers(%u, %u: [%s])", startSlot, count, samplers.c_str());
+    }
+
+    void DrawIndexed(UINT indexCount, UINT startIndex, INT baseVertex) override {
+        LogCall("DrawIndexed(%u, %u, %d)", indexCount, startIndex, baseVertex);
+    }
+
+    HRESULT Map(ID3D11Resource* pResource, UINT subresource, D3D11_MAP mapType, UINT flags,
+                D3D11_MAPPED_SUBRESOURCE* pMapped) override {
+        HRESULT result = S_OK;
+        if (Failing("Map", result)) {
+            LogCall("Map() -> 0x%08X", static_cast<uint32>(result));
+            return result;
+        }
+        LogCall("Map(%s, %u, %s, %u)", DescribeResource(pResource).c_str(), subresource, MapName(mapType), flags);
+        std::vector<uint8>* bytes = BytesOf(pResource);
+        if (!bytes || subresource != 0) return E_INVALIDARG;
+        *pMapped = {bytes->data(), PitchOf(pResource), static_cast<UINT>(bytes->size())};
+        return S_OK;
+    }
+
+    void Unmap(ID3D11Resource* pResource, UINT subresource) override {
+        LogCall("Unmap(%s, %u)", DescribeResource(pResource).c_str(), subresource);
+    }
+
+    // A box outside the resource drops the call.
+    void UpdateSubresource(ID3D11Resource* pResource, UINT subresource, const D3D11_BOX* pBox, const void* pData,
+                           UINT rowPitch, UINT depthPitch) override {
+        const D3D11_BOX box = pBox ? *pBox : WholeBox(pResource);
+        LogCall("UpdateSubresource(%s, %u, %u %u %u %u %u %u, %u, %u)", DescribeResource(pResource).c_str(),
+                subresource, box.left, box.top, box.front, box.right, box.bottom, box.back, rowPitch, depthPitch);
+        std::vector<uint8>* bytes = BytesOf(pResource);
+        if (!bytes || !pData || subresource != 0 || !InsideBox(pResource, box)) return;
+        const UINT texel = TexelSize(pResource);
+        const UINT rowBytes = (box.right - box.left) * texel;
+        for (UINT row = box.top; row < box.bottom; row++) {
+            std::memcpy(bytes->data() + row * PitchOf(pResource) + box.left * texel,
+                        static_cast<const uint8*>(pData) + (row - box.top) * rowPitch, rowBytes);
+        }
+    }
+
+    // Resources of another size or format drop the call.
+    void CopyResource(ID3D11Resource* pDestination, ID3D11Resource* pSource) override {
+        LogCall("CopyResource(%s, %s)", DescribeResource(pDestination).c_str(), DescribeResource(pSource).c_str());
+        std::vector<uint8>* destination = BytesOf(pDestination);
+        std::vector<uint8>* source = BytesOf(pSource);
+        if (!destination || !source || destination->size() != source->size() ||
+            TexelSize(pDestination) != TexelSize(pSource)) {
+            return;
+        }
+        *destination = *source;
+    }
+
+    // A region that does not lie inside both textures drops the call.
+    void CopySubresourceRegion(ID3D11Resource* pDestination, UINT destinationSubresource, UINT x, UINT y, UINT z,
+                               ID3D11Resource* pSource, UINT sourceSubresource, const D3D11_BOX* pSourceBox) override {
+        const D3D11_BOX box = pSourceBox ? *pSourceBox : WholeBox(pSource);
+        LogCall("CopySubresourceRegion(%s, %u, %u %u %u, %s, %u, %u %u %u %u %u %u)",
+                DescribeResource(pDestination).c_str(), destinationSubresource, x, y, z,
+                DescribeResource(pSource).c_str(), sourceSubresource, box.left, box.top, box.front, box.right,
+                box.bottom, box.back);
+        Texture2D* destination = AsTexture2D(pDestination);
+        Texture2D* source = AsTexture2D(pSource);
+        if (!destination || !source || TexelSize(pDestination) != TexelSize(pSource) || !InsideBox(pSource, box)) {
+            return;
+        }
+        const D3D11_BOX target = {x, y, 0, x + box.right - box.left, y + box.bottom - box.top, 1};
+        if (!InsideBox(pDestination, target)) return;
+        const UINT texel = TexelSize(pSource);
+        for (UINT row = 0; row < box.bottom - box.top; row++) {
+            std::memcpy(&destination->m_bytes[(y + row) * destination->Pitch() + x * texel],
+                        &source->m_bytes[(box.top + row) * source->Pitch() + box.left * texel],
+                        (box.right - box.left) * texel);
+        }
+    }
+
+    void Begin(ID3D11Asynchronous* pAsync) override { LogCall("Begin(%s)", pAsync ? "query" : "-"); }
+
+    // A timestamp query takes its value when it ends.
+    void End(ID3D11Asynchronous* pAsync) override {
+        auto* query = dynamic_cast<Query*>(pAsync);
+        if (query) {
+            query->m_timestamp = NextTimestamp();
+            query->m_bEnded = true;
+        }
+        LogCall("End(%s)", query ? std::to_string(query->m_timestamp).c_str() : "-");
+    }
+
+    HRESULT GetData(ID3D11Asynchronous* pAsync, void* pData, UINT size, UINT flags) override {
+        auto* query = dynamic_cast<Query*>(pAsync);
+        const bool ready = query && query->m_bEnded && QueryDataReady();
+        LogCall("GetData(%u, %u) -> %s", size, flags, ready ? "S_OK" : "S_FALSE");
+        if (!query) return E_INVALIDARG;
+        if (!ready) return S_FALSE;
+        if (pData && size >= sizeof(uint64)) std::memcpy(pData, &query->m_timestamp, sizeof(uint64));
+        return S_OK;
+    }
+
 private:
+    static constexpr UINT MAX_SLOTS = 16;
+
+    static const char* MapName(D3D11_MAP type) {
+        switch (type) {
+            case D3D11_MAP_READ: return "READ";
+            case D3D11_MAP_WRITE: return "WRITE";
+            case D3D11_MAP_READ_WRITE: return "READ_WRITE";
+            case D3D11_MAP_WRITE_DISCARD: return "WRITE_DISCARD";
+            case D3D11_MAP_WRITE_NO_OVERWRITE: return "WRITE_NO_OVERWRITE";
+        }
+        return "?";
+    }
+
+    static std::string DescribeProgram(const program_t* program) {
+        if (!program) return "-";
+        return std::string(program->stage == STAGE_VERTEX ? "vertex" : "pixel") +
+               " inputs=" + std::to_string(program->inputs.size()) +
+               " buffers=" + std::to_string(program->buffers.size());
+    }
+
+    // Bytes of one texel; a buffer counts in bytes.
+    static UINT TexelSize(ID3D11Resource* resource) {
+        if (Texture2D* texture = AsTexture2D(resource)) return BytesPerTexel(texture->m_desc.Format);
+        if (auto* texture = dynamic_cast<Texture1D*>(resource)) return BytesPerTexel(texture->m_desc.Format);
+        return 1;
+    }
+
+    static UINT PitchOf(ID3D11Resource* resource) {
+        if (Texture2D* texture = AsTexture2D(resource)) return texture->Pitch();
+        std::vector<uint8>* bytes = BytesOf(resource);
+        return bytes ? static_cast<UINT>(bytes->size()) : 0;
+    }
+
+    static D3D11_BOX WholeBox(ID3D11Resource* resource) {
+        if (Texture2D* texture = AsTexture2D(resource)) return {0, 0, 0, texture->m_desc.Width, texture->m_desc.Height, 1};
+        std::vector<uint8>* bytes = BytesOf(resource);
+        const UINT width = bytes ? static_cast<UINT>(bytes->size()) / TexelSize(resource) : 0;
+        return {0, 0, 0, width, 1, 1};
+    }
+
+    static bool InsideBox(ID3D11Resource* resource, const D3D11_BOX& box) {
+        const D3D11_BOX whole = WholeBox(resource);
+        return box.left < box.right && box.top < box.bottom && box.right <= whole.right && box.bottom <= whole.bottom &&
+               box.front == 0 && box.back == 1;
+    }
+
+    void SetBuffers(const char* call, Held<ID3D11Buffer> (&slots)[MAX_SLOTS], UINT startSlot, UINT count,
+                    ID3D11Buffer* const* ppBuffers) {
+        std::string buffers;
+        for (UINT i = 0; i < count; i++) {
+            buffers += (i ? ", " : "") + DescribeResource(ppBuffers[i]);
+            if (startSlot + i < MAX_SLOTS) slots[startSlot + i].Set(ppBuffers[i]);
+        }
+        LogCall("%s(%u, %u: [%s])", call, startSlot, count, buffers.c_str());
+    }
+
     UINT m_viewportCount = 0;
     D3D11_VIEWPORT m_viewport = {};
     UINT m_scissorCount = 0;
@@ -166,6 +408,15 @@ private:
     Held<ID3D11BlendState> m_blend;
     Held<ID3D11RenderTargetView> m_renderTargets[MAX_RENDER_TARGETS];
     Held<ID3D11DepthStencilView> m_depthStencilView;
+    Held<ID3D11InputLayout> m_inputLayout;
+    Held<ID3D11Buffer> m_vertexBuffer;
+    Held<ID3D11Buffer> m_indexBuffer;
+    Held<ID3D11VertexShader> m_vertexShader;
+    Held<ID3D11PixelShader> m_pixelShader;
+    Held<ID3D11Buffer> m_vertexConstants[MAX_SLOTS];
+    Held<ID3D11Buffer> m_pixelConstants[MAX_SLOTS];
+    Held<ID3D11ShaderResourceView> m_views[MAX_SLOTS];
+    Held<ID3D11SamplerState> m_samplers[MAX_SLOTS];
 };
 
 }  // namespace

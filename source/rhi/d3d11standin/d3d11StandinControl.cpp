@@ -19,6 +19,9 @@ struct standinState_t {
     std::vector<std::string> log;
     std::map<std::string, HRESULT> failures;
     int32 liveObjects = 0;
+    std::vector<uint64> timestamps;  // queued, oldest first
+    uint64 clock = 0;
+    bool queryDataReady = true;
 };
 
 standinState_t& State() {
@@ -76,12 +79,25 @@ void Reset() {
     State().adapter = adapterConfig_t();
     State().log.clear();
     State().failures.clear();
+    State().timestamps.clear();
+    State().queryDataReady = true;
 }
 
-std::vector<uint8>* ResourceBytes(ID3D11Resource* resource) {
-    Texture2D* texture = AsTexture2D(resource);
-    return texture ? &texture->m_bytes : nullptr;
+void QueueTimestamp(uint64 ticks) { State().timestamps.push_back(ticks); }
+
+void SetQueryDataReady(bool ready) { State().queryDataReady = ready; }
+
+uint64 NextTimestamp() {
+    std::vector<uint64>& queued = State().timestamps;
+    if (queued.empty()) return State().clock += 1000;
+    State().clock = queued.front();
+    queued.erase(queued.begin());
+    return State().clock;
 }
+
+bool QueryDataReady() { return State().queryDataReady; }
+
+std::vector<uint8>* ResourceBytes(ID3D11Resource* resource) { return BytesOf(resource); }
 
 UINT RowPitch(ID3D11Resource* resource) {
     Texture2D* texture = AsTexture2D(resource);
@@ -118,6 +134,12 @@ const char* FormatName(DXGI_FORMAT format) {
         case DXGI_FORMAT_R8G8B8A8_UNORM: return "R8G8B8A8_UNORM";
         case DXGI_FORMAT_R8G8B8A8_UINT: return "R8G8B8A8_UINT";
         case DXGI_FORMAT_R16G16_FLOAT: return "R16G16_FLOAT";
+        case DXGI_FORMAT_R16G16B16A16_UINT: return "R16G16B16A16_UINT";
+        case DXGI_FORMAT_R16G16B16A16_SINT: return "R16G16B16A16_SINT";
+        case DXGI_FORMAT_R16G16_UNORM: return "R16G16_UNORM";
+        case DXGI_FORMAT_R16G16_UINT: return "R16G16_UINT";
+        case DXGI_FORMAT_R16G16_SNORM: return "R16G16_SNORM";
+        case DXGI_FORMAT_R16G16_SINT: return "R16G16_SINT";
         case DXGI_FORMAT_R32_FLOAT: return "R32_FLOAT";
         case DXGI_FORMAT_R32_UINT: return "R32_UINT";
         case DXGI_FORMAT_R24G8_TYPELESS: return "R24G8_TYPELESS";
@@ -140,12 +162,18 @@ UINT BytesPerTexel(DXGI_FORMAT format) {
         case DXGI_FORMAT_R8G8B8A8_UNORM:
         case DXGI_FORMAT_R8G8B8A8_UINT:
         case DXGI_FORMAT_R16G16_FLOAT:
+        case DXGI_FORMAT_R16G16_UNORM:
+        case DXGI_FORMAT_R16G16_UINT:
+        case DXGI_FORMAT_R16G16_SNORM:
+        case DXGI_FORMAT_R16G16_SINT:
         case DXGI_FORMAT_R32_FLOAT:
         case DXGI_FORMAT_R32_UINT:
         case DXGI_FORMAT_R24G8_TYPELESS:
         case DXGI_FORMAT_D24_UNORM_S8_UINT:
         case DXGI_FORMAT_R24_UNORM_X8_TYPELESS: return 4;
         case DXGI_FORMAT_R16G16B16A16_FLOAT:
+        case DXGI_FORMAT_R16G16B16A16_UINT:
+        case DXGI_FORMAT_R16G16B16A16_SINT:
         case DXGI_FORMAT_R32G32_FLOAT: return 8;
         case DXGI_FORMAT_R32G32B32_FLOAT: return 12;
         case DXGI_FORMAT_R32G32B32A32_FLOAT: return 16;

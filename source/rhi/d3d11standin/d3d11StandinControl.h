@@ -43,12 +43,52 @@ void ClearFailures();
 // that still exist stay valid.
 void Reset();
 
-// The bytes of a resource's first subresource (null for anything else), and
-// their row pitch.
+// The bytes of a texture's or buffer's first subresource (null for anything
+// else), and a 2D texture's row pitch.
 std::vector<uint8>* ResourceBytes(ID3D11Resource* resource);
 UINT RowPitch(ID3D11Resource* resource);
 
 // Objects of the stand-in alive now.
 int32 LiveObjects();
+
+// The next End of a timestamp query records this value; without one queued
+// the stand-in's clock advances by 1000 ticks.
+void QueueTimestamp(uint64 ticks);
+// While not ready, GetData of a query answers S_FALSE.
+void SetQueryDataReady(bool ready);
+
+// The stand-in's compiled program: the stage, the input signature and the
+// constant buffers with their variables. "$Globals" holds the loose ones.
+enum programStage_t : uint32 { STAGE_VERTEX = 0, STAGE_PIXEL = 1 };
+
+struct programInput_t {
+    std::string semantic;  // "ATTRIB"
+    UINT index;
+};
+
+struct programVariable_t {
+    std::string name;
+    UINT offset;
+    UINT size;
+};
+
+struct programBuffer_t {
+    std::string name;
+    UINT slot;  // register
+    UINT size;
+    std::vector<programVariable_t> variables;
+};
+
+struct program_t {
+    programStage_t stage = STAGE_VERTEX;
+    std::vector<programInput_t> inputs;
+    std::vector<programBuffer_t> buffers;
+};
+
+// The bytes of a ".fxcv" or ".fxcp" file holding the program.
+std::vector<uint8> WriteProgram(const program_t& program);
+// False when the bytes are no program of this form (too short, a wrong tag,
+// counts or texts that run past the end).
+bool ReadProgram(const void* data, SIZE_T length, program_t& program);
 
 }  // namespace d3d11Standin

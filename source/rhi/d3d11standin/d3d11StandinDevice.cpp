@@ -128,17 +128,111 @@ public:
 
     D3D_FEATURE_LEVEL GetFeatureLevel() override { return m_level; }
 
+    HRESULT CreateBuffer(const D3D11_BUFFER_DESC* d, const D3D11_SUBRESOURCE_DATA* pData,
+                         ID3D11Buffer** ppBuffer) override {
+        HRESULT result = S_OK;
+        if (Refused("CreateBuffer", result)) return result;
+        LogCall("CreateBuffer(%u bytes usage=%u bind=0x%X cpu=0x%X data=%d)", d->ByteWidth, d->Usage, d->BindFlags,
+                d->CPUAccessFlags, pData != nullptr);
+        if (d->ByteWidth == 0 || (pData && !pData->pSysMem)) return E_INVALIDARG;
+        Buffer* buffer = new Buffer(*d);
+        if (pData) std::memcpy(buffer->m_bytes.data(), pData->pSysMem, d->ByteWidth);
+        return Hand<ID3D11Buffer>(buffer, ppBuffer);
+    }
+
+    HRESULT CreateTexture1D(const D3D11_TEXTURE1D_DESC* d, const D3D11_SUBRESOURCE_DATA* pData,
+                            ID3D11Texture1D** ppTexture) override {
+        HRESULT result = S_OK;
+        if (Refused("CreateTexture1D", result)) return result;
+        LogCall("CreateTexture1D(%s %u bind=0x%X data=%d)", FormatName(d->Format), d->Width, d->BindFlags,
+                pData != nullptr);
+        if (d->Width == 0 || BytesPerTexel(d->Format) == 0 || (pData && !pData->pSysMem)) return E_INVALIDARG;
+        Texture1D* texture = new Texture1D(*d);
+        if (pData) std::memcpy(texture->m_bytes.data(), pData->pSysMem, texture->m_bytes.size());
+        return Hand<ID3D11Texture1D>(texture, ppTexture);
+    }
+
+    HRESULT CreateVertexShader(const void* pBytecode, SIZE_T length, ID3D11ClassLinkage*,
+                               ID3D11VertexShader** ppShader) override {
+        program_t program;
+        const HRESULT result = ReadShader("CreateVertexShader", STAGE_VERTEX, pBytecode, length, program);
+        if (FAILED(result)) return result;
+        return Hand<ID3D11VertexShader>(new VertexShader(std::move(program)), ppShader);
+    }
+
+    HRESULT CreatePixelShader(const void* pBytecode, SIZE_T length, ID3D11ClassLinkage*,
+                              ID3D11PixelShader** ppShader) override {
+        program_t program;
+        const HRESULT result = ReadShader("CreatePixelShader", STAGE_PIXEL, pBytecode, length, program);
+        if (FAILED(result)) return result;
+        return Hand<ID3D11PixelShader>(new PixelShader(std::move(program)), ppShader);
+    }
+
+    HRESULT CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* pDescs, UINT count, const void* pBytecode,
+                              SIZE_T length, ID3D11InputLayout** ppLayout) override {
+        HRESULT result = S_OK;
+        if (Refused("CreateInputLayout", result)) return result;
+        std::string elements;
+        for (UINT i = 0; i < count; i++) {
+            char element[96];
+            std::snprintf(element, sizeof(element), "%s%s%u %s +%u", i ? ", " : "", pDescs[i].SemanticName,
+                          pDescs[i].SemanticIndex, FormatName(pDescs[i].Format), pDescs[i].AlignedByteOffset);
+            elements += element;
+        }
+        LogCall("CreateInputLayout(%s)", elements.c_str());
+        program_t program;
+        if (!ReadProgram(pBytecode, length, program) || program.stage != STAGE_VERTEX) return E_INVALIDARG;
+        for (const programInput_t& input : program.inputs) {
+            if (!HasElement(pDescs, count, input)) return E_INVALIDARG;
+        }
+        InputLayout* layout = new InputLayout();
+        layout->m_description = elements;
+        return Hand<ID3D11InputLayout>(layout, ppLayout);
+    }
+
+    HRESULT CreateQuery(const D3D11_QUERY_DESC* pDesc, ID3D11Query** ppQuery) override {
+        HRESULT result = S_OK;
+        if (Refused("CreateQuery", result)) return result;
+        LogCall("CreateQuery(%u)", pDesc->Query);
+        if (pDesc->Query != D3D11_QUERY_TIMESTAMP) return E_INVALIDARG;
+        return Hand<ID3D11Query>(new Query(*pDesc), ppQuery);
+    }
+
 private:
+    static HRESULT ReadShader(const char* call, programStage_t stage, const void* pBytecode, SIZE_T length,
+                              program_t& program) {
+        HRESULT result = S_OK;
+        if (Refused(call, result)) return result;
+        LogCall("%s(%llu bytes)", call, static_cast<unsigned long long>(length));
+        if (!ReadProgram(pBytecode, length, program) || program.stage != stage) return E_INVALIDARG;
+        return S_OK;
+    }
+
+    static bool HasElement(const D3D11_INPUT_ELEMENT_DESC* pDescs, UINT count, const programInput_t& input) {
+        for (UINT i = 0; i < count; i++) {
+            if (pDescs[i].SemanticName && input.semantic == pDescs[i].SemanticName &&
+                pDescs[i].SemanticIndex == input.index) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // A view needs a resource made with the matching bind flag.
     template <typename ViewType, typename Desc, typename Interface>
     HRESULT CreateView(const char* call, UINT bindFlag, ID3D11Resource* pResource, const Desc* pDesc,
                        Interface** ppView) {
         HRESULT result = S_OK;
         if (Refused(call, result)) return result;
-        Texture2D* texture = AsTexture2D(pResource);
-        LogCall("%s(%s)", call, texture ? texture->Describe().c_str() : "?");
-        if (!texture || !pDesc || !(texture->m_desc.BindFlags & bindFlag)) return E_INVALIDARG;
+        LogCall("%s(%s)", call, DescribeResource(pResource).c_str());
+        if (!pDesc || !(BindFlagsOf(pResource) & bindFlag)) return E_INVALIDARG;
         return Hand<Interface>(new ViewType(pResource, *pDesc), ppView);
+    }
+
+    static UINT BindFlagsOf(ID3D11Resource* resource) {
+        if (Texture2D* texture = AsTexture2D(resource)) return texture->m_desc.BindFlags;
+        if (auto* texture = dynamic_cast<Texture1D*>(resource)) return texture->m_desc.BindFlags;
+        return 0;
     }
 
     D3D_FEATURE_LEVEL m_level;
@@ -163,12 +257,28 @@ std::string Texture2D::Describe() const {
 
 Texture2D* AsTexture2D(ID3D11Resource* resource) { return dynamic_cast<Texture2D*>(resource); }
 
+std::vector<uint8>* BytesOf(ID3D11Resource* resource) {
+    if (Texture2D* texture = AsTexture2D(resource)) return &texture->m_bytes;
+    if (auto* buffer = dynamic_cast<Buffer*>(resource)) return &buffer->m_bytes;
+    if (auto* texture = dynamic_cast<Texture1D*>(resource)) return &texture->m_bytes;
+    return nullptr;
+}
+
+std::string DescribeResource(ID3D11Resource* resource) {
+    if (!resource) return "-";
+    if (Texture2D* texture = AsTexture2D(resource)) return texture->Describe();
+    if (auto* buffer = dynamic_cast<Buffer*>(resource)) return "Buffer " + std::to_string(buffer->m_desc.ByteWidth);
+    if (auto* texture = dynamic_cast<Texture1D*>(resource)) {
+        return std::string(FormatName(texture->m_desc.Format)) + " " + std::to_string(texture->m_desc.Width);
+    }
+    return "?";
+}
+
 std::string DescribeView(ID3D11View* view) {
     if (!view) return "-";
     ID3D11Resource* resource = nullptr;
     view->GetResource(&resource);
-    Texture2D* texture = AsTexture2D(resource);
-    std::string text = texture ? texture->Describe() : "?";
+    std::string text = DescribeResource(resource);
     resource->Release();
     return text;
 }

@@ -80,6 +80,61 @@ public:
 // The texture behind a resource pointer of this stand-in, or null.
 Texture2D* AsTexture2D(ID3D11Resource* resource);
 
+class Texture1D final : public Counted<ID3D11Texture1D> {
+public:
+    explicit Texture1D(const D3D11_TEXTURE1D_DESC& desc)
+        : m_desc(desc), m_bytes(static_cast<size_t>(desc.Width) * BytesPerTexel(desc.Format)) {}
+    void GetDesc(D3D11_TEXTURE1D_DESC* pDesc) override { *pDesc = m_desc; }
+
+    D3D11_TEXTURE1D_DESC m_desc;
+    std::vector<uint8> m_bytes;
+};
+
+class Buffer final : public Counted<ID3D11Buffer> {
+public:
+    explicit Buffer(const D3D11_BUFFER_DESC& desc) : m_desc(desc), m_bytes(desc.ByteWidth) {}
+    void GetDesc(D3D11_BUFFER_DESC* pDesc) override { *pDesc = m_desc; }
+
+    D3D11_BUFFER_DESC m_desc;
+    std::vector<uint8> m_bytes;
+};
+
+// "Buffer 64", "R8G8B8A8_UNORM 4x4", "R8_UNORM 16": how the log names a resource.
+std::string DescribeResource(ID3D11Resource* resource);
+// The bytes behind a texture or buffer of the stand-in, or null.
+std::vector<uint8>* BytesOf(ID3D11Resource* resource);
+
+// A created shader keeps the program it was made from.
+template <typename Interface>
+class Shader final : public Counted<Interface> {
+public:
+    explicit Shader(program_t program) : m_program(std::move(program)) {}
+
+    program_t m_program;
+};
+
+using VertexShader = Shader<ID3D11VertexShader>;
+using PixelShader = Shader<ID3D11PixelShader>;
+
+class InputLayout final : public Counted<ID3D11InputLayout> {
+public:
+    std::string m_description;  // the elements as the log names them
+};
+
+class Query final : public Counted<ID3D11Query> {
+public:
+    explicit Query(const D3D11_QUERY_DESC& desc) : m_desc(desc) {}
+    void GetDesc(D3D11_QUERY_DESC* pDesc) override { *pDesc = m_desc; }
+
+    D3D11_QUERY_DESC m_desc;
+    uint64 m_timestamp = 0;
+    bool m_bEnded = false;
+};
+
+// The time stamp the next ended query records.
+uint64 NextTimestamp();
+bool QueryDataReady();
+
 template <typename Interface, typename Desc>
 class View final : public Counted<Interface> {
 public:
@@ -92,10 +147,6 @@ public:
     void GetDesc(Desc* pDesc) override { *pDesc = m_desc; }
 
     Texture2D* Texture() const { return AsTexture2D(m_resource.Get()); }
-    std::string Describe() const {
-        Texture2D* texture = Texture();
-        return texture ? texture->Describe() : std::string("?");
-    }
 
     Held<ID3D11Resource> m_resource;
     Desc m_desc;
