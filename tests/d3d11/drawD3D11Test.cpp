@@ -200,7 +200,7 @@ std::string ReadExpectedLog(const char* name) {
     return text.str();
 }
 
-TEST_F(DrawD3D11Test, DrawsATexturedQuadAsTheCheckedInLogSays) {
+TEST_F(DrawD3D11Test, d3d11TexturedQuadMatchesTheCheckedInLog) {
     const std::string savedVSync = v_vsync.GetValue();
     v_vsync.Set("1");
     const size_t mark = Mark();

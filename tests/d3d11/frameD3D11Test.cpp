@@ -24,7 +24,8 @@ std::string ReadExpectedLog(const char* name) {
 
 using FrameD3D11Test = D3D11Test;
 
-TEST_F(FrameD3D11Test, ClearsAndPresentsAFrameAsTheCheckedInLogSays) {
+// "d3d11" in the name: `ctest -R d3d11 -V` runs the two call-log tests and shows their logs.
+TEST_F(FrameD3D11Test, d3d11ClearedAndPresentedFrameMatchesTheCheckedInLog) {
     const std::string savedVSync = v_vsync.GetValue();
     v_vsync.Set("1");
     // The fixture has run the context's and the state's Init; the frame follows.
