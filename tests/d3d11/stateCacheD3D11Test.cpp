@@ -240,7 +240,8 @@ TEST_F(StateCacheD3D11Test, TwoTexturesWithOneSettingShareASampler) {
 }
 
 // Each creation failure names its call. A fresh stencil mask and texture
-// filter make sure every lookup creates.
+// filter make sure every lookup creates; the texture on the way fails by its
+// own calls.
 class StateFailureD3D11DeathTest : public D3D11Test, public testing::WithParamInterface<const char*> {};
 
 TEST_P(StateFailureD3D11DeathTest, EndsTheProgramWithTheCallName) {
@@ -262,6 +263,6 @@ TEST_P(StateFailureD3D11DeathTest, EndsTheProgramWithTheCallName) {
 
 INSTANTIATE_TEST_SUITE_P(Calls, StateFailureD3D11DeathTest,
                          testing::Values("CreateRasterizerState", "CreateDepthStencilState", "CreateBlendState",
-                                         "CreateSamplerState"));
+                                         "CreateTexture2D", "CreateShaderResourceView", "CreateSamplerState"));
 
 }  // namespace

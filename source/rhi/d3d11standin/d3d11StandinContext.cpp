@@ -253,10 +253,7 @@ public:
     HRESULT Map(ID3D11Resource* pResource, UINT subresource, D3D11_MAP mapType, UINT flags,
                 D3D11_MAPPED_SUBRESOURCE* pMapped) override {
         HRESULT result = S_OK;
-        if (Failing("Map", result)) {
-            LogCall("Map() -> 0x%08X", static_cast<uint32>(result));
-            return result;
-        }
+        if (Refused("Map", result)) return result;
         LogCall("Map(%s, %u, %s, %u)", DescribeResource(pResource).c_str(), subresource, MapName(mapType), flags);
         std::vector<uint8>* bytes = BytesOf(pResource);
         if (!bytes || subresource != 0) return E_INVALIDARG;

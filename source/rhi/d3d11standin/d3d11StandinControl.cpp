@@ -122,6 +122,12 @@ bool Failing(const char* name, HRESULT& code) {
     return true;
 }
 
+bool Refused(const char* call, HRESULT& result) {
+    if (!Failing(call, result)) return false;
+    LogCall("%s() -> 0x%08X", call, static_cast<uint32>(result));
+    return true;
+}
+
 void CountObject(int32 delta) { State().liveObjects += delta; }
 
 const char* FormatName(DXGI_FORMAT format) {

@@ -9,12 +9,6 @@ namespace d3d11Standin {
 
 namespace {
 
-bool Refused(const char* call, HRESULT& result) {
-    if (!Failing(call, result)) return false;
-    LogCall("%s() -> 0x%08X", call, static_cast<uint32>(result));
-    return true;
-}
-
 class SwapChain final : public Counted<IDXGISwapChain> {
 public:
     explicit SwapChain(const DXGI_SWAP_CHAIN_DESC& desc) : m_desc(desc) {

@@ -16,12 +16,6 @@ namespace d3d11Standin {
 
 namespace {
 
-bool Refused(const char* call, HRESULT& result) {
-    if (!Failing(call, result)) return false;
-    LogCall("%s() -> 0x%08X", call, static_cast<uint32>(result));
-    return true;
-}
-
 template <typename T>
 HRESULT Hand(T* object, T** ppOut) {
     *ppOut = object;
@@ -300,10 +294,7 @@ HRESULT D3D11CreateDevice(IDXGIAdapter* pAdapter, D3D_DRIVER_TYPE driverType, vo
         levels += level;
     }
     HRESULT result = S_OK;
-    if (Failing("D3D11CreateDevice", result)) {
-        LogCall("D3D11CreateDevice() -> 0x%08X", static_cast<uint32>(result));
-        return result;
-    }
+    if (Refused("D3D11CreateDevice", result)) return result;
     LogCall("D3D11CreateDevice(adapter=%s driver=%u software=%d flags=0x%X levels=%s sdk=%u)",
             pAdapter ? "given" : "default", driverType, software != nullptr, flags, levels.c_str(), sdkVersion);
     if (driverType != D3D_DRIVER_TYPE_HARDWARE || sdkVersion != D3D11_SDK_VERSION || !pFeatureLevels) {

@@ -12,6 +12,8 @@ namespace d3d11Standin {
 void LogCall(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // True when the named call was told to fail; code receives the result.
 bool Failing(const char* name, HRESULT& code);
+// Failing, and the refusal logged as "<call>() -> 0x<code>".
+bool Refused(const char* call, HRESULT& result);
 void CountObject(int32 delta);
 
 const char* FormatName(DXGI_FORMAT format);

@@ -210,10 +210,7 @@ bool ReadProgram(const void* data, SIZE_T length, program_t& program) {
 HRESULT D3DReflect(const void* pBytecode, SIZE_T length, REFIID riid, void** ppReflector) {
     using namespace d3d11Standin;
     HRESULT result = S_OK;
-    if (Failing("D3DReflect", result)) {
-        LogCall("D3DReflect() -> 0x%08X", static_cast<uint32>(result));
-        return result;
-    }
+    if (Refused("D3DReflect", result)) return result;
     LogCall("D3DReflect(%llu bytes)", static_cast<unsigned long long>(length));
     program_t program;
     if (&riid != &IID_ID3D11ShaderReflection || !ReadProgram(pBytecode, length, program)) return E_INVALIDARG;
