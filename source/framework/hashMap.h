@@ -60,6 +60,12 @@ struct qelHashKeyTraits<const void*> {
     static bool Equal(const void* a, const void* b) { return a == b; }
 };
 
+template <>
+struct qelHashKeyTraits<uint64> {
+    static uint32 Hash(uint64 key) { return qelIntHash(static_cast<uint32>(key ^ (key >> 32))); }
+    static bool Equal(uint64 a, uint64 b) { return a == b; }
+};
+
 namespace qelHashMapPrimes {
 constexpr uint64 TABLE[] = {53, 97, 193, 389, 769, 1543, 3079, 6151, 12289, 24593, 49157, 98317};
 constexpr uint64 FIRST = TABLE[0];

@@ -1,8 +1,11 @@
 #pragma once
 // The game object as the engine sees it: the loop operations that the system
-// object and the session call at their fixed points.
+// object and the session call at their fixed points, and the game-object list
+// that every world object joins.
 
 #include <cstdio>
+
+#include "game/gameObject.h"
 
 struct qelInputEvent;
 
@@ -20,7 +23,21 @@ public:
     virtual bool ProcessInput(const qelInputEvent& event) = 0;
 };
 
-class qelGameLocal : public qelGameLoop {};
+class qelGameLocal : public qelGameLoop {
+public:
+    // Releases and ticks every listed object; unlinks and deletes the stale
+    // ones that nothing references any more. (The base, for stand-in games
+    // that have no world, does nothing.)
+    virtual void TickGameObjects() {}
+    // Unlink; then delete when unreferenced and the class allows it.
+    virtual void RemoveGameObject(qelGameObject* object) {}
+    virtual bool ObjectsFrozen() const { return false; }
+
+    // The sentinel of the global game-object list; objects link themselves at
+    // its tail when they are constructed.
+    qelGameObjectNode m_gameObjects;
+    int32 m_numTickedObjects = 0;
+};
 
 namespace qelGame {
 extern qelGameLocal* cLocal;

@@ -38,6 +38,7 @@ void qelSorvanGame::Stop() {
 // The tasks queued during a tick run while the frame is drawn.
 void qelSorvanGame::Tick() {
     JobTask_WaitAndFree();
+    TickGameObjects();
     JobTask_Submit();
 }
 

@@ -18,6 +18,9 @@ public:
     void Tick() override;
     void PrintInfo(FILE*) override {}
     bool ProcessInput(const qelInputEvent& event) override;
+    void TickGameObjects() override;
+    void RemoveGameObject(qelGameObject* object) override;
+    bool ObjectsFrozen() const override;
 
     // The bindable actions, in index order; registered before any
     // configuration file binds them.

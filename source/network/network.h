@@ -1,12 +1,33 @@
 #pragma once
-// The network session as the engine loop sees it: a per-frame service run
-// before the frame's ticks and a statistics overlay.
+// The network session as the engine loop and the game objects see it: a
+// per-frame service run before the frame's ticks, a statistics overlay, the
+// session's role and the removal of networked objects.
+
+#include "core/types.h"
+
+class qelGameObject;
+
+enum netRole_t : int32 {
+    NETROLE_LOCAL = 0,  // offline game
+    NETROLE_LOBBY = 1,
+    NETROLE_CONNECTING = 2,
+    NETROLE_HOST = 3,
+    NETROLE_CLIENT = 4,
+};
 
 class qelNetwork {
 public:
     virtual ~qelNetwork() = default;
     virtual void RunFrame() = 0;
     virtual void DrawStats() = 0;
+    virtual netRole_t GetRole() const = 0;
+    // Whether the object may leave the game: an object without a network id
+    // always may; a host or a local game tells the peers, releases the id and
+    // answers yes; a client waits for the host's word.
+    virtual bool NetObjRemove(qelGameObject* object) = 0;
+
+    // Hosting, or a client connected to a host.
+    bool IsNetworkGame() const { return GetRole() == NETROLE_HOST || GetRole() == NETROLE_CLIENT; }
 };
 
 extern qelNetwork* g_pNetwork;

@@ -1,0 +1,152 @@
+#include "game/saveManager.h"
+
+#include "core/assert.h"
+#include "core/blockArchive.h"
+#include "core/classRegistry.h"
+#include "game/gameObject.h"
+#include "system/system.h"
+
+namespace {
+
+struct linkListInfo_t {
+    const char* className;
+    const char* listName;
+};
+
+constexpr linkListInfo_t LINK_LISTS[LINK_LIST_COUNT] = {
+    {"qelGameObject", "game-object"},
+    {"qelActor", "actor"},
+    {"qelPuppet", "puppet"},
+    {"qelPlayerWeapon", "weapon"},
+    {"qelParticle", "particle"},
+};
+
+qelSaveManagerLocal s_saveManager;
+
+// The id of a link block: its first 8 bytes (the 4 id bytes and the padding).
+uint64 ReadLinkID(qelBlockArchive& archive) {
+    uint64 id = 0;
+    archive.ReadNext(id);
+    return id;
+}
+
+}  // namespace
+
+qelSaveManager* g_pSaveManager = &s_saveManager;
+
+const char* qelSaveManager::ListClassName(objectLinkList_t list) { return LINK_LISTS[list].className; }
+
+const char* qelSaveManager::ListName(objectLinkList_t list) { return LINK_LISTS[list].listName; }
+
+// ---------------------------------------------------------------------------
+// Writing and reading links
+
+void qelSaveManager::WriteObjectLink(qelBlockArchive& archive, const qelGameObject* object) {
+    archive.Write(qelGameObject::LinkID(object));
+}
+
+void qelSaveManager::ReadObjectLink(qelBlockArchive& archive, objectLinkList_t list, qelRef& reference) {
+    const uint64 id = ReadLinkID(archive);
+    if (id != 0) AddObjectLink(list, &reference, id);
+}
+
+void qelSaveManager::WriteObjectLinkArray(qelBlockArchive& archive, const qelArray<qelRef>& links) {
+    qelBlockArchive nested(qelBlockArchive::NEW);
+    for (const qelRef& link : links) WriteObjectLink(nested, link.Get());
+    archive.AddArchive(nested);
+}
+
+void qelSaveManager::ReadObjectLinkArray(qelBlockArchive& archive, objectLinkList_t list, qelArray<qelRef>& links) {
+    qelBlockArchive nested;
+    links.Empty();
+    if (!archive.ReadNextArchive(nested)) return;
+    const int32 count = nested.GetBlockCount();
+    for (int32 i = 0; i < count; i++) links.PushNew();
+    // Queued only once the array has stopped growing: the links hold addresses.
+    for (qelRef& link : links) ReadObjectLink(nested, list, link);
+}
+
+// ---------------------------------------------------------------------------
+// The object list in a save
+
+void qelSaveManager::WriteGameObjects(qelBlockArchive& archive) {
+    qelBlockArchive nested(qelBlockArchive::NEW);
+    for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
+        if (!object->IsStale()) nested.WriteObject(*object);
+    }
+    nested.Write(qelGameObject::GetSerialCounter());
+    archive.AddArchive(nested);
+}
+
+bool qelSaveManager::ReadGameObjects(qelBlockArchive& archive) {
+    qelBlockArchive nested;
+    if (!archive.ReadNextArchive(nested)) return false;
+    const int32 objectCount = nested.GetBlockCount() - 1;
+    qelStr error;
+    for (int32 i = 0; i < objectCount && error.IsEmpty() && !nested.HasFailed(); i++) {
+        qelObject* object = nested.ReadObject();
+        if (object && !object->IsKindOf(qelGameObject::s_runtimeClass)) {
+            error = qelStr::Format("block %d: \"%s\" is not a game object", i, object->GetClassName());
+            delete object;
+        }
+    }
+    int32 serial = 0;
+    if (error.IsEmpty() && (nested.HasFailed() || !nested.ReadNext(serial))) error = nested.GetError();
+    if (!error.IsEmpty()) {
+        g_pSystem->Warning("qelSaveManager::ReadGameObjects: %s\n", error.c_str());
+        ClearObjectLinks();
+        return false;
+    }
+    qelGameObject::SetSerialCounter(serial);
+    ResolveObjectLinks();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// qelSaveManagerLocal
+
+void qelSaveManagerLocal::AddObjectLink(objectLinkList_t list, qelRef* reference, uint64 dwObjectID) {
+    qelAssert(dwObjectID != 0);
+    if (dwObjectID == 0 || !reference || list < 0 || list >= LINK_LIST_COUNT) return;
+    m_links[list].Push({reference, dwObjectID});
+}
+
+void qelSaveManagerLocal::RegisterObject(qelGameObject* object) {
+    if (object) m_objects.Add(static_cast<uint64>(static_cast<uint32>(object->objID)), object);
+}
+
+void qelSaveManagerLocal::ResolveList(objectLinkList_t list) {
+    const char* className = ListClassName(list);
+    const qelRuntimeClass* record = qelRuntimeClass::Find(className);
+    for (const pendingLink_t& link : m_links[list]) {
+        const auto* node = m_objects.Find(link.id);
+        if (!node) {
+            g_pSystem->Warning("qelSaveManagerLocal::ResolveObjectLinks: object id (%llu) of the %s link list not found\n",
+                               static_cast<unsigned long long>(link.id), ListName(list));
+            continue;
+        }
+        qelGameObject* object = node->value;
+        if (!record || !object->IsKindOf(*record)) {
+            g_pSystem->Warning(
+                "qelSaveManagerLocal::ResolveObjectLinks: object id (%llu) of the %s link list is a %s, not a %s\n",
+                static_cast<unsigned long long>(link.id), ListName(list), object->GetClassName(), className);
+            continue;
+        }
+        link.reference->Assign(object);
+    }
+    m_links[list].Empty();
+}
+
+void qelSaveManagerLocal::ResolveObjectLinks() {
+    for (int32 list = 0; list < LINK_LIST_COUNT; list++) ResolveList(static_cast<objectLinkList_t>(list));
+    m_objects.Clear();
+}
+
+void qelSaveManagerLocal::ClearObjectLinks() {
+    for (qelArray<pendingLink_t>& links : m_links) links.Empty();
+    m_objects.Clear();
+}
+
+int32 qelSaveManagerLocal::PendingLinkCount(objectLinkList_t list) const {
+    return static_cast<int32>(m_links[list].Length());
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The save manager's object links. A saved link is the linked object's id
+// (its objID; 0 for none). While a save is read, every restored object enters
+// the object-id map and every non-zero link is queued, with the address of
+// the reference to set, on the list of the class it must name; once all
+// objects exist the lists are resolved into counted references.
+
+#include "core/types.h"
+#include "framework/array.h"
+#include "framework/hashMap.h"
+
+class qelBlockArchive;
+class qelGameObject;
+class qelRef;
+
+// The pending-link lists, each resolved against one class.
+enum objectLinkList_t : int32 {
+    LINK_GAMEOBJECT = 0,
+    LINK_ACTOR,
+    LINK_PUPPET,
+    LINK_WEAPON,
+    LINK_PARTICLE,
+    LINK_LIST_COUNT
+};
+
+class qelSaveManager {
+public:
+    virtual ~qelSaveManager() = default;
+
+    // Queues a link; an id of 0 is a programming error.
+    virtual void AddObjectLink(objectLinkList_t list, qelRef* reference, uint64 dwObjectID) = 0;
+    virtual void RegisterObject(qelGameObject* object) = 0;
+    // Sets every queued reference, then empties the lists and the map. A link
+    // to an id the map lacks, or to an object of the wrong class, is left
+    // unset with a warning: a damaged save, not a reason to stop the load.
+    virtual void ResolveObjectLinks() = 0;
+    // Forgets the queued links and the map (a load that failed half-way).
+    virtual void ClearObjectLinks() = 0;
+    virtual int32 PendingLinkCount(objectLinkList_t list) const = 0;
+
+    // One block: the object's link id.
+    static void WriteObjectLink(qelBlockArchive& archive, const qelGameObject* object);
+    // Reads that block (its first 8 bytes, the id and the padding) and queues
+    // a non-zero id.
+    void ReadObjectLink(qelBlockArchive& archive, objectLinkList_t list, qelRef& reference);
+    // One block holding a nested archive with one id block per element.
+    static void WriteObjectLinkArray(qelBlockArchive& archive, const qelArray<qelRef>& links);
+    // The array takes the stored length; each non-zero id is queued.
+    void ReadObjectLinkArray(qelBlockArchive& archive, objectLinkList_t list, qelArray<qelRef>& links);
+
+    // The game's objects: one block holding a nested archive with every
+    // object that is not stale, in list order, and the serial counter last.
+    static void WriteGameObjects(qelBlockArchive& archive);
+    // Re-creates the objects at the list's tail, restores the serial counter
+    // and resolves the links; false (links forgotten) when the block is damaged.
+    bool ReadGameObjects(qelBlockArchive& archive);
+
+    static const char* ListClassName(objectLinkList_t list);
+    static const char* ListName(objectLinkList_t list);
+};
+
+extern qelSaveManager* g_pSaveManager;
+
+class qelSaveManagerLocal final : public qelSaveManager {
+public:
+    void AddObjectLink(objectLinkList_t list, qelRef* reference, uint64 dwObjectID) override;
+    void RegisterObject(qelGameObject* object) override;
+    void ResolveObjectLinks() override;
+    void ClearObjectLinks() override;
+    int32 PendingLinkCount(objectLinkList_t list) const override;
+
+private:
+    struct pendingLink_t {
+        qelRef* reference;
+        uint64 id;
+    };
+
+    void ResolveList(objectLinkList_t list);
+
+    qelArray<pendingLink_t> m_links[LINK_LIST_COUNT] = {qelArray<pendingLink_t>(64), qelArray<pendingLink_t>(64),
+                                                        qelArray<pendingLink_t>(64), qelArray<pendingLink_t>(64),
+                                                        qelArray<pendingLink_t>(64)};
+    qelHashMap<uint64, qelGameObject*> m_objects;
+};

@@ -1,0 +1,22 @@
+// The game's commands and classes in the real program.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/runningGame.h"
+#include "support/tempDir.h"
+
+TEST(GameProgram, ListsTheGameObjectCommandsAndClasses) {
+    TempDir dir;
+    dir.Write("autoexec.cfg", "listcmds\nlistRuntimeClasses\n");
+    RunningGame game(dir, {});
+    ASSERT_TRUE(game.Spawned());
+    const bool ran = game.WaitForLog("Running game session");
+    game.Terminate();
+    game.WaitForExit();
+    const std::string log = dir.Read("stdout.txt");
+    ASSERT_TRUE(ran) << log << dir.Read("stderr.txt");
+    EXPECT_NE(log.find(": freezeobjects\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(": qelGameObject qelObject 35\n"), std::string::npos) << log;
+}
