@@ -372,7 +372,9 @@ int32 qelBlockArchive::WriteObject(qelObject& object) {
     return AddArchive(nested);
 }
 
-qelObject* qelBlockArchive::ReadObject() {
+qelObject* qelBlockArchive::ReadObject() { return ReadObject(qelObject::s_runtimeClass); }
+
+qelObject* qelBlockArchive::ReadObject(const qelRuntimeClass& requiredBase) {
     const int32 block = m_block + 1;
     qelBlockArchive nested;
     if (!TakeArchive(block, nested)) return nullptr;
@@ -383,6 +385,10 @@ qelObject* qelBlockArchive::ReadObject() {
         return nullptr;
     }
     const qelRuntimeClass* record = qelRuntimeClass::Find(className.c_str());
+    if (record && !record->IsKindOf(requiredBase)) {
+        Fail(qelStr::Format("block %d: class \"%s\" is not a %s", block, className.c_str(), requiredBase.m_pName));
+        return nullptr;
+    }
     qelObject* object = record ? record->m_pfnCreate() : nullptr;
     if (!object) {
         Fail(qelStr::Format("block %d: %s class \"%s\"", block, record ? "cannot construct an object of" : "unknown",

@@ -30,6 +30,7 @@ class qelBitMask;
 class qelChunkArchive;
 class qelDict;
 class qelObject;
+class qelRuntimeClass;
 
 class qelBlockArchive {
 public:
@@ -118,12 +119,18 @@ public:
     // when the record is malformed or names no class that can be made; the
     // archive has failed then.
     qelObject* ReadObject();
+    // The same, refusing (before anything is made) a class that is not the
+    // given base or derived from it: names in a save are outside input.
+    qelObject* ReadObject(const qelRuntimeClass& requiredBase);
 
     // The whole buffer; a relative name is joined to the base path.
     bool WriteToFile(const char* name, bool relative) const;
     // Byte-swaps the count and the offsets into big-endian order and back;
     // the archive stays readable in either state.
     void SwapOffsets();
+
+    // Fails the archive for a reason its reader found in the content.
+    void FailLoad(const char* message) { Fail(message); }
 
     bool IsValid() const { return m_pData != nullptr && !m_bFailed; }
     bool HasFailed() const { return m_bFailed; }

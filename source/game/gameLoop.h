@@ -37,6 +37,12 @@ public:
     // its tail when they are constructed.
     qelGameObjectNode m_gameObjects;
     int32 m_numTickedObjects = 0;
+    // The map being played (-1 outside a level).
+    int16 m_activeMapID = -1;
+    // Set while a network game runs: save marks are ignored.
+    bool m_bNetworkGame = false;
+    // Makes every actor answer "not marked".
+    bool m_bIgnoreMarks = false;
 };
 
 namespace qelGame {

@@ -1,5 +1,7 @@
 #include "game/saveManager.h"
 
+#include <cstring>
+
 #include "core/assert.h"
 #include "core/blockArchive.h"
 #include "core/classRegistry.h"
@@ -84,11 +86,7 @@ bool qelSaveManager::ReadGameObjects(qelBlockArchive& archive) {
     const int32 objectCount = nested.GetBlockCount() - 1;
     qelStr error;
     for (int32 i = 0; i < objectCount && error.IsEmpty() && !nested.HasFailed(); i++) {
-        qelObject* object = nested.ReadObject();
-        if (object && !object->IsKindOf(qelGameObject::s_runtimeClass)) {
-            error = qelStr::Format("block %d: \"%s\" is not a game object", i, object->GetClassName());
-            delete object;
-        }
+        nested.ReadObject(qelGameObject::s_runtimeClass);
     }
     int32 serial = 0;
     if (error.IsEmpty() && (nested.HasFailed() || !nested.ReadNext(serial))) error = nested.GetError();
@@ -149,4 +147,36 @@ void qelSaveManagerLocal::ClearObjectLinks() {
 
 int32 qelSaveManagerLocal::PendingLinkCount(objectLinkList_t list) const {
     return static_cast<int32>(m_links[list].Length());
+}
+
+qelGameObject* qelSaveManagerLocal::FindObject(uint64 id) const {
+    const auto* node = m_objects.Find(id);
+    return node ? node->value : nullptr;
+}
+
+// A map's mask grows to hold the highest actor index marked in it.
+void qelSaveManagerLocal::MarkActor(int32 mapID, int32 actorID, bool set) {
+    if (actorID < 0) {
+        g_pSystem->Warning("qelSaveManagerLocal::MarkActor: actorID (%i) out of range (mask size=%i)\n", actorID, 0);
+        return;
+    }
+    auto* node = m_actorMarks.Find(mapID);
+    if (!node) node = m_actorMarks.Add(mapID, qelBitMask());
+    qelBitMask& mask = node->value;
+    if ((actorID >> 3) >= mask.GetSize()) {
+        if (!set) return;
+        qelBitMask grown((actorID + 8) & ~7);
+        if (mask.GetSize() > 0) std::memcpy(grown.GetMask(), mask.GetMask(), static_cast<size_t>(mask.GetSize()));
+        mask = grown;
+    }
+    if (set) {
+        mask.SetBit(actorID);
+    } else {
+        mask.ClearBit(actorID);
+    }
+}
+
+bool qelSaveManagerLocal::ActorMarked(int32 mapID, int32 actorID) const {
+    const auto* node = m_actorMarks.Find(mapID);
+    return node && actorID >= 0 && (actorID >> 3) < node->value.GetSize() && node->value.TestBit(actorID);
 }

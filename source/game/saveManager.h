@@ -7,6 +7,7 @@
 
 #include "core/types.h"
 #include "framework/array.h"
+#include "framework/bitMask.h"
 #include "framework/hashMap.h"
 
 class qelBlockArchive;
@@ -37,6 +38,13 @@ public:
     // Forgets the queued links and the map (a load that failed half-way).
     virtual void ClearObjectLinks() = 0;
     virtual int32 PendingLinkCount(objectLinkList_t list) const = 0;
+    // An object of the save being read, by id; null when it has none.
+    virtual qelGameObject* FindObject(uint64 id) const = 0;
+
+    // Marks of placed actors, per map, kept across levels and in saves.
+    virtual void MarkActor(int32 mapID, int32 actorID, bool set) = 0;
+    virtual bool ActorMarked(int32 mapID, int32 actorID) const = 0;
+    virtual void ClearMarks() = 0;
 
     // One block: the object's link id.
     static void WriteObjectLink(qelBlockArchive& archive, const qelGameObject* object);
@@ -68,6 +76,10 @@ public:
     void ResolveObjectLinks() override;
     void ClearObjectLinks() override;
     int32 PendingLinkCount(objectLinkList_t list) const override;
+    qelGameObject* FindObject(uint64 id) const override;
+    void MarkActor(int32 mapID, int32 actorID, bool set) override;
+    bool ActorMarked(int32 mapID, int32 actorID) const override;
+    void ClearMarks() override { m_actorMarks.Clear(); }
 
 private:
     struct pendingLink_t {
@@ -81,4 +93,5 @@ private:
                                                         qelArray<pendingLink_t>(64), qelArray<pendingLink_t>(64),
                                                         qelArray<pendingLink_t>(64)};
     qelHashMap<uint64, qelGameObject*> m_objects;
+    qelHashMap<int32, qelBitMask> m_actorMarks;
 };

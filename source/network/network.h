@@ -5,7 +5,9 @@
 
 #include "core/types.h"
 
+class qelActor;
 class qelGameObject;
+struct qelDamageInfo;
 
 enum netRole_t : int32 {
     NETROLE_LOCAL = 0,  // offline game
@@ -25,6 +27,10 @@ public:
     // always may; a host or a local game tells the peers, releases the id and
     // answers yes; a client waits for the host's word.
     virtual bool NetObjRemove(qelGameObject* object) = 0;
+    // The damage and death messages a host sends its peers; a local game
+    // has none to tell.
+    virtual void SendSimOnDamage(qelActor* target, const qelDamageInfo& info) {}
+    virtual void SendSimOnDeath(qelActor* actor, const qelDamageInfo& info) {}
 
     // Hosting, or a client connected to a host.
     bool IsNetworkGame() const { return GetRole() == NETROLE_HOST || GetRole() == NETROLE_CLIENT; }

@@ -7,21 +7,11 @@
 #include <map>
 
 #include "core/blockArchive.h"
+#include "game/actor.h"
 #include "game/gameTestSupport.h"
 #include "support/recordingSystem.h"
 
 namespace {
-
-// Stands in for the actor class, which the actor link list resolves against.
-class TestActorStandIn : public qelGameObject {
-public:
-    static qelRuntimeClass s_runtimeClass;
-    static qelObject* CreateInstance() { return new TestActorStandIn; }
-    const qelRuntimeClass* GetClass() const override { return &s_runtimeClass; }
-    void Tick() override {}
-};
-qelRuntimeClass TestActorStandIn::s_runtimeClass("qelActor", &qelGameObject::s_runtimeClass,
-                                                 &TestActorStandIn::CreateInstance);
 
 // A plain game object with a link on the actor list and an array of links.
 class TestLinkedObject : public qelGameObject {
@@ -50,7 +40,7 @@ public:
 QEL_DEFINE_CLASS(TestLinkedObject, qelGameObject);
 
 constexpr int32 OBJECT_COUNT = 100;
-constexpr int32 FIRST_ACTOR = 90;  // objects 90..99 are actor stand-ins
+constexpr int32 FIRST_ACTOR = 90;  // objects 90..99 are actors
 
 struct Snapshot {
     qelVec3 origin, scale;
@@ -61,7 +51,7 @@ struct Snapshot {
 };
 
 qelGameObject* MakeObject(int32 i) {
-    qelGameObject* object = i < FIRST_ACTOR ? static_cast<qelGameObject*>(new TestLinkedObject) : new TestActorStandIn;
+    qelGameObject* object = i < FIRST_ACTOR ? static_cast<qelGameObject*>(new TestLinkedObject) : new qelActor;
     const float f = static_cast<float>(i);
     object->vOrigin = qelVec3(f, 2.0f * f, -3.0f * f);
     object->vScale = qelVec3(1.0f + f, 0.5f, 2.0f);

@@ -18,5 +18,8 @@ TEST(GameProgram, ListsTheGameObjectCommandsAndClasses) {
     const std::string log = dir.Read("stdout.txt");
     ASSERT_TRUE(ran) << log << dir.Read("stderr.txt");
     EXPECT_NE(log.find(": freezeobjects\n"), std::string::npos) << log;
-    EXPECT_NE(log.find(": qelGameObject qelObject 35\n"), std::string::npos) << log;
+    // At their places in the class table.
+    for (const char* line : {": qelGameObject qelObject 35\n", ": qelActor qelGameObject 2\n", ": qelComponent qelObject 5\n"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    }
 }

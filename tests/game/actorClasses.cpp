@@ -1,0 +1,10 @@
+// Class records of the actor tests' components.
+
+#include "game/actorTestSupport.h"
+
+QEL_DEFINE_CLASS(TestComponent, qelComponent);
+QEL_DEFINE_CLASS(TestDerivedComponent, TestComponent);
+QEL_DEFINE_CLASS(TestPlainComponent, qelComponent);
+qelRuntimeClass TestLightStandIn::s_runtimeClass("qelLightComponent", &qelComponent::s_runtimeClass,
+                                                 &TestLightStandIn::CreateInstance);
+QEL_DEFINE_CLASS(TestDerivedLight, TestLightStandIn);
