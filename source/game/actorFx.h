@@ -54,6 +54,14 @@ public:
     qelStr programName;
     // Keeps the running program's floats alive while they are read.
     qelActorFxProgram program;
+
+private:
+    bool ContinueState();
+    bool Execute(qelActor& actor);
+    float Operand(bool& overrun);
+    qelVec3 ReadVector(bool& overrun);
+    const float* ProgramEnd() const;
+    void Stop();
 };
 
 class qelActorFxManager {
@@ -63,6 +71,8 @@ public:
     virtual void Load(const char* fileName) = 0;
     // The program of that name, or an empty pointer.
     virtual qelActorFxProgram Find(const char* name) const = 0;
+    // Forgets every program.
+    virtual void Clear() = 0;
 };
 
 extern qelActorFxManager* g_pActorFxManager;

@@ -23,6 +23,18 @@ public:
     virtual bool ProcessInput(const qelInputEvent& event) = 0;
 };
 
+// The loop states of the game object.
+enum gameState_t : uint8 {
+    GAMESTATE_NONE = 0,
+    GAMESTATE_TITLE = 1,
+    GAMESTATE_PLAY = 2,
+    GAMESTATE_STARTGAME = 3,
+    GAMESTATE_LOAD = 4,
+    GAMESTATE_WARP = 5,
+    GAMESTATE_NETWORK = 6,
+    GAMESTATE_EDITOR = 7,
+};
+
 class qelGameLocal : public qelGameLoop {
 public:
     // Releases and ticks every listed object; unlinks and deletes the stale
@@ -37,6 +49,7 @@ public:
     // its tail when they are constructed.
     qelGameObjectNode m_gameObjects;
     int32 m_numTickedObjects = 0;
+    uint8 m_gameState = GAMESTATE_NONE;
     // The map being played (-1 outside a level).
     int16 m_activeMapID = -1;
     // Set while a network game runs: save marks are ignored.

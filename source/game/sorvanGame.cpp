@@ -5,6 +5,8 @@
 #include "core/actions.h"
 #include "core/jobTask.h"
 #include "core/pakFile.h"
+#include "game/actorFactory.h"
+#include "game/actorFx.h"
 #include "system/input.h"
 #include "system/system.h"
 
@@ -26,9 +28,13 @@ void qelSorvanGame::Init() {
     g_pPakFile->FinishArchiveKey();
     if (!savedConfig) g_pSystem->ExecConfig(DEFAULT_CONFIG_FILE);
     g_pSystem->ExecConfig(AUTOEXEC_FILE);
+    g_pActorFactory->LoadDefinitions();
 }
 
-void qelSorvanGame::Start() { JobTask_Init(); }
+void qelSorvanGame::Start() {
+    g_pActorFxManager->LoadAll();
+    JobTask_Init();
+}
 
 void qelSorvanGame::Stop() {
     JobTask_WaitAndFree();

@@ -291,17 +291,6 @@ TEST_F(GameObjectListTest, MarksApplyAtTheNextTickRemoveOrOnRemove) {
     qelGame::cLocal->m_activeMapID = -1;
 }
 
-std::string PrintInfoText(qelGameObject& object) {
-    FILE* file = std::tmpfile();
-    object.PrintInfo(file);
-    std::rewind(file);
-    std::string text;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof(buffer), file)) text += buffer;
-    std::fclose(file);
-    return text;
-}
-
 TEST_F(GameObjectListTest, PrintInfoListsTheComponents) {
     auto* actor = new qelActor;
     actor->Health = 42.5f;

@@ -100,17 +100,6 @@ TEST_F(GameObjectListTest, LocalVectorsScaleTurnAndMove) {
     EXPECT_NEAR(world.z, -5.0f, 1e-5f);
 }
 
-std::string PrintInfoText(qelGameObject& object) {
-    FILE* file = std::tmpfile();
-    object.PrintInfo(file);
-    std::rewind(file);
-    std::string text;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof(buffer), file)) text += buffer;
-    std::fclose(file);
-    return text;
-}
-
 TEST_F(GameObjectListTest, PrintInfoWritesItsLines) {
     auto* object = new TestGameObject;
     object->vOrigin = qelVec3(1.0f, -2.5f, 3.0f);

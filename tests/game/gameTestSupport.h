@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/cmd.h"
@@ -56,6 +58,18 @@ inline bool InList(const qelGameObject* wanted) {
         if (object == wanted) return true;
     }
     return false;
+}
+
+// What the object's PrintInfo writes.
+inline std::string PrintInfoText(qelGameObject& object) {
+    FILE* file = std::tmpfile();
+    object.PrintInfo(file);
+    std::rewind(file);
+    std::string text;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof(buffer), file)) text += buffer;
+    std::fclose(file);
+    return text;
 }
 
 class GameObjectListTest : public testing::Test {

@@ -1,0 +1,3 @@
+#include "game/player/puppet.h"
+
+QEL_DEFINE_CLASS(qelPuppet, qelActor);

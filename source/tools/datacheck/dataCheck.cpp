@@ -1,0 +1,80 @@
+// Checks the packed game data at build time: every text file of the package
+// goes through the preprocessor, and the actor definitions, flag sets and
+// actor effects load through their own readers. A diagnostic, a parser error
+// or a warning fails the build instead of the player's start-up.
+//
+//   qeldatacheck <package>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/cvar.h"
+#include "core/pakFile.h"
+#include "core/parser.h"
+#include "game/actorFactory.h"
+#include "game/actorFx.h"
+#include "system/system.h"
+
+namespace {
+
+// Prints warnings and errors on stderr; any warning makes the check fail.
+class qelCheckSystem final : public qelSystem {
+public:
+    void Main(int, char**) override {}
+    void Init() override {}
+    [[noreturn]] void Shutdown() override { std::exit(1); }
+    void SwapBuffers() override {}
+    void Reserved0() override {}
+    void Warning(const char* format, ...) override {
+        va_list args;
+        va_start(args, format);
+        VWarning(format, args);
+        va_end(args);
+    }
+    void VWarning(const char* format, va_list args) override {
+        std::fputs("data check: warning: ", stderr);
+        std::vfprintf(stderr, format, args);
+        m_warnings++;
+    }
+    [[noreturn]] void Error(const char* format, ...) override {
+        va_list args;
+        va_start(args, format);
+        std::fputs("data check: error: ", stderr);
+        std::vfprintf(stderr, format, args);
+        va_end(args);
+        std::exit(1);
+    }
+    int32 ShowMessageBox(const qelMessageBoxDesc& desc) override {
+        std::fprintf(stderr, "data check: %s\n", desc.message);
+        return -1;
+    }
+
+    int32 m_warnings = 0;
+};
+
+bool IsTextFile(const qelStr& name) { return name.Contains(".txt") || name.Contains(".qafx"); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: qeldatacheck <package>\n");
+        return 2;
+    }
+    qelCheckSystem system;
+    g_pSystem = &system;
+    g_pPakFile->Init();
+    g_pPakFile->LoadZipFile(argv[1], false);
+
+    qelArray<qelStr> files;
+    g_pPakFile->GetFileList(files, "", 0);
+    for (const qelStr& name : files) {
+        if (!IsTextFile(name)) continue;
+        if (g_parser.Open(name.c_str())) g_parser.Close();
+    }
+    g_pActorFactory->LoadDefinitions();
+    g_pActorFxManager->LoadAll();
+    g_pPakFile->Shutdown();
+    return system.m_warnings == 0 ? 0 : 1;
+}
