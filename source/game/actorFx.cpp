@@ -426,6 +426,7 @@ private:
             if (std::strcmp(command.keyword, keyword) == 0) return command.opcode;
         }
         g_pSystem->Error("qelActorFxManager::Load: Unknown command: %s\n", keyword);
+        return FX_END;
     }
 
     qelHashMap<qelStr, qelActorFxProgram> m_programs;
