@@ -1,5 +1,6 @@
 #include "core/consoleCanvas.h"
 
+#include "renderer/batchedVertices.h"
 #include "renderer/draw2D.h"
 #include "renderer/font.h"
 #include "rhi/rhi.h"
@@ -17,10 +18,10 @@ void qelConsoleCanvas::Begin(float width, float height) {
 // The renderer has no white texture to bind yet; the quad's colour is all
 // there is.
 void qelConsoleCanvas::Quad(float x, float y, float width, float height, const qelColor4b& color) {
-    qelBatchedVertices::AddQuad(x, y, 0.0f, width, height, 0.0f, 0.0f, 1.0f, 1.0f, color);
+    g_batchedVertices.AddQuad(x, y, 0.0f, width, height, 0.0f, 0.0f, 1.0f, 1.0f, color);
 }
 
-void qelConsoleCanvas::Flush() { qelBatchedVertices::DrawTriangles(); }
+void qelConsoleCanvas::Flush() { g_batchedVertices.DrawTriangles(); }
 
 void qelConsoleCanvas::Text(qelFont* font, const char* text, float x, float y, const qelColor4b& color) {
     qelFont::DrawString(font, text, x, y, 1.0f, false, color, color);

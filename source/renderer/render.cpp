@@ -1,10 +1,11 @@
 #include "renderer/render.h"
 
-// Nothing to draw with yet: the front end has no resources to make or free.
+#include "renderer/matrixStack.h"
+
 namespace qelRender {
 
-void Init() {}
-void InitUniformBlocks() {}
+// The resources, materials and passes join here as they arrive.
+void Init() { g_pMatrixStack->Init(); }
 void Shutdown() {}
 void DrawBrightness() {}
 

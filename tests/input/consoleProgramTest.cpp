@@ -30,7 +30,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 // The game's own default configuration from the source tree.
 std::filesystem::path DefaultConfig() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data" / "default.cfg";
+    return std::filesystem::path(QEL_DATA_DIR) / "default.cfg";
 }
 
 bool Ended(pid_t pid, int& status) { return waitpid(pid, &status, WNOHANG) == pid; }

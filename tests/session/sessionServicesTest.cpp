@@ -17,6 +17,7 @@
 #include "core/sessionLocal.h"
 #include "game/gameLoop.h"
 #include "renderer/image.h"
+#include "renderer/render.h"
 #include "renderer/renderResources.h"
 #include "renderer/statsLine.h"
 #include "rhi/opengl/glFunctions.h"
@@ -84,6 +85,14 @@ protected:
         qelGame::cLocal = m_pSavedGame;
         cl_bugreportsavebackbuffer.Set("0");
         Session().m_bShowRHIStats = false;
+    }
+
+    // The renderer comes up as in the program: its blocks after the
+    // rendering interface, then its services (the matrix stack).
+    void SetUp() override {
+        GLContextTest::SetUp();
+        qelRender::InitUniformBlocks();
+        qelRender::Init();
     }
 
     static qelSessionLocal& Session() { return *static_cast<qelSessionLocal*>(g_pSession); }
