@@ -101,7 +101,7 @@ void GLContextTest::SetUp() {
     qelRHI::Init();
 }
 
-std::string GLContextTest::ReadDataFile(const std::string& name) {
+std::string ReadGameDataFile(const std::string& name) {
     std::ifstream file(std::string(QEL_DATA_DIR) + "/" + name, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
