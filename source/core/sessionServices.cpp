@@ -2,7 +2,6 @@
 // mouse cursor, the session's timing state in save games and the statrhi
 // overlay with the rendering interface's counters.
 
-#include <SDL2/SDL.h>
 
 #include <cstdio>
 #include <cstring>
@@ -48,25 +47,6 @@ qelCommand s_screenshotCommand("screenshot", Screenshot_f);
 qelCommand s_bugItCommand("bugit", BugIt_f);
 qelCommand s_statRHICommand("statrhi", StatRHI_f);
 
-void GetWindowSize(int32& width, int32& height) {
-    width = 0;
-    height = 0;
-    if (SDL_Window* window = g_pSystem->GetWindow()) SDL_GetWindowSize(window, &width, &height);
-}
-
-// Reads the whole window into the image, whatever the viewport was.
-void ReadWindowPixels(qelImage& image, bool withAlpha) {
-    qelRHIState* state = qelRHI::cState;
-    if (!state) return;
-    const qelRHIViewport viewport = *state->GetViewport();
-    const bool wholeWindow =
-        viewport.x == 0 && viewport.y == 0 && viewport.width == image.m_width && viewport.height == image.m_height;
-    if (!wholeWindow) state->SetViewport(0, 0, image.m_width, image.m_height);
-    void* data = image.m_pPixels;
-    state->ReadPixels(&data, withAlpha);
-    if (!wholeWindow) state->SetViewport(viewport.x, viewport.y, viewport.width, viewport.height);
-}
-
 void WritePNGFile(const qelImage& image, FILE* file) {
     png_structp png = qelImage::CreatePNGWriteStruct();
     if (!png) g_pSystem->Error("Failed creating png_ptr");
@@ -109,11 +89,8 @@ void qelSessionLocal::Screenshot() {
     qelStr path;
     FILE* file = OpenNextScreenshot(path);
     if (!file) return;
-    int32 width = 0;
-    int32 height = 0;
-    GetWindowSize(width, height);
-    qelImage image(width, height, 3);
-    ReadWindowPixels(image, false);
+    qelImage image;
+    image.CaptureBackBuffer(false);
     WritePNGFile(image, file);
     std::fclose(file);
     g_pSystem->Printf("Saved Screenshot %s\n", path.c_str());
@@ -140,11 +117,8 @@ void qelSessionLocal::BugReport(const char* title) {
     if (state) state->SetReadBuffer(fromFront ? RTB_FRONT : RTB_BACK);
     const qelStr picturePath = qelStr::MakeBasePath(qelStr::Format("%s.png", title));
     FILE* pictureFile = std::fopen(picturePath.c_str(), "wb");
-    int32 width = 0;
-    int32 height = 0;
-    GetWindowSize(width, height);
-    qelImage image(width, height, 4);
-    ReadWindowPixels(image, true);
+    qelImage image;
+    image.CaptureBackBuffer(true);
     if (pictureFile) WritePNGFile(image, pictureFile);
     if (state && fromFront) state->SetReadBuffer(RTB_BACK);
 
@@ -199,7 +173,7 @@ void qelSessionLocal::DrawCursor() {
 
     int32 width = 0;
     int32 height = 0;
-    GetWindowSize(width, height);
+    g_pSystem->GetWindowSize(width, height);
     Draw_SetOrtho2D(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
     if (qelRHIShader* shader = qelRHI::cShaderManager->DefaultShader()) shader->Bind();
     qelRHI::cState->SetBlend(true);

@@ -22,29 +22,26 @@ qelHashMap<qelStr, qelRHITexture*>& Cache() {
 }
 
 qelRHITexture* CreateTexture(const qelImage& image, rhiTextureWrap_t wrap, rhiTextureFilter_t filter) {
-    qelRHITexture* texture = qelRHI::cState->Create2DTexture(image.m_pPixels, wrap, filter, RTDF_RGBA, RTPF_RGBA8, 0,
+    qelRHITexture* texture = qelRHI::cState->Create2DTexture(image.m_pData, wrap, filter, RTDF_RGBA, RTPF_RGBA8, 0,
                                                              image.m_width, image.m_height, 1);
     texture->AddRef();
     return texture;
 }
 
 bool DecodeFile(const char* name, qelImage& image) {
-    void* data = nullptr;
-    const int32 size = g_pPakFile ? g_pPakFile->OpenFile(name, &data, g_tagFile) : -1;
-    const bool decoded = size > 0 && image.ReadPNG(data, size);
-    if (data) QEL_FREE(data);
-    return decoded;
+    image.LoadFromFile(name);
+    return !image.IsEmpty();
 }
 
 }  // namespace
 
 qelRHITexture* qelRenderResources::DefaultTexture() {
     if (s_pDefaultTexture || !qelRHI::cState) return s_pDefaultTexture;
-    qelImage image(DEFAULT_SIZE, DEFAULT_SIZE, 4);
+    qelImage image(DEFAULT_SIZE, DEFAULT_SIZE);
     for (int32 y = 0; y < DEFAULT_SIZE; y++) {
         for (int32 x = 0; x < DEFAULT_SIZE; x++) {
             const uint8 shade = ((x ^ y) & 1) ? 160 : 255;
-            uint8* pixel = image.m_pPixels + (y * DEFAULT_SIZE + x) * 4;
+            uint8* pixel = image.Pixel(x, y);
             pixel[0] = pixel[1] = pixel[2] = shade;
             pixel[3] = 255;
         }

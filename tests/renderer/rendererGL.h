@@ -47,8 +47,11 @@ protected:
 // working folder, for a person to look at.
 inline void SaveReadback(const std::vector<uint8>& pixels, int width, int height, const std::string& name) {
     std::filesystem::create_directories("test-output");
-    qelImage image(width, height, 4);
-    std::memcpy(image.m_pPixels, pixels.data(), pixels.size());
+    std::vector<uint8> copy = pixels;
+    qelImage image;  // wraps the rows at their exact size
+    image.m_pData = copy.data();
+    image.m_width = image.m_pictureWidth = width;
+    image.m_height = image.m_pictureHeight = height;
     FILE* file = std::fopen(("test-output/" + name + ".png").c_str(), "wb");
     ASSERT_NE(file, nullptr);
     png_structp png = qelImage::CreatePNGWriteStruct();
