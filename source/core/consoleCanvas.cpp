@@ -3,6 +3,7 @@
 #include "renderer/batchedVertices.h"
 #include "renderer/draw2D.h"
 #include "renderer/font.h"
+#include "renderer/renderResources.h"
 #include "rhi/rhi.h"
 
 qelConsoleCanvas g_defaultConsoleCanvas;
@@ -13,10 +14,11 @@ void qelConsoleCanvas::Begin(float width, float height) {
     qelRHI::cState->SetDepthTest(false);
     qelRHI::cState->SetBlend(true);
     qelRHI::cState->SetBlendFunc(RBF_SRC_ALPHA, RBF_ONE_MINUS_SRC_ALPHA, RBF_ZERO, RBF_ZERO);
+    // The quads are plain colour: the default program multiplies by white.
+    qelRHI::cState->SetActiveTextureUnit(0);
+    qelRHI::cState->BindTexture(g_pRenderResources->LoadTextureFromFile(TEXTURE_WHITE, RTW_CLAMP, RTF_NEAREST)->m_pTexture.Get());
 }
 
-// The renderer has no white texture to bind yet; the quad's colour is all
-// there is.
 void qelConsoleCanvas::Quad(float x, float y, float width, float height, const qelColor4b& color) {
     g_batchedVertices.AddQuad(x, y, 0.0f, width, height, 0.0f, 0.0f, 1.0f, 1.0f, color);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/blockArchive.h"
 #include "core/cmd.h"
@@ -157,8 +158,17 @@ void qelSessionLocal::LoadState(qelBlockArchive& archive) {
     archive.ReadNext(m_frames);
 }
 
+// The global session outlives the rendering interface at exit: its cursor
+// textures are left to the process.
+qelSession::~qelSession() {
+    if (this != g_pSession) return;
+    static auto* s_pAbandoned = new qelRefCountPtr<qelRHITexture>[2];
+    s_pAbandoned[0] = std::move(m_pCursor);
+    s_pAbandoned[1] = std::move(m_pDefaultCursor);
+}
+
 void qelSessionLocal::LoadCursor() {
-    qelRHITexture* cursor = qelRenderResources::LoadTextureFromFile(CURSOR_IMAGE, RTW_CLAMP, RTF_NEAREST);
+    qelRHITexture* cursor = g_pRenderResources->LoadTextureFromFile(CURSOR_IMAGE, RTW_CLAMP, RTF_NEAREST)->m_pTexture.Get();
     m_pCursor = cursor;
     m_pDefaultCursor = cursor;
     m_bUIActive = true;

@@ -50,6 +50,15 @@ void qelImage::Allocate() {
     m_bOwnsData = true;
 }
 
+void qelImage::Resize(int32 width, int32 height) {
+    m_width = RoundToPowerOfTwo(width);
+    m_height = RoundToPowerOfTwo(height);
+    m_pictureWidth = width;
+    m_pictureHeight = height;
+    m_hasAlpha = 1;
+    Allocate();
+}
+
 void qelImage::AllocateExact(int32 width, int32 height, bool alpha) {
     m_width = m_pictureWidth = width;
     m_height = m_pictureHeight = height;

@@ -38,6 +38,8 @@ public:
 
     // Zeroed pixels of the stored size, 4 or 3 bytes each by has alpha.
     void Allocate();
+    // As the sized constructor, on an existing image.
+    void Resize(int32 width, int32 height);
     void Free();
 
     // Decodes the package file by the first of ".tga", ".bmp", ".png" its

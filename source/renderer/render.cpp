@@ -1,12 +1,21 @@
 #include "renderer/render.h"
 
 #include "renderer/matrixStack.h"
+#include "renderer/renderResources.h"
+#include "system/system.h"
 
 namespace qelRender {
 
-// The resources, materials and passes join here as they arrive.
-void Init() { g_pMatrixStack->Init(); }
-void Shutdown() {}
+// Materials, lens flares, sprites and the passes join here as they arrive.
+void Init() {
+    g_pMatrixStack->Init();
+    g_pRenderResources->Init();
+}
+
+void Shutdown() {
+    g_pSystem->Printf("Shutting down renderer\n");
+    g_pRenderResources->Shutdown();
+}
 void DrawBrightness() {}
 
 }  // namespace qelRender

@@ -18,7 +18,7 @@
 #include "game/gameLoop.h"
 #include "renderer/image.h"
 #include "renderer/render.h"
-#include "renderer/renderResources.h"
+#include "renderer/renderResourcesLocal.h"
 #include "renderer/statsLine.h"
 #include "rhi/opengl/glFunctions.h"
 #include "rhi/opengl/rhiStateGL.h"
@@ -81,7 +81,8 @@ protected:
     SessionServicesTest() : m_pSavedGame(qelGame::cLocal) { qelGame::cLocal = &m_game; }
     ~SessionServicesTest() override {
         // Textures are cached by name: the next test's files are others.
-        qelRenderResources::Shutdown();
+        qelRender::Shutdown();
+        if (qelTexture* cursor = g_renderResourcesLocal.FindTexture("gfx/cursor.png")) delete cursor;
         qelGame::cLocal = m_pSavedGame;
         cl_bugreportsavebackbuffer.Set("0");
         Session().m_bShowRHIStats = false;
@@ -337,7 +338,7 @@ TEST_F(SessionServicesTest, CursorTexturesAndHotSpot) {
     EXPECT_EQ(cursor->m_height, 2);
     EXPECT_EQ(cursor->m_wrap, RTW_CLAMP);
     EXPECT_EQ(cursor->m_filter, RTF_NEAREST);
-    // The cache keeps one reference, each cursor field one more.
+    // The texture object keeps one reference, each cursor field one more.
     EXPECT_EQ(session.m_pCursor->RefCount(), 3);
 
     qelRefCountPtr<qelRHITexture> hand =
@@ -368,6 +369,6 @@ TEST_F(SessionServicesTest, CursorTexturesAndHotSpot) {
 TEST_F(SessionServicesTest, MissingCursorImageGivesTheDefaultTexture) {
     qelSessionLocal session;
     session.LoadCursor();
-    EXPECT_EQ(session.m_pCursor.Get(), qelRenderResources::DefaultTexture());
+    EXPECT_EQ(session.m_pCursor.Get(), g_pRenderResources->LoadTextureFromFile("_default", 0, 0)->m_pTexture.Get());
     EXPECT_NE(session.m_pCursor.Get(), nullptr);
 }
