@@ -1,18 +1,12 @@
 // The default program: the vertex colour times texture unit 0. It draws the
 // 2D batch (position, texture coordinates and colour as attributes 0 to 2)
-// and stands in for every program whose source file is missing.
+// and stands in for every program whose source file is missing. A vertex is
+// moved by the model-view matrix, then the projection: 2D drawing keeps its
+// orthographic matrix in the model-view and the projection identity.
 
 #ifdef SHADER_VERTEX
 
-#ifdef EMULATE_UNIFORM_BUFFERS
-uniform mat4 uProjectionMatrix;
-uniform mat4 uModelViewMatrix;
-#else
-layout(std140) uniform RenderView {
-    mat4 uProjectionMatrix;
-    mat4 uModelViewMatrix;
-};
-#endif
+#include "uniformBlocks.inc"
 
 var_in vec3 attrib0;
 var_in vec2 attrib1;

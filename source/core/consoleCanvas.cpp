@@ -1,7 +1,9 @@
 #include "core/consoleCanvas.h"
 
+#include "renderer/batchedVertices.h"
 #include "renderer/draw2D.h"
 #include "renderer/font.h"
+#include "renderer/renderResources.h"
 #include "rhi/rhi.h"
 
 qelConsoleCanvas g_defaultConsoleCanvas;
@@ -12,15 +14,16 @@ void qelConsoleCanvas::Begin(float width, float height) {
     qelRHI::cState->SetDepthTest(false);
     qelRHI::cState->SetBlend(true);
     qelRHI::cState->SetBlendFunc(RBF_SRC_ALPHA, RBF_ONE_MINUS_SRC_ALPHA, RBF_ZERO, RBF_ZERO);
+    // The quads are plain colour: the default program multiplies by white.
+    qelRHI::cState->SetActiveTextureUnit(0);
+    qelRHI::cState->BindTexture(g_pRenderResources->LoadTextureFromFile(TEXTURE_WHITE, RTW_CLAMP, RTF_NEAREST)->m_pTexture.Get());
 }
 
-// The renderer has no white texture to bind yet; the quad's colour is all
-// there is.
 void qelConsoleCanvas::Quad(float x, float y, float width, float height, const qelColor4b& color) {
-    qelBatchedVertices::AddQuad(x, y, 0.0f, width, height, 0.0f, 0.0f, 1.0f, 1.0f, color);
+    g_batchedVertices.AddQuad(x, y, 0.0f, width, height, 0.0f, 0.0f, 1.0f, 1.0f, color);
 }
 
-void qelConsoleCanvas::Flush() { qelBatchedVertices::DrawTriangles(); }
+void qelConsoleCanvas::Flush() { g_batchedVertices.DrawTriangles(); }
 
 void qelConsoleCanvas::Text(qelFont* font, const char* text, float x, float y, const qelColor4b& color) {
     qelFont::DrawString(font, text, x, y, 1.0f, false, color, color);

@@ -10,7 +10,7 @@ class qelBlockArchive;
 
 class qelSession {
 public:
-    virtual ~qelSession() = default;
+    virtual ~qelSession();
 
     [[noreturn]] virtual void Run() = 0;
     virtual void StopGame() = 0;

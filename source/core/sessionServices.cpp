@@ -2,10 +2,10 @@
 // mouse cursor, the session's timing state in save games and the statrhi
 // overlay with the rendering interface's counters.
 
-#include <SDL2/SDL.h>
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/blockArchive.h"
 #include "core/cmd.h"
@@ -47,25 +47,6 @@ void StatRHI_f() { g_pSession->m_bShowRHIStats = !g_pSession->m_bShowRHIStats; }
 qelCommand s_screenshotCommand("screenshot", Screenshot_f);
 qelCommand s_bugItCommand("bugit", BugIt_f);
 qelCommand s_statRHICommand("statrhi", StatRHI_f);
-
-void GetWindowSize(int32& width, int32& height) {
-    width = 0;
-    height = 0;
-    if (SDL_Window* window = g_pSystem->GetWindow()) SDL_GetWindowSize(window, &width, &height);
-}
-
-// Reads the whole window into the image, whatever the viewport was.
-void ReadWindowPixels(qelImage& image, bool withAlpha) {
-    qelRHIState* state = qelRHI::cState;
-    if (!state) return;
-    const qelRHIViewport viewport = *state->GetViewport();
-    const bool wholeWindow =
-        viewport.x == 0 && viewport.y == 0 && viewport.width == image.m_width && viewport.height == image.m_height;
-    if (!wholeWindow) state->SetViewport(0, 0, image.m_width, image.m_height);
-    void* data = image.m_pPixels;
-    state->ReadPixels(&data, withAlpha);
-    if (!wholeWindow) state->SetViewport(viewport.x, viewport.y, viewport.width, viewport.height);
-}
 
 bool WritePNGFile(const qelImage& image, FILE* file) {
     png_structp png = qelImage::CreatePNGWriteStruct();
@@ -122,11 +103,8 @@ void qelSessionLocal::Screenshot() {
     qelStr path;
     FILE* file = OpenNextScreenshot(path);
     if (!file) return;
-    int32 width = 0;
-    int32 height = 0;
-    GetWindowSize(width, height);
-    qelImage image(width, height, 3);
-    ReadWindowPixels(image, false);
+    qelImage image;
+    image.CaptureBackBuffer(false);
     if (FinishPicture(image, file, path)) g_pSystem->Printf("Saved Screenshot %s\n", path.c_str());
 }
 
@@ -151,11 +129,8 @@ void qelSessionLocal::BugReport(const char* title) {
     if (state) state->SetReadBuffer(fromFront ? RTB_FRONT : RTB_BACK);
     const qelStr picturePath = qelStr::MakeBasePath(qelStr::Format("%s.png", title));
     FILE* pictureFile = std::fopen(picturePath.c_str(), "wb");
-    int32 width = 0;
-    int32 height = 0;
-    GetWindowSize(width, height);
-    qelImage image(width, height, 4);
-    ReadWindowPixels(image, true);
+    qelImage image;
+    image.CaptureBackBuffer(true);
     if (state && fromFront) state->SetReadBuffer(RTB_BACK);
 
     // The text report stands on its own; a picture that failed is reported.
@@ -212,8 +187,17 @@ bool qelSessionLocal::LoadState(qelBlockArchive& archive) {
     return true;
 }
 
+// The global session outlives the rendering interface at exit: its cursor
+// textures are left to the process.
+qelSession::~qelSession() {
+    if (this != g_pSession) return;
+    static auto* s_pAbandoned = new qelRefCountPtr<qelRHITexture>[2];
+    s_pAbandoned[0] = std::move(m_pCursor);
+    s_pAbandoned[1] = std::move(m_pDefaultCursor);
+}
+
 void qelSessionLocal::LoadCursor() {
-    qelRHITexture* cursor = qelRenderResources::LoadTextureFromFile(CURSOR_IMAGE, RTW_CLAMP, RTF_NEAREST);
+    qelRHITexture* cursor = g_pRenderResources->LoadTextureFromFile(CURSOR_IMAGE, RTW_CLAMP, RTF_NEAREST)->m_pTexture.Get();
     m_pCursor = cursor;
     m_pDefaultCursor = cursor;
     m_bUIActive = true;
@@ -228,7 +212,7 @@ void qelSessionLocal::DrawCursor() {
 
     int32 width = 0;
     int32 height = 0;
-    GetWindowSize(width, height);
+    g_pSystem->GetWindowSize(width, height);
     Draw_SetOrtho2D(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
     if (qelRHIShader* shader = qelRHI::cShaderManager->DefaultShader()) shader->Bind();
     qelRHI::cState->SetBlend(true);

@@ -49,10 +49,24 @@ public:
         return index < length ? m_pItems[index] : Scratch();
     }
 
+    // Removes the top item; nothing happens on an empty stack.
+    void Pop() {
+        if (m_dwCount > 0) m_dwCount--;
+    }
+    T& Top() { return (*this)[m_dwCount - 1]; }
+
     void Clear() { m_dwCount = 0; }
+    // Drops the items and the storage; the next push allocates one step.
+    void Free() {
+        delete[] m_pItems;
+        m_pItems = nullptr;
+        m_dwLength = 0;
+        m_dwCount = 0;
+    }
     T* Begin() { return m_pItems; }
     T* End() { return m_pItems + m_dwCount; }
     uint32 Count() const { return m_dwCount; }
+    uint32 CurrentLength() const { return m_dwCount; }
     uint32 Length() const { return m_dwLength; }
 
 private:

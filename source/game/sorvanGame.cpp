@@ -7,6 +7,8 @@
 #include "core/pakFile.h"
 #include "game/actorFactory.h"
 #include "game/actorFx.h"
+#include "renderer/render.h"
+#include "system/timer.h"
 #include "system/input.h"
 #include "system/system.h"
 
@@ -31,7 +33,23 @@ void qelSorvanGame::Init() {
     g_pActorFactory->LoadDefinitions();
 }
 
+namespace {
+
+// Runs one start-up step and prints how long it took.
+void TimedStep(const char* label, void (*step)()) {
+    const uint64 start = g_pTimer->GetPerformanceCounter();
+    step();
+    const uint64 frequency = g_pTimer->GetPerformanceFrequency();
+    const double elapsed = frequency ? static_cast<double>(g_pTimer->GetPerformanceCounter() - start) * 1000.0 /
+                                           static_cast<double>(frequency)
+                                     : 0.0;
+    g_pSystem->DPrintf("%s: %fms\n", label, elapsed);
+}
+
+}  // namespace
+
 void qelSorvanGame::Start() {
+    TimedStep("qelRender::Init()", qelRender::Init);
     g_pActorFxManager->LoadAll();
     JobTask_Init();
 }

@@ -1,50 +1,75 @@
 #include "renderer/debugText.h"
 
-#include <SDL2/SDL.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "math/mathlib.h"
 #include "renderer/draw2D.h"
 #include "renderer/font.h"
+#include "renderer/matrixStack.h"
 #include "renderer/statsLine.h"
+#include "rhi/rhi.h"
 
 namespace {
 
-constexpr float LABEL_X = 32.0f;
+constexpr float TITLE_X = 32.0f;
 constexpr float VALUE_X = 192.0f;
 constexpr float VALUE_STEP = 160.0f;
-constexpr int32 SHORT_LABEL = 15;
-constexpr int32 VALUE_SIZE = 1024;
+constexpr int32 SHORT_TITLE = 15;
+constexpr int32 TEXT_SIZE = 1024;
+constexpr qelColor4b TITLE_COLOR = {0, 255, 0, 255};
+constexpr qelColor4b VALUE_COLOR = {255, 255, 0, 255};
 
-// Long labels push the value right in whole steps.
-float ValueColumn(const char* label) {
+char s_text[TEXT_SIZE];
+char s_text3D[TEXT_SIZE];
+
+}  // namespace
+
+// Long titles push the value right in whole steps.
+float DebugText_ValueX(const char* title) {
     float x = VALUE_X;
-    const int32 length = label ? static_cast<int32>(std::strlen(label)) : 0;
-    if (length > SHORT_LABEL) {
+    const int32 length = title ? static_cast<int32>(std::strlen(title)) : 0;
+    if (length > SHORT_TITLE) {
         while (x < 10.0f * static_cast<float>(length)) x += VALUE_STEP;
     }
     return x;
 }
 
-}  // namespace
-
-void Draw_DebugText(const char* label, const char* format, ...) {
-    int width = 0;
-    int height = 0;
-    if (SDL_Window* window = g_pSystem->GetWindow()) SDL_GetWindowSize(window, &width, &height);
-    Draw_SetOrtho2D(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
-
+void Draw_DebugText(const char* title, const char* format, ...) {
+    if (qelRHI::cState) {
+        const qelRHIViewport viewport = *qelRHI::cState->GetViewport();
+        g_pMatrixStack->PushIdentity(MM_PROJECTION);
+        g_pMatrixStack->PushIdentity(MM_MODELVIEW);
+        Draw_SetOrtho2D(0.0f, 0.0f, static_cast<float>(viewport.width), static_cast<float>(viewport.height));
+    }
     qelFont* font = qelFont::Get("confont");
-    if (label) qelFont::DrawString(font, label, LABEL_X, g_statsLineY, 1.0f, false, COLOR_HEADER, COLOR_HEADER);
+    if (title) qelFont::DrawString(font, title, TITLE_X, g_statsLineY, 1.0f, false, TITLE_COLOR, TITLE_COLOR);
     if (format) {
-        char value[VALUE_SIZE];
         va_list args;
         va_start(args, format);
-        std::vsnprintf(value, sizeof(value), format, args);
+        std::vsnprintf(s_text, sizeof(s_text), format, args);
         va_end(args);
-        qelFont::DrawString(font, value, ValueColumn(label), g_statsLineY, 1.0f, false, COLOR_PRINT, COLOR_PRINT);
+        qelFont::DrawString(font, s_text, DebugText_ValueX(title), g_statsLineY, 1.0f, false, VALUE_COLOR,
+                            VALUE_COLOR);
     }
+    if (qelRHI::cState) Draw_End2D();
     g_statsLineY += STATS_LINE_STEP;
+}
+
+void Draw_DebugText3D(const qelMatrix& rotation, float scale, const qelVec3& position, const qelColor4b& color,
+                      const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(s_text3D, sizeof(s_text3D), format, args);
+    va_end(args);
+
+    g_pMatrixStack->PushIdentity(MM_MODELVIEW);
+    qelMatrix turn;  // rows (cos pi, sin pi), (-sin pi, cos pi)
+    turn.m[0] = turn.m[5] = -1.0f;
+    qelMatrix m = turn * (qelMatrix(qelMath::HALF_PI, 0) * rotation);
+    m.SetTranslation(position);
+    g_pMatrixStack->LoadRelative(m);
+    qelFont::DrawString(qelFont::Get("confont"), s_text3D, 0.0f, 0.0f, scale, false, color, color);
+    g_pMatrixStack->Pop();
 }

@@ -1,9 +1,16 @@
 #pragma once
-// The statistics line printer shared by every overlay: a green label at x 32
-// and the formatted value beside it, on the current statistics line, which it
-// then advances by one line.
+// On-screen debug text: the statistics line printer shared by every overlay
+// (a green title at x 32 and the formatted value in yellow beside it, on the
+// current statistics line, which it then advances by one line), and text
+// placed in the world.
 
+#include "math/matrix.h"
 #include "system/system.h"
 
-// Either text may be null.
-void Draw_DebugText(const char* label, const char* format, ...) QEL_PRINTF(2, 3);
+// Either text may be null; the title is drawn as text, never as a format.
+void Draw_DebugText(const char* title, const char* format, ...) QEL_PRINTF(2, 3);
+void Draw_DebugText3D(const qelMatrix& rotation, float scale, const qelVec3& position, const qelColor4b& color,
+                      const char* format, ...) QEL_PRINTF(5, 6);
+
+// Where the formatted value of a line starts for a title of that length.
+float DebugText_ValueX(const char* title);

@@ -1,46 +1,149 @@
 #include "renderer/draw2D.h"
 
-#include "rhi/rhi.h"
+#include <algorithm>
 
-// There is no matrix stack yet: the projection is not set. A flush draws
-// through the rendering interface once it is up, and empties the batch.
+#include "core/assert.h"
+#include "renderer/batchedVertices.h"
+#include "renderer/matrixStack.h"
+#include "renderer/renderResources.h"
+#include "rhi/rhi.h"
+#include "system/system.h"
 
 namespace {
 
-constexpr int32 MAX_INDICES = qelBatchedVertices::MAX_VERTICES / 4 * 6;
 
-qelBatchedVertex s_vertices[qelBatchedVertices::MAX_VERTICES];
-uint16 s_indices[MAX_INDICES];
-int32 s_vertexCount = 0;
-int32 s_indexCount = 0;
+qelMatrix Ortho(float left, float top, float right, float bottom) {
+    qelMatrix ortho;
+    for (float& element : ortho.m) element = 0.0f;
+    ortho.m[0] = 2.0f / (right - left);
+    ortho.m[5] = 2.0f / (top - bottom);
+    ortho.m[10] = -1.0f;
+    ortho.m[12] = -(left + right) / (right - left);
+    ortho.m[13] = -(top + bottom) / (top - bottom);
+    ortho.m[15] = 1.0f;
+    return ortho;
+}
+
+void WindowSize(float& width, float& height) {
+    int32 w = 0;
+    int32 h = 0;
+    g_pSystem->GetWindowSize(w, h);
+    width = static_cast<float>(w);
+    height = static_cast<float>(h);
+}
+
+// Quads that address the batch by absolute index would join whatever
+// another client left queued.
+bool BatchIsEmpty() {
+    const bool empty = g_batchedVertices.m_drawVertices.CurrentLength() == 0;
+    qelAssert(empty);
+    return empty;
+}
 
 }  // namespace
 
-void Draw_SetOrtho2D(float left, float top, float right, float bottom) {}
-
-void qelBatchedVertices::AddQuad(float x, float y, float z, float width, float height, float s0, float t0,
-                                 float s1, float t1, const qelColor4b& color) {
-    if (s_vertexCount + 4 > MAX_VERTICES) DrawTriangles();
-    const uint16 base = static_cast<uint16>(s_vertexCount);
-    s_vertices[s_vertexCount++] = {x, y, z, s0, t0, color};
-    s_vertices[s_vertexCount++] = {x + width, y, z, s1, t0, color};
-    s_vertices[s_vertexCount++] = {x, y + height, z, s0, t1, color};
-    s_vertices[s_vertexCount++] = {x + width, y + height, z, s1, t1, color};
-    const uint16 order[6] = {0, 2, 1, 1, 2, 3};
-    for (uint16 offset : order) s_indices[s_indexCount++] = static_cast<uint16>(base + offset);
+// Without the rendering interface there is no view block to write.
+void Draw_SetOrtho2D(float left, float top, float right, float bottom) {
+    if (!qelRHI::cState) return;
+    g_pMatrixStack->LoadIdentity(MM_PROJECTION);
+    g_pMatrixStack->LoadIdentity(MM_MODELVIEW);
+    g_pMatrixStack->LoadCurrent(Ortho(left, top, right, bottom));
 }
 
-// The batch's vertex layout: position, texture coordinates, colour.
-constexpr qelRHIVertexLayoutElement BATCH_LAYOUT[] = {{0, 3, 0}, {1, 2, 12}, {2, 6, 20}};
+void Draw_SetOrtho2DWindow() {
+    float width = 0.0f;
+    float height = 0.0f;
+    WindowSize(width, height);
+    Draw_SetOrtho2D(0.0f, 0.0f, width, height);
+}
 
-void qelBatchedVertices::DrawTriangles() {
-    if (s_vertexCount == 0) return;
-    if (qelRHI::cState && s_vertexCount >= 3) {
-        qelRHI::cState->DrawElements(RPT_TRIANGLES, s_vertices, s_indices, s_vertexCount, s_indexCount, BATCH_LAYOUT,
-                                     3, static_cast<int32>(sizeof(qelBatchedVertex)), 2);
-    }
-    s_vertexCount = 0;
-    s_indexCount = 0;
+void Draw_BeginFullScreen2D() {
+    float width = 0.0f;
+    float height = 0.0f;
+    WindowSize(width, height);
+    g_pMatrixStack->PushIdentity(MM_PROJECTION);
+    g_pMatrixStack->PushIdentity(MM_MODELVIEW);
+    g_pMatrixStack->LoadCurrent(Ortho(0.0f, 0.0f, width, height));
+    g_pMatrixStack->LoadIdentity(MM_PROJECTION);
+}
+
+void Draw_End2D() {
+    g_pMatrixStack->PopMode(MM_PROJECTION);
+    g_pMatrixStack->PopMode(MM_MODELVIEW);
+}
+
+void Draw_FullScreenQuad(const qelColor4b& color) {
+    qelRHIState* state = qelRHI::cState;
+    float width = 0.0f;
+    float height = 0.0f;
+    WindowSize(width, height);
+    state->SetScissor(true);
+    state->SetScissorHelper();
+    Draw_BeginFullScreen2D();
+    g_batchedVertices.AddQuad(0.0f, 0.0f, 0.0f, width, height, 0.0f, 1.0f, 1.0f, 0.0f, color);
+    state->SetDepthTest(false);
+    state->SetDepthMask(0);
+    state->SetCull(false);
+    g_batchedVertices.DrawTriangles();
+    Draw_End2D();
+    state->SetDepthMask(1);
+}
+
+void Draw_ScreenFade(float fraction) {
+    const auto alpha = static_cast<uint8>(static_cast<int32>(fraction * 255.0f) & 0xFF);
+    Draw_BindWhite();
+    Draw_FullScreenQuad({0, 0, 0, alpha});
+}
+
+void Draw_BeginRenderTarget(qelRHIRenderTarget* target, float r, float g, float b, float a) {
+    qelRHIState* state = qelRHI::cState;
+    state->BindRenderTarget(target);
+    state->SetClearColor(r, g, b, a);
+    state->Clear(RBB_COLOR | RBB_DEPTH | RBB_STENCIL);
+    state->SetViewport(0, 0, target->m_width, target->m_height);
+    state->SetScissor(true);
+    state->SetScissorRect(0, 0, target->m_width, target->m_height);
+}
+
+void Draw_SetScissorRect(int32 x0, int32 y0, int32 x1, int32 y1) {
+    const qelRHIViewport viewport = *qelRHI::cState->GetViewport();
+    int32 windowWidth = 0;
+    int32 windowHeight = 0;
+    g_pSystem->GetWindowSize(windowWidth, windowHeight);
+    qelRHI::cState->SetScissorRect(std::max(0, x0 - 1 - viewport.x), std::max(0, windowHeight - y1 - 1),
+                                   std::max(0, x1 - x0 + viewport.x + 2), std::max(0, y1 - y0 + viewport.y + 2));
+}
+
+void Draw_VerticalQuad(const qelVec2& p1, const qelVec2& p2, float z1, float z2, const qelColor4b& color) {
+    if (!BatchIsEmpty()) return;
+    g_batchedVertices.AddVertex(p1.x, p1.y, z1, 0.0f, 0.0f, color);
+    g_batchedVertices.AddVertex(p2.x, p2.y, z1, 1.0f, 0.0f, color);
+    g_batchedVertices.AddVertex(p1.x, p1.y, z2, 0.0f, 1.0f, color);
+    g_batchedVertices.AddVertex(p2.x, p2.y, z2, 1.0f, 1.0f, color);
+    g_batchedVertices.AddTriangle(0, 1, 2);
+    g_batchedVertices.AddTriangle(2, 1, 3);
+    g_batchedVertices.DrawTriangles();
+}
+
+void Draw_VerticalQuadWhite(const qelVec2& p1, const qelVec2& p2, float z1, float z2, const qelColor4b& color) {
+    Draw_BindWhite();
+    Draw_VerticalQuad(p1, p2, z1, z2, color);
+}
+
+void Draw_DebugQuad(const qelVec3* points, const qelColor4b& color) {
+    Draw_BindWhite();
+    if (!BatchIsEmpty()) return;
+    const float st[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (int32 i = 0; i < 4; i++) g_batchedVertices.AddVertexVec(points[i], st[i][0], st[i][1], color);
+    g_batchedVertices.AddTriangle(0, 2, 1);
+    g_batchedVertices.AddTriangle(1, 2, 3);
+    g_batchedVertices.DrawTriangles();
+}
+
+void Draw_BindWhite() {
+    if (!qelRHI::cState) return;
+    qelTexture* white = g_pRenderResources->LoadTextureFromFile(TEXTURE_WHITE, RTW_CLAMP, RTF_NEAREST);
+    if (white->m_pTexture.IsValid()) qelRHI::cState->BindTexture(white->m_pTexture.Get());
 }
 
 void Draw_Texture(qelRHITexture* texture, float x, float y, const qelColor4b& color, float width, float height) {
@@ -49,10 +152,6 @@ void Draw_Texture(qelRHITexture* texture, float x, float y, const qelColor4b& co
     if (width <= 0.0f) width = texture2D ? static_cast<float>(texture2D->m_width) : 0.0f;
     if (height <= 0.0f) height = texture2D ? static_cast<float>(texture2D->m_height) : 0.0f;
     qelRHI::cState->BindTexture(texture);
-    qelBatchedVertices::AddQuad(x, y, 0.0f, width, height, 0.0f, 0.0f, 1.0f, 1.0f, color);
-    qelBatchedVertices::DrawTriangles();
+    g_batchedVertices.AddQuad(x, y, 0.0f, width, height, 0.0f, 0.0f, 1.0f, 1.0f, color);
+    g_batchedVertices.DrawTriangles();
 }
-
-int32 qelBatchedVertices::VertexCount() { return s_vertexCount; }
-
-int32 qelBatchedVertices::IndexCount() { return s_indexCount; }

@@ -1,36 +1,38 @@
 #pragma once
-// 2D drawing over the window in pixels, origin at the top left: the
-// projection set-up and the batch of coloured, textured quads that the
-// console and the overlays queue and then draw in one go.
+// 2D and pass set-up over the matrix stack, scissor rectangles in window
+// pixels, and quads written into the batch by absolute index. Colours are
+// RGBA byte quadruples; 2D coordinates are pixels with y growing downwards.
 
 #include "core/types.h"
+#include "math/vector.h"
 
+class qelRHIRenderTarget;
 class qelRHITexture;
 
-// Begins 2D drawing over the rectangle (window pixels).
+// Identity into the projection and the model-view, then the orthographic
+// matrix of the rectangle into the model-view, which stays current.
 void Draw_SetOrtho2D(float left, float top, float right, float bottom);
-// Draws the texture at (x, y) of the 2D canvas with the bound shader; a width
-// or height of 0 or less means the texture's own size.
+void Draw_SetOrtho2DWindow();
+// Pushes both matrices for a full-window 2D pass; Draw_End2D pops them.
+void Draw_BeginFullScreen2D();
+void Draw_End2D();
+// The whole window with the bound shader and textures (texture t flipped).
+void Draw_FullScreenQuad(const qelColor4b& color);
+// Black over the window, its alpha the fraction.
+void Draw_ScreenFade(float fraction);
+void Draw_BeginRenderTarget(qelRHIRenderTarget* target, float r, float g, float b, float a);
+
+// The rectangle (window pixels, y down) grown by one pixel on each side and
+// flipped to the rendering interface's bottom-up rows.
+void Draw_SetScissorRect(int32 x0, int32 y0, int32 x1, int32 y1);
+
+// These write indices from 0: the batch must be empty when they start.
+void Draw_VerticalQuad(const qelVec2& p1, const qelVec2& p2, float z1, float z2, const qelColor4b& color);
+void Draw_VerticalQuadWhite(const qelVec2& p1, const qelVec2& p2, float z1, float z2, const qelColor4b& color);
+void Draw_DebugQuad(const qelVec3* points, const qelColor4b& color);
+
+// Binds the built-in white texture on the current unit.
+void Draw_BindWhite();
+// Draws the GPU texture at (x, y); a width or height of 0 or less means its
+// own size. For textures outside the registry (the session's cursor).
 void Draw_Texture(qelRHITexture* texture, float x, float y, const qelColor4b& color, float width, float height);
-
-struct qelBatchedVertex {
-    float x, y, z;
-    float s, t;
-    qelColor4b color;
-};
-
-class qelBatchedVertices {
-public:
-    static constexpr int32 MAX_VERTICES = 4096;
-
-    // Queues a quad of four vertices and six indices into the global batch;
-    // a full batch is drawn first.
-    static void AddQuad(float x, float y, float z, float width, float height, float s0, float t0, float s1,
-                        float t1, const qelColor4b& color);
-    // Draws the queued quads with the bound shader and texture, then empties
-    // the batch; nothing happens when it is empty.
-    static void DrawTriangles();
-
-    static int32 VertexCount();
-    static int32 IndexCount();
-};

@@ -1,96 +1,243 @@
 #include "renderer/image.h"
 
-#include <csetjmp>
+#include <cstdarg>
 #include <cstring>
 
+#include "core/assert.h"
 #include "core/memHeap.h"
+#include "core/pakFile.h"
+#include "rhi/rhi.h"
 #include "system/system.h"
 
 namespace {
 
-// libpng reports an error by jumping back to the setjmp of the call that
-// failed; the warning comes first.
-void PNGError(png_structp png, png_const_charp message) {
-    g_pSystem->Warning("libpng: %s\n", message ? message : "error");
-    png_longjmp(png, 1);
-}
-
-void PNGWarning(png_structp, png_const_charp) {}
-
-// The only frame that libpng may jump out of: no object with a destructor
-// lives here, and nothing it changes after setjmp is read afterwards.
-bool WriteRows(png_structp png, png_infop info, FILE* file, png_bytepp rows, int32 width, int32 height, int colorType) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colorType,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, info);
-    return true;
-}
+constexpr int32 LARGEST_ROUNDED = 1 << 30;
+constexpr int32 PACK_MARGIN = 4;
 
 }  // namespace
 
-qelImage::qelImage(int32 width, int32 height, int32 bytesPerPixel) { Allocate(width, height, bytesPerPixel); }
+qelImage::qelImage(int32 width, int32 height)
+    : m_width(RoundToPowerOfTwo(width)),
+      m_height(RoundToPowerOfTwo(height)),
+      m_pictureWidth(width),
+      m_pictureHeight(height) {
+    Allocate();
+}
 
-qelImage::~qelImage() { Free(); }
+qelImage::qelImage(uint8* data, int32 width, int32 height)
+    : m_pData(data),
+      m_width(RoundToPowerOfTwo(width)),
+      m_height(RoundToPowerOfTwo(height)),
+      m_pictureWidth(width),
+      m_pictureHeight(height) {}
 
-void qelImage::Allocate(int32 width, int32 height, int32 bytesPerPixel) {
+qelImage::~qelImage() {
     Free();
-    m_width = width > 0 ? width : 0;
-    m_height = height > 0 ? height : 0;
-    m_bytesPerPixel = bytesPerPixel;
-    const uint64 size = static_cast<uint64>(SizeInBytes());
-    m_pPixels = static_cast<uint8*>(QEL_MALLOC(size > 0 ? size : 1, g_tagStatic));
-    std::memset(m_pPixels, 0, size > 0 ? size : 1);
+    delete[] m_pAllocBlocks;
+}
+
+int32 qelImage::RoundToPowerOfTwo(int32 size) {
+    int32 rounded = 1;
+    while (rounded < size && rounded < LARGEST_ROUNDED) rounded <<= 1;
+    return rounded < size ? size : rounded;
+}
+
+void qelImage::Allocate() {
+    if (m_bOwnsData && m_pData) QEL_FREE(m_pData);
+    const size_t size = SizeInBytes();
+    m_pData = static_cast<uint8*>(QEL_MALLOC(size > 0 ? size : 1, g_tagStatic));
+    std::memset(m_pData, 0, size > 0 ? size : 1);
+    m_bOwnsData = true;
+}
+
+void qelImage::Resize(int32 width, int32 height) {
+    m_width = RoundToPowerOfTwo(width);
+    m_height = RoundToPowerOfTwo(height);
+    m_pictureWidth = width;
+    m_pictureHeight = height;
+    m_hasAlpha = 1;
+    Allocate();
+}
+
+void qelImage::AllocateExact(int32 width, int32 height, bool alpha) {
+    m_width = m_pictureWidth = width;
+    m_height = m_pictureHeight = height;
+    m_hasAlpha = alpha ? 1 : 0;
+    Allocate();
 }
 
 void qelImage::Free() {
-    if (m_pPixels) QEL_FREE(m_pPixels);
-    m_pPixels = nullptr;
-    m_width = 0;
-    m_height = 0;
-    m_bytesPerPixel = 0;
+    if (m_bOwnsData && m_pData) QEL_FREE(m_pData);
+    m_pData = nullptr;
+    m_bOwnsData = false;
 }
 
-png_structp qelImage::CreatePNGWriteStruct() {
-    return png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PNGError, PNGWarning);
+void qelImage::Refuse(const char* reason) {
+    g_pSystem->Warning("qelImage::LoadFromFile(%s) - %s\n", m_fileName, reason);
+    Free();
+    m_width = m_height = m_pictureWidth = m_pictureHeight = 0;
 }
 
-void qelImage::DestroyPNGWriteStruct(png_structp png) {
-    if (png) png_destroy_write_struct(&png, nullptr);
-}
-
-bool qelImage::WritePNG(FILE* file, png_structp png) const {
-    if (!file || !png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) g_pSystem->Error("Failed creating PNG info_ptr");
-
-    const int32 rowCount = m_height > 0 ? m_height : 1;
-    auto* rows = static_cast<png_bytepp>(QEL_MALLOC(sizeof(png_bytep) * static_cast<uint64>(rowCount), g_tagStatic));
-    // The pixels are stored bottom-up; a PNG starts with its top row.
-    for (int32 i = 0; i < m_height; i++) rows[i] = m_pPixels + static_cast<int64>(m_height - 1 - i) * RowBytes();
-    const int colorType = m_bytesPerPixel == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
-    const bool written = m_pPixels && WriteRows(png, info, file, rows, m_width, m_height, colorType);
-    png_destroy_info_struct(png, &info);
-    QEL_FREE(rows);
-    return written;
-}
-
-bool qelImage::ReadPNG(const void* data, int32 size) {
-    if (!data || size <= 0) return false;
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data, static_cast<size_t>(size))) return false;
-    image.format = PNG_FORMAT_RGBA;
-    Allocate(static_cast<int32>(image.width), static_cast<int32>(image.height), 4);
-    // A negative stride stores the bottom row first.
-    if (!png_image_finish_read(&image, nullptr, m_pPixels, -RowBytes(), nullptr)) {
-        png_image_free(&image);
-        Free();
+bool qelImage::AcceptSize(int64 width, int64 height) {
+    if (width <= 0 || height <= 0) {
+        Refuse("width or height is 0");
+        return false;
+    }
+    if (width > MAX_SIDE || height > MAX_SIDE) {
+        Refuse("picture larger than 16384 pixels");
         return false;
     }
     return true;
+}
+
+void qelImage::LoadFromFile(const char* name) {
+    std::snprintf(m_fileName, sizeof(m_fileName), "%s", name);
+    void* buffer = nullptr;
+    const int32 size = g_pPakFile ? g_pPakFile->OpenFile(name, &buffer, g_tagStatic) : -1;
+    if (size > 0 && buffer) Decode(name, static_cast<const uint8*>(buffer), static_cast<size_t>(size));
+    if (buffer) QEL_FREE(buffer);
+}
+
+void qelImage::Decode(const char* name, const uint8* data, size_t size) {
+    std::snprintf(m_fileName, sizeof(m_fileName), "%s", name);
+    if (std::strstr(name, ".tga")) {
+        ReadTGA(data, size);
+    } else if (std::strstr(name, ".bmp")) {
+        ReadBMP(data, size);
+    } else if (std::strstr(name, ".png")) {
+        ReadPNG(data, size);
+    } else {
+        g_pSystem->Warning("qelImage::LoadFromFile(%s) - Unknown file format\n", name);
+        Free();
+    }
+}
+
+void qelImage::CaptureBackBuffer(bool alpha) {
+    int32 width = 0;
+    int32 height = 0;
+    g_pSystem->GetWindowSize(width, height);
+    AllocateExact(width, height, alpha);
+    qelRHIState* state = qelRHI::cState;
+    if (!state) return;
+    // The state reads its viewport: the whole window, whatever it was.
+    const qelRHIViewport viewport = *state->GetViewport();
+    const bool wholeWindow = viewport.x == 0 && viewport.y == 0 && viewport.width == width && viewport.height == height;
+    if (!wholeWindow) state->SetViewport(0, 0, width, height);
+    void* data = m_pData;
+    state->ReadPixels(&data, alpha);
+    if (!wholeWindow) state->SetViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+}
+
+void qelImage::CaptureRenderTarget(qelRHIRenderTarget* target, int32 selector) {
+    AllocateExact(target->m_width, target->m_height, true);
+    void* data = m_pData;
+    target->ReadPixels(selector, &data);
+}
+
+bool qelImage::WriteTGA(FILE* file) const {
+    if (!file) return false;
+    uint8 header[18] = {};
+    header[2] = 2;
+    header[12] = static_cast<uint8>(m_pictureWidth & 0xFF);
+    header[13] = static_cast<uint8>((m_pictureWidth >> 8) & 0xFF);
+    header[14] = static_cast<uint8>(m_pictureHeight & 0xFF);
+    header[15] = static_cast<uint8>((m_pictureHeight >> 8) & 0xFF);
+    header[16] = m_hasAlpha ? 32 : 24;
+    header[17] = 8;
+    bool written = std::fwrite(header, sizeof(header), 1, file) == 1;
+    // The first width x height pixels in memory order, as B, G, R (, A).
+    const int32 bytes = BytesPerPixel();
+    const size_t count = static_cast<size_t>(m_pictureWidth) * static_cast<size_t>(m_pictureHeight);
+    for (size_t i = 0; i < count && written && m_pData; i++) {
+        const uint8* p = m_pData + i * bytes;
+        const uint8 pixel[4] = {p[2], p[1], p[0], static_cast<uint8>(bytes == 4 ? p[3] : 0)};
+        written = std::fwrite(pixel, static_cast<size_t>(bytes), 1, file) == 1;
+    }
+    return written;
+}
+
+void qelImage::Blit(const uint8* source, int32 x, int32 y, int32 width, int32 height, bool sourceHasAlpha) {
+    if (!m_pData || !source) return;
+    const int32 sourceBytes = sourceHasAlpha ? 4 : 3;
+    for (int32 i = 0; i < height; i++) {
+        const int32 row = y + i;
+        if (row < 0 || row >= m_height) continue;
+        for (int32 j = 0; j < width; j++) {
+            const int32 column = x + j;
+            if (column < 0 || column >= m_width) continue;
+            const uint8* from = source + (static_cast<size_t>(i) * width + j) * sourceBytes;
+            uint8* to = Pixel(column, row);
+            if (m_hasAlpha && to[3] != 0) continue;
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+            if (!m_hasAlpha) continue;
+            if (!sourceHasAlpha) {
+                to[3] = 255;
+            } else if (from[3] != 0) {
+                to[3] = from[3];
+            }
+        }
+    }
+}
+
+void qelImage::Blit(const qelImage& source, int32 x, int32 y) {
+    Blit(source.m_pData, x, y, source.m_width, source.m_height, source.m_hasAlpha != 0);
+}
+
+bool qelImage::Pack(const uint8* source, int32 width, int32 height, bool sourceHasAlpha, int32& x, int32& y) {
+    qelAssert(m_pData);
+    if (!m_pData) return false;
+    if (!m_pAllocBlocks) {
+        qelAssert(m_width > 0);
+        m_pAllocBlocks = new int32[m_width > 0 ? m_width : 1]();
+    }
+    const int32 span = width + PACK_MARGIN;
+    int32 best = m_height;
+    int32 bestX = 0;
+    for (int32 start = 0; start <= m_width - span; start++) {
+        int32 highest = 0;
+        int32 column = 0;
+        for (; column < span; column++) {
+            const int32 columnHeight = m_pAllocBlocks[start + column];
+            if (columnHeight >= best) break;
+            if (columnHeight > highest) highest = columnHeight;
+        }
+        if (column == span) {
+            bestX = start;
+            best = highest;
+        }
+    }
+    if (m_height < height + best + PACK_MARGIN) return false;
+    for (int32 column = 0; column < span; column++) m_pAllocBlocks[bestX + column] = best + height + PACK_MARGIN;
+    Blit(source, bestX, best, width, height, sourceHasAlpha);
+    x = bestX;
+    y = best;
+    return true;
+}
+
+bool qelImage::Pack(const qelImage& source, int32& x, int32& y) {
+    return Pack(source.m_pData, source.m_width, source.m_height, source.m_hasAlpha != 0, x, y);
+}
+
+void qelImage::MirrorHorizontally() {
+    if (!m_pData) return;
+    const int32 bytes = BytesPerPixel();
+    for (int32 y = 0; y < m_height; y++) {
+        for (int32 x = 0; x < m_width / 2; x++) {
+            uint8* a = Pixel(x, y);
+            uint8* b = Pixel(m_width - 1 - x, y);
+            for (int32 c = 0; c < bytes; c++) std::swap(a[c], b[c]);
+        }
+    }
+}
+
+void qelImage::FlipVertically() {
+    if (!m_pData) return;
+    const size_t rowBytes = RowBytes();
+    for (int32 y = 0; y < m_height / 2; y++) {
+        uint8* a = m_pData + static_cast<size_t>(y) * rowBytes;
+        uint8* b = m_pData + static_cast<size_t>(m_height - 1 - y) * rowBytes;
+        for (size_t i = 0; i < rowBytes; i++) std::swap(a[i], b[i]);
+    }
 }

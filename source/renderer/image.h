@@ -1,44 +1,104 @@
 #pragma once
-// A decoded image: 8-bit RGB or RGBA pixels, rows bottom-up as OpenGL reads
-// and uploads them. Screenshots and bug reports write it as PNG; textures
-// are decoded into it.
+// The engine's in-memory picture: 8-bit RGBA (or RGB) pixels, rows one after
+// another. Decoded from TGA, BMP and PNG files of the packages, captured from
+// the back buffer or a render target, written as TGA or PNG, copied into
+// other images and packed into atlases.
+//
+// Row order: TGA and BMP files are stored bottom-up and PNG top-down, and
+// the readers keep row 0 the top of the picture. Captures from the GPU hold
+// the bottom row first; the PNG writer writes the last row first.
 
 #include <png.h>
 
+#include <cstddef>
 #include <cstdio>
 
 #include "core/types.h"
 
+class qelRHIRenderTarget;
+
 class qelImage {
 public:
+    // Sides above this are refused by the readers.
+    static constexpr int32 MAX_SIDE = 16384;
+    static constexpr int32 FILE_NAME_SIZE = 512;
+
+    // No pixels; has alpha.
     qelImage() = default;
-    // A zeroed image of the size.
-    qelImage(int32 width, int32 height, int32 bytesPerPixel);
+    // Stored size the power-of-two rounding of each side, zeroed pixels.
+    qelImage(int32 width, int32 height);
+    // Wraps foreign pixels (stored size rounded as above); never frees them.
+    qelImage(uint8* data, int32 width, int32 height);
     ~qelImage();
     qelImage(const qelImage&) = delete;
     qelImage& operator=(const qelImage&) = delete;
 
+    // The least power of two >= size (0 gives 1); 2^30 or more stays as it is.
+    static int32 RoundToPowerOfTwo(int32 size);
+
+    // Zeroed pixels of the stored size, 4 or 3 bytes each by has alpha.
+    void Allocate();
+    // As the sized constructor, on an existing image.
+    void Resize(int32 width, int32 height);
+    void Free();
+
+    // Decodes the package file by the first of ".tga", ".bmp", ".png" its
+    // name holds. A file that cannot be read, or whose header or data does
+    // not fit, leaves the image empty (the latter with a warning).
+    void LoadFromFile(const char* name);
+    // The same from bytes in memory.
+    void Decode(const char* name, const uint8* data, size_t size);
+
+    // The whole window at its exact size, bottom row first.
+    void CaptureBackBuffer(bool alpha);
+    void CaptureRenderTarget(qelRHIRenderTarget* target, int32 selector);
+
+    // Uncompressed true-colour TGA; false when the file cannot be written.
+    bool WriteTGA(FILE* file) const;
     // A write structure whose errors come back as a false WritePNG instead
     // of ending the program; null when libpng cannot make one.
     static png_structp CreatePNGWriteStruct();
     static void DestroyPNGWriteStruct(png_structp png);
-
-    // Writes the image to the open file as PNG, top row first; false when
-    // libpng reports an error (the file then holds a partial image). The
-    // write structure is the caller's; it cannot be reused after an error.
+    // Writes the image as an 8-bit PNG, its last row first; false when
+    // libpng reports an error. The write structure stays the caller's.
     bool WritePNG(FILE* file, png_structp png) const;
-    // Decodes a PNG held in memory into RGBA; false when it is not a PNG
-    // libpng can read.
-    bool ReadPNG(const void* data, int32 size);
 
-    void Allocate(int32 width, int32 height, int32 bytesPerPixel);
-    void Free();
+    // Copies a block of pixels to (x, y); the part outside the stored size
+    // is left out. A destination pixel that already has alpha is kept.
+    void Blit(const uint8* source, int32 x, int32 y, int32 width, int32 height, bool sourceHasAlpha);
+    void Blit(const qelImage& source, int32 x, int32 y);
+    // Finds a free place with a 4-pixel margin, blits the block there and
+    // returns its corner; false when it does not fit.
+    bool Pack(const uint8* source, int32 width, int32 height, bool sourceHasAlpha, int32& x, int32& y);
+    bool Pack(const qelImage& source, int32& x, int32& y);
 
-    int32 RowBytes() const { return m_width * m_bytesPerPixel; }
-    int32 SizeInBytes() const { return RowBytes() * m_height; }
+    void MirrorHorizontally();
+    void FlipVertically();
 
-    int32 m_width = 0;
+    bool IsEmpty() const { return m_pData == nullptr; }
+    int32 BytesPerPixel() const { return m_hasAlpha ? 4 : 3; }
+    size_t RowBytes() const { return static_cast<size_t>(m_width) * static_cast<size_t>(BytesPerPixel()); }
+    size_t SizeInBytes() const { return RowBytes() * static_cast<size_t>(m_height); }
+    uint8* Pixel(int32 x, int32 y) { return m_pData + static_cast<size_t>(y) * RowBytes() + static_cast<size_t>(x) * BytesPerPixel(); }
+
+    uint8* m_pData = nullptr;
+    int32 m_width = 0;  // stored size
     int32 m_height = 0;
-    int32 m_bytesPerPixel = 0;  // 3 or 4
-    uint8* m_pPixels = nullptr;
+    int32 m_pictureWidth = 0;  // the picture's own size
+    int32 m_pictureHeight = 0;
+    int32 m_hasAlpha = 1;
+    char m_fileName[FILE_NAME_SIZE] = {};
+    int32* m_pAllocBlocks = nullptr;  // packed height per stored column
+    bool m_bOwnsData = false;
+
+private:
+    // Stored size = picture size = the given size, pixels allocated.
+    void AllocateExact(int32 width, int32 height, bool alpha);
+    // Refuses the file with a warning naming it and leaves the image empty.
+    void Refuse(const char* reason);
+    void ReadTGA(const uint8* data, size_t size);
+    void ReadBMP(const uint8* data, size_t size);
+    void ReadPNG(const uint8* data, size_t size);
+    // The picture's size checked against the limits; false after Refuse.
+    bool AcceptSize(int64 width, int64 height);
 };

@@ -1,11 +1,21 @@
 #include "renderer/render.h"
 
-// Nothing to draw with yet: the front end has no resources to make or free.
+#include "renderer/matrixStack.h"
+#include "renderer/renderResources.h"
+#include "system/system.h"
+
 namespace qelRender {
 
-void Init() {}
-void InitUniformBlocks() {}
-void Shutdown() {}
+// Materials, lens flares, sprites and the passes join here as they arrive.
+void Init() {
+    g_pMatrixStack->Init();
+    g_pRenderResources->Init();
+}
+
+void Shutdown() {
+    g_pSystem->Printf("Shutting down renderer\n");
+    g_pRenderResources->Shutdown();
+}
 void DrawBrightness() {}
 
 }  // namespace qelRender

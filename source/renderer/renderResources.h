@@ -1,22 +1,42 @@
 #pragma once
-// Textures the renderer loads by file name. Until the renderer's resource
-// manager arrives this holds only what the engine core asks for: image files
-// decoded into 2D textures, cached by name, and the default texture that
-// stands in for a file that cannot be decoded.
+// The render-resources registry: every texture of the program keyed by file
+// name, the renderer's built-in textures, and the shader programs the scene
+// renderer draws with. A name is loaded once and shared; the registry hands
+// a resource out without taking a reference for the caller, and an entry
+// leaves its table only when its last reference is released.
 
-#include "rhi/rhiEnums.h"
+#include "renderer/resource.h"
+#include "renderer/texture.h"
 
-class qelRHITexture;
+class qelImage;
+class qelRHIShader;
 
-namespace qelRenderResources {
+class qelRenderResources {
+public:
+    virtual ~qelRenderResources() = default;
 
-// The texture of the image file; the cache keeps one reference. A file that
-// cannot be decoded gives the default texture (and a developer warning).
-// Null while the rendering interface is down.
-qelRHITexture* LoadTextureFromFile(const char* name, rhiTextureWrap_t wrap, rhiTextureFilter_t filter);
-// A small white and grey check pattern.
-qelRHITexture* DefaultTexture();
-// Releases every cached texture (with the GL context still current).
-void Shutdown();
+    // Built-in textures and programs.
+    virtual void Init() = 0;
+    virtual void Clear() = 0;
+    // Releases the built-in textures and deletes the programs; cached
+    // textures stay in their table.
+    virtual void Shutdown() = 0;
+    // Makes every GPU texture and program again, with the same texture objects.
+    virtual void Restart() = 0;
+    // Never null: a file that cannot be decoded gives the default texture.
+    virtual qelTexture* LoadTextureFromFile(const char* name, uint32 wrap, uint32 filter) = 0;
+    // A new entry under the name, found before any older one.
+    virtual qelTexture* CreateTexture(const qelImage& image, const char* name, uint32 wrap, uint32 filter) = 0;
+    virtual qelTexture* CreateEmptyTexture(const char* name, int32 width, int32 height, rhiDataFormat_t dataFormat,
+                                           rhiPixelFormat_t pixelFormat, uint32 wrap, uint32 filter) = 0;
+};
 
-}  // namespace qelRenderResources
+extern qelRenderResources* g_pRenderResources;
+
+// Built-in texture names.
+constexpr const char* TEXTURE_DEFAULT = "_default";
+constexpr const char* TEXTURE_WHITE = "_white";
+constexpr const char* TEXTURE_WIREFRAME = "_wireframeMesh";
+constexpr const char* TEXTURE_WIREFRAME_SELECTED = "_wireframeMeshSelected";
+constexpr const char* TEXTURE_SIMPLE_SHADOW = "_simpleShadow";
+constexpr const char* TEXTURE_REFRACTION_MAP = "textures/special/refractionmap.png";

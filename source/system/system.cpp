@@ -1,5 +1,6 @@
 #include "system/system.h"
 
+#include <SDL2/SDL.h>
 #include <strings.h>
 
 #include <cstdio>
@@ -38,6 +39,12 @@ int32 qelSystem::CheckParam(const char* name) {
 }
 
 void qelSystem::Error(const char* format, ...) { std::exit(1); }
+
+void qelSystem::GetWindowSize(int32& width, int32& height) {
+    width = 0;
+    height = 0;
+    if (SDL_Window* window = GetWindow()) SDL_GetWindowSize(window, &width, &height);
+}
 
 bool qelSystem::FileExists(const char* name) {
     qelStr path = qelStr::MakeBasePath(name);

@@ -95,6 +95,9 @@ public:
     virtual void* GetWindowPtr() { return nullptr; }
     virtual SDL_Window* GetWindow() { return nullptr; }
 
+    // The window's size in pixels; 0 by 0 without a window.
+    virtual void GetWindowSize(int32& width, int32& height);
+
     bool IsQuitting() const { return m_bQuitting; }
     void SetQuitting(bool quitting) { m_bQuitting = quitting; }
 

@@ -11,6 +11,8 @@
 
 #include "framework/refCount.h"
 #include "framework/sharedPtr.h"
+#include "renderer/render.h"
+#include "renderer/uniformBlocks.h"
 #include "rhi/opengl/glFunctions.h"
 #include "rhi/opengl/rhiContextGL.h"
 #include "rhi/opengl/rhiShaderManagerGL.h"
@@ -46,12 +48,6 @@ inline std::array<Vertex, 4> Quad(float x0, float y0, float x1, float y1, Pixel 
 
 constexpr uint16 QUAD_INDICES[6] = {0, 2, 1, 1, 2, 3};
 
-// The part of "RenderView" the default shader reads: projection and model-view.
-inline void ViewBlockMembers(qelArray<qelRHIUniformMember>& members) {
-    members.Push({"uProjectionMatrix", 3, 16, 4, 4, 1});
-    members.Push({"uModelViewMatrix", 3, 16, 4, 4, 1});
-}
-
 inline std::array<float, 32> IdentityMatrices() {
     std::array<float, 32> m{};
     for (int i = 0; i < 4; i++) {
@@ -82,12 +78,12 @@ protected:
         GLContextTest::SetUp();
         ASSERT_EQ(g_rhiContextGL.SupportsUniformBuffers(), GetParam());
         State().SetCull(false);
-        m_view = State().CreateUniformBuffer("RenderView", 128, RBU_DYNAMIC, ViewBlockMembers);
+        // The renderer's blocks; the default shader becomes current and gives
+        // the view block its binding point.
+        qelRender::InitUniformBlocks();
+        m_view = g_renderViewBlock;
         const std::array<float, 32> identity = IdentityMatrices();
-        m_view->Update(identity.data(), 0, 0);
-        // As the renderer does after making its blocks: the default shader
-        // becomes current and gives the view block its binding point.
-        g_rhiShaderManagerGL.BindDefaultShader();
+        m_view->Update(identity.data(), 0, sizeof(identity));
         const uint8 white[4] = {255, 255, 255, 255};
         m_white = State().Create2DTexture(white, RTW_REPEAT, RTF_NEAREST, RTDF_RGBA, RTPF_RGBA8, 0, 1, 1, 1);
         State().SetActiveTextureUnit(0);

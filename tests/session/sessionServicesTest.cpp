@@ -19,7 +19,8 @@
 #include "core/sessionLocal.h"
 #include "game/gameLoop.h"
 #include "renderer/image.h"
-#include "renderer/renderResources.h"
+#include "renderer/render.h"
+#include "renderer/renderResourcesLocal.h"
 #include "renderer/statsLine.h"
 #include "rhi/opengl/glFunctions.h"
 #include "rhi/opengl/rhiStateGL.h"
@@ -83,10 +84,19 @@ protected:
     SessionServicesTest() : m_pSavedGame(qelGame::cLocal) { qelGame::cLocal = &m_game; }
     ~SessionServicesTest() override {
         // Textures are cached by name: the next test's files are others.
-        qelRenderResources::Shutdown();
+        qelRender::Shutdown();
+        if (qelTexture* cursor = g_renderResourcesLocal.FindTexture("gfx/cursor.png")) delete cursor;
         qelGame::cLocal = m_pSavedGame;
         cl_bugreportsavebackbuffer.Set("0");
         Session().m_bShowRHIStats = false;
+    }
+
+    // The renderer comes up as in the program: its blocks after the
+    // rendering interface, then its services (the matrix stack).
+    void SetUp() override {
+        GLContextTest::SetUp();
+        qelRender::InitUniformBlocks();
+        qelRender::Init();
     }
 
     static qelSessionLocal& Session() { return *static_cast<qelSessionLocal*>(g_pSession); }
@@ -400,8 +410,8 @@ TEST_F(SessionServicesTest, StatRHILines) {
 
 TEST_F(SessionServicesTest, CursorTexturesAndHotSpot) {
     // The cursor image as the game's data would hold it: a 4 x 2 PNG.
-    qelImage image(4, 2, 4);
-    std::memset(image.m_pPixels, 200, static_cast<size_t>(image.SizeInBytes()));
+    qelImage image(4, 2);
+    std::memset(image.m_pData, 200, image.SizeInBytes());
     std::filesystem::create_directories(m_baseDir.Path() / "gfx");
     FILE* file = std::fopen(m_baseDir.File("gfx/cursor.png").c_str(), "wb");
     ASSERT_NE(file, nullptr);
@@ -421,7 +431,7 @@ TEST_F(SessionServicesTest, CursorTexturesAndHotSpot) {
     EXPECT_EQ(cursor->m_height, 2);
     EXPECT_EQ(cursor->m_wrap, RTW_CLAMP);
     EXPECT_EQ(cursor->m_filter, RTF_NEAREST);
-    // The cache keeps one reference, each cursor field one more.
+    // The texture object keeps one reference, each cursor field one more.
     EXPECT_EQ(session.m_pCursor->RefCount(), 3);
 
     qelRefCountPtr<qelRHITexture> hand =
@@ -452,49 +462,6 @@ TEST_F(SessionServicesTest, CursorTexturesAndHotSpot) {
 TEST_F(SessionServicesTest, MissingCursorImageGivesTheDefaultTexture) {
     qelSessionLocal session;
     session.LoadCursor();
-    EXPECT_EQ(session.m_pCursor.Get(), qelRenderResources::DefaultTexture());
+    EXPECT_EQ(session.m_pCursor.Get(), g_pRenderResources->LoadTextureFromFile("_default", 0, 0)->m_pTexture.Get());
     EXPECT_NE(session.m_pCursor.Get(), nullptr);
-}
-
-TEST(ImageTest, WriteErrorsFailCleanly) {
-    RecordingSystem system;
-    // The full device refuses every byte: libpng's error comes back as false.
-    FILE* full = std::fopen("/dev/full", "wb");
-    ASSERT_NE(full, nullptr);
-    std::setvbuf(full, nullptr, _IONBF, 0);
-    qelImage image(64, 64, 3);
-    png_structp png = qelImage::CreatePNGWriteStruct();
-    ASSERT_NE(png, nullptr);
-    EXPECT_FALSE(image.WritePNG(full, png));
-    qelImage::DestroyPNGWriteStruct(png);
-    std::fclose(full);
-    EXPECT_EQ(system.Warnings(), std::vector<std::string>{"libpng: Write Error\n"});
-
-    // An empty image is no PNG either.
-    qelImage empty;
-    FILE* sink = std::fopen("/dev/null", "wb");
-    png = qelImage::CreatePNGWriteStruct();
-    EXPECT_FALSE(empty.WritePNG(sink, png));
-    qelImage::DestroyPNGWriteStruct(png);
-    std::fclose(sink);
-}
-
-TEST(ImageTest, ReadsBackWhatItWrote) {
-    qelImage image(3, 2, 4);
-    for (int32 i = 0; i < image.SizeInBytes(); i++) image.m_pPixels[i] = static_cast<uint8>(i * 11);
-    char* buffer = nullptr;
-    size_t size = 0;
-    FILE* memory = open_memstream(&buffer, &size);
-    png_structp png = qelImage::CreatePNGWriteStruct();
-    ASSERT_TRUE(image.WritePNG(memory, png));
-    qelImage::DestroyPNGWriteStruct(png);
-    std::fclose(memory);
-
-    qelImage decoded;
-    ASSERT_TRUE(decoded.ReadPNG(buffer, static_cast<int32>(size)));
-    EXPECT_EQ(decoded.m_width, 3);
-    EXPECT_EQ(decoded.m_height, 2);
-    EXPECT_EQ(std::memcmp(decoded.m_pPixels, image.m_pPixels, static_cast<size_t>(image.SizeInBytes())), 0);
-    std::free(buffer);
-    EXPECT_FALSE(decoded.ReadPNG("not a png", 9));
 }

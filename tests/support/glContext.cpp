@@ -81,7 +81,9 @@ GLContextTest::GLContextTest(uniformMode_t mode)
       m_savedUniformBuffers(r_gl_useUniformBuffers.GetValue()) {
     qf_basepath.Set(m_baseDir.Path().c_str());
     developer.Set("1");
-    m_baseDir.Write("progs/default.shader", ReadDataFile("progs/default.shader"));
+    for (const char* program : {"progs/default.shader", "progs/uniformBlocks.inc"}) {
+        m_baseDir.Write(program, ReadDataFile(program));
+    }
     if (mode == UNIFORM_BUFFERS) {
         m_baseDir.Write("qelengine.cfg", "");
         r_gl_useUniformBuffers.Set("1");
@@ -99,7 +101,7 @@ void GLContextTest::SetUp() {
     qelRHI::Init();
 }
 
-std::string GLContextTest::ReadDataFile(const std::string& name) {
+std::string ReadGameDataFile(const std::string& name) {
     std::ifstream file(std::string(QEL_DATA_DIR) + "/" + name, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();

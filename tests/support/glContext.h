@@ -41,6 +41,9 @@ public:
     static const std::string& LastError();
 };
 
+// The game's data file (under data/) as text, "" when it is missing.
+std::string ReadGameDataFile(const std::string& name);
+
 // Opens the window, installs a GLTestSystem with its base path in a fresh
 // temporary folder and brings the rendering interface up. The game's default
 // shader is there as a loose file (developer mode is on for the test).
@@ -56,8 +59,7 @@ protected:
     ~GLContextTest() override;
     void SetUp() override;
 
-    // The game's data file (under data/) as text, "" when it is missing.
-    static std::string ReadDataFile(const std::string& name);
+    static std::string ReadDataFile(const std::string& name) { return ReadGameDataFile(name); }
 
     GLTestSystem m_system;
     TempDir m_baseDir;

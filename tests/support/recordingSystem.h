@@ -64,6 +64,15 @@ public:
     }
     void Forget() { messages.clear(); }
 
+    // A window size of the test's choosing instead of the real window's.
+    void GetWindowSize(int32& width, int32& height) override {
+        if (windowWidth < 0) return qelSystem::GetWindowSize(width, height);
+        width = windowWidth;
+        height = windowHeight;
+    }
+    int32 windowWidth = -1;
+    int32 windowHeight = -1;
+
     std::vector<Message> messages;
 
 private:

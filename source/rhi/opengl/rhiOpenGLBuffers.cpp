@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "core/assert.h"
 #include "core/memHeap.h"
 #include "rhi/opengl/glFunctions.h"
 #include "rhi/opengl/rhiContextGL.h"
@@ -242,6 +243,10 @@ void qelRHIUniformBufferGL::BindRange() {
 
 void qelRHIUniformBufferGL::Update(const void* data, uint32 offset, uint32 size) {
     if (size == 0) size = m_dwSize;
+    // A write past the block would land in another allocation's bytes.
+    const bool inside = static_cast<uint64>(offset) + size <= m_dwSize;
+    qelAssert(inside);
+    if (!inside) return;
     if (!g_rhiContextGL.SupportsUniformBuffers()) {
         assert(m_pEmulatedBuffer);
         if (m_pEmulatedBuffer) std::memcpy(m_pEmulatedBuffer + offset, data, size);

@@ -18,12 +18,7 @@ qelRHIStateGL::~qelRHIStateGL() {
     *s_pAbandoned = std::move(m_uniformBlocks);
 }
 
-void qelRHIStateGL::GetWindowSize(int32& width, int32& height) {
-    width = 0;
-    height = 0;
-    SDL_Window* window = g_pSystem->GetWindow();
-    if (window) SDL_GetWindowSize(window, &width, &height);
-}
+void qelRHIStateGL::GetWindowSize(int32& width, int32& height) { g_pSystem->GetWindowSize(width, height); }
 
 void qelRHIStateGL::Init() {
     ResetRecord();

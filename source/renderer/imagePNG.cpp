@@ -1,0 +1,138 @@
+// PNG through libpng. libpng reports an error by jumping back to the setjmp
+// of the call that failed: the functions holding a setjmp hold no object
+// with a destructor, and nothing they change after it is read afterwards.
+// Decoding reads from memory with the cursor in libpng's io pointer, and
+// every variant is turned into 8-bit RGBA.
+
+#include <csetjmp>
+#include <cstring>
+
+#include "core/assert.h"
+#include "core/memHeap.h"
+#include "renderer/image.h"
+#include "system/system.h"
+
+namespace {
+
+struct pngSource_t {
+    const uint8* data;
+    size_t size;
+    size_t position;
+};
+
+void PNGError(png_structp png, png_const_charp message) {
+    g_pSystem->Warning("libpng: %s\n", message ? message : "error");
+    png_longjmp(png, 1);
+}
+
+void PNGWarning(png_structp, png_const_charp) {}
+
+// Data that ends early fails the load instead of being read past.
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
+    auto* source = static_cast<pngSource_t*>(png_get_io_ptr(png));
+    if (length > source->size - source->position) png_error(png, "file ends early");
+    std::memcpy(out, source->data + source->position, length);
+    source->position += length;
+}
+
+// Header, transforms to 8-bit RGBA and the size; false on a libpng error.
+bool ReadPNGHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32* height, int* colorType) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_info(png, info);
+    *colorType = png_get_color_type(png, info);
+    if (*colorType == PNG_COLOR_TYPE_PALETTE) return true;
+    png_set_strip_16(png);
+    png_set_interlace_handling(png);
+    if (*colorType == PNG_COLOR_TYPE_GRAY || *colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        png_set_expand_gray_1_2_4_to_8(png);
+        png_set_gray_to_rgb(png);
+    }
+    if (!(*colorType & PNG_COLOR_MASK_ALPHA)) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    *colorType = png_get_color_type(png, info);
+    *width = png_get_image_width(png, info);
+    *height = png_get_image_height(png, info);
+    return true;
+}
+
+bool ReadPNGRows(png_structp png, png_infop info, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_image(png, rows);
+    png_read_end(png, info);
+    return true;
+}
+
+bool WriteRows(png_structp png, png_infop info, FILE* file, png_bytepp rows, int32 width, int32 height, int colorType) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colorType,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, info);
+    return true;
+}
+
+png_bytepp RowTable(uint8* pixels, size_t rowBytes, int32 height, bool lastFirst) {
+    auto* rows = static_cast<png_bytepp>(QEL_MALLOC(sizeof(png_bytep) * static_cast<size_t>(height > 0 ? height : 1), g_tagStatic));
+    for (int32 i = 0; i < height; i++) {
+        const int32 row = lastFirst ? height - 1 - i : i;
+        rows[i] = pixels + static_cast<size_t>(row) * rowBytes;
+    }
+    return rows;
+}
+
+}  // namespace
+
+void qelImage::ReadPNG(const uint8* data, size_t size) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PNGError, PNGWarning);
+    if (!png) g_pSystem->Error("Failed to create png read struct");
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        g_pSystem->Error("Failed to create png info struct");
+    }
+    pngSource_t source = {data, size, 0};
+    png_set_read_fn(png, &source, ReadFromMemory);
+    png_set_user_limits(png, MAX_SIDE, MAX_SIDE);
+
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int colorType = 0;
+    const bool header = ReadPNGHeader(png, info, &width, &height, &colorType);
+    if (header && colorType == PNG_COLOR_TYPE_PALETTE) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        g_pSystem->Error("Paletted PNGs is not yet supported");
+    }
+    if (!header) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return Refuse("not a PNG that can be read");
+    }
+    qelAssert(colorType == PNG_COLOR_TYPE_RGB_ALPHA);
+    AllocateExact(static_cast<int32>(width), static_cast<int32>(height), true);
+    png_bytepp rows = RowTable(m_pData, RowBytes(), m_height, false);
+    const bool read = ReadPNGRows(png, info, rows);
+    QEL_FREE(rows);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!read) Refuse("PNG data is damaged");
+}
+
+png_structp qelImage::CreatePNGWriteStruct() {
+    return png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PNGError, PNGWarning);
+}
+
+void qelImage::DestroyPNGWriteStruct(png_structp png) {
+    if (png) png_destroy_write_struct(&png, nullptr);
+}
+
+bool qelImage::WritePNG(FILE* file, png_structp png) const {
+    if (!file || !png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) g_pSystem->Error("Failed creating PNG info_ptr");
+    png_bytepp rows = RowTable(m_pData, RowBytes(), m_height, true);
+    const int colorType = m_hasAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+    const bool written = m_pData && WriteRows(png, info, file, rows, m_width, m_height, colorType);
+    png_destroy_info_struct(png, &info);
+    QEL_FREE(rows);
+    return written;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The renderer's GL tests: the rendering interface in either uniform-block
+// mode with the renderer's blocks and a fresh matrix stack, and reading a
+// block's bytes back from wherever the mode keeps them.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "renderer/image.h"
+#include "renderer/matrixStackLocal.h"
+#include "renderer/uniformBlocks.h"
+#include "rhi/glDrawUtil.h"
+#include "rhi/opengl/rhiOpenGLBuffers.h"
+
+namespace rendertest {
+
+class RendererGLTest : public gltest::DrawGLTest {
+protected:
+    void SetUp() override {
+        gltest::DrawGLTest::SetUp();
+        g_pMatrixStack->Init();
+    }
+
+    // The block's current bytes: its CPU copy when emulated, else its buffer.
+    static std::vector<uint8> BlockBytes(const qelSharedPtr<qelRHIUniformBuffer>& block) {
+        std::vector<uint8> bytes(block->m_dwSize);
+        const auto* gl = static_cast<const qelRHIUniformBufferGL*>(block.Get());
+        if (gl->EmulatedData()) {
+            std::memcpy(bytes.data(), gl->EmulatedData(), bytes.size());
+            return bytes;
+        }
+        qglBindBuffer(GL_COPY_READ_BUFFER, block->m_pBuffer->m_handle);
+        qglGetBufferSubData(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(bytes.size()), bytes.data());
+        qglBindBuffer(GL_COPY_READ_BUFFER, 0);
+        return bytes;
+    }
+
+    static qelMatrix MatrixAt(const std::vector<uint8>& bytes, uint32 offset) {
+        qelMatrix m;
+        std::memcpy(m.m, bytes.data() + offset, sizeof(m.m));
+        return m;
+    }
+};
+
+// Writes RGBA rows (bottom row first) as "test-output/<name>.png" below the
+// working folder, for a person to look at.
+inline void SaveReadback(const std::vector<uint8>& pixels, int width, int height, const std::string& name) {
+    std::filesystem::create_directories("test-output");
+    std::vector<uint8> copy = pixels;
+    qelImage image;  // wraps the rows at their exact size
+    image.m_pData = copy.data();
+    image.m_width = image.m_pictureWidth = width;
+    image.m_height = image.m_pictureHeight = height;
+    FILE* file = std::fopen(("test-output/" + name + ".png").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = qelImage::CreatePNGWriteStruct();
+    EXPECT_TRUE(image.WritePNG(file, png));
+    qelImage::DestroyPNGWriteStruct(png);
+    std::fclose(file);
+}
+
+}  // namespace rendertest
