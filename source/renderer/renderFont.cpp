@@ -13,17 +13,19 @@
 #include "rhi/rhi.h"
 #include "system/system.h"
 
+// The fonts own their entries; they live until Clear.
+qelHashMap<qelStr, qelFont*>& Font_Table() {
+    static auto* s_pFonts = new qelHashMap<qelStr, qelFont*>();
+    return *s_pFonts;
+}
+
 namespace {
 
 constexpr int32 FILTER_LINEAR = 1;
 constexpr int32 FILTER_NEAREST = 2;
 constexpr uint8 LINE_FEED = 10;
 
-// The fonts own their entries; they live until Clear.
-qelHashMap<qelStr, qelFont*>& Fonts() {
-    static auto* s_pFonts = new qelHashMap<qelStr, qelFont*>();
-    return *s_pFonts;
-}
+qelHashMap<qelStr, qelFont*>& Fonts() { return Font_Table(); }
 
 float EffectiveScale(const qelFont* font, float scale) { return (scale <= 0.01f ? 1.0f : scale) * font->m_scale; }
 

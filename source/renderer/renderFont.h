@@ -5,6 +5,7 @@
 // whole run. Text is a byte string: every byte selects one of 256 glyphs.
 
 #include "core/types.h"
+#include "framework/hashMap.h"
 #include "framework/kstring.h"
 #include "framework/refCount.h"
 
@@ -41,6 +42,15 @@ public:
     static float CharAdvance(const qelFont* font, uint8 code);
     // Removes every font.
     static void Clear();
+    // The TrueType font of the file at the size, rasterised into one atlas
+    // on the first request; a missing file gives a font not loaded.
+    static qelFont* AllocTrueType(const char* path, float size, bool distanceField, int32 filter);
+    // Builds every TrueType font again in place (after a renderer restart),
+    // so pointers that the user interface and HUD hold stay valid.
+    static void RebuildTrueTypeFonts();
+    // The side of the square atlas for glyphs covering `sum` pixels: 2s for
+    // the least s = 2^j (j 1..12) with s * s >= sum; 0 when none fits.
+    static int32 AtlasSide(int64 sum);
 
     // One quad per byte into the batch, one draw; a scale of 0.01 or less
     // counts as 1. Nothing happens for an empty text or a font not loaded.
@@ -82,3 +92,6 @@ public:
     qelStr m_filePath;
     qelStr m_keyName;
 };
+
+// The font table by name; the fonts are its entries' own.
+qelHashMap<qelStr, qelFont*>& Font_Table();

@@ -7,6 +7,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -180,4 +182,93 @@ TEST(FontDeathTest, AMapCharCodeOutsideTheTableIsReportedWithTheFile) {
             qelFont::Get("broken");
         },
         testing::ExitedWithCode(1), "mapchar 300 is not a code 0..255 in fonts/broken.qfont");
+}
+
+TEST(FontAtlas, SideForAGlyphSum) {
+    const struct {
+        int64 sum;
+        int32 side;
+    } cases[] = {{1, 4}, {4, 4}, {5, 8}, {5000, 256}, {16384, 256}, {16385, 512}, {int64(4096) * 4096, 8192},
+                 {int64(4096) * 4096 + 1, 0}};
+    for (const auto& c : cases) EXPECT_EQ(qelFont::AtlasSide(c.sum), c.side) << c.sum;
+}
+
+namespace {
+
+constexpr const char* DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class TrueTypeGL : public FontGL {
+protected:
+    void SetUp() override {
+        FontGL::SetUp();
+        std::ifstream file(DEJAVU, std::ios::binary);
+        if (!file) GTEST_SKIP() << "needs fonts-dejavu-core";
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        m_baseDir.Write("fonts/DejaVuSans.ttf", bytes.str());
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Emulated, TrueTypeGL, testing::Values(false), ModeName);
+
+}  // namespace
+
+TEST_P(TrueTypeGL, AtlasesPerSizeAndSharedFonts) {
+    const struct {
+        float size;
+        int32 side;
+    } sizes[] = {{12.0f, 256}, {18.0f, 512}, {48.0f, 1024}};
+    for (const auto& s : sizes) {
+        qelFont* font = qelFont::AllocTrueType("fonts/DejaVuSans.ttf", s.size, false, 2);
+        ASSERT_TRUE(font->m_bLoaded) << s.size;
+        ASSERT_TRUE(font->m_pTexture.IsValid());
+        EXPECT_EQ(font->m_pTexture->m_width, s.side) << s.size;
+        EXPECT_EQ(font->m_pTexture->m_height, s.side) << s.size;
+        EXPECT_EQ(qelFont::AllocTrueType("fonts/DejaVuSans.ttf", s.size, true, 1), font);
+    }
+    qelFont* font = qelFont::AllocTrueType("fonts/DejaVuSans.ttf", 18.0f, false, 2);
+    EXPECT_STREQ(font->m_keyName.c_str(), "fonts/DejaVuSans_18.000000");
+    EXPECT_TRUE(font->m_bTrueType);
+    EXPECT_TRUE(font->m_bNoDistanceField);
+    // Windows-1252: 128 is the euro sign, not the face's box for a missing
+    // character (which 129, a hole in the set, gets).
+    EXPECT_GT(font->m_glyphs[128].width, 0);
+    EXPECT_NE(font->m_glyphs[128].height, font->m_glyphs[129].height);
+    EXPECT_GT(font->m_trueTypeGlyphs['A'].advanceX, 0);
+
+    qelFont* missing = qelFont::AllocTrueType("fonts/none.ttf", 18.0f, false, 2);
+    EXPECT_FALSE(missing->m_bLoaded);
+}
+
+TEST_P(TrueTypeGL, ARebuildKeepsTheFontObjects) {
+    qelFont* font = qelFont::AllocTrueType("fonts/DejaVuSans.ttf", 12.0f, false, 2);
+    qelTexture* atlas = font->m_pTexture.Get();
+    const qelGlyph before = font->m_glyphs['g'];
+    g_pRenderResources->Restart();
+    EXPECT_EQ(qelFont::AllocTrueType("fonts/DejaVuSans.ttf", 12.0f, false, 2), font);
+    EXPECT_EQ(font->m_pTexture.Get(), atlas);
+    ASSERT_TRUE(atlas->m_pTexture.IsValid());
+    EXPECT_EQ(font->m_glyphs['g'].x, before.x);
+    EXPECT_EQ(font->m_glyphs['g'].height, before.height);
+}
+
+TEST_P(FontGL, TheDistanceFieldProgramBuildsAndShapesTheEdge) {
+    m_baseDir.Write("progs/distanceField.shader", ReadGameDataFile("progs/distanceField.shader"));
+    auto* program = static_cast<qelRHIShaderGL*>(g_rhiShaderManagerGL.FindShader("progs/distanceField"));
+    ASSERT_TRUE(program->IsLinked()) << m_system.All();
+    EXPECT_NE(program->m_program, static_cast<qelRHIShaderGL*>(g_rhiShaderManagerGL.DefaultShader())->m_program);
+
+    // Full coverage stays opaque, none vanishes.
+    const uint8 coverage[2 * 4] = {255, 255, 255, 255, 255, 255, 255, 0};
+    qelRefCountPtr<qelRHITexture> texture =
+        State().Create2DTexture(coverage, RTW_CLAMP, RTF_NEAREST, RTDF_RGBA, RTPF_RGBA8, 0, 2, 1, 1);
+    State().BindTexture(texture.Get());
+    program->Bind();
+    Clear(0.0f, 0.0f, 1.0f);
+    State().SetBlend(true);
+    State().SetBlendFunc(RBF_SRC_ALPHA, RBF_ONE_MINUS_SRC_ALPHA, RBF_ZERO, RBF_ZERO);
+    DrawClientQuad(Quad(-1, -1, 1, 1, RED));
+    State().SetBlend(false);
+    const std::vector<uint8> pixels = ReadViewport();
+    EXPECT_EQ(At(pixels, W, W / 4, H / 2), RED);
+    EXPECT_EQ(At(pixels, W, 3 * W / 4, H / 2), BLUE);
 }
