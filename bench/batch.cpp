@@ -1,11 +1,14 @@
 // The vertex batch: 10,000 small quads queued and flushed through the batch
 // against the same geometry, prebuilt once, handed straight to DrawElements;
-// and the queueing alone. Real OpenGL in a hidden window: run under xvfb-run
+// and the queueing alone. Text: 30 console-length lines drawn with a bitmap
+// font against the same number of bare AddQuad calls and flushes, and the
+// lines measured. Real OpenGL in a hidden window: run under xvfb-run
 // when there is no display. Both draws wait for the GPU, so the difference
 // is the batch's own work.
 
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "core/cvar.h"
@@ -13,6 +16,7 @@
 #include "renderer/draw2D.h"
 #include "renderer/matrixStack.h"
 #include "renderer/render.h"
+#include "renderer/renderFont.h"
 #include "rhi/opengl/glFunctions.h"
 #include "rhi/rhi.h"
 #include "support/glContext.h"
@@ -100,5 +104,79 @@ void BM_BatchQueueOnly(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * QUADS);
 }
 BENCHMARK(BM_BatchQueueOnly)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+constexpr int LINES = 30;
+constexpr int LINE_LENGTH = 100;
+
+// A bitmap font whose every glyph is 8 x 16 over no texture.
+qelFont& BenchFont() {
+    static qelFont* s_pFont = [] {
+        auto* font = new qelFont();
+        for (int c = 0; c < qelFont::NUM_GLYPHS; c++) qelFont::SetGlyph(font, c, 0, 0, 8, 16, 0);
+        font->m_bLoaded = true;
+        font->m_bNoDistanceField = true;
+        return font;
+    }();
+    return *s_pFont;
+}
+
+const std::vector<std::string>& Lines() {
+    static std::vector<std::string> lines = [] {
+        std::vector<std::string> text;
+        for (int i = 0; i < LINES; i++) {
+            std::string line;
+            for (int c = 0; c < LINE_LENGTH; c++) line += static_cast<char>(' ' + (i * 7 + c) % 95);
+            text.push_back(line);
+        }
+        return text;
+    }();
+    return lines;
+}
+
+void BM_DrawStringLines(benchmark::State& state) {
+    BatchBench& bench = BatchBench::Get();
+    if (!bench.ready) return state.SkipWithError(TestGLWindow::LastError().c_str());
+    qelFont& font = BenchFont();
+    for (auto _ : state) {
+        for (int i = 0; i < LINES; i++) {
+            qelFont::DrawString(&font, Lines()[i].c_str(), 0.0f, static_cast<float>(i * 16), 1.0f, false, COLOR, COLOR);
+        }
+        qglFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * LINES * LINE_LENGTH);
+}
+BENCHMARK(BM_DrawStringLines)->Unit(benchmark::kMicrosecond);
+
+void BM_BareQuadLines(benchmark::State& state) {
+    BatchBench& bench = BatchBench::Get();
+    if (!bench.ready) return state.SkipWithError(TestGLWindow::LastError().c_str());
+    for (auto _ : state) {
+        for (int i = 0; i < LINES; i++) {
+            for (int c = 0; c < LINE_LENGTH; c++) {
+                g_batchedVertices.AddQuad(static_cast<float>(c * 8), static_cast<float>(i * 16), 0, 8, 16, 0, 0, 1, 1,
+                                          COLOR);
+            }
+            g_batchedVertices.DrawTriangles();
+        }
+        qglFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * LINES * LINE_LENGTH);
+}
+BENCHMARK(BM_BareQuadLines)->Unit(benchmark::kMicrosecond);
+
+void BM_StringWidthLines(benchmark::State& state) {
+    qelFont& font = BenchFont();
+    for (auto _ : state) {
+        float total = 0.0f;
+        for (const std::string& line : Lines()) total += qelFont::StringWidth(&font, line.c_str(), 1.0f, 0);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * LINES * LINE_LENGTH);
+}
+BENCHMARK(BM_StringWidthLines)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "core/consoleCanvas.h"
 #include "core/cvar.h"
 #include "core/session.h"
-#include "renderer/font.h"
+#include "renderer/renderFont.h"
 #include "system/input.h"
 #include "system/sdl/systemSDL.h"
 #include "system/system.h"

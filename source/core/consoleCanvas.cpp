@@ -2,7 +2,7 @@
 
 #include "renderer/batchedVertices.h"
 #include "renderer/draw2D.h"
-#include "renderer/font.h"
+#include "renderer/renderFont.h"
 #include "renderer/renderResources.h"
 #include "rhi/rhi.h"
 

@@ -7,7 +7,7 @@
 #include "core/cvar.h"
 #include "core/memPool.h"
 #include "framework/stack.h"
-#include "renderer/font.h"
+#include "renderer/renderFont.h"
 #include "renderer/statsLine.h"
 #include "system/parallelJobManager.h"
 

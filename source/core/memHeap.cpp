@@ -6,7 +6,7 @@
 
 #include "core/assert.h"
 #include "core/cmd.h"
-#include "renderer/font.h"
+#include "renderer/renderFont.h"
 #include "renderer/statsLine.h"
 #include "system/system.h"
 

@@ -6,7 +6,7 @@
 
 #include "math/mathlib.h"
 #include "renderer/draw2D.h"
-#include "renderer/font.h"
+#include "renderer/renderFont.h"
 #include "renderer/matrixStack.h"
 #include "renderer/statsLine.h"
 #include "rhi/rhi.h"

@@ -5,6 +5,7 @@
 
 #include "core/pakFile.h"
 #include "renderer/image.h"
+#include "renderer/renderFont.h"
 #include "rhi/rhi.h"
 #include "system/system.h"
 
@@ -195,7 +196,7 @@ void qelRenderResourcesLocal::Restart() {
         }
     }
     // Textures read from files are read again; empty ones are made again.
-    // Those with pixels of their own (glyph atlases) are rebuilt by their owners.
+    // Glyph atlases are rasterised again by the font rebuild below.
     for (qelResourceNode& list : m_textures) {
         for (qelResourceNode* node = list.m_pNext; node != &list; node = node->m_pNext) {
             auto* texture = static_cast<qelTexture*>(node->m_pOwner);
@@ -211,6 +212,7 @@ void qelRenderResourcesLocal::Restart() {
             if (!image.IsEmpty()) texture->Upload(image, texture->Wrap(), texture->Filter());
         }
     }
+    qelFont::RebuildTrueTypeFonts();
     FetchPrograms();
     if (qelRHI::cShaderManager) qelRHI::cShaderManager->ReloadShaders();
 }

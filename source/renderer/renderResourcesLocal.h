@@ -9,6 +9,8 @@ public:
     static constexpr int32 TABLE_SIZE = 2048;
     static constexpr int32 NUM_PROGRAMS = 9;
     static constexpr int32 NUM_WORLD_PROGRAMS = 10;
+    // Index of "progs/distanceField" among the programs.
+    static constexpr int32 PROGRAM_DISTANCE_FIELD = 5;
 
     enum builtIn_t {
         BT_DEFAULT,

@@ -80,18 +80,21 @@ TEST_P(UniformBlockLayouts, MembersLandAtTheirOffsetsAndEndAtTheSize) {
 namespace {
 
 // Each channel from a different block: the view width (RenderView 844), the
-// fog colour's green (WorldParams 20), the last skin matrix's last element
-// (ObjectParams) and the reflective power (MaterialParams 32).
-constexpr const char* BLOCK_COLOR_SHADER = R"(#include "uniformBlocks.inc"
-#ifdef SHADER_VERTEX
+// fog colour's green (WorldParams 20), the previous transform's last element
+// (ObjectParams 124) and the reflective power (MaterialParams 32).
+constexpr const char* BLOCK_COLOR_SHADER = R"(#ifdef SHADER_VERTEX
+#include "uniformBlocks.inc"
 var_in vec3 attrib0;
-void main() { gl_Position = vec4(attrib0, 1.0); }
+var_out vec4 vColor;
+void main() {
+    vColor = vec4(uViewWidth / 255.0, uFogColor.y, uPrevTransform[3][3], uReflectivePower);
+    gl_Position = vec4(attrib0, 1.0);
+}
 #endif
 #ifdef SHADER_PIXEL
+var_in vec4 vColor;
 var_out vec4 fragColor;
-void main() {
-    fragColor = vec4(uViewWidth / 255.0, uFogColor.y, uSkinMatrices[127][3][3], uReflectivePower);
-}
+void main() { fragColor = vColor; }
 #endif
 )";
 
@@ -143,8 +146,8 @@ TEST_P(UniformBlocksGL, AProgramReadsTheValuesWrittenIntoTheBlocks) {
     worldParams_t world{};
     world.fogColor[1] = 0.6f;
     g_worldParamsBlock->Update(&world, 0, 0);
-    const float skinLast = 0.4f;
-    g_objectParamsBlock->Update(&skinLast, 128 + 127 * 64 + 60, 4);
+    const float previousLast = 0.4f;
+    g_objectParamsBlock->Update(&previousLast, 64 + 60, 4);
     materialParams_t material{};
     material.reflectivePower = 1.0f;
     g_materialParamsBlock->Update(&material, 0, 0);
