@@ -93,5 +93,8 @@ public:
     qelStr m_keyName;
 };
 
+// The Unicode code point of a Windows-1252 byte: the set fonts are made of.
+uint32 Font_CodePoint1252(int32 code);
+
 // The font table by name; the fonts are its entries' own.
 qelHashMap<qelStr, qelFont*>& Font_Table();

@@ -30,7 +30,6 @@ constexpr uint32 WINDOWS_1252_HIGH[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E
                                           0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
 
-uint32 CodePoint(int32 code) { return code >= 128 && code < 160 ? WINDOWS_1252_HIGH[code - 128] : static_cast<uint32>(code); }
 
 // The path cut at its first "." and the size: "fonts/DejaVuSans_18.000000".
 qelStr KeyName(const char* path, float size) {
@@ -77,7 +76,7 @@ void SetFaceMetrics(qelFont* font, FT_Face face, float size) {
 int64 CoverageSum(FT_Face face) {
     int64 sum = 0;
     for (int32 code = 0; code < qelFont::NUM_GLYPHS; code++) {
-        if (FT_Load_Char(face, CodePoint(code), FT_LOAD_RENDER)) continue;
+        if (FT_Load_Char(face, Font_CodePoint1252(code), FT_LOAD_RENDER)) continue;
         sum += static_cast<int64>(face->glyph->bitmap.width) * face->glyph->bitmap.rows;
     }
     return sum;
@@ -86,7 +85,7 @@ int64 CoverageSum(FT_Face face) {
 void PackGlyphs(qelFont* font, FT_Face face, qelImage& atlas) {
     std::vector<uint8> block;
     for (int32 code = 0; code < qelFont::NUM_GLYPHS; code++) {
-        if (FT_Load_Char(face, CodePoint(code), FT_LOAD_RENDER)) continue;
+        if (FT_Load_Char(face, Font_CodePoint1252(code), FT_LOAD_RENDER)) continue;
         const FT_GlyphSlot slot = face->glyph;
         const int32 width = static_cast<int32>(slot->bitmap.width);
         const int32 rows = static_cast<int32>(slot->bitmap.rows);
@@ -159,6 +158,10 @@ void Build(qelFont* font) {
 }
 
 }  // namespace
+
+uint32 Font_CodePoint1252(int32 code) {
+    return code >= 128 && code < 160 ? WINDOWS_1252_HIGH[code - 128] : static_cast<uint32>(code);
+}
 
 int32 qelFont::AtlasSide(int64 sum) {
     for (int32 j = 1; j <= LARGEST_ATLAS_EXPONENT; j++) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/cvar.h"
+#include "core/pakFile.h"
 #include "renderer/batchedVertices.h"
 #include "renderer/draw2D.h"
 #include "renderer/renderFont.h"
@@ -154,6 +155,47 @@ TEST_P(FontGL, GlyphsLandWhereTheirRecordsSay) {
     EXPECT_EQ(At(centred, W, 95, H - 1 - 102), GREEN);
     EXPECT_EQ(At(centred, W, 94, H - 1 - 102), BLACK);
 }
+
+#ifdef QEL_GAME_PACKAGE
+// The console font the build makes from a monospaced face: every character
+// one cell wide, and glyphs upright (a "T" has its bar in its top row).
+TEST_P(FontGL, TheConsoleFontOfTheGamePackageDrawsUprightMonospacedGlyphs) {
+    g_pPakFile->Init();
+    g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+    qelFont* font = qelFont::Get("confont");
+    ASSERT_TRUE(font->m_bLoaded) << m_system.All();
+    EXPECT_TRUE(font->m_bNoDistanceField);
+    const qelGlyph& cell = font->m_glyphs['W'];
+    for (int code : {int('i'), int('m'), int(' '), int('0'), 0xE9, 0x80}) {
+        EXPECT_EQ(font->m_glyphs[code].width, cell.width) << code;
+        EXPECT_EQ(font->m_glyphs[code].height, cell.height) << code;
+    }
+    ASSERT_GT(cell.width, 4);
+
+    Clear(0.0f, 0.0f, 0.0f);
+    Draw_SetOrtho2D(0.0f, 0.0f, static_cast<float>(W), static_cast<float>(H));
+    qelFont::DrawString(font, "T ", 40.0f, 40.0f, 1.0f, false, {255, 0, 0, 255}, {255, 0, 0, 255});
+    const std::vector<uint8> pixels = ReadViewport();
+    SaveReadback(pixels, W, H, "consoleFont");
+    g_pPakFile->Shutdown();
+    // Lit pixels of one cell's rows top..bottom-1 (rows counted downwards).
+    auto lit = [&](int left, int top, int bottom) {
+        int count = 0;
+        for (int y = top; y < bottom; y++) {
+            for (int x = left; x < left + cell.width; x++) count += At(pixels, W, x, H - 1 - y)[0] > 128 ? 1 : 0;
+        }
+        return count;
+    };
+    std::vector<int> rows;
+    for (int y = 40; y < 40 + cell.height; y++) {
+        if (lit(40, y, y + 1) > 0) rows.push_back(y);
+    }
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_GT(lit(40, rows.front(), rows.front() + 1), lit(40, rows.back(), rows.back() + 1))
+        << "the T's bar is its first lit row, its stem its last";
+    EXPECT_EQ(lit(40 + cell.width, 40, 40 + cell.height), 0) << "a space draws nothing";
+}
+#endif
 
 namespace {
 

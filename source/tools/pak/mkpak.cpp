@@ -1,6 +1,10 @@
 // qelpak: packs a folder into a package (a zip archive) the game mounts.
 //
-//   qelpak <package.qpf> <folder>
+//   qelpak <package.qpf> <folder> [<folder> ...]
+//
+// Several folders (the data sources and the files the build generates) pack
+// into one package; a name that two of them hold is refused, since the game
+// matches names without regard to letter case.
 //
 // The package is reproducible: entries in byte order of their paths, one fixed
 // DOS time stamp, deflate at one fixed level (an entry that does not shrink is
@@ -11,6 +15,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -89,7 +94,12 @@ bool Deflate(const std::string& input, std::string& output) {
     return result == Z_STREAM_END;
 }
 
-bool CollectFiles(const fs::path& folder, std::vector<std::string>& names) {
+struct SourceFile {
+    std::string name;
+    fs::path folder;
+};
+
+bool CollectFiles(const fs::path& folder, std::vector<SourceFile>& files) {
     std::error_code error;
     fs::recursive_directory_iterator it(folder, error), end;
     if (error) {
@@ -103,14 +113,30 @@ bool CollectFiles(const fs::path& folder, std::vector<std::string>& names) {
             if (it->is_directory()) it.disable_recursion_pending();
             continue;
         }
-        if (it->is_regular_file()) names.push_back(relative.generic_string());
+        if (it->is_regular_file()) files.push_back({relative.generic_string(), folder});
     }
     if (error) {
         std::fprintf(stderr, "qelpak: cannot list %s: %s\n", folder.c_str(), error.message().c_str());
         return false;
     }
-    std::sort(names.begin(), names.end());
     return true;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// In byte order of their names; false when two folders hold one name.
+bool SortFiles(std::vector<SourceFile>& files) {
+    std::sort(files.begin(), files.end(), [](const SourceFile& a, const SourceFile& b) { return a.name < b.name; });
+    std::vector<std::string> lowered;
+    for (const SourceFile& file : files) lowered.push_back(Lower(file.name));
+    std::sort(lowered.begin(), lowered.end());
+    const auto twin = std::adjacent_find(lowered.begin(), lowered.end());
+    if (twin == lowered.end()) return true;
+    std::fprintf(stderr, "qelpak: %s is in more than one folder\n", twin->c_str());
+    return false;
 }
 
 bool AddEntry(const fs::path& folder, const std::string& name, ByteWriter& out, std::vector<PackEntry>& entries) {
@@ -219,26 +245,28 @@ bool WritePackage(const fs::path& target, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: qelpak <package.qpf> <folder>\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: qelpak <package.qpf> <folder> [<folder> ...]\n");
         return 2;
     }
     const fs::path target = argv[1];
-    const fs::path folder = argv[2];
-    std::vector<std::string> names;
-    if (!CollectFiles(folder, names)) return 1;
-    if (names.size() > MAX_ENTRIES) {
-        std::fprintf(stderr, "qelpak: %zu files, a package holds at most %zu\n", names.size(), MAX_ENTRIES);
+    std::vector<SourceFile> files;
+    for (int i = 2; i < argc; i++) {
+        if (!CollectFiles(argv[i], files)) return 1;
+    }
+    if (!SortFiles(files)) return 1;
+    if (files.size() > MAX_ENTRIES) {
+        std::fprintf(stderr, "qelpak: %zu files, a package holds at most %zu\n", files.size(), MAX_ENTRIES);
         return 1;
     }
     ByteWriter out;
     std::vector<PackEntry> entries;
-    for (const std::string& name : names) {
-        if (name.size() > MAX_NAME) {
-            std::fprintf(stderr, "qelpak: %s: names are limited to %zu bytes\n", name.c_str(), MAX_NAME);
+    for (const SourceFile& file : files) {
+        if (file.name.size() > MAX_NAME) {
+            std::fprintf(stderr, "qelpak: %s: names are limited to %zu bytes\n", file.name.c_str(), MAX_NAME);
             return 1;
         }
-        if (!AddEntry(folder, name, out, entries)) return 1;
+        if (!AddEntry(file.folder, file.name, out, entries)) return 1;
     }
     WriteDirectory(entries, out);
     if (!WritePackage(target, out.Data())) return 1;

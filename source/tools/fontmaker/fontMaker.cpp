@@ -1,0 +1,158 @@
+// qelfontmaker: rasterises a TrueType face into a bitmap font the game reads,
+// a ".qfont" description and its TGA atlas, for the fonts the game asks for by
+// name ("confont" for the console).
+//
+//   qelfontmaker <face.ttf> <pixel size> <font name> <output folder>
+//
+// Writes <output folder>/fonts/<font name>.qfont and .tga. Every glyph gets a
+// cell of the face's advance and line height with the glyph placed on the
+// baseline inside it, so a monospaced face keeps its columns and the font
+// needs no vertical offsets. The atlas is white with the glyph's coverage as
+// alpha; the description says "nosdf" because coverage is no distance field.
+// The output depends only on the face and the arguments.
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "renderer/image.h"
+#include "renderer/renderFont.h"
+
+namespace {
+
+constexpr int FIRST_CODE = 32;
+constexpr int LAST_CODE = 255;
+constexpr int LARGEST_ATLAS = 2048;
+
+struct GlyphCell {
+    int code = 0;
+    int x = 0;
+    int y = 0;
+};
+
+struct FaceMetrics {
+    int advance = 0;
+    int ascent = 0;
+    int lineHeight = 0;
+};
+
+FaceMetrics MeasureFace(FT_Face face) {
+    FaceMetrics metrics;
+    metrics.ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
+    metrics.lineHeight = static_cast<int>((face->size->metrics.height + 63) >> 6);
+    for (int code = FIRST_CODE; code <= LAST_CODE; code++) {
+        if (FT_Load_Char(face, Font_CodePoint1252(code), FT_LOAD_DEFAULT)) continue;
+        const int advance = static_cast<int>((face->glyph->advance.x + 63) >> 6);
+        if (advance > metrics.advance) metrics.advance = advance;
+    }
+    return metrics;
+}
+
+// One cell as RGBA: white, the coverage as alpha, the bitmap on the baseline.
+std::vector<uint8> RenderCell(FT_Face face, int code, const FaceMetrics& metrics) {
+    std::vector<uint8> cell(static_cast<size_t>(metrics.advance * metrics.lineHeight) * 4, 0);
+    if (FT_Load_Char(face, Font_CodePoint1252(code), FT_LOAD_RENDER)) return cell;
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    const int left = face->glyph->bitmap_left;
+    const int top = metrics.ascent - face->glyph->bitmap_top;
+    for (int row = 0; row < static_cast<int>(bitmap.rows); row++) {
+        const int y = top + row;
+        if (y < 0 || y >= metrics.lineHeight) continue;
+        for (int column = 0; column < static_cast<int>(bitmap.width); column++) {
+            const int x = left + column;
+            if (x < 0 || x >= metrics.advance) continue;
+            const uint8 coverage = bitmap.buffer[row * bitmap.pitch + column];
+            uint8* pixel = &cell[(static_cast<size_t>(y) * metrics.advance + x) * 4];
+            pixel[0] = pixel[1] = pixel[2] = 255;
+            pixel[3] = coverage;
+        }
+    }
+    return cell;
+}
+
+// Packs every cell into the smallest square atlas that takes them all.
+std::unique_ptr<qelImage> PackCells(FT_Face face, const FaceMetrics& metrics, std::vector<GlyphCell>& cells) {
+    for (int side = 64; side <= LARGEST_ATLAS; side *= 2) {
+        auto atlas = std::make_unique<qelImage>(side, side);
+        cells.clear();
+        bool fits = true;
+        for (int code = FIRST_CODE; code <= LAST_CODE && fits; code++) {
+            const std::vector<uint8> cell = RenderCell(face, code, metrics);
+            GlyphCell placed;
+            placed.code = code;
+            fits = atlas->Pack(cell.data(), metrics.advance, metrics.lineHeight, true, placed.x, placed.y);
+            cells.push_back(placed);
+        }
+        if (fits) return atlas;
+    }
+    return nullptr;
+}
+
+bool WriteDescription(const std::filesystem::path& path, const std::string& name, const FaceMetrics& metrics,
+                      const std::vector<GlyphCell>& cells) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    std::fprintf(file, "// Made by qelfontmaker: %d x %d cells.\n", metrics.advance, metrics.lineHeight);
+    std::fprintf(file, "filter linear\ntexture \"fonts/%s.tga\"\nnosdf\nmapchar {\n", name.c_str());
+    for (const GlyphCell& cell : cells) {
+        std::fprintf(file, "    %d %d %d %d %d 0\n", cell.code, cell.x, cell.y, metrics.advance, metrics.lineHeight);
+    }
+    std::fprintf(file, "}\n");
+    return std::fclose(file) == 0;
+}
+
+bool WriteAtlas(const std::filesystem::path& path, qelImage& atlas) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    // The TGA writer stores rows bottom first, which the reader turns back;
+    // flipped here, the atlas reads back as it was packed.
+    atlas.FlipVertically();
+    const bool written = atlas.WriteTGA(file);
+    return std::fclose(file) == 0 && written;
+}
+
+int Fail(const char* what, const char* name) {
+    std::fprintf(stderr, "qelfontmaker: %s %s\n", what, name);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: qelfontmaker <face.ttf> <pixel size> <font name> <output folder>\n");
+        return 2;
+    }
+    const int pixelSize = std::atoi(argv[2]);
+    if (pixelSize < 4 || pixelSize > 256) return Fail("pixel size out of range (4..256):", argv[2]);
+    const std::string name = argv[3];
+    const std::filesystem::path folder = std::filesystem::path(argv[4]) / "fonts";
+
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&library)) return Fail("cannot start FreeType for", argv[1]);
+    if (FT_New_Face(library, argv[1], 0, &face) || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize))) {
+        FT_Done_FreeType(library);
+        return Fail("cannot read the face", argv[1]);
+    }
+    const FaceMetrics metrics = MeasureFace(face);
+    std::vector<GlyphCell> cells;
+    const std::unique_ptr<qelImage> atlas = metrics.advance > 0 ? PackCells(face, metrics, cells) : nullptr;
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    if (!atlas) return Fail("the glyphs do not fit the largest atlas:", argv[1]);
+
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!WriteAtlas(folder / (name + ".tga"), *atlas)) return Fail("cannot write the atlas of", name.c_str());
+    if (!WriteDescription(folder / (name + ".qfont"), name, metrics, cells)) {
+        return Fail("cannot write the description of", name.c_str());
+    }
+    return 0;
+}
