@@ -50,6 +50,10 @@ public:
     }
 
     void Clear() { m_dwCount = 0; }
+    // Drops the top item (its slot stays allocated).
+    void Pop() {
+        if (m_dwCount > 0) m_dwCount--;
+    }
     T* Begin() { return m_pItems; }
     T* End() { return m_pItems + m_dwCount; }
     uint32 Count() const { return m_dwCount; }

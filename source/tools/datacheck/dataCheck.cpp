@@ -1,6 +1,6 @@
 // Checks the packed game data at build time: every text file of the package
 // goes through the preprocessor, and the actor definitions, flag sets and
-// actor effects load through their own readers. A diagnostic, a parser error
+// actor effects and the sound shaders load through their own readers. A diagnostic, a parser error
 // or a warning fails the build instead of the player's start-up.
 //
 //   qeldatacheck <package>
@@ -14,6 +14,7 @@
 #include "core/parser.h"
 #include "game/actorFactory.h"
 #include "game/actorFx.h"
+#include "game/soundShader.h"
 #include "system/system.h"
 
 namespace {
@@ -53,7 +54,9 @@ public:
     int32 m_warnings = 0;
 };
 
-bool IsTextFile(const qelStr& name) { return name.Contains(".txt") || name.Contains(".qafx"); }
+bool IsTextFile(const qelStr& name) {
+    return name.Contains(".txt") || name.Contains(".qafx") || name.Contains(".qsnd");
+}
 
 }  // namespace
 
@@ -75,6 +78,8 @@ int main(int argc, char** argv) {
     }
     g_pActorFactory->LoadDefinitions();
     g_pActorFxManager->LoadAll();
+    g_pSoundShaderManager->Init();
+    g_pSoundShaderManager->Shutdown();
     g_pPakFile->Shutdown();
     return system.m_warnings == 0 ? 0 : 1;
 }

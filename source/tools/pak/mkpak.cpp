@@ -1,6 +1,9 @@
 // qelpak: packs a folder into a package (a zip archive) the game mounts.
 //
-//   qelpak <package.qpf> <folder>
+//   qelpak <package.qpf> <folder> [<folder> ...]
+//
+// Several folders merge into one package (the build adds the files it makes
+// to data/); a name found in two of them is refused.
 //
 // The package is reproducible: entries in byte order of their paths, one fixed
 // DOS time stamp, deflate at one fixed level (an entry that does not shrink is
@@ -17,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -219,21 +223,31 @@ bool WritePackage(const fs::path& target, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: qelpak <package.qpf> <folder>\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: qelpak <package.qpf> <folder> [<folder> ...]\n");
         return 2;
     }
     const fs::path target = argv[1];
-    const fs::path folder = argv[2];
-    std::vector<std::string> names;
-    if (!CollectFiles(folder, names)) return 1;
-    if (names.size() > MAX_ENTRIES) {
-        std::fprintf(stderr, "qelpak: %zu files, a package holds at most %zu\n", names.size(), MAX_ENTRIES);
+    std::vector<std::pair<std::string, fs::path>> files;  // name, folder
+    for (int i = 2; i < argc; i++) {
+        std::vector<std::string> names;
+        if (!CollectFiles(argv[i], names)) return 1;
+        for (std::string& name : names) files.emplace_back(std::move(name), fs::path(argv[i]));
+    }
+    std::sort(files.begin(), files.end());
+    for (size_t i = 1; i < files.size(); i++) {
+        if (files[i].first != files[i - 1].first) continue;
+        std::fprintf(stderr, "qelpak: %s is in both %s and %s\n", files[i].first.c_str(),
+                     files[i - 1].second.c_str(), files[i].second.c_str());
+        return 1;
+    }
+    if (files.size() > MAX_ENTRIES) {
+        std::fprintf(stderr, "qelpak: %zu files, a package holds at most %zu\n", files.size(), MAX_ENTRIES);
         return 1;
     }
     ByteWriter out;
     std::vector<PackEntry> entries;
-    for (const std::string& name : names) {
+    for (const auto& [name, folder] : files) {
         if (name.size() > MAX_NAME) {
             std::fprintf(stderr, "qelpak: %s: names are limited to %zu bytes\n", name.c_str(), MAX_NAME);
             return 1;
