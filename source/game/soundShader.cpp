@@ -243,8 +243,10 @@ void qelSoundShaderManagerLocal::Update() {
 }
 
 void qelSoundShaderManagerLocal::UpdateInstance(qelSoundShaderInstance& instance) {
-    const float due = static_cast<float>(instance.entry->delay) * TICK_MS + static_cast<float>(instance.startTime);
-    if (due > static_cast<float>(SessionTime())) return;
+    // In double: in float 30 ticks after a start at 1000 ms round to exactly
+    // 1500 ms, and the sound would start a millisecond early.
+    const double due = instance.entry->delay * static_cast<double>(TICK_MS) + instance.startTime;
+    if (due > SessionTime()) return;
     if (instance.sourceIndex == -1) {
         StartOnSource(instance);
     } else {
