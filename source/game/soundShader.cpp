@@ -53,9 +53,9 @@ int32 SessionTime() { return g_pSession ? g_pSession->m_time : 0; }
 
 }  // namespace
 
-qelSoundShaderManagerLocal::~qelSoundShaderManagerLocal() {
-    for (qelSoundShader* shader : m_shaderList) delete shader;
-}
+// Shutdown frees the shaders; what is left at exit went with the "static"
+// tag's purge and must not be freed twice.
+qelSoundShaderManagerLocal::~qelSoundShaderManagerLocal() = default;
 
 void qelSoundShaderManagerLocal::Init() {
     qelArray<qelStr> files;

@@ -7,6 +7,7 @@
 // full and drives the sound object's sources every tick. A shader declares a
 // type; playing a type picks one of its shaders at random by weight.
 
+#include "core/memHeap.h"
 #include "core/types.h"
 #include "framework/array.h"
 #include "framework/kstring.h"
@@ -51,7 +52,8 @@ struct qelSoundShaderEntry {
     int32 type = -1;
 };
 
-struct qelSoundShader {
+// A tagged-heap record (tag "static").
+struct qelSoundShader : public qelHeapObject {
     // Types index an array of lists, so they are kept to a sane bound.
     static constexpr int32 MAX_TYPE = 65535;
 
