@@ -338,3 +338,30 @@ TEST_F(SoundShaderTest, AReferenceOutOfRangeWarnsAndPlaysNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SoundShaderTest, VoicesPlayAtTheVoiceVolume) {
+    ScopedCvar voiceVolume(g_voicevolume, "0.5");
+    WriteShader("line.qsnd", 0, {Entry("bVoice = 1")}, "volume_min = 10 volume_max = 10");
+    Play("line.qsnd");
+    ASSERT_EQ(ActiveCount(), 1);
+    const qelSoundSource& source = m_sound.Source(Last().sourceIndex);
+    EXPECT_TRUE(source.voice);
+    EXPECT_FLOAT_EQ(source.volume, 0.5f);
+}
+
+TEST_F(SoundShaderPoolTest, VoicesAndLoopsAreNeverStolen) {
+    WriteShader("v50.qsnd", 11, {Entry("priority = 50 bVoice = 1")});
+    WriteShader("l50.qsnd", 12, {Entry("priority = 50")});
+    qelActor& enemy = m_actors[1];
+    for (int32 i = 0; i < 62; i++) Play("v50.qsnd", &m_actors[0]);
+    // A loop holds its type for its emitter, so the two come from two actors.
+    Play("l50.qsnd", &m_actors[0], true);
+    Play("l50.qsnd", &m_actors[2], true);
+    ASSERT_EQ(ActiveCount(), 64);
+    Play("p60.qsnd", &enemy);
+    EXPECT_EQ(CountOf(60), 0);
+}
+
+}  // namespace
