@@ -150,10 +150,9 @@ void qelSoundShaderManagerLocal::PlaySoundByName(const qelStr& path, float volum
 
 // One instance per emitter and type for bOneInstancePerSource; a looping
 // instance holds its type for its emitter whatever the new entry says.
-bool qelSoundShaderManagerLocal::IsDuplicate(const qelSoundShaderEntry& entry, const qelActor* actor) const {
-    auto& pool = const_cast<qelStack<qelSoundShaderInstance>&>(m_pool);
-    for (uint32 i = 0; i < pool.Count(); i++) {
-        const qelSoundShaderInstance& other = pool[i];
+bool qelSoundShaderManagerLocal::IsDuplicate(const qelSoundShaderEntry& entry, const qelActor* actor) {
+    for (uint32 i = 0; i < m_pool.Count(); i++) {
+        const qelSoundShaderInstance& other = m_pool[i];
         if (!other.active || other.actor != actor || !other.entry || other.entry->type != entry.type) continue;
         if ((entry.flags & SSF_ONEINSTANCEPERSOURCE) || other.looping) return true;
     }

@@ -62,8 +62,6 @@ public:
     int32 NumTypeLists() const { return static_cast<int32>(m_typeLists.Length()); }
     // The audible radius: the map's, else the default.
     float Radius() const;
-    // Drops every type list too (the tests start from nothing).
-    void ClearTypeLists() { m_typeLists.Empty(); }
 
 private:
     using typeList_t = qelSelectionList<qelStr>;
@@ -74,7 +72,7 @@ private:
     void ParseEnvelope(qelLexer* lexer, qelSoundEnvelope& envelope);
     void AddToTypeList(const qelSoundShader* shader);
 
-    bool IsDuplicate(const qelSoundShaderEntry& entry, const qelActor* actor) const;
+    bool IsDuplicate(const qelSoundShaderEntry& entry, const qelActor* actor);
     qelSoundShaderInstance* FreeInstance(const qelSoundShaderEntry& entry, qelActor* actor);
     qelSoundShaderInstance* StealInstance(const qelSoundShaderEntry& entry, qelActor* actor);
     void StartInstance(qelSoundShaderInstance& instance, const qelSoundShaderEntry& entry, qelActor* actor,
