@@ -1,17 +1,24 @@
 #include "game/actorSounds.h"
 
+#include "game/soundShader.h"
+
 namespace {
 
-// No sound shaders yet: actors play nothing.
-class qelActorSoundsSilent final : public qelActorSounds {
+// Actors play their shaders at full volume, as their own emitter, from the
+// origin they are given.
+class qelActorSoundShaders final : public qelActorSounds {
 public:
-    void PlaySound(int32, qelActor*, const qelVec3&, bool) override {}
-    void PlaySoundByName(const char*, qelActor*, const qelVec3&, bool) override {}
-    void StopSound(qelActor*) override {}
-    void StopLoopingSounds(qelActor*) override {}
+    void PlaySound(int32 index, qelActor* source, const qelVec3& origin, bool looping) override {
+        g_pSoundShaderManager->PlaySound(index, 1.0f, source, origin, looping, false, false);
+    }
+    void PlaySoundByName(const char* name, qelActor* source, const qelVec3& origin, bool looping) override {
+        g_pSoundShaderManager->PlaySoundByName(qelStr(name), 1.0f, source, origin, looping, false, false);
+    }
+    void StopSound(qelActor* source) override { g_pSoundShaderManager->StopActorSounds(source); }
+    void StopLoopingSounds(qelActor* source) override { g_pSoundShaderManager->StopLoopingSounds(source); }
 };
 
-qelActorSoundsSilent s_actorSounds;
+qelActorSoundShaders s_actorSounds;
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #pragma once
 // The sound-shader calls an actor makes: play a shader by reference index or
-// by name at the actor, and stop the actor's sounds. Silent until the sound
-// shaders answer them.
+// by name at the actor, and stop the actor's sounds. The sound-shader
+// manager answers them.
 
 #include "core/types.h"
 #include "math/vector.h"

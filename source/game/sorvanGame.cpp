@@ -7,9 +7,12 @@
 #include "core/pakFile.h"
 #include "game/actorFactory.h"
 #include "game/actorFx.h"
+#include "game/soundShader.h"
+#include "math/matrix.h"
 #include "renderer/render.h"
 #include "system/timer.h"
 #include "system/input.h"
+#include "system/sound.h"
 #include "system/system.h"
 
 void qelSorvanGame::RegisterActions() {
@@ -51,18 +54,21 @@ void TimedStep(const char* label, void (*step)()) {
 void qelSorvanGame::Start() {
     TimedStep("qelRender::Init()", qelRender::Init);
     g_pActorFxManager->LoadAll();
+    g_pSoundShaderManager->Init();
     JobTask_Init();
 }
 
 void qelSorvanGame::Stop() {
     JobTask_WaitAndFree();
     g_pSystem->WriteConfig(CONFIG_FILE);
+    g_pSoundShaderManager->Shutdown();
 }
 
 // The tasks queued during a tick run while the frame is drawn.
 void qelSorvanGame::Tick() {
     JobTask_WaitAndFree();
     TickGameObjects();
+    TickSounds();
     JobTask_Submit();
 }
 
@@ -72,6 +78,14 @@ void qelSorvanGame::Draw() {
 
 // Key, mouse-button and controller-button events drive the bindings of the
 // local player whose controller sent them; the rest has no binding.
+// The listener stays at the origin looking along -z: shader positions are
+// already relative to the nearest player's view.
+void qelSorvanGame::TickSounds() {
+    static const qelMatrix identity;
+    for (int32 i = 0; i < 16; i++) g_pSound->m_listenerMatrix[i] = identity.m[i];
+    g_pSoundShaderManager->Update();
+}
+
 bool qelSorvanGame::ProcessInput(const qelInputEvent& event) {
     const int32 device = event.controller >= 0 && event.controller < MAX_SETS ? event.controller : 0;
     switch (event.type) {

@@ -25,4 +25,7 @@ public:
     // The bindable actions, in index order; registered before any
     // configuration file binds them.
     static void RegisterActions();
+
+private:
+    void TickSounds();
 };

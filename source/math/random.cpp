@@ -73,6 +73,8 @@ float RandRange(float a, float b) {
     return (1.0f - d) * b + d * a;
 }
 
+void SeedTwister(uint32 value) { Twister().seed(value); }
+
 int32 SysRand() { return TwisterShortDistribution()(Twister()); }
 
 int32 RandTwisterInt(int32 a, int32 b) {

@@ -25,6 +25,8 @@ float RandCFloat();  // [-1, 1) in steps of 0.0001
 float RandRange(float a, float b);  // between a and b (b for a zero draw)
 
 // Twister draws.
+// Seeds the twister alone, for draws that must replay (tests, tools).
+void SeedTwister(uint32 value);
 int32 SysRand();                        // 0..32767
 int32 RandTwisterInt(int32 a, int32 b);  // uniform in [a, b]
 float RandTwisterFloat();               // [0, 1)

@@ -157,3 +157,31 @@ TEST(Program, MissingMainPackageIsFatal) {
               std::string::npos)
         << dir.Read("stderr.txt");
 }
+
+// OpenAL's wave writer records the mix: a shader of ours played from the
+// configuration puts its tone into the file.
+TEST(Program, TestSoundShaderPlaysIntoTheOutput) {
+    TempDir dir;
+    const std::string output = dir.File("mix.wav");
+    dir.Write("alsoft.conf", "[general]\ndrivers = wave\n[wave]\nfile = " + output + "\n");
+    dir.Write("autoexec.cfg", "testsoundshader\ntestsoundshader sounds/shaders/click.qsnd\n");
+    ScopedEnv conf("ALSOFT_CONF", dir.File("alsoft.conf"));
+    ScopedEnv drivers("ALSOFT_DRIVERS", "wave");
+    RunningGame game(dir, {});
+    ASSERT_TRUE(game.WaitForLog("Running game session")) << dir.Read("stdout.txt") << dir.Read("stderr.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+    EXPECT_NE(dir.Read("stdout.txt").find("testsoundshader <file>"), std::string::npos);
+
+    // 16-bit samples after the 44-byte header: the click is 0.15 s of a tone
+    // at 90 % or more of half scale; silence would leave every sample 0.
+    const std::string mix = dir.Read("mix.wav");
+    ASSERT_GT(mix.size(), 44u);
+    int loud = 0;
+    for (std::size_t i = 44; i + 1 < mix.size(); i += 2) {
+        const int16_t sample = static_cast<int16_t>(uint16_t(uint8_t(mix[i])) | (uint16_t(uint8_t(mix[i + 1])) << 8));
+        loud += std::abs(sample) > 2000 ? 1 : 0;
+    }
+    EXPECT_GT(loud, 1000) << mix.size();
+}

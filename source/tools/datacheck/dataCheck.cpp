@@ -1,6 +1,6 @@
 // Checks the packed game data at build time: every text file of the package
 // goes through the preprocessor, and the actor definitions, flag sets and
-// actor effects load through their own readers. A diagnostic, a parser error
+// actor effects and the sound shaders load through their own readers. A diagnostic, a parser error
 // or a warning fails the build instead of the player's start-up.
 //
 //   qeldatacheck <package>
@@ -8,12 +8,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/cvar.h"
 #include "core/pakFile.h"
 #include "core/parser.h"
 #include "game/actorFactory.h"
 #include "game/actorFx.h"
+#include "game/soundShader.h"
 #include "system/system.h"
 
 namespace {
@@ -50,10 +52,39 @@ public:
         return -1;
     }
 
+    // Developer prints that are warnings count while this is set.
+    void DPrintf(const char* format, ...) override {
+        if (!m_bCountDeveloperWarnings || std::strncmp(format, "WARNING", 7) != 0) return;
+        va_list args;
+        va_start(args, format);
+        VWarning(format, args);
+        va_end(args);
+    }
+
     int32 m_warnings = 0;
+    bool m_bCountDeveloperWarnings = false;
 };
 
-bool IsTextFile(const qelStr& name) { return name.Contains(".txt") || name.Contains(".qafx"); }
+bool IsTextFile(const qelStr& name) {
+    return name.Contains(".txt") || name.Contains(".qafx") || name.Contains(".qsnd");
+}
+
+// Shaders load as the game loads them; one with entries and no volume range
+// would play at volume 0, and an entry without its latent and pitch keys
+// gets neutral values the author did not choose.
+void CheckSoundShaders(const qelArray<qelStr>& files, qelCheckSystem& system) {
+    system.m_bCountDeveloperWarnings = true;
+    g_pSoundShaderManager->Init();
+    for (const qelStr& name : files) {
+        if (name.IndexOf(qelSoundShaderManager::SHADER_FOLDER) != 0) continue;
+        const qelSoundShader* shader = g_pSoundShaderManager->FindShader(name.c_str());
+        if (shader->numEntries > 0 && shader->volume_max <= 0 && shader->volume_min <= 0) {
+            system.Warning("%s: a sound shader without volume_min and volume_max is silent\n", name.c_str());
+        }
+    }
+    g_pSoundShaderManager->Shutdown();
+    system.m_bCountDeveloperWarnings = false;
+}
 
 }  // namespace
 
@@ -75,6 +106,7 @@ int main(int argc, char** argv) {
     }
     g_pActorFactory->LoadDefinitions();
     g_pActorFxManager->LoadAll();
+    CheckSoundShaders(files, system);
     g_pPakFile->Shutdown();
     return system.m_warnings == 0 ? 0 : 1;
 }
