@@ -160,6 +160,19 @@ qelFont* qelFont::Get(const char* name) {
     return font;
 }
 
+qelFont* qelFont::CreateFromTexture(const char* name, qelTexture* texture, float padWidth, float scale) {
+    if (auto* node = Fonts().Find(name)) return node->value;
+    auto* font = new qelFont();
+    font->m_keyName = name;
+    font->m_pTexture = texture;
+    if (texture && texture->m_pTexture.IsValid()) font->m_filter = texture->m_pTexture->m_filter;
+    font->m_padWidth = padWidth;
+    font->m_scale = scale;
+    font->m_bLoaded = true;
+    Fonts().Add(qelStr(name), font);
+    return font;
+}
+
 void qelFont::LoadQFont(qelFont* font, const char* path) {
     font->m_padWidth = 0.0f;
     font->m_scale = 1.0f;

@@ -37,6 +37,9 @@ public:
     // the first request; a missing file leaves it registered, not loaded.
     static qelFont* Get(const char* name);
     static void LoadQFont(qelFont* font, const char* path);
+    // A font over an existing texture, sampled as that texture last was; a
+    // name already registered keeps its font unchanged.
+    static qelFont* CreateFromTexture(const char* name, qelTexture* texture, float padWidth, float scale);
     static void SetGlyph(qelFont* font, int32 code, int32 x, int32 y, int32 width, int32 height, int32 offsetY);
     // Unscaled: the TrueType advance, or the bitmap glyph's width plus the pad.
     static float CharAdvance(const qelFont* font, uint8 code);

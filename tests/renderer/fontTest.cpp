@@ -98,6 +98,24 @@ TEST_P(FontGL, AFontFileIsReadOncePerName) {
     EXPECT_NE(m_system.All().find("qelFont::LoadQFont: fonts/nothere.qfont not found\n"), std::string::npos);
 }
 
+TEST_P(FontGL, AFontOverAnExistingTextureSamplesItAsItLastWas) {
+    qelTexture* texture = g_pRenderResources->LoadTextureFromFile("fonts/test.tga", RTW_CLAMP, RTF_LINEAR);
+    ASSERT_TRUE(texture->m_pTexture.IsValid());
+    const int32 references = texture->RefCount();
+    qelFont* font = qelFont::CreateFromTexture("overTexture", texture, 2.0f, 0.5f);
+    EXPECT_TRUE(font->m_bLoaded);
+    EXPECT_EQ(font->m_pTexture.Get(), texture);
+    EXPECT_EQ(texture->RefCount(), references + 1);
+    EXPECT_EQ(font->m_filter, RTF_LINEAR) << "a new font would sample nearest";
+    EXPECT_EQ(font->m_padWidth, 2.0f);
+    EXPECT_EQ(font->m_scale, 0.5f);
+    EXPECT_STREQ(font->m_keyName.c_str(), "overTexture");
+    EXPECT_EQ(qelFont::Get("overTexture"), font) << "registered, not read from a file";
+
+    EXPECT_EQ(qelFont::CreateFromTexture("overTexture", nullptr, 9.0f, 9.0f), font);
+    EXPECT_EQ(font->m_padWidth, 2.0f) << "an existing font stays as it was";
+}
+
 TEST_P(FontGL, WidthsAndHeights) {
     qelFont* bitmap = qelFont::Get("test");
     qelFont trueType;
