@@ -1,5 +1,6 @@
 #include "renderer/render.h"
 
+#include "renderer/material.h"
 #include "renderer/matrixStack.h"
 #include "renderer/renderResources.h"
 #include "system/system.h"
@@ -10,10 +11,12 @@ namespace qelRender {
 void Init() {
     g_pMatrixStack->Init();
     g_pRenderResources->Init();
+    g_materialManager.Init();  // the built-in materials name built-in textures
 }
 
 void Shutdown() {
     g_pSystem->Printf("Shutting down renderer\n");
+    g_materialManager.Shutdown();
     g_pRenderResources->Shutdown();
 }
 void DrawBrightness() {}
