@@ -26,6 +26,9 @@ enum materialFlags_t : uint32 {
     MTF_SELECTABLE = 0x8,
 };
 
+class qelDefManager;
+class qelLexer;
+
 class qelMaterial : public qelResource, public qelRefCountObject {
 public:
     struct sampler_t {
@@ -36,14 +39,30 @@ public:
         uint32 filter = 1;
     };
 
+    struct param_t {
+        qelStr name;
+        qelStr value;
+        int32 kind = 0;  // 0 integer, 1 float
+    };
+
     qelMaterial(qelResourceNode& list, const char* name);
 
     // Back to the settings a block starts from.
     void Reset();
+    // Reads one block, its opening brace first; syntax errors are fatal.
+    void Parse(qelLexer* lexer);
+    // Mixes the render state and each sampler texture's name into a colour
+    // that tells materials apart (the same on every run).
+    void ComputePseudoColor();
+    // Advances an animated material's frame on the session clock.
+    void UpdateAnimation();
+    void UpdateAnimation(int32 now);
     // Render state and samplers, then the material's uniforms while a program is current.
     void Bind(int32 frame = -1);
     void SetRenderState();
     void BindSamplers(int32 frame);
+    // What sampler record binds for the frame (-1: the material's own).
+    qelTexture* SamplerTexture(uint32 record, int32 frame) const;
 
     sampler_t m_samplers[MAX_SAMPLER_UNITS];
     uint32 m_state = 0;
@@ -63,26 +82,50 @@ public:
     int32 m_nextFrameTime = 0;
     int32 m_currentFrame = 0;
     qelArray<qelRefCountPtr<qelTexture>> m_frames;
+    qelArray<param_t> m_params;
     uint32 m_pseudoColor = 0;
     uint32 m_surfaceType = 0;
+    bool m_bRefused = false;  // its block cannot be used: the default material stands in
+
+private:
+    void ParseEntry(qelLexer* lexer, const char* keyword);
+    void ParseSampler(qelLexer* lexer);
+    void ApplyTextureSet(sampler_t& sampler);
 };
 
 class qelMaterialManager {
 public:
     static constexpr int32 TABLE_SIZE = 2048;
 
+    // The texture sets and the built-in materials.
     void Init();
+    // Releases the commonest built-ins; the others stay for the whole run.
     void Shutdown();
+    // Releases every built-in (at exit, and between tests).
+    void Clear();
     // Points the holder at the material of that name; false when the default
     // material stands in.
     bool LoadMaterial(qelRefCountPtr<qelMaterial>& holder, const char* name);
+    // Never null: made on first request.
     qelMaterial* DefaultMaterial();
     qelMaterial* FindMaterial(const char* name) const;
 
     qelResourceNode m_materials[TABLE_SIZE];
 
+    // Texture sets by texture file name.
+    static qelDefManager& TextureSets();
+    // The session clock in milliseconds.
+    static int32 Now();
+
 private:
-    qelRefCountPtr<qelMaterial> m_default;
+    enum builtIn_t { BM_DEFAULT, BM_WHITE, BM_WHITE_ALPHA, BM_WIREFRAME, BM_WIREFRAME_SELECTED,
+                     BM_SUPERSOR_WHITE, BM_SUPERSOR_RED, BM_SUPERSOR_BLACK, BM_COUNT };
+
+    qelMaterial* CreateBuiltIn(builtIn_t kind);
+
+    qelRefCountPtr<qelMaterial> m_builtIns[BM_COUNT];
 };
+
+constexpr const char* MATERIAL_DEFAULT = "_default";
 
 extern qelMaterialManager g_materialManager;

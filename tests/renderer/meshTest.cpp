@@ -35,7 +35,7 @@ protected:
         g_materialManager.Init();
     }
     void TearDown() override {
-        g_materialManager.Shutdown();
+        g_materialManager.Clear();
         g_pRenderResources->Shutdown();
     }
 
