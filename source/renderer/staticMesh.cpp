@@ -17,6 +17,11 @@ void Widen(float* mins, float* maxs, const float* point) {
     }
 }
 
+// Position and texture coordinates as the batch's attributes 0 and 1; the
+// normal goes to attribute 3 for the programs that light.
+constexpr qelRHIVertexLayoutElement VERTEX_LAYOUT[] = {{0, 3, 0}, {1, 2, 12}, {3, 3, 20}};
+constexpr int32 COLOR_ATTRIBUTE = 2;
+
 int64 BytesLeft(qelBinFile& file) { return file.BufferLength() - file.Position(); }
 
 }  // namespace
@@ -100,5 +105,18 @@ void qelStaticMesh::ComputeSectionBounds() {
         for (int32 i = 0; i < section.indexCount; i++) {
             Widen(section.mins, section.maxs, m_vertices[m_indices[section.firstIndex + i]].xyz);
         }
+    }
+}
+
+void qelStaticMesh::Draw() {
+    if (!m_loaded || !qelRHI::cState || !m_pVertexBuffer.IsValid()) return;
+    static constexpr float WHITE[4] = {1, 1, 1, 1};
+    for (uint32 s = 0; s < m_sections.Length(); s++) {
+        const section_t& section = m_sections[s];
+        if (section.indexCount == 0) continue;
+        if (section.material.IsValid()) section.material->Bind();
+        qelRHI::cState->SetConstantAttribute(COLOR_ATTRIBUTE, WHITE);
+        qelRHI::cState->DrawVertexLayout(RPT_TRIANGLES, m_pVertexBuffer.Get(), m_pIndexBuffer.Get(), VERTEX_LAYOUT, 3,
+                                         section.indexCount, section.firstIndex);
     }
 }

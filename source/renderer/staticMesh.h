@@ -27,6 +27,10 @@ public:
     // Reads the whole file; false when a count, size or index does not fit
     // the file (the mesh is then unusable).
     bool Read(qelBinFile& file, rhiBufferUsage_t usage);
+    // Draws every section with its material through the current program and
+    // matrices. The vertices carry no colour: the colour attribute is held
+    // at constant white.
+    void Draw();
 
     qelArray<section_t> m_sections;
     float m_mins[3] = {1e30f, 1e30f, 1e30f};

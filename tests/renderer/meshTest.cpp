@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "math/matrix.h"
 #include "meshWriter.h"
+#include "renderer/image.h"
+#include "renderer/matrixStack.h"
 #include "renderer/renderResourcesLocal.h"
 #include "renderer/rendererGL.h"
 #include "renderer/skinnedMesh.h"
@@ -273,4 +276,90 @@ TEST_P(MeshGL, DamagedSkinnedMeshesAreRefused) {
         EXPECT_NE(system.Warnings()[0].find(name), std::string::npos) << name;
         EXPECT_EQ(g_pRenderResources->LoadSkinnedMesh(name.c_str(), false), nullptr) << name;
     }
+}
+
+TEST_P(MeshGL, AStaticMeshIsDrawnWithItsMaterialsTexture) {
+    // A texture of two texels, red then green, on a quad over most of the view.
+    qelImage halves(2, 1);
+    const uint8 texels[8] = {255, 0, 0, 255, 0, 255, 0, 255};
+    std::memcpy(halves.m_pData, texels, sizeof(texels));
+    std::filesystem::create_directories(m_baseDir.Path() / "textures");
+    FILE* png = std::fopen(m_baseDir.File("textures/halves.png").c_str(), "wb");
+    ASSERT_NE(png, nullptr);
+    png_structp writer = qelImage::CreatePNGWriteStruct();
+    ASSERT_TRUE(halves.WritePNG(png, writer));
+    qelImage::DestroyPNGWriteStruct(writer);
+    std::fclose(png);
+    std::filesystem::create_directories(m_baseDir.Path() / "materials");
+    std::ofstream(m_baseDir.File("materials/mesh.qmat"))
+        << "material halves { cull back sampler \"diffuse\" 0 \"textures/halves.png\" "
+           "{ filter nearest wrap clamp } }\n";
+
+    std::string error;
+    qelMeshDescription quad;
+    ASSERT_TRUE(ParseMeshDescription(R"(staticmesh
+section materials/mesh/halves
+tri 0 1 2
+tri 2 1 3
+vertex -0.8 -0.8 0  0 0  0 0 1
+vertex  0.8 -0.8 0  1 0  0 0 1
+vertex -0.8  0.8 0  0 1  0 0 1
+vertex  0.8  0.8 0  1 1  0 0 1
+)",
+                                     quad, error))
+        << error;
+    Write(quad, "models/quad.staticmesh");
+    qelStaticMesh* mesh = g_pRenderResources->LoadStaticMesh("models/quad.staticmesh", RBU_STATIC, false);
+    ASSERT_NE(mesh, nullptr);
+
+    qelMatrix identity;
+    identity.Identity();
+    g_pMatrixStack->LoadProjection(identity);
+    g_pMatrixStack->LoadModelView(identity);
+    mesh->Draw();
+    const std::vector<uint8> pixels = ReadViewport();
+    SaveReadback(pixels, W, H, "static_mesh");
+    EXPECT_EQ(At(pixels, W, W / 4, H / 2), RED);
+    EXPECT_EQ(At(pixels, W, 3 * W / 4, H / 2), GREEN);
+    EXPECT_EQ(At(pixels, W, 2, 2), BLACK);
+    delete mesh;
+}
+
+TEST_P(MeshGL, TheWriterToolTurnsADescriptionIntoAMesh) {
+    const std::string description = m_baseDir.File("guy.txt");
+    std::ofstream(description) << R"(# a root with one child and a hot point
+skinnedmesh
+head -1 -1 0
+node 0 0 -1
+node 5 4 0 7 -1
+hotpoint 1  0 0 2  3 1 2
+section materials/guy/skin
+tri 0 1 2
+vertex 0 0 0  0 0.25  0 0 1  0
+vertex 1 0 0  1 0     0 0 1  1
+vertex 0 1 0  0 1     0 0 1  1
+)";
+    std::filesystem::create_directories(m_baseDir.Path() / "models");
+    const std::string command =
+        std::string(QEL_MESH_TOOL) + " " + description + " " + m_baseDir.File("models/tool.skinnedmesh");
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    qelSkinnedMesh* mesh = g_pRenderResources->LoadSkinnedMesh("models/tool.skinnedmesh", false);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->m_nodes.Length(), 2u);
+    EXPECT_EQ(mesh->m_nodes[1].kind, 5);
+    EXPECT_EQ(mesh->m_nodes[1].flags, 4);
+    EXPECT_EQ(mesh->m_nodes[1].value, 7);
+    // The child's box holds its two vertices.
+    EXPECT_FLOAT_EQ(mesh->m_nodes[1].maxs[0], 1.0f);
+    EXPECT_FLOAT_EQ(mesh->m_nodes[1].maxs[1], 1.0f);
+    ASSERT_EQ(mesh->m_children[0].Length(), 1u);
+    EXPECT_EQ(mesh->m_children[0][0], 1);
+    ASSERT_EQ(mesh->m_hotPoints.Length(), 1u);
+    EXPECT_EQ(mesh->m_hotPoints[0].particle1, 1);
+    EXPECT_EQ(mesh->m_sections[0].indexCount, 3);
+    EXPECT_EQ(mesh->m_loaded, 1);
+    // A line the writer cannot read names itself.
+    std::ofstream(description) << "staticmesh\nvertex 1 2\n";
+    EXPECT_NE(std::system(command.c_str()), 0);
+    delete mesh;
 }
