@@ -3,6 +3,7 @@
 #include "renderer/material.h"
 #include "renderer/matrixStack.h"
 #include "renderer/renderResources.h"
+#include "renderer/sprite.h"
 #include "system/system.h"
 
 namespace qelRender {
@@ -12,10 +13,12 @@ void Init() {
     g_pMatrixStack->Init();
     g_pRenderResources->Init();
     g_materialManager.Init();  // the built-in materials name built-in textures
+    qelSprite::Init();
 }
 
 void Shutdown() {
     g_pSystem->Printf("Shutting down renderer\n");
+    qelSprite::FreeAll();
     g_materialManager.Shutdown();
     g_pRenderResources->Shutdown();
 }

@@ -71,6 +71,8 @@ void qelRHIStateGL::DisableVertexAttribs() {
 
 void qelRHIStateGL::SetConstantAttribute(int32 attribute, const float* xyzw) {
     if (attribute < 0 || attribute >= MAX_VERTEX_ATTRIBS) return;
+    // The constant holds only while no array feeds the attribute.
+    DisableAttribute(attribute);
     qglVertexAttrib4fv(static_cast<GLuint>(attribute), xyzw);
 }
 
