@@ -1,5 +1,6 @@
 #include "renderer/render.h"
 
+#include "renderer/lensFlares.h"
 #include "renderer/material.h"
 #include "renderer/matrixStack.h"
 #include "renderer/renderResources.h"
@@ -14,10 +15,12 @@ void Init() {
     g_pRenderResources->Init();
     g_materialManager.Init();  // the built-in materials name built-in textures
     qelSprite::Init();
+    qelLensFlares::LoadAll();
 }
 
 void Shutdown() {
     g_pSystem->Printf("Shutting down renderer\n");
+    qelLensFlares::FreeAll();
     qelSprite::FreeAll();
     g_materialManager.Shutdown();
     g_pRenderResources->Shutdown();
