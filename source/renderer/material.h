@@ -97,6 +97,11 @@ class qelMaterialManager {
 public:
     static constexpr int32 TABLE_SIZE = 2048;
 
+    qelMaterialManager() = default;
+    ~qelMaterialManager();
+    qelMaterialManager(const qelMaterialManager&) = delete;
+    qelMaterialManager& operator=(const qelMaterialManager&) = delete;
+
     // The texture sets and the built-in materials.
     void Init();
     // Releases the commonest built-ins; the others stay for the whole run.

@@ -3,6 +3,7 @@
 // which are parsed from texts of the same format.
 
 #include <cstring>
+#include <utility>
 
 #include "core/defManager.h"
 #include "core/lexer.h"
@@ -74,6 +75,13 @@ void ParseNamedBlock(qelLexer* lexer, qelMaterial& material, const char* blockNa
 }
 
 }  // namespace
+
+// The built-ins that Shutdown keeps are left to the process at exit: their
+// textures may not be released once the rendering interface is gone.
+qelMaterialManager::~qelMaterialManager() {
+    static auto* s_pAbandoned = new qelRefCountPtr<qelMaterial>[BM_COUNT];
+    for (int32 kind = 0; kind < BM_COUNT; kind++) s_pAbandoned[kind] = std::move(m_builtIns[kind]);
+}
 
 qelDefManager& qelMaterialManager::TextureSets() {
     static auto* s_pTextureSets = new qelDefManager;  // kept for the whole run, as the heap keeps its entries

@@ -53,7 +53,9 @@ public:
     int32 m_warnings = 0;
 };
 
-bool IsTextFile(const qelStr& name) { return name.Contains(".txt") || name.Contains(".qafx"); }
+bool IsTextFile(const qelStr& name) {
+    return name.Contains(".txt") || name.Contains(".qafx") || name.Contains(".qmat") || name.Contains(".qlf");
+}
 
 }  // namespace
 
