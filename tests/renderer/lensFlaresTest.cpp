@@ -9,6 +9,7 @@
 
 #include "math/matrix.h"
 #include "math/vector.h"
+#include "renderer/draw2D.h"
 #include "renderer/lensFlares.h"
 #include "renderer/renderResources.h"
 #include "renderer/renderView.h"
@@ -118,4 +119,19 @@ TEST_P(LensFlaresGL, ElementsStepThroughTheCentreAndFadeNearTheEdges) {
     outside.Clear();
     EXPECT_FALSE(flares->Place(eye, qelVec3(0, 10, 0), w, h, outside));
     EXPECT_EQ(outside.Length(), 0u);
+}
+
+TEST_P(LensFlaresGL, DrawnInWindowPixelsUnderTwoDimensionalDrawing) {
+    std::filesystem::copy_file(m_baseDir.File("lensflares/test.qlf"), m_baseDir.File("lensflares/drawn.qlf"));
+    qelLensFlares* flares = qelLensFlares::Parse("lensflares/drawn.qlf");
+    Draw_BeginFullScreen2D();
+    flares->Draw(WideView(), qelVec3(0, 0, 0));
+    Draw_End2D();
+    const std::vector<uint8> pixels = ReadViewport();
+    SaveReadback(pixels, W, H, "lens_flare");
+    // All three squares lie on the centre, the largest 32 pixels wide.
+    const Pixel centre = At(pixels, W, W / 2, H / 2);
+    EXPECT_GT(centre[0] + centre[1] + centre[2], 0);
+    EXPECT_EQ(At(pixels, W, W / 2 + 20, H / 2), BLACK);
+    EXPECT_EQ(At(pixels, W, 2, 2), BLACK);
 }

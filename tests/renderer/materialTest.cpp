@@ -231,6 +231,11 @@ TEST_P(MaterialGL, SamplerUnitsAndBinding) {
     std::memcpy(diffuse, bytes.data(), sizeof(diffuse));
     EXPECT_FLOAT_EQ(diffuse[1], 0.4f);
     EXPECT_FLOAT_EQ(diffuse[3], 0.5f);
+    // Without a current program the uniforms are left alone.
+    g_rhiShaderManagerGL.SetCurrent(nullptr, 0);
+    Load("materials/test/pane")->Bind();
+    EXPECT_EQ(BlockBytes(g_materialParamsBlock), bytes);
+    g_rhiShaderManagerGL.BindDefaultShader();
 
     // A unit beyond the four records refuses the block.
     RecordingSystem system;
