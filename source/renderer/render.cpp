@@ -1,7 +1,10 @@
 #include "renderer/render.h"
 
+#include "renderer/lensFlares.h"
+#include "renderer/material.h"
 #include "renderer/matrixStack.h"
 #include "renderer/renderResources.h"
+#include "renderer/sprite.h"
 #include "system/system.h"
 
 namespace qelRender {
@@ -10,10 +13,16 @@ namespace qelRender {
 void Init() {
     g_pMatrixStack->Init();
     g_pRenderResources->Init();
+    g_materialManager.Init();  // the built-in materials name built-in textures
+    qelSprite::Init();
+    qelLensFlares::LoadAll();
 }
 
 void Shutdown() {
     g_pSystem->Printf("Shutting down renderer\n");
+    qelLensFlares::FreeAll();
+    qelSprite::FreeAll();
+    g_materialManager.Shutdown();
     g_pRenderResources->Shutdown();
 }
 void DrawBrightness() {}

@@ -76,6 +76,11 @@ qelRenderResourcesLocal::~qelRenderResourcesLocal() {
     for (int32 kind = 0; kind < BT_COUNT; kind++) s_pAbandoned[kind] = std::move(m_builtIns[kind]);
 }
 
+qelDefManager& qelRenderResourcesLocal::MeshSets() {
+    static auto* s_pMeshSets = new qelDefManager;
+    return *s_pMeshSets;
+}
+
 uint32 qelRenderResourcesLocal::NameList(const char* name) {
     uint16 h = 0;
     for (const char* c = name; *c; c++) h = static_cast<uint16>(h * 63 + static_cast<unsigned char>(*c));
@@ -146,6 +151,7 @@ qelTexture* qelRenderResourcesLocal::BuiltIn(builtIn_t kind) {
 void qelRenderResourcesLocal::Init() {
     for (int32 kind = 0; kind < BT_COUNT; kind++) BuiltIn(static_cast<builtIn_t>(kind));
     FetchPrograms();
+    MeshSets().LoadFile(MESH_SET_FILE);
 }
 
 void qelRenderResourcesLocal::FetchPrograms() {

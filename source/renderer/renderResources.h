@@ -10,6 +10,8 @@
 
 class qelImage;
 class qelRHIShader;
+class qelStaticMesh;
+class qelSkinnedMesh;
 
 class qelRenderResources {
 public:
@@ -29,6 +31,12 @@ public:
     virtual qelTexture* CreateTexture(const qelImage& image, const char* name, uint32 wrap, uint32 filter) = 0;
     virtual qelTexture* CreateEmptyTexture(const char* name, int32 width, int32 height, rhiDataFormat_t dataFormat,
                                            rhiPixelFormat_t pixelFormat, uint32 wrap, uint32 filter) = 0;
+    // Null when the file cannot be read or does not hold a whole mesh (a
+    // damaged one is a warning naming the file).
+    virtual qelStaticMesh* LoadStaticMesh(const char* name, rhiBufferUsage_t vertexUsage, bool fromDisk) = 0;
+    virtual qelSkinnedMesh* LoadSkinnedMesh(const char* name, bool fromDisk) = 0;
+    // Entries of the static-mesh table.
+    virtual int32 NumResources() const = 0;
 };
 
 extern qelRenderResources* g_pRenderResources;
@@ -40,3 +48,5 @@ constexpr const char* TEXTURE_WIREFRAME = "_wireframeMesh";
 constexpr const char* TEXTURE_WIREFRAME_SELECTED = "_wireframeMeshSelected";
 constexpr const char* TEXTURE_SIMPLE_SHADOW = "_simpleShadow";
 constexpr const char* TEXTURE_REFRACTION_MAP = "textures/special/refractionmap.png";
+// Alternative meshes of skinned meshes, one block per mesh file name.
+constexpr const char* MESH_SET_FILE = "defs/skinnedMeshSetInfo.txt";

@@ -2,6 +2,7 @@
 // The registry's one implementation; the scene renderer reads its program
 // pointers and tests read its tables.
 
+#include "core/defManager.h"
 #include "renderer/renderResources.h"
 
 class qelRenderResourcesLocal final : public qelRenderResources {
@@ -32,6 +33,9 @@ public:
     qelTexture* CreateTexture(const qelImage& image, const char* name, uint32 wrap, uint32 filter) override;
     qelTexture* CreateEmptyTexture(const char* name, int32 width, int32 height, rhiDataFormat_t dataFormat,
                                    rhiPixelFormat_t pixelFormat, uint32 wrap, uint32 filter) override;
+    qelStaticMesh* LoadStaticMesh(const char* name, rhiBufferUsage_t vertexUsage, bool fromDisk) override;
+    qelSkinnedMesh* LoadSkinnedMesh(const char* name, bool fromDisk) override;
+    int32 NumResources() const override;
 
     // The texture of that name in the table, newest first; null when none.
     qelTexture* FindTexture(const char* name) const;
@@ -42,6 +46,11 @@ public:
     qelRHIShader* m_programs[NUM_PROGRAMS] = {};
     qelRHIShader* m_worldPrograms[NUM_WORLD_PROGRAMS] = {};
     qelResourceNode m_textures[TABLE_SIZE];
+    qelResourceNode m_staticMeshes[TABLE_SIZE];
+    qelResourceNode m_skinnedMeshes[TABLE_SIZE];
+    // Alternative meshes, by mesh file name; kept for the whole run (the
+    // definitions' storage goes with the heap at exit).
+    static qelDefManager& MeshSets();
 
 private:
     // The built-in of the kind, made on the first request (the console asks

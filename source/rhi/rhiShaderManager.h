@@ -20,4 +20,6 @@ public:
     virtual void ReloadShaders() {}
     // The program that stands in for shaders without a source; null before Init.
     virtual qelRHIShader* DefaultShader() { return nullptr; }
+    // The program in use, or null.
+    virtual qelRHIShader* ActiveShader() const { return nullptr; }
 };

@@ -91,6 +91,8 @@ public:
     virtual void SetDrawBuffer(rhiRenderBuffer_t buffer) = 0;
     virtual void SetReadBuffer(rhiRenderBuffer_t buffer) = 0;
     virtual void DisableVertexAttribs() = 0;
+    // The value a vertex attribute without an array gives every vertex.
+    virtual void SetConstantAttribute(int32 attribute, const float* xyzw) {}
     virtual qelRHI1DTexture* Create1DTexture(const void* data, rhiTextureWrap_t wrap, rhiTextureFilter_t filter,
                                              rhiDataFormat_t dataFormat, rhiPixelFormat_t pixelFormat,
                                              uint32 attributes, int32 width) = 0;

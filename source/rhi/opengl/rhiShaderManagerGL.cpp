@@ -168,3 +168,5 @@ void qelRHIShaderManagerGL::ReloadShaders() {
     }
     BindDefaultShader();
 }
+
+qelRHIShader* qelRHIShaderManagerGL::ActiveShader() const { return m_pCurrentShader; }

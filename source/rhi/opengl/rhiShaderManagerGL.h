@@ -44,6 +44,7 @@ public:
     static uint32 Bucket(const char* name);
 
     qelRHIShaderGL* CurrentShader() const { return m_pCurrentShader; }
+    qelRHIShader* ActiveShader() const override;
     uint32 CurrentProgram() const { return m_currentProgram; }
     int32 GLSLVersion() const { return m_glslVersion; }
     const char* GLSLVersionText() const { return m_glslVersionText.c_str(); }

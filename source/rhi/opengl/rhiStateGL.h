@@ -63,6 +63,7 @@ public:
     void SetDrawBuffer(rhiRenderBuffer_t buffer) override;
     void SetReadBuffer(rhiRenderBuffer_t buffer) override;
     void DisableVertexAttribs() override;
+    void SetConstantAttribute(int32 attribute, const float* xyzw) override;
     qelRHI1DTexture* Create1DTexture(const void* data, rhiTextureWrap_t wrap, rhiTextureFilter_t filter,
                                      rhiDataFormat_t dataFormat, rhiPixelFormat_t pixelFormat, uint32 attributes,
                                      int32 width) override;

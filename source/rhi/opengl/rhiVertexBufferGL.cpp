@@ -69,6 +69,13 @@ void qelRHIStateGL::DisableVertexAttribs() {
     }
 }
 
+void qelRHIStateGL::SetConstantAttribute(int32 attribute, const float* xyzw) {
+    if (attribute < 0 || attribute >= MAX_VERTEX_ATTRIBS) return;
+    // The constant holds only while no array feeds the attribute.
+    DisableAttribute(attribute);
+    qglVertexAttrib4fv(static_cast<GLuint>(attribute), xyzw);
+}
+
 void qelRHIStateGL::EnableAttributes(const qelRHIVertexLayoutElement* elements, int32 count, int32 stride,
                                      const void* base, uint32 buffer, bool (&used)[MAX_VERTEX_ATTRIBS]) {
     for (int32 i = 0; i < count; i++) {

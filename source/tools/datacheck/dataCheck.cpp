@@ -66,7 +66,8 @@ public:
 };
 
 bool IsTextFile(const qelStr& name) {
-    return name.Contains(".txt") || name.Contains(".qafx") || name.Contains(".qsnd");
+    return name.Contains(".txt") || name.Contains(".qafx") || name.Contains(".qsnd") ||
+           name.Contains(".qmat") || name.Contains(".qlf");
 }
 
 // Shaders load as the game loads them; one with entries and no volume range

@@ -1,0 +1,273 @@
+// Materials over real GL: names and blocks, colours and sort classes,
+// animated texture sets, sampler units, binding, and the parser's errors.
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/cvar.h"
+#include "renderer/image.h"
+#include "renderer/material.h"
+#include "renderer/renderResourcesLocal.h"
+#include "renderer/rendererGL.h"
+#include "support/recordingSystem.h"
+
+using namespace gltest;
+using namespace rendertest;
+
+namespace {
+
+constexpr const char* TEST_QMAT = R"(// materials used by the material tests
+material ROCK
+{
+    sort default
+    cull back
+    depthtest
+    surface_type stone
+    sampler "diffuse" 0 "textures/rock.png" { filter nearest wrap repeat }
+}
+
+material glass
+{
+    sort water
+    color_diffuse "0.2 0.4 0.6 0.5"
+    color_environment "1 0 0"
+}
+
+material pane
+{
+    color_diffuse "1 1 1 0.5"
+}
+
+material flame
+{
+    sampler "diffuse" 0 "textures/flame.png" { filter linear }
+}
+
+material third
+{
+    sampler "detail" 2 "textures/rock.png" { wrap mirrored }
+    param "uGlow" 1 "0.5"
+}
+
+material wide
+{
+    sampler "diffuse" 4 "textures/rock.png" { }
+}
+)";
+
+constexpr const char* TEXTURE_SETS = R"(// one animated set of three frames
+"textures/flame.png"
+{
+    animated 1
+    speed 4
+    selectable 1
+    texture_1 "textures/flame.png"
+    texture_2 "textures/flame_2.png"
+    texture_3 "textures/flame_3.png"
+}
+)";
+
+class DeveloperPrints : public RecordingSystem {
+public:
+    void DPrintf(const char* format, ...) override {
+        char text[1024];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof(text), format, args);
+        va_end(args);
+        prints.push_back(text);
+    }
+    std::vector<std::string> prints;
+};
+
+class MaterialGL : public RendererGLTest {
+protected:
+    void SetUp() override {
+        RendererGLTest::SetUp();
+        WriteText("materials/test.qmat", TEST_QMAT);
+        WriteText("defs/textureSetInfo.txt", TEXTURE_SETS);
+        for (const char* name : {"textures/rock.png", "textures/flame.png", "textures/flame_2.png",
+                                 "textures/flame_3.png"}) {
+            WritePNG(name);
+        }
+        g_pRenderResources->Init();
+        g_materialManager.Init();
+    }
+    void TearDown() override {
+        m_held.clear();
+        g_materialManager.Clear();
+        g_pRenderResources->Shutdown();
+    }
+
+    void WriteText(const std::string& name, const char* text) {
+        std::filesystem::create_directories((m_baseDir.Path() / name).parent_path());
+        std::ofstream(m_baseDir.File(name)) << text;
+    }
+    void WritePNG(const std::string& name) {
+        qelImage image(2, 2);
+        std::filesystem::create_directories((m_baseDir.Path() / name).parent_path());
+        FILE* file = std::fopen(m_baseDir.File(name).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        png_structp png = qelImage::CreatePNGWriteStruct();
+        ASSERT_TRUE(image.WritePNG(file, png));
+        qelImage::DestroyPNGWriteStruct(png);
+        std::fclose(file);
+    }
+    qelMaterial* Load(const char* name, bool expectFound = true) {
+        qelRefCountPtr<qelMaterial> holder;
+        EXPECT_EQ(g_materialManager.LoadMaterial(holder, name), expectFound) << name;
+        m_held.push_back(holder);
+        return holder.Get();
+    }
+    static qelTexture* Texture(const char* name) { return g_renderResourcesLocal.FindTexture(name); }
+
+    std::vector<qelRefCountPtr<qelMaterial>> m_held;
+};
+INSTANTIATE_TEST_SUITE_P(Emulated, MaterialGL, testing::Values(false), ModeName);
+
+}  // namespace
+
+TEST_P(MaterialGL, NamesFindTheirBlockInAnyLetterCase) {
+    qelMaterial* rock = Load("materials/test/rock");
+    EXPECT_STREQ(rock->GetName(), "materials/test/rock");
+    EXPECT_EQ(Load("materials/test/rock"), rock);
+    EXPECT_EQ(rock->m_state, static_cast<uint32>(MST_CULL | MST_DEPTH_TEST | MST_SAMPLER0));
+    EXPECT_EQ(rock->m_cullFace, static_cast<uint32>(RCM_BACK));
+    EXPECT_EQ(rock->m_surfaceType, 3u);
+    EXPECT_EQ(rock->m_samplers[0].texture.Get(), Texture("textures/rock.png"));
+    EXPECT_EQ(rock->m_samplers[0].wrap, static_cast<uint32>(RTW_REPEAT));
+    EXPECT_EQ(rock->m_samplers[0].filter, static_cast<uint32>(RTF_NEAREST));
+    EXPECT_EQ(Load("materials/test/Rock"), Load("materials/test/Rock"));  // another name, cached apart
+    // The pseudo colour depends on the texture's name only, not on the run.
+    EXPECT_EQ(rock->m_pseudoColor, Load("materials/test/Rock")->m_pseudoColor);
+
+    DeveloperPrints prints;
+    qelMaterial* defaultMaterial = g_materialManager.DefaultMaterial();
+    EXPECT_EQ(Load("x", false), defaultMaterial);
+    EXPECT_TRUE(prints.prints.empty());
+    EXPECT_EQ(Load("noslash", false), defaultMaterial);
+    EXPECT_EQ(Load("materials/missing/rock", false), defaultMaterial);
+    // A missing block keeps the defaults, silently.
+    qelMaterial* none = Load("materials/test/nothing");
+    EXPECT_NE(none, defaultMaterial);
+    EXPECT_EQ(none->m_samplerCount, 0u);
+    EXPECT_EQ(prints.prints,
+              (std::vector<std::string>{
+                  "qelMaterialManager::LoadMaterial: noslash not found, using default material\n",
+                  "qelMaterialManager::LoadMaterial: materials/missing.qmat not found, using default material\n"}));
+}
+
+TEST_P(MaterialGL, SeeThroughColoursSortLateWithoutDepthWrites) {
+    const struct {
+        const char* name;
+        uint32 sort;
+        float environmentAlpha;
+    } cases[] = {{"materials/test/glass", 3, 0.0f}, {"materials/test/pane", 2, 1.0f}};
+    for (const auto& c : cases) {
+        qelMaterial* material = Load(c.name);
+        EXPECT_EQ(material->m_sort, c.sort) << c.name;
+        EXPECT_EQ(material->m_depthMask, 0u) << c.name;
+        EXPECT_FLOAT_EQ(material->m_diffuseColor[3], 0.5f) << c.name;
+        // Missing numbers of a colour are 0.
+        EXPECT_FLOAT_EQ(material->m_environmentColor[3], c.environmentAlpha) << c.name;
+    }
+}
+
+TEST_P(MaterialGL, AnimatedSetsShowAFrameEveryFrameTime) {
+    qelMaterial* flame = Load("materials/test/flame");
+    EXPECT_EQ(flame->m_flags, static_cast<uint32>(MTF_ANIMATED | MTF_SELECTABLE));
+    EXPECT_EQ(flame->m_frameTime, 120);
+    ASSERT_EQ(flame->m_frames.Length(), 3u);
+    qelTexture* own = Texture("textures/flame.png");
+    EXPECT_EQ(flame->SamplerTexture(0, -1), own);
+
+    const int32 start = flame->m_nextFrameTime;
+    const struct {
+        int32 at, frame;
+        const char* texture;
+    } steps[] = {{start, 0, "textures/flame.png"},
+                 {start + 1, 1, "textures/flame_2.png"},
+                 {start + 100, 1, "textures/flame_2.png"},
+                 {start + 121, 1, "textures/flame_2.png"},
+                 {start + 122, 2, "textures/flame_3.png"},
+                 {start + 243, 0, "textures/flame.png"}};
+    for (const auto& step : steps) {
+        flame->UpdateAnimation(step.at);
+        EXPECT_EQ(flame->m_currentFrame, step.frame) << step.at - start;
+        EXPECT_EQ(flame->SamplerTexture(0, -1), Texture(step.texture)) << step.at - start;
+    }
+    // A fixed frame asked for by the caller wins.
+    EXPECT_EQ(flame->SamplerTexture(0, 2), Texture("textures/flame_3.png"));
+}
+
+TEST_P(MaterialGL, SamplerUnitsAndBinding) {
+    qelMaterial* third = Load("materials/test/third");
+    EXPECT_EQ(third->m_state, 0x10u);
+    EXPECT_EQ(third->m_samplerCount, 3u);
+    EXPECT_EQ(third->m_samplers[2].wrap, static_cast<uint32>(RTW_MIRRORED));
+    qelTexture* defaultTexture = g_renderResourcesLocal.m_builtIns[qelRenderResourcesLocal::BT_DEFAULT].Get();
+    EXPECT_EQ(third->SamplerTexture(0, -1), defaultTexture);
+    EXPECT_EQ(third->SamplerTexture(2, -1), Texture("textures/rock.png"));
+
+    // Records 0 and 1 (both unit 0) bind the default texture, record 2 its own on unit 2.
+    third->Bind();
+    EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+    EXPECT_EQ(static_cast<uint32>(Integer(GL_TEXTURE_BINDING_2D)), defaultTexture->m_pTexture->m_texid);
+    State().SetActiveTextureUnit(2);
+    EXPECT_EQ(static_cast<uint32>(Integer(GL_TEXTURE_BINDING_2D)),
+              Texture("textures/rock.png")->m_pTexture->m_texid);
+    State().SetActiveTextureUnit(0);
+
+    // The colours reach the material block while the default program is current.
+    qelMaterial* glass = Load("materials/test/glass");
+    glass->Bind();
+    const std::vector<uint8> bytes = BlockBytes(g_materialParamsBlock);
+    float diffuse[4];
+    std::memcpy(diffuse, bytes.data(), sizeof(diffuse));
+    EXPECT_FLOAT_EQ(diffuse[1], 0.4f);
+    EXPECT_FLOAT_EQ(diffuse[3], 0.5f);
+    // Without a current program the uniforms are left alone.
+    g_rhiShaderManagerGL.SetCurrent(nullptr, 0);
+    Load("materials/test/pane")->Bind();
+    EXPECT_EQ(BlockBytes(g_materialParamsBlock), bytes);
+    g_rhiShaderManagerGL.BindDefaultShader();
+
+    // A unit beyond the four records refuses the block.
+    RecordingSystem system;
+    EXPECT_EQ(Load("materials/test/wide", false), g_materialManager.DefaultMaterial());
+    ASSERT_EQ(system.Warnings().size(), 1u);
+    EXPECT_NE(system.Warnings()[0].find("materials/test/wide"), std::string::npos);
+    EXPECT_EQ(g_materialManager.FindMaterial("materials/test/wide"), nullptr);
+}
+
+TEST_P(MaterialGL, BuiltInsComeFromTheirTexts) {
+    qelMaterial* whiteAlpha = g_materialManager.FindMaterial("_whiteAlpha");
+    ASSERT_NE(whiteAlpha, nullptr);
+    EXPECT_EQ(whiteAlpha->m_sort, 2u);
+    EXPECT_EQ(whiteAlpha->m_depthMask, 0u);
+    EXPECT_EQ(whiteAlpha->m_alphaFunc, 1);
+    EXPECT_FLOAT_EQ(whiteAlpha->m_alphaMask, 0.01f);
+    EXPECT_EQ(whiteAlpha->m_state, static_cast<uint32>(MST_BLEND | MST_CULL | MST_ALPHA_TEST | MST_DEPTH_TEST |
+                                                       MST_SAMPLER0));
+    qelMaterial* red = g_materialManager.FindMaterial("_supersor_red");
+    ASSERT_NE(red, nullptr);
+    ASSERT_EQ(red->m_params.Length(), 1u);
+    EXPECT_STREQ(red->m_params[0].name.c_str(), "uPseduoColor");
+    EXPECT_EQ(red->m_samplers[0].texture.Get(), Texture("_white"));
+    EXPECT_EQ(red->m_samplers[0].filter, static_cast<uint32>(RTF_NEAREST));
+}
+
+using MaterialDeathTest = MaterialGL;
+INSTANTIATE_TEST_SUITE_P(Emulated, MaterialDeathTest, testing::Values(false), ModeName);
+
+TEST_P(MaterialDeathTest, AnUnknownWordBeforeAStringIsFatal) {
+    WriteText("materials/bad.qmat", "material broken { sort default shiny \"very\" }\n");
+    qelRefCountPtr<qelMaterial> holder;
+    EXPECT_EXIT(g_materialManager.LoadMaterial(holder, "materials/bad/broken"), testing::ExitedWithCode(1),
+                "qelMaterial::Parse - Unknown token: very");
+}

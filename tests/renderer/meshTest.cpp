@@ -1,0 +1,365 @@
+// Static and skinned meshes written by the mesh writer and read back through
+// the registry over real GL: layouts, bounds, sections, nodes, mesh sets, and
+// damaged files refused with a warning.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "math/matrix.h"
+#include "meshWriter.h"
+#include "renderer/image.h"
+#include "renderer/matrixStack.h"
+#include "renderer/renderResourcesLocal.h"
+#include "renderer/rendererGL.h"
+#include "renderer/skinnedMesh.h"
+#include "renderer/staticMesh.h"
+#include "support/recordingSystem.h"
+
+using namespace gltest;
+using namespace rendertest;
+
+namespace {
+
+using qelMeshFormat::skinnedVertex_t;
+
+skinnedVertex_t Vertex(float x, float y, float z, float u = 0, float v = 0, uint16 node = 0) {
+    return {{x, y, z}, {u, v}, {0, 0, 1}, node, 0};
+}
+
+class MeshGL : public RendererGLTest {
+protected:
+    void SetUp() override {
+        RendererGLTest::SetUp();
+        g_pRenderResources->Init();
+        g_materialManager.Init();
+    }
+    void TearDown() override {
+        g_materialManager.Clear();
+        g_pRenderResources->Shutdown();
+    }
+
+    std::string Write(const qelMeshDescription& mesh, const std::string& name) {
+        std::filesystem::create_directories((m_baseDir.Path() / name).parent_path());
+        EXPECT_TRUE(WriteMeshFile(mesh, m_baseDir.File(name).c_str()));
+        return name;
+    }
+    // The file cut to its first bytes.
+    void Truncate(const std::string& name, int64 keep) {
+        std::filesystem::resize_file(m_baseDir.File(name), static_cast<uintmax_t>(keep));
+    }
+    int64 Size(const std::string& name) {
+        return static_cast<int64>(std::filesystem::file_size(m_baseDir.File(name)));
+    }
+
+    // A plane at z = c of two triangles in two sections.
+    static qelMeshDescription Plane(float c) {
+        qelMeshDescription mesh;
+        mesh.vertices = {Vertex(0, 0, c, 0, 0.25f), Vertex(2, 0, c, 1, 0.25f), Vertex(0, 3, c, 0, 1),
+                         Vertex(2, 3, c, 1, 1)};
+        mesh.sections = {{"materials/a", {0, 1, 2}}, {"materials/b", {}}, {"materials/c", {1, 3, 2, 0, 1, 2}}};
+        return mesh;
+    }
+
+    // Three nodes: a root with two children; vertices on nodes 1 and 2.
+    static qelMeshDescription Skeleton() {
+        qelMeshDescription mesh;
+        mesh.skinned = true;
+        mesh.head[0] = 1, mesh.head[1] = 2, mesh.head[2] = 2;
+        qelMeshFormat::skinnedNode_t root{}, arm{}, hand{};
+        root.parent = -1;
+        arm.parent = 0, arm.kind = 5, arm.flags = 0x04, arm.value = 7, arm.partMask = -1;
+        hand.parent = 0, hand.kind = 1;
+        mesh.nodes = {root, arm, hand};
+        mesh.hotPoints = {{{1, 2, 3}, 9, 2, 4, 5, 0}};
+        mesh.vertices = {Vertex(0, 0, 0, 0, 0.25f, 1), Vertex(1, 0, 0, 1, 0, 2), Vertex(0, 1, 0, 0, 1, 2)};
+        mesh.sections = {{"materials/skin", {0, 1, 2}}};
+        return mesh;
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Emulated, MeshGL, testing::Values(false), ModeName);
+
+}  // namespace
+
+TEST_P(MeshGL, StaticMeshReadsSectionsVerticesAndBounds) {
+    Write(Plane(5.0f), "models/plane.staticmesh");
+    qelStaticMesh* mesh = g_pRenderResources->LoadStaticMesh("models/plane.staticmesh", RBU_STATIC, false);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(g_pRenderResources->LoadStaticMesh("models/plane.staticmesh", RBU_DYNAMIC, false), mesh);
+    EXPECT_EQ(mesh->m_vertexCount, 4);
+    EXPECT_EQ(mesh->m_indexCount, 9);
+    EXPECT_EQ(mesh->m_loaded, 1);
+    EXPECT_TRUE(mesh->m_pVertexBuffer.IsValid());
+    EXPECT_TRUE(mesh->m_pIndexBuffer.IsValid());
+    // Flat in z: four units either side; x and y as the vertices span.
+    EXPECT_FLOAT_EQ(mesh->m_mins[2], 1.0f);
+    EXPECT_FLOAT_EQ(mesh->m_maxs[2], 9.0f);
+    EXPECT_FLOAT_EQ(mesh->m_mins[0], 0.0f);
+    EXPECT_FLOAT_EQ(mesh->m_maxs[1], 3.0f);
+    EXPECT_FLOAT_EQ(mesh->m_vertices[0].st[1], 0.75f);
+
+    const struct {
+        int32 first, count;
+        float minX, maxX;
+    } sections[] = {{0, 3, 0, 2}, {0, 0, 1e30f, -1e30f}, {3, 6, 0, 2}};
+    ASSERT_EQ(mesh->m_sections.Length(), 3u);
+    for (uint32 s = 0; s < 3; s++) {
+        EXPECT_EQ(mesh->m_sections[s].firstIndex, sections[s].first) << s;
+        EXPECT_EQ(mesh->m_sections[s].indexCount, sections[s].count) << s;
+        EXPECT_FLOAT_EQ(mesh->m_sections[s].mins[0], sections[s].minX) << s;
+        EXPECT_FLOAT_EQ(mesh->m_sections[s].maxs[0], sections[s].maxX) << s;
+        EXPECT_TRUE(mesh->m_sections[s].material.IsValid()) << s;
+    }
+    EXPECT_EQ(mesh->m_indices[3], 1);
+    EXPECT_EQ(mesh->m_indices[8], 2);
+    EXPECT_EQ(g_pRenderResources->NumResources(), 1);
+
+    // No triangles at all: sections only, no vertices or buffers.
+    qelMeshDescription empty;
+    empty.sections = {{"materials/a", {}}};
+    Write(empty, "models/empty.staticmesh");
+    qelStaticMesh* bare = g_pRenderResources->LoadStaticMesh("models/empty.staticmesh", RBU_STATIC, false);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->m_vertexCount, 0);
+    EXPECT_FALSE(bare->m_pVertexBuffer.IsValid());
+    EXPECT_EQ(g_pRenderResources->LoadStaticMesh("models/missing.staticmesh", RBU_STATIC, false), nullptr);
+    delete bare;
+    delete mesh;
+}
+
+TEST_P(MeshGL, DamagedStaticMeshesAreRefusedAndLeaveTheTable) {
+    const std::string good = Write(Plane(0.0f), "models/good.staticmesh");
+    const int64 size = Size(good);
+    qelMeshDescription badIndex = Plane(0.0f);
+    badIndex.sections[2].indices[5] = 4;  // equal to the vertex count
+    qelMeshDescription negative = Plane(0.0f);
+    negative.sections.clear();
+    struct {
+        std::string name;
+        int64 keep;  // bytes kept; 0 keeps the whole file
+    } cases[] = {{Write(Plane(0.0f), "models/cut_vertices.staticmesh"), size - 10},
+                 {Write(Plane(0.0f), "models/cut_indices.staticmesh"), 32 + 12 + 4 + 6 + 2},
+                 {Write(Plane(0.0f), "models/cut_header.staticmesh"), 20},
+                 {Write(badIndex, "models/index_equal_v.staticmesh"), 0}};
+    for (const auto& c : cases) {
+        if (c.keep) Truncate(c.name, c.keep);
+        RecordingSystem system;
+        EXPECT_EQ(g_pRenderResources->LoadStaticMesh(c.name.c_str(), RBU_STATIC, false), nullptr) << c.name;
+        ASSERT_EQ(system.Warnings().size(), 1u) << c.name;
+        EXPECT_NE(system.Warnings()[0].find(c.name), std::string::npos) << c.name;
+        // Refused again, not handed out half-built.
+        EXPECT_EQ(g_pRenderResources->LoadStaticMesh(c.name.c_str(), RBU_STATIC, false), nullptr) << c.name;
+    }
+    EXPECT_EQ(g_pRenderResources->NumResources(), 0);
+}
+
+TEST_P(MeshGL, SkinnedMeshReadsNodesHotPointsSectionsAndVertices) {
+    qelMeshDescription description = Skeleton();
+    Write(description, "models/guy.skinnedmesh");
+    qelSkinnedMesh* mesh = g_pRenderResources->LoadSkinnedMesh("models/guy.skinnedmesh", false);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(g_pRenderResources->LoadSkinnedMesh("models/guy.skinnedmesh", false), mesh);
+    EXPECT_EQ(mesh->m_headFirst, 1);
+    EXPECT_EQ(mesh->m_headLast, 2);
+    EXPECT_EQ(mesh->m_headCount, 2);
+    ASSERT_EQ(mesh->m_nodes.Length(), 3u);
+    ASSERT_EQ(mesh->m_children.Length(), 3u);
+    ASSERT_EQ(mesh->m_children[0].Length(), 2u);
+    EXPECT_EQ(mesh->m_children[0][1], 2);
+    // Kind 5, flags 0x04, parent 0 are held parent first.
+    const auto* arm = reinterpret_cast<const uint8*>(&mesh->m_nodes[1]) + 24;
+    EXPECT_EQ(arm[0], 0);
+    EXPECT_EQ(arm[1], 0x04);
+    EXPECT_EQ(arm[2], 5);
+    EXPECT_EQ(mesh->m_nodes[1].value, 7);
+    EXPECT_EQ(mesh->m_nodes[1].partMask, -1);
+    EXPECT_EQ(mesh->m_nodes[2].index, 2);
+    EXPECT_EQ(mesh->m_nodes[0].parent, -1);
+    ASSERT_EQ(mesh->m_hotPoints.Length(), 1u);
+    EXPECT_EQ(mesh->m_hotPoints[0].node, 2);
+    EXPECT_EQ(mesh->m_hotPoints[0].particle2, 5);
+    EXPECT_FLOAT_EQ(mesh->m_hotPoints[0].xyz[2], 3.0f);
+    ASSERT_EQ(mesh->m_sections.Length(), 1u);
+    EXPECT_EQ(mesh->m_sections[0].indexCount, 3);
+    EXPECT_TRUE(mesh->m_sections[0].indexBuffer.IsValid());
+    EXPECT_TRUE(mesh->VertexBuffer().IsValid());
+    EXPECT_EQ(mesh->m_loaded, 1);
+    delete mesh;
+}
+
+TEST_P(MeshGL, SkinnedMeshFileEdgeCases) {
+    // No hot-point group: the skipped value follows the group count at once.
+    qelMeshDescription noHotPoints = Skeleton();
+    noHotPoints.hotPoints.clear();
+    Write(noHotPoints, "models/nohot.skinnedmesh");
+    qelSkinnedMesh* plain = g_pRenderResources->LoadSkinnedMesh("models/nohot.skinnedmesh", false);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->m_hotPoints.Length(), 0u);
+    EXPECT_EQ(plain->m_sections[0].indexCount, 3);
+
+    // A section that ends at once has no index buffer.
+    qelMeshDescription emptySection = Skeleton();
+    emptySection.sections.push_back({"materials/none", {}});
+    Write(emptySection, "models/emptysection.skinnedmesh");
+    qelSkinnedMesh* two = g_pRenderResources->LoadSkinnedMesh("models/emptysection.skinnedmesh", false);
+    ASSERT_NE(two, nullptr);
+    ASSERT_EQ(two->m_sections.Length(), 2u);
+    EXPECT_FALSE(two->m_sections[1].indexBuffer.IsValid());
+
+    // The node index is little-endian: the bytes 02 01 are node 0x0102. It
+    // lies beyond the skeleton, so the file is refused; the byte order is
+    // seen in the writer's output.
+    qelMeshDescription farNode = Skeleton();
+    farNode.vertices[2].node = 0x0102;
+    const std::string name = Write(farNode, "models/farnode.skinnedmesh");
+    std::ifstream in(m_baseDir.File(name), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(static_cast<uint8>(bytes[bytes.size() - 2]), 0x02);
+    EXPECT_EQ(static_cast<uint8>(bytes[bytes.size() - 1]), 0x01);
+    delete two;
+    delete plain;
+}
+
+TEST_P(MeshGL, MeshSetsNameAlternativeMeshesWithoutGaps) {
+    std::filesystem::create_directories(m_baseDir.Path() / "defs");
+    std::ofstream(m_baseDir.File("defs/skinnedMeshSetInfo.txt"))
+        << "\"models/set.skinnedmesh\"\n{\n    mesh_1 \"models/a.skinnedmesh\"\n    mesh_3 \"models/c.skinnedmesh\"\n}\n";
+    g_pRenderResources->Init();
+    Write(Skeleton(), "models/set.skinnedmesh");
+    qelSkinnedMesh* mesh = g_pRenderResources->LoadSkinnedMesh("models/set.skinnedmesh", false);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->m_meshSet.Length(), 1u);
+    EXPECT_STREQ(mesh->m_meshSet[0].c_str(), "models/a.skinnedmesh");
+    delete mesh;
+}
+
+TEST_P(MeshGL, DamagedSkinnedMeshesAreRefused) {
+    const auto with = [](auto change) {
+        qelMeshDescription mesh = Skeleton();
+        change(mesh);
+        return mesh;
+    };
+    const struct {
+        const char* name;
+        qelMeshDescription mesh;
+        int64 cut;  // bytes cut off the end
+    } cases[] = {
+        {"no_nodes", with([](qelMeshDescription& m) { m.nodes.clear(), m.children.clear(); }), 0},
+        {"child_out", with([](qelMeshDescription& m) { m.children = {{1, 3}, {}, {}}; }), 0},
+        {"parent_out", with([](qelMeshDescription& m) { m.nodes[2].parent = 3; }), 0},
+        {"parent_below_root", with([](qelMeshDescription& m) { m.nodes[2].parent = -2; }), 0},
+        {"hot_point_node", with([](qelMeshDescription& m) { m.hotPoints[0].node = 3; }), 0},
+        {"two_groups", with([](qelMeshDescription& m) { m.hotPointGroups = 2; }), 0},
+        {"vertex_node", with([](qelMeshDescription& m) { m.vertices[0].node = 3; }), 0},
+        {"index_equal_v", with([](qelMeshDescription& m) { m.sections[0].indices[2] = 3; }), 0},
+        {"node_beyond_matrices",
+         with([](qelMeshDescription& m) {
+             m.nodes.resize(130, m.nodes[2]);
+             m.vertices[0].node = 128;
+         }),
+         0},
+        {"unended_section", with([](qelMeshDescription& m) { m.vertices.clear(), m.sections[0].indices = {0}; }),
+         4 + 2},
+        {"cut_vertices", Skeleton(), 5},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string("models/") + c.name + ".skinnedmesh";
+        Write(c.mesh, name);
+        if (c.cut) Truncate(name, Size(name) - c.cut);
+        RecordingSystem system;
+        EXPECT_EQ(g_pRenderResources->LoadSkinnedMesh(name.c_str(), false), nullptr) << name;
+        ASSERT_EQ(system.Warnings().size(), 1u) << name;
+        EXPECT_NE(system.Warnings()[0].find(name), std::string::npos) << name;
+        EXPECT_EQ(g_pRenderResources->LoadSkinnedMesh(name.c_str(), false), nullptr) << name;
+    }
+}
+
+TEST_P(MeshGL, AStaticMeshIsDrawnWithItsMaterialsTexture) {
+    // A texture of two texels, red then green, on a quad over most of the view.
+    qelImage halves(2, 1);
+    const uint8 texels[8] = {255, 0, 0, 255, 0, 255, 0, 255};
+    std::memcpy(halves.m_pData, texels, sizeof(texels));
+    std::filesystem::create_directories(m_baseDir.Path() / "textures");
+    FILE* png = std::fopen(m_baseDir.File("textures/halves.png").c_str(), "wb");
+    ASSERT_NE(png, nullptr);
+    png_structp writer = qelImage::CreatePNGWriteStruct();
+    ASSERT_TRUE(halves.WritePNG(png, writer));
+    qelImage::DestroyPNGWriteStruct(writer);
+    std::fclose(png);
+    std::filesystem::create_directories(m_baseDir.Path() / "materials");
+    std::ofstream(m_baseDir.File("materials/mesh.qmat"))
+        << "material halves { cull back sampler \"diffuse\" 0 \"textures/halves.png\" "
+           "{ filter nearest wrap clamp } }\n";
+
+    std::string error;
+    qelMeshDescription quad;
+    ASSERT_TRUE(ParseMeshDescription(R"(staticmesh
+section materials/mesh/halves
+tri 0 1 2
+tri 2 1 3
+vertex -0.8 -0.8 0  0 0  0 0 1
+vertex  0.8 -0.8 0  1 0  0 0 1
+vertex -0.8  0.8 0  0 1  0 0 1
+vertex  0.8  0.8 0  1 1  0 0 1
+)",
+                                     quad, error))
+        << error;
+    Write(quad, "models/quad.staticmesh");
+    qelStaticMesh* mesh = g_pRenderResources->LoadStaticMesh("models/quad.staticmesh", RBU_STATIC, false);
+    ASSERT_NE(mesh, nullptr);
+
+    qelMatrix identity;
+    identity.Identity();
+    g_pMatrixStack->LoadProjection(identity);
+    g_pMatrixStack->LoadModelView(identity);
+    mesh->Draw();
+    const std::vector<uint8> pixels = ReadViewport();
+    SaveReadback(pixels, W, H, "static_mesh");
+    EXPECT_EQ(At(pixels, W, W / 4, H / 2), RED);
+    EXPECT_EQ(At(pixels, W, 3 * W / 4, H / 2), GREEN);
+    EXPECT_EQ(At(pixels, W, 2, 2), BLACK);
+    delete mesh;
+}
+
+TEST_P(MeshGL, TheWriterToolTurnsADescriptionIntoAMesh) {
+    const std::string description = m_baseDir.File("guy.txt");
+    std::ofstream(description) << R"(# a root with one child and a hot point
+skinnedmesh
+head -1 -1 0
+node 0 0 -1
+node 5 4 0 7 -1
+hotpoint 1  0 0 2  3 1 2
+section materials/guy/skin
+tri 0 1 2
+vertex 0 0 0  0 0.25  0 0 1  0
+vertex 1 0 0  1 0     0 0 1  1
+vertex 0 1 0  0 1     0 0 1  1
+)";
+    std::filesystem::create_directories(m_baseDir.Path() / "models");
+    const std::string command =
+        std::string(QEL_MESH_TOOL) + " " + description + " " + m_baseDir.File("models/tool.skinnedmesh");
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    qelSkinnedMesh* mesh = g_pRenderResources->LoadSkinnedMesh("models/tool.skinnedmesh", false);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->m_nodes.Length(), 2u);
+    EXPECT_EQ(mesh->m_nodes[1].kind, 5);
+    EXPECT_EQ(mesh->m_nodes[1].flags, 4);
+    EXPECT_EQ(mesh->m_nodes[1].value, 7);
+    // The child's box holds its two vertices.
+    EXPECT_FLOAT_EQ(mesh->m_nodes[1].maxs[0], 1.0f);
+    EXPECT_FLOAT_EQ(mesh->m_nodes[1].maxs[1], 1.0f);
+    ASSERT_EQ(mesh->m_children[0].Length(), 1u);
+    EXPECT_EQ(mesh->m_children[0][0], 1);
+    ASSERT_EQ(mesh->m_hotPoints.Length(), 1u);
+    EXPECT_EQ(mesh->m_hotPoints[0].particle1, 1);
+    EXPECT_EQ(mesh->m_sections[0].indexCount, 3);
+    EXPECT_EQ(mesh->m_loaded, 1);
+    // A line the writer cannot read names itself.
+    std::ofstream(description) << "staticmesh\nvertex 1 2\n";
+    EXPECT_NE(std::system(command.c_str()), 0);
+    delete mesh;
+}

@@ -1,0 +1,97 @@
+// Sprites over real GL: keys of names, frames cut from a 256 x 128 texture,
+// and the default sprite for missing files and frames without a texture.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "renderer/image.h"
+#include "renderer/renderResourcesLocal.h"
+#include "renderer/rendererGL.h"
+#include "renderer/sprite.h"
+
+using namespace gltest;
+using namespace rendertest;
+
+namespace {
+
+class SpriteGL : public RendererGLTest {
+protected:
+    void SetUp() override {
+        RendererGLTest::SetUp();
+        g_pRenderResources->Init();
+        qelSprite::Init();
+        WriteText("sprites/smoke_sprite.txt",
+                  "// two frames of smoke\ntexture \"textures/smoke.png\"\nsprite 0 0 0 64 64\nsprite 1 64 0 64 64\n");
+        WriteText("sprites/early_sprite.txt", "sprite 0 0 0 32 32\ntexture \"textures/smoke.png\"\n");
+        qelImage image(256, 128);
+        FILE* file = std::fopen(m_baseDir.File("textures/smoke.png").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        png_structp png = qelImage::CreatePNGWriteStruct();
+        ASSERT_TRUE(image.WritePNG(file, png));
+        qelImage::DestroyPNGWriteStruct(png);
+        std::fclose(file);
+    }
+    void TearDown() override {
+        qelSprite::FreeAll();
+        g_pRenderResources->Shutdown();
+    }
+    void WriteText(const std::string& name, const char* text) {
+        std::filesystem::create_directories(m_baseDir.Path() / "sprites");
+        std::filesystem::create_directories(m_baseDir.Path() / "textures");
+        std::ofstream(m_baseDir.File(name)) << text;
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Emulated, SpriteGL, testing::Values(false), ModeName);
+
+}  // namespace
+
+TEST_P(SpriteGL, NamesAreKeyedWithoutFolderAndSuffix) {
+    const struct {
+        const char* name;
+        const char* key;
+    } keys[] = {{"sprites/smoke", "smoke"},
+                {"sprites/smoke_sprite.txt", "smoke"},
+                {"fx/sprites/fire_sprite.txt", "fire"},
+                {"smoke", "smoke"},
+                {"dust", "dust"},
+                {"longer_name", "longer_name"}};
+    for (const auto& k : keys) EXPECT_STREQ(qelSprite::KeyOf(k.name).c_str(), k.key) << k.name;
+
+    qelSprite* smoke = qelSprite::Get("sprites/smoke");
+    ASSERT_NE(smoke, qelSprite::Default());
+    EXPECT_EQ(qelSprite::Get("smoke"), smoke);
+    EXPECT_EQ(qelSprite::Get("sprites/smoke_sprite.txt"), smoke);
+    EXPECT_STREQ(smoke->m_textureName.c_str(), "textures/smoke.png");
+}
+
+TEST_P(SpriteGL, FramesMapIntoTheTexture) {
+    qelSprite* smoke = qelSprite::Get("sprites/smoke_sprite.txt");
+    ASSERT_EQ(smoke->m_frames.Length(), 2u);
+    const qelSprite::frame_t& frame = smoke->m_frames[1];
+    EXPECT_EQ(frame.number, 1);
+    EXPECT_EQ(frame.x, 64);
+    EXPECT_FLOAT_EQ(frame.u0, 0.25f);
+    EXPECT_FLOAT_EQ(frame.u1, 0.5f);
+    EXPECT_FLOAT_EQ(frame.v0, 0.0f);
+    EXPECT_FLOAT_EQ(frame.v1, 0.5f);
+}
+
+TEST_P(SpriteGL, MissingFilesAndEarlyFramesUseTheDefaults) {
+    EXPECT_EQ(qelSprite::Load("sprites/missing"), nullptr);
+    qelSprite* missing = qelSprite::Get("sprites/missing");
+    ASSERT_EQ(missing, qelSprite::Default());
+    ASSERT_EQ(missing->m_frames.Length(), 1u);
+    EXPECT_EQ(missing->m_frames[0].width, 64);
+    EXPECT_EQ(missing->m_frames[0].height, 64);
+    EXPECT_FLOAT_EQ(missing->m_frames[0].u1, 1.0f);
+    EXPECT_FLOAT_EQ(missing->m_frames[0].v1, 1.0f);
+
+    // A frame before any texture maps into the 64 x 64 default texture.
+    qelSprite* early = qelSprite::Get("sprites/early");
+    ASSERT_EQ(early->m_frames.Length(), 1u);
+    EXPECT_FLOAT_EQ(early->m_frames[0].u1, 0.5f);
+    EXPECT_FLOAT_EQ(early->m_frames[0].v1, 0.5f);
+}
