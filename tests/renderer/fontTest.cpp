@@ -313,6 +313,9 @@ TEST_P(TrueTypeGL, ARebuildKeepsTheFontObjects) {
 
 TEST_P(FontGL, TheDistanceFieldProgramBuildsAndShapesTheEdge) {
     m_baseDir.Write("progs/distanceField.shader", ReadGameDataFile("progs/distanceField.shader"));
+    // An earlier test's registry may have asked for the program before the
+    // file was here; reading every program again finds it now.
+    g_rhiShaderManagerGL.ReloadShaders();
     auto* program = static_cast<qelRHIShaderGL*>(g_rhiShaderManagerGL.FindShader("progs/distanceField"));
     ASSERT_TRUE(program->IsLinked()) << m_system.All();
     EXPECT_NE(program->m_program, static_cast<qelRHIShaderGL*>(g_rhiShaderManagerGL.DefaultShader())->m_program);
