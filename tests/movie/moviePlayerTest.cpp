@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +34,8 @@ namespace {
 constexpr int WINDOW_WIDTH = 1280;
 constexpr int WINDOW_HEIGHT = 720;
 constexpr Pixel MOVIE_RED = {238, 14, 13, 255};
+// Names OpenAL's configuration for the child of the wave-output test.
+constexpr const char* WAVE_CONFIG_VARIABLE = "QEL_TEST_MOVIE_WAVE_CONFIG";
 
 // Reads the back buffer back at one chosen swap, before it is presented.
 class CapturingSystem : public GLTestSystem {
@@ -80,6 +86,12 @@ protected:
         RendererGLTest::SetUp();
         SDL_SetWindowSize(TestGLWindow::Window(), WINDOW_WIDTH, WINDOW_HEIGHT);
         State().SetViewport(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT);
+        // OpenAL reads its configuration once per process: the wave-output
+        // test's child picks the wave writer before the first device opens.
+        if (const char* config = getenv(WAVE_CONFIG_VARIABLE)) {
+            unsetenv("ALSOFT_DRIVERS");
+            setenv("ALSOFT_CONF", config, 1);
+        }
         m_sound.Init();
         ASSERT_TRUE(m_sound.IsInitialized());
         g_pSound = &m_sound;
@@ -152,6 +164,59 @@ TEST_P(MoviePlayerGL, PlaysLetterboxedWithItsSoundUntilTheMovieEnds) {
     }
     // developer is 1 in GL tests: the two debug lines were drawn below 32.
     EXPECT_FLOAT_EQ(g_statsLineY, 32.0f + 2 * STATS_LINE_STEP);
+}
+
+// The 32-bit float stereo data chunk's left channel: sign changes per second
+// over the audible stretch, and its length in seconds.
+void MeasureWaveTone(const std::string& path, double& crossingsPerSecond, double& seconds) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    std::vector<float> left;
+    for (size_t at = 12; at + 8 <= file.size();) {
+        uint32_t size = 0;
+        std::memcpy(&size, &file[at + 4], 4);
+        if (std::memcmp(&file[at], "data", 4) == 0) {
+            for (size_t frame = at + 8; frame + 8 <= std::min(file.size(), at + 8 + size_t(size)); frame += 8) {
+                float sample = 0.0f;
+                std::memcpy(&sample, &file[frame], 4);
+                left.push_back(sample);
+            }
+            break;
+        }
+        at += 8 + size;
+    }
+    size_t first = 0, last = left.size();
+    while (first < left.size() && std::fabs(left[first]) < 0.01f) first++;
+    while (last > first && std::fabs(left[last - 1]) < 0.01f) last--;
+    int crossings = 0;
+    for (size_t i = first + 1; i < last; i++) crossings += (left[i - 1] < 0.0f) != (left[i] < 0.0f);
+    seconds = double(last - first) / 44100.0;
+    crossingsPerSecond = seconds > 0.0 ? crossings / seconds : 0.0;
+}
+
+TEST_P(MoviePlayerGL, TheMoviesSoundReachesTheWaveOutput) {
+    const char* parentConfig = getenv(WAVE_CONFIG_VARIABLE);
+    const std::string output = m_baseDir.Path().string() + "/mix.wav";
+    if (!parentConfig) {
+        const std::string config =
+            m_baseDir.Write("alsoft.conf", "[general]\ndrivers = wave\n[wave]\nfile = " + output + "\n");
+        setenv(WAVE_CONFIG_VARIABLE, config.c_str(), 1);
+    }
+    MakeRedMovie("red.avi", 2.0);
+    EXPECT_EXIT(
+        {
+            m_player.Play("movies/red.avi");
+            m_sound.Shutdown();
+            std::filesystem::remove_all(m_baseDir.Path());
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    unsetenv(WAVE_CONFIG_VARIABLE);
+
+    double crossingsPerSecond = 0.0, seconds = 0.0;
+    MeasureWaveTone(output, crossingsPerSecond, seconds);
+    EXPECT_NEAR(seconds, 2.0, 0.2);
+    EXPECT_NEAR(crossingsPerSecond, 880.0, 20.0);
 }
 
 TEST_P(MoviePlayerGL, OtherPixelFormatsAreConvertedFirstAndDeveloperZeroDrawsNoLines) {
