@@ -296,10 +296,8 @@ TEST_P(MoviePlayerGL, ASkipPressWaitingBeforePlayLoadsNothing) {
 }
 
 TEST_P(MoviePlayerGL, TheSkipLatchCarriesIntoTheNextMovieUntilAKeyIsReleased) {
-    // Without a sound device the movies run on the wall clock: each lasts its
-    // three seconds unless skipped.
-    qelSound silent;
-    g_pSound = &silent;
+    // Each movie lasts three seconds unless skipped; every one after the
+    // first starts its sound on a source the skip has stopped.
     MakeRedMovie("red.avi", 3.0);
     struct Step {
         int poll;
