@@ -177,7 +177,6 @@ bool qelMoviePlayerFFMpeg::LoadVideo(const char* name) {
     // yields a negative delay and shows at once.
     m_frameDelay = rate > 0.0 ? 1000.0 / rate : 0.0;
     m_previousFrameTime = m_frameDelay;
-    m_bOpen = true;
     return true;
 }
 
@@ -293,7 +292,8 @@ void qelMoviePlayerFFMpeg::DecodeVideoFrame() {
     }
     if (gotFrame) {
         ConvertFrameToRGBA(frame);
-        if (qelRHI2DTexture* texture = m_pTexture.Get() ? m_pTexture.Get()->Get2DTexture() : nullptr) texture->Upload(m_pPicture, 0, 0, m_width, m_height);
+        qelRHI2DTexture* texture = m_pTexture.Get() ? m_pTexture.Get()->Get2DTexture() : nullptr;
+        if (texture) texture->Upload(m_pPicture, 0, 0, m_width, m_height);
     }
     av_frame_free(&frame);
 }
@@ -417,5 +417,4 @@ void qelMoviePlayerFFMpeg::Close() {
     m_pTexture.Release();
     m_pReaderThread = nullptr;
     m_bLoaded = false;
-    m_bOpen = false;
 }

@@ -94,8 +94,6 @@ private:
     double m_videoTime = 0.0;
     double m_audioTime = 0.0;
     bool m_bLoaded = false;
-    // Open from a successful load until Close (m_bLoaded covers playback only).
-    bool m_bOpen = false;
     // Without a sound stream the wall clock stands in for the audio clock.
     bool m_bNoSoundStream = false;
     int64 m_playStartTime = 0;

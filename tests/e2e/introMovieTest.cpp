@@ -17,7 +17,8 @@ namespace {
 constexpr const char* LOAD_WARNING = "qelMoviePlayerFFMpeg::LoadVideo: Couldn't load";
 
 TEST(IntroMovie, PlaysBeforeTheSessionUnlessLeftOut) {
-    const std::filesystem::path builtMovie = std::filesystem::path(QEL_GAME_PACKAGE).parent_path() / "movies/Ostrand.avi";
+    const std::filesystem::path builtMovie =
+        std::filesystem::path(QEL_GAME_PACKAGE).parent_path() / "movies/Ostrand.avi";
     ASSERT_TRUE(std::filesystem::exists(builtMovie)) << builtMovie;
     struct Case {
         const char* what;

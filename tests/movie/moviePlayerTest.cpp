@@ -37,12 +37,13 @@ constexpr Pixel MOVIE_RED = {238, 14, 13, 255};
 // Names OpenAL's configuration for the child of the wave-output test.
 constexpr const char* WAVE_CONFIG_VARIABLE = "QEL_TEST_MOVIE_WAVE_CONFIG";
 
-// Reads the back buffer back at one chosen swap, before it is presented.
+// Reads the back buffer back before it is presented, at every swap up to the
+// chosen one, so a slow build that draws fewer frames keeps its last.
 class CapturingSystem : public GLTestSystem {
 public:
     void SwapBuffers() override {
         swaps++;
-        if (swaps == captureAt) {
+        if (swaps <= captureAt) {
             pixels.resize(static_cast<size_t>(WINDOW_WIDTH * WINDOW_HEIGHT * 4));
             void* data = pixels.data();
             g_rhiStateGL.ReadPixels(&data, true);
