@@ -1,5 +1,7 @@
 #include "renderer/render.h"
 
+#include "core/cvar.h"
+#include "movie/moviePlayer.h"
 #include "renderer/lensFlares.h"
 #include "renderer/material.h"
 #include "renderer/matrixStack.h"
@@ -7,7 +9,18 @@
 #include "renderer/sprite.h"
 #include "system/system.h"
 
+qelCvar g_showintromovie("g_showintromovie", "1", "Play intro movies on startup", CVF_SAVED | CVF_BOOL, 0.0f, 1.0f);
+
 namespace qelRender {
+
+namespace {
+
+void PlayIntroMovie() {
+    if (g_pSystem->CheckParam("-skipintromovies") || !g_showintromovie.GetBool()) return;
+    g_pMoviePlayer->Play("movies/Ostrand.avi");
+}
+
+}  // namespace
 
 // Materials, lens flares, sprites and the passes join here as they arrive.
 void Init() {
@@ -16,6 +29,7 @@ void Init() {
     g_materialManager.Init();  // the built-in materials name built-in textures
     qelSprite::Init();
     qelLensFlares::LoadAll();
+    PlayIntroMovie();
 }
 
 void Shutdown() {

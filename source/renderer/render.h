@@ -1,6 +1,9 @@
 #pragma once
 // The renderer front end's hooks into start-up, the frame and shutdown.
 
+class qelCvar;
+extern qelCvar g_showintromovie;
+
 namespace qelRender {
 
 // Brings the renderer's services up; the game's start runs it.

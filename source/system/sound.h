@@ -61,6 +61,8 @@ public:
     virtual void SetReverb(const qelReverbParams* reverb) {}
     virtual void PlayMusic(int32 sampleRate, int32 channels) {}
     virtual void StopMusic() {}
+    // True while a stream started by PlayMusic is being fed.
+    virtual bool IsStreaming() { return false; }
 
     bool IsInitialized() const { return m_bInitialized; }
 

@@ -127,4 +127,19 @@ TEST_F(StreamTest, StreamTakesTheFirstSourceAndOthersStillPlay) {
     EXPECT_EQ(Play("hum.wav", SOUNDFLAG_LOOPING), 0) << "the first source is free again";
 }
 
+// A stopped source reports every buffer queued on it as processed: a stream
+// started on it again must still play its chunks at the mix's pace (one
+// 4096-byte stereo chunk is 23 ms) instead of draining them unplayed.
+TEST_F(StreamTest, AStreamAfterAStoppedOneKeepsPace) {
+    Start();
+    for (int round = 0; round < 2; round++) {
+        ToneMoviePlayer player(100000);
+        ScopedMoviePlayer scoped(&player);
+        m_sound.PlayMusic(44100, 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        m_sound.StopMusic();
+        EXPECT_LE(player.handed, 4 + 300 / 23 + 8) << "round " << round;
+    }
+}
+
 }  // namespace

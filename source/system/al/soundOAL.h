@@ -84,7 +84,7 @@ public:
     uint64 CachedEffectCount() const { return m_effectCache.Count(); }
     uint32 StreamBuffer(int32 index) const { return m_streamBuffers[index]; }
     // True while a movie's sound is being fed (taken under the stream lock).
-    bool IsStreaming();
+    bool IsStreaming() override;
     qelWavFile* FindWav(const char* name) const { return m_wavCache.Find(name); }
 
     // The process-wide serial counter: the next allocation takes the value after it.

@@ -32,6 +32,9 @@ void qelSoundOAL::PlayMusic(int32 sampleRate, int32 channels) {
     if (m_pStreamThread) StopMusic();
     qelSoundSource& record = m_pSources[0];
     StopSource(record);
+    // A stopped source counts every buffer queued on it as processed at once:
+    // back to the initial state, or the stream would be drained without playing.
+    alSourceRewind(record.source);
     if (m_bEfx) RouteSend(record.source, AL_EFFECTSLOT_NULL);
     alGenBuffers(STREAM_BUFFERS, m_streamBuffers);
     if (!m_pStreamMutex) m_pStreamMutex = g_pThread->CreateMutex();

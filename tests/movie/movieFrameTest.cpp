@@ -1,0 +1,56 @@
+// The picture helpers: the letterbox rectangle and the colour conversion of
+// planar 4:2:0 frames.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "movie/movieFrame.h"
+
+namespace {
+
+TEST(MovieLetterbox, KeepsTheMovieAspectCentredInTheWindow) {
+    struct Case {
+        const char* what;
+        float windowWidth, windowHeight, movieWidth, movieHeight;
+        qelMovieRect expected;
+    } cases[] = {
+        {"wider window: bars left and right", 1280, 720, 320, 240, {160, 0, 960, 720}},
+        {"narrower window: bars above and below", 640, 480, 640, 272, {0, 104, 640, 272}},
+        {"equal aspects fill the window", 1280, 720, 640, 360, {0, 0, 1280, 720}},
+    };
+    for (const Case& c : cases) {
+        const qelMovieRect rect = Movie_Letterbox(c.windowWidth, c.windowHeight, c.movieWidth, c.movieHeight);
+        EXPECT_FLOAT_EQ(rect.x, c.expected.x) << c.what;
+        EXPECT_FLOAT_EQ(rect.y, c.expected.y) << c.what;
+        EXPECT_FLOAT_EQ(rect.width, c.expected.width) << c.what;
+        EXPECT_FLOAT_EQ(rect.height, c.expected.height) << c.what;
+    }
+}
+
+// A 4 x 2 picture: two chroma samples per row pair, line sizes wider than
+// the picture, so reading the wrong row or column shows.
+TEST(MovieConvert, ReadsHalvedChromaWithEachPlanesLineSize) {
+    const uint8 luma[2 * 8] = {81, 100, 0, 255, 9, 9, 9, 9, 81, 100, 0, 255, 9, 9, 9, 9};
+    const uint8 cb[1 * 5] = {90, 128, 7, 7, 7};
+    const uint8 cr[1 * 6] = {240, 128, 7, 7, 7, 7};
+    const uint8* const planes[3] = {luma, cb, cr};
+    const int32 lineSizes[3] = {8, 5, 6};
+    std::vector<uint8> rgba(4 * 2 * 4);
+    Movie_ConvertYUV420ToRGBA(planes, lineSizes, 4, 2, rgba.data());
+    // Y 81, Cb 90, Cr 240: R = 81 + 1.402 * 112 = 238.0, G = 81 + 0.34414 * 38
+    // - 0.71414 * 112 = 14.1, B = 81 - 1.772 * 38 = 13.7, each truncated.
+    const uint8 expected[2][4][4] = {
+        {{238, 14, 13, 255}, {255, 33, 32, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}},
+        {{238, 14, 13, 255}, {255, 33, 32, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}},
+    };
+    for (int j = 0; j < 2; j++) {
+        for (int i = 0; i < 4; i++) {
+            for (int k = 0; k < 4; k++) {
+                EXPECT_EQ(rgba[(j * 4 + i) * 4 + k], expected[j][i][k]) << "pixel " << i << "," << j << " byte " << k;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+// The movie player end to end on real parts: movies made by the ffmpeg
+// program in the test's base folder, real FFmpeg decoding, real GL under
+// Xvfb in a 1280x720 window, and the real OpenAL stream (null output).
+// A scripted input object puts events into the engine's event ring while
+// the player's loop polls.
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "movie/moviePlayerFFMpeg.h"
+#include "renderer/batchedVertices.h"
+#include "renderer/rendererGL.h"
+#include "renderer/renderResources.h"
+#include "renderer/statsLine.h"
+#include "support/scopedCvar.h"
+#include "system/al/soundOAL.h"
+#include "system/input.h"
+
+using namespace gltest;
+using namespace rendertest;
+
+namespace {
+
+constexpr int WINDOW_WIDTH = 1280;
+constexpr int WINDOW_HEIGHT = 720;
+constexpr Pixel MOVIE_RED = {238, 14, 13, 255};
+// Names OpenAL's configuration for the child of the wave-output test.
+constexpr const char* WAVE_CONFIG_VARIABLE = "QEL_TEST_MOVIE_WAVE_CONFIG";
+
+// Reads the back buffer back before it is presented, at every swap up to the
+// chosen one, so a slow build that draws fewer frames keeps its last.
+class CapturingSystem : public GLTestSystem {
+public:
+    void SwapBuffers() override {
+        swaps++;
+        if (swaps <= captureAt) {
+            pixels.resize(static_cast<size_t>(WINDOW_WIDTH * WINDOW_HEIGHT * 4));
+            void* data = pixels.data();
+            g_rhiStateGL.ReadPixels(&data, true);
+        }
+        GLTestSystem::SwapBuffers();
+    }
+    // Colour only: the window's alpha is not part of what is shown.
+    Pixel At(int x, int y) const {
+        Pixel pixel = gltest::At(pixels, WINDOW_WIDTH, x, WINDOW_HEIGHT - 1 - y);
+        pixel[3] = 255;
+        return pixel;
+    }
+
+    int swaps = 0;
+    int captureAt = -1;
+    std::vector<uint8> pixels;
+};
+
+// Pushes the events scheduled for a poll into the ring when that poll comes.
+class ScriptedInput : public qelInput {
+public:
+    void PollInput() override {
+        polls++;
+        auto range = script.equal_range(polls);
+        for (auto it = range.first; it != range.second; ++it) m_events.Push(it->second);
+    }
+    void At(int poll, int32 type, int32 code) {
+        qelInputEvent event;
+        event.type = type;
+        event.code = code;
+        script.insert({poll, event});
+    }
+
+    int polls = 0;
+    std::multimap<int, qelInputEvent> script;
+};
+
+class MoviePlayerGL : public RendererGLTest {
+protected:
+    void SetUp() override {
+        RendererGLTest::SetUp();
+        SDL_SetWindowSize(TestGLWindow::Window(), WINDOW_WIDTH, WINDOW_HEIGHT);
+        State().SetViewport(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT);
+        // OpenAL reads its configuration once per process: the wave-output
+        // test's child picks the wave writer before the first device opens.
+        if (const char* config = getenv(WAVE_CONFIG_VARIABLE)) {
+            unsetenv("ALSOFT_DRIVERS");
+            setenv("ALSOFT_CONF", config, 1);
+        }
+        m_sound.Init();
+        ASSERT_TRUE(m_sound.IsInitialized());
+        g_pSound = &m_sound;
+        g_pMoviePlayer = &m_player;
+        g_pInput = &m_input;
+        m_capture.messages.clear();
+    }
+    void TearDown() override {
+        g_pInput = m_pInput;
+        g_pMoviePlayer = m_pPlayer;
+        g_pSound = m_pSound;
+        m_player.Close();
+        m_sound.Shutdown();
+        SDL_SetWindowSize(TestGLWindow::Window(), W, H);
+        State().SetViewport(0, 0, W, H);
+        g_batchedVertices.Reset();
+        g_pRenderResources->Shutdown();
+    }
+
+    // Runs the ffmpeg program into movies/<name> below the base folder.
+    void MakeMovie(const std::string& name, const std::string& arguments) {
+        const std::string path = m_baseDir.Path().string() + "/movies/" + name;
+        std::filesystem::create_directories(m_baseDir.Path() / "movies");
+        const std::string command = "ffmpeg -hide_banner -loglevel error -nostdin -y " + arguments + " " + path;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    // A red picture of the size, with a 440 Hz tone in the sound codec.
+    void MakeRedMovie(const std::string& name, double seconds, const std::string& audioCodec = "ac3",
+                      const std::string& size = "320x240") {
+        const std::string d = std::to_string(seconds);
+        MakeMovie(name, "-f lavfi -i color=c=red:s=" + size + ":r=25:d=" + d +
+                            " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=" + d +
+                            " -c:v mpeg4 -pix_fmt yuv420p -c:a " + audioCodec + " -ac 2");
+    }
+
+    double PlaySeconds(const char* name) {
+        const auto start = std::chrono::steady_clock::now();
+        m_player.Play(name);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    CapturingSystem m_capture;
+    qelSoundOAL m_sound;
+    qelMoviePlayerFFMpeg m_player;
+    ScriptedInput m_input;
+
+private:
+    qelSound* m_pSound = g_pSound;
+    qelMoviePlayer* m_pPlayer = g_pMoviePlayer;
+    qelInput* m_pInput = g_pInput;
+};
+INSTANTIATE_TEST_SUITE_P(Emulated, MoviePlayerGL, testing::Values(false), ModeName);
+
+TEST_P(MoviePlayerGL, PlaysLetterboxedWithItsSoundUntilTheMovieEnds) {
+    MakeRedMovie("red.avi", 2.0);
+    m_capture.captureAt = 25;  // about one second in
+    g_statsLineY = 0.0f;
+    const double seconds = PlaySeconds("movies/red.avi");
+
+    EXPECT_TRUE(m_capture.Warnings().empty()) << m_capture.All();
+    EXPECT_GE(seconds, 2.0) << "Play returns once the movie has ended";
+    EXPECT_LT(seconds, 8.0);
+    EXPECT_NEAR(m_player.DecodedSoundDuration(), 2.0, 0.05);
+    EXPECT_FALSE(m_player.IsLoaded());
+    EXPECT_FALSE(m_sound.IsStreaming());
+    ASSERT_FALSE(m_capture.pixels.empty());
+    for (int y : {1, 360, 718}) {
+        for (int x : {160, 640, 1119}) EXPECT_EQ(m_capture.At(x, y), MOVIE_RED) << x << "," << y;
+        for (int x : {0, 159, 1120, 1279}) EXPECT_EQ(m_capture.At(x, y), BLACK) << x << "," << y;
+    }
+    // developer is 1 in GL tests: the two debug lines were drawn below 32.
+    EXPECT_FLOAT_EQ(g_statsLineY, 32.0f + 2 * STATS_LINE_STEP);
+}
+
+// The 32-bit float stereo data chunk's left channel: sign changes per second
+// over the audible stretch, and its length in seconds.
+void MeasureWaveTone(const std::string& path, double& crossingsPerSecond, double& seconds) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    std::vector<float> left;
+    for (size_t at = 12; at + 8 <= file.size();) {
+        uint32_t size = 0;
+        std::memcpy(&size, &file[at + 4], 4);
+        if (std::memcmp(&file[at], "data", 4) == 0) {
+            for (size_t frame = at + 8; frame + 8 <= std::min(file.size(), at + 8 + size_t(size)); frame += 8) {
+                float sample = 0.0f;
+                std::memcpy(&sample, &file[frame], 4);
+                left.push_back(sample);
+            }
+            break;
+        }
+        at += 8 + size;
+    }
+    size_t first = 0, last = left.size();
+    while (first < left.size() && std::fabs(left[first]) < 0.01f) first++;
+    while (last > first && std::fabs(left[last - 1]) < 0.01f) last--;
+    int crossings = 0;
+    for (size_t i = first + 1; i < last; i++) crossings += (left[i - 1] < 0.0f) != (left[i] < 0.0f);
+    seconds = double(last - first) / 44100.0;
+    crossingsPerSecond = seconds > 0.0 ? crossings / seconds : 0.0;
+}
+
+TEST_P(MoviePlayerGL, TheMoviesSoundReachesTheWaveOutput) {
+    const char* parentConfig = getenv(WAVE_CONFIG_VARIABLE);
+    const std::string output = m_baseDir.Path().string() + "/mix.wav";
+    if (!parentConfig) {
+        const std::string config =
+            m_baseDir.Write("alsoft.conf", "[general]\ndrivers = wave\n[wave]\nfile = " + output + "\n");
+        setenv(WAVE_CONFIG_VARIABLE, config.c_str(), 1);
+    }
+    MakeRedMovie("red.avi", 2.0);
+    EXPECT_EXIT(
+        {
+            m_player.Play("movies/red.avi");
+            m_sound.Shutdown();
+            std::filesystem::remove_all(m_baseDir.Path());
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    unsetenv(WAVE_CONFIG_VARIABLE);
+
+    double crossingsPerSecond = 0.0, seconds = 0.0;
+    MeasureWaveTone(output, crossingsPerSecond, seconds);
+    EXPECT_NEAR(seconds, 2.0, 0.2);
+    EXPECT_NEAR(crossingsPerSecond, 880.0, 20.0);
+}
+
+TEST_P(MoviePlayerGL, OtherPixelFormatsAreConvertedFirstAndDeveloperZeroDrawsNoLines) {
+    ScopedCvar developerOff(developer, "0");
+    MakeMovie("red444.avi",
+              "-f lavfi -i color=c=red:s=320x240:r=25:d=1 -f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 "
+              "-c:v ffv1 -pix_fmt yuv444p -c:a mp2 -ac 2");
+    m_capture.captureAt = 12;
+    g_statsLineY = 5.0f;
+    PlaySeconds("movies/red444.avi");
+    EXPECT_TRUE(m_capture.Warnings().empty()) << m_capture.All();
+    ASSERT_FALSE(m_capture.pixels.empty());
+    EXPECT_EQ(m_capture.At(640, 360), MOVIE_RED);
+    EXPECT_EQ(m_capture.At(100, 360), BLACK);
+    EXPECT_FLOAT_EQ(g_statsLineY, 5.0f) << "no debug lines with developer 0";
+}
+
+TEST_P(MoviePlayerGL, WithoutASoundStreamTheMovieEndsWithItsVideo) {
+    qelSound silent;
+    g_pSound = &silent;
+    MakeRedMovie("red.avi", 1.0);
+    m_capture.captureAt = 12;
+    const double seconds = PlaySeconds("movies/red.avi");
+    EXPECT_GE(seconds, 1.0);
+    EXPECT_LT(seconds, 4.0) << "the movie does not wait for a skip";
+    ASSERT_FALSE(m_capture.pixels.empty());
+    EXPECT_EQ(m_capture.At(640, 360), MOVIE_RED);
+}
+
+TEST_P(MoviePlayerGL, LoadFailuresWarnAndShowNothing) {
+    MakeMovie("silent.avi", "-f lavfi -i color=c=red:s=320x240:r=25:d=1 -c:v mpeg4");
+    const std::string base = m_baseDir.Path().string();
+    struct Case {
+        const char* name;
+        std::string warning;
+    } cases[] = {
+        {"movies/missing.avi", "qelMoviePlayerFFMpeg::LoadVideo: Couldn't load " + base + "/movies/missing.avi\n"},
+        {"movies/silent.avi", "qelMoviePlayerFFMpeg::SetupCodecContext: Couldn't find stream\n"},
+    };
+    for (const Case& c : cases) {
+        m_capture.messages.clear();
+        const double seconds = PlaySeconds(c.name);
+        EXPECT_EQ(m_capture.Warnings(), std::vector<std::string>{c.warning}) << c.name;
+        EXPECT_LT(seconds, 0.5) << c.name;
+        EXPECT_EQ(m_capture.swaps, 0) << c.name;
+        EXPECT_FALSE(m_player.IsLoaded());
+    }
+}
+
+TEST_P(MoviePlayerGL, PackedPcmSoundIsNeverDecodedAndTheMovieEndsByItself) {
+    MakeRedMovie("pcm.avi", 2.0, "pcm_s16le");
+    m_capture.captureAt = 1;
+    const double seconds = PlaySeconds("movies/pcm.avi");
+    EXPECT_DOUBLE_EQ(m_player.DecodedSoundDuration(), 0.0);
+    EXPECT_LT(seconds, 2.0) << "ends after a few black frames, not after the movie's length";
+    EXPECT_LE(m_capture.swaps, 5);
+    ASSERT_FALSE(m_capture.pixels.empty());
+    EXPECT_EQ(m_capture.At(640, 360), BLACK);
+}
+
+TEST_P(MoviePlayerGL, ASkipPressWaitingBeforePlayLoadsNothing) {
+    MakeRedMovie("red.avi", 1.0);
+    for (int32 type : {IEV_KEYDOWN, IEV_GAMEPADDOWN}) {
+        m_input.m_events.Push({IEV_KEYDOWN, 'a'});
+        m_input.m_events.Push({type, KEY_ESCAPE});
+        m_input.m_events.Push({IEV_KEYDOWN, 'b'});
+        const double seconds = PlaySeconds("movies/red.avi");
+        EXPECT_LT(seconds, 0.1);
+        EXPECT_EQ(m_capture.swaps, 0);
+        EXPECT_EQ(m_input.polls, 0);
+        EXPECT_FALSE(m_player.SkipLatched()) << "the press before a load does not latch";
+        qelInputEvent left;
+        ASSERT_TRUE(m_input.m_events.Pop(left)) << "the events behind the press stay";
+        EXPECT_EQ(left.code, 'b');
+        EXPECT_FALSE(m_input.m_events.Pop(left));
+    }
+}
+
+TEST_P(MoviePlayerGL, TheSkipLatchCarriesIntoTheNextMovieUntilAKeyIsReleased) {
+    // Each movie lasts three seconds unless skipped; every one after the
+    // first starts its sound on a source the skip has stopped.
+    MakeRedMovie("red.avi", 3.0);
+    struct Step {
+        int poll;
+        int32 type;
+        int32 code;
+    };
+    struct Movie {
+        const char* what;
+        std::vector<Step> script;
+        int skippedAtPoll;
+    } movies[] = {
+        {"a key skips", {{3, IEV_KEYDOWN, KEY_ESCAPE}}, 3},
+        {"the held key's next press is ignored until a release",
+         {{2, IEV_KEYDOWN, KEY_ESCAPE}, {4, IEV_KEYUP, KEY_ESCAPE}, {6, IEV_KEYDOWN, KEY_SPACE}},
+         6},
+        {"a controller button skips", {{2, IEV_KEYUP, KEY_SPACE}, {3, IEV_GAMEPADDOWN, 0}}, 3},
+        {"its release does not clear the latch",
+         {{2, IEV_GAMEPADUP, 0}, {3, IEV_KEYDOWN, KEY_ENTER}, {5, IEV_KEYUP, 'x'}, {7, IEV_KEYDOWN, KEY_ENTER}},
+         7},
+    };
+    for (const Movie& movie : movies) {
+        m_input.polls = 0;
+        m_input.script.clear();
+        for (const Step& step : movie.script) m_input.At(step.poll, step.type, step.code);
+        const double seconds = PlaySeconds("movies/red.avi");
+        EXPECT_EQ(m_input.polls, movie.skippedAtPoll) << movie.what;
+        EXPECT_LT(seconds, 2.5) << movie.what;
+        EXPECT_TRUE(m_player.SkipLatched()) << movie.what;
+    }
+}
+
+}  // namespace
