@@ -19,6 +19,7 @@
 
 #include "movie/moviePlayerFFMpeg.h"
 #include "renderer/batchedVertices.h"
+#include "renderer/renderFont.h"
 #include "renderer/rendererGL.h"
 #include "renderer/renderResources.h"
 #include "renderer/statsLine.h"
@@ -98,6 +99,9 @@ protected:
         g_pSound = &m_sound;
         g_pMoviePlayer = &m_player;
         g_pInput = &m_input;
+        // The test folder holds no console font: the debug lines draw nothing,
+        // and the warning of its absence is not this test's.
+        qelFont::Get("confont");
         m_capture.messages.clear();
     }
     void TearDown() override {
@@ -109,6 +113,7 @@ protected:
         SDL_SetWindowSize(TestGLWindow::Window(), W, H);
         State().SetViewport(0, 0, W, H);
         g_batchedVertices.Reset();
+        qelFont::Clear();
         g_pRenderResources->Shutdown();
     }
 
