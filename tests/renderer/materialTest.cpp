@@ -72,18 +72,6 @@ constexpr const char* TEXTURE_SETS = R"(// one animated set of three frames
 }
 )";
 
-class DeveloperPrints : public RecordingSystem {
-public:
-    void DPrintf(const char* format, ...) override {
-        char text[1024];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof(text), format, args);
-        va_end(args);
-        prints.push_back(text);
-    }
-    std::vector<std::string> prints;
-};
 
 class MaterialGL : public RendererGLTest {
 protected:

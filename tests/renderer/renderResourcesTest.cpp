@@ -22,20 +22,6 @@ namespace {
 
 using Local = qelRenderResourcesLocal;
 
-// Records developer prints while "developer" is set, as the game's system does.
-class DeveloperPrints : public RecordingSystem {
-public:
-    void DPrintf(const char* format, ...) override {
-        if (!developer.GetBool()) return;
-        char text[1024];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof(text), format, args);
-        va_end(args);
-        prints.push_back(text);
-    }
-    std::vector<std::string> prints;
-};
 
 class RenderResourcesGL : public RendererGLTest {
 protected:

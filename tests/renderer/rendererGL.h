@@ -3,15 +3,19 @@
 // mode with the renderer's blocks and a fresh matrix stack, and reading a
 // block's bytes back from wherever the mode keeps them.
 
+#include <cstdarg>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/cvar.h"
 #include "renderer/image.h"
 #include "renderer/matrixStackLocal.h"
 #include "renderer/uniformBlocks.h"
 #include "rhi/glDrawUtil.h"
 #include "rhi/opengl/rhiOpenGLBuffers.h"
+#include "support/recordingSystem.h"
 
 namespace rendertest {
 
@@ -41,6 +45,21 @@ protected:
         std::memcpy(m.m, bytes.data() + offset, sizeof(m.m));
         return m;
     }
+};
+
+// Records the developer prints the game would show (developer mode only).
+class DeveloperPrints : public RecordingSystem {
+public:
+    void DPrintf(const char* format, ...) override {
+        if (!developer.GetBool()) return;
+        char text[1024];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof(text), format, args);
+        va_end(args);
+        prints.push_back(text);
+    }
+    std::vector<std::string> prints;
 };
 
 // Writes RGBA rows (bottom row first) as "test-output/<name>.png" below the
