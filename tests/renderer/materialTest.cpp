@@ -72,7 +72,6 @@ constexpr const char* TEXTURE_SETS = R"(// one animated set of three frames
 }
 )";
 
-
 class MaterialGL : public RendererGLTest {
 protected:
     void SetUp() override {

@@ -22,7 +22,6 @@ namespace {
 
 using Local = qelRenderResourcesLocal;
 
-
 class RenderResourcesGL : public RendererGLTest {
 protected:
     void SetUp() override {
