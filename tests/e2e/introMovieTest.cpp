@@ -25,13 +25,13 @@ TEST(IntroMovie, PlaysBeforeTheSessionUnlessLeftOut) {
         bool withMovie;
         std::vector<std::string> args;
         bool warned;
-        bool played;  // the renderer's start-up step took the movie's four seconds
     } cases[] = {
-        {"the built movie plays", true, {}, false, true},
-        {"a missing movie warns", false, {}, true, false},
-        {"-skipintromovies", true, {"-skipintromovies"}, false, false},
-        {"g_showintromovie 0", true, {"g_showintromovie", "0"}, false, false},
+        {"the built movie plays", true, {}, false},  // first: the others are compared with it
+        {"a missing movie warns", false, {}, true},
+        {"-skipintromovies", true, {"-skipintromovies"}, false},
+        {"g_showintromovie 0", true, {"g_showintromovie", "0"}, false},
     };
+    std::vector<double> stepMs;
     for (const Case& c : cases) {
         TempDir dir;
         if (c.withMovie) {
@@ -51,7 +51,15 @@ TEST(IntroMovie, PlaysBeforeTheSessionUnlessLeftOut) {
         EXPECT_EQ(log.find(LOAD_WARNING) != std::string::npos, c.warned) << c.what << log;
         std::smatch step;
         ASSERT_TRUE(std::regex_search(log, step, std::regex("qelRender::Init\\(\\): ([0-9.]+)ms"))) << c.what << log;
-        EXPECT_EQ(std::stod(step[1]) >= 4000.0, c.played) << c.what << " took " << step[1] << " ms";
+        stepMs.push_back(std::stod(step[1]));
+    }
+    // The movie lasts four seconds. The other cases' start-up time depends on
+    // the machine, so each is compared with the played case, not a fixed bound.
+    const double playedMs = stepMs[0];
+    EXPECT_GE(playedMs, 4000.0);
+    for (size_t i = 1; i < stepMs.size(); i++) {
+        EXPECT_LT(stepMs[i], playedMs - 3000.0) << cases[i].what << " took " << stepMs[i] << " ms against "
+                                               << playedMs << " ms with the movie";
     }
 }
 
