@@ -15,10 +15,3 @@ void Shutdown();
 void DrawBrightness();
 
 }  // namespace qelRender
-
-namespace qelRenderTargetCache {
-
-void PurgeTextures();
-void PurgeRenderTargets();
-
-}  // namespace qelRenderTargetCache
