@@ -74,8 +74,10 @@ void PurgeRenderTargetCache() {
 // Blending by the destination colour and one turns a grey quad g into a
 // multiplication of the frame by (1 + g); a level above 1 takes a second quad.
 void DrawBrightness() {
-    const float level = std::clamp(r_brightness.GetFloat(), 0.0f, 2.0f);
     qelRHIState* state = qelRHI::cState;
+    // Sessions without a rendering interface draw nothing.
+    if (!state || !qelRHI::cShaderManager) return;
+    const float level = std::clamp(r_brightness.GetFloat(), 0.0f, 2.0f);
     Draw_BindWhite();
     // Whatever program the last pass left bound would shade the quad.
     qelRHI::cShaderManager->BindDefaultShader();

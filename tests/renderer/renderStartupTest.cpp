@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game/gameLoop.h"
 #include "movie/moviePlayer.h"
 #include "renderer/postprocess/postProcess.h"
+#include "renderer/draw2D.h"
+#include "renderer/image.h"
 #include "renderer/render.h"
 #include "renderer/renderResources.h"
 #include "renderer/rendererGL.h"
@@ -149,6 +153,40 @@ TEST_P(RenderStartupGL, MoviePlaysBeforeTheLoadingScreenUnlessLeftOut) {
         ASSERT_FALSE(m_system.messages.empty());
         EXPECT_EQ(m_system.messages.front().text, "Shutting down renderer\n");
     }
+}
+
+TEST_P(RenderStartupGL, RestartKeepsFileTexturesDrawing) {
+    qelImage image(2, 2);
+    for (int i = 0; i < 4; i++) image.m_pData[i * 4] = 200, image.m_pData[i * 4 + 3] = 255;
+    std::filesystem::create_directories(m_baseDir.Path() / "textures");
+    FILE* file = std::fopen(m_baseDir.File("textures/red.png").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = qelImage::CreatePNGWriteStruct();
+    ASSERT_TRUE(image.WritePNG(file, png));
+    qelImage::DestroyPNGWriteStruct(png);
+    std::fclose(file);
+
+    ScopedCvar intro(g_showintromovie, "0");
+    qelRender::Init();
+    qelTexture* red = g_pRenderResources->LoadTextureFromFile("textures/red.png", RTW_CLAMP, RTF_NEAREST);
+
+    m_system.messages.clear();
+    qelRender::Restart();
+    ASSERT_FALSE(m_system.messages.empty());
+    EXPECT_EQ(m_system.messages.front().text, "Restarting renderer\n");
+    EXPECT_NE(RenderPostProcessLocal().Head()->Next()->Program(), nullptr);
+
+
+    Clear(0.0f, 0.0f, 0.0f);
+    qelRHI::cShaderManager->BindDefaultShader();
+    Draw_SetOrtho2D(0.0f, 0.0f, static_cast<float>(W), static_cast<float>(H));
+    Draw_Texture(red->m_pTexture.Get(), 0.0f, 0.0f, {255, 255, 255, 255}, static_cast<float>(W),
+                 static_cast<float>(H));
+    const std::vector<uint8> pixels = ReadViewport();
+    const int centre = ((H / 2) * W + W / 2) * 4;
+    EXPECT_NEAR(pixels[centre], 200, 2);
+    EXPECT_EQ(pixels[centre + 1], 0);
+    qelRender::Shutdown();
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulated, RenderStartupGL, testing::Values(false), ModeName);
