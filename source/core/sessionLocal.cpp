@@ -9,6 +9,7 @@
 #include "game/gameLoop.h"
 #include "network/network.h"
 #include "renderer/render.h"
+#include "renderer/renderTargetCache.h"
 #include "renderer/statsLine.h"
 #include "rhi/rhi.h"
 #include "social/socialManager.h"

@@ -44,6 +44,8 @@ public:
     // Unlink; then delete when unreferenced and the class allows it.
     virtual void RemoveGameObject(qelGameObject* object) {}
     virtual bool ObjectsFrozen() const { return false; }
+    // Puts the loading picture on screen while the renderer loads its resources.
+    virtual void DrawLoadingScreen() {}
 
     // The sentinel of the global game-object list; objects link themselves at
     // its tail when they are constructed.

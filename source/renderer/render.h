@@ -3,6 +3,7 @@
 
 class qelCvar;
 extern qelCvar g_showintromovie;
+extern qelCvar r_brightness;
 
 namespace qelRender {
 
@@ -12,13 +13,11 @@ void Init();
 // right after the rendering interface is up.
 void InitUniformBlocks();
 void Shutdown();
+// Makes the GPU objects again in place; definitions are kept.
+void Restart();
+// Ages the render-target cache's idle textures, then its idle targets.
+void PurgeRenderTargetCache();
+// Multiplies the whole window by the brightness setting.
 void DrawBrightness();
 
 }  // namespace qelRender
-
-namespace qelRenderTargetCache {
-
-void PurgeTextures();
-void PurgeRenderTargets();
-
-}  // namespace qelRenderTargetCache

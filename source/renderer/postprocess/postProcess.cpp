@@ -1,0 +1,45 @@
+#include "renderer/postprocess/postProcess.h"
+
+#include "rhi/rhiResources.h"
+
+// Built on first use: the passes register from their own static
+// constructors, which may run before this file's.
+qelRenderPostProcessLocal& RenderPostProcessLocal() {
+    static qelRenderPostProcessLocal local;
+    return local;
+}
+
+qelRenderPostProcess* g_pRenderPostProcess = &RenderPostProcessLocal();
+
+qelPostProcessPass::qelPostProcessPass() { RenderPostProcessLocal().Register(this); }
+
+void qelPostProcessPass::Shutdown() { DestroyProgram(m_pProgram); }
+
+void qelPostProcessPass::DestroyProgram(qelRHIShader*& program) {
+    delete program;
+    program = nullptr;
+}
+
+void qelRenderPostProcessLocal::Register(qelPostProcessPass* pass) {
+    if (m_pTail) {
+        m_pTail->m_pNext = pass;
+    } else {
+        m_pHead = pass;
+    }
+    m_pTail = pass;
+}
+
+// Shutting each pass down first lets Init run over live passes without
+// leaking their programs.
+void qelRenderPostProcessLocal::Init() {
+    for (qelPostProcessPass* pass = m_pHead; pass; pass = pass->m_pNext) {
+        pass->Shutdown();
+        pass->Init();
+    }
+}
+
+void qelRenderPostProcessLocal::Reload() { Init(); }
+
+void qelRenderPostProcessLocal::Shutdown() {
+    for (qelPostProcessPass* pass = m_pHead; pass; pass = pass->m_pNext) pass->Shutdown();
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Post-processing: each effect is a pass object that registers itself, at
+// static construction, at the tail of one list. The service only initialises,
+// reloads and shuts down the passes of that list; the scene renderer applies
+// them in its own fixed order.
+
+#include "core/types.h"
+
+class qelRHIShader;
+class qelRenderView;
+
+class qelPostProcessPass {
+public:
+    qelPostProcessPass();
+    virtual ~qelPostProcessPass() = default;
+    qelPostProcessPass(const qelPostProcessPass&) = delete;
+    qelPostProcessPass& operator=(const qelPostProcessPass&) = delete;
+
+    // Finds or builds the pass's programs through the shader manager.
+    virtual void Init() {}
+    virtual void Apply(qelRenderView& view) {}
+    // Destroys the pass's programs; the base destroys the main one only.
+    virtual void Shutdown();
+
+    qelRHIShader* Program() const { return m_pProgram; }
+    qelPostProcessPass* Next() const { return m_pNext; }
+
+protected:
+    // Destroys the program and clears the pointer.
+    static void DestroyProgram(qelRHIShader*& program);
+
+    qelRHIShader* m_pProgram = nullptr;
+
+private:
+    friend class qelRenderPostProcessLocal;
+    qelPostProcessPass* m_pNext = nullptr;
+};
+
+class qelRenderPostProcess {
+public:
+    virtual ~qelRenderPostProcess() = default;
+    virtual void Init() {}
+    virtual void Shutdown() {}
+    virtual void Reload() {}
+};
+
+class qelRenderPostProcessLocal : public qelRenderPostProcess {
+public:
+    void Init() override;
+    void Shutdown() override;
+    void Reload() override;
+
+    void Register(qelPostProcessPass* pass);
+    qelPostProcessPass* Head() const { return m_pHead; }
+    qelPostProcessPass* Tail() const { return m_pTail; }
+
+private:
+    qelPostProcessPass* m_pHead = nullptr;
+    qelPostProcessPass* m_pTail = nullptr;
+};
+
+extern qelRenderPostProcess* g_pRenderPostProcess;
+qelRenderPostProcessLocal& RenderPostProcessLocal();
