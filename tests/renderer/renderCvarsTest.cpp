@@ -1,4 +1,4 @@
-// The scene renderer's settings exist once each, with the Part's defaults,
+// The scene renderer's settings exist once each, with their defaults,
 // kinds, flags, ranges and texts, in registration order.
 
 #include <gtest/gtest.h>
@@ -11,11 +11,13 @@
 #include "renderer/render.h"
 #include "renderer/renderSceneCvars.h"
 
-namespace {
-
 // Test programs take engine objects from an archive: naming a record links
-// the files that register these settings.
-[[maybe_unused]] const qelCvar* const LINKED[] = {&r_resolutionscale, &r_brightness};
+// the files that register these settings. The table has external linkage so
+// that an optimising build keeps it, and with it the references.
+extern const qelCvar* const g_renderCvarsTestLinks[];
+const qelCvar* const g_renderCvarsTestLinks[] = {&r_resolutionscale, &r_brightness};
+
+namespace {
 
 struct CvarRow {
     const char* name;
