@@ -102,6 +102,20 @@ TEST_F(TextureGLTest, RoundTripsForEveryFormat) {
     EXPECT_EQ(qglGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(TextureGLTest, ReadBackReadsItsOwnTextureWhateverIsBound) {
+    const std::vector<uint8> mine = Bytes(2 * 2 * 4, 7);
+    const std::vector<uint8> other = Bytes(2 * 2 * 4, 200);
+    qelRefCountPtr<qelRHITexture> texture =
+        State().Create2DTexture(mine.data(), RTW_CLAMP, RTF_NEAREST, RTDF_RGBA, RTPF_RGBA8, 0, 2, 2, 1);
+    qelRefCountPtr<qelRHITexture> bound =
+        State().Create2DTexture(other.data(), RTW_CLAMP, RTF_NEAREST, RTDF_RGBA, RTPF_RGBA8, 0, 2, 2, 1);
+    State().BindTexture(bound.Get());
+    std::vector<uint8> read(mine.size());
+    void* data = read.data();
+    texture->ReadBack(&data);
+    EXPECT_EQ(read, mine);
+}
+
 TEST_F(TextureGLTest, UploadReplacesARegion) {
     std::vector<uint8> pixels(4 * 4 * 4, 0);
     qelRefCountPtr<qelRHITexture> texture =

@@ -147,7 +147,10 @@ void qelRHI1DTextureGL::SetParameters(rhiTextureWrap_t wrap, rhiTextureFilter_t 
     g_rhiStateGL.m_stateChanges++;
 }
 
-void qelRHI1DTextureGL::ReadBack(void** ppData) { ReadLevel0(GL_TEXTURE_1D, m_dataFormat, m_pixelFormat, ppData); }
+void qelRHI1DTextureGL::ReadBack(void** ppData) {
+    g_rhiStateGL.BindTexture(this);
+    ReadLevel0(GL_TEXTURE_1D, m_dataFormat, m_pixelFormat, ppData);
+}
 
 void qelRHI1DTextureGL::Upload(const void* data, int32 x, int32 width) {
     g_rhiStateGL.BindTexture(this);
@@ -225,6 +228,7 @@ void qelRHI2DTextureGL::ReadBack(void** ppData) {
         if (ppData) *ppData = nullptr;
         return;
     }
+    g_rhiStateGL.BindTexture(this);
     ReadLevel0(GL_TEXTURE_2D, m_dataFormat, m_pixelFormat, ppData);
 }
 
