@@ -5,9 +5,11 @@
 
 #include <cstdio>
 
+#include "game/cheatFlags.h"
 #include "game/gameObject.h"
 
 struct qelInputEvent;
+struct qelMapInfo;
 
 class qelGameLoop {
 public:
@@ -46,6 +48,10 @@ public:
     virtual bool ObjectsFrozen() const { return false; }
     // Puts the loading picture on screen while the renderer loads its resources.
     virtual void DrawLoadingScreen() {}
+    // Active local player slots whose player has an actor. Several
+    // post-processing passes stand down when more than one view is split
+    // over the screen. (No players exist yet in the base.)
+    virtual int32 CountActiveLocalPlayers() const { return 0; }
 
     // The sentinel of the global game-object list; objects link themselves at
     // its tail when they are constructed.
@@ -58,6 +64,10 @@ public:
     bool m_bNetworkGame = false;
     // Makes every actor answer "not marked".
     bool m_bIgnoreMarks = false;
+    uint32 m_cheatFlags = 0;  // gameCheatFlags_t bits
+    uint32 m_gameFlags = 0;   // gameFlags_t bits
+    // The entry of the level being played; null outside a level.
+    const qelMapInfo* m_pCurrentMap = nullptr;
 };
 
 namespace qelGame {

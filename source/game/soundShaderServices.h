@@ -8,15 +8,10 @@
 #include <cstdarg>
 
 #include "core/types.h"
+#include "game/cheatFlags.h"
 #include "math/vector.h"
 
 class qelActor;
-
-// The game's cheat bits that change how sounds are pitched.
-enum soundCheatFlags_t : uint32 {
-    CHEAT_BIGHEADS = 0x1,
-    CHEAT_TINYENEMIES = 0x2,
-};
 
 class qelSoundGameServices {
 public:

@@ -1,5 +1,6 @@
 #include "renderer/material.h"
 
+#include "game/gameLoop.h"
 #include "renderer/renderResources.h"
 #include "renderer/uniformBlocks.h"
 #include "rhi/rhi.h"
@@ -72,9 +73,18 @@ void qelMaterial::SetRenderState() {
     if (m_cullFace) qelRHI::cState->SetCullFace(static_cast<rhiCullFace_t>(m_cullFace));
 }
 
+namespace {
+
+// The pseudo-colour cheat shows every surface flat in its material's own
+// colour, so that materials can be told apart at a glance.
+bool PseudoColorCheat() { return qelGame::cLocal && (qelGame::cLocal->m_cheatFlags & CHEAT_PSEUDOCOLOR); }
+
+}  // namespace
+
 qelTexture* qelMaterial::SamplerTexture(uint32 record, int32 frame) const {
     const sampler_t& sampler = m_samplers[record];
     if (!sampler.texture.IsValid()) return g_pRenderResources->LoadTextureFromFile(TEXTURE_DEFAULT, RTW_CLAMP, RTF_NEAREST);
+    if (PseudoColorCheat()) return g_pRenderResources->LoadTextureFromFile(TEXTURE_WHITE, RTW_CLAMP, RTF_NEAREST);
     if (record == 0 && frame >= 0 && static_cast<uint32>(frame) < m_frames.Length()) return m_frames[frame].Get();
     if ((m_flags & MTF_ANIMATED) && m_currentFrame > 0 && static_cast<uint32>(m_currentFrame) < m_frames.Length()) {
         return m_frames[m_currentFrame].Get();
@@ -107,6 +117,9 @@ void qelMaterial::Bind(int32 frame) {
     if (g_materialParamsBlock.Get()) {
         materialParams_t params = {};
         for (int32 i = 0; i < 4; i++) params.diffuseColor[i] = m_diffuseColor[i];
+        if (PseudoColorCheat()) {
+            for (int32 i = 0; i < 3; i++) params.diffuseColor[i] = static_cast<float>((m_pseudoColor >> (8 * i)) & 0xff) / 255.0f;
+        }
         for (int32 i = 0; i < 4; i++) params.environmentColor[i] = m_environmentColor[i];
         params.reflectivePower = m_reflectivePower;
         g_materialParamsBlock->Update(&params, 0, sizeof(params));
@@ -117,6 +130,7 @@ void qelMaterial::Bind(int32 frame) {
         if (param.kind == 0) shader->SetInt(param.name.c_str(), param.value.ToInt());
         else if (param.kind == 1) shader->SetFloat(param.name.c_str(), param.value.ToFloat());
     }
+    if (PseudoColorCheat()) shader->SetInt("uPseduoColor", 1);
 }
 
 void qelMaterial::UpdateAnimation() { UpdateAnimation(qelMaterialManager::Now()); }

@@ -5,7 +5,7 @@
 
 #include "core/assert.h"
 #include "framework/hashMap.h"
-#include "renderer/renderScene.h"
+#include "renderer/scene/renderScene.h"
 #include "rhi/rhi.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "core/cvar.h"
 #include "renderer/render.h"
-#include "renderer/renderSceneCvars.h"
+#include "renderer/scene/renderSceneCvars.h"
 
 // Test programs take engine objects from an archive: naming a record links
 // the files that register these settings. The table has external linkage so

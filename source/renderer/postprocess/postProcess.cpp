@@ -1,5 +1,7 @@
 #include "renderer/postprocess/postProcess.h"
 
+#include "renderer/scene/renderScene.h"
+#include "rhi/rhi.h"
 #include "rhi/rhiResources.h"
 
 // Built on first use: the passes register from their own static
@@ -42,4 +44,21 @@ void qelRenderPostProcessLocal::Reload() { Init(); }
 
 void qelRenderPostProcessLocal::Shutdown() {
     for (qelPostProcessPass* pass = m_pHead; pass; pass = pass->m_pNext) pass->Shutdown();
+}
+
+bool PostProcess_ProgramUsable(const qelRHIShader* program) { return program && !program->m_bLinkFailed; }
+
+void PostProcess_ApplyToSceneColor() {
+    qelRHIState* state = qelRHI::cState;
+    qelRefCountPtr<qelRHIRenderTarget> temporary;
+    qelRenderScene::BindSceneRenderTarget(temporary);
+    state->SetActiveTextureUnit(0);
+    state->BindTexture(g_pRenderScene->SceneColorTexture());
+    qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+    state->SetBlend(false);
+    state->BindRenderTarget(g_pRenderScene->m_sceneColor.Get());
+    qelRenderScene_SetSceneViewport();
+    qelRHI::cShaderManager->BindDefaultShader();
+    state->BindTexture(temporary->m_colorTextures[0].Get());
+    qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
 }

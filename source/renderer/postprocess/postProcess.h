@@ -60,4 +60,11 @@ private:
 };
 
 extern qelRenderPostProcess* g_pRenderPostProcess;
+
+// A pass draws only with programs that exist and linked.
+bool PostProcess_ProgramUsable(const qelRHIShader* program);
+// Draws the scene colour through the bound program into a temporary
+// scene-size target, then copies that back over the scene colour without
+// blending.
+void PostProcess_ApplyToSceneColor();
 qelRenderPostProcessLocal& RenderPostProcessLocal();

@@ -1,11 +1,58 @@
-#include "renderer/renderScene.h"
+#include "renderer/scene/renderScene.h"
 
+#include "game/gameLoop.h"
 #include "renderer/draw2D.h"
+#include "renderer/postprocess/bloom.h"
+#include "renderer/postprocess/fxaa.h"
+#include "renderer/postprocess/lightScatter.h"
+#include "renderer/postprocess/perBoneMotionBlur.h"
+#include "renderer/postprocess/sao.h"
+#include "renderer/postprocess/saturation.h"
+#include "renderer/postprocess/screenMotionBlur.h"
+#include "renderer/postprocess/smaa.h"
+#include "renderer/postprocess/ssao.h"
+#include "renderer/postprocess/ssr.h"
 #include "renderer/renderTargetCache.h"
+#include "renderer/scene/renderSceneCvars.h"
 #include "rhi/rhi.h"
 
 qelSceneSize g_sceneRenderSize = {0, 0};
 qelSceneSize g_sceneSizeOverride = {0, 0};
+
+static qelRenderScene s_renderScene;
+qelRenderScene* g_pRenderScene = &s_renderScene;
+
+namespace {
+
+qelRHIRenderTarget* CreateTarget(int32 width, int32 height, uint32 bufferBits) {
+    return qelRHI::cState->CreateRenderTarget(width, height, bufferBits, 1);
+}
+
+void AttachNewTexture(qelRHIRenderTarget* target, int32 attachment, rhiPixelFormat_t pixelFormat,
+                      rhiDataFormat_t dataFormat, rhiTextureFilter_t filter) {
+    qelRHITexture* texture =
+        qelRHI::cState->Create2DTexture(nullptr, RTW_CLAMP, filter, dataFormat, pixelFormat,
+                                        RTA_RENDERTARGET | RTA_SHADERRESOURCE, target->m_width, target->m_height, 1);
+    target->AttachColor(attachment, texture, pixelFormat, 0);
+}
+
+qelRHITexture* ColorTexture(const qelRefCountPtr<qelRHIRenderTarget>& target, int32 attachment) {
+    return target.IsValid() ? target->m_colorTextures[attachment].Get() : nullptr;
+}
+
+// The deferred lighting's shadow buffer: white means unshadowed, and the
+// ambient occlusion and the shadow maps darken it.
+void MakeShadowBuffer(qelRefCountPtr<qelRHIRenderTarget>& shadowBuffer) {
+    shadowBuffer = qelRenderTargetCache::GetSceneRenderTarget(RBB_COLOR);
+    shadowBuffer->AttachColor(0, qelRenderTargetCache::GetTexture(shadowBuffer.Get(), RTPF_RGBA8, RTDF_RGBA, RTF_LINEAR),
+                              RTPF_RGBA8, 0);
+    Draw_BeginRenderTarget(shadowBuffer.Get(), 1.0f, 1.0f, 1.0f, 1.0f);
+    qelRenderScene_SetSceneViewport();
+}
+
+int32 ActiveLocalPlayers() { return qelGame::cLocal ? qelGame::cLocal->CountActiveLocalPlayers() : 0; }
+
+}  // namespace
 
 void qelRenderScene::DrawFullScreenQuad(uint32 rgba) {
     const qelColor4b color{static_cast<uint8>(rgba >> 24), static_cast<uint8>(rgba >> 16),
@@ -21,6 +68,64 @@ void qelRenderScene::BindSceneRenderTarget(qelRefCountPtr<qelRHIRenderTarget>& t
     qelRHI::cState->SetClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     qelRHI::cState->Clear(RBB_COLOR);
     qelRenderScene_SetSceneViewport();
+}
+
+void qelRenderScene::CreateTargets(int32 width, int32 height) {
+    FreeTargets();
+    g_sceneRenderSize = {width, height};
+    m_sceneColor = CreateTarget(width, height, RBB_COLOR | RBB_DEPTH);
+    AttachNewTexture(m_sceneColor.Get(), 0, RTPF_RGBA8, RTDF_RGBA, RTF_LINEAR);
+    m_gBuffer = CreateTarget(width, height, RBB_COLOR | RBB_DEPTH);
+    AttachNewTexture(m_gBuffer.Get(), GBUFFER_DEPTH, RTPF_R32F, RTDF_RED, RTF_NEAREST);
+    AttachNewTexture(m_gBuffer.Get(), GBUFFER_VELOCITY, RTPF_RG32F, RTDF_RG, RTF_NEAREST);
+    AttachNewTexture(m_gBuffer.Get(), GBUFFER_SURFACE_A, RTPF_RGBA8, RTDF_RGBA, RTF_NEAREST);
+    AttachNewTexture(m_gBuffer.Get(), GBUFFER_SURFACE_B, RTPF_RGBA8, RTDF_RGBA, RTF_NEAREST);
+    m_halfDepth = CreateTarget(width / 2, height / 2, RBB_COLOR);
+    AttachNewTexture(m_halfDepth.Get(), 0, RTPF_R32F, RTDF_RED, RTF_NEAREST);
+}
+
+void qelRenderScene::FreeTargets() {
+    m_sceneColor = nullptr;
+    m_gBuffer = nullptr;
+    m_halfDepth = nullptr;
+    m_shadowBuffer = nullptr;
+    m_lightScatterSource = nullptr;
+}
+
+qelRHITexture* qelRenderScene::SceneColorTexture() const { return ColorTexture(m_sceneColor, 0); }
+qelRHITexture* qelRenderScene::GBufferTexture(int32 attachment) const { return ColorTexture(m_gBuffer, attachment); }
+qelRHITexture* qelRenderScene::HalfDepthTexture() const { return ColorTexture(m_halfDepth, 0); }
+
+// Runs inside the deferred lighting, before the lights read the shadow buffer.
+void qelRenderScene::ApplyAmbientOcclusion(qelRenderView& view) {
+    m_shadowBuffer = nullptr;
+    if (!r_shadowmaps.GetBool() && r_ambientOcclusionMode.GetInt() < 1) return;
+    MakeShadowBuffer(m_shadowBuffer);
+    if (r_ambientOcclusionMode.GetInt() == 3) {
+        g_postProcessSAO.Apply(view);
+    } else {
+        g_postProcessSSAO.Apply(view);
+    }
+}
+
+void qelRenderScene::ApplyReflections(qelRenderView& view) {
+    if (HasReflectionSurfaces()) g_postProcessSSR.Apply(view);
+}
+
+// The chain after the opaque and translucent scene, in its fixed order.
+void qelRenderScene::ApplyPostProcessChain(qelRenderView& view) {
+    g_postProcessPerBoneMotionBlur.Apply(view);
+    if (!r_visualizeShadowBuffer.GetBool()) {
+        g_postProcessBloom.Apply(view);
+        g_postProcessSaturation.Apply(view);
+    }
+    g_postProcessLightScatter.Apply(view);
+    if (ActiveLocalPlayers() <= 1) g_postProcessScreenMotionBlur.Apply(view);
+    if (r_antialiasmode.GetInt() == 1) {
+        g_postProcessFXAA.Apply(view);
+    } else if (r_antialiasmode.GetInt() == 2) {
+        g_postProcessSMAA.Apply(view);
+    }
 }
 
 void qelRenderScene_SetSceneViewport() {

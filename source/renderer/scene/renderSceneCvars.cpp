@@ -1,7 +1,7 @@
 // The scene renderer's settings, registered here so that they exist with
 // their defaults before any configuration file runs.
 
-#include "renderer/renderSceneCvars.h"
+#include "renderer/scene/renderSceneCvars.h"
 
 qelCvar r_resolutionscale("r_resolutionscale", "1",
              "Enable resolution scaling", CVF_BOOL | CVF_SAVED, 0.0f, 1.0f);
@@ -66,3 +66,9 @@ qelCvar r_shadowmapmaxresolution("r_shadowmapmaxresolution", "0",
 qelCvar r_shadowmapresolutionscale("r_shadowmapresolutionscale", "0",
              "Sets shadow map resolution to be halved or dynamically adjust based on performance", CVF_INT | CVF_SAVED, 0.0f, 1.0f);
 qelCvar g_mpTextureSet("g_mpTextureSet", "0", " ", CVF_INT, 0.0f, 1.0f);
+// Post-processing settings that the scene renderer reads too, to choose and
+// call the passes.
+qelCvar r_antialiasmode("r_antialiasmode", "1", "Enables antialiasing", CVF_INT | CVF_SAVED, 0.0f, 2.0f);
+qelCvar r_ambientOcclusionMode("r_ambientOcclusionMode", "0",
+             "Enables a specific ambient occlusion technique. (Warning: Ambient Occlusion has a severe impact on performance)", CVF_INT | CVF_SAVED, 0.0f, 3.0f);
+qelCvar r_aoDisableBlur("r_aoDisableBlur", "0", "Disables AO bluring (debug only)", CVF_BOOL, 0.0f, 1.0f);

@@ -34,3 +34,6 @@ extern qelCvar r_shadowmappixelformat;
 extern qelCvar r_shadowmapmaxresolution;
 extern qelCvar r_shadowmapresolutionscale;
 extern qelCvar g_mpTextureSet;
+extern qelCvar r_antialiasmode;
+extern qelCvar r_ambientOcclusionMode;
+extern qelCvar r_aoDisableBlur;

@@ -1,0 +1,24 @@
+#pragma once
+// The game's cheat bits. The cheat commands and cvars set them; the render
+// mesh pose, the enemy AI, the sound shaders, the materials and the render
+// world each read the bits that concern them.
+
+#include "core/types.h"
+
+enum gameCheatFlags_t : uint32 {
+    CHEAT_BIGHEADS = 0x1,
+    CHEAT_TINYENEMIES = 0x2,
+    CHEAT_BIGLIMBS = 0x400,
+    CHEAT_STICKMODE = 0x800,
+    // Materials bind the white texture and shade with their pseudo colour.
+    CHEAT_PSEUDOCOLOR = 0x8000,
+    // The render world lights the player with the "darkcity" light.
+    CHEAT_DARKCITY = 0x10000,
+    CHEAT_ALLINVENTORY = 0x40000,
+};
+
+// Bits of the game's own flag word.
+enum gameFlags_t : uint32 {
+    // The scene renderer draws the views in wire-frame.
+    GAMEFLAG_WIREFRAME = 0x200,
+};
