@@ -44,6 +44,15 @@ TEST_P(SceneStandInGL, ShadowBufferIsMadeWhiteOnlyForShadowsOrOcclusion) {
     }
 }
 
+TEST(SceneStandIn, LocalPlayerGuardReportsItsCountAndRestoresTheGame) {
+    qelGameLocal* const game = qelGame::cLocal;
+    {
+        ScopedLocalPlayers two(2);
+        EXPECT_EQ(qelGame::cLocal->CountActiveLocalPlayers(), 2);
+    }
+    EXPECT_EQ(qelGame::cLocal, game);
+}
+
 INSTANTIATE_TEST_SUITE_P(Emulated, SceneStandInGL, testing::Values(false), gltest::ModeName);
 
 }  // namespace
