@@ -86,7 +86,7 @@ BENCHMARK(BM_FiveDirectCalls);
 #include "game/actorFactory.h"
 #include "game/components/component.h"
 #include "support/tempDir.h"
-#include "support/zipWriter.h"
+#include "zipWriter.h"
 
 namespace {
 

@@ -15,7 +15,8 @@
 
 #include "core/memHeap.h"
 #include "core/pakFileLocal.h"
-#include "support/zipWriter.h"
+#include "zipWriter.h"
+#include "support/compressibleBytes.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "support/runningGame.h"
 #include "support/scopedEnv.h"
 #include "support/tempDir.h"
-#include "support/zipWriter.h"
+#include "zipWriter.h"
 
 namespace {
 

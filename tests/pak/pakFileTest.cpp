@@ -16,7 +16,8 @@
 #include "framework/hash.h"
 #include "framework/kstring.h"
 #include "support/tempDir.h"
-#include "support/zipWriter.h"
+#include "zipWriter.h"
+#include "support/compressibleBytes.h"
 #include "system/system.h"
 
 namespace {

@@ -8,7 +8,8 @@
 
 #include "framework/unzip.h"
 #include "support/tempDir.h"
-#include "support/zipWriter.h"
+#include "zipWriter.h"
+#include "support/compressibleBytes.h"
 
 namespace {
 

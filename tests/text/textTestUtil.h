@@ -17,7 +17,7 @@
 #include "core/memHeap.h"
 #include "core/parser.h"
 #include "support/tempDir.h"
-#include "support/zipWriter.h"
+#include "zipWriter.h"
 
 struct Token {
     int32 type;

@@ -12,8 +12,6 @@
 // when the files do. Names beginning with '.' (at any level) are left out, as
 // the game never lists them.
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -24,47 +22,17 @@
 #include <string>
 #include <vector>
 
+#include "zipWriter.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint16_t VERSION = 20;                // 2.0: deflate
-constexpr uint16_t DOS_TIME = 0;                // 00:00:00
-constexpr uint16_t DOS_DATE = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
 constexpr int DEFLATE_LEVEL = 9;
-constexpr uint16_t METHOD_STORED = 0;
-constexpr uint16_t METHOD_DEFLATED = 8;
 // What the game's package file system accepts.
 constexpr size_t MAX_ENTRIES = 32767;
 constexpr size_t MAX_NAME = 511;
 constexpr uint64_t MAX_OFFSET = 0xFFFFFFFFu;
-
-struct PackEntry {
-    std::string name;
-    uint16_t method = METHOD_STORED;
-    uint32_t crc = 0;
-    uint32_t compressedSize = 0;
-    uint32_t uncompressedSize = 0;
-    uint32_t localOffset = 0;
-};
-
-class ByteWriter {
-public:
-    void U16(uint16_t v) {
-        m_bytes.push_back(char(v & 0xFF));
-        m_bytes.push_back(char(v >> 8));
-    }
-    void U32(uint32_t v) {
-        U16(uint16_t(v & 0xFFFF));
-        U16(uint16_t(v >> 16));
-    }
-    void Bytes(const std::string& s) { m_bytes += s; }
-    uint64_t Size() const { return m_bytes.size(); }
-    const std::string& Data() const { return m_bytes; }
-
-private:
-    std::string m_bytes;
-};
 
 bool IsHidden(const fs::path& relative) {
     for (const fs::path& part : relative) {
@@ -78,20 +46,6 @@ bool ReadWhole(const fs::path& path, std::string& contents) {
     if (!in) return false;
     contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
-}
-
-bool Deflate(const std::string& input, std::string& output) {
-    z_stream stream = {};
-    if (deflateInit2(&stream, DEFLATE_LEVEL, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-    output.resize(deflateBound(&stream, uLong(input.size())));
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
-    stream.avail_in = uInt(input.size());
-    stream.next_out = reinterpret_cast<Bytef*>(output.data());
-    stream.avail_out = uInt(output.size());
-    const int result = deflate(&stream, Z_FINISH);
-    output.resize(stream.total_out);
-    deflateEnd(&stream);
-    return result == Z_STREAM_END;
 }
 
 struct SourceFile {
@@ -139,7 +93,8 @@ bool SortFiles(std::vector<SourceFile>& files) {
     return false;
 }
 
-bool AddEntry(const fs::path& folder, const std::string& name, ByteWriter& out, std::vector<PackEntry>& entries) {
+// An entry that deflate does not shrink is stored.
+bool AddEntry(const fs::path& folder, const std::string& name, ZipWriter& writer) {
     std::string contents;
     if (!ReadWhole(folder / name, contents)) {
         std::fprintf(stderr, "qelpak: cannot read %s\n", (folder / name).c_str());
@@ -149,75 +104,10 @@ bool AddEntry(const fs::path& folder, const std::string& name, ByteWriter& out, 
         std::fprintf(stderr, "qelpak: %s is too large for a package\n", name.c_str());
         return false;
     }
-    PackEntry entry;
-    entry.name = name;
-    entry.uncompressedSize = uint32_t(contents.size());
-    entry.crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(contents.data()), uInt(contents.size())));
-    std::string packed;
-    if (!Deflate(contents, packed)) {
-        std::fprintf(stderr, "qelpak: cannot compress %s\n", name.c_str());
-        return false;
-    }
-    if (packed.size() < contents.size()) {
-        entry.method = METHOD_DEFLATED;
-    } else {
-        packed = std::move(contents);
-    }
-    entry.compressedSize = uint32_t(packed.size());
-    if (out.Size() > MAX_OFFSET) {
-        std::fprintf(stderr, "qelpak: the package grows beyond 4 GiB\n");
-        return false;
-    }
-    entry.localOffset = uint32_t(out.Size());
-
-    out.U32(0x04034b50);
-    out.U16(VERSION);
-    out.U16(0);  // flags
-    out.U16(entry.method);
-    out.U16(DOS_TIME);
-    out.U16(DOS_DATE);
-    out.U32(entry.crc);
-    out.U32(entry.compressedSize);
-    out.U32(entry.uncompressedSize);
-    out.U16(uint16_t(name.size()));
-    out.U16(0);  // extra field
-    out.Bytes(name);
-    out.Bytes(packed);
-    entries.push_back(entry);
+    const bool shrinks = RawDeflate(contents, DEFLATE_LEVEL).size() < contents.size();
+    ZipEntrySpec& entry = writer.Add(name, contents, shrinks ? ZipEntrySpec::DEFLATED : ZipEntrySpec::STORED);
+    entry.deflateLevel = DEFLATE_LEVEL;
     return true;
-}
-
-void WriteDirectory(const std::vector<PackEntry>& entries, ByteWriter& out) {
-    const uint32_t directoryOffset = uint32_t(out.Size());
-    for (const PackEntry& entry : entries) {
-        out.U32(0x02014b50);
-        out.U16(VERSION);  // made by: MS-DOS attributes
-        out.U16(VERSION);
-        out.U16(0);  // flags
-        out.U16(entry.method);
-        out.U16(DOS_TIME);
-        out.U16(DOS_DATE);
-        out.U32(entry.crc);
-        out.U32(entry.compressedSize);
-        out.U32(entry.uncompressedSize);
-        out.U16(uint16_t(entry.name.size()));
-        out.U16(0);  // extra field
-        out.U16(0);  // comment
-        out.U16(0);  // disk number start
-        out.U16(0);  // internal attributes
-        out.U32(0);  // external attributes
-        out.U32(entry.localOffset);
-        out.Bytes(entry.name);
-    }
-    const uint32_t directorySize = uint32_t(out.Size() - directoryOffset);
-    out.U32(0x06054b50);
-    out.U16(0);
-    out.U16(0);
-    out.U16(uint16_t(entries.size()));
-    out.U16(uint16_t(entries.size()));
-    out.U32(directorySize);
-    out.U32(directoryOffset);
-    out.U16(0);  // comment
 }
 
 // Written beside the target and renamed over it, so a failed run never
@@ -259,17 +149,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qelpak: %zu files, a package holds at most %zu\n", files.size(), MAX_ENTRIES);
         return 1;
     }
-    ByteWriter out;
-    std::vector<PackEntry> entries;
+    ZipWriter writer;
     for (const SourceFile& file : files) {
         if (file.name.size() > MAX_NAME) {
             std::fprintf(stderr, "qelpak: %s: names are limited to %zu bytes\n", file.name.c_str(), MAX_NAME);
             return 1;
         }
-        if (!AddEntry(file.folder, file.name, out, entries)) return 1;
+        if (!AddEntry(file.folder, file.name, writer)) return 1;
     }
-    WriteDirectory(entries, out);
-    if (!WritePackage(target, out.Data())) return 1;
-    std::printf("qelpak: %zu files packed into %s\n", entries.size(), target.c_str());
+    ZipLayout layout;
+    const std::string bytes = writer.Build(&layout);
+    if (layout.directoryOffset > MAX_OFFSET) {
+        std::fprintf(stderr, "qelpak: the package grows beyond 4 GiB\n");
+        return 1;
+    }
+    if (!WritePackage(target, bytes)) return 1;
+    std::printf("qelpak: %zu files packed into %s\n", writer.entries.size(), target.c_str());
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Builds zip archives byte by byte for the tests: stored and deflated
+// Builds zip archives byte by byte: the package packer writes the game's
+// packages with it, and the tests their fixtures. Stored and deflated
 // entries, extra fields and comments, leading bytes, the data-descriptor
 // flag, and deliberate damage (every header field can be overridden, and the
 // layout tells where each part landed so that a test can corrupt it).
@@ -75,5 +76,3 @@ public:
 
 // Raw deflate (no zlib header), as zip entries carry it.
 std::string RawDeflate(const std::string& data, int level = 6);
-// Bytes that compress well but not trivially, the same for the same seed.
-std::string CompressibleBytes(size_t count, uint32_t seed = 1);
