@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -217,18 +218,32 @@ TEST(CrashProgramLog, TheGameWritesItsLogAndEndsWithTheFatalError) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     TempDir dir;
     std::filesystem::copy_file(QEL_GAME_PACKAGE, dir.Path() / "game.qpf");
+    const std::string trigger = (dir.Path() / "fault-now").string();
     // The fatal error's box is dismissed, as no one is there to answer it.
+    // The game faults on its own main thread once the trigger file exists
+    // (the preloaded library comes before the sanitizer's runtime).
+    const char* asanOptions = std::getenv("ASAN_OPTIONS");
+    const std::string savedAsan = asanOptions ? asanOptions : "";
+    setenv("ASAN_OPTIONS", (savedAsan + (savedAsan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
+    setenv("LD_PRELOAD", QEL_FAULT_PRELOAD, 1);
+    setenv("QEL_FAULT_TRIGGER", trigger.c_str(), 1);
     setenv("QEL_MESSAGEBOX_ANSWER", "none", 1);
     const pid_t pid = StartCopy(dir, QEL_GAME_EXE, dir.Path() / "sorvan2", {"-basepath", dir.Path().string(), "-window"});
     setenv("QEL_MESSAGEBOX_ANSWER", "Continue", 1);
+    unsetenv("QEL_FAULT_TRIGGER");
+    unsetenv("LD_PRELOAD");
+    if (asanOptions) {
+        setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
+    } else {
+        unsetenv("ASAN_OPTIONS");
+    }
     ASSERT_NE(pid, 0);
     bool running = false;
     for (int i = 0; i < 1200 && !running; i++) {
         running = dir.Read("stdout.txt").find("Running game session") != std::string::npos;
         if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    // A fault signal from outside reaches the same handler as a fault inside.
-    kill(pid, SIGSEGV);
+    std::ofstream(trigger).put('1');
     const int status = WaitForEnd(pid);
     ASSERT_TRUE(running) << dir.Read("stdout.txt");
 
