@@ -11,8 +11,13 @@
 #include "core/cmd.h"
 #include "game/cheatFlags.h"
 #include "math/random.h"
+#include "renderer/renderFont.h"
+#include "renderer/rendererGL.h"
+#include "renderer/statsLine.h"
 #include "renderer/scene/renderWorldLights.h"
 #include "renderer/scene/renderWorldOverlays.h"
+#include "renderer/scene/sceneProfile.h"
+#include "renderer/scene/sceneStats.h"
 #include "renderer/scene/sceneSwitches.h"
 
 namespace {
@@ -118,6 +123,28 @@ TEST_F(SceneDebugTest, NetworkPlayTurnsTheOverlaysOffButKeepsTheMarkAndTheSceneS
         EXPECT_EQ(g_renderWorldOverlays.markedActorTID, 7) << r.role;
         EXPECT_TRUE(g_renderSceneSwitches.bStatScene) << r.role;
     }
+}
+
+using SceneStatsGL = rendertest::RendererGLTest;
+INSTANTIATE_TEST_SUITE_P(Emulated, SceneStatsGL, testing::Values(false), gltest::ModeName);
+
+TEST_P(SceneStatsGL, StatSceneShowsTheCountersAndEveryTimerOfTheList) {
+    const bool saved = std::exchange(g_renderSceneSwitches.bStatScene, false);
+    const float top = g_statsLineY;
+    qelRenderScene_PrintStats();
+    EXPECT_FLOAT_EQ(g_statsLineY, top);
+
+    int timers = 0;
+    for (qelProfileItem* item = g_profileGPUItems.m_pFirst; item; item = item->Next()) timers++;
+    ASSERT_GE(timers, 17);
+    Cmd_ExecuteString("statscene", 0);
+    qelRenderScene_PrintStats();
+    // Six counters, a gap, the timers, a gap.
+    EXPECT_FLOAT_EQ(g_statsLineY, top + (6 + 1 + timers + 1) * STATS_LINE_STEP);
+
+    g_statsLineY = top;
+    g_renderSceneSwitches.bStatScene = saved;
+    qelFont::Clear();  // the console font was looked for in a test folder without it
 }
 
 TEST(PlayerLights, RecordsHoldTheirFixedValuesAndTheFastSquareRootRadius) {
