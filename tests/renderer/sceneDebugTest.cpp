@@ -13,12 +13,12 @@
 #include "math/random.h"
 #include "renderer/renderFont.h"
 #include "renderer/rendererGL.h"
-#include "renderer/statsLine.h"
 #include "renderer/scene/renderWorldLights.h"
 #include "renderer/scene/renderWorldOverlays.h"
 #include "renderer/scene/sceneProfile.h"
 #include "renderer/scene/sceneStats.h"
 #include "renderer/scene/sceneSwitches.h"
+#include "renderer/statsLine.h"
 
 namespace {
 
