@@ -19,10 +19,10 @@ qelCvar r_gl_forcePipelineSync("r_gl_forcePipelineSync", "0",
                                "Syncs CPU by stalling until GPU has finished executing commands. Disable to improve "
                                "GPU performance, but may result in input lag.",
                                CVF_BOOL | CVF_SAVED, 0, 1);
-qelCvar r_rhirenderfamily("r_rhirenderfamily", "opengl", "Set which graphics API to use", CVF_STRING | CVF_SAVED, 0,
-                          1);
 qelCvar r_maxocclusionunit("r_maxocclusionunit", "0.01", "Determines the threshold to re-issue an occlusion query",
                            CVF_FLOAT | CVF_SAVED, 0, 1);
+qelCvar r_rhirenderfamily("r_rhirenderfamily", "opengl", "Set which graphics API to use", CVF_STRING | CVF_SAVED, 0,
+                          1);
 
 qelRHIState* qelRHI::cState = nullptr;
 qelRHIContext* qelRHI::cCtx = nullptr;
@@ -36,8 +36,8 @@ void RHI_ReloadShaders_f() {
     if (qelRHI::cShaderManager) qelRHI::cShaderManager->ReloadShaders();
 }
 
-qelCommand s_reloadShadersCommand("reloadshaders", RHI_ReloadShaders_f);
 qelCommand s_listExtensionsCommand("listopenglextensions", GL_ListExtensions_f);
+qelCommand s_reloadShadersCommand("reloadshaders", RHI_ReloadShaders_f);
 
 const char* GPUConfigFor(qelRHIContext& context) {
     if (context.IsNVIDIA() || context.IsATI()) return "gpu_high.cfg";

@@ -4,16 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdarg>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/cvar.h"
+#include "game/gameLoop.h"
 #include "renderer/image.h"
 #include "renderer/material.h"
 #include "renderer/renderResourcesLocal.h"
 #include "renderer/rendererGL.h"
+#include "rhi/opengl/rhiShaderManagerGL.h"
+#include "rhi/opengl/rhiShadersGL.h"
 #include "support/recordingSystem.h"
 
 using namespace gltest;
@@ -230,6 +235,86 @@ TEST_P(MaterialGL, SamplerUnitsAndBinding) {
     ASSERT_EQ(system.Warnings().size(), 1u);
     EXPECT_NE(system.Warnings()[0].find("materials/test/wide"), std::string::npos);
     EXPECT_EQ(g_materialManager.FindMaterial("materials/test/wide"), nullptr);
+}
+
+// A program that reads the cheat's switch, so that the switch has a location.
+constexpr const char* PSEUDO_COLOR_SHADER = R"(#ifdef SHADER_VERTEX
+#include "uniformBlocks.inc"
+var_in vec3 attrib0;
+void main() { gl_Position = vec4(attrib0, 1.0); }
+#endif
+#ifdef SHADER_PIXEL
+#include "uniformBlocks.inc"
+uniform int uPseduoColor;
+var_out vec4 fragColor;
+void main() { fragColor = uDiffuseColor * float(uPseduoColor + 1); }
+#endif
+)";
+
+// A game whose cheat bits the test sets, installed for the guard's life.
+class ScopedCheatGame {
+public:
+    explicit ScopedCheatGame(uint32 cheats) : m_saved(std::exchange(qelGame::cLocal, &m_game)) {
+        m_game.m_cheatFlags = cheats;
+    }
+    ~ScopedCheatGame() { qelGame::cLocal = m_saved; }
+
+private:
+    struct Game : qelGameLocal {
+        void Init() override {}
+        void Start() override {}
+        void Stop() override {}
+        void Draw() override {}
+        void Tick() override {}
+        void PrintInfo(FILE*) override {}
+        bool ProcessInput(const qelInputEvent&) override { return false; }
+    };
+    Game m_game;
+    qelGameLocal* m_saved;
+};
+
+TEST_P(MaterialGL, PseudoColourCheatShadesFlatInTheMaterialsOwnColour) {
+    m_baseDir.Write("progs/pseudoColor.shader", PSEUDO_COLOR_SHADER);
+    auto* shader = static_cast<qelRHIShaderGL*>(g_rhiShaderManagerGL.FindShader("progs/pseudoColor"));
+    ASSERT_TRUE(shader->IsLinked()) << m_system.All();
+    const GLint location = qglGetUniformLocation(shader->m_program, "uPseduoColor");
+    ASSERT_GE(location, 0);
+    auto switchValue = [&] {
+        GLint value = -1;
+        qglGetUniformiv(shader->m_program, location, &value);
+        return value;
+    };
+    auto diffuse = [] {
+        float color[4];
+        std::memcpy(color, BlockBytes(g_materialParamsBlock).data(), sizeof(color));
+        return std::vector<float>(color, color + 4);
+    };
+    qelMaterial* rock = Load("materials/test/ROCK");
+    const uint32 rockTexture = Texture("textures/rock.png")->m_pTexture->m_texid;
+    const uint32 whiteTexture =
+        g_renderResourcesLocal.m_builtIns[qelRenderResourcesLocal::BT_WHITE]->m_pTexture->m_texid;
+    ASSERT_NE(rockTexture, whiteTexture);
+
+    shader->Bind();
+    {
+        ScopedCheatGame game(CHEAT_BIGHEADS | CHEAT_DARKCITY);  // other bits change nothing here
+        rock->Bind();
+        EXPECT_EQ(static_cast<uint32>(Integer(GL_TEXTURE_BINDING_2D)), rockTexture);
+        EXPECT_EQ(diffuse(), (std::vector<float>{1.0f, 1.0f, 1.0f, 1.0f}));
+        EXPECT_EQ(switchValue(), 0);
+    }
+    {
+        ScopedCheatGame game(CHEAT_PSEUDOCOLOR);
+        rock->Bind();
+        EXPECT_EQ(static_cast<uint32>(Integer(GL_TEXTURE_BINDING_2D)), whiteTexture);
+        // Red from the lowest byte of the material's colour word, then green, then blue.
+        const uint32 word = rock->m_pseudoColor;
+        const std::vector<float> expected = {(word & 0xff) / 255.0f, ((word >> 8) & 0xff) / 255.0f,
+                                             ((word >> 16) & 0xff) / 255.0f, 1.0f};
+        EXPECT_EQ(diffuse(), expected);
+        EXPECT_EQ(switchValue(), 1);
+    }
+    g_rhiShaderManagerGL.BindDefaultShader();
 }
 
 TEST_P(MaterialGL, BuiltInsComeFromTheirTexts) {

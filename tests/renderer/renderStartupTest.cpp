@@ -1,11 +1,17 @@
 // The renderer's start-up and shutdown order, watched through spies put in
-// place of the movie player, the game object, the render-resources registry
-// and the post-processing service, over real GL.
+// place of the matrix stack's first reader, the movie player, the game
+// object, the render-resources registry and the post-processing service,
+// over real GL. Materials, lens flares and sprites are seen by the textures
+// they ask the registry for.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,8 +20,12 @@
 #include "renderer/postprocess/postProcess.h"
 #include "renderer/draw2D.h"
 #include "renderer/image.h"
+#include "renderer/material.h"
+#include "renderer/matrixStack.h"
 #include "renderer/render.h"
+#include "renderer/renderFont.h"
 #include "renderer/renderResources.h"
+#include "renderer/sprite.h"
 #include "renderer/rendererGL.h"
 #include "support/scopedCvar.h"
 
@@ -25,10 +35,34 @@ using namespace rendertest;
 namespace {
 
 std::vector<std::string> g_calls;
+bool g_bMatrixStackSeen = false;
+
+// The matrix stack is reset before anything that draws: the first spy to run
+// notes that its tops are identity again (the test leaves them scaled).
+void Note(const std::string& call) {
+    if (!g_bMatrixStackSeen) {
+        g_bMatrixStackSeen = true;
+        const qelMatrix identity;
+        if (*g_pMatrixStack->Top(MM_MODELVIEW) == identity && *g_pMatrixStack->Top(MM_PROJECTION) == identity) {
+            g_calls.push_back("matrix stack");
+        }
+    }
+    g_calls.push_back(call);
+}
+
+// Which start-up step asked for a texture: the built-in materials ask for the
+// built-in textures, the lens flares for their flare's file, and the default
+// sprite, made last, for the default texture once more.
+std::string TextureCaller(const char* name) {
+    if (std::strncmp(name, "textures/flare", 14) == 0) return "lens flares";
+    const bool flaresDone = std::find(g_calls.begin(), g_calls.end(), "lens flares") != g_calls.end();
+    if (flaresDone && std::strcmp(name, TEXTURE_DEFAULT) == 0) return "sprites";
+    return "materials";
+}
 
 class SpyMovie : public qelMoviePlayer {
 public:
-    void Play(const char* name) override { g_calls.push_back(std::string("movie ") + name); }
+    void Play(const char* name) override { Note(std::string("movie ") + name); }
 };
 
 class SpyGame : public qelGameLocal {
@@ -40,7 +74,7 @@ public:
     void Tick() override {}
     void PrintInfo(FILE*) override {}
     bool ProcessInput(const qelInputEvent&) override { return false; }
-    void DrawLoadingScreen() override { g_calls.push_back("loading screen"); }
+    void DrawLoadingScreen() override { Note("loading screen"); }
 };
 
 // Forwards to the real registry and notes its start and end.
@@ -48,7 +82,7 @@ class SpyResources : public qelRenderResources {
 public:
     explicit SpyResources(qelRenderResources* real) : m_real(real) {}
     void Init() override {
-        g_calls.push_back("registry init");
+        Note("registry init");
         m_real->Init();
     }
     void Clear() override { m_real->Clear(); }
@@ -58,6 +92,8 @@ public:
     }
     void Restart() override { m_real->Restart(); }
     qelTexture* LoadTextureFromFile(const char* name, uint32 wrap, uint32 filter) override {
+        const std::string caller = TextureCaller(name);
+        if (g_calls.empty() || g_calls.back() != caller) Note(caller);
         return m_real->LoadTextureFromFile(name, wrap, filter);
     }
     qelTexture* CreateTexture(const qelImage& image, const char* name, uint32 wrap, uint32 filter) override {
@@ -82,7 +118,7 @@ private:
 class SpyPostProcess : public qelRenderPostProcess {
 public:
     void Init() override {
-        g_calls.push_back("postprocess init");
+        Note("postprocess init");
         RenderPostProcessLocal().Init();
     }
     void Shutdown() override {
@@ -134,7 +170,20 @@ TEST_P(RenderStartupGL, MoviePlaysBeforeTheLoadingScreenUnlessLeftOut) {
         {"no switch, cvar 1", false, "1", true},
         {"no switch, cvar 0", false, "0", false},
     };
+    int run = 0;
     for (const StartupCase& c : cases) {
+        // A lens flare of its own for each run: definitions read once stay
+        // read for the program's life.
+        const std::string flare = "flare" + std::to_string(run++);
+        m_baseDir.Write("lensflares/" + flare + ".qlf",
+                        "numlensflares 1\n{ scale 1 material \"materials/spy/" + flare + "\" }\n");
+        m_baseDir.Write("materials/spy.qmat", "material " + flare + " { sampler \"diffuse\" 0 \"textures/" + flare +
+                                                  ".png\" { } }\n");
+        qelMatrix scaled;
+        scaled.m[0] = 2.0f;
+        g_pMatrixStack->Load(MM_MODELVIEW, scaled);
+        g_pMatrixStack->Load(MM_PROJECTION, scaled);
+        g_bMatrixStackSeen = false;
         g_calls.clear();
         char program[] = "sorvan";
         char skip[] = "-skipintromovies";
@@ -142,8 +191,9 @@ TEST_P(RenderStartupGL, MoviePlaysBeforeTheLoadingScreenUnlessLeftOut) {
         m_system.SetArgs(c.skipSwitch ? 2 : 1, argv);
         ScopedCvar intro(g_showintromovie, c.showIntro);
         qelRender::Init();
-        std::vector<std::string> expected = {"loading screen", "registry init", "postprocess init"};
-        if (c.played) expected.insert(expected.begin(), "movie movies/Ostrand.avi");
+        std::vector<std::string> expected = {"matrix stack",  "loading screen", "registry init",   "materials",
+                                             "lens flares",   "sprites",        "postprocess init"};
+        if (c.played) expected.insert(expected.begin() + 1, "movie movies/Ostrand.avi");
         EXPECT_EQ(g_calls, expected) << c.name;
 
         g_calls.clear();
@@ -155,20 +205,42 @@ TEST_P(RenderStartupGL, MoviePlaysBeforeTheLoadingScreenUnlessLeftOut) {
     }
 }
 
-TEST_P(RenderStartupGL, RestartKeepsFileTexturesDrawing) {
+void WriteSolidPNG(const std::string& path, uint8 r, uint8 g, uint8 b) {
     qelImage image(2, 2);
-    for (int i = 0; i < 4; i++) image.m_pData[i * 4] = 200, image.m_pData[i * 4 + 3] = 255;
-    std::filesystem::create_directories(m_baseDir.Path() / "textures");
-    FILE* file = std::fopen(m_baseDir.File("textures/red.png").c_str(), "wb");
+    for (int i = 0; i < 4; i++) {
+        uint8* pixel = image.m_pData + i * 4;
+        pixel[0] = r, pixel[1] = g, pixel[2] = b, pixel[3] = 255;
+    }
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     png_structp png = qelImage::CreatePNGWriteStruct();
     ASSERT_TRUE(image.WritePNG(file, png));
     qelImage::DestroyPNGWriteStruct(png);
     std::fclose(file);
+}
+
+constexpr const char* DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+TEST_P(RenderStartupGL, RestartKeepsEveryKindOfTextureDrawing) {
+    WriteSolidPNG(m_baseDir.File("textures/red.png"), 200, 0, 0);
+    WriteSolidPNG(m_baseDir.File("textures/green.png"), 0, 180, 0);
+    WriteSolidPNG(m_baseDir.File("textures/blue.png"), 0, 0, 160);
+    m_baseDir.Write("materials/restart.qmat", "material grass { sampler \"diffuse\" 0 \"textures/green.png\" { } }\n");
+    m_baseDir.Write("sprites/restart_sprite.txt", "texture \"textures/blue.png\"\nsprite 0 0 0 2 2\n");
+    std::ifstream ttf(DEJAVU, std::ios::binary);
+    if (ttf) {
+        std::stringstream bytes;
+        bytes << ttf.rdbuf();
+        m_baseDir.Write("fonts/DejaVuSans.ttf", bytes.str());
+    }
 
     ScopedCvar intro(g_showintromovie, "0");
     qelRender::Init();
-    qelTexture* red = g_pRenderResources->LoadTextureFromFile("textures/red.png", RTW_CLAMP, RTF_NEAREST);
+    qelRefCountPtr<qelMaterial> grass;
+    ASSERT_TRUE(g_materialManager.LoadMaterial(grass, "materials/restart/grass"));
+    qelSprite* sprite = qelSprite::Get("sprites/restart_sprite.txt");
+    qelFont* font = ttf ? qelFont::AllocTrueType("fonts/DejaVuSans.ttf", 48.0f, false, 2) : nullptr;
 
     m_system.messages.clear();
     qelRender::Restart();
@@ -176,16 +248,40 @@ TEST_P(RenderStartupGL, RestartKeepsFileTexturesDrawing) {
     EXPECT_EQ(m_system.messages.front().text, "Restarting renderer\n");
     EXPECT_NE(RenderPostProcessLocal().Head()->Next()->Program(), nullptr);
 
-
-    Clear(0.0f, 0.0f, 0.0f);
-    qelRHI::cShaderManager->BindDefaultShader();
-    Draw_SetOrtho2D(0.0f, 0.0f, static_cast<float>(W), static_cast<float>(H));
-    Draw_Texture(red->m_pTexture.Get(), 0.0f, 0.0f, {255, 255, 255, 255}, static_cast<float>(W),
-                 static_cast<float>(H));
-    const std::vector<uint8> pixels = ReadViewport();
+    const struct {
+        const char* what;
+        qelTexture* texture;
+        uint8 rgb[3];
+    } rows[] = {
+        {"file texture", g_pRenderResources->LoadTextureFromFile("textures/red.png", RTW_CLAMP, RTF_NEAREST),
+         {200, 0, 0}},
+        {"built-in texture", g_pRenderResources->LoadTextureFromFile(TEXTURE_WHITE, RTW_CLAMP, RTF_NEAREST),
+         {255, 255, 255}},
+        {"material", grass->SamplerTexture(0, -1), {0, 180, 0}},
+        {"sprite", sprite->m_texture.Get(), {0, 0, 160}},
+    };
     const int centre = ((H / 2) * W + W / 2) * 4;
-    EXPECT_NEAR(pixels[centre], 200, 2);
-    EXPECT_EQ(pixels[centre + 1], 0);
+    Draw_SetOrtho2D(0.0f, 0.0f, static_cast<float>(W), static_cast<float>(H));
+    for (const auto& row : rows) {
+        Clear(0.0f, 0.0f, 0.0f);
+        qelRHI::cShaderManager->BindDefaultShader();
+        ASSERT_TRUE(row.texture->m_pTexture.IsValid()) << row.what;
+        Draw_Texture(row.texture->m_pTexture.Get(), 0.0f, 0.0f, {255, 255, 255, 255}, static_cast<float>(W),
+                     static_cast<float>(H));
+        const std::vector<uint8> pixels = ReadViewport();
+        for (int c = 0; c < 3; c++) EXPECT_NEAR(pixels[centre + c], row.rgb[c], 2) << row.what << " channel " << c;
+    }
+    if (font) {
+        Clear(0.0f, 0.0f, 0.0f);
+        qelRHI::cShaderManager->BindDefaultShader();
+        qelFont::DrawString(font, "HH", 10.0f, 10.0f, 1.0f, false, {255, 255, 255, 255}, {255, 255, 255, 255});
+        const std::vector<uint8> pixels = ReadViewport();
+        int lit = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4) lit += pixels[i] > 128;
+        EXPECT_GT(lit, 100) << "the font's glyphs draw after the restart";
+    }
+    grass.Release();
+    qelFont::Clear();
     qelRender::Shutdown();
 }
 

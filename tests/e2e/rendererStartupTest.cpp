@@ -1,0 +1,65 @@
+// The renderer in the real program: its start-up is timed in developer mode,
+// every shader program it asks for is found, its settings are listed once
+// each and it shuts down when the program quits.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "support/runningGame.h"
+#include "support/tempDir.h"
+
+namespace {
+
+// The setting names that "listvars" printed: the lines after its heading up
+// to the first line that is not a bare name.
+std::map<std::string, int> ListedSettings(const std::string& log) {
+    std::map<std::string, int> counts;
+    std::istringstream lines(log.substr(log.find("Available cvars:")));
+    std::string line;
+    std::getline(lines, line);
+    const std::regex nameLine("^[0-9:]+: ([A-Za-z0-9_]+)$");
+    std::smatch match;
+    while (std::getline(lines, line) && std::regex_match(line, match, nameLine)) counts[match[1]]++;
+    return counts;
+}
+
+TEST(RendererStartup, TimedWithEveryProgramFoundAndShutDownAtQuit) {
+    TempDir dir;
+    dir.Write("autoexec.cfg", "listvars\n");
+    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("qelRender::Init(): ")) << dir.Read("stdout.txt") << dir.Read("stderr.txt");
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+    const std::string log = dir.Read("stdout.txt");
+
+    std::smatch step;
+    ASSERT_TRUE(std::regex_search(log, step, std::regex("qelRender::Init\\(\\): [0-9]+\\.[0-9]+ms\n"))) << log;
+    const size_t shutdown = log.find("Shutting down renderer\n");
+    ASSERT_NE(shutdown, std::string::npos) << log;
+    EXPECT_GT(shutdown, static_cast<size_t>(step.position(0))) << log;
+    // A program without its file would be compiled from the default one, with a warning.
+    EXPECT_FALSE(std::regex_search(log, std::regex("progs/[A-Za-z_]+\\.shader not found"))) << log;
+
+    const std::map<std::string, int> listed = ListedSettings(log);
+    for (const char* name :
+         {"r_brightness", "r_fov", "r_zfarextent", "r_resolutionscale", "r_resolutionscale_showstats",
+          "r_useocclusionquery", "r_shadowmapresolutionscale", "r_antialiasmode", "r_ambientOcclusionMode",
+          "r_aoDisableBlur", "r_gl_useUniformBuffers", "r_gl_forcePipelineSync", "r_maxocclusionunit",
+          "r_rhirenderfamily"}) {
+        EXPECT_EQ(listed.count(name), 1u) << name;
+    }
+    int renderSettings = 0;
+    for (const auto& [name, count] : listed) {
+        if (name.rfind("r_", 0) != 0) continue;
+        renderSettings++;
+        EXPECT_EQ(count, 1) << name;
+    }
+    EXPECT_GE(renderSettings, 40);
+}
+
+}  // namespace

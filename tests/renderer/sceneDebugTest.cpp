@@ -1,0 +1,229 @@
+// The scene renderer's developer switches and the render world's overlays as
+// the console drives them, and the lights the render world puts on the
+// viewed player.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "core/cmd.h"
+#include "game/cheatFlags.h"
+#include "math/random.h"
+#include "renderer/renderFont.h"
+#include "renderer/rendererGL.h"
+#include "renderer/scene/renderWorldLights.h"
+#include "renderer/scene/renderWorldOverlays.h"
+#include "renderer/scene/sceneProfile.h"
+#include "renderer/scene/sceneStats.h"
+#include "renderer/scene/sceneSwitches.h"
+#include "renderer/statsLine.h"
+
+namespace {
+
+// Console state is program-wide: each test starts from the start-up values
+// and leaves them behind.
+class SceneDebugTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_savedOverlays = std::exchange(g_renderWorldOverlays, qelRenderWorldOverlays());
+        m_savedSwitches = std::exchange(g_renderSceneSwitches, qelRenderSceneSwitches());
+    }
+    void TearDown() override {
+        g_renderWorldOverlays = m_savedOverlays;
+        g_renderSceneSwitches = m_savedSwitches;
+    }
+
+    qelRenderWorldOverlays m_savedOverlays;
+    qelRenderSceneSwitches m_savedSwitches;
+};
+
+struct ToggleRow {
+    const char* command;
+    bool* target;
+};
+
+const ToggleRow OVERLAY_TOGGLES[] = {
+    {"showcollision", &g_renderWorldOverlays.bShowCollision},
+    {"showregioninfo", &g_renderWorldOverlays.bShowRegionInfo},
+    {"showbounds", &g_renderWorldOverlays.bShowBounds},
+    {"showstaticbounds", &g_renderWorldOverlays.bShowStaticBounds},
+    {"showorigins", &g_renderWorldOverlays.bShowOrigins},
+    {"showgridbounds", &g_renderWorldOverlays.bShowGridBounds},
+    {"showobjectradius", &g_renderWorldOverlays.bShowObjectRadius},
+    {"showlinkedareanodes", &g_renderWorldOverlays.bShowLinkedAreaNodes},
+    {"debugrejecttable", &g_renderWorldOverlays.bDebugRejectTable},
+};
+
+const ToggleRow SCENE_TOGGLES[] = {
+    {"statscene", &g_renderSceneSwitches.bStatScene},
+    {"hidedrawmeshes", &g_renderSceneSwitches.bHideDrawMeshes},
+    {"hidedrawactors", &g_renderSceneSwitches.bHideDrawActors},
+    {"hidedrawfx", &g_renderSceneSwitches.bHideDrawFx},
+    {"disableanimation", &g_renderSceneSwitches.bDisableAnimation},
+    {"showdeferredlightrects", &g_renderSceneSwitches.bShowDeferredLightRects},
+};
+
+int CountOn(const ToggleRow* rows, int count) {
+    int on = 0;
+    for (int i = 0; i < count; i++) on += *rows[i].target;
+    return on;
+}
+
+TEST_F(SceneDebugTest, EachToggleFlipsOnlyItsOwnSwitchWhateverFollowsIt) {
+    for (const auto& [rows, count] : {std::pair{OVERLAY_TOGGLES, 9}, std::pair{SCENE_TOGGLES, 6}}) {
+        for (int i = 0; i < count; i++) {
+            const ToggleRow& row = rows[i];
+            Cmd_ExecuteString(row.command, 0);
+            EXPECT_TRUE(*row.target) << row.command;
+            EXPECT_EQ(CountOn(OVERLAY_TOGGLES, 9) + CountOn(SCENE_TOGGLES, 6), 1) << row.command;
+            // "0" does not mean off: the switch flips back.
+            Cmd_ExecuteString((std::string(row.command) + " 0").c_str(), 0);
+            EXPECT_FALSE(*row.target) << row.command;
+            Cmd_ExecuteString((std::string(row.command) + " 1 2").c_str(), 0);
+            EXPECT_TRUE(*row.target) << row.command;
+            Cmd_ExecuteString(row.command, 0);
+            EXPECT_FALSE(*row.target) << row.command;
+        }
+    }
+    EXPECT_EQ(g_renderWorldOverlays.markedActorTID, -1);
+}
+
+TEST_F(SceneDebugTest, ShowActorTIDReadsADecimalNumberAndKeepsItWithoutOne) {
+    const struct {
+        const char* line;
+        int32 marked;
+    } steps[] = {
+        {"showActorTID 42", 42},  {"showActorTID", 42},     {"showActorTID -1", -1},    {"showActorTID 17 99", 17},
+        {"showActorTID door", 0}, {"showActorTID 0x10", 0}, {"showActorTID 12abc", 12},
+    };
+    for (const auto& step : steps) {
+        Cmd_ExecuteString(step.line, 0);
+        EXPECT_EQ(g_renderWorldOverlays.markedActorTID, step.marked) << step.line;
+    }
+    EXPECT_FALSE(g_renderWorldOverlays.bShowBounds);
+}
+
+TEST_F(SceneDebugTest, NetworkPlayTurnsTheOverlaysOffButKeepsTheMarkAndTheSceneSwitches) {
+    const struct {
+        netRole_t role;
+        bool cleared;
+    } roles[] = {{NETROLE_LOCAL, false},
+                 {NETROLE_LOBBY, false},
+                 {NETROLE_CONNECTING, false},
+                 {NETROLE_HOST, true},
+                 {NETROLE_CLIENT, true}};
+    for (const auto& r : roles) {
+        for (const ToggleRow& row : OVERLAY_TOGGLES) *row.target = true;
+        g_renderWorldOverlays.markedActorTID = 7;
+        g_renderSceneSwitches.bStatScene = true;
+        qelRenderWorld_ResetOverlaysForNetwork(r.role);
+        EXPECT_EQ(CountOn(OVERLAY_TOGGLES, 9), r.cleared ? 0 : 9) << r.role;
+        EXPECT_EQ(g_renderWorldOverlays.markedActorTID, 7) << r.role;
+        EXPECT_TRUE(g_renderSceneSwitches.bStatScene) << r.role;
+    }
+}
+
+using SceneStatsGL = rendertest::RendererGLTest;
+INSTANTIATE_TEST_SUITE_P(Emulated, SceneStatsGL, testing::Values(false), gltest::ModeName);
+
+TEST_P(SceneStatsGL, StatSceneShowsTheCountersAndEveryTimerOfTheList) {
+    const bool saved = std::exchange(g_renderSceneSwitches.bStatScene, false);
+    const float top = g_statsLineY;
+    qelRenderScene_PrintStats();
+    EXPECT_FLOAT_EQ(g_statsLineY, top);
+
+    int timers = 0;
+    for (qelProfileItem* item = g_profileGPUItems.m_pFirst; item; item = item->Next()) timers++;
+    ASSERT_GE(timers, 17);
+    Cmd_ExecuteString("statscene", 0);
+    qelRenderScene_PrintStats();
+    // Six counters, a gap, the timers, a gap.
+    EXPECT_FLOAT_EQ(g_statsLineY, top + (6 + 1 + timers + 1) * STATS_LINE_STEP);
+
+    g_statsLineY = top;
+    g_renderSceneSwitches.bStatScene = saved;
+    qelFont::Clear();  // the console font was looked for in a test folder without it
+}
+
+TEST(PlayerLights, RecordsHoldTheirFixedValuesAndTheFastSquareRootRadius) {
+    // The fast inverse square root of 3 x 358.4^2 with one Newton step lands
+    // a little under the exact 620.77.
+    const float r = 619.97498f;
+    EXPECT_FLOAT_EQ(qelRenderWorld_PlayerLightRadius(), r);
+    const struct {
+        const sceneLight_t* light;
+        qelVec3 intensity;
+        qelColor4b debugColor;
+    } rows[] = {
+        {&g_flashLight, {2.0f, 2.0f, 1.0f}, {255, 255, 128, 255}},
+        {&g_darkCityLight, {1.0f, 1.1f, 1.2f}, {15, 250, 255, 255}},
+    };
+    for (const auto& row : rows) {
+        const sceneLight_t& light = *row.light;
+        EXPECT_EQ(light.vOrigin, qelVec3(0.0f, 0.0f, 51.2f));
+        EXPECT_EQ(light.vExtents, qelVec3(358.4f, 358.4f, 358.4f));
+        EXPECT_EQ(light.angles, qelVec3(0.0f, 0.0f, 0.0f));
+        EXPECT_EQ(light.vColor, row.intensity);
+        EXPECT_EQ(std::memcmp(&light.debugColor, &row.debugColor, 4), 0);
+        EXPECT_FLOAT_EQ(light.falloff, 0.2f);
+        EXPECT_EQ(light.ambience, 0.0f);
+        EXPECT_EQ(light.inverse, 0);
+        EXPECT_EQ(light.extra, SLS_POINT);
+        EXPECT_FLOAT_EQ(light.bounds.min.x, -r);
+        EXPECT_FLOAT_EQ(light.bounds.min.z, -r);
+        EXPECT_FLOAT_EQ(light.bounds.max.y, r);
+        EXPECT_FLOAT_EQ(light.bounds.max.z, r);
+    }
+}
+
+TEST(PlayerLights, PlacedAtThePuppetWithItsAngles) {
+    const sceneLight_t placed =
+        qelRenderWorld_PlacePlayerLight(g_flashLight, qelVec3(100.0f, -20.0f, 8.0f), 0.1f, 0.2f, 0.3f);
+    EXPECT_EQ(placed.vOrigin, qelVec3(100.0f, -20.0f, 59.2f));
+    EXPECT_EQ(placed.angles, qelVec3(0.1f, 0.2f, 0.3f));
+    const float r = 619.97498f;
+    EXPECT_FLOAT_EQ(placed.bounds.min.x, 100.0f - r);
+    EXPECT_FLOAT_EQ(placed.bounds.max.y, -20.0f + r);
+    EXPECT_FLOAT_EQ(placed.bounds.max.z, 8.0f + r);
+    EXPECT_EQ(placed.vColor, g_flashLight.vColor);
+}
+
+// The seed of the generator whose next draw, taken modulo 100, is below 10
+// (flicker) or not.
+uint32 SeedWhoseDrawFlickers(bool flicker) {
+    for (uint32 seed = 1;; seed++) {
+        qelMath::SeedTwister(seed);
+        if ((qelMath::SysRand() % 100 < 10) == flicker) return seed;
+    }
+}
+
+TEST(PlayerLights, SelectionFollowsTheCheatTheFlashLightAndTheCinematic) {
+    const uint32 flickerSeed = SeedWhoseDrawFlickers(true);
+    const uint32 steadySeed = SeedWhoseDrawFlickers(false);
+    const struct {
+        const char* what;
+        uint32 cheats;
+        float time;
+        bool cinematic;
+        uint32 seed;
+        const sceneLight_t* expected;
+    } cases[] = {
+        {"darkcity wins over everything", CHEAT_DARKCITY | CHEAT_PSEUDOCOLOR, 0.0f, true, steadySeed, &g_darkCityLight},
+        {"no cheat, no time", 0, 0.0f, false, steadySeed, nullptr},
+        {"negative time", 0, -1.0f, false, steadySeed, nullptr},
+        {"flash-light on", 0, 30.0f, false, flickerSeed, &g_flashLight},
+        {"flash-light in a cinematic", 0, 30.0f, true, steadySeed, nullptr},
+        {"running out, steady draw", 0, 4.5f, false, steadySeed, &g_flashLight},
+        {"running out, flicker draw", 0, 4.5f, false, flickerSeed, nullptr},
+        {"exactly 5 does not flicker", 0, 5.0f, false, flickerSeed, &g_flashLight},
+        {"other cheat bits", CHEAT_PSEUDOCOLOR, 0.0f, false, steadySeed, nullptr},
+    };
+    for (const auto& c : cases) {
+        qelMath::SeedTwister(c.seed);
+        EXPECT_EQ(qelRenderWorld_SelectPlayerLight(c.cheats, c.time, c.cinematic), c.expected) << c.what;
+    }
+}
+
+}  // namespace
