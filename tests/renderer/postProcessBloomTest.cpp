@@ -200,7 +200,7 @@ TEST_P(BloomGL, CompositeGreyIsTheTruncatedOpacity) {
     struct Case {
         float alpha;
         uint8 grey;
-    } cases[] = {{0.1f, 25}, {0.5f, 127}, {1.0f, 255}};
+    } cases[] = {{0.1f, 25}, {0.5f, 127}, {1.0f, 255}, {1.5f, 255}, {-0.5f, 0}};
     for (const Case& c : cases) EXPECT_EQ(qelPostProcessBloom::CompositeGrey(c.alpha), c.grey) << c.alpha;
 
     // The glow over the background scales with the opacity.

@@ -57,7 +57,11 @@ void qelPostProcessBloom::Shutdown() {
     DestroyProgram(m_pProgram);
 }
 
-uint8 qelPostProcessBloom::CompositeGrey(float alpha) { return static_cast<uint8>(static_cast<int32>(alpha * 255.0f)); }
+// An opacity set outside 0..1 from the console gives the nearest end
+// instead of a grey wrapped around the byte.
+uint8 qelPostProcessBloom::CompositeGrey(float alpha) {
+    return static_cast<uint8>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f);
+}
 
 // A bright frame raises the threshold, smoothly and over several frames, so
 // that the glow does not wash the picture out.
