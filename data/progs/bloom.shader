@@ -1,5 +1,6 @@
-// Stand-in: draws like the default program (vertex colour times texture
-// unit 0) until the scene renderer gives this pass its own shading.
+// The bright pass of the bloom: what each channel of texture unit 0 holds
+// above uBloomThreshold, stretched so that full brightness stays full. A
+// threshold of 1 keeps nothing. Opaque, so it replaces the target's texels.
 
 #ifdef SHADER_VERTEX
 
@@ -7,14 +8,11 @@
 
 var_in vec3 attrib0;
 var_in vec2 attrib1;
-var_in vec4 attrib2;
 
 var_out vec2 vTexCoord;
-var_out vec4 vColor;
 
 void main() {
     vTexCoord = attrib1;
-    vColor = attrib2;
     gl_Position = uProjectionMatrix * (uModelViewMatrix * vec4(attrib0, 1.0));
 }
 
@@ -23,14 +21,16 @@ void main() {
 #ifdef SHADER_PIXEL
 
 uniform sampler2D uTex0;
+uniform float uBloomThreshold;
 
 var_in vec2 vTexCoord;
-var_in vec4 vColor;
 
 var_out vec4 fragColor;
 
 void main() {
-    fragColor = vColor * texture(uTex0, vTexCoord);
+    vec3 color = texture(uTex0, vTexCoord).rgb;
+    vec3 excess = max(color - vec3(uBloomThreshold), 0.0);
+    fragColor = vec4(excess / max(1.0 - uBloomThreshold, 0.0001), 1.0);
 }
 
 #endif
