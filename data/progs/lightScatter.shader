@@ -1,5 +1,8 @@
-// Stand-in: draws like the default program (vertex colour times texture
-// unit 0) until the scene renderer gives this pass its own shading.
+// Light shafts: each pixel walks from itself towards the sun over the source
+// (the sun and sky as nothing hides them, at half size) and adds up what it
+// passes with a weight that falls off along the way. uLightCoordinate holds
+// the sun's screen position with rows counted from the top; the vertex
+// colour carries the sun's visibility and the fade near the screen's edges.
 
 #ifdef SHADER_VERTEX
 
@@ -23,14 +26,32 @@ void main() {
 #ifdef SHADER_PIXEL
 
 uniform sampler2D uTex0;
+uniform vec3 uLightCoordinate;
+uniform float uExposure;
 
 var_in vec2 vTexCoord;
 var_in vec4 vColor;
 
 var_out vec4 fragColor;
 
+const int SAMPLES = 64;
+// The walk covers this much of the way to the sun.
+const float DENSITY = 0.84;
+const float WEIGHT = 16.0;
+const float DECAY = 0.98;
+
 void main() {
-    fragColor = vColor * texture(uTex0, vTexCoord);
+    vec2 sun = vec2(uLightCoordinate.x, 1.0 - uLightCoordinate.y);
+    vec2 stride = (vTexCoord - sun) * (DENSITY / float(SAMPLES));
+    vec2 coord = vTexCoord;
+    float falloff = 1.0;
+    vec3 light = vec3(0.0);
+    for (int i = 0; i < SAMPLES; i++) {
+        coord -= stride;
+        light += texture(uTex0, coord).rgb * (falloff * WEIGHT);
+        falloff *= DECAY;
+    }
+    fragColor = vec4(light * uExposure * vColor.rgb, vColor.a);
 }
 
 #endif

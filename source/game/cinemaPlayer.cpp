@@ -1,0 +1,4 @@
+#include "game/cinemaPlayer.h"
+
+static qelCinemaPlayer s_cinemaPlayer;
+qelCinemaPlayer* g_pCinemaPlayer = &s_cinemaPlayer;

@@ -1,0 +1,15 @@
+#pragma once
+// The cinema player as the renderer sees it: whether a scripted camera path
+// is driving the view right now. Cinematics themselves come with the world's
+// files; until then nothing plays.
+
+class qelCinemaPlayer {
+public:
+    virtual ~qelCinemaPlayer() = default;
+
+    // True while a cinema plays and its clock lies inside the path track's
+    // begin and end times.
+    virtual bool PathTrackPlaying() const { return false; }
+};
+
+extern qelCinemaPlayer* g_pCinemaPlayer;
