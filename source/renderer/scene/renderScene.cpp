@@ -115,6 +115,9 @@ void qelRenderScene::ApplyReflections(qelRenderView& view) {
 // The chain after the opaque and translucent scene, in its fixed order.
 void qelRenderScene::ApplyPostProcessChain(qelRenderView& view) {
     g_postProcessPerBoneMotionBlur.Apply(view);
+    const float exposure = r_autoexposure.GetBool() ? m_fFrameBrightness : 0.0f;
+    g_postProcessBloom.m_fExposure = exposure;
+    g_postProcessSaturation.m_fExposure = exposure;
     if (!r_visualizeShadowBuffer.GetBool()) {
         g_postProcessBloom.Apply(view);
         g_postProcessSaturation.Apply(view);

@@ -82,6 +82,10 @@ public:
     float m_sunVisibility = 0.0f;
     qelRefCountPtr<qelRHIRenderTarget> m_lightScatterSource;
 
+    // The frame's brightness (0..1), measured before the post-processing
+    // chain; bloom and saturation damp themselves by it.
+    float m_fFrameBrightness = 0.0f;
+
     float m_clearColor[3] = {0.0f, 0.0f, 0.0f};
     bool m_bWireframe = false;
 };
