@@ -15,6 +15,7 @@
 #include "core/pakFile.h"
 #include "math/random.h"
 #include "renderer/draw2D.h"
+#include "renderer/image.h"
 #include "renderer/postprocess/bilateralBlur.h"
 #include "renderer/postprocess/sao.h"
 #include "renderer/postprocess/ssao.h"
@@ -246,6 +247,22 @@ TEST_P(AmbientOcclusionGL, SSAOInitLoadsThePackagedNoiseToRepeatAndKeepsItOverSh
     EXPECT_EQ(noise->Wrap(), static_cast<uint32>(RTW_REPEAT));
     EXPECT_EQ(noise->Filter(), static_cast<uint32>(RTF_LINEAR));
     EXPECT_NE(noise, g_pRenderResources->LoadTextureFromFile("_default", RTW_CLAMP, RTF_NEAREST)) << "made by the build";
+    EXPECT_EQ(noise->m_width, 64);
+
+    // Every texel a unit rotation about z.
+    qelImage image;
+    image.LoadFromFile("textures/special/noise.png");
+    ASSERT_FALSE(image.IsEmpty());
+    for (int32 y = 0; y < image.m_height; y++) {
+        for (int32 x = 0; x < image.m_width; x++) {
+            const uint8* texel = image.Pixel(x, y);
+            const float c = texel[0] / 255.0f * 2.0f - 1.0f;
+            const float s = texel[1] / 255.0f * 2.0f - 1.0f;
+            ASSERT_NEAR(c * c + s * s, 1.0f, 0.02f) << x << "," << y;
+            ASSERT_EQ(texel[2], 128) << x << "," << y;
+        }
+    }
+
     g_pRenderPostProcess->Shutdown();
     EXPECT_EQ(g_postProcessSSAO.NoiseTexture(), noise);
     g_pRenderPostProcess->Init();
