@@ -34,6 +34,9 @@ TEST_P(SceneStandInGL, ShadowBufferIsMadeWhiteOnlyForShadowsOrOcclusion) {
         const char* mode;
         bool made;
     } cases[] = {{"1", "0", true}, {"0", "0", false}, {"0", "1", true}};
+    // The ambient occlusion stands down for split screens, so the buffer
+    // shows the white it was made with.
+    ScopedLocalPlayers two(2);
     for (const Case& c : cases) {
         ScopedCvar shadowmaps(r_shadowmaps, c.shadowmaps);
         ScopedCvar mode(r_ambientOcclusionMode, c.mode);
