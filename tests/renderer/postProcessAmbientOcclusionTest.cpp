@@ -43,12 +43,6 @@ protected:
         g_pPakFile->Init();
         g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
         SceneStandInTest::SetUp();
-        // The programs place pixels in view space with the view's tangents;
-        // the view was made before the window had a size.
-        m_view.SetViewSize();
-        m_view.SetFov(90.0f);
-        m_view.Setup();
-        m_view.UploadViewBlock();
     }
 
     void TearDown() override {

@@ -79,16 +79,9 @@ private:
     uint8 m_saved;
 };
 
-// The stand-in with the two passes' own programs beside the default one,
-// in place before the passes look them up.
+// The stand-in with the two passes' own programs built and linked.
 class BloomSaturationSceneTest : public SceneStandInTest {
 protected:
-    BloomSaturationSceneTest() {
-        for (const char* program : {"progs/bloom.shader", "progs/blur.shader", "progs/saturation.shader"}) {
-            m_baseDir.Write(program, ReadDataFile(program));
-        }
-    }
-
     void SetUp() override {
         SceneStandInTest::SetUp();
         for (qelRHIShader* program : {g_postProcessBloom.Program(), g_postProcessBloom.m_pBlurProgram,

@@ -37,8 +37,6 @@ std::vector<uint8> SunSource(float radius) {
 
 class LightScatterGL : public PassSceneTest {
 protected:
-    LightScatterGL() : PassSceneTest({"progs/lightScatter.shader"}) {}
-
     void SetUp() override {
         PassSceneTest::SetUp();
         m_saved = {g_pRenderScene->m_sunScreenPosition, g_pRenderScene->m_sunVisibility};

@@ -98,10 +98,6 @@ private:
 
 class MotionBlurGL : public PassSceneTest {
 protected:
-    MotionBlurGL()
-        : PassSceneTest({"progs/motionVelocity.inc", "progs/perBoneMotionBlur.shader",
-                         "progs/velocityMaskBlur.shader", "progs/dilation.shader", "progs/screenMotionBlur.shader"}) {}
-
     void TearDown() override {
         qelPostProcessScreenMotionBlur::s_previousRotation.Identity();
         PassSceneTest::TearDown();

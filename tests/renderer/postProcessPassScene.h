@@ -1,12 +1,8 @@
 #pragma once
-// The scene stand-in with some passes' own programs: their source files are
-// copied from data/ into the test's base folder before the passes build, so
-// the passes draw with the shipped shaders rather than the default program.
-// Also: reading a program's uniforms back from GL, a frame time for the
+// Helpers of the pass tests over the scene stand-in: reading a program's uniforms back from GL, a frame time for the
 // scope, a pooled target of our own with a picture in it, and the pool sizes.
 
 #include <cmath>
-#include <initializer_list>
 #include <vector>
 
 #include "core/session.h"
@@ -19,10 +15,6 @@ using namespace scenetest;
 
 class PassSceneTest : public SceneStandInTest {
 protected:
-    explicit PassSceneTest(std::initializer_list<const char*> files) {
-        for (const char* file : files) m_baseDir.Write(file, ReadDataFile(file));
-    }
-
     // The program was built from its own source and linked.
     static void ExpectOwnProgram(const qelRHIShader* program) {
         ASSERT_NE(program, nullptr);

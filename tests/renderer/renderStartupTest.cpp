@@ -51,9 +51,11 @@ void Note(const std::string& call) {
 }
 
 // Which start-up step asked for a texture: the built-in materials ask for the
-// built-in textures, the lens flares for their flare's file, and the default
-// sprite, made last, for the default texture once more.
+// built-in textures, the lens flares for their flare's file, the default
+// sprite, made last, for the default texture once more, and the passes for
+// their lookup textures.
 std::string TextureCaller(const char* name) {
+    if (std::find(g_calls.begin(), g_calls.end(), "postprocess init") != g_calls.end()) return "postprocess init";
     if (std::strncmp(name, "textures/flare", 14) == 0) return "lens flares";
     const bool flaresDone = std::find(g_calls.begin(), g_calls.end(), "lens flares") != g_calls.end();
     if (flaresDone && std::strcmp(name, TEXTURE_DEFAULT) == 0) return "sprites";

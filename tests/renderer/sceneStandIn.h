@@ -1,8 +1,10 @@
 #pragma once
 // The scene as the post-processing passes find it, made by the test: the
 // scene targets at the test window's size holding a known picture, a depth
-// step and a velocity field, with every pass initialised. Helpers read a
-// target back and save the scene before and after a pass as PNGs.
+// step and a velocity field, with every pass initialised from the shipped
+// programs (copied from data/progs into the test's base folder) and a view
+// set up for the window. Helpers read a target back and save the scene
+// before and after a pass as PNGs.
 //
 // The picture (rows counted from the bottom, as GL stores them):
 //   background (64, 96, 128); a white square over x 120..199, y 80..159;
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -85,13 +88,28 @@ private:
 
 class SceneStandInTest : public rendertest::RendererGLTest {
 protected:
+    // Before the passes look their programs up, so that none falls back to
+    // the default program.
+    SceneStandInTest() {
+        const std::filesystem::path data(QEL_DATA_DIR);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(data / "progs")) {
+            if (!entry.is_regular_file()) continue;
+            const std::string name = entry.path().lexically_relative(data).generic_string();
+            m_baseDir.Write(name, ReadDataFile(name));
+        }
+    }
+
     void SetUp() override {
         rendertest::RendererGLTest::SetUp();
         g_pRenderResources->Init();
         g_pRenderPostProcess->Init();
         g_pRenderScene->CreateTargets(W, H);
         FillScene();
+        // The window has its size only now.
+        m_view.SetViewSize();
         m_view.SetFov(90.0f);
+        m_view.Setup();
+        m_view.UploadViewBlock();
     }
 
     void TearDown() override {
