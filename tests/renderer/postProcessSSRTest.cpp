@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "renderer/batchedVertices.h"
+#include "renderer/matrixStack.h"
 #include "renderer/postprocess/ssr.h"
 #include "renderer/sceneStandIn.h"
 #include "support/scopedCvar.h"
@@ -23,16 +25,34 @@ const char* const PROGRAM_FILES[] = {
     "progs/blur.shader",
 };
 
-// A scene with reflection surfaces that records how it was asked to draw them.
+// A scene with reflection surfaces that records how it was asked to draw
+// them and, when asked to, draws a water plane below the eye.
 class ReflectingScene : public qelRenderScene {
 public:
     void DrawSurfacesForPass(qelRenderView& view) override {
         m_draws++;
         m_width = view.m_width;
         m_height = view.m_height;
+        if (m_bWater) DrawWaterPlane(view);
     }
     bool HasReflectionSurfaces() const override { return true; }
 
+    static void DrawWaterPlane(const qelRenderView& view) {
+        constexpr float EXTENT = 5000.0f;
+        constexpr float LEVEL = -20.0f;
+        g_pMatrixStack->Load(0, view.m_current.projection);
+        g_pMatrixStack->Load(1, view.m_current.modelView);
+        const qelColor4b white = {255, 255, 255, 255};
+        g_batchedVertices.AddVertex(-EXTENT, -EXTENT, LEVEL, 0.0f, 0.0f, white);
+        g_batchedVertices.AddVertex(EXTENT, -EXTENT, LEVEL, 1.0f, 0.0f, white);
+        g_batchedVertices.AddVertex(EXTENT, EXTENT, LEVEL, 1.0f, 1.0f, white);
+        g_batchedVertices.AddVertex(-EXTENT, EXTENT, LEVEL, 0.0f, 1.0f, white);
+        g_batchedVertices.AddTriangle(0, 1, 2);
+        g_batchedVertices.AddTriangle(0, 2, 3);
+        g_batchedVertices.DrawTriangles();
+    }
+
+    bool m_bWater = false;
     int m_draws = 0;
     float m_width = 0.0f;
     float m_height = 0.0f;
@@ -57,6 +77,10 @@ protected:
         FillScene();
         FillSurfaces();
         m_scene.m_clearColor[0] = 1.0f;
+        // The view was built with the fixture, before the test's system
+        // (and its window size) was installed.
+        m_view.SetViewSize();
+        m_view.SetFov(90.0f);
     }
 
     void TearDown() override {
@@ -113,6 +137,28 @@ TEST_P(ReflectionsGL, ReflectiveSurfacesBlendIntoTheScene) {
     EXPECT_LT(reflective[1], BACKGROUND[1]) << "the surface colour is not what a ray away from everything shows";
     EXPECT_EQ(At(after, W - 20, H - 20), At(before, W - 20, H - 20)) << "a surface without reflectivity changed";
     EXPECT_EQ(qelRHI::cState->GetViewport()->width, W);
+}
+
+// The plane 20 units below the eye is in front of the near wall (100 units
+// away, left half) only below row 96 (rows counted from the bottom). Close to the horizon the water mirrors
+// most: on the left the wall, whose surface colour is green; on the right
+// (walls 1000 away) rays climb out of the window and show the clear colour,
+// red. Above the horizon the scene stays as it was.
+TEST_P(ReflectionsGL, WaterSurfacesReflectTheSceneAboveThem) {
+    ScopedCvar water(r_water_reflection, "1");
+    m_scene.m_bWater = true;
+    const std::vector<uint8> before = SceneColor();
+    g_postProcessSSR.Apply(m_view);
+    const std::vector<uint8> after = SceneColor();
+    Save(before, "water_reflection_before");
+    Save(after, "water_reflection_after");
+    EXPECT_EQ(m_scene.m_draws, 1);
+    const Pixel nearWall = At(after, W / 4, 92);
+    EXPECT_GT(nearWall[1], BACKGROUND[1] + 5) << "no green from the wall in the water";
+    EXPECT_LT(nearWall[0], BACKGROUND[0] - 15) << "no green from the wall in the water";
+    const Pixel farWall = At(after, W * 7 / 8, 105);
+    EXPECT_GT(farWall[0], BACKGROUND[0] + 40) << "no clear colour where the rays leave the window";
+    EXPECT_EQ(At(after, W / 4, H - 2), At(before, W / 4, H - 2));
 }
 
 TEST_P(ReflectionsGL, ShowSwitchReplacesTheSceneWithTheUnblurredImage) {
