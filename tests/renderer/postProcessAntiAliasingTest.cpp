@@ -8,6 +8,7 @@
 
 #include "renderer/postprocess/fxaa.h"
 #include "renderer/postprocess/smaa.h"
+#include "renderer/postProcessPassChecks.h"
 #include "renderer/sceneStandIn.h"
 #include "renderer/scene/renderSceneCvars.h"
 #include "support/scopedCvar.h"
@@ -15,6 +16,19 @@
 using namespace scenetest;
 
 namespace {
+
+// Every fixture that initialises the post-processing leaves SMAA holding its
+// lookup images (the default texture while they are absent), as the game
+// does until exit. Tests of this program expect a registry that Shutdown has
+// emptied, so the images are dropped after each test.
+class ReleaseLookupTexturesAfterEachTest : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override { g_postProcessSMAA.ReleaseLookupTextures(); }
+};
+
+const bool s_bReleaseListener = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new ReleaseLookupTexturesAfterEachTest);
+    return true;
+}();
 
 const char* const PROGRAM_FILES[] = {
     "progs/fxaa.shader",
@@ -97,11 +111,6 @@ protected:
         image.m_pData = nullptr;
     }
 
-    void TearDown() override {
-        g_postProcessSMAA.ReleaseLookupTextures();
-        SceneStandInTest::TearDown();
-    }
-
     static void SetSceneColor(const std::vector<uint8>& pixels) {
         Upload(g_pRenderScene->SceneColorTexture(), pixels.data(), W, H);
     }
@@ -115,18 +124,10 @@ protected:
 };
 
 TEST_P(AntiAliasingGL, ProgramsAreTheGamesOwnAndLink) {
-    const qelRHIShader* programs[] = {g_postProcessFXAA.Program(), g_postProcessSMAA.m_pEdgeDetectionProgram,
-                                      g_postProcessSMAA.m_pBlendWeightsProgram,
-                                      g_postProcessSMAA.m_pNeighborhoodBlendingProgram};
-    for (size_t i = 0; i < std::size(programs); i++) {
-        ASSERT_NE(programs[i], nullptr);
-        EXPECT_TRUE(PostProcess_ProgramUsable(programs[i])) << PROGRAM_FILES[i];
-        EXPECT_EQ(std::string(programs[i]->m_pixelSource.c_str()), PROGRAM_FILES[i]);
-    }
-    for (const std::string& warning : m_system.Warnings()) {
-        EXPECT_EQ(warning.find("qelShaderObj::Link"), std::string::npos) << warning;
-        for (const char* file : PROGRAM_FILES) EXPECT_EQ(warning.find(file), std::string::npos) << warning;
-    }
+    passcheck::ExpectOwnProgramsLinked(
+        {g_postProcessFXAA.Program(), g_postProcessSMAA.m_pEdgeDetectionProgram,
+         g_postProcessSMAA.m_pBlendWeightsProgram, g_postProcessSMAA.m_pNeighborhoodBlendingProgram},
+        {std::begin(PROGRAM_FILES), std::end(PROGRAM_FILES)}, m_system.Warnings());
 }
 
 TEST_P(AntiAliasingGL, SoftensAStairEdgeAndLeavesTheRestAlone) {
@@ -169,19 +170,9 @@ TEST_P(AntiAliasingGL, EachRunsOnlyInItsOwnMode) {
 
 TEST_P(AntiAliasingGL, PoolsKeepTheirSizeOverAHundredFrames) {
     SetSceneColor(StairPicture());
-    uint64 targets = 0;
-    uint64 textures = 0;
-    for (int frame = 0; frame < 100; frame++) {
+    passcheck::ExpectPoolsSteadyOverAHundredFrames([this] {
         for (const Technique& t : TECHNIQUES) Run(t);
-        qelRenderTargetCache::Purge();
-        if (frame == 1) {
-            targets = qelRenderTargetCache::RenderTargets().Count();
-            textures = qelRenderTargetCache::Textures().Count();
-        }
-    }
-    EXPECT_GT(targets, 0u);
-    EXPECT_EQ(qelRenderTargetCache::RenderTargets().Count(), targets);
-    EXPECT_EQ(qelRenderTargetCache::Textures().Count(), textures);
+    });
 }
 
 // The lookup images are loaded clamped and filtered, and stay across

@@ -11,6 +11,7 @@
 #include "renderer/batchedVertices.h"
 #include "renderer/matrixStack.h"
 #include "renderer/postprocess/ssr.h"
+#include "renderer/postProcessPassChecks.h"
 #include "renderer/sceneStandIn.h"
 #include "support/scopedCvar.h"
 
@@ -111,16 +112,8 @@ protected:
 };
 
 TEST_P(ReflectionsGL, ProgramsAreTheGamesOwnAndLink) {
-    const qelRHIShader* programs[] = {g_postProcessSSR.Program(), g_postProcessSSR.m_pWaterReflectionProgram};
-    for (size_t i = 0; i < std::size(programs); i++) {
-        ASSERT_NE(programs[i], nullptr);
-        EXPECT_TRUE(PostProcess_ProgramUsable(programs[i])) << PROGRAM_FILES[i];
-        EXPECT_EQ(std::string(programs[i]->m_pixelSource.c_str()), PROGRAM_FILES[i]);
-    }
-    for (const std::string& warning : m_system.Warnings()) {
-        EXPECT_EQ(warning.find("qelShaderObj::Link"), std::string::npos) << warning;
-        for (const char* file : PROGRAM_FILES) EXPECT_EQ(warning.find(file), std::string::npos) << warning;
-    }
+    passcheck::ExpectOwnProgramsLinked({g_postProcessSSR.Program(), g_postProcessSSR.m_pWaterReflectionProgram},
+                                       {PROGRAM_FILES[0], PROGRAM_FILES[1]}, m_system.Warnings());
 }
 
 TEST_P(ReflectionsGL, ReflectiveSurfacesBlendIntoTheScene) {
@@ -226,19 +219,7 @@ TEST_P(ReflectionsGL, NothingChangesWhenTheFrameSkipsReflections) {
 TEST_P(ReflectionsGL, PoolsKeepTheirSizeOverAHundredFrames) {
     ScopedCvar ssr(r_ssr, "1");
     ScopedCvar water(r_water_reflection, "1");
-    uint64 targets = 0;
-    uint64 textures = 0;
-    for (int frame = 0; frame < 100; frame++) {
-        g_postProcessSSR.Apply(m_view);
-        qelRenderTargetCache::Purge();
-        if (frame == 1) {
-            targets = qelRenderTargetCache::RenderTargets().Count();
-            textures = qelRenderTargetCache::Textures().Count();
-        }
-    }
-    EXPECT_GT(targets, 0u);
-    EXPECT_EQ(qelRenderTargetCache::RenderTargets().Count(), targets);
-    EXPECT_EQ(qelRenderTargetCache::Textures().Count(), textures);
+    passcheck::ExpectPoolsSteadyOverAHundredFrames([this] { g_postProcessSSR.Apply(m_view); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulated, ReflectionsGL, testing::Values(false), gltest::ModeName);
