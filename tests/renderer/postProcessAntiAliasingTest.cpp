@@ -3,6 +3,7 @@
 // only in its own "r_antialiasmode", a broken SMAA program switches SMAA
 // off, and a hundred frames leave the render-target pools at their size.
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ const char* const PROGRAM_FILES[] = {
 // White above a line that climbs one pixel every three, black below: a
 // jagged edge across the whole window.
 bool AboveStair(int x, int y) { return y * 3 > x + 60; }
+
+bool FarFromStair(int x, int y) { return std::abs(y * 3 - (x + 60)) > 9; }
 
 std::vector<uint8> StairPicture() {
     std::vector<uint8> pixels(static_cast<size_t>(W * H * 4));
@@ -140,9 +143,12 @@ TEST_P(AntiAliasingGL, SoftensAStairEdgeAndLeavesTheRestAlone) {
         Save(after, std::string("antialias_") + t.name + "_after");
         // The line crosses about W pixels; most steps get a softened pixel.
         EXPECT_GT(CountGreys(after), W / 4) << t.name;
-        // Far from the line nothing moves.
-        for (const auto& [x, y] : {std::pair{W - 1, 0}, std::pair{0, H - 1}, std::pair{W / 2, 5}})
-            EXPECT_EQ(At(after, x, y), At(stair, x, y)) << t.name << " " << x << "," << y;
+        // More than three rows from the line nothing moves.
+        int moved = 0;
+        for (int y = 0; y < H; y++) {
+            for (int x = 0; x < W; x++) moved += FarFromStair(x, y) && At(after, x, y) != At(stair, x, y);
+        }
+        EXPECT_EQ(moved, 0) << t.name;
         EXPECT_EQ(qelRHI::cState->GetViewport()->width, W);
     }
 }

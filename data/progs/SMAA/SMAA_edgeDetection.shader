@@ -53,7 +53,8 @@ void main() {
     float lumaAbove = Luma(vec2(0.0, 1.0));
     float lumaLeftLeft = Luma(vec2(-2.0, 0.0));
     float lumaBelowBelow = Luma(vec2(0.0, -2.0));
-    vec2 around = max(abs(luma - vec2(lumaRight, lumaAbove)), abs(vec2(lumaLeft, lumaBelow) - vec2(lumaLeftLeft, lumaBelowBelow)));
+    vec2 beyond = abs(vec2(lumaLeft, lumaBelow) - vec2(lumaLeftLeft, lumaBelowBelow));
+    vec2 around = max(abs(luma - vec2(lumaRight, lumaAbove)), beyond);
     float largest = max(max(delta.x, delta.y), max(around.x, around.y));
     edges *= step(largest, LOCAL_CONTRAST_FACTOR * delta);
     fragColor = vec4(edges, 0.0, 0.0);

@@ -58,11 +58,13 @@ void main() {
     if (max(below, above) >= max(left, right)) {
         float total = min(below + above, 1.0);
         float scale = total / max(below + above, 0.0001);
-        mixed = centre * (1.0 - total) + (Neighbour(vec2(0.0, -1.0)) * below + Neighbour(vec2(0.0, 1.0)) * above) * scale;
+        vec4 neighbours = Neighbour(vec2(0.0, -1.0)) * below + Neighbour(vec2(0.0, 1.0)) * above;
+        mixed = centre * (1.0 - total) + neighbours * scale;
     } else {
         float total = min(left + right, 1.0);
         float scale = total / max(left + right, 0.0001);
-        mixed = centre * (1.0 - total) + (Neighbour(vec2(-1.0, 0.0)) * left + Neighbour(vec2(1.0, 0.0)) * right) * scale;
+        vec4 neighbours = Neighbour(vec2(-1.0, 0.0)) * left + Neighbour(vec2(1.0, 0.0)) * right;
+        mixed = centre * (1.0 - total) + neighbours * scale;
     }
     fragColor = vec4(mixed.rgb, centre.a);
 }

@@ -76,7 +76,8 @@ void qelPostProcessSSR::Apply(qelRenderView& view) {
     state->SetScissor(true);
     ResizeView(view, width / 2, height / 2);
 
-    qelRefCountPtr<qelRHIRenderTarget> reflection = qelRenderTargetCache::GetRenderTarget(width / 2, height / 2, RBB_COLOR);
+    qelRefCountPtr<qelRHIRenderTarget> reflection =
+        qelRenderTargetCache::GetRenderTarget(width / 2, height / 2, RBB_COLOR);
     AttachPooledTexture(reflection.Get(), RTF_NEAREST);
     Draw_BeginRenderTarget(reflection.Get(), 0.0f, 0.0f, 0.0f, 0.0f);
     if (water) DrawWaterReflections(view);
