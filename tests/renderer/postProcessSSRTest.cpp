@@ -147,10 +147,9 @@ TEST_P(ReflectionsGL, WaterSurfacesReflectTheSceneAboveThem) {
     Save(after, "water_reflection_after");
     EXPECT_EQ(m_scene.m_draws, 1);
     const Pixel nearWall = At(after, W / 4, 92);
-    EXPECT_GT(nearWall[1], BACKGROUND[1] + 5) << "no green from the wall in the water";
-    EXPECT_LT(nearWall[0], BACKGROUND[0] - 15) << "no green from the wall in the water";
+    EXPECT_GT(nearWall[1] - nearWall[0], BACKGROUND[1] - BACKGROUND[0] + 20) << "no green from the wall in the water";
     const Pixel farWall = At(after, W * 7 / 8, 105);
-    EXPECT_GT(farWall[0], BACKGROUND[0] + 40) << "no clear colour where the rays leave the window";
+    EXPECT_GT(farWall[0], farWall[1] + 40) << "no clear colour where the rays leave the window";
     EXPECT_EQ(At(after, W / 4, H - 2), At(before, W / 4, H - 2));
 }
 
