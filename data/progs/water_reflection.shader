@@ -1,36 +1,52 @@
-// Stand-in: draws like the default program (vertex colour times texture
-// unit 0) until the scene renderer gives this pass its own shading.
+// Reflections on water surfaces, drawn with the scene's reflection surfaces
+// (flat water facing world +z) into a target of half the scene size, whose
+// size the view carries while they are drawn. Unit 0 holds the scene's
+// depth, unit 2 the surface colour that reflections show (unit 1 is not
+// needed here). Each water pixel in front of the scene traces its mirrored
+// view ray through the depth image; uClearColor stands for what it misses.
+// The alpha follows the angle of view: grazing views reflect most.
 
 #ifdef SHADER_VERTEX
 
 #include "uniformBlocks.inc"
 
 var_in vec3 attrib0;
-var_in vec2 attrib1;
-var_in vec4 attrib2;
 
-var_out vec2 vTexCoord;
-var_out vec4 vColor;
+var_out vec3 vViewPosition;
 
 void main() {
-    vTexCoord = attrib1;
-    vColor = attrib2;
-    gl_Position = uProjectionMatrix * (uModelViewMatrix * vec4(attrib0, 1.0));
+    vec4 position = uModelViewMatrix * vec4(attrib0, 1.0);
+    vViewPosition = position.xyz;
+    gl_Position = uProjectionMatrix * position;
 }
 
 #endif
 
 #ifdef SHADER_PIXEL
 
-uniform sampler2D uTex0;
+#include "uniformBlocks.inc"
+#include "reflectionTrace.inc"
 
-var_in vec2 vTexCoord;
-var_in vec4 vColor;
+uniform sampler2D uTex0;
+uniform sampler2D uTex2;
+uniform vec3 uClearColor;
+
+var_in vec3 vViewPosition;
 
 var_out vec4 fragColor;
 
+const float BASE_REFLECTANCE = 0.2;
+
 void main() {
-    fragColor = vColor * texture(uTex0, vTexCoord);
+    vec2 uv = gl_FragCoord.xy / vec2(uViewWidth, uViewHeight);
+    if (-vViewPosition.z > texture(uTex0, uv).r + 1.0) discard;
+    vec3 normal = normalize((uModelViewMatrix * vec4(0.0, 0.0, 1.0, 0.0)).xyz);
+    vec3 eyeRay = normalize(vViewPosition);
+    vec3 ray = reflect(eyeRay, normal);
+    vec4 reflected = TraceReflection(uTex0, uTex2, vViewPosition, ray, uClearColor);
+    float facing = clamp(dot(-eyeRay, normal), 0.0, 1.0);
+    float fresnel = BASE_REFLECTANCE + (1.0 - BASE_REFLECTANCE) * pow(1.0 - facing, 5.0);
+    fragColor = vec4(reflected.rgb, sqrt(fresnel * reflected.a));
 }
 
 #endif
