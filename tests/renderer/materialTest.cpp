@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/cvar.h"
-#include "game/gameLoop.h"
+#include "support/standInGame.h"
 #include "renderer/image.h"
 #include "renderer/material.h"
 #include "renderer/renderResourcesLocal.h"
@@ -252,25 +252,9 @@ void main() { fragColor = uDiffuseColor * float(uPseduoColor + 1); }
 )";
 
 // A game whose cheat bits the test sets, installed for the guard's life.
-class ScopedCheatGame {
+class ScopedCheatGame : public ScopedGame<> {
 public:
-    explicit ScopedCheatGame(uint32 cheats) : m_saved(std::exchange(qelGame::cLocal, &m_game)) {
-        m_game.m_cheatFlags = cheats;
-    }
-    ~ScopedCheatGame() { qelGame::cLocal = m_saved; }
-
-private:
-    struct Game : qelGameLocal {
-        void Init() override {}
-        void Start() override {}
-        void Stop() override {}
-        void Draw() override {}
-        void Tick() override {}
-        void PrintInfo(FILE*) override {}
-        bool ProcessInput(const qelInputEvent&) override { return false; }
-    };
-    Game m_game;
-    qelGameLocal* m_saved;
+    explicit ScopedCheatGame(uint32 cheats) { (*this)->m_cheatFlags = cheats; }
 };
 
 TEST_P(MaterialGL, PseudoColourCheatShadesFlatInTheMaterialsOwnColour) {

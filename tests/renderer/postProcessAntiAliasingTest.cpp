@@ -89,7 +89,6 @@ const Technique TECHNIQUES[] = {
 class AntiAliasingGL : public SceneStandInTest {
 protected:
     AntiAliasingGL() {
-        for (const char* file : PROGRAM_FILES) m_baseDir.Write(file, ReadDataFile(file));
         WriteLookupImage(AREA_IMAGE);
         WriteLookupImage(SEARCH_IMAGE);
     }

@@ -15,34 +15,16 @@
 #include "renderer/sceneStandIn.h"
 #include "rhi/opengl/rhiShadersGL.h"
 #include "support/scopedCvar.h"
+#include "support/standInGame.h"
 
 using namespace scenetest;
 
 namespace {
 
 // A game playing the given map entry for the life of the guard.
-class ScopedMap {
+class ScopedMap : public ScopedGame<> {
 public:
-    explicit ScopedMap(const qelMapInfo& map) : m_saved(qelGame::cLocal) {
-        m_game.m_pCurrentMap = &map;
-        qelGame::cLocal = &m_game;
-    }
-    ~ScopedMap() { qelGame::cLocal = m_saved; }
-    ScopedMap(const ScopedMap&) = delete;
-    ScopedMap& operator=(const ScopedMap&) = delete;
-
-private:
-    struct Game : qelGameLocal {
-        void Init() override {}
-        void Start() override {}
-        void Stop() override {}
-        void Draw() override {}
-        void Tick() override {}
-        void PrintInfo(FILE*) override {}
-        bool ProcessInput(const qelInputEvent&) override { return false; }
-    };
-    Game m_game;
-    qelGameLocal* m_saved;
+    explicit ScopedMap(const qelMapInfo& map) { (*this)->m_pCurrentMap = &map; }
 };
 
 std::vector<float> Uniform(qelRHIShader* shader, const char* name, int count) {

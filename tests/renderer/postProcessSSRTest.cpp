@@ -66,10 +66,6 @@ constexpr Pixel REFLECTED = {255, 0, 0, 255};
 
 class ReflectionsGL : public SceneStandInTest {
 protected:
-    ReflectionsGL() {
-        for (const char* file : PROGRAM_FILES) m_baseDir.Write(file, ReadDataFile(file));
-    }
-
     void SetUp() override {
         SceneStandInTest::SetUp();
         m_savedScene = g_pRenderScene;
@@ -78,10 +74,6 @@ protected:
         FillScene();
         FillSurfaces();
         m_scene.m_clearColor[0] = 1.0f;
-        // The view was built with the fixture, before the test's system
-        // (and its window size) was installed.
-        m_view.SetViewSize();
-        m_view.SetFov(90.0f);
     }
 
     void TearDown() override {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "game/gameLoop.h"
+#include "support/standInGame.h"
 #include "movie/moviePlayer.h"
 #include "renderer/postprocess/postProcess.h"
 #include "renderer/draw2D.h"
@@ -67,15 +67,8 @@ public:
     void Play(const char* name) override { Note(std::string("movie ") + name); }
 };
 
-class SpyGame : public qelGameLocal {
+class SpyGame : public StandInGame {
 public:
-    void Init() override {}
-    void Start() override {}
-    void Stop() override {}
-    void Draw() override {}
-    void Tick() override {}
-    void PrintInfo(FILE*) override {}
-    bool ProcessInput(const qelInputEvent&) override { return false; }
     void DrawLoadingScreen() override { Note("loading screen"); }
 };
 

@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "game/gameLoop.h"
 #include "renderer/postprocess/postProcess.h"
 #include "renderer/renderResources.h"
 #include "renderer/renderTargetCache.h"
 #include "renderer/renderView.h"
 #include "renderer/rendererGL.h"
 #include "renderer/scene/renderScene.h"
+#include "support/standInGame.h"
 
 namespace scenetest {
 
@@ -58,32 +58,10 @@ inline std::vector<uint8> ReadTexture(qelRHITexture* texture, size_t bytes) {
     return data;
 }
 
-// A game with a fixed number of active local players, installed as the
-// game object for the life of the guard.
-class ScopedLocalPlayers {
+// A game with a fixed number of active local players for the life of the guard.
+class ScopedLocalPlayers : public ScopedGame<> {
 public:
-    explicit ScopedLocalPlayers(int32 count) : m_saved(qelGame::cLocal) {
-        m_game.m_count = count;
-        qelGame::cLocal = &m_game;
-    }
-    ~ScopedLocalPlayers() { qelGame::cLocal = m_saved; }
-    ScopedLocalPlayers(const ScopedLocalPlayers&) = delete;
-    ScopedLocalPlayers& operator=(const ScopedLocalPlayers&) = delete;
-
-private:
-    struct Game : qelGameLocal {
-        void Init() override {}
-        void Start() override {}
-        void Stop() override {}
-        void Draw() override {}
-        void Tick() override {}
-        void PrintInfo(FILE*) override {}
-        bool ProcessInput(const qelInputEvent&) override { return false; }
-        int32 CountActiveLocalPlayers() const override { return m_count; }
-        int32 m_count = 0;
-    };
-    Game m_game;
-    qelGameLocal* m_saved;
+    explicit ScopedLocalPlayers(int32 count) { (*this)->m_localPlayers = count; }
 };
 
 class SceneStandInTest : public rendertest::RendererGLTest {

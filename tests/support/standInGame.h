@@ -1,0 +1,39 @@
+#pragma once
+// A game object for tests: its loop does nothing, and the test sets what the
+// engine reads of the game (cheat bits, the map entry, the number of active
+// local players). ScopedGame installs one as the game for the life of the
+// guard and puts the previous one back.
+
+#include <cstdio>
+#include <utility>
+
+#include "game/gameLoop.h"
+
+class StandInGame : public qelGameLocal {
+public:
+    void Init() override {}
+    void Start() override {}
+    void Stop() override {}
+    void Draw() override {}
+    void Tick() override {}
+    void PrintInfo(FILE*) override {}
+    bool ProcessInput(const qelInputEvent&) override { return false; }
+    int32 CountActiveLocalPlayers() const override { return m_localPlayers; }
+
+    int32 m_localPlayers = 0;
+};
+
+template <class GameT = StandInGame>
+class ScopedGame {
+public:
+    ScopedGame() : m_saved(std::exchange(qelGame::cLocal, &m_game)) {}
+    ~ScopedGame() { qelGame::cLocal = m_saved; }
+    ScopedGame(const ScopedGame&) = delete;
+    ScopedGame& operator=(const ScopedGame&) = delete;
+
+    GameT* operator->() { return &m_game; }
+
+private:
+    GameT m_game;
+    qelGameLocal* m_saved;
+};
