@@ -2,9 +2,6 @@
 // presses Enter (keys sent through the X server with xdotool).
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -15,9 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/runningGame.h"
 #include "support/tempDir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -32,8 +28,6 @@ std::string ReadFile(const std::filesystem::path& path) {
 std::filesystem::path DefaultConfig() {
     return std::filesystem::path(QEL_DATA_DIR) / "default.cfg";
 }
-
-bool Ended(pid_t pid, int& status) { return waitpid(pid, &status, WNOHANG) == pid; }
 
 // "bind K T" lines of a configuration as the line the game writes back:
 // bind K "T".
@@ -59,35 +53,10 @@ TEST(ConsoleProgram, TypingQuitInTheConsoleEndsTheGameAndSavesTheBindings) {
     TempDir dir;
     const std::string defaults = ReadFile(DefaultConfig());
     ASSERT_FALSE(defaults.empty()) << DefaultConfig();
-#ifdef QEL_GAME_PACKAGE
     // The game's data, default.cfg among it, as the build packs it.
-    std::filesystem::copy_file(QEL_GAME_PACKAGE, dir.Path() / "game.qpf");
-#else
-    dir.Write("default.cfg", defaults);
-#endif
-
-    std::vector<std::string> args = {QEL_GAME_EXE, "-basepath", dir.Path().string(), "-window"};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    setenv("QEL_MESSAGEBOX_ANSWER", "none", 1);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
-    pid_t pid = 0;
-    const bool spawned = posix_spawn(&pid, QEL_GAME_EXE, &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    setenv("QEL_MESSAGEBOX_ANSWER", "Continue", 1);
-    ASSERT_TRUE(spawned);
-
-    int status = 0;
-    bool ended = false;
-    for (int i = 0; i < 600 && !ended; i++) {
-        if (dir.Read("stdout.txt").find("Running game session") != std::string::npos) break;
-        ended = Ended(pid, status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_FALSE(ended) << dir.Read("stdout.txt");
+    RunningGame game(dir, {});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
 
     // Focus the game's window, then type as a player would. Other test
     // programs share the X server and every window they show takes the
@@ -98,25 +67,20 @@ TEST(ConsoleProgram, TypingQuitInTheConsoleEndsTheGameAndSavesTheBindings) {
     // Other programs' windows carry the same title: the game's is found by
     // its process id.
     const std::string typeQuit =
-        "win=$(timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(pid) +
+        "win=$(timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(game.Pid()) +
         " | head -n 1) && [ -n \"$win\" ] && timeout 10 xdotool windowfocus --sync \"$win\" && "
         "xdotool key --delay 15 grave End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace "
         "q u i t Return";
     int typed = -1;
-    for (int attempt = 0; attempt < 8 && !ended; attempt++) {
+    for (int attempt = 0; attempt < 8 && !game.Ended(); attempt++) {
         typed = std::system(typeQuit.c_str());
-        for (int i = 0; i < 60 && !ended; i++) {
-            ended = Ended(pid, status);
-            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        for (int i = 0; i < 60 && !game.Ended(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    ASSERT_TRUE(ended) << "the game did not quit (last xdotool status " << typed << ")\n" << dir.Read("stdout.txt");
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << dir.Read("stderr.txt");
+    const bool quit = game.Ended();
+    if (!quit) game.Terminate();
+    const int status = game.WaitForExit();
+    ASSERT_TRUE(quit) << "the game did not quit (last xdotool status " << typed << ")\n" << dir.Read("stdout.txt");
+    EXPECT_EQ(status, 0) << dir.Read("stderr.txt");
 
     const std::string log = dir.Read("stdout.txt");
     EXPECT_NE(log.find("Input Initialized"), std::string::npos);

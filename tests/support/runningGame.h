@@ -66,14 +66,16 @@ public:
     }
 
     void Terminate() { kill(m_pid, SIGTERM); }
+    pid_t Pid() const { return m_pid; }
 
-private:
+    // Collects the program's status once it has ended; never waits.
     bool Ended() {
         if (m_bEnded) return true;
         m_bEnded = waitpid(m_pid, &m_status, WNOHANG) == m_pid;
         return m_bEnded;
     }
 
+private:
     const TempDir& m_dir;
     pid_t m_pid = 0;
     bool m_spawned = false;
