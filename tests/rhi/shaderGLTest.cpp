@@ -273,6 +273,19 @@ TEST_P(ShaderModes, DeletingASharingShaderLeavesTheDefaultProgramAlive) {
     EXPECT_EQ(At(ReadViewport(), W, 10, 10), RED);
 }
 
+TEST_P(ShaderModes, DestroyingTheCurrentShaderLeavesNoneCurrent) {
+    qelRHIShaderGL* solid = Find("solid");
+    solid->Bind();
+    ASSERT_EQ(Manager().CurrentShader(), solid);
+    delete solid;
+    EXPECT_EQ(Manager().CurrentShader(), nullptr);
+
+    // The next draw finds no stale program and binds the default one.
+    Default()->Bind();
+    DrawClientQuad(Quad(-1, -1, 0, 1, RED));
+    EXPECT_EQ(At(ReadViewport(), W, 10, 10), RED);
+}
+
 TEST_P(ShaderModes, ReloadKeepsShadersAndRepointsTheSharingOnes) {
     qelRHIShaderGL* solid = Find("solid");
     qelRHIShaderGL* missing = Find("missing");
