@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "rhi/glDrawUtil.h"
@@ -223,6 +224,112 @@ TEST_P(BufferGLTest, UnusedAttributesAreDisabled) {
     GLint enabled = 1;
     qglGetVertexAttribiv(1, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
     EXPECT_EQ(enabled, 0);
+}
+
+namespace {
+
+// Every attribute the cache calls enabled is enabled in the driver and the
+// other way round; an enabled attribute with a known record has the driver's
+// pointer set-up. A zeroed record (its buffer was deleted) is unknown: the
+// next draw specifies it again.
+void ExpectCacheMatchesTheDriver(const char* step) {
+    const qelRHIStateGL& state = g_rhiStateGL;
+    for (int32 i = 0; i < MAX_VERTEX_ATTRIBS; i++) {
+        GLint enabled = -1;
+        qglGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        EXPECT_EQ(enabled != 0, state.m_vertexAttribEnabled[i]) << step << ": attribute " << i;
+        const qelGLVertexAttrib& cached = state.m_vertexAttribs[i];
+        if (!state.m_vertexAttribEnabled[i] || cached.type == 0) continue;
+        GLint buffer = -1;
+        GLint stride = -1;
+        GLint type = -1;
+        GLint normalized = -1;
+        void* pointer = nullptr;
+        qglGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+        qglGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride);
+        qglGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_TYPE, &type);
+        qglGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, &normalized);
+        qglGetVertexAttribPointerv(i, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+        EXPECT_EQ(static_cast<uint32>(buffer), cached.buffer) << step << ": attribute " << i;
+        EXPECT_EQ(stride, cached.stride) << step << ": attribute " << i;
+        EXPECT_EQ(static_cast<uint32>(type), cached.glType) << step << ": attribute " << i;
+        EXPECT_EQ(normalized != 0, cached.normalized) << step << ": attribute " << i;
+        EXPECT_EQ(reinterpret_cast<uint64>(pointer), cached.pointer) << step << ": attribute " << i;
+    }
+}
+
+}  // namespace
+
+TEST_P(BufferGLTest, AttributeCacheAgreesWithTheDriverAlongTheDrawPaths) {
+    const auto quad = Quad(-1, -1, 1, 1, RED);
+    const std::vector<Vertex> vertices = TwoQuads();
+    const std::vector<uint16> indices = TwoQuadIndices<uint16>();
+    qelRefCountPtr<qelRHIBuffer> positions =
+        State().CreateVertexBuffer(vertices.data(), 8, sizeof(Vertex), RBU_STATIC);
+    qelRefCountPtr<qelRHIBuffer> colours = State().CreateVertexBuffer(vertices.data(), 8, sizeof(Vertex), RBU_STATIC);
+    qelRefCountPtr<qelRHIBuffer> indexBuffer = State().CreateIndexBuffer(indices.data(), 12, 2, RBU_STATIC);
+    const qelRHIVertexLayoutElement positionOnly[] = {{0, 3, 0}};
+    const qelRHIVertexLayoutElement texCoordsAndColour[] = {{1, 2, 12}, {2, 6, 20}};
+    const qelRHIVertexLayoutElement noColour[] = {{0, 3, 0}, {1, 2, 12}};
+    const qelRHIVertexLayoutElement integerColour[] = {{0, 3, 0}, {5, 5, 20}};
+    const float white[4] = {1, 1, 1, 1};
+
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } steps[] = {
+        {"client draw", [&] { DrawClientQuad(quad); }},
+        {"layout draw without colour",
+         [&] { State().DrawVertexLayout(RPT_TRIANGLES, positions.Get(), indexBuffer.Get(), noColour, 2, 0, 0); }},
+        {"two-stream layout set",
+         [&] {
+             qelRHIBuffer* first = positions.Get();
+             qelRHIBuffer* second = colours.Get();
+             const qelRHIVertexLayoutSet sets[] = {{positionOnly, &first, 1, 0}, {texCoordsAndColour, &second, 2, 0}};
+             State().DrawVertexLayoutSet(RPT_TRIANGLES, sets, 2, indexBuffer.Get(), 0, 0);
+         }},
+        {"colour stream deleted", [&] { colours = nullptr; }},
+        {"integer attribute from client memory",
+         [&] {
+             State().DrawElements(RPT_LINES, quad.data(), QUAD_INDICES, 4, 6, integerColour, 2, sizeof(Vertex), 2);
+         }},
+        {"constant colour", [&] { State().SetConstantAttribute(2, white); }},
+        {"client draw after the constant", [&] { DrawClientQuad(quad); }},
+        {"shader bind", [&] { g_rhiShaderManagerGL.BindDefaultShader(); }},
+        {"client draw after the shader bind", [&] { DrawClientQuad(quad); }},
+        // The next fixture, or a restart, brings the interface up again on
+        // the same context.
+        {"interface brought up again", [&] { SetUp(); }},
+        {"layout draw after the restart",
+         [&] { State().DrawVertexLayout(RPT_TRIANGLES, positions.Get(), indexBuffer.Get(), noColour, 2, 0, 0); }},
+    };
+    for (const auto& step : steps) {
+        step.run();
+        ExpectCacheMatchesTheDriver(step.name);
+    }
+    EXPECT_EQ(qglGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A draw that leaves the colour to the attribute's constant after the
+// interface came up again on a context whose last draw fed colour from an
+// array: the constant must win, not the old (still readable) vertices.
+TEST_P(BufferGLTest, RestartedInterfaceDrawsTheConstantColourNotAnOldArray) {
+    const auto oldVertices = Quad(-1, -1, 1, 1, RED);
+    DrawClientQuad(oldVertices);
+    SetUp();
+
+    const auto quad = Quad(-1, -1, 1, 1, BLUE);
+    qelRefCountPtr<qelRHIBuffer> vertexBuffer = State().CreateVertexBuffer(quad.data(), 4, sizeof(Vertex), RBU_STATIC);
+    qelRefCountPtr<qelRHIBuffer> indexBuffer = State().CreateIndexBuffer(QUAD_INDICES, 6, 2, RBU_STATIC);
+    const qelRHIVertexLayoutElement noColour[] = {{0, 3, 0}, {1, 2, 12}};
+    // Set in the driver directly: the interface's own constant call also
+    // turns the array off and would hide a stale one.
+    qglVertexAttrib4f(2, 0.0f, 1.0f, 0.0f, 1.0f);
+    State().DrawVertexLayout(RPT_TRIANGLES, vertexBuffer.Get(), indexBuffer.Get(), noColour, 2, 0, 0);
+    const std::vector<uint8> pixels = ReadViewport();
+    EXPECT_EQ(At(pixels, W, 10, 10), GREEN);
+    EXPECT_EQ(At(pixels, W, W - 10, H - 10), GREEN);
+    qglVertexAttrib4f(2, 0.0f, 0.0f, 0.0f, 1.0f);
 }
 
 TEST_P(BufferGLTest, MovedClientVerticesRespecifyEveryAttribute) {

@@ -99,6 +99,11 @@ void qelRHIStateGL::ApplyDriverDefaults() {
     qglDrawBuffer(GL_BACK);
     qglReadBuffer(GL_BACK);
     for (int32 i = 0; i < MAX_CLIP_PLANES; i++) qglDisable(GL_CLIP_DISTANCE0 + i);
+    // The context may be older than this record (the interface brought up
+    // again on it): arrays a former draw left on would otherwise stay on
+    // behind flags that say off, and feed stale vertices to every attribute
+    // a later draw leaves to its constant.
+    for (int32 i = 0; i < MAX_VERTEX_ATTRIBS; i++) qglDisableVertexAttribArray(static_cast<GLuint>(i));
 }
 
 int32 qelRHIStateGL::SwapBuffers() {
