@@ -69,7 +69,11 @@ TEST_P(VendorD3D11Test, VendorFlagsFollowTheVendorId) {
     EXPECT_EQ(g_rhiContextD3D11.IsNVIDIA(), c.nvidia);
     EXPECT_FALSE(g_rhiContextD3D11.IsMesa());
     EXPECT_FALSE(g_rhiContextD3D11.IsOtherDriver());
+    // The capability answers do not depend on the adapter either.
     EXPECT_TRUE(g_rhiContextD3D11.SupportsUniformBuffers());
+    EXPECT_TRUE(g_rhiContextD3D11.HasCapability());
+    EXPECT_TRUE(g_rhiContextD3D11.SupportsFramebufferBlit());
+    EXPECT_TRUE(g_rhiContextD3D11.SupportsAnisotropy());
 
     // Whatever the adapter has, no memory query is made.
     qelRHIVideoMemory memory;
