@@ -239,6 +239,14 @@ TEST_F(RenderTargetD3D11Test, CopiesWithoutTheirSourceAssertAndDoNothing) {
     const std::vector<std::string> expected = {"target", "pSourceTexture", "pSourceTexture2D"};
     EXPECT_EQ(m_system.m_assertions, expected);
     EXPECT_EQ(d3d11Standin::CallLogText(mark), "");
+
+    // A destination of more than one sample is refused as well.
+    qelRefCountPtr<qelRHI2DTexture> multi = State().Create2DTexture(nullptr, RTW_CLAMP, RTF_LINEAR, RTDF_RGBA,
+                                                                    RTPF_RGBA8, RTA_SHADERRESOURCE, 8, 8, 4);
+    const size_t afterCreation = Mark();
+    multi->CopyFromFramebuffer(m_target.Get(), 0, 0, 0);
+    EXPECT_EQ(m_system.m_assertions.size(), expected.size() + 1);
+    EXPECT_EQ(d3d11Standin::CallLogText(afterCreation), "");
 }
 
 TEST_F(TextureD3D11Test, ADepthCopyTakesTheTargetsDepthStencilTexture) {

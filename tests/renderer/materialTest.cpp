@@ -21,6 +21,8 @@
 #include "renderer/rendererGL.h"
 #include "rhi/opengl/rhiShaderManagerGL.h"
 #include "rhi/opengl/rhiShadersGL.h"
+#include "rhi/rhi.h"
+#include "rhi/rhiContext.h"
 #include "support/recordingSystem.h"
 
 using namespace gltest;
@@ -271,6 +273,40 @@ TEST_P(MaterialGL, SamplerUnitsAndBinding) {
     EXPECT_EQ(g_materialManager.FindMaterial("materials/test/wide"), nullptr);
 }
 
+namespace {
+
+// A context that answers only the anisotropy question, for parsing.
+class AnisotropyContext : public qelRHIContext {
+public:
+    explicit AnisotropyContext(bool supported) : m_bSupported(supported) {}
+    void Init() override {}
+    void NoOp() override {}
+    bool SupportsAnisotropy() override { return m_bSupported; }
+
+private:
+    bool m_bSupported;
+};
+
+}  // namespace
+
+TEST_P(MaterialGL, AnisotropicFilteringNeedsTheContextsSupport) {
+    WriteText("materials/filters.qmat",
+              "material sharp { sampler \"diffuse\" 0 \"textures/rock.png\" { filter linear_anisotropic } }\n");
+    qelRHIContext* saved = qelRHI::cCtx;
+    const struct {
+        const char* name;
+        bool supported;
+        uint32 filter;
+    } cases[] = {{"materials/filters/sharp", true, 4}, {"materials/filters/SHARP", false, 1}};
+    for (const auto& c : cases) {
+        AnisotropyContext context(c.supported);
+        qelRHI::cCtx = &context;
+        qelMaterial* material = Load(c.name);
+        qelRHI::cCtx = saved;
+        EXPECT_EQ(material->m_samplers[0].filter, c.filter) << c.name;
+    }
+}
+
 TEST_P(MaterialGL, RenderStateFollowsTheMaterial) {
     // In an order where each row changes what the one before set.
     const struct {
@@ -292,6 +328,8 @@ TEST_P(MaterialGL, RenderStateFollowsTheMaterial) {
 
 TEST_P(MaterialGL, WithoutTexturesThePseudoColourIsTheChecksumOfTheSettings) {
     qelMaterial* flat = Load("materials/test/flat");
+    // Every reset takes the next serial number.
+    EXPECT_EQ(Load("materials/test/glass")->m_serial, flat->m_serial + 1);
     EXPECT_EQ(flat->m_state, 0x43u);
     EXPECT_EQ(flat->m_cullFace, 2u);
     EXPECT_EQ(flat->m_depthMask, 1u);
@@ -329,6 +367,8 @@ public:
     explicit ScopedCheatGame(uint32 cheats) { (*this)->m_cheatFlags = cheats; }
 };
 
+namespace {
+
 // The program above, compiled and linked.
 class MaterialProgramGL : public MaterialGL {
 protected:
@@ -354,6 +394,8 @@ protected:
     }
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, MaterialProgramGL, testing::Values(false), ModeName);
+
+}  // namespace
 
 TEST_P(MaterialProgramGL, ShaderParametersReachTheCurrentProgram) {
     qelRHIShaderGL* shader = Program();
@@ -418,6 +460,16 @@ TEST_P(MaterialGL, BuiltInsComeFromTheirTexts) {
     EXPECT_STREQ(red->m_params[0].name.c_str(), "uPseduoColor");
     EXPECT_EQ(red->m_samplers[0].texture.Get(), Texture("_white"));
     EXPECT_EQ(red->m_samplers[0].filter, static_cast<uint32>(RTF_NEAREST));
+
+    // Shutdown lets go of the first three only; nothing else holds them here.
+    g_materialManager.Shutdown();
+    for (const char* name : {"_default", "_white", "_whiteAlpha"}) {
+        EXPECT_EQ(g_materialManager.FindMaterial(name), nullptr) << name;
+    }
+    for (const char* name :
+         {"_wireframe", "_wireframe_selected", "_supersor_white", "_supersor_red", "_supersor_black"}) {
+        EXPECT_NE(g_materialManager.FindMaterial(name), nullptr) << name;
+    }
 }
 
 using MaterialDeathTest = MaterialGL;
