@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include <SDL2/SDL_video.h>
+
 #include "core/cvar.h"
 #include "d3d11Fixture.h"
 #include "rhi/rhi.h"
@@ -169,6 +171,12 @@ TEST_F(ContextD3D11Test, TheSwapChainIsMadeOnTheNativeWindow) {
     EXPECT_NE(log.find("CreateSwapChain(0x0 refresh=0/0 R8G8B8A8_UNORM"), std::string::npos) << log;
     EXPECT_EQ(desc.BufferDesc.Width, static_cast<UINT>(W));
     EXPECT_EQ(desc.BufferDesc.Height, static_cast<UINT>(H));
+
+    // A full-screen window gets a full-screen swap chain.
+    m_system.m_windowFlags = SDL_WINDOW_FULLSCREEN;
+    g_rhiContextD3D11.Init();
+    g_rhiContextD3D11.SwapChain()->GetDesc(&desc);
+    EXPECT_EQ(desc.Windowed, 0);
 }
 
 TEST_F(ContextD3D11Test, APresentWaitsForOneBlankOnlyWhenVSyncIsOn) {
