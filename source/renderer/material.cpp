@@ -1,5 +1,6 @@
 #include "renderer/material.h"
 
+#include "framework/hash.h"
 #include "game/gameLoop.h"
 #include "renderer/renderResources.h"
 #include "renderer/uniformBlocks.h"
@@ -56,7 +57,8 @@ void qelMaterial::Reset() {
 }
 
 void qelMaterial::ComputePseudoColor() {
-    uint32 color = Mix(m_depthMask) ^ Mix(m_cullFace + 0x100) ^ Mix(m_state + 0x10000);
+    uint32 color = Crc32_Compute(&m_depthMask, sizeof(m_depthMask)) ^ Crc32_Compute(&m_cullFace, sizeof(m_cullFace)) ^
+                   Crc32_Compute(&m_state, sizeof(m_state));
     for (uint32 i = 0; i < m_samplerCount; i++) {
         const sampler_t& sampler = m_samplers[i];
         if ((m_state & (MST_SAMPLER0 << sampler.unit)) && sampler.texture.IsValid()) {

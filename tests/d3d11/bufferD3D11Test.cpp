@@ -68,6 +68,21 @@ TEST_F(BufferD3D11Test, AllocateAndMapPicksTheMapType) {
     EXPECT_FALSE(buffer->IsMapped());
 }
 
+TEST_F(BufferD3D11Test, AUniformBlockIsAZeroedConstantBufferMappedWithDiscard) {
+    qelSharedPtr<qelRHIUniformBuffer> block = State().CreateUniformBuffer("MappedBlock", 32, RBU_DYNAMIC, NoMembers);
+    const D3D11_BUFFER_DESC desc = DescOf(block->m_pBuffer.Get());
+    EXPECT_EQ(desc.BindFlags, static_cast<UINT>(D3D11_BIND_CONSTANT_BUFFER));
+    EXPECT_EQ(desc.ByteWidth, 32u);
+    EXPECT_EQ(desc.Usage, D3D11_USAGE_DYNAMIC);
+    EXPECT_EQ(block->m_pBuffer->m_dwStride, 1u);
+    const std::vector<uint8>& gpu = *d3d11Standin::ResourceBytes(D3D11_BufferOf(block->m_pBuffer.Get()));
+    EXPECT_EQ(gpu, std::vector<uint8>(32, 0));
+    EXPECT_EQ(block->Map(), gpu.data());
+    EXPECT_EQ(LastCall(), "Map(Buffer 32, 0, WRITE_DISCARD, 0)");
+    block->Unmap();
+    EXPECT_EQ(LastCall(), "Unmap(Buffer 32, 0)");
+}
+
 TEST_F(BufferD3D11Test, AUniformBlockCreatedTwiceUnderOneNameIsTheFirst) {
     static const char NAME[] = "TwiceBlock";
     qelSharedPtr<qelRHIUniformBuffer> first = State().CreateUniformBuffer(NAME, 64, RBU_DYNAMIC, NoMembers);
@@ -107,10 +122,25 @@ TEST_F(BufferD3D11Test, AnUpdatePastTheBlockAssertsAndWritesNothing) {
     const size_t mark = Mark();
     block->Update(data, 4, 8);
     block->Update(data, 0xFFFFFFF8u, 8);  // an offset that wraps around
-    EXPECT_EQ(m_system.m_assertions.size(), 2u);
+    EXPECT_EQ(m_system.m_assertions, (std::vector<std::string>{"inside", "inside"}));
     EXPECT_EQ(d3d11Standin::CallLogText(mark), "");
     const auto* shadow = static_cast<qelRHIUniformBufferD3D11*>(block.Get())->ShadowCopy();
     for (int32 i = 0; i < 8; i++) EXPECT_EQ(shadow[i], 0) << i;
+}
+
+using BufferD3D11DeathTest = BufferD3D11Test;
+
+TEST_F(BufferD3D11DeathTest, AFailedCreationEndsTheProgram) {
+    EXPECT_DEATH(
+        {
+            d3d11Standin::FailCall("CreateBuffer", E_OUTOFMEMORY);
+            State().CreateVertexBuffer(nullptr, 4, 12, RBU_DYNAMIC);
+        },
+        "Error - CreateBuffer - There is not enough memory to complete the call\\.\nFile: .*\nLine: [0-9]+");
+}
+
+TEST_F(BufferD3D11DeathTest, AnUnknownUsageFailsItsAssertion) {
+    EXPECT_DEATH(State().CreateVertexBuffer(nullptr, 4, 12, static_cast<rhiBufferUsage_t>(7)), "Assertion `0' failed");
 }
 
 }  // namespace

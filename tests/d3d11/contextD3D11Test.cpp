@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include <SDL2/SDL_video.h>
+
 #include "core/cvar.h"
 #include "d3d11Fixture.h"
 #include "rhi/rhi.h"
@@ -69,7 +71,11 @@ TEST_P(VendorD3D11Test, VendorFlagsFollowTheVendorId) {
     EXPECT_EQ(g_rhiContextD3D11.IsNVIDIA(), c.nvidia);
     EXPECT_FALSE(g_rhiContextD3D11.IsMesa());
     EXPECT_FALSE(g_rhiContextD3D11.IsOtherDriver());
+    // The capability answers do not depend on the adapter either.
     EXPECT_TRUE(g_rhiContextD3D11.SupportsUniformBuffers());
+    EXPECT_TRUE(g_rhiContextD3D11.HasCapability());
+    EXPECT_TRUE(g_rhiContextD3D11.SupportsFramebufferBlit());
+    EXPECT_TRUE(g_rhiContextD3D11.SupportsAnisotropy());
 
     // Whatever the adapter has, no memory query is made.
     qelRHIVideoMemory memory;
@@ -165,6 +171,12 @@ TEST_F(ContextD3D11Test, TheSwapChainIsMadeOnTheNativeWindow) {
     EXPECT_NE(log.find("CreateSwapChain(0x0 refresh=0/0 R8G8B8A8_UNORM"), std::string::npos) << log;
     EXPECT_EQ(desc.BufferDesc.Width, static_cast<UINT>(W));
     EXPECT_EQ(desc.BufferDesc.Height, static_cast<UINT>(H));
+
+    // A full-screen window gets a full-screen swap chain.
+    m_system.m_windowFlags = SDL_WINDOW_FULLSCREEN;
+    g_rhiContextD3D11.Init();
+    g_rhiContextD3D11.SwapChain()->GetDesc(&desc);
+    EXPECT_EQ(desc.Windowed, 0);
 }
 
 TEST_F(ContextD3D11Test, APresentWaitsForOneBlankOnlyWhenVSyncIsOn) {

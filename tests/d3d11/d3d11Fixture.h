@@ -23,8 +23,10 @@ public:
     void* GetWindowPtr() override;
     // Records the condition of every engine assertion, then answers as usual.
     int32 ShowMessageBox(const qelMessageBoxDesc& desc) override;
+    uint32 GetWindowFlags() override { return m_windowFlags; }
 
     bool m_bNoWindow = false;
+    uint32 m_windowFlags = 0;  // SDL window flags
     std::vector<std::string> m_assertions;
 };
 

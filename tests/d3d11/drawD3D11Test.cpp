@@ -125,6 +125,24 @@ TEST_F(DrawD3D11Test, OneLayoutArrayKeepsTheLayoutOfItsFirstDraw) {
     EXPECT_EQ(d3d11Standin::CountCalls("DrawIndexed", mark), 2);
 }
 
+TEST_F(DrawD3D11Test, EveryAttributeTypeHasItsFormat) {
+    // Types 1 to 13 at attribute indices 0 to 12, 16 bytes apart.
+    static qelRHIVertexLayoutElement all[13];
+    for (int32 i = 0; i < 13; i++) all[i] = {i, i + 1, static_cast<uint64>(i * 16)};
+    const uint8 vertices[4 * 13 * 16] = {};
+    const size_t mark = Mark();
+    State().DrawElements(RPT_TRIANGLES, vertices, QUAD_INDICES, 4, 6, all, 13, 13 * 16, 2);
+    const std::string log = d3d11Standin::CallLogText(mark);
+    EXPECT_NE(log.find("IASetInputLayout(ATTRIB0 R32_FLOAT +0, ATTRIB1 R32G32_FLOAT +16, "
+                       "ATTRIB2 R32G32B32_FLOAT +32, ATTRIB3 R32G32B32A32_FLOAT +48, ATTRIB4 R8G8B8A8_UINT +64, "
+                       "ATTRIB5 R8G8B8A8_UNORM +80, ATTRIB6 R16G16_SINT +96, ATTRIB7 R16G16B16A16_SINT +112, "
+                       "ATTRIB8 R16G16_UINT +128, ATTRIB9 R16G16B16A16_UINT +144, ATTRIB10 R16G16_SNORM +160, "
+                       "ATTRIB11 R16G16_UNORM +176, ATTRIB12 R32_UINT +192)\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(d3d11Standin::CountCalls("DrawIndexed", mark), 1);
+}
+
 TEST_F(DrawD3D11Test, ALayoutOfMoreThanFourteenElementsIsRefused) {
     static qelRHIVertexLayoutElement many[15];
     for (int32 i = 0; i < 15; i++) many[i] = {i, 1, static_cast<uint64>(i * 4)};
@@ -171,6 +189,13 @@ TEST_F(DrawD3D11Test, BoundTexturesAndSamplersGoToTheirUnits) {
 }
 
 using DrawD3D11DeathTest = DrawD3D11Test;
+
+TEST_F(DrawD3D11DeathTest, DrawingWithoutABufferEndsTheProgram) {
+    qelRefCountPtr<qelRHIBuffer> indices = State().CreateIndexBuffer(nullptr, 3, 2, RBU_STATIC);
+    static const qelRHIVertexLayoutElement layout[] = {{0, 3, 0}};
+    EXPECT_DEATH(State().DrawVertexLayout(RPT_TRIANGLES, nullptr, indices.Get(), layout, 1, 0, 0), "pVertexBuffer");
+    EXPECT_DEATH(State().DrawVertexLayout(RPT_TRIANGLES, indices.Get(), nullptr, layout, 1, 0, 0), "pIndexBuffer");
+}
 
 TEST_F(DrawD3D11DeathTest, ALayoutWithoutAnInputOfTheProgramEndsTheProgram) {
     static const qelRHIVertexLayoutElement partial[] = {{0, 3, 0}, {1, 2, 12}};

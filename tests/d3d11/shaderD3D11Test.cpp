@@ -166,8 +166,14 @@ TEST_F(ShaderD3D11Test, ABlockRegisteredAfterABindIsFoundAtTheNextRealBind) {
     mark = Mark();
     EXPECT_TRUE(shader->Bind());
     EXPECT_TRUE(shader->VertexProgram()->Bindings()[2].uniformBuffer == created);
-    EXPECT_NE(d3d11Standin::CallLogText(mark).find("VSSetConstantBuffers(3, 1: [Buffer 48])"), std::string::npos)
-        << d3d11Standin::CallLogText(mark);
+    const std::string log = d3d11Standin::CallLogText(mark);
+    EXPECT_NE(log.find("VSSetConstantBuffers(3, 1: [Buffer 48])"), std::string::npos) << log;
+    // Its two programs, and no program in the three other stages.
+    EXPECT_EQ(d3d11Standin::CountCalls("VSSetShader", mark), 1) << log;
+    EXPECT_EQ(d3d11Standin::CountCalls("PSSetShader", mark), 1) << log;
+    for (const char* stage : {"GSSetShader(-, 0)", "DSSetShader(-, 0)", "CSSetShader(-, 0)"}) {
+        EXPECT_NE(log.find(stage), std::string::npos) << stage << "\n" << log;
+    }
     EXPECT_EQ(Manager().CurrentShader(), shader);
 }
 
@@ -176,11 +182,16 @@ TEST_F(ShaderD3D11Test, ReloadingReplacesTheDefaultAndKeepsTheOthers) {
     WriteShader(qelRHIShaderManagerD3D11::ProgramPath(name.c_str()).c_str(), DefaultVertexProgram(),
                 DefaultPixelProgram());
     qelRHIShaderD3D11* kept = Find(name);
+    // New files under the same name: the reload must read them again.
+    program_t wider = DefaultVertexProgram();
+    wider.buffers[1].size = 48;
+    WriteShader(qelRHIShaderManagerD3D11::ProgramPath(name.c_str()).c_str(), wider, DefaultPixelProgram());
     const size_t mark = Mark();
     Manager().ReloadShaders();
     EXPECT_EQ(Find(name), kept);
     EXPECT_EQ(kept->m_bLoaded, 1);
-    EXPECT_TRUE(kept->VertexProgram().IsValid());
+    ASSERT_TRUE(kept->VertexProgram().IsValid());
+    EXPECT_EQ(kept->VertexProgram()->GlobalsCopy().Length(), 48u);
     EXPECT_NE(Manager().DefaultShader(), nullptr);
     EXPECT_EQ(Manager().CurrentShader(), Manager().DefaultShader());
     // Every shader in the table compiled again, the new default among them.
@@ -194,6 +205,9 @@ using ShaderD3D11DeathTest = ShaderD3D11Test;
 
 TEST_F(ShaderD3D11DeathTest, AMissingProgramEndsTheProgram) {
     EXPECT_DEATH(Find("nothere/gone"), "qelRHIShaderManagerD3D11::Compile: nothere/gone not found");
+    // The vertex program alone is not enough.
+    BaseDir().Write("half/d3d11/vertexonly.fxcv", ProgramText(DefaultVertexProgram()));
+    EXPECT_DEATH(Find("half/vertexonly"), "qelRHIShaderManagerD3D11::Compile: half/vertexonly not found");
 }
 
 TEST_F(ShaderD3D11DeathTest, AProgramTheDeviceCannotReadEndsTheProgram) {

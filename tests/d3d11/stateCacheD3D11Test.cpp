@@ -37,7 +37,6 @@ TEST_F(StateCacheD3D11Test, TheSameStateLooksUpTheSameObjects) {
     EXPECT_LE(d3d11Standin::CountCalls("CreateRasterizerState", mark), 1);
     EXPECT_EQ(d3d11Standin::CountCalls("CreateDepthStencilState", mark), 1);
     EXPECT_EQ(d3d11Standin::CountCalls("CreateBlendState", mark), 1);
-
 }
 
 TEST_F(StateCacheD3D11Test, ANewStencilReferenceAloneMakesNoObject) {
@@ -144,6 +143,22 @@ TEST_F(StateCacheD3D11Test, TheDefaultBlendFactorsLeaveAlphaZero) {
     State().SetColorMask(0);
     State().GetBlendState()->GetDesc(&desc);
     EXPECT_EQ(desc.RenderTarget[7].RenderTargetWriteMask, 0);
+}
+
+// The colour factors are the only values that the source and destination
+// tables map apart, so they show which table each of the four fields takes.
+TEST_F(StateCacheD3D11Test, EachBlendFactorGoesThroughItsOwnTable) {
+    State().SetBlend(true);
+    State().SetBlendFunc(RBF_COLOR, RBF_COLOR, RBF_ONE_MINUS_COLOR, RBF_ONE_MINUS_COLOR);
+    D3D11_BLEND_DESC desc = {};
+    State().GetBlendState()->GetDesc(&desc);
+    for (const D3D11_RENDER_TARGET_BLEND_DESC& target : desc.RenderTarget) {
+        EXPECT_EQ(target.BlendEnable, 1);
+        EXPECT_EQ(target.SrcBlend, D3D11_BLEND_DEST_COLOR);
+        EXPECT_EQ(target.DestBlend, D3D11_BLEND_SRC_COLOR);
+        EXPECT_EQ(target.SrcBlendAlpha, D3D11_BLEND_INV_DEST_COLOR);
+        EXPECT_EQ(target.DestBlendAlpha, D3D11_BLEND_INV_SRC_COLOR);
+    }
 }
 
 // One row per interface value; -1 and 8 and 99 lie outside every enumeration.

@@ -95,6 +95,10 @@ TEST_F(StateD3D11Test, ASecondInitResetsAllButDepthFunctionAndPolygonMode) {
     State().SetCullFace(RCM_FRONT);
     State().SetClearStencil(9);
     State().SetActiveTextureUnit(2);
+    State().SetClipPlane(1, true);
+    State().SetStencil(true);
+    State().SetClearColor(0.5f, 0.5f, 0.5f, 0.5f);
+    State().m_drawCalls = 3;
     State().Init();
     EXPECT_EQ(State().m_depthFunc, RCF_GREATER);
     EXPECT_EQ(State().m_polygonMode, RPM_LINE);
@@ -102,6 +106,10 @@ TEST_F(StateD3D11Test, ASecondInitResetsAllButDepthFunctionAndPolygonMode) {
     EXPECT_EQ(State().m_cullFace, RCM_BACK);
     EXPECT_EQ(State().m_clearStencil, 0);
     EXPECT_EQ(State().m_currentUnit, 0);
+    EXPECT_FALSE(State().m_clipPlanes[1]);
+    EXPECT_FALSE(State().m_bStencil);
+    EXPECT_EQ(State().m_drawCalls, 0);
+    for (int32 i = 0; i < 4; i++) EXPECT_EQ(State().m_clearColor[i], i == 3 ? 1.0f : 0.0f) << i;
     // The new back buffer has the first name again.
     EXPECT_EQ(BackBufferTexture()->m_texid, 1u);
     EXPECT_EQ(State().m_textureIds.Length(), 1u);
@@ -122,6 +130,16 @@ TEST_F(StateD3D11Test, TheViewportIsFlippedAndTakesTheDepthRange) {
     EXPECT_EQ(recorded->y, 20);
     EXPECT_EQ(recorded->width, 100);
     EXPECT_EQ(recorded->height, 50);
+
+    // The whole-window forms of the viewport and the scissor.
+    State().SetViewport2();
+    EXPECT_EQ(AppliedViewport().Width, static_cast<float>(W));
+    EXPECT_EQ(AppliedViewport().TopLeftY, 0.0f);
+    State().SetScissor(true);
+    State().SetScissorRect(1, 2, 3, 4);
+    State().SetScissorHelper();
+    ExpectRect(AppliedScissor(), 0, 0, W, H);
+    State().SetScissor(false);
 }
 
 TEST_F(StateD3D11Test, TheScissorIsFlippedWithinTheViewportHeight) {

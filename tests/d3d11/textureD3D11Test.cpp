@@ -43,6 +43,45 @@ TEST_F(TextureD3D11Test, NamesAreTheFirstFreeSlots) {
     EXPECT_EQ(f->m_texid, 5u);
 }
 
+TEST_F(TextureD3D11Test, A1DTextureIsAnEmptyShaderResource) {
+    const uint8 data[8] = {1, 2, 3, 4, 5, 6, 7, 8};  // not used
+    const size_t mark = Mark();
+    qelRefCountPtr<qelRHI1DTexture> texture =
+        State().Create1DTexture(data, RTW_CLAMP, RTF_LINEAR, RTDF_RED, RTPF_R8, RTA_SHADERRESOURCE, 8);
+    const std::string log = d3d11Standin::CallLogText(mark);
+    EXPECT_NE(log.find("CreateTexture1D(R8_UNORM 8 bind=0x8 data=0)\n"), std::string::npos) << log;
+    EXPECT_EQ(d3d11Standin::CountCalls("CreateShaderResourceView", mark), 1) << log;
+    EXPECT_EQ(texture->Get1DTexture(), texture.Get());
+    EXPECT_EQ(texture->Get2DTexture(), nullptr);
+    EXPECT_TRUE(m_system.m_assertions.empty());
+
+    // Render-target attributes do not belong to a 1D texture.
+    qelRefCountPtr<qelRHI1DTexture> refused = State().Create1DTexture(
+        nullptr, RTW_CLAMP, RTF_LINEAR, RTDF_RED, RTPF_R8, RTA_RENDERTARGET | RTA_BACKBUFFERTARGET, 8);
+    const std::vector<std::string> expected = {"!(dwAttributes & RTA_RENDERTARGET)",
+                                               "!(dwAttributes & RTA_BACKBUFFERTARGET)"};
+    EXPECT_EQ(m_system.m_assertions, expected);
+}
+
+TEST_F(TextureD3D11Test, ABackBufferTextureWithoutTheTargetAttributeIsReportedAndMadeAllTheSame) {
+    qelRefCountPtr<qelRHI2DTexture> texture = NewTexture(RTPF_RGBA8, RTA_BACKBUFFERTARGET, W, H);
+    EXPECT_EQ(m_system.m_assertions, std::vector<std::string>{"(dwAttributes & RTA_RENDERTARGET) != 0"});
+    EXPECT_EQ(D3D(texture.Get())->m_pResource.RefType(), BackBufferTexture()->m_pResource.RefType());
+    EXPECT_EQ(D3D(texture.Get())->m_pRenderTargetView.RefType(), nullptr);
+}
+
+TEST_F(TextureD3D11Test, ABackBufferTextureWithoutASwapChainAssertsAndTakesNothing) {
+    qelRHIContextD3D11 noDevice;
+    qelRHI::cCtx = &noDevice;
+    const size_t mark = Mark();
+    qelRefCountPtr<qelRHI2DTexture> texture = NewTexture(RTPF_RGBA8, RTA_RENDERTARGET | RTA_BACKBUFFERTARGET, W, H);
+    qelRHI::cCtx = &g_rhiContextD3D11;
+    EXPECT_EQ(m_system.m_assertions, std::vector<std::string>{"0"});
+    EXPECT_EQ(D3D(texture.Get())->m_pResource.RefType(), nullptr);
+    EXPECT_EQ(D3D(texture.Get())->m_pRenderTargetView.RefType(), nullptr);
+    EXPECT_EQ(d3d11Standin::CallLogText(mark), "");
+}
+
 TEST_F(TextureD3D11Test, ViewsFollowTheAttributesAndTheFormat) {
     qelRefCountPtr<qelRHI2DTexture> depth = NewTexture(RTPF_DEPTH, RTA_RENDERTARGET | RTA_SHADERRESOURCE, 4, 4);
     EXPECT_EQ(D3D(depth.Get())->m_pRenderTargetView.RefType(), nullptr);
@@ -121,12 +160,19 @@ TEST_F(RenderTargetD3D11Test, AttachmentsZeroAndTwoBindToSlotsZeroAndOne) {
     EXPECT_EQ(State().CurrentTarget(), m_target.Get());
     State().BindRenderTarget(m_target.Get());  // already current
     EXPECT_EQ(d3d11Standin::CountCalls("OMSetRenderTargets", mark), 1);
+    // Binding leaves the viewport alone.
+    EXPECT_EQ(d3d11Standin::CountCalls("RSSetViewports", mark), 0);
 
     ID3D11RenderTargetView* views[2] = {};
     qelRHIContextD3D11::Context()->OMGetRenderTargets(2, views, nullptr);
     EXPECT_EQ(views[0], D3D(m_first.Get())->m_pRenderTargetView.RefType());
     EXPECT_EQ(views[1], D3D(m_third.Get())->m_pRenderTargetView.RefType());
     for (ID3D11RenderTargetView* view : views) view->Release();
+
+    // Unbinding goes back to the back-buffer target.
+    State().UnbindRenderTarget();
+    EXPECT_EQ(State().CurrentTarget(), State().BackBufferTarget());
+    EXPECT_EQ(LastCall(), "OMSetRenderTargets(1: [R8G8B8A8_UNORM 320x240] D24_UNORM_S8_UINT 320x240)");
 }
 
 TEST_F(RenderTargetD3D11Test, DepthAndStencilClearsOnAColourTargetClearNothing) {
@@ -193,6 +239,14 @@ TEST_F(RenderTargetD3D11Test, CopiesWithoutTheirSourceAssertAndDoNothing) {
     const std::vector<std::string> expected = {"target", "pSourceTexture", "pSourceTexture2D"};
     EXPECT_EQ(m_system.m_assertions, expected);
     EXPECT_EQ(d3d11Standin::CallLogText(mark), "");
+
+    // A destination of more than one sample is refused as well.
+    qelRefCountPtr<qelRHI2DTexture> multi = State().Create2DTexture(nullptr, RTW_CLAMP, RTF_LINEAR, RTDF_RGBA,
+                                                                    RTPF_RGBA8, RTA_SHADERRESOURCE, 8, 8, 4);
+    const size_t afterCreation = Mark();
+    multi->CopyFromFramebuffer(m_target.Get(), 0, 0, 0);
+    EXPECT_EQ(m_system.m_assertions.size(), expected.size() + 1);
+    EXPECT_EQ(d3d11Standin::CallLogText(afterCreation), "");
 }
 
 TEST_F(TextureD3D11Test, ADepthCopyTakesTheTargetsDepthStencilTexture) {
@@ -207,6 +261,43 @@ TEST_F(TextureD3D11Test, ADepthCopyTakesTheTargetsDepthStencilTexture) {
     depth->CopyFromFramebuffer(target.Get(), 0, 0, 0);
     EXPECT_EQ(d3d11Standin::CallLogText(mark), "CopyResource(R24G8_TYPELESS 4x4, D24_UNORM_S8_UINT 4x4)\n");
 }
+
+// Every failed creation names its call; the swap chain's buffer counts as "Error".
+struct creationFailure_t {
+    const char* call;
+    const char* reported;
+    void (*create)();
+};
+
+void PrintTo(const creationFailure_t& c, std::ostream* os) { *os << c.call; }
+
+class CreationFailureD3D11DeathTest : public D3D11Test, public testing::WithParamInterface<creationFailure_t> {};
+
+TEST_P(CreationFailureD3D11DeathTest, EndsTheProgramWithTheCallName) {
+    const creationFailure_t& c = GetParam();
+    EXPECT_DEATH(
+        {
+            d3d11Standin::FailCall(c.call, E_OUTOFMEMORY);
+            c.create();
+        },
+        std::string("Error - ") + c.reported +
+            " - There is not enough memory to complete the call\\.\nFile: .*\nLine: [0-9]+");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, CreationFailureD3D11DeathTest,
+    testing::Values(
+        creationFailure_t{"CreateTexture1D", "CreateTexture1D",
+                          [] {
+                              g_rhiStateD3D11.Create1DTexture(nullptr, RTW_CLAMP, RTF_LINEAR, RTDF_RED, RTPF_R8,
+                                                              RTA_SHADERRESOURCE, 8);
+                          }},
+        creationFailure_t{"CreateRenderTargetView", "CreateRenderTargetView",
+                          [] { NewTexture(RTPF_RGBA8, RTA_RENDERTARGET, 4, 4); }},
+        creationFailure_t{"CreateDepthStencilView", "CreateDepthStencilView",
+                          [] { g_rhiStateD3D11.CreateRenderTarget(4, 4, RBB_DEPTH, 1); }},
+        creationFailure_t{"CreateQuery", "CreateQuery", [] { g_rhiStateD3D11.CreateTimerQuery(); }},
+        creationFailure_t{"GetBuffer", "Error", [] { g_rhiStateD3D11.Init(); }}));
 
 class TimerQueryD3D11Test : public D3D11Test {
 protected:

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include <zlib.h>
+
 #include "core/cvar.h"
 #include "support/standInGame.h"
 #include "renderer/image.h"
@@ -19,6 +21,8 @@
 #include "renderer/rendererGL.h"
 #include "rhi/opengl/rhiShaderManagerGL.h"
 #include "rhi/opengl/rhiShadersGL.h"
+#include "rhi/rhi.h"
+#include "rhi/rhiContext.h"
 #include "support/recordingSystem.h"
 
 using namespace gltest;
@@ -45,6 +49,7 @@ material glass
 
 material pane
 {
+    cull front
     color_diffuse "1 1 1 0.5"
 }
 
@@ -57,6 +62,17 @@ material third
 {
     sampler "detail" 2 "textures/rock.png" { wrap mirrored }
     param "uGlow" 1 "0.5"
+    param "uSteps" 0 "3"
+}
+
+// Keywords are case-sensitive: the two capitalised words are skipped.
+material flat
+{
+    cull back
+    blend
+    depthtest
+    Nodepthmask
+    FULLBRIGHT
 }
 
 material wide
@@ -71,7 +87,7 @@ constexpr const char* TEXTURE_SETS = R"(// one animated set of three frames
     animated 1
     speed 4
     selectable 1
-    texture_1 "textures/flame.png"
+    texture_1 "textures/flame_1.png"
     texture_2 "textures/flame_2.png"
     texture_3 "textures/flame_3.png"
 }
@@ -83,8 +99,8 @@ protected:
         RendererGLTest::SetUp();
         WriteText("materials/test.qmat", TEST_QMAT);
         WriteText("defs/textureSetInfo.txt", TEXTURE_SETS);
-        for (const char* name : {"textures/rock.png", "textures/flame.png", "textures/flame_2.png",
-                                 "textures/flame_3.png"}) {
+        for (const char* name : {"textures/rock.png", "textures/flame.png", "textures/flame_1.png",
+                                 "textures/flame_2.png", "textures/flame_3.png"}) {
             WritePNG(name);
         }
         g_pRenderResources->Init();
@@ -117,6 +133,12 @@ protected:
         return holder.Get();
     }
     static qelTexture* Texture(const char* name) { return g_renderResourcesLocal.FindTexture(name); }
+    // A parameter of the texture bound to the active unit.
+    static GLint TexParameter(GLenum name) {
+        GLint value = 0;
+        qglGetTexParameteriv(GL_TEXTURE_2D, name, &value);
+        return value;
+    }
 
     std::vector<qelRefCountPtr<qelMaterial>> m_held;
 };
@@ -134,7 +156,10 @@ TEST_P(MaterialGL, NamesFindTheirBlockInAnyLetterCase) {
     EXPECT_EQ(rock->m_samplers[0].texture.Get(), Texture("textures/rock.png"));
     EXPECT_EQ(rock->m_samplers[0].wrap, static_cast<uint32>(RTW_REPEAT));
     EXPECT_EQ(rock->m_samplers[0].filter, static_cast<uint32>(RTF_NEAREST));
-    EXPECT_EQ(Load("materials/test/Rock"), Load("materials/test/Rock"));  // another name, cached apart
+    // Another name finds the same block but is a material of its own.
+    qelMaterial* otherCase = Load("materials/test/Rock");
+    EXPECT_NE(otherCase, rock);
+    EXPECT_EQ(Load("materials/test/Rock"), otherCase);
     // The pseudo colour depends on the texture's name only, not on the run.
     EXPECT_EQ(rock->m_pseudoColor, Load("materials/test/Rock")->m_pseudoColor);
 
@@ -143,6 +168,7 @@ TEST_P(MaterialGL, NamesFindTheirBlockInAnyLetterCase) {
     EXPECT_EQ(Load("x", false), defaultMaterial);
     EXPECT_TRUE(prints.prints.empty());
     EXPECT_EQ(Load("noslash", false), defaultMaterial);
+    EXPECT_EQ(Load("materials/test/", false), defaultMaterial);
     EXPECT_EQ(Load("materials/missing/rock", false), defaultMaterial);
     // A missing block keeps the defaults, silently.
     qelMaterial* none = Load("materials/test/nothing");
@@ -151,6 +177,7 @@ TEST_P(MaterialGL, NamesFindTheirBlockInAnyLetterCase) {
     EXPECT_EQ(prints.prints,
               (std::vector<std::string>{
                   "qelMaterialManager::LoadMaterial: noslash not found, using default material\n",
+                  "qelMaterialManager::LoadMaterial: materials/test/ not found, using default material\n",
                   "qelMaterialManager::LoadMaterial: materials/missing.qmat not found, using default material\n"}));
 }
 
@@ -193,11 +220,14 @@ TEST_P(MaterialGL, AnimatedSetsShowAFrameEveryFrameTime) {
         EXPECT_EQ(flame->m_currentFrame, step.frame) << step.at - start;
         EXPECT_EQ(flame->SamplerTexture(0, -1), Texture(step.texture)) << step.at - start;
     }
-    // A fixed frame asked for by the caller wins.
+    // A fixed frame asked for by the caller wins; one past the frames does not.
+    EXPECT_EQ(flame->SamplerTexture(0, 0), Texture("textures/flame_1.png"));
     EXPECT_EQ(flame->SamplerTexture(0, 2), Texture("textures/flame_3.png"));
+    EXPECT_EQ(flame->SamplerTexture(0, 3), Texture("textures/flame.png"));
 }
 
 TEST_P(MaterialGL, SamplerUnitsAndBinding) {
+    qelMaterial* rock = Load("materials/test/rock");  // loads the texture with repeat and nearest
     qelMaterial* third = Load("materials/test/third");
     EXPECT_EQ(third->m_state, 0x10u);
     EXPECT_EQ(third->m_samplerCount, 3u);
@@ -213,7 +243,13 @@ TEST_P(MaterialGL, SamplerUnitsAndBinding) {
     State().SetActiveTextureUnit(2);
     EXPECT_EQ(static_cast<uint32>(Integer(GL_TEXTURE_BINDING_2D)),
               Texture("textures/rock.png")->m_pTexture->m_texid);
+    // Binding applies each record's own wrap and filter to the shared texture.
+    EXPECT_EQ(TexParameter(GL_TEXTURE_WRAP_S), GL_MIRRORED_REPEAT);
+    EXPECT_EQ(TexParameter(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
     State().SetActiveTextureUnit(0);
+    rock->Bind();
+    EXPECT_EQ(TexParameter(GL_TEXTURE_WRAP_S), GL_REPEAT);
+    EXPECT_EQ(TexParameter(GL_TEXTURE_MAG_FILTER), GL_NEAREST);
 
     // The colours reach the material block while the default program is current.
     qelMaterial* glass = Load("materials/test/glass");
@@ -237,8 +273,79 @@ TEST_P(MaterialGL, SamplerUnitsAndBinding) {
     EXPECT_EQ(g_materialManager.FindMaterial("materials/test/wide"), nullptr);
 }
 
-// A program that reads the cheat's switch, so that the switch has a location.
-constexpr const char* PSEUDO_COLOR_SHADER = R"(#ifdef SHADER_VERTEX
+namespace {
+
+// A context that answers only the anisotropy question, for parsing.
+class AnisotropyContext : public qelRHIContext {
+public:
+    explicit AnisotropyContext(bool supported) : m_bSupported(supported) {}
+    void Init() override {}
+    void NoOp() override {}
+    bool SupportsAnisotropy() override { return m_bSupported; }
+
+private:
+    bool m_bSupported;
+};
+
+}  // namespace
+
+TEST_P(MaterialGL, AnisotropicFilteringNeedsTheContextsSupport) {
+    WriteText("materials/filters.qmat",
+              "material sharp { sampler \"diffuse\" 0 \"textures/rock.png\" { filter linear_anisotropic } }\n");
+    qelRHIContext* saved = qelRHI::cCtx;
+    const struct {
+        const char* name;
+        bool supported;
+        uint32 filter;
+    } cases[] = {{"materials/filters/sharp", true, 4}, {"materials/filters/SHARP", false, 1}};
+    for (const auto& c : cases) {
+        AnisotropyContext context(c.supported);
+        qelRHI::cCtx = &context;
+        qelMaterial* material = Load(c.name);
+        qelRHI::cCtx = saved;
+        EXPECT_EQ(material->m_samplers[0].filter, c.filter) << c.name;
+    }
+}
+
+TEST_P(MaterialGL, RenderStateFollowsTheMaterial) {
+    // In an order where each row changes what the one before set.
+    const struct {
+        const char* name;
+        GLint blend, cull, face;
+    } cases[] = {{"materials/test/flat", 1, 1, GL_BACK},
+                 {"materials/test/pane", 0, 1, GL_FRONT},
+                 {"materials/test/glass", 1, 0, 0},  // blended by its environment alpha of 0
+                 {"materials/test/nothing", 0, 0, 0}};
+    for (const auto& c : cases) {
+        Load(c.name)->Bind();
+        EXPECT_EQ(Integer(GL_BLEND), c.blend) << c.name;
+        EXPECT_EQ(Integer(GL_CULL_FACE), c.cull) << c.name;
+        if (c.cull) {
+            EXPECT_EQ(Integer(GL_CULL_FACE_MODE), c.face) << c.name;
+        }
+    }
+}
+
+TEST_P(MaterialGL, WithoutTexturesThePseudoColourIsTheChecksumOfTheSettings) {
+    qelMaterial* flat = Load("materials/test/flat");
+    // Every reset takes the next serial number.
+    EXPECT_EQ(Load("materials/test/glass")->m_serial, flat->m_serial + 1);
+    EXPECT_EQ(flat->m_state, 0x43u);
+    EXPECT_EQ(flat->m_cullFace, 2u);
+    EXPECT_EQ(flat->m_depthMask, 1u);
+    EXPECT_EQ(flat->m_flags, 0u);
+    // CRC-32 of each value's four bytes (low byte first), by zlib.
+    const auto crc = [](uint32 value) {
+        const Bytef bytes[4] = {static_cast<Bytef>(value), static_cast<Bytef>(value >> 8),
+                                static_cast<Bytef>(value >> 16), static_cast<Bytef>(value >> 24)};
+        return static_cast<uint32>(crc32(0, bytes, 4));
+    };
+    EXPECT_EQ(flat->m_pseudoColor, crc(1) ^ crc(2) ^ crc(0x43));
+}
+
+// A program that reads the cheat's switch and the material's parameters, so
+// that each has a location.
+constexpr const char* MATERIAL_SHADER = R"(#ifdef SHADER_VERTEX
 #include "uniformBlocks.inc"
 var_in vec3 attrib0;
 void main() { gl_Position = vec4(attrib0, 1.0); }
@@ -246,8 +353,11 @@ void main() { gl_Position = vec4(attrib0, 1.0); }
 #ifdef SHADER_PIXEL
 #include "uniformBlocks.inc"
 uniform int uPseduoColor;
+uniform int uReflective;
+uniform int uSteps;
+uniform float uGlow;
 var_out vec4 fragColor;
-void main() { fragColor = uDiffuseColor * float(uPseduoColor + 1); }
+void main() { fragColor = uDiffuseColor * float(uPseduoColor + uReflective + uSteps + 1) * uGlow; }
 #endif
 )";
 
@@ -257,17 +367,50 @@ public:
     explicit ScopedCheatGame(uint32 cheats) { (*this)->m_cheatFlags = cheats; }
 };
 
-TEST_P(MaterialGL, PseudoColourCheatShadesFlatInTheMaterialsOwnColour) {
-    m_baseDir.Write("progs/pseudoColor.shader", PSEUDO_COLOR_SHADER);
-    auto* shader = static_cast<qelRHIShaderGL*>(g_rhiShaderManagerGL.FindShader("progs/pseudoColor"));
-    ASSERT_TRUE(shader->IsLinked()) << m_system.All();
-    const GLint location = qglGetUniformLocation(shader->m_program, "uPseduoColor");
-    ASSERT_GE(location, 0);
-    auto switchValue = [&] {
+namespace {
+
+// The program above, compiled and linked.
+class MaterialProgramGL : public MaterialGL {
+protected:
+    qelRHIShaderGL* Program() {
+        m_baseDir.Write("progs/materialTest.shader", MATERIAL_SHADER);
+        auto* shader = static_cast<qelRHIShaderGL*>(g_rhiShaderManagerGL.FindShader("progs/materialTest"));
+        EXPECT_TRUE(shader->IsLinked()) << m_system.All();
+        return shader;
+    }
+    static GLint IntUniform(qelRHIShaderGL* shader, const char* name) {
+        const GLint location = qglGetUniformLocation(shader->m_program, name);
+        EXPECT_GE(location, 0) << name;
         GLint value = -1;
         qglGetUniformiv(shader->m_program, location, &value);
         return value;
-    };
+    }
+    static float FloatUniform(qelRHIShaderGL* shader, const char* name) {
+        const GLint location = qglGetUniformLocation(shader->m_program, name);
+        EXPECT_GE(location, 0) << name;
+        float value = -1.0f;
+        qglGetUniformfv(shader->m_program, location, &value);
+        return value;
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Emulated, MaterialProgramGL, testing::Values(false), ModeName);
+
+}  // namespace
+
+TEST_P(MaterialProgramGL, ShaderParametersReachTheCurrentProgram) {
+    qelRHIShaderGL* shader = Program();
+    shader->Bind();
+    shader->SetInt("uReflective", 5);
+    Load("materials/test/third")->Bind();
+    EXPECT_EQ(IntUniform(shader, "uReflective"), 0);
+    EXPECT_EQ(IntUniform(shader, "uSteps"), 3);
+    EXPECT_FLOAT_EQ(FloatUniform(shader, "uGlow"), 0.5f);
+    g_rhiShaderManagerGL.BindDefaultShader();
+}
+
+TEST_P(MaterialProgramGL, PseudoColourCheatShadesFlatInTheMaterialsOwnColour) {
+    qelRHIShaderGL* shader = Program();
+    auto switchValue = [&] { return IntUniform(shader, "uPseduoColor"); };
     auto diffuse = [] {
         float color[4];
         std::memcpy(color, BlockBytes(g_materialParamsBlock).data(), sizeof(color));
@@ -293,6 +436,7 @@ TEST_P(MaterialGL, PseudoColourCheatShadesFlatInTheMaterialsOwnColour) {
         EXPECT_EQ(static_cast<uint32>(Integer(GL_TEXTURE_BINDING_2D)), whiteTexture);
         // Red from the lowest byte of the material's colour word, then green, then blue.
         const uint32 word = rock->m_pseudoColor;
+        ASSERT_NE(word & 0xffffff, 0xffffffu);  // else the colour could not show the replacement
         const std::vector<float> expected = {(word & 0xff) / 255.0f, ((word >> 8) & 0xff) / 255.0f,
                                              ((word >> 16) & 0xff) / 255.0f, 1.0f};
         EXPECT_EQ(diffuse(), expected);
@@ -316,14 +460,38 @@ TEST_P(MaterialGL, BuiltInsComeFromTheirTexts) {
     EXPECT_STREQ(red->m_params[0].name.c_str(), "uPseduoColor");
     EXPECT_EQ(red->m_samplers[0].texture.Get(), Texture("_white"));
     EXPECT_EQ(red->m_samplers[0].filter, static_cast<uint32>(RTF_NEAREST));
+
+    // Shutdown lets go of the first three only; nothing else holds them here.
+    g_materialManager.Shutdown();
+    for (const char* name : {"_default", "_white", "_whiteAlpha"}) {
+        EXPECT_EQ(g_materialManager.FindMaterial(name), nullptr) << name;
+    }
+    for (const char* name :
+         {"_wireframe", "_wireframe_selected", "_supersor_white", "_supersor_red", "_supersor_black"}) {
+        EXPECT_NE(g_materialManager.FindMaterial(name), nullptr) << name;
+    }
 }
 
 using MaterialDeathTest = MaterialGL;
 INSTANTIATE_TEST_SUITE_P(Emulated, MaterialDeathTest, testing::Values(false), ModeName);
 
-TEST_P(MaterialDeathTest, AnUnknownWordBeforeAStringIsFatal) {
-    WriteText("materials/bad.qmat", "material broken { sort default shiny \"very\" }\n");
-    qelRefCountPtr<qelMaterial> holder;
-    EXPECT_EXIT(g_materialManager.LoadMaterial(holder, "materials/bad/broken"), testing::ExitedWithCode(1),
-                "qelMaterial::Parse - Unknown token: very");
+TEST_P(MaterialDeathTest, SyntaxErrorsInABlockAreFatal) {
+    const struct {
+        const char* block;
+        const char* message;
+    } cases[] = {
+        {"material broken sort default\n", "bad\\.qmat : Expected \\{, but found: sort .*\n\\(line = 1, pos = 21\\)"},
+        {"material broken { sampler \"diffuse\" one \"textures/rock.png\" { } }\n", "bad\\.qmat : one is not a number"},
+        {"material broken { sampler \"diffuse\" 0 \"textures/rock.png\" filter nearest }\n",
+         "bad\\.qmat : Expected \\{, but found: filter"},
+        // An unknown word is skipped, and the string after it is no keyword.
+        {"material broken { sort default shiny \"very\" }\n", "bad\\.qmat : qelMaterial::Parse - Unknown token: very"},
+    };
+    for (const auto& c : cases) {
+        WriteText("materials/bad.qmat", c.block);
+        qelRefCountPtr<qelMaterial> holder;
+        EXPECT_EXIT(g_materialManager.LoadMaterial(holder, "materials/bad/broken"), testing::ExitedWithCode(1),
+                    c.message)
+            << c.block;
+    }
 }
