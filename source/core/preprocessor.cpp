@@ -179,23 +179,34 @@ void ReleaseFile(packageFile_t* file) {
     if (--file->openStreams <= 0) FreeFile(file);
 }
 
+// A file whose last line has no newline is read with one: the preprocessor
+// reports the missing newline, and every report of it ends the program.
+int64 StreamLength(const packageFile_t* file) {
+    const bool unterminated = file->size > 0 && file->pData[file->size - 1] != '\n';
+    return file->size + (unterminated ? 1 : 0);
+}
+
 ssize_t StreamRead(void* cookie, char* buffer, size_t size) {
     stream_t* stream = static_cast<stream_t*>(cookie);
-    const int64 left = stream->pFile->size - stream->position;
+    const packageFile_t* file = stream->pFile;
+    const int64 left = StreamLength(file) - stream->position;
     if (left <= 0) return 0;
     const size_t count = std::min<size_t>(size, static_cast<size_t>(left));
-    std::memcpy(buffer, stream->pFile->pData + stream->position, count);
+    const int64 stored = std::max<int64>(0, std::min<int64>(static_cast<int64>(count), file->size - stream->position));
+    std::memcpy(buffer, file->pData + stream->position, static_cast<size_t>(stored));
+    if (static_cast<size_t>(stored) < count) buffer[stored] = '\n';
     stream->position += static_cast<int64>(count);
     return static_cast<ssize_t>(count);
 }
 
 int StreamSeek(void* cookie, off64_t* offset, int whence) {
     stream_t* stream = static_cast<stream_t*>(cookie);
+    const int64 length = StreamLength(stream->pFile);
     int64 base = 0;
     if (whence == SEEK_CUR) base = stream->position;
-    else if (whence == SEEK_END) base = stream->pFile->size;
+    else if (whence == SEEK_END) base = length;
     const int64 target = base + *offset;
-    if (target < 0 || target > stream->pFile->size) return -1;
+    if (target < 0 || target > length) return -1;
     stream->position = target;
     *offset = target;
     return 0;

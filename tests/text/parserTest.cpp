@@ -66,6 +66,9 @@ const MountedPackage::FileList PACKAGE = {
     {"shared/where.inc", "from __FILE__\n"},
     {"defs/lonely.def", "#include \"gone.inc\"\n"},
     {"lexer/uses.def", "LEXER_VALUE\n"},
+    // Text editors may leave the last line without its newline.
+    {"defs/unterminated.def", "#include \"unterminated.inc\"\nlast { k v }"},
+    {"defs/unterminated.inc", "inc { a b }"},
 };
 
 TEST_F(ParserTest, PreprocessesIncludesAndDefinesFromPackage) {
@@ -78,6 +81,14 @@ TEST_F(ParserTest, PreprocessesIncludesAndDefinesFromPackage) {
                                                       "unit", "{", "speed", "42", "name", "the unit", "}",  //
                                                       "win", "{", "yes", "1", "}",  //
                                                       "extra", "{", "v", "7", "}"}));
+    g_parser.Close();
+}
+
+TEST_F(ParserTest, AFileWithoutAFinalNewlineReadsLikeOneWithIt) {
+    MountedPackage package(PACKAGE);
+    qelLexer* lexer = g_parser.Open("defs/unterminated.def");
+    ASSERT_NE(lexer, nullptr);
+    EXPECT_EQ(Texts(lexer), (std::vector<std::string>{"inc", "{", "a", "b", "}", "last", "{", "k", "v", "}"}));
     g_parser.Close();
 }
 
