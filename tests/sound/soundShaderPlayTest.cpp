@@ -3,6 +3,7 @@
 // space, distance and the cheat pitch.
 
 #include <cstring>
+#include <iterator>
 
 #include "game/player/puppet.h"
 #include "soundShaderTestSupport.h"
@@ -227,6 +228,30 @@ TEST_F(SoundShaderTest, AVolumeEnvelopeStepsToItsEndAndStays) {
     EXPECT_FLOAT_EQ(instance.envelopeVolume, 0.5f);
     // snd_volume scales what the source is given.
     EXPECT_NEAR(SourceFloat(instance, AL_GAIN), 0.5f * 0.85f, 1e-3f);
+}
+
+// Each envelope waits its envStartTime in ticks, then steps by
+// (start - end) / duration a tick; the pitch starts at its envelope's start.
+TEST_F(SoundShaderTest, EnvelopesWaitTheirStartTimeThenStep) {
+    WriteShader("swoop.qsnd", 0,
+                {Entry("bEnablePitchEnvelope = 1 pitch_envelope = { start = 2 end = 1 duration = 4 envStartTime = 2 }"
+                       " bEnableVolumeEnvelope = 1 volume_envelope = { start = 1 end = 0.5 duration = 2 "
+                       "envStartTime = 1 }")});
+    Play("swoop.qsnd");
+    const qelSoundShaderInstance& instance = Last();
+    struct Step {
+        float pitch, envelopeVolume;
+    } steps[] = {
+        {2.0f, 1.0f},                                                // at the start
+        {2.0f, 1.0f},  {2.0f, 0.75f}, {1.75f, 0.5f}, {1.5f, 0.5f},  // ticks 1-4
+        {1.25f, 0.5f}, {1.0f, 0.5f},  {1.0f, 0.5f},                 // ticks 5-7
+    };
+    for (int32 tick = 0; tick < static_cast<int32>(std::size(steps)); tick++) {
+        if (tick > 0) Tick();
+        ASSERT_EQ(ActiveCount(), 1);
+        EXPECT_NEAR(SourceFloat(instance, AL_PITCH), steps[tick].pitch, 1e-5f) << "tick " << tick;
+        EXPECT_NEAR(SourceFloat(instance, AL_GAIN), 0.85f * steps[tick].envelopeVolume, 1e-5f) << "tick " << tick;
+    }
 }
 
 TEST_F(SoundShaderTest, AnEnvelopeAtSilenceStopsTheInstance) {
