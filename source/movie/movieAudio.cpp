@@ -16,6 +16,21 @@ extern "C" {
 #include "core/assert.h"
 #include "system/thread.h"
 
+namespace {
+
+// Truncated toward zero. Decoders may overshoot full scale (and a damaged
+// stream gives anything, NaN included): such samples clip rather than wrap
+// round into a loud click of the opposite sign.
+int16 FloatSampleTo16(float value) {
+    const float scaled = value * 32767.0f;
+    if (scaled >= 32767.0f) return 32767;
+    if (scaled <= -32768.0f) return -32768;
+    if (!(scaled == scaled)) return 0;
+    return static_cast<int16>(scaled);
+}
+
+}  // namespace
+
 bool qelMovieAudio::IsDecodable(int32 sampleFormat) {
     return sampleFormat == AV_SAMPLE_FMT_S16P || sampleFormat == AV_SAMPLE_FMT_FLTP;
 }
@@ -71,7 +86,7 @@ int32 qelMovieAudio::Interleave(const AVFrame* frame) {
         for (int32 c = 0; c < m_channels; c++) {
             if (isFloat) {
                 const float value = reinterpret_cast<const float*>(frame->extended_data[c])[i];
-                *out++ = static_cast<int16>(value * 32767.0f);
+                *out++ = FloatSampleTo16(value);
             } else {
                 *out++ = reinterpret_cast<const int16*>(frame->extended_data[c])[i];
             }

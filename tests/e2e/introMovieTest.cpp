@@ -15,6 +15,11 @@
 namespace {
 
 constexpr const char* LOAD_WARNING = "qelMoviePlayerFFMpeg::LoadVideo: Couldn't load";
+constexpr const char* ANY_MOVIE_WARNING = "qelMoviePlayerFFMpeg::";
+
+// BROKEN is a file that is no movie: opening it warns, so a case that leaves
+// the movie out shows that it never tried by the absence of that warning.
+enum class MovieFile { NONE, BUILT, BROKEN };
 
 TEST(IntroMovie, PlaysBeforeTheSessionUnlessLeftOut) {
     const std::filesystem::path builtMovie =
@@ -22,21 +27,23 @@ TEST(IntroMovie, PlaysBeforeTheSessionUnlessLeftOut) {
     ASSERT_TRUE(std::filesystem::exists(builtMovie)) << builtMovie;
     struct Case {
         const char* what;
-        bool withMovie;
+        MovieFile movie;
         std::vector<std::string> args;
         bool warned;
     } cases[] = {
-        {"the built movie plays", true, {}, false},  // first: the others are compared with it
-        {"a missing movie warns", false, {}, true},
-        {"-skipintromovies", true, {"-skipintromovies"}, false},
-        {"g_showintromovie 0", true, {"g_showintromovie", "0"}, false},
+        {"the built movie plays", MovieFile::BUILT, {}, false},
+        {"a missing movie warns", MovieFile::NONE, {}, true},
+        {"a broken movie warns", MovieFile::BROKEN, {}, true},
+        {"-skipintromovies", MovieFile::BROKEN, {"-skipintromovies"}, false},
+        {"g_showintromovie 0", MovieFile::BROKEN, {"g_showintromovie", "0"}, false},
     };
-    std::vector<double> stepMs;
     for (const Case& c : cases) {
         TempDir dir;
-        if (c.withMovie) {
+        if (c.movie == MovieFile::BUILT) {
             std::filesystem::create_directories(dir.Path() / "movies");
             std::filesystem::copy_file(builtMovie, dir.Path() / "movies/Ostrand.avi");
+        } else if (c.movie == MovieFile::BROKEN) {
+            dir.Write("movies/Ostrand.avi", "not a movie\n");
         }
         // Developer mode prints how long each start-up step took; the cases
         // add "-setvar" pairs or flags behind its pair.
@@ -48,18 +55,16 @@ TEST(IntroMovie, PlaysBeforeTheSessionUnlessLeftOut) {
         game.Terminate();
         EXPECT_EQ(game.WaitForExit(), 0) << c.what << dir.Read("stderr.txt");
         const std::string log = dir.Read("stdout.txt");
-        EXPECT_EQ(log.find(LOAD_WARNING) != std::string::npos, c.warned) << c.what << log;
+        if (c.warned) {
+            EXPECT_NE(log.find(LOAD_WARNING), std::string::npos) << c.what << log;
+        } else {
+            EXPECT_EQ(log.find(ANY_MOVIE_WARNING), std::string::npos) << c.what << log;
+        }
+        if (c.movie != MovieFile::BUILT) continue;
+        // The built movie lasts four seconds and start-up waits for its end.
         std::smatch step;
-        ASSERT_TRUE(std::regex_search(log, step, std::regex("qelRender::Init\\(\\): ([0-9.]+)ms"))) << c.what << log;
-        stepMs.push_back(std::stod(step[1]));
-    }
-    // The movie lasts four seconds. The other cases' start-up time depends on
-    // the machine, so each is compared with the played case, not a fixed bound.
-    const double playedMs = stepMs[0];
-    EXPECT_GE(playedMs, 4000.0);
-    for (size_t i = 1; i < stepMs.size(); i++) {
-        EXPECT_LT(stepMs[i], playedMs - 3000.0) << cases[i].what << " took " << stepMs[i] << " ms against "
-                                               << playedMs << " ms with the movie";
+        ASSERT_TRUE(std::regex_search(log, step, std::regex("qelRender::Init\\(\\): ([0-9.]+)ms"))) << log;
+        EXPECT_GE(std::stod(step[1]), 4000.0);
     }
 }
 

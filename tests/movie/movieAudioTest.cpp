@@ -11,6 +11,8 @@ extern "C" {
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 #include "movie/movieAudio.h"
@@ -96,6 +98,41 @@ TEST(MovieAudio, PlanarIntegerAndFloatGiveTheSameChunks) {
     for (size_t byte = TOTAL_BYTES; byte < 6 * MOVIE_AUDIO_CHUNK_SIZE; byte += 2) {
         ASSERT_EQ(ValueAt(integer, byte), 0) << "the last chunk is padded with silence, byte " << byte;
         ASSERT_EQ(ValueAt(floating, byte), 0) << "byte " << byte;
+    }
+}
+
+// Float samples are scaled by 32767 and truncated toward zero; decoders may
+// overshoot full scale, and such samples clip instead of wrapping round (a
+// damaged stream's NaN is silence).
+TEST(MovieAudio, FloatSamplesTruncateTowardZeroAndClip) {
+    struct Case {
+        float sample;
+        int16 expected;
+    } cases[] = {
+        {0.0f, 0},      {0.5f, 16383},   {-0.5f, -16383}, {0.99999f, 32766}, {1.0f, 32767},
+        {-1.0f, -32767}, {1.5f, 32767},  {-1.5f, -32768}, {1e-5f, 0},        {-1e-5f, 0},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    constexpr int SAMPLES = static_cast<int>(std::size(cases));
+    AVFrame* frame = av_frame_alloc();
+    frame->format = AV_SAMPLE_FMT_FLTP;
+    frame->nb_samples = SAMPLES;
+    frame->sample_rate = RATE;
+    av_channel_layout_default(&frame->ch_layout, 2);
+    ASSERT_EQ(av_frame_get_buffer(frame, 0), 0);
+    for (int i = 0; i < SAMPLES; i++) {
+        reinterpret_cast<float*>(frame->extended_data[0])[i] = cases[i].sample;
+        reinterpret_cast<float*>(frame->extended_data[1])[i] = 0.0f;
+    }
+    qelMovieAudio audio;
+    audio.Open(2, RATE, AV_SAMPLE_FMT_FLTP);
+    EXPECT_TRUE(audio.AddFrame(frame));
+    av_frame_free(&frame);
+    std::vector<Chunk> chunks(1, Chunk{std::vector<uint8>(MOVIE_AUDIO_CHUNK_SIZE), 0.0});
+    ASSERT_TRUE(audio.TakeChunk(chunks[0].bytes.data(), chunks[0].timestamp));
+    for (int i = 0; i < SAMPLES; i++) {
+        EXPECT_EQ(ValueAt(chunks, i * 4), cases[i].expected) << cases[i].sample;
+        EXPECT_EQ(ValueAt(chunks, i * 4 + 2), 0) << cases[i].sample;
     }
 }
 

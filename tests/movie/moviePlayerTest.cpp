@@ -251,13 +251,14 @@ TEST_P(MoviePlayerGL, WithoutASoundStreamTheMovieEndsWithItsVideo) {
     m_capture.captureAt = 12;
     const double seconds = PlaySeconds("movies/red.avi");
     EXPECT_GE(seconds, 1.0);
-    EXPECT_LT(seconds, 4.0) << "the movie does not wait for a skip";
+    EXPECT_LT(seconds, 6.0) << "the movie does not wait for a skip";
     ASSERT_FALSE(m_capture.pixels.empty());
     EXPECT_EQ(m_capture.At(640, 360), MOVIE_RED);
 }
 
 TEST_P(MoviePlayerGL, LoadFailuresWarnAndShowNothing) {
     MakeMovie("silent.avi", "-f lavfi -i color=c=red:s=320x240:r=25:d=1 -c:v mpeg4");
+    MakeMovie("soundonly.avi", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -c:a mp2");
     const std::string base = m_baseDir.Path().string();
     struct Case {
         const char* name;
@@ -265,13 +266,15 @@ TEST_P(MoviePlayerGL, LoadFailuresWarnAndShowNothing) {
     } cases[] = {
         {"movies/missing.avi", "qelMoviePlayerFFMpeg::LoadVideo: Couldn't load " + base + "/movies/missing.avi\n"},
         {"movies/silent.avi", "qelMoviePlayerFFMpeg::SetupCodecContext: Couldn't find stream\n"},
+        {"movies/soundonly.avi", "qelMoviePlayerFFMpeg::LoadVideo: Couldn't find video stream\n"},
     };
     for (const Case& c : cases) {
         m_capture.messages.clear();
-        const double seconds = PlaySeconds(c.name);
+        PlaySeconds(c.name);
         EXPECT_EQ(m_capture.Warnings(), std::vector<std::string>{c.warning}) << c.name;
-        EXPECT_LT(seconds, 0.5) << c.name;
+        EXPECT_EQ(m_input.polls, 0) << c.name << ": the playing loop never ran";
         EXPECT_EQ(m_capture.swaps, 0) << c.name;
+        EXPECT_FALSE(m_sound.IsStreaming()) << c.name;
         EXPECT_FALSE(m_player.IsLoaded());
     }
 }
@@ -281,7 +284,8 @@ TEST_P(MoviePlayerGL, PackedPcmSoundIsNeverDecodedAndTheMovieEndsByItself) {
     m_capture.captureAt = 1;
     const double seconds = PlaySeconds("movies/pcm.avi");
     EXPECT_DOUBLE_EQ(m_player.DecodedSoundDuration(), 0.0);
-    EXPECT_LT(seconds, 2.0) << "ends after a few black frames, not after the movie's length";
+    // Playing its length would take 3.1 s with the player's fixed pauses.
+    EXPECT_LT(seconds, 3.0) << "ends after a few black frames, not after the movie's length";
     EXPECT_LE(m_capture.swaps, 5);
     ASSERT_FALSE(m_capture.pixels.empty());
     EXPECT_EQ(m_capture.At(640, 360), BLACK);
@@ -294,7 +298,8 @@ TEST_P(MoviePlayerGL, ASkipPressWaitingBeforePlayLoadsNothing) {
         m_input.m_events.Push({type, KEY_ESCAPE});
         m_input.m_events.Push({IEV_KEYDOWN, 'b'});
         const double seconds = PlaySeconds("movies/red.avi");
-        EXPECT_LT(seconds, 0.1);
+        EXPECT_LT(seconds, 1.0) << "none of the pauses of a load";
+        EXPECT_EQ(m_player.Width(), 0) << "the file was not opened";
         EXPECT_EQ(m_capture.swaps, 0);
         EXPECT_EQ(m_input.polls, 0);
         EXPECT_FALSE(m_player.SkipLatched()) << "the press before a load does not latch";
@@ -306,8 +311,9 @@ TEST_P(MoviePlayerGL, ASkipPressWaitingBeforePlayLoadsNothing) {
 }
 
 TEST_P(MoviePlayerGL, TheSkipLatchCarriesIntoTheNextMovieUntilAKeyIsReleased) {
-    // Each movie lasts three seconds unless skipped; every one after the
-    // first starts its sound on a source the skip has stopped.
+    // Each movie lasts three seconds unless skipped (4.1 s with the player's
+    // fixed pauses); every one after the first starts its sound on a source
+    // the skip has stopped.
     MakeRedMovie("red.avi", 3.0);
     struct Step {
         int poll;
@@ -334,9 +340,19 @@ TEST_P(MoviePlayerGL, TheSkipLatchCarriesIntoTheNextMovieUntilAKeyIsReleased) {
         for (const Step& step : movie.script) m_input.At(step.poll, step.type, step.code);
         const double seconds = PlaySeconds("movies/red.avi");
         EXPECT_EQ(m_input.polls, movie.skippedAtPoll) << movie.what;
-        EXPECT_LT(seconds, 2.5) << movie.what;
+        EXPECT_LT(seconds, 4.0) << movie.what;
         EXPECT_TRUE(m_player.SkipLatched()) << movie.what;
     }
+}
+
+// The stream thread may ask between movies: no movie open gives no chunk,
+// and is not the end of a movie's sound.
+TEST(MoviePlayer, WithoutAMovieThereIsNoChunkAndNoEnd) {
+    qelMoviePlayerFFMpeg player;
+    bool end = true;
+    EXPECT_EQ(player.GetAudioChunk(end), nullptr);
+    EXPECT_FALSE(end);
+    EXPECT_TRUE(player.IsFinished()) << "no sound of a movie has been timed";
 }
 
 }  // namespace

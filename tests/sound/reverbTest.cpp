@@ -8,8 +8,9 @@
 
 namespace {
 
-// A large hall, and a copy of it at another address.
-const qelReverbParams HALL = {1.0f, 1.0f, 0.32f, 0.89f, 1.49f, 0.83f, 0.05f, 0.007f, 1.26f, 0.011f, 0.994f, 0.0f, 1};
+// A large hall (every parameter a different value, so a shifted one shows),
+// and a copy of it at another address.
+const qelReverbParams HALL = {1.0f, 0.9f, 0.32f, 0.89f, 1.49f, 0.83f, 0.05f, 0.007f, 1.26f, 0.011f, 0.994f, 0.1f, 1};
 const qelReverbParams HALL_COPY = HALL;
 // A density OpenAL refuses (its range is 0-1).
 const qelReverbParams BROKEN = {5.0f, 1.0f, 0.32f, 0.89f, 1.49f, 0.83f, 0.05f, 0.007f, 1.26f, 0.011f, 0.994f, 0.0f, 1};
@@ -36,9 +37,15 @@ TEST_F(ReverbTest, EffectIsBuiltFromTheRecordInParameterOrder) {
         ALenum name;
         float expected;
     };
-    for (const Param& param : {Param{AL_REVERB_DENSITY, 1.0f}, Param{AL_REVERB_GAIN, 0.32f},
-                               Param{AL_REVERB_DECAY_TIME, 1.49f}, Param{AL_REVERB_LATE_REVERB_DELAY, 0.011f},
-                               Param{AL_REVERB_AIR_ABSORPTION_GAINHF, 0.994f}}) {
+    const Param params[] = {
+        {AL_REVERB_DENSITY, 1.0f},           {AL_REVERB_DIFFUSION, 0.9f},
+        {AL_REVERB_GAIN, 0.32f},             {AL_REVERB_GAINHF, 0.89f},
+        {AL_REVERB_DECAY_TIME, 1.49f},       {AL_REVERB_DECAY_HFRATIO, 0.83f},
+        {AL_REVERB_REFLECTIONS_GAIN, 0.05f}, {AL_REVERB_REFLECTIONS_DELAY, 0.007f},
+        {AL_REVERB_LATE_REVERB_GAIN, 1.26f}, {AL_REVERB_LATE_REVERB_DELAY, 0.011f},
+        {AL_REVERB_AIR_ABSORPTION_GAINHF, 0.994f}, {AL_REVERB_ROOM_ROLLOFF_FACTOR, 0.1f},
+    };
+    for (const Param& param : params) {
         ALfloat value = -1.0f;
         getEffectf(effect, param.name, &value);
         EXPECT_FLOAT_EQ(value, param.expected) << param.name;

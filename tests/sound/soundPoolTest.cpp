@@ -158,6 +158,41 @@ TEST_F(SoundTest, SetVolumeKeepsAFadedSoundFromGoingLower) {
     EXPECT_FLOAT_EQ(m_sound.GetVolume(index), 1.0f) << "a free record takes no volume";
 }
 
+// Pitch, position and UpdateSource reach a source only while it carries a
+// sound: once stopped it keeps the values the stop gave it.
+TEST_F(SoundTest, PitchAndPositionReachOnlyALiveSource) {
+    Start();
+    WriteTone("hum.wav", 0.25);
+    const int32 index = Play("hum.wav", SOUNDFLAG_LOOPING);
+    const uint32 source = m_sound.Source(index).source;
+    auto pitch = [&] {
+        ALfloat value = -1.0f;
+        alGetSourcef(source, AL_PITCH, &value);
+        return value;
+    };
+    auto position = [&] {
+        ALfloat value[3] = {-1.0f, -1.0f, -1.0f};
+        alGetSourcefv(source, AL_POSITION, value);
+        return std::vector<float>(value, value + 3);
+    };
+    m_sound.SetPitch(index, 1.5f);
+    EXPECT_FLOAT_EQ(pitch(), 1.5f);
+    const float there[3] = {10.0f, -20.0f, 30.0f};
+    m_sound.UpdateSource(index, 0.5f, there);
+    EXPECT_EQ(position(), (std::vector<float>{10.0f, -20.0f, 30.0f}));
+    EXPECT_FLOAT_EQ(m_sound.Source(index).position[1], -20.0f);
+    EXPECT_FLOAT_EQ(Gain(index), 0.85f * 0.5f);
+
+    m_sound.StopSound(index);
+    const float elsewhere[3] = {1.0f, 2.0f, 3.0f};
+    m_sound.SetPitch(index, 2.0f);
+    m_sound.SetPosition(index, elsewhere);
+    m_sound.UpdateSource(index, 0.25f, elsewhere);
+    EXPECT_FLOAT_EQ(pitch(), 1.0f);
+    EXPECT_EQ(position(), (std::vector<float>{0.0f, 0.0f, 0.0f}));
+    EXPECT_FLOAT_EQ(Gain(index), 1.0f);
+}
+
 TEST_F(SoundTest, LowPassFilterIsAttachedOnlyWhenEnabled) {
     Start();
     WriteTone("hum.wav", 0.25);

@@ -144,6 +144,8 @@ struct FatalCase {
 };
 
 TEST_F(SoundShaderTest, MalformedFilesAreFatal) {
+    // OpenAL's mixer thread runs while these die; the style goes back after.
+    const std::string style = testing::FLAGS_gtest_death_test_style;
     testing::FLAGS_gtest_death_test_style = "threadsafe";
     const FatalCase cases[] = {
         {"sound [1] = { }", "ParseShader: Expected 'sound', found sound"},
@@ -162,6 +164,7 @@ TEST_F(SoundShaderTest, MalformedFilesAreFatal) {
         m_dir.Write("sounds/shaders/bad.qsnd", std::string(c.text) + "\n");
         EXPECT_DEATH(m_manager.FindShader("sounds/shaders/bad.qsnd"), c.message);
     }
+    testing::FLAGS_gtest_death_test_style = style;
 }
 
 }  // namespace

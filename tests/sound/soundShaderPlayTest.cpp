@@ -2,7 +2,8 @@
 // the duplicate and stealing rules of the pool, delays, envelopes, listener
 // space, distance and the cheat pitch.
 
-#include <random>
+#include <cstring>
+#include <iterator>
 
 #include "game/player/puppet.h"
 #include "soundShaderTestSupport.h"
@@ -27,21 +28,28 @@ TEST_F(SoundShaderTest, WeightsFollowTheThresholdRule) {
     m_manager.FindShader("sounds/shaders/light.qsnd");
     m_manager.FindShader("sounds/shaders/heavy.qsnd");
 
-    std::mt19937 twister(777);
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    int32 heavy = 0;
-    for (int32 i = 0; i < 40; i++) {
-        // Threshold 0 or 1 is reached by the first item's weight 1.
-        const int32 threshold = static_cast<int32>(unit(twister) * 4.0f);
+    // The draws the picks will see: the twister is reseeded to replay them.
+    constexpr int32 PICKS = 400;
+    std::vector<float> draws;
+    qelMath::SeedTwister(777);
+    for (int32 i = 0; i < PICKS; i++) draws.push_back(qelMath::RandTwisterFloat());
+    qelMath::SeedTwister(777);
+
+    int32 light = 0;
+    for (int32 i = 0; i < PICKS; i++) {
+        // Thresholds 0 and 1 of the total 4 are reached by the first item's
+        // weight 1 (the sum reaches the threshold), 2 and 3 only by the second.
+        const int32 threshold = static_cast<int32>(draws[i] * 4.0f);
         const char* expected = threshold <= 1 ? "a.wav" : "b.wav";
         m_manager.PlaySound(5, 1.0f, nullptr, {0.0f, 0.0f, 0.0f}, false, false, false);
         ASSERT_EQ(ActiveCount(), 1);
         EXPECT_STREQ(m_manager.Instance(0).entry->wavefile.c_str(), expected) << i;
-        heavy += threshold > 1 ? 1 : 0;
+        light += std::strcmp(m_manager.Instance(0).entry->wavefile.c_str(), "a.wav") == 0 ? 1 : 0;
         m_manager.StopAllSounds();
     }
-    EXPECT_GT(heavy, 0);
-    EXPECT_LT(heavy, 40);
+    // The rule gives weight 1 of 4 half of the picks, not a quarter.
+    EXPECT_GT(light, PICKS * 4 / 10);
+    EXPECT_LT(light, PICKS * 6 / 10);
 }
 
 TEST_F(SoundShaderTest, ChancePlaysTheShareTheGeneratorGives) {
@@ -168,6 +176,15 @@ TEST_F(SoundShaderPoolTest, APlayerTakesEqualPriorityFromOthersOnly) {
     Play("q50.qsnd", &player);
     EXPECT_EQ(Last().actor, &player);
     EXPECT_EQ(filler.refCount, 63);
+
+    // A pool full of the player's own sounds of that priority gives it nothing.
+    m_manager.StopAllSounds();
+    Fill("p50.qsnd", &player);
+    Play("q50.qsnd", &player);
+    int32 newSounds = 0;
+    for (uint32 i = 0; i < m_manager.PoolCount(); i++) newSounds += m_manager.Instance(i).entry->type == 9 ? 1 : 0;
+    EXPECT_EQ(newSounds, 0);
+    EXPECT_EQ(player.refCount, 64);
 }
 
 TEST_F(SoundShaderPoolTest, ThePoolShrinksOneIdleTailInstanceATick) {
@@ -213,6 +230,30 @@ TEST_F(SoundShaderTest, AVolumeEnvelopeStepsToItsEndAndStays) {
     EXPECT_NEAR(SourceFloat(instance, AL_GAIN), 0.5f * 0.85f, 1e-3f);
 }
 
+// Each envelope waits its envStartTime in ticks, then steps by
+// (start - end) / duration a tick; the pitch starts at its envelope's start.
+TEST_F(SoundShaderTest, EnvelopesWaitTheirStartTimeThenStep) {
+    WriteShader("swoop.qsnd", 0,
+                {Entry("bEnablePitchEnvelope = 1 pitch_envelope = { start = 2 end = 1 duration = 4 envStartTime = 2 }"
+                       " bEnableVolumeEnvelope = 1 volume_envelope = { start = 1 end = 0.5 duration = 2 "
+                       "envStartTime = 1 }")});
+    Play("swoop.qsnd");
+    const qelSoundShaderInstance& instance = Last();
+    struct Step {
+        float pitch, envelopeVolume;
+    } steps[] = {
+        {2.0f, 1.0f},                                                // at the start
+        {2.0f, 1.0f},  {2.0f, 0.75f}, {1.75f, 0.5f}, {1.5f, 0.5f},  // ticks 1-4
+        {1.25f, 0.5f}, {1.0f, 0.5f},  {1.0f, 0.5f},                 // ticks 5-7
+    };
+    for (int32 tick = 0; tick < static_cast<int32>(std::size(steps)); tick++) {
+        if (tick > 0) Tick();
+        ASSERT_EQ(ActiveCount(), 1);
+        EXPECT_NEAR(SourceFloat(instance, AL_PITCH), steps[tick].pitch, 1e-5f) << "tick " << tick;
+        EXPECT_NEAR(SourceFloat(instance, AL_GAIN), 0.85f * steps[tick].envelopeVolume, 1e-5f) << "tick " << tick;
+    }
+}
+
 TEST_F(SoundShaderTest, AnEnvelopeAtSilenceStopsTheInstance) {
     WriteShader("out.qsnd", 0,
                 {Entry("bEnableVolumeEnvelope = 1 volume_envelope = { start = 1 end = 0.002 duration = 2 }")});
@@ -237,6 +278,9 @@ TEST_F(SoundShaderTest, ListenerSpaceTurnsAboutEachAxis) {
         {{PI / 2, 0.0f, 0.0f}, {11.0f, 20.0f, 30.0f}, {0.0f, 1.0f, 0.0f}},
         {{0.0f, PI / 2, 0.0f}, {10.0f, 21.0f, 30.0f}, {0.0f, 0.0f, 1.0f}},
         {{0.0f, 0.0f, PI / 2}, {11.0f, 20.0f, 30.0f}, {0.0f, 0.0f, -1.0f}},
+        // The turns come in the order z, x, y: the other orders end elsewhere.
+        {{PI / 2, PI / 2, 0.0f}, {11.0f, 20.0f, 30.0f}, {0.0f, 0.0f, 1.0f}},
+        {{0.0f, PI / 2, PI / 2}, {10.0f, 21.0f, 30.0f}, {1.0f, 0.0f, 0.0f}},
     };
     for (const Turn& turn : turns) {
         m_game.angles = turn.angles;
@@ -362,6 +406,67 @@ TEST_F(SoundShaderPoolTest, VoicesAndLoopsAreNeverStolen) {
     ASSERT_EQ(ActiveCount(), 64);
     Play("p60.qsnd", &enemy);
     EXPECT_EQ(CountOf(60), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The sound object frees a finished sound's source at the next frame and may
+// give it to another sound at once: the instance then ends without stopping
+// that other sound, and lets its emitter go.
+TEST_F(SoundShaderTest, AnInstanceEndsWithItsSoundAndLeavesTheSourcesNextSoundAlone) {
+    WriteTone("blip.wav", 0.05);
+    WriteShader("blip.qsnd", 0, {Entry("", "blip.wav")});
+    qelActor& emitter = m_actors[0];
+    Play("blip.qsnd", &emitter);
+    ASSERT_EQ(ActiveCount(), 1);
+    const int32 source = Last().sourceIndex;
+    ASSERT_NE(source, -1);
+    ASSERT_TRUE(WaitUntilStopped(source));
+    Tick();
+    EXPECT_EQ(ActiveCount(), 1) << "the sound counts as playing until the frame's reclaim";
+
+    m_sound.UpdateListener();
+    const int32 next = m_sound.StartSound("b.wav", nullptr, 1.0f, ROLLOFF, MAX_DISTANCE, REFERENCE_DISTANCE,
+                                          SOUNDFLAG_LOOPING);
+    ASSERT_EQ(next, source) << "the freed source is the first free one";
+    Tick();
+    EXPECT_EQ(ActiveCount(), 0);
+    EXPECT_EQ(emitter.refCount, 0);
+    EXPECT_EQ(State(next), AL_PLAYING);
+    EXPECT_NE(m_sound.GetSerial(next), 0u);
+}
+
+TEST_F(SoundShaderTest, ALoopingInstanceEndsWhenItsEmitterIsRemoved) {
+    WriteShader("hum.qsnd", 0, {Entry("bLooping = 1")});
+    qelActor& emitter = m_actors[0];
+    Play("hum.qsnd", &emitter);
+    const int32 source = Last().sourceIndex;
+    ASSERT_NE(source, -1);
+    Tick();
+    EXPECT_EQ(ActiveCount(), 1);
+    emitter.bStale = true;
+    Tick();
+    EXPECT_EQ(ActiveCount(), 0);
+    EXPECT_EQ(emitter.refCount, 0);
+    EXPECT_NE(State(source), AL_PLAYING);
+    EXPECT_EQ(m_sound.GetSerial(source), 0u);
+}
+
+// Init reads every shader below the folder, so a type plays by its index
+// without its file ever being named.
+TEST_F(SoundShaderTest, InitLoadsEveryShaderOfTheFolder) {
+    WriteShader("first.qsnd", 3, {Entry()});
+    WriteShader("deeper/second.qsnd", 6, {Entry("", "b.wav")});
+    m_dir.Write("sounds/other/outside.qsnd", "not a shader\n");
+    m_manager.Init();
+    EXPECT_EQ(m_manager.NumTypeLists(), 7);
+    m_manager.PlaySound(6, 1.0f, nullptr, {0.0f, 0.0f, 0.0f}, false, false, false);
+    ASSERT_EQ(ActiveCount(), 1);
+    EXPECT_STREQ(Last().entry->wavefile.c_str(), "b.wav");
+    m_manager.PlaySound(3, 1.0f, nullptr, {0.0f, 0.0f, 0.0f}, false, false, false);
+    EXPECT_EQ(ActiveCount(), 2);
 }
 
 }  // namespace

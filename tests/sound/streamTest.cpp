@@ -129,16 +129,26 @@ TEST_F(StreamTest, StreamTakesTheFirstSourceAndOthersStillPlay) {
 
 // A stopped source reports every buffer queued on it as processed: a stream
 // started on it again must still play its chunks at the mix's pace (one
-// 4096-byte stereo chunk is 23 ms) instead of draining them unplayed.
+// 4096-byte stereo chunk at 44100 Hz lasts 1024 / 44100 s, 23.2 ms) instead
+// of draining them unplayed. The pace is judged against the time that really
+// passed, which a busy machine can stretch well past the sleep asked for.
 TEST_F(StreamTest, AStreamAfterAStoppedOneKeepsPace) {
+    constexpr double CHUNK_MS = 1024.0 * 1000.0 / 44100.0;
     Start();
     for (int round = 0; round < 2; round++) {
         ToneMoviePlayer player(100000);
         ScopedMoviePlayer scoped(&player);
+        const auto start = std::chrono::steady_clock::now();
         m_sound.PlayMusic(44100, 2);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         m_sound.StopMusic();
-        EXPECT_LE(player.handed, 4 + 300 / 23 + 8) << "round " << round;
+        const double elapsedMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        // Four buffers queued ahead, one more per chunk played, and a few
+        // for the mixer's own period.
+        EXPECT_LE(player.handed, 4 + static_cast<int>(elapsedMs / CHUNK_MS) + 8)
+            << "round " << round << " after " << elapsedMs << " ms";
+        EXPECT_GT(player.handed, 4) << "round " << round << ": the stream played on";
     }
 }
 
