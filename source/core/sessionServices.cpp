@@ -48,19 +48,11 @@ qelCommand s_screenshotCommand("screenshot", Screenshot_f);
 qelCommand s_bugItCommand("bugit", BugIt_f);
 qelCommand s_statRHICommand("statrhi", StatRHI_f);
 
-bool WritePNGFile(const qelImage& image, FILE* file) {
-    png_structp png = qelImage::CreatePNGWriteStruct();
-    if (!png) g_pSystem->Error("Failed creating png_ptr");
-    const bool written = image.WritePNG(file, png);
-    qelImage::DestroyPNGWriteStruct(png);
-    return written;
-}
-
 // Writes the picture and closes the file. A picture that could not be
 // written is reported and its file removed, so that no empty or cut PNG is
 // left behind (an empty one would also take a screenshot name for good).
 bool FinishPicture(const qelImage& image, FILE* file, const qelStr& path) {
-    const bool written = WritePNGFile(image, file);
+    const bool written = image.WritePNG(file);
     const bool closed = std::fclose(file) == 0;
     if (written && closed) return true;
     std::remove(path.c_str());

@@ -24,14 +24,6 @@ qelMatrix Ortho(float left, float top, float right, float bottom) {
     return ortho;
 }
 
-void WindowSize(float& width, float& height) {
-    int32 w = 0;
-    int32 h = 0;
-    g_pSystem->GetWindowSize(w, h);
-    width = static_cast<float>(w);
-    height = static_cast<float>(h);
-}
-
 // Quads that address the batch by absolute index would join whatever
 // another client left queued.
 bool BatchIsEmpty() {
@@ -41,6 +33,14 @@ bool BatchIsEmpty() {
 }
 
 }  // namespace
+
+void Draw_WindowSize(float& width, float& height) {
+    int32 w = 0;
+    int32 h = 0;
+    g_pSystem->GetWindowSize(w, h);
+    width = static_cast<float>(w);
+    height = static_cast<float>(h);
+}
 
 // Without the rendering interface there is no view block to write.
 void Draw_SetOrtho2D(float left, float top, float right, float bottom) {
@@ -53,14 +53,14 @@ void Draw_SetOrtho2D(float left, float top, float right, float bottom) {
 void Draw_SetOrtho2DWindow() {
     float width = 0.0f;
     float height = 0.0f;
-    WindowSize(width, height);
+    Draw_WindowSize(width, height);
     Draw_SetOrtho2D(0.0f, 0.0f, width, height);
 }
 
 void Draw_BeginFullScreen2D() {
     float width = 0.0f;
     float height = 0.0f;
-    WindowSize(width, height);
+    Draw_WindowSize(width, height);
     g_pMatrixStack->PushIdentity(MM_PROJECTION);
     g_pMatrixStack->PushIdentity(MM_MODELVIEW);
     g_pMatrixStack->LoadCurrent(Ortho(0.0f, 0.0f, width, height));
@@ -76,7 +76,7 @@ void Draw_FullScreenQuad(const qelColor4b& color) {
     qelRHIState* state = qelRHI::cState;
     float width = 0.0f;
     float height = 0.0f;
-    WindowSize(width, height);
+    Draw_WindowSize(width, height);
     state->SetScissor(true);
     state->SetScissorHelper();
     Draw_BeginFullScreen2D();

@@ -9,6 +9,8 @@
 class qelRHIRenderTarget;
 class qelRHITexture;
 
+// The window's size in pixels.
+void Draw_WindowSize(float& width, float& height);
 // Identity into the projection and the model-view, then the orthographic
 // matrix of the rectangle into the model-view, which stays current.
 void Draw_SetOrtho2D(float left, float top, float right, float bottom);

@@ -62,6 +62,11 @@ public:
     // Writes the image as an 8-bit PNG, its last row first; false when
     // libpng reports an error. The write structure stays the caller's.
     bool WritePNG(FILE* file, png_structp png) const;
+    // The same with a write structure of its own.
+    bool WritePNG(FILE* file) const;
+    // Writes the image as a PNG file at a disk path; false when the file
+    // cannot be opened, written or closed.
+    bool WritePNGFile(const char* path) const;
 
     // Copies a block of pixels to (x, y); the part outside the stored size
     // is left out. A destination pixel that already has alpha is kept.

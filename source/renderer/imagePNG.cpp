@@ -5,6 +5,7 @@
 // every variant is turned into 8-bit RGBA.
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 
 #include "core/assert.h"
@@ -135,4 +136,19 @@ bool qelImage::WritePNG(FILE* file, png_structp png) const {
     png_destroy_info_struct(png, &info);
     QEL_FREE(rows);
     return written;
+}
+
+bool qelImage::WritePNG(FILE* file) const {
+    png_structp png = CreatePNGWriteStruct();
+    if (!png) g_pSystem->Error("Failed creating png_ptr");
+    const bool written = WritePNG(file, png);
+    DestroyPNGWriteStruct(png);
+    return written;
+}
+
+bool qelImage::WritePNGFile(const char* path) const {
+    FILE* file = std::fopen(path, "wb");
+    if (!file) return false;
+    const bool written = WritePNG(file);
+    return std::fclose(file) == 0 && written;
 }

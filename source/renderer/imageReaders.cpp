@@ -70,12 +70,7 @@ void qelImage::ReadTGA(const uint8* data, size_t size) {
     const uint8* map = data + TGA_HEADER + idLength;
     const uint8* pixels = data + pixelsAt;
 
-    m_width = RoundToPowerOfTwo(width);
-    m_height = RoundToPowerOfTwo(height);
-    m_pictureWidth = width;
-    m_pictureHeight = height;
-    m_hasAlpha = 1;
-    Allocate();
+    Resize(width, height);
     for (int32 r = 0; r < height; r++) {
         uint8* out = Pixel(0, height - 1 - r);
         for (int32 column = 0; column < width; column++, out += 4) {
@@ -119,12 +114,7 @@ void qelImage::ReadBMP(const uint8* data, size_t size) {
     }
     const uint8* palette = data + BMP_HEADER;
 
-    m_pictureWidth = static_cast<int32>(width);
-    m_pictureHeight = static_cast<int32>(height);
-    m_width = RoundToPowerOfTwo(m_pictureWidth);
-    m_height = RoundToPowerOfTwo(m_pictureHeight);
-    m_hasAlpha = 1;
-    Allocate();
+    Resize(static_cast<int32>(width), static_cast<int32>(height));
     for (int32 r = 0; r < m_pictureHeight; r++) {
         const uint8* in = data + pixelsAt + static_cast<size_t>(r) * rowBytes;
         uint8* out = Pixel(0, m_pictureHeight - 1 - r);

@@ -66,10 +66,7 @@ void Restart() {
     g_pRenderPostProcess->Reload();
 }
 
-void PurgeRenderTargetCache() {
-    qelRenderTargetCache::PurgeTextures();
-    qelRenderTargetCache::PurgeRenderTargets();
-}
+void PurgeRenderTargetCache() { qelRenderTargetCache::Purge(); }
 
 // Blending by the destination colour and one turns a grey quad g into a
 // multiplication of the frame by (1 + g); a level above 1 takes a second quad.

@@ -5,6 +5,7 @@
 
 #include "core/cvar.h"
 #include "math/angle.h"
+#include "renderer/draw2D.h"
 #include "renderer/uniformBlocks.h"
 #include "system/system.h"
 
@@ -18,14 +19,6 @@ constexpr float DEFAULT_FOV = 74.0f;
 constexpr float DEG_TO_RAD = qelMath::PI / 180.0f;
 // The shadow volume's view is a little wider than the eye's.
 constexpr float CORNER_FOV_WIDENING = 0.2f;
-
-void WindowSize(float& width, float& height) {
-    int32 w = 0;
-    int32 h = 0;
-    g_pSystem->GetWindowSize(w, h);
-    width = static_cast<float>(w);
-    height = static_cast<float>(h);
-}
 
 qelMatrix TransposedRotation(const qelMatrix& m) {
     qelMatrix t = m;
@@ -78,7 +71,7 @@ void qelScreenRect::Clear() {
 
 void qelScreenRect::SetWindow() {
     minX = minY = 0.0f;
-    WindowSize(maxX, maxY);
+    Draw_WindowSize(maxX, maxY);
 }
 
 void qelScreenRect::Zero() { minX = minY = maxX = maxY = 0.0f; }
@@ -105,7 +98,7 @@ void qelScreenRect::Intersect(const qelScreenRect& other) {
 void qelScreenRect::ClampToWindow() {
     float width = 0.0f;
     float height = 0.0f;
-    WindowSize(width, height);
+    Draw_WindowSize(width, height);
     minX = std::max(minX, 0.0f);
     minY = std::max(minY, 0.0f);
     maxX = std::min(maxX, width);
@@ -120,7 +113,7 @@ qelRenderView::qelRenderView() {
 }
 
 void qelRenderView::SetViewSize() {
-    WindowSize(m_width, m_height);
+    Draw_WindowSize(m_width, m_height);
     m_aspect = m_width / m_height;
 }
 

@@ -119,12 +119,7 @@ protected:
     void WritePNG(const std::string& name) {
         qelImage image(2, 2);
         std::filesystem::create_directories((m_baseDir.Path() / name).parent_path());
-        FILE* file = std::fopen(m_baseDir.File(name).c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        png_structp png = qelImage::CreatePNGWriteStruct();
-        ASSERT_TRUE(image.WritePNG(file, png));
-        qelImage::DestroyPNGWriteStruct(png);
-        std::fclose(file);
+        ASSERT_TRUE(image.WritePNGFile(m_baseDir.File(name).c_str()));
     }
     qelMaterial* Load(const char* name, bool expectFound = true) {
         qelRefCountPtr<qelMaterial> holder;
@@ -378,20 +373,6 @@ protected:
         EXPECT_TRUE(shader->IsLinked()) << m_system.All();
         return shader;
     }
-    static GLint IntUniform(qelRHIShaderGL* shader, const char* name) {
-        const GLint location = qglGetUniformLocation(shader->m_program, name);
-        EXPECT_GE(location, 0) << name;
-        GLint value = -1;
-        qglGetUniformiv(shader->m_program, location, &value);
-        return value;
-    }
-    static float FloatUniform(qelRHIShaderGL* shader, const char* name) {
-        const GLint location = qglGetUniformLocation(shader->m_program, name);
-        EXPECT_GE(location, 0) << name;
-        float value = -1.0f;
-        qglGetUniformfv(shader->m_program, location, &value);
-        return value;
-    }
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, MaterialProgramGL, testing::Values(false), ModeName);
 
@@ -402,15 +383,15 @@ TEST_P(MaterialProgramGL, ShaderParametersReachTheCurrentProgram) {
     shader->Bind();
     shader->SetInt("uReflective", 5);
     Load("materials/test/third")->Bind();
-    EXPECT_EQ(IntUniform(shader, "uReflective"), 0);
-    EXPECT_EQ(IntUniform(shader, "uSteps"), 3);
-    EXPECT_FLOAT_EQ(FloatUniform(shader, "uGlow"), 0.5f);
+    EXPECT_EQ(UniformInt(shader, "uReflective"), 0);
+    EXPECT_EQ(UniformInt(shader, "uSteps"), 3);
+    EXPECT_FLOAT_EQ(UniformFloat(shader, "uGlow"), 0.5f);
     g_rhiShaderManagerGL.BindDefaultShader();
 }
 
 TEST_P(MaterialProgramGL, PseudoColourCheatShadesFlatInTheMaterialsOwnColour) {
     qelRHIShaderGL* shader = Program();
-    auto switchValue = [&] { return IntUniform(shader, "uPseduoColor"); };
+    auto switchValue = [&] { return UniformInt(shader, "uPseduoColor"); };
     auto diffuse = [] {
         float color[4];
         std::memcpy(color, BlockBytes(g_materialParamsBlock).data(), sizeof(color));

@@ -284,12 +284,7 @@ TEST_P(MeshGL, AStaticMeshIsDrawnWithItsMaterialsTexture) {
     const uint8 texels[8] = {255, 0, 0, 255, 0, 255, 0, 255};
     std::memcpy(halves.m_pData, texels, sizeof(texels));
     std::filesystem::create_directories(m_baseDir.Path() / "textures");
-    FILE* png = std::fopen(m_baseDir.File("textures/halves.png").c_str(), "wb");
-    ASSERT_NE(png, nullptr);
-    png_structp writer = qelImage::CreatePNGWriteStruct();
-    ASSERT_TRUE(halves.WritePNG(png, writer));
-    qelImage::DestroyPNGWriteStruct(writer);
-    std::fclose(png);
+    ASSERT_TRUE(halves.WritePNGFile(m_baseDir.File("textures/halves.png").c_str()));
     std::filesystem::create_directories(m_baseDir.Path() / "materials");
     std::ofstream(m_baseDir.File("materials/mesh.qmat"))
         << "material halves { cull back sampler \"diffuse\" 0 \"textures/halves.png\" "

@@ -20,7 +20,7 @@
 #include "renderer/postprocess/sao.h"
 #include "renderer/postprocess/ssao.h"
 #include "renderer/scene/renderSceneCvars.h"
-#include "renderer/sceneStandIn.h"
+#include "renderer/postProcessPassScene.h"
 #include "renderer/texture.h"
 #include "rhi/opengl/rhiShadersGL.h"
 #include "support/scopedCvar.h"
@@ -191,8 +191,8 @@ TEST_P(AmbientOcclusionGL, SSAOSendsTheClampedKernelSizeAllVectorsAndDrawsAtTheL
         {"override500", "1", "1", "500", "40", "3", 128, 40.0f, 3, 4.0f},
         {"override0", "2", "1", "0", "24", "0", 1, 24.0f, 0, 1.0f},
     };
-    const GLuint ssao = static_cast<qelRHIShaderGL*>(g_postProcessSSAO.Program())->m_program;
-    const GLuint blur = static_cast<qelRHIShaderGL*>(g_postProcessBilateralBlur.Program())->m_program;
+    const qelRHIShader* ssao = g_postProcessSSAO.Program();
+    const qelRHIShader* blur = g_postProcessBilateralBlur.Program();
     for (const SentCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedCvar overrideSettings(r_ssaooverridesettings, c.overrideSettings);
@@ -202,24 +202,15 @@ TEST_P(AmbientOcclusionGL, SSAOSendsTheClampedKernelSizeAllVectorsAndDrawsAtTheL
         qelRenderTargetCache::Clear();
         Occlude(c.mode, "");
 
-        GLfloat sentSize = 0.0f;  // read back converted, as an int uniform may be
-        qglGetUniformfv(ssao, qglGetUniformLocation(ssao, "uKernelSize"), &sentSize);
-        EXPECT_EQ(sentSize, static_cast<float>(c.expectedKernelSize));
+        EXPECT_EQ(UniformInt(ssao, "uKernelSize"), c.expectedKernelSize);
         EXPECT_EQ(qelPostProcessSSAO::KernelSize(), c.expectedKernelSize);
-        GLfloat sentRadius = 0.0f;
-        qglGetUniformfv(ssao, qglGetUniformLocation(ssao, "uOccludeRadius"), &sentRadius);
-        EXPECT_EQ(sentRadius, c.expectedRadius);
+        EXPECT_EQ(UniformFloat(ssao, "uOccludeRadius"), c.expectedRadius);
         // The last vector goes too, whatever size the kernel was built for.
-        GLfloat last[3] = {};
-        qglGetUniformfv(ssao, qglGetUniformLocation(ssao, "uSampleKernel[127]"), last);
+        const std::vector<float> last = UniformFloats(ssao, "uSampleKernel[127]", 3);
         const qelVec3& kept = qelPostProcessSSAO::SampleKernel()[127];
-        EXPECT_EQ(last[0], kept.x);
-        EXPECT_EQ(last[1], kept.y);
-        EXPECT_EQ(last[2], kept.z);
+        EXPECT_EQ(last, (std::vector<float>{kept.x, kept.y, kept.z}));
         EXPECT_GT(kept.UnitSq(), 0.0f);
-        GLfloat strides = 0.0f;
-        qglGetUniformfv(blur, qglGetUniformLocation(blur, "uStrides"), &strides);
-        EXPECT_EQ(strides, c.expectedStrides);
+        EXPECT_EQ(UniformFloat(blur, "uStrides"), c.expectedStrides);
 
         // The occlusion was drawn into a nearest-filtered texture of the
         // level's size; the blur draws into linear ones.
@@ -359,21 +350,12 @@ TEST_P(AmbientOcclusionGL, PoolsDoNotGrowOverAHundredFrames) {
         SCOPED_TRACE(mode);
         ScopedCvar aoMode(r_ambientOcclusionMode, mode);
         qelRenderTargetCache::Clear();
-        uint64 targets = 0;
-        uint64 textures = 0;
-        for (int frame = 0; frame < 100; frame++) {
-            g_pRenderScene->ApplyAmbientOcclusion(m_view);
-            g_pRenderScene->m_shadowBuffer = nullptr;
-            qelRenderTargetCache::PurgeTextures();
-            qelRenderTargetCache::PurgeRenderTargets();
-            if (frame == 2) {
-                targets = qelRenderTargetCache::RenderTargets().Count();
-                textures = qelRenderTargetCache::Textures().Count();
-            } else if (frame > 2) {
-                ASSERT_EQ(qelRenderTargetCache::RenderTargets().Count(), targets) << frame;
-                ASSERT_EQ(qelRenderTargetCache::Textures().Count(), textures) << frame;
-            }
-        }
+        passtest::ExpectPoolsSteadyOverAHundredFrames(
+            [this] {
+                g_pRenderScene->ApplyAmbientOcclusion(m_view);
+                g_pRenderScene->m_shadowBuffer = nullptr;
+            },
+            2);
     }
 }
 

@@ -9,7 +9,7 @@
 
 #include "renderer/postprocess/fxaa.h"
 #include "renderer/postprocess/smaa.h"
-#include "renderer/postProcessPassChecks.h"
+#include "renderer/postProcessPassScene.h"
 #include "renderer/sceneStandIn.h"
 #include "renderer/scene/renderSceneCvars.h"
 #include "support/scopedCvar.h"
@@ -104,12 +104,7 @@ protected:
         image.m_pData = pixels.data();
         image.m_width = image.m_pictureWidth = 4;
         image.m_height = image.m_pictureHeight = 4;
-        FILE* file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        png_structp png = qelImage::CreatePNGWriteStruct();
-        EXPECT_TRUE(image.WritePNG(file, png));
-        qelImage::DestroyPNGWriteStruct(png);
-        std::fclose(file);
+        EXPECT_TRUE(image.WritePNGFile(path.c_str()));
         image.m_pData = nullptr;
     }
 
@@ -126,7 +121,7 @@ protected:
 };
 
 TEST_P(AntiAliasingGL, ProgramsAreTheGamesOwnAndLink) {
-    passcheck::ExpectOwnProgramsLinked(
+    passtest::ExpectOwnProgramsLinked(
         {g_postProcessFXAA.Program(), g_postProcessSMAA.m_pEdgeDetectionProgram,
          g_postProcessSMAA.m_pBlendWeightsProgram, g_postProcessSMAA.m_pNeighborhoodBlendingProgram},
         {std::begin(PROGRAM_FILES), std::end(PROGRAM_FILES)}, m_system.Warnings());
@@ -175,7 +170,7 @@ TEST_P(AntiAliasingGL, EachRunsOnlyInItsOwnMode) {
 
 TEST_P(AntiAliasingGL, PoolsKeepTheirSizeOverAHundredFrames) {
     SetSceneColor(StairPicture());
-    passcheck::ExpectPoolsSteadyOverAHundredFrames([this] {
+    passtest::ExpectPoolsSteadyOverAHundredFrames([this] {
         for (const Technique& t : TECHNIQUES) Run(t);
     });
 }

@@ -12,7 +12,7 @@
 #include "game/mapInfo.h"
 #include "renderer/postprocess/bloom.h"
 #include "renderer/postprocess/saturation.h"
-#include "renderer/sceneStandIn.h"
+#include "renderer/postProcessPassScene.h"
 #include "rhi/opengl/rhiShadersGL.h"
 #include "support/scopedCvar.h"
 #include "support/standInGame.h"
@@ -26,25 +26,6 @@ class ScopedMap : public ScopedGame<> {
 public:
     explicit ScopedMap(const qelMapInfo& map) { (*this)->m_pCurrentMap = &map; }
 };
-
-std::vector<float> Uniform(qelRHIShader* shader, const char* name, int count) {
-    const uint32 program = static_cast<qelRHIShaderGL*>(shader)->m_program;
-    const GLint location = qglGetUniformLocation(program, name);
-    EXPECT_NE(location, -1) << name;
-    std::vector<float> v(4, 0.0f);
-    qglGetUniformfv(program, location, v.data());
-    v.resize(static_cast<size_t>(count));
-    return v;
-}
-
-float UniformFloat(qelRHIShader* shader, const char* name) { return Uniform(shader, name, 1)[0]; }
-
-int UniformInt(qelRHIShader* shader, const char* name) {
-    const uint32 program = static_cast<qelRHIShaderGL*>(shader)->m_program;
-    GLint value = -1;
-    qglGetUniformiv(program, qglGetUniformLocation(program, name), &value);
-    return value;
-}
 
 // Programs that fail to link for the life of the guard.
 class ScopedLinkFailure {
@@ -316,7 +297,7 @@ TEST_P(SaturationGL, ProgramReceivesTheMapValuesDampedByExposure) {
         ApplySaturation();
         qelRHIShader* program = g_postProcessSaturation.Program();
         EXPECT_NEAR(UniformFloat(program, "uSaturationPower"), c.expectedPower, 1e-5) << c.saturation << c.map;
-        EXPECT_EQ(Uniform(program, "uSaturationColor", 4), c.expectedColor) << c.saturation << c.map;
+        EXPECT_EQ(UniformFloats(program, "uSaturationColor", 4), c.expectedColor) << c.saturation << c.map;
     }
 }
 
@@ -327,22 +308,11 @@ TEST_P(BloomAndSaturationGL, PoolsDoNotGrowOverAHundredFrames) {
     qelMapInfo entry;
     entry.saturation_color[1] = 0.2f;
     ScopedMap map(entry);
-    auto frame = [&] {
+    const passtest::PoolSizes settled = passtest::ExpectPoolsSteadyOverAHundredFrames([this] {
         g_postProcessBloom.Apply(m_view);
         g_postProcessSaturation.Apply(m_view);
-        qelRenderTargetCache::Purge();
-    };
-    // A target released with its texture attached keeps that texture until
-    // its next attachment, so the second frame takes one more texture; from
-    // then on the two alternate.
-    frame();
-    frame();
-    const uint64 targets = qelRenderTargetCache::RenderTargets().Count();
-    const uint64 textures = qelRenderTargetCache::Textures().Count();
-    EXPECT_EQ(targets, 4u);  // three bloom levels and the saturation's scene-size copy
-    for (int i = 0; i < 98; i++) frame();
-    EXPECT_EQ(qelRenderTargetCache::RenderTargets().Count(), targets);
-    EXPECT_EQ(qelRenderTargetCache::Textures().Count(), textures);
+    });
+    EXPECT_EQ(settled.targets, 4u);  // three bloom levels and the saturation's scene-size copy
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulated, BloomGL, testing::Values(false), gltest::ModeName);

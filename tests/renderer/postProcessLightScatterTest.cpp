@@ -173,18 +173,11 @@ TEST_P(LightScatterGL, CornerSunAddsTheFadedShareOfTheLight) {
     EXPECT_NEAR(At(corner, W - 10, 10)[1], centred * 58.0 / 255.0, 2.0);
 }
 
-// A target released with its texture attached keeps that texture until it
-// gets the next one, so the pools settle after the second frame.
 TEST_P(LightScatterGL, PoolsDoNotGrowOverAHundredFrames) {
-    uint64 settled = 0;
-    for (int frame = 0; frame < 100; frame++) {
+    ExpectPoolsSteadyOverAHundredFrames([this] {
         PrepareSun(SUN_X, SUN_Y, 1.0f, SunSource(6.0f));
         g_postProcessLightScatter.Apply(m_view);
-        EndFrame();
-        if (frame == 1) settled = PooledObjects();
-        if (frame > 1) ASSERT_EQ(PooledObjects(), settled) << "frame " << frame;
-    }
-    EXPECT_GT(settled, 0u);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulated, LightScatterGL, testing::Values(false), gltest::ModeName);

@@ -336,17 +336,15 @@ TEST_P(MotionBlurGL, PoolsDoNotGrowOverAHundredFrames) {
     ScopedCvar perBone(r_perBoneMotionBlur, "3");
     ScopedCvar dilate(r_perBoneMotionBlurDilatePixels, "1");
     ScopedCvar screen(r_screenspacemotionblur, "3");
-    uint64 settled = 0;
-    for (int frame = 0; frame < 100; frame++) {
-        g_postProcessPerBoneMotionBlur.Apply(m_view);
-        // Turning one way and back again blurs every frame.
-        m_view.m_current.rotation = frame % 2 ? qelMatrix() : TurnWithChange(0.01);
-        g_postProcessScreenMotionBlur.Apply(m_view);
-        EndFrame();
-        if (frame == 2) settled = PooledObjects();
-        if (frame > 2) ASSERT_EQ(PooledObjects(), settled) << "frame " << frame;
-    }
-    EXPECT_GT(settled, 0u);
+    int frame = 0;
+    ExpectPoolsSteadyOverAHundredFrames(
+        [&] {
+            g_postProcessPerBoneMotionBlur.Apply(m_view);
+            // Turning one way and back again blurs every frame.
+            m_view.m_current.rotation = frame++ % 2 ? qelMatrix() : TurnWithChange(0.01);
+            g_postProcessScreenMotionBlur.Apply(m_view);
+        },
+        2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulated, MotionBlurGL, testing::Values(false), gltest::ModeName);

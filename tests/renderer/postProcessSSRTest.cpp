@@ -11,7 +11,7 @@
 #include "renderer/batchedVertices.h"
 #include "renderer/matrixStack.h"
 #include "renderer/postprocess/ssr.h"
-#include "renderer/postProcessPassChecks.h"
+#include "renderer/postProcessPassScene.h"
 #include "renderer/sceneStandIn.h"
 #include "support/scopedCvar.h"
 
@@ -104,7 +104,7 @@ protected:
 };
 
 TEST_P(ReflectionsGL, ProgramsAreTheGamesOwnAndLink) {
-    passcheck::ExpectOwnProgramsLinked({g_postProcessSSR.Program(), g_postProcessSSR.m_pWaterReflectionProgram},
+    passtest::ExpectOwnProgramsLinked({g_postProcessSSR.Program(), g_postProcessSSR.m_pWaterReflectionProgram},
                                        {PROGRAM_FILES[0], PROGRAM_FILES[1]}, m_system.Warnings());
 }
 
@@ -210,7 +210,7 @@ TEST_P(ReflectionsGL, NothingChangesWhenTheFrameSkipsReflections) {
 TEST_P(ReflectionsGL, PoolsKeepTheirSizeOverAHundredFrames) {
     ScopedCvar ssr(r_ssr, "1");
     ScopedCvar water(r_water_reflection, "1");
-    passcheck::ExpectPoolsSteadyOverAHundredFrames([this] { g_postProcessSSR.Apply(m_view); });
+    passtest::ExpectPoolsSteadyOverAHundredFrames([this] { g_postProcessSSR.Apply(m_view); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulated, ReflectionsGL, testing::Values(false), gltest::ModeName);

@@ -37,12 +37,7 @@ protected:
         qelImage image(2, 2);
         for (int i = 0; i < 4; i++) image.m_pData[i * 4] = 77, image.m_pData[i * 4 + 3] = 255;
         std::filesystem::create_directories((m_baseDir.Path() / name).parent_path());
-        FILE* file = std::fopen(m_baseDir.File(name).c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        png_structp png = qelImage::CreatePNGWriteStruct();
-        ASSERT_TRUE(image.WritePNG(file, png));
-        qelImage::DestroyPNGWriteStruct(png);
-        std::fclose(file);
+        ASSERT_TRUE(image.WritePNGFile(m_baseDir.File(name).c_str()));
     }
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, RenderResourcesGL, testing::Values(false), ModeName);

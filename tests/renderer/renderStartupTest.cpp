@@ -207,12 +207,7 @@ void WriteSolidPNG(const std::string& path, uint8 r, uint8 g, uint8 b) {
         pixel[0] = r, pixel[1] = g, pixel[2] = b, pixel[3] = 255;
     }
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    png_structp png = qelImage::CreatePNGWriteStruct();
-    ASSERT_TRUE(image.WritePNG(file, png));
-    qelImage::DestroyPNGWriteStruct(png);
-    std::fclose(file);
+    ASSERT_TRUE(image.WritePNGFile(path.c_str()));
 }
 
 constexpr const char* DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

@@ -3,6 +3,7 @@
 // mode with the renderer's blocks and a fresh matrix stack, and reading a
 // block's bytes back from wherever the mode keeps them.
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
@@ -47,6 +48,29 @@ protected:
     }
 };
 
+// A uniform's current value read back from the program in GL; the name must
+// be an active uniform.
+inline GLint UniformLocation(const qelRHIShader* shader, const char* name) {
+    const GLint location =
+        qglGetUniformLocation(static_cast<const qelRHIShaderGL*>(shader)->m_program, name);
+    EXPECT_NE(location, -1) << name;
+    return location;
+}
+inline std::vector<float> UniformFloats(const qelRHIShader* shader, const char* name, int count) {
+    std::vector<float> values(16, NAN);
+    const GLint location = UniformLocation(shader, name);
+    if (location != -1) qglGetUniformfv(static_cast<const qelRHIShaderGL*>(shader)->m_program, location, values.data());
+    values.resize(static_cast<size_t>(count));
+    return values;
+}
+inline float UniformFloat(const qelRHIShader* shader, const char* name) { return UniformFloats(shader, name, 1)[0]; }
+inline int UniformInt(const qelRHIShader* shader, const char* name) {
+    GLint value = -12345;
+    const GLint location = UniformLocation(shader, name);
+    if (location != -1) qglGetUniformiv(static_cast<const qelRHIShaderGL*>(shader)->m_program, location, &value);
+    return value;
+}
+
 // Records the developer prints the game would show (developer mode only).
 class DeveloperPrints : public RecordingSystem {
 public:
@@ -71,12 +95,7 @@ inline void SaveReadback(const std::vector<uint8>& pixels, int width, int height
     image.m_pData = copy.data();
     image.m_width = image.m_pictureWidth = width;
     image.m_height = image.m_pictureHeight = height;
-    FILE* file = std::fopen(("test-output/" + name + ".png").c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    png_structp png = qelImage::CreatePNGWriteStruct();
-    EXPECT_TRUE(image.WritePNG(file, png));
-    qelImage::DestroyPNGWriteStruct(png);
-    std::fclose(file);
+    EXPECT_TRUE(image.WritePNGFile(("test-output/" + name + ".png").c_str()));
 }
 
 }  // namespace rendertest

@@ -31,6 +31,9 @@ namespace scenetest {
 using gltest::H;
 using gltest::Pixel;
 using gltest::W;
+using rendertest::UniformFloat;
+using rendertest::UniformFloats;
+using rendertest::UniformInt;
 
 constexpr Pixel BACKGROUND = {64, 96, 128, 255};
 constexpr Pixel SQUARE = {255, 255, 255, 255};

@@ -27,12 +27,7 @@ protected:
                   "// two frames of smoke\ntexture \"textures/smoke.png\"\nsprite 0 0 0 64 64\nsprite 1 64 0 64 64\n");
         WriteText("sprites/early_sprite.txt", "sprite 0 0 0 32 32\ntexture \"textures/smoke.png\"\n");
         qelImage image(256, 128);
-        FILE* file = std::fopen(m_baseDir.File("textures/smoke.png").c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        png_structp png = qelImage::CreatePNGWriteStruct();
-        ASSERT_TRUE(image.WritePNG(file, png));
-        qelImage::DestroyPNGWriteStruct(png);
-        std::fclose(file);
+        ASSERT_TRUE(image.WritePNGFile(m_baseDir.File("textures/smoke.png").c_str()));
     }
     void TearDown() override {
         qelSprite::FreeAll();

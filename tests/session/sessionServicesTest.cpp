@@ -413,12 +413,7 @@ TEST_F(SessionServicesTest, CursorTexturesAndHotSpot) {
     qelImage image(4, 2);
     std::memset(image.m_pData, 200, image.SizeInBytes());
     std::filesystem::create_directories(m_baseDir.Path() / "gfx");
-    FILE* file = std::fopen(m_baseDir.File("gfx/cursor.png").c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    png_structp png = qelImage::CreatePNGWriteStruct();
-    ASSERT_TRUE(image.WritePNG(file, png));
-    qelImage::DestroyPNGWriteStruct(png);
-    std::fclose(file);
+    ASSERT_TRUE(image.WritePNGFile(m_baseDir.File("gfx/cursor.png").c_str()));
 
     qelSessionLocal session;
     session.LoadCursor();

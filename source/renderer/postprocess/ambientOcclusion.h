@@ -1,6 +1,5 @@
 #pragma once
-// What the two ambient-occlusion passes share: their stand-down rule, their
-// pooled targets and the tail that takes the occlusion they drew to the
+// What the two ambient-occlusion passes share: the tail that takes the occlusion they drew to the
 // deferred lighting's shadow buffer.
 
 #include "core/types.h"
@@ -8,10 +7,6 @@
 
 class qelRHIRenderTarget;
 
-// Split-screen views are too small for occlusion to pay for itself.
-bool AmbientOcclusion_StandsDown();
-// A pooled target of the size with a pooled RGBA8 nearest texture attached.
-qelRHIRenderTarget* AmbientOcclusion_Target(int32 width, int32 height);
 // Scales the drawn occlusion to the scene size, blurs it (unless
 // "r_aoDisableBlur" is set) and writes it over the shadow buffer; returns
 // the drawn target and the scaled one to the cache.

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "renderer/draw2D.h"
-#include "renderer/renderTargetCache.h"
 #include "renderer/scene/renderScene.h"
 #include "rhi/rhi.h"
 #include "rhi/rhiState.h"
@@ -16,13 +15,6 @@ constexpr int32 STAGE_HORIZONTAL = 0;
 constexpr int32 STAGE_VERTICAL = 1;
 // Deeper levels are not worth blurring at a smaller size than an eighth.
 constexpr int32 DEEPEST_SHIFT = 3;
-
-qelRHIRenderTarget* BlurTarget(int32 width, int32 height) {
-    qelRHIRenderTarget* target = qelRenderTargetCache::GetRenderTarget(width, height, RBB_COLOR);
-    target->AttachColor(0, qelRenderTargetCache::GetTexture(target, RTPF_RGBA8, RTDF_RGBA, RTF_LINEAR), RTPF_RGBA8,
-                        0);
-    return target;
-}
 
 void DrawStage(qelRHIShader* program, qelRHIRenderTarget* into, qelRHITexture* depth, qelRHITexture* source,
                int32 stage) {
@@ -68,12 +60,12 @@ void qelPostProcessBilateralBlur::Apply(qelRefCountPtr<qelRHIRenderTarget>& targ
                                                          : g_pRenderScene->GBufferTexture(GBUFFER_DEPTH));
     if (!depth.IsValid()) return;
 
-    qelRefCountPtr<qelRHIRenderTarget> horizontal(BlurTarget(width, height));
+    qelRefCountPtr<qelRHIRenderTarget> horizontal(PostProcess_PooledTarget(width, height));
     DrawStage(m_pProgram, horizontal.Get(), depth.Get(), target->m_colorTextures[0].Get(), STAGE_HORIZONTAL);
 
     target->Detach(0);
     target = nullptr;
-    target = BlurTarget(width, height);
+    target = PostProcess_PooledTarget(width, height);
     DrawStage(m_pProgram, target.Get(), depth.Get(), horizontal->m_colorTextures[0].Get(), STAGE_VERTICAL);
 
     horizontal->Detach(0);

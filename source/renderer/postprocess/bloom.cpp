@@ -5,7 +5,6 @@
 #include "game/gameLoop.h"
 #include "game/mapInfo.h"
 #include "renderer/draw2D.h"
-#include "renderer/renderTargetCache.h"
 #include "renderer/scene/renderScene.h"
 #include "rhi/rhi.h"
 #include "rhi/rhiState.h"
@@ -25,9 +24,7 @@ constexpr float EXPOSURE_EASING = 0.1f;
 // The pooled target and its RGB8 texture: the texture goes back to its own
 // pool when the caller detaches it.
 qelRHIRenderTarget* TakeLevelTarget(int32 size) {
-    qelRHIRenderTarget* target = qelRenderTargetCache::GetRenderTarget(size, size, RBB_COLOR);
-    target->AttachColor(0, qelRenderTargetCache::GetTexture(target, RTPF_RGB8, RTDF_RGB, RTF_LINEAR), RTPF_RGB8, 0);
-    return target;
+    return PostProcess_PooledTarget(size, size, RTF_LINEAR, RTPF_RGB8, RTDF_RGB);
 }
 
 void BindTarget(qelRHIRenderTarget* target, qelRHITexture* source) {

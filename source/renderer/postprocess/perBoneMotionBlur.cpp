@@ -6,7 +6,6 @@
 #include "core/session.h"
 #include "renderer/draw2D.h"
 #include "renderer/postprocess/motionBlurSamples.h"
-#include "renderer/renderTargetCache.h"
 #include "renderer/scene/renderScene.h"
 #include "rhi/rhi.h"
 
@@ -44,9 +43,7 @@ constexpr float TARGET_FRAME_MS = 16.666668f;
 // A pooled target with a pooled RGBA8 linear texture attached, bound and
 // cleared to opaque black.
 void BeginPooledTarget(qelRefCountPtr<qelRHIRenderTarget>& target, int32 width, int32 height) {
-    target = qelRenderTargetCache::GetRenderTarget(width, height, RBB_COLOR);
-    target->AttachColor(0, qelRenderTargetCache::GetTexture(target.Get(), RTPF_RGBA8, RTDF_RGBA, RTF_LINEAR),
-                        RTPF_RGBA8, 0);
+    target = PostProcess_PooledTarget(width, height);
     Draw_BeginRenderTarget(target.Get(), 0.0f, 0.0f, 0.0f, 1.0f);
 }
 

@@ -5,7 +5,9 @@
 // them in its own fixed order.
 
 #include "core/types.h"
+#include "rhi/rhiEnums.h"
 
+class qelRHIRenderTarget;
 class qelRHIShader;
 class qelRenderView;
 
@@ -63,6 +65,14 @@ extern qelRenderPostProcess* g_pRenderPostProcess;
 
 // A pass draws only with programs that exist and linked.
 bool PostProcess_ProgramUsable(const qelRHIShader* program);
+// More than one local player view is on the screen: the passes that cost
+// the most per view stand down.
+bool PostProcess_SplitScreen();
+// A pooled colour target of the size with a pooled texture of the format
+// attached as colour 0 (the attachment holds the texture's reference).
+qelRHIRenderTarget* PostProcess_PooledTarget(int32 width, int32 height, rhiTextureFilter_t filter = RTF_LINEAR,
+                                             rhiPixelFormat_t pixelFormat = RTPF_RGBA8,
+                                             rhiDataFormat_t dataFormat = RTDF_RGBA);
 // Draws the scene colour through the bound program into a temporary
 // scene-size target, then copies that back over the scene colour without
 // blending.

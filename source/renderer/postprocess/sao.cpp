@@ -44,7 +44,7 @@ void qelPostProcessSAO::MipLevelSize(int32 level, int32 sceneWidth, int32 sceneH
 }
 
 void qelPostProcessSAO::Apply(qelRenderView& view) {
-    if (AmbientOcclusion_StandsDown() || r_ambientOcclusionMode.GetInt() != 3) return;
+    if (PostProcess_SplitScreen() || r_ambientOcclusionMode.GetInt() != 3) return;
     if (!PostProcess_ProgramUsable(m_pProgram) || !PostProcess_ProgramUsable(CopyDepthMipProgram())) return;
     if (!g_pRenderScene->m_shadowBuffer.IsValid() || !g_pRenderScene->m_gBuffer.IsValid()) return;
     qelRHIState* state = qelRHI::cState;
@@ -62,7 +62,7 @@ void qelPostProcessSAO::Apply(qelRenderView& view) {
     }
 
     qelRefCountPtr<qelRHIRenderTarget> drawn(
-        AmbientOcclusion_Target(g_sceneRenderSize.width, g_sceneRenderSize.height));
+        PostProcess_PooledTarget(g_sceneRenderSize.width, g_sceneRenderSize.height, RTF_NEAREST));
     Draw_BeginRenderTarget(drawn.Get(), 1.0f, 1.0f, 1.0f, 1.0f);
     m_pProgram->Bind();
     state->SetActiveTextureUnit(0);

@@ -91,9 +91,7 @@ void qelPostProcessScreenMotionBlur::Apply(qelRenderView& view) {
     depth->Get2DTexture()->CopyFromFramebuffer(scene->m_gBuffer.Get(), 0, 0, 0);
 
     qelRefCountPtr<qelRHIRenderTarget> half =
-        qelRenderTargetCache::GetRenderTarget(g_sceneRenderSize.width / 2, g_sceneRenderSize.height / 2, RBB_COLOR);
-    half->AttachColor(0, qelRenderTargetCache::GetTexture(half.Get(), RTPF_RGBA8, RTDF_RGBA, RTF_LINEAR), RTPF_RGBA8,
-                      0);
+        PostProcess_PooledTarget(g_sceneRenderSize.width / 2, g_sceneRenderSize.height / 2);
     Draw_BeginRenderTarget(half.Get(), 0.0f, 0.0f, 0.0f, 0.0f);
     // The half-size image keeps the strength in its alpha: colour weighted by
     // it, alpha as it is, so that the blend back weighs blur and scene once.

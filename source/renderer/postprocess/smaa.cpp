@@ -4,7 +4,6 @@
 
 #include "renderer/draw2D.h"
 #include "renderer/renderResources.h"
-#include "renderer/renderTargetCache.h"
 #include "renderer/scene/renderScene.h"
 #include "renderer/scene/renderSceneCvars.h"
 #include "rhi/rhi.h"
@@ -33,9 +32,7 @@ qelRHITexture* GPUTexture(const qelRefCountPtr<qelTexture>& texture) {
 
 // A scene-size target with a pooled RGBA8 linear texture, bound and cleared.
 qelRHIRenderTarget* BeginSceneSizeTarget(qelRefCountPtr<qelRHIRenderTarget>& target) {
-    target = qelRenderTargetCache::GetRenderTarget(g_sceneRenderSize.width, g_sceneRenderSize.height, RBB_COLOR);
-    target->AttachColor(0, qelRenderTargetCache::GetTexture(target.Get(), RTPF_RGBA8, RTDF_RGBA, RTF_LINEAR),
-                        RTPF_RGBA8, 0);
+    target = PostProcess_PooledTarget(g_sceneRenderSize.width, g_sceneRenderSize.height);
     Draw_BeginRenderTarget(target.Get(), 0.0f, 0.0f, 0.0f, 0.0f);
     return target.Get();
 }

@@ -8,7 +8,6 @@
 #include "renderer/draw2D.h"
 #include "renderer/postprocess/ambientOcclusion.h"
 #include "renderer/renderResources.h"
-#include "renderer/renderTargetCache.h"
 #include "renderer/scene/renderScene.h"
 #include "renderer/scene/renderSceneCvars.h"
 #include "renderer/texture.h"
@@ -82,7 +81,7 @@ void qelPostProcessSSAO::BuildKernel(int32 size) {
 
 void qelPostProcessSSAO::Apply(qelRenderView& view) {
     const int32 mode = r_ambientOcclusionMode.GetInt();
-    if (AmbientOcclusion_StandsDown() || (mode != 1 && mode != 2) || !PostProcess_ProgramUsable(m_pProgram)) return;
+    if (PostProcess_SplitScreen() || (mode != 1 && mode != 2) || !PostProcess_ProgramUsable(m_pProgram)) return;
     if (!g_pRenderScene->m_shadowBuffer.IsValid() || !g_pRenderScene->m_gBuffer.IsValid()) return;
     qelRHIState* state = qelRHI::cState;
     state->ResetTextureUnits();
@@ -96,7 +95,7 @@ void qelPostProcessSSAO::Apply(qelRenderView& view) {
 
     const int32 level = std::clamp(settings.downsampleLevel, 0, MAX_DOWNSAMPLE_LEVEL);
     qelRefCountPtr<qelRHIRenderTarget> drawn(
-        AmbientOcclusion_Target(g_sceneRenderSize.width >> level, g_sceneRenderSize.height >> level));
+        PostProcess_PooledTarget(g_sceneRenderSize.width >> level, g_sceneRenderSize.height >> level, RTF_NEAREST));
     Draw_BeginRenderTarget(drawn.Get(), 1.0f, 1.0f, 1.0f, 1.0f);
 
     m_pProgram->Bind();

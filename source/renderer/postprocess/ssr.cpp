@@ -1,9 +1,7 @@
 #include "renderer/postprocess/ssr.h"
 
 #include "framework/refCount.h"
-#include "game/gameLoop.h"
 #include "renderer/draw2D.h"
-#include "renderer/renderTargetCache.h"
 #include "renderer/renderView.h"
 #include "renderer/scene/renderScene.h"
 #include "rhi/rhi.h"
@@ -23,8 +21,6 @@ namespace {
 constexpr int32 BLUR_SIZE = 512;
 constexpr float BLUR_RADIUS = 1.25f;
 
-int32 ActiveLocalPlayers() { return qelGame::cLocal ? qelGame::cLocal->CountActiveLocalPlayers() : 0; }
-
 // The view's size drives the uniform block that the reflection programs read
 // to turn window positions into view rays.
 void ResizeView(qelRenderView& view, int32 width, int32 height) {
@@ -37,10 +33,6 @@ void ResizeView(qelRenderView& view, int32 width, int32 height) {
 void BindUnit(int32 unit, qelRHITexture* texture) {
     qelRHI::cState->SetActiveTextureUnit(unit);
     qelRHI::cState->BindTexture(texture);
-}
-
-void AttachPooledTexture(qelRHIRenderTarget* target, rhiTextureFilter_t filter) {
-    target->AttachColor(0, qelRenderTargetCache::GetTexture(target, RTPF_RGBA8, RTDF_RGBA, filter), RTPF_RGBA8, 0);
 }
 
 }  // namespace
@@ -60,7 +52,7 @@ void qelPostProcessSSR::Shutdown() {
 }
 
 void qelPostProcessSSR::Apply(qelRenderView& view) {
-    if (ActiveLocalPlayers() > 1) return;
+    if (PostProcess_SplitScreen()) return;
     const bool screenSpace = r_ssr.GetBool();
     const bool water = r_water_reflection.GetBool();
     if (!screenSpace && !water) return;
@@ -76,9 +68,7 @@ void qelPostProcessSSR::Apply(qelRenderView& view) {
     state->SetScissor(true);
     ResizeView(view, width / 2, height / 2);
 
-    qelRefCountPtr<qelRHIRenderTarget> reflection =
-        qelRenderTargetCache::GetRenderTarget(width / 2, height / 2, RBB_COLOR);
-    AttachPooledTexture(reflection.Get(), RTF_NEAREST);
+    qelRefCountPtr<qelRHIRenderTarget> reflection = PostProcess_PooledTarget(width / 2, height / 2, RTF_NEAREST);
     Draw_BeginRenderTarget(reflection.Get(), 0.0f, 0.0f, 0.0f, 0.0f);
     if (water) DrawWaterReflections(view);
     if (screenSpace) DrawScreenSpaceReflections();
@@ -129,8 +119,7 @@ void qelPostProcessSSR::DrawScreenSpaceReflections() {
 // Two passes from the same source, across then along, the second blended
 // over the first.
 void qelPostProcessSSR::Blur(qelRHIRenderTarget* source, qelRefCountPtr<qelRHIRenderTarget>& blurred) {
-    blurred = qelRenderTargetCache::GetRenderTarget(BLUR_SIZE, BLUR_SIZE, RBB_COLOR);
-    AttachPooledTexture(blurred.Get(), RTF_LINEAR);
+    blurred = PostProcess_PooledTarget(BLUR_SIZE, BLUR_SIZE);
     m_pBlurProgram->Bind();
     m_pBlurProgram->SetInt("uBlurType", 0);
     m_pBlurProgram->SetFloat("uBlurRadius", BLUR_RADIUS);

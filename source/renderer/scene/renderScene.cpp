@@ -1,6 +1,5 @@
 #include "renderer/scene/renderScene.h"
 
-#include "game/gameLoop.h"
 #include "renderer/draw2D.h"
 #include "renderer/postprocess/bloom.h"
 #include "renderer/postprocess/fxaa.h"
@@ -12,7 +11,6 @@
 #include "renderer/postprocess/smaa.h"
 #include "renderer/postprocess/ssao.h"
 #include "renderer/postprocess/ssr.h"
-#include "renderer/renderTargetCache.h"
 #include "renderer/scene/renderSceneCvars.h"
 #include "rhi/rhi.h"
 
@@ -43,14 +41,10 @@ qelRHITexture* ColorTexture(const qelRefCountPtr<qelRHIRenderTarget>& target, in
 // The deferred lighting's shadow buffer: white means unshadowed, and the
 // ambient occlusion and the shadow maps darken it.
 void MakeShadowBuffer(qelRefCountPtr<qelRHIRenderTarget>& shadowBuffer) {
-    shadowBuffer = qelRenderTargetCache::GetSceneRenderTarget(RBB_COLOR);
-    shadowBuffer->AttachColor(0, qelRenderTargetCache::GetTexture(shadowBuffer.Get(), RTPF_RGBA8, RTDF_RGBA, RTF_LINEAR),
-                              RTPF_RGBA8, 0);
+    shadowBuffer = PostProcess_PooledTarget(g_sceneRenderSize.width, g_sceneRenderSize.height);
     Draw_BeginRenderTarget(shadowBuffer.Get(), 1.0f, 1.0f, 1.0f, 1.0f);
     qelRenderScene_SetSceneViewport();
 }
-
-int32 ActiveLocalPlayers() { return qelGame::cLocal ? qelGame::cLocal->CountActiveLocalPlayers() : 0; }
 
 }  // namespace
 
@@ -61,9 +55,7 @@ void qelRenderScene::DrawFullScreenQuad(uint32 rgba) {
 }
 
 void qelRenderScene::BindSceneRenderTarget(qelRefCountPtr<qelRHIRenderTarget>& target) {
-    target = qelRenderTargetCache::GetSceneRenderTarget(RBB_COLOR);
-    target->AttachColor(0, qelRenderTargetCache::GetTexture(target.Get(), RTPF_RGBA8, RTDF_RGBA, RTF_LINEAR),
-                        RTPF_RGBA8, 0);
+    target = PostProcess_PooledTarget(g_sceneRenderSize.width, g_sceneRenderSize.height);
     qelRHI::cState->BindRenderTarget(target.Get());
     qelRHI::cState->SetClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     qelRHI::cState->Clear(RBB_COLOR);
@@ -123,7 +115,7 @@ void qelRenderScene::ApplyPostProcessChain(qelRenderView& view) {
         g_postProcessSaturation.Apply(view);
     }
     g_postProcessLightScatter.Apply(view);
-    if (ActiveLocalPlayers() <= 1) g_postProcessScreenMotionBlur.Apply(view);
+    if (!PostProcess_SplitScreen()) g_postProcessScreenMotionBlur.Apply(view);
     if (r_antialiasmode.GetInt() == 1) {
         g_postProcessFXAA.Apply(view);
     } else if (r_antialiasmode.GetInt() == 2) {

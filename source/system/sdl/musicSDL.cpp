@@ -64,13 +64,7 @@ int32 qelMusicSDL::Play(const qelStr& name, bool loop) {
     path += name;
     ReleaseSource();
     m_pStream = qelStdioStream_FromFile(path.c_str());
-    if (m_pStream) m_pMusic = Mix_LoadMUS_RW(m_pStream, 0);
-    if (!m_pMusic) {
-        g_pSystem->Warning("qelMusicSDL::Play: %s\n", SDL_GetError());
-        ReleaseSource();
-        return 0;
-    }
-    return StartTrack(loop);
+    return LoadAndStart(loop);
 }
 
 int32 qelMusicSDL::PlayMemory(void* buffer, int32 size, bool loop) {
@@ -79,6 +73,11 @@ int32 qelMusicSDL::PlayMemory(void* buffer, int32 size, bool loop) {
     ReleaseSource();
     m_pMemory = buffer;
     m_pStream = SDL_RWFromConstMem(buffer, size);
+    return LoadAndStart(loop);
+}
+
+// The track of the stream just opened (none when it could not be opened).
+int32 qelMusicSDL::LoadAndStart(bool loop) {
     if (m_pStream) m_pMusic = Mix_LoadMUS_RW(m_pStream, 0);
     if (!m_pMusic) {
         g_pSystem->Warning("qelMusicSDL::Play: %s\n", SDL_GetError());

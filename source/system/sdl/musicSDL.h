@@ -34,6 +34,7 @@ public:
 
 private:
     void ReleaseSource();
+    int32 LoadAndStart(bool loop);
     int32 StartTrack(bool loop);
 
     bool m_bPlaying = false;

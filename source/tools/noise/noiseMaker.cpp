@@ -42,12 +42,7 @@ void FillRotations(qelImage& image) {
 bool WriteImage(const std::filesystem::path& path, const qelImage& image) {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    png_structp png = qelImage::CreatePNGWriteStruct();
-    const bool written = image.WritePNG(file, png);
-    qelImage::DestroyPNGWriteStruct(png);
-    return std::fclose(file) == 0 && written;
+    return image.WritePNGFile(path.c_str());
 }
 
 }  // namespace
