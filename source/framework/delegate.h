@@ -147,9 +147,11 @@ qelSharedPtr<qelDelegateCallbackBase> qelMakeDelegate(const char* name, T* objec
 class qelDelegateMap {
 public:
     using chain_t = qelSharedPtr<qelDelegateCallbackBase>;
-    // A handler that fires an event whose handler fires an event ... stops
-    // here: deeper firing is refused with a warning.
-    static constexpr int32 MAX_FIRING_DEPTH = 32;
+    // Firing an event that is already firing on the same table is endless
+    // recursion and is refused with a warning. Chains of other events and
+    // tables, as a level wires its actors, nest freely up to this depth,
+    // which keeps handlers that make fresh objects off the end of the stack.
+    static constexpr int32 MAX_FIRING_DEPTH = 1024;
 
     qelDelegateMap() = default;
     qelDelegateMap(const qelDelegateMap&) = delete;
@@ -173,8 +175,9 @@ public:
 private:
     template <typename F>
     void Fire(const char* name, F&& call);
-    // False (with a warning) when firing is already nested too deep.
-    static bool EnterFiring(const char* name);
+    // False (with a warning) when the event is already firing on this table
+    // or firing is nested too deep.
+    bool EnterFiring(const char* name) const;
     static void LeaveFiring();
 
     // Keyed by the head delegate's own name text.
@@ -183,7 +186,8 @@ private:
 
 template <typename F>
 void qelDelegateMap::Fire(const char* name, F&& call) {
-    const auto* node = m_chains.Find(name ? name : "");
+    if (!name) name = "";
+    const auto* node = m_chains.Find(name);
     if (!node) return;
     if (!EnterFiring(name)) return;
     // The walk holds each delegate it stands on, so a handler may let go of

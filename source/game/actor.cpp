@@ -49,8 +49,6 @@ constexpr const char* TYPED_CLASSES[] = {
     "qelModeStateComponent",  "qelLightComponent",     "qelSunLightComponent",
 };
 
-bool IsFinite(const qelVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 bool LocalOrHost() {
     const netRole_t role = g_pNetwork->GetRole();
     return role == NETROLE_LOCAL || role == NETROLE_HOST;
@@ -162,7 +160,7 @@ void qelActor::InflictDamage(qelDamageInfo& info) {
 void qelActor::Damage(qelDamageInfo& info) {
     if (bStale || (Flags & AF_NODAMAGE)) return;
     // One bad value from data or a script would poison the actor for good.
-    if (!std::isfinite(info.hits) || !std::isfinite(Health) || !IsFinite(vOrigin)) {
+    if (!std::isfinite(info.hits) || !std::isfinite(Health)) {
         g_pSystem->Warning("qelActor::Damage: ignored a hit with a value that is not a number (hits %f, health %f)\n",
                            info.hits, Health);
         return;
@@ -439,7 +437,12 @@ void qelActor::Deserialize(qelBlockArchive& archive) {
     qelBlockArchive components;
     if (archive.HasFailed() || !archive.ReadNextArchive(components)) return;
     const int32 count = components.GetBlockCount();
-    for (int32 i = 0; i < count && !components.HasFailed(); i++) components.ReadObject(qelComponent::s_runtimeClass);
+    for (int32 i = 0; i < count && !components.HasFailed(); i++) {
+        // ReadObject made only a component; one whose record failed before it
+        // found its owner belongs to no actor and would be lost.
+        auto* component = static_cast<qelComponent*>(components.ReadObject(qelComponent::s_runtimeClass));
+        if (component && !component->GetOwner()) delete component;
+    }
     if (components.HasFailed()) {
         archive.FailLoad(qelStr::Format("%s %i: components: %s", GetClassName(), objID, components.GetError()));
     }

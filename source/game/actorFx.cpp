@@ -74,6 +74,34 @@ qelVec3 ScaledBy(const qelVec3& scale, const qelVec3& factors) {
     return qelVec3(scale.x * factors.x, scale.y * factors.y, scale.z * factors.z);
 }
 
+// The operands of a command, in the form of the file: 'v' a braced vector,
+// 'f' a number, separated by commas inside parentheses.
+const char* OperandForm(int32 opcode) {
+    switch (opcode) {
+        case FX_WAIT: case FX_TRANS: case FX_PLAY_SOUND: case FX_SET_OUTLINE_THICKNESS: return "f";
+        case FX_RANDOM_WAIT: case FX_FADE_TRANS: return "ff";
+        case FX_COLOR: case FX_SCALE: return "vf";
+        case FX_FADE_COLOR: case FX_FADE_SCALE: return "vff";
+        case FX_COLOR_OUTLINE: return "v";
+        default: return "";
+    }
+}
+
+int32 OperandCount(int32 opcode) {
+    int32 count = 0;
+    for (const char* c = OperandForm(opcode); *c; c++) count += *c == 'v' ? 3 : 1;
+    return count;
+}
+
+// True when a program position is the start of a command.
+bool IsCommandStart(const qelArray<float>& program, int64 position) {
+    int64 at = 0;
+    while (at < position && at < static_cast<int64>(program.Length())) {
+        at += 1 + OperandCount(static_cast<int32>(program[static_cast<uint32>(at)]));
+    }
+    return at == position && position < static_cast<int64>(program.Length());
+}
+
 }  // namespace
 
 // Reads the next float of the program; past its end the program is over.
@@ -136,6 +164,9 @@ void qelActorFxState::Run(qelActor& actor) {
     for (int32 step = 0; step < MAX_STEPS_PER_TICK; step++) {
         if (!Execute(actor)) return;
     }
+    // Cut short by the limit: the state is the last command run, which took
+    // effect at once; the next tick goes on from the counter.
+    state = FX_IDLE;
 }
 
 // Runs one opcode; false when the program gives the tick back.
@@ -288,8 +319,14 @@ void qelActorFxState::Deserialize(qelBlockArchive& archive) {
     if (!found.IsValid()) return;
     program = found;
     programStart = program->begin();
-    const bool inside = position >= 0 && position < static_cast<int64>(program->Length());
-    programCounter = programStart + (inside ? position : 0);
+    programCounter = programStart;
+    // A position that is no command's start would read an operand as an
+    // opcode: the program starts again instead.
+    if (IsCommandStart(*program, position)) {
+        programCounter += position;
+    } else {
+        state = FX_IDLE;
+    }
 }
 
 namespace {
@@ -317,23 +354,11 @@ constexpr fxCommand_t FX_COMMANDS[] = {
     {"remove", FX_REMOVE},
 };
 
-// The operands of a command, in the form of the file: 'v' a braced vector,
-// 'f' a number, separated by commas inside parentheses.
-const char* OperandForm(int32 opcode) {
-    switch (opcode) {
-        case FX_WAIT: case FX_TRANS: case FX_PLAY_SOUND: case FX_SET_OUTLINE_THICKNESS: return "f";
-        case FX_RANDOM_WAIT: case FX_FADE_TRANS: return "ff";
-        case FX_COLOR: case FX_SCALE: return "vf";
-        case FX_FADE_COLOR: case FX_FADE_SCALE: return "vff";
-        case FX_COLOR_OUTLINE: return "v";
-        default: return "";
-    }
-}
-
-int32 OperandCount(int32 opcode) {
-    int32 count = 0;
-    for (const char* c = OperandForm(opcode); *c; c++) count += *c == 'v' ? 3 : 1;
-    return count;
+// The interpreter turns a sound id into an int: one that no int holds is
+// refused here (a float holds 2147483647 as 2147483648).
+void CheckSoundID(qelLexer* lexer, float id) {
+    if (id >= -2147483648.0f && id < 2147483648.0f) return;
+    g_parser.Error("play_sound: sound id %s is beyond the range of an int", lexer->GetToken());
 }
 
 void ReadOperands(qelLexer* lexer, int32 opcode, qelArray<float>& program) {
@@ -350,6 +375,7 @@ void ReadOperands(qelLexer* lexer, int32 opcode, qelArray<float>& program) {
             program.Push(v.z);
         } else {
             program.Push(lexer->GetFloat());
+            if (opcode == FX_PLAY_SOUND) CheckSoundID(lexer, program[program.Length() - 1]);
         }
     }
     lexer->ExpectTokenType(TK_RPAREN);

@@ -32,6 +32,17 @@ uint64 ReadLinkID(qelBlockArchive& archive) {
     return id;
 }
 
+// A load that fails half-way leaves the list as it found it: the objects it
+// made are unlinked (an actor lets go of its components there) and freed.
+// Their links were never resolved, so nothing outside them counts them.
+void DiscardObjectsAfter(qelGameObjectNode* lastBefore) {
+    while (lastBefore->next != &qelGameObject::List()) {
+        qelGameObject* object = lastBefore->next->owner;
+        object->Unlink();
+        if (object->CanDelete()) delete object;
+    }
+}
+
 }  // namespace
 
 qelSaveManager* g_pSaveManager = &s_saveManager;
@@ -83,6 +94,9 @@ void qelSaveManager::WriteGameObjects(qelBlockArchive& archive) {
 bool qelSaveManager::ReadGameObjects(qelBlockArchive& archive) {
     qelBlockArchive nested;
     if (!archive.ReadNextArchive(nested)) return false;
+    // New objects link themselves at the tail: what follows this node is the load's.
+    qelGameObjectNode* const lastBefore = qelGameObject::List().prev;
+    const int32 serialBefore = qelGameObject::GetSerialCounter();
     const int32 objectCount = nested.GetBlockCount() - 1;
     qelStr error;
     for (int32 i = 0; i < objectCount && error.IsEmpty() && !nested.HasFailed(); i++) {
@@ -92,7 +106,10 @@ bool qelSaveManager::ReadGameObjects(qelBlockArchive& archive) {
     if (error.IsEmpty() && (nested.HasFailed() || !nested.ReadNext(serial))) error = nested.GetError();
     if (!error.IsEmpty()) {
         g_pSystem->Warning("qelSaveManager::ReadGameObjects: %s\n", error.c_str());
+        // The queued links point into the objects about to go.
         ClearObjectLinks();
+        DiscardObjectsAfter(lastBefore);
+        qelGameObject::SetSerialCounter(serialBefore);
         return false;
     }
     qelGameObject::SetSerialCounter(serial);

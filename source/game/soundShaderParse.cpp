@@ -76,8 +76,9 @@ void qelSoundShaderManagerLocal::ParseShader(qelLexer* lexer, qelSoundShader* sh
         return;
     }
     ParseShaderKeys(lexer, shader);
-    assert(shader->type >= 0);
-    if (shader->type >= 0) AddToTypeList(shader);
+    // A negative type was refused where it was read.
+    if (shader->type < 0) g_parser.Error("%s: a shader with entries declares no type", shader->path.c_str());
+    AddToTypeList(shader);
     // The count only bounds the loop: a file cannot make us reserve memory.
     for (int32 i = 0; i < count; i++) {
         qelSoundShaderEntry* entry = shader->entries.Push(qelSoundShaderEntry());
@@ -101,7 +102,9 @@ void qelSoundShaderManagerLocal::ParseShaderKeys(qelLexer* lexer, qelSoundShader
         } else if (Is(lexer, "weight")) {
             shader->weight = NumberValue(lexer);
         } else if (Is(lexer, "type")) {
+            // Types index the array of type lists.
             shader->type = NumberValue(lexer);
+            if (shader->type < 0) g_parser.Error("%s: type %i is below 0", shader->path.c_str(), shader->type);
             if (shader->type > qelSoundShader::MAX_TYPE) {
                 g_parser.Error("%s: type %i is above %i", shader->path.c_str(), shader->type, qelSoundShader::MAX_TYPE);
             }

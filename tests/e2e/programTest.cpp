@@ -109,6 +109,36 @@ TEST(Program, MountsThePackagesAndReadsConfigurationFromThem) {
     EXPECT_NE(config.find("seta cl_maxfps \"25\"\n"), std::string::npos) << config;
 }
 
+// A mod's damaged sound shader or actor effect is read at every start: the
+// game ends with the parser's message naming the file, not with an abort.
+TEST(Program, AModsHostileShaderOrEffectEndsStartWithTheParsersError) {
+    struct HostileFile {
+        const char* path;
+        const char* text;
+        const char* message;
+    };
+    const HostileFile files[] = {
+        {"sounds/shaders/untyped.qsnd", "sounds [1] = { weight = 1 { } }\n",
+         "sounds/shaders/untyped.qsnd : sounds/shaders/untyped.qsnd: a shader with entries declares no type"},
+        {"sounds/shaders/negative.qsnd", "sounds [1] = {\ntype = -3 { } }\n",
+         "sounds/shaders/negative.qsnd : sounds/shaders/negative.qsnd: type -3 is below 0\n(line = 2"},
+        {"actorfx/loud.qafx", "loud {\n $play_sound( 3000000000 ) }\n",
+         "actorfx/loud.qafx : play_sound: sound id 3000000000 is beyond the range of an int\n(line = 2"},
+    };
+    for (const HostileFile& file : files) {
+        SCOPED_TRACE(file.path);
+        TempDir dir;
+        std::filesystem::create_directories(dir.Path() / "mods");
+        ZipWriter mod;
+        mod.Add(file.path, file.text, ZipEntrySpec::DEFLATED);
+        mod.WriteTo(dir.File("mods/hostile.qpf"));
+        RunningGame game(dir, {});
+        ASSERT_TRUE(game.Spawned());
+        EXPECT_EQ(game.WaitForExit(), 1) << dir.Read("stderr.txt");
+        EXPECT_NE(dir.Read("stderr.txt").find(file.message), std::string::npos) << dir.Read("stderr.txt");
+    }
+}
+
 // Sound and music as a modder's configuration uses them: the sound system
 // reports its sources and a music file under the base path reaches the mixer
 // (its disk driver writes the mix to a file).

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -122,30 +123,81 @@ TEST(Delegates, AHandlerWhoseObjectIsGoneIsPassedOver) {
     EXPECT_EQ(log, (std::vector<std::string>{"revoked"}));
 }
 
+// Fires an event on a table from its handler: the same one (recursion) or
+// the next of a chain.
 class Echo : public qelBindable {
 public:
     explicit Echo(qelDelegateMap* table) : m_table(table) {}
     void OnEvent() {
         m_calls++;
-        m_table->Invoke("OnTrigger");
+        if (m_table) m_table->Invoke("OnTrigger");
     }
     qelDelegateMap* m_table;
     int32 m_calls = 0;
 };
 
-TEST(Delegates, AnEventFiringItselfStopsAtTheDepthCap) {
+TEST(Delegates, AnEventReenteredOnItsOwnTableIsRefused) {
     qelDelegateMap table;
     Echo echo(&table);
     table.Add(qelMakeDelegate("OnTrigger", &echo, &Echo::OnEvent));
     RecordingSystem messages;
     table.Invoke("OnTrigger");
-    EXPECT_EQ(echo.m_calls, qelDelegateMap::MAX_FIRING_DEPTH);
+    EXPECT_EQ(echo.m_calls, 1);
     ASSERT_EQ(messages.Warnings().size(), 1u);
-    EXPECT_NE(messages.Warnings()[0].find("\"OnTrigger\""), std::string::npos);
+    EXPECT_EQ(messages.Warnings()[0], "qelDelegateMap: \"OnTrigger\" not fired: it is already firing on this table\n");
     EXPECT_EQ(qelDelegateMap::FiringDepth(), 0);
-    // The cap is on depth, not on count: the next firing runs again.
+    // Refusal is about nesting, not about count: the next firing runs again.
     table.Invoke("OnTrigger");
-    EXPECT_EQ(echo.m_calls, 2 * qelDelegateMap::MAX_FIRING_DEPTH);
+    EXPECT_EQ(echo.m_calls, 2);
+}
+
+// Tables[i]'s handler fires tables[i + 1]; the last fires `last`.
+struct EchoChain {
+    explicit EchoChain(int32 length, qelDelegateMap* last = nullptr) : tables(static_cast<size_t>(length)) {
+        for (int32 i = 0; i < length; i++) {
+            echoes.emplace_back(i + 1 < length ? &tables[static_cast<size_t>(i) + 1] : last);
+        }
+        for (int32 i = 0; i < length; i++) {
+            tables[static_cast<size_t>(i)].Add(
+                qelMakeDelegate("OnTrigger", &echoes[static_cast<size_t>(i)], &Echo::OnEvent));
+        }
+    }
+    int32 Calls() const {
+        int32 calls = 0;
+        for (const Echo& echo : echoes) calls += echo.m_calls;
+        return calls;
+    }
+    std::vector<qelDelegateMap> tables;
+    std::deque<Echo> echoes;
+};
+
+TEST(Delegates, ALongChainOfTablesFiresToItsEnd) {
+    RecordingSystem messages;
+    EchoChain chain(500);
+    chain.tables[0].Invoke("OnTrigger");
+    EXPECT_EQ(chain.Calls(), 500);
+    EXPECT_TRUE(messages.Warnings().empty());
+
+    // A ring: the last table fires the first again, which is refused there.
+    EchoChain ring(3);
+    ring.echoes[2].m_table = &ring.tables[0];
+    ring.tables[1].Invoke("OnTrigger");
+    EXPECT_EQ(ring.Calls(), 3);
+    ASSERT_EQ(messages.Warnings().size(), 1u);
+    EXPECT_NE(messages.Warnings()[0].find("already firing"), std::string::npos);
+}
+
+TEST(Delegates, NestingBeyondTheDepthCapIsRefused) {
+    // Fresh tables all the way down (objects spawned by the handlers, say)
+    // never re-enter one: the cap keeps them off the end of the stack.
+    RecordingSystem messages;
+    EchoChain chain(qelDelegateMap::MAX_FIRING_DEPTH + 5);
+    chain.tables[0].Invoke("OnTrigger");
+    EXPECT_EQ(chain.Calls(), qelDelegateMap::MAX_FIRING_DEPTH);
+    ASSERT_EQ(messages.Warnings().size(), 1u);
+    EXPECT_EQ(messages.Warnings()[0], "qelDelegateMap: \"OnTrigger\" not fired: events nested " +
+                                          std::to_string(qelDelegateMap::MAX_FIRING_DEPTH) + " deep\n");
+    EXPECT_EQ(qelDelegateMap::FiringDepth(), 0);
 }
 
 class TableOwner : public qelBindable {

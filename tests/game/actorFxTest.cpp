@@ -19,7 +19,7 @@ const MountedPackage::FileList EFFECTS = {
      "grow { $scale( { 2 2 2 }, 0.5 ) $color( { 1 2 3 }, 0.25 ) $color_outline( { 4 5 6 } ) }\n"
      "instant { $trans( 100 ) $fade_trans( 0, 0 ) $set_outline_thickness( 3 ) }\n"
      "colors { $fade_color( { 255 0 0 }, 1, 1 ) $clear_outline $remove }\n"},
-    {"actorfx/loops.qafx", "spin { $trans( 1 ) $repeat }\n"},
+    {"actorfx/loops.qafx", "spin { $trans( 1 ) $repeat }\nchime { $play_sound( 4 ) $play_sound( 5 ) $repeat }\n"},
     {"actorfx/notes.txt", "ignored { $bogus }\n"},
 };
 
@@ -103,12 +103,33 @@ TEST_F(ActorFxTest, AFadeOfNoLengthLandsAtOnce) {
 
 TEST_F(ActorFxTest, ALoopWithoutAPauseIsReportedAndCannotHoldTheTick) {
     const std::vector<std::string> warnings = m_messages.Warnings();
-    ASSERT_EQ(warnings.size(), 1u);
+    ASSERT_EQ(warnings.size(), 2u);
     EXPECT_EQ(warnings[0], "qelActorFxManager::Load: actorfx/loops.qafx: \"spin\" repeats without a wait or a fade\n");
     m_actor->RunFxEvent("spin");
     Run(3);
     EXPECT_TRUE(m_actor->fxState.running);
     EXPECT_EQ(m_actor->fxState.opacity, 1.0f);
+}
+
+// Counts the sounds its effects play, in order.
+class SoundCountingActor : public qelActor {
+public:
+    void PlaySound(int32 index) override { sounds.push_back(index); }
+    std::vector<int32> sounds;
+};
+
+TEST_F(ActorFxTest, ALoopCutShortByTheStepLimitGoesOnAtTheNextTick) {
+    auto* actor = new SoundCountingActor;
+    actor->RunFxEvent("chime");
+    actor->fxState.Run(*actor);
+    const size_t firstTick = actor->sounds.size();
+    ASSERT_GT(firstTick, 0u);
+    for (int32 tick = 0; tick < 3; tick++) actor->fxState.Run(*actor);
+    EXPECT_TRUE(actor->fxState.running);
+    // Each tick runs as many steps as the first, and the next tick starts
+    // where the last one stopped: the two sounds keep alternating.
+    EXPECT_GE(actor->sounds.size(), 4 * firstTick - 3);
+    for (size_t i = 0; i < actor->sounds.size(); i++) ASSERT_EQ(actor->sounds[i], i % 2 == 0 ? 4 : 5) << i;
 }
 
 TEST_F(ActorFxTest, ASaveMidFadeResumesOnTheSameValues) {
@@ -132,7 +153,14 @@ TEST_F(ActorFxTest, ASaveMidFadeResumesOnTheSameValues) {
     EXPECT_EQ(restored->fxState.opacity, 9.0f);
 }
 
-TEST_F(ActorFxTest, ARestoredCounterOutsideTheProgramRestartsIt) {
+// "hold" is wait (1), 2, trans (3), 7, end (15): commands start at 0, 2 and 4.
+struct RestoredCounterCase {
+    int64 position;
+    int64 expected;
+};
+
+TEST_F(ActorFxTest, ARestoredCounterThatIsNoCommandStartRestartsTheProgram) {
+    const RestoredCounterCase cases[] = {{1000000, 0}, {-1, 0}, {1, 0}, {3, 0}, {5, 0}, {2, 2}, {4, 4}};
     m_actor->RunFxEvent("hold");
     qelBlockArchive archive(qelBlockArchive::NEW);
     m_actor->fxState.Serialize(archive);
@@ -140,19 +168,36 @@ TEST_F(ActorFxTest, ARestoredCounterOutsideTheProgramRestartsIt) {
     qelBlockArchive copy(archive);
     qelBlockArchive nested;
     ASSERT_TRUE(copy.ReadNextArchive(nested));
-    qelBlockArchive patched(qelBlockArchive::NEW);
-    for (int32 block = 0; block < 24; block++) patched.AddBlockFrom(nested, block);
-    patched.Write(int64{1000000});
-    qelBlockArchive outer(qelBlockArchive::NEW);
-    outer.AddArchive(patched);
-    auto* restored = new qelActor;
-    restored->fxState.Deserialize(outer);
-    EXPECT_EQ(restored->fxState.programCounter, restored->fxState.programStart);
-    restored->fxState.Run(*restored);
-    EXPECT_EQ(restored->fxState.state, 1) << "waiting, from the start";
+    for (const RestoredCounterCase& c : cases) {
+        SCOPED_TRACE(c.position);
+        qelBlockArchive patched(qelBlockArchive::NEW);
+        for (int32 block = 0; block < 24; block++) patched.AddBlockFrom(nested, block);
+        patched.Write(c.position);
+        qelBlockArchive outer(qelBlockArchive::NEW);
+        outer.AddArchive(patched);
+        auto* restored = new qelActor;
+        restored->fxState.Deserialize(outer);
+        EXPECT_EQ(restored->fxState.programCounter - restored->fxState.programStart, c.expected);
+        if (c.expected != 0) continue;
+        restored->fxState.Run(*restored);
+        EXPECT_EQ(restored->fxState.state, 1) << "waiting, from the start";
+        EXPECT_EQ(restored->fxState.timer, 2.0f);
+    }
 }
 
 using ActorFxDeathTest = GameObjectListTest;
+
+TEST_F(ActorFxDeathTest, ASoundIdBeyondTheIntRangeIsTheParsersError) {
+    // A float holds 2147483647 as 2147483648, which no int holds either.
+    for (const char* id : {"3000000000", "-3000000000", "2147483647"}) {
+        SCOPED_TRACE(id);
+        MountedPackage package(MountedPackage::FileList{
+            {"actorfx/big.qafx", std::string("ok { $play_sound( 2 ) }\nbig { $trans( 1 )\n $play_sound( ") + id + " ) }\n"}});
+        EXPECT_EXIT(g_pActorFxManager->Load("actorfx/big.qafx"), testing::ExitedWithCode(1),
+                    std::string("actorfx/big.qafx : play_sound: sound id ") + id +
+                        " is beyond the range of an int\n\\(line = 3");
+    }
+}
 
 TEST_F(ActorFxDeathTest, AnUnknownCommandIsFatal) {
     MountedPackage package(MountedPackage::FileList{{"actorfx/bad.qafx", "broken { $trans( 1 ) $bogus }\n"}});

@@ -132,6 +132,7 @@ struct DamagedCase {
     int32 newValue;
     bool stringWithoutNul;
     const char* expectedError;
+    bool empty = false;  // the block holds no bytes
 };
 
 void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
@@ -142,7 +143,13 @@ const DamagedCase DAMAGED_CASES[] = {
     {"wrong property count", 2, nullptr, 9, false, "10 registered"},
     {"vector in a short block", 3 + 7, nullptr, 1, false, "holds 8 bytes, fewer than the 12 read"},
     {"string without its NUL", 3 + 8, nullptr, 0, true, "without its terminating NUL"},
+    // The save's other object, read before the actor, has id OTHER_ID.
+    {"owner that is no actor", 0, nullptr, 101, false, "TestComponent: owner 101 is a TestGameObject, not an actor"},
+    {"empty header block", 1, nullptr, 0, false, "holds 0 bytes, fewer than the 4 read", true},
 };
+
+constexpr int32 SERIAL_BEFORE = 100;
+constexpr int32 OTHER_ID = SERIAL_BEFORE + 1;
 
 // Rebuilds the nested record of the actor's first component with one change.
 qelBlockArchive DamagedComponent(qelComponent& component, const DamagedCase& c) {
@@ -155,6 +162,8 @@ qelBlockArchive DamagedComponent(qelComponent& component, const DamagedCase& c) 
         if (block == c.block && c.stringWithoutNul) {
             const char text[8] = {'n', 'o', ' ', 'e', 'n', 'd', '!', '!'};
             record.AddBlock(text, 8);
+        } else if (block == c.block && c.empty) {
+            record.AddBlock(&c.newValue, 0);
         } else if (block == c.block) {
             record.Write(c.newValue);
         } else {
@@ -166,8 +175,11 @@ qelBlockArchive DamagedComponent(qelComponent& component, const DamagedCase& c) 
 
 class DamagedSaveTest : public GameObjectListTest, public testing::WithParamInterface<DamagedCase> {};
 
-TEST_P(DamagedSaveTest, FailsTheLoadWithAMessage) {
+TEST_P(DamagedSaveTest, FailsTheLoadWithAMessageAndLeavesTheListAsItWas) {
     const DamagedCase& c = GetParam();
+    qelGameObject::SetSerialCounter(SERIAL_BEFORE);
+    auto* other = new TestGameObject;
+    ASSERT_EQ(other->objID, OTHER_ID);
     auto* actor = new qelActor;
     qelComponent* component = actor->AddComponent("TestComponent", false);
     // The actor's blocks with its component list replaced.
@@ -181,17 +193,26 @@ TEST_P(DamagedSaveTest, FailsTheLoadWithAMessage) {
     for (int32 block = 0; block + 1 < actorBlocks.GetBlockCount(); block++) actorRecord.AddBlockFrom(actorBlocks, block);
     actorRecord.AddArchive(components);
     qelBlockArchive list(qelBlockArchive::NEW);
+    list.WriteObject(*other);
     list.AddArchive(actorRecord);
     list.Write(qelGameObject::GetSerialCounter());
     qelBlockArchive save(qelBlockArchive::NEW);
     save.AddArchive(list);
     ClearList();
+    ASSERT_EQ(TestComponent::s_live, 0);
+    auto* kept = new TestGameObject;
+    const int32 serial = qelGameObject::GetSerialCounter();
 
     RecordingSystem messages;
     EXPECT_FALSE(g_pSaveManager->ReadGameObjects(save));
     const std::vector<std::string> warnings = messages.Warnings();
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find(c.expectedError), std::string::npos) << warnings[0];
+    // The half-read objects and their components are gone.
+    EXPECT_EQ(TestComponent::s_live, 0);
+    EXPECT_EQ(qelGameObject::First(), kept);
+    EXPECT_EQ(ListLength(), 1);
+    EXPECT_EQ(qelGameObject::GetSerialCounter(), serial);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedSaveTest, testing::ValuesIn(DAMAGED_CASES),

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <limits>
 #include <ostream>
 
@@ -60,6 +62,7 @@ struct DamageCase {
     float expectedHealth;
     const char* expectedLog;
     const char* expectedWarning;  // null for none
+    float originX = 0.0f;
 };
 
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
@@ -78,6 +81,8 @@ const DamageCase DAMAGE_CASES[] = {
      "qelActor::Damage: ignored a hit with a value that is not a number (hits nan, health 50.000000)\n"},
     {"dead flag cleared while health is left", 50.0f, AF_DEAD, false, {10.0f}, 40.0f, "pre target damage(50) ",
      nullptr},
+    {"an origin that is not a number takes hits", 50.0f, 0, false, {10.0f}, 40.0f, "pre target damage(50) ", nullptr,
+     NOT_A_NUMBER},
 };
 
 class DamageTest : public GameObjectListTest, public testing::WithParamInterface<DamageCase> {};
@@ -88,6 +93,7 @@ TEST_P(DamageTest, HitsDeathAndEventsInOrder) {
     auto* inflictor = new qelActor;
     target->Health = c.health;
     target->Flags = c.flags;
+    target->vOrigin.x = c.originX;
     DamageListener listener(*target, *inflictor);
     listener.cancelNext = c.cancelFirst;
     RecordingSystem messages;
@@ -122,6 +128,63 @@ TEST_F(GameObjectListTest, KillTwiceFiresDeathOnceAndRemovesBothTimes) {
     EXPECT_EQ(listener.log, "death ");
     EXPECT_TRUE(actor->bStale);
     EXPECT_TRUE(actor->Flags & AF_DEAD);
+}
+
+// One link of a relay, as a level wires it: when its actor is triggered, it
+// triggers the next. It notes how deep in the stack each link ran.
+class RelayLink : public qelBindable {
+public:
+    RelayLink(qelActor& actor, qelActor* next) : m_next(next) {
+        actor.m_events.Add(qelMakeDelegate("OnTrigger", this, &RelayLink::OnTrigger));
+    }
+    void OnTrigger(void* instigator) {
+        fired++;
+        // The frame itself: a sanitizer may move locals off the stack.
+        stackAddress = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+        if (m_next) m_next->Trigger(static_cast<qelGameObject*>(instigator));
+    }
+    qelActor* m_next;
+    int32 fired = 0;
+    uintptr_t stackAddress = 0;
+};
+
+struct Relay {
+    explicit Relay(int32 length) {
+        for (int32 i = 0; i < length; i++) actors.push_back(new qelActor);
+        for (int32 i = 0; i < length; i++) {
+            links.emplace_back(*actors[static_cast<size_t>(i)], i + 1 < length ? actors[static_cast<size_t>(i) + 1] : nullptr);
+        }
+    }
+    std::vector<qelActor*> actors;
+    std::deque<RelayLink> links;
+};
+
+TEST_F(GameObjectListTest, ARelayOfTwoHundredActorsFiresToItsEnd) {
+    RecordingSystem messages;
+    Relay relay(200);
+    relay.actors[0]->Trigger(nullptr);
+    for (const RelayLink& link : relay.links) ASSERT_EQ(link.fired, 1);
+    EXPECT_TRUE(messages.Warnings().empty());
+
+    // The stack that the deepest chain the events allow would take, by what
+    // a link of this relay takes, stays well inside the main thread's stack.
+    const uintptr_t perLink = (relay.links.front().stackAddress - relay.links.back().stackAddress) / 199;
+    rlimit limit = {};
+    ASSERT_EQ(getrlimit(RLIMIT_STACK, &limit), 0);
+    const uintptr_t stack = limit.rlim_cur == RLIM_INFINITY ? uintptr_t{8} << 20 : limit.rlim_cur;
+    std::printf("stack per link: %zu bytes, %zu at the depth cap of %i\n", static_cast<size_t>(perLink),
+                static_cast<size_t>(perLink * qelDelegateMap::MAX_FIRING_DEPTH), qelDelegateMap::MAX_FIRING_DEPTH);
+    EXPECT_LT(perLink * qelDelegateMap::MAX_FIRING_DEPTH, stack / 4);
+}
+
+TEST_F(GameObjectListTest, ARelayThatLoopsBackStopsAtTheActorItStartedFrom) {
+    RecordingSystem messages;
+    Relay relay(40);
+    relay.links.back().m_next = relay.actors.front();
+    relay.actors[0]->Trigger(nullptr);
+    for (const RelayLink& link : relay.links) ASSERT_EQ(link.fired, 1);
+    ASSERT_EQ(messages.Warnings().size(), 1u);
+    EXPECT_EQ(messages.Warnings()[0], "qelDelegateMap: \"OnTrigger\" not fired: it is already firing on this table\n");
 }
 
 TEST_F(GameObjectListTest, AnActorBeyondTheWorldLimitIsPulledBackAndKilled) {
@@ -233,13 +296,14 @@ TEST_F(GameObjectListTest, ReleasingComponentsInTheWalkFreesTheActorInTheSameVis
     actor->AddComponent("TestComponent", false);
     actor->AddComponent("TestPlainComponent", false);
     actor->Remove();
-    const int32 id = actor->objID;
+    // The token outlives the actor and tells whether it was destroyed.
+    const qelSharedPtr<qelLiveness> actorLives = actor->LivenessToken();
     Walk();
     EXPECT_FALSE(InList(actor));
+    EXPECT_FALSE(actorLives->m_bAlive) << "the actor was freed, not only unlinked";
     EXPECT_EQ(log.entries, (std::vector<std::string>{"TestComponent:release"}));
     EXPECT_EQ(after->ticks, 1);
     EXPECT_EQ(ListLength(), 1);
-    (void)id;
 }
 
 // Answers every message box with Exit and shows its text on stderr.

@@ -14,6 +14,9 @@
 class TestComponent : public qelComponent {
     QEL_DECLARE_CLASS(TestComponent)
 public:
+    TestComponent() { s_live++; }
+    ~TestComponent() override { s_live--; }
+
     void RegisterProperties(qelPropertyList& list) override {
         AddProperty(list, &intValue, "int", int32{5});
         AddProperty(list, &shortValue, "short", int16{-3});
@@ -52,6 +55,8 @@ public:
     int32 onceValue = 0;
 
     static inline std::vector<std::string>* s_log = nullptr;
+    // How many exist, to tell a freed component from a leaked one.
+    static inline int32 s_live = 0;
 };
 
 class TestDerivedComponent : public TestComponent {

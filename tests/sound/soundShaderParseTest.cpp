@@ -157,7 +157,11 @@ TEST_F(SoundShaderTest, MalformedFilesAreFatal) {
         {"sounds [1] = { type = 1 { wavefile = abc } }", "Expected a string, but found: abc"},
         {"sounds [1] = { type = 65536 { } }", "sounds/shaders/bad.qsnd: type 65536 is above 65535"},
         {"sounds [1] = { type = 1 { delay = 1 ", "Expected \\}, but found"},
-        {"sounds [1] = { volume_min = 10 { } }", "shader->type >= 0"},
+        // Every shader of the folder loads at start: a bad type must name its
+        // file rather than reach an assertion.
+        {"sounds [1] = { volume_min = 10 { } }", "sounds/shaders/bad.qsnd: a shader with entries declares no type"},
+        {"sounds [2] = { type = -1 { } { } }", "sounds/shaders/bad.qsnd: type -1 is below 0"},
+        {"sounds [1] = { weight = 2\n type = -70000 { } }", "sounds/shaders/bad.qsnd: type -70000 is below 0\n\\(line = 2"},
     };
     for (const FatalCase& c : cases) {
         SCOPED_TRACE(c.text);
