@@ -139,7 +139,8 @@ void Draw_SetSceneScissor(const qelScreenRect& rect) {
     float windowWidth = 0.0f;
     float windowHeight = 0.0f;
     Draw_WindowSize(windowWidth, windowHeight);
-    const float referenceWidth = g_sceneSizeOverride.width > 0 ? static_cast<float>(g_sceneSizeOverride.width) : windowWidth;
+    const float referenceWidth =
+        g_sceneSizeOverride.width > 0 ? static_cast<float>(g_sceneSizeOverride.width) : windowWidth;
     const float referenceHeight =
         g_sceneSizeOverride.height > 0 ? static_cast<float>(g_sceneSizeOverride.height) : windowHeight;
     const float sx = SceneScale(g_sceneRenderSize.width, referenceWidth);

@@ -117,8 +117,9 @@ TEST(ConsoleProgram, AnUnderscoreTypedQuicklyKeepsItsShift) {
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
 
     const int typed = TypeUntilTheGameEnds(
-        game, TypeIntoTheGame(game, "xdotool key --delay 15 grave End BackSpace BackSpace BackSpace BackSpace "
-                                    "BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace && "
+        game, TypeIntoTheGame(game, "xdotool key --delay 15 grave End BackSpace BackSpace BackSpace "
+                                    "BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace "
+                                    "BackSpace BackSpace && "
                                     "xdotool type --delay 15 'r_fov 90' && xdotool key Return && "
                                     "xdotool type --delay 15 quit && xdotool key Return"));
     const bool quit = game.Ended();

@@ -128,7 +128,8 @@ TEST_P(SpriteDeathTest, ARectangleReachingBeyondTheNumberRangeIsTheParsersError)
         {"sprite 5 -2147483648 0 -1 1", "sprite 5: the rectangle -2147483648 0 -1 1 reaches beyond"},
     };
     for (const auto& c : cases) {
-        WriteText("sprites/huge_sprite.txt", (std::string("texture \"textures/smoke.png\"\n") + c.frame + "\n").c_str());
+        const std::string text = std::string("texture \"textures/smoke.png\"\n") + c.frame + "\n";
+        WriteText("sprites/huge_sprite.txt", text.c_str());
         EXPECT_EXIT(qelSprite::Get("sprites/huge"), testing::ExitedWithCode(1),
                     std::string("huge_sprite\\.txt : ") + c.message)
             << c.frame;
