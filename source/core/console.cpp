@@ -141,8 +141,7 @@ bool qelConsole::ProcessInput(const qelInputEvent& event) {
     if (event.type == IEV_MOUSE) return false;
     if (event.type == IEV_MOUSEDOWN) return ProcessMouseButton(event);
 
-    m_bCapsLock = g_pInput->IsCapsLockOn();
-    m_bShift = g_pInput->IsShiftDown(event.code);
+    SampleModifiers(event);
     TrackRepeat(event);
     if (!m_bShown) {
         if (event.type != IEV_KEYDOWN || event.code != KEY_BACKQUOTE) return false;
@@ -160,6 +159,20 @@ bool qelConsole::ProcessInput(const qelInputEvent& event) {
         default: EditKey(event.code); break;
     }
     return true;
+}
+
+// A key event says which modifiers were held when it happened; the live
+// state, read later, may already have moved on.
+void qelConsole::SampleModifiers(const qelInputEvent& event) {
+    if (Input_CarriesModifiers(event)) {
+        m_bCapsLock = (event.extra & KEYMOD_CAPSLOCK) != 0;
+        m_bShift = (event.extra & KEYMOD_SHIFT) != 0;
+        m_bCtrl = (event.extra & KEYMOD_CTRL) != 0;
+        return;
+    }
+    m_bCapsLock = g_pInput->IsCapsLockOn();
+    m_bShift = g_pInput->IsShiftDown(event.code);
+    m_bCtrl = g_pInput->IsCtrlDown(event.code);
 }
 
 // The wheel scrolls the shown console; other buttons go on to the game.
@@ -200,7 +213,7 @@ void qelConsole::EditKey(int32 key) {
         case KEY_PAGEUP: ScrollUp(); break;
         case KEY_PAGEDOWN: ScrollDown(); break;
         default:
-            if (key == 'v' && g_pInput->IsCtrlDown(key)) {
+            if (key == 'v' && m_bCtrl) {
                 Paste();
             } else {
                 TypeCharacter(key);
@@ -230,7 +243,7 @@ void qelConsole::Paste() {
 // ---- key repeat ----
 
 void qelConsole::TrackRepeat(const qelInputEvent& event) {
-    if (m_bShift || g_pInput->IsCtrlDown(event.code) || event.code == KEY_TAB || event.code == KEY_ENTER) return;
+    if (m_bShift || m_bCtrl || event.code == KEY_TAB || event.code == KEY_ENTER) return;
     m_repeatKey = event.code;
     if (event.type == IEV_KEYDOWN) {
         if (!m_bKeyHeld) {

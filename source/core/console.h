@@ -73,6 +73,7 @@ private:
     void Show();
     void Hide();
     bool ProcessMouseButton(const qelInputEvent& event);
+    void SampleModifiers(const qelInputEvent& event);
     void TrackRepeat(const qelInputEvent& event);
     void EditKey(int32 key);
     void TypeCharacter(int32 key);
@@ -107,6 +108,7 @@ private:
     bool m_bShown = false;
     bool m_bShift = false;
     bool m_bCapsLock = false;
+    bool m_bCtrl = false;
 
     bool m_bKeyHeld = false;
     bool m_bRepeating = false;

@@ -66,6 +66,7 @@ void qelDefManager::Parse(qelLexer* lexer) {
         m_names.Push(lexer->GetToken());
         lexer->ExpectTokenType(TK_LBRACE);
         ReadPairs(lexer, dict, nullptr);
+        CheckEntry(m_names.Last().c_str(), *dict);
     }
 }
 

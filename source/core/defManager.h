@@ -43,6 +43,9 @@ protected:
     // Reads key and value pairs up to '}' (or the end of the text) into one
     // or two dictionaries; a key without a value is dropped.
     static void ReadPairs(qelLexer* lexer, qelDict* dict, qelDict* second);
+    // Called for each block once it is read, while its file is still open, so
+    // that a value its user cannot take is the parser's error at its place.
+    virtual void CheckEntry(const char* name, const qelDict& dict) {}
 
     qelHashList<qelDict> m_entries;
     qelArray<qelStr> m_names;

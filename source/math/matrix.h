@@ -60,6 +60,9 @@ public:
 
     // The affine inverse; a singular 3x3 block gives an unchanged copy.
     qelMatrix Inverse() const;
+    // The inverse of all sixteen elements, for matrices that are not affine
+    // (projections); a singular matrix gives an unchanged copy.
+    qelMatrix GeneralInverse() const;
 
     // Lengths of rows 0, 1 and 2.
     qelVec3 GetScale() const;

@@ -1,16 +1,33 @@
 #include "renderer/draw2D.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/assert.h"
 #include "renderer/batchedVertices.h"
 #include "renderer/matrixStack.h"
 #include "renderer/renderResources.h"
+#include "renderer/renderView.h"
+#include "renderer/scene/renderScene.h"
 #include "rhi/rhi.h"
 #include "system/system.h"
 
 namespace {
 
+// Beyond any window on either side, and far enough inside the 32-bit range
+// that the scissor's sums cannot leave it: an empty rectangle (+1e30 ..
+// -1e30) stays empty.
+constexpr float PIXEL_LIMIT = 16777216.0f;
+
+int32 TruncatePixel(float value) {
+    if (std::isnan(value)) return 0;
+    return static_cast<int32>(std::clamp(value, -PIXEL_LIMIT, PIXEL_LIMIT));
+}
+
+// Scene pixels per reference pixel; a reference without a size maps one to one.
+float SceneScale(int32 sceneSize, float referenceSize) {
+    return referenceSize > 0.0f ? static_cast<float>(sceneSize) / referenceSize : 1.0f;
+}
 
 qelMatrix Ortho(float left, float top, float right, float bottom) {
     qelMatrix ortho;
@@ -112,6 +129,25 @@ void Draw_SetScissorRect(int32 x0, int32 y0, int32 x1, int32 y1) {
     g_pSystem->GetWindowSize(windowWidth, windowHeight);
     qelRHI::cState->SetScissorRect(std::max(0, x0 - 1 - viewport.x), std::max(0, windowHeight - y1 - 1),
                                    std::max(0, x1 - x0 + viewport.x + 2), std::max(0, y1 - y0 + viewport.y + 2));
+}
+
+// The scene may render at another size than the window (or the editor's
+// override): a rectangle measured against the reference size becomes scene
+// pixels, lifted by the difference of the heights, which the window-height
+// flip of the scissor takes out again.
+void Draw_SetSceneScissor(const qelScreenRect& rect) {
+    float windowWidth = 0.0f;
+    float windowHeight = 0.0f;
+    Draw_WindowSize(windowWidth, windowHeight);
+    const float referenceWidth =
+        g_sceneSizeOverride.width > 0 ? static_cast<float>(g_sceneSizeOverride.width) : windowWidth;
+    const float referenceHeight =
+        g_sceneSizeOverride.height > 0 ? static_cast<float>(g_sceneSizeOverride.height) : windowHeight;
+    const float sx = SceneScale(g_sceneRenderSize.width, referenceWidth);
+    const float sy = SceneScale(g_sceneRenderSize.height, referenceHeight);
+    const float lift = referenceHeight - static_cast<float>(g_sceneRenderSize.height);
+    Draw_SetScissorRect(TruncatePixel(rect.minX * sx), TruncatePixel(rect.minY * sy + lift),
+                        TruncatePixel(rect.maxX * sx), TruncatePixel(rect.maxY * sy + lift));
 }
 
 void Draw_VerticalQuad(const qelVec2& p1, const qelVec2& p2, float z1, float z2, const qelColor4b& color) {

@@ -8,6 +8,7 @@
 
 class qelRHIRenderTarget;
 class qelRHITexture;
+struct qelScreenRect;
 
 // The window's size in pixels.
 void Draw_WindowSize(float& width, float& height);
@@ -27,6 +28,9 @@ void Draw_BeginRenderTarget(qelRHIRenderTarget* target, float r, float g, float 
 // The rectangle (window pixels, y down) grown by one pixel on each side and
 // flipped to the rendering interface's bottom-up rows.
 void Draw_SetScissorRect(int32 x0, int32 y0, int32 x1, int32 y1);
+// A rectangle in reference pixels (the scene size override per axis when it
+// is set, else the window) as the scissor of the scene's render size.
+void Draw_SetSceneScissor(const qelScreenRect& rect);
 
 // These write indices from 0: the batch must be empty when they start.
 void Draw_VerticalQuad(const qelVec2& p1, const qelVec2& p2, float z1, float z2, const qelColor4b& color);

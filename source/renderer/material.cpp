@@ -1,5 +1,8 @@
 #include "renderer/material.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "framework/hash.h"
 #include "game/gameLoop.h"
 #include "renderer/renderResources.h"
@@ -110,6 +113,10 @@ void qelMaterial::BindSamplers(int32 frame) {
     state.SetActiveTextureUnit(0);
 }
 
+void qelMaterial::GetPseudoColor(float rgb[3]) const {
+    for (int32 i = 0; i < 3; i++) rgb[i] = static_cast<float>((m_pseudoColor >> (8 * i)) & 0xff) / 255.0f;
+}
+
 void qelMaterial::Bind(int32 frame) {
     SetRenderState();
     BindSamplers(frame);
@@ -119,9 +126,7 @@ void qelMaterial::Bind(int32 frame) {
     if (g_materialParamsBlock.Get()) {
         materialParams_t params = {};
         for (int32 i = 0; i < 4; i++) params.diffuseColor[i] = m_diffuseColor[i];
-        if (PseudoColorCheat()) {
-            for (int32 i = 0; i < 3; i++) params.diffuseColor[i] = static_cast<float>((m_pseudoColor >> (8 * i)) & 0xff) / 255.0f;
-        }
+        if (PseudoColorCheat()) GetPseudoColor(params.diffuseColor);
         for (int32 i = 0; i < 4; i++) params.environmentColor[i] = m_environmentColor[i];
         params.reflectivePower = m_reflectivePower;
         g_materialParamsBlock->Update(&params, 0, sizeof(params));
@@ -140,5 +145,11 @@ void qelMaterial::UpdateAnimation() { UpdateAnimation(qelMaterialManager::Now())
 void qelMaterial::UpdateAnimation(int32 now) {
     if (!(m_flags & MTF_ANIMATED) || m_frames.Length() == 0 || m_nextFrameTime >= now) return;
     if (++m_currentFrame >= static_cast<int32>(m_frames.Length())) m_currentFrame = 0;
-    m_nextFrameTime = now + m_frameTime;
+    m_nextFrameTime = FrameDeadline(now, m_frameTime);
+}
+
+int32 qelMaterial::FrameDeadline(int32 now, int32 frameTime) {
+    const int64 deadline = static_cast<int64>(now) + frameTime;
+    return static_cast<int32>(std::clamp<int64>(deadline, std::numeric_limits<int32>::min(),
+                                                 std::numeric_limits<int32>::max()));
 }

@@ -45,6 +45,9 @@ public:
         int32 kind = 0;  // 0 integer, 1 float
     };
 
+    // A texture set's speed counts frames of this many milliseconds.
+    static constexpr int32 SPEED_UNIT_MS = 30;
+
     qelMaterial(qelResourceNode& list, const char* name);
 
     // Back to the settings a block starts from.
@@ -54,9 +57,13 @@ public:
     // Mixes the render state and each sampler texture's name into a colour
     // that tells materials apart (the same on every run).
     void ComputePseudoColor();
+    // Red, green and blue of the pseudo colour (its three low bytes), each 0..1.
+    void GetPseudoColor(float rgb[3]) const;
     // Advances an animated material's frame on the session clock.
     void UpdateAnimation();
     void UpdateAnimation(int32 now);
+    // now + frame time, held at the ends of the clock's range.
+    static int32 FrameDeadline(int32 now, int32 frameTime);
     // Render state and samplers, then the material's uniforms while a program is current.
     void Bind(int32 frame = -1);
     void SetRenderState();

@@ -2,7 +2,9 @@
 // block rock of materials/world.qmat), the texture sets, and the built-ins,
 // which are parsed from texts of the same format.
 
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "core/defManager.h"
@@ -61,6 +63,23 @@ constexpr builtInText_t BUILT_IN_TEXTS[] = {
 
 uint32 MaterialList(const char* name) { return qelRenderResourcesLocal::NameList(name); }
 
+// A set's speed counts frames of 30 ms, and its frame time is kept in
+// milliseconds: a speed whose frame time cannot be held is refused where it
+// is written.
+class qelTextureSetDefs : public qelDefManager {
+protected:
+    void CheckEntry(const char* name, const qelDict& dict) override {
+        constexpr int64 MAX_SPEED = std::numeric_limits<int32>::max() / qelMaterial::SPEED_UNIT_MS;
+        const qelDict::node_t* speed = dict.Find("speed");
+        if (!speed) return;
+        const int64 value = std::strtoll(speed->value.c_str(), nullptr, 10);
+        if (value < -MAX_SPEED || value > MAX_SPEED) {
+            g_parser.Error("speed %s of texture set %s is out of range (-%lld to %lld)", speed->value.c_str(), name,
+                           static_cast<long long>(MAX_SPEED), static_cast<long long>(MAX_SPEED));
+        }
+    }
+};
+
 // Reads up to the block of that name (any letter case) and parses it; a file
 // without it leaves the material as reset.
 void ParseNamedBlock(qelLexer* lexer, qelMaterial& material, const char* blockName) {
@@ -84,7 +103,7 @@ qelMaterialManager::~qelMaterialManager() {
 }
 
 qelDefManager& qelMaterialManager::TextureSets() {
-    static auto* s_pTextureSets = new qelDefManager;  // kept for the whole run, as the heap keeps its entries
+    static auto* s_pTextureSets = new qelTextureSetDefs;  // kept for the whole run, as the heap keeps its entries
     return *s_pTextureSets;
 }
 

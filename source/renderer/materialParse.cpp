@@ -144,8 +144,8 @@ void qelMaterial::ApplyTextureSet(sampler_t& sampler) {
         m_flags |= MTF_ANIMATED;
         int32 speed = 0;
         set->GetInt("speed", speed);
-        m_frameTime = speed * 30;
-        m_nextFrameTime = qelMaterialManager::Now() + m_frameTime;
+        m_frameTime = speed * SPEED_UNIT_MS;
+        m_nextFrameTime = FrameDeadline(qelMaterialManager::Now(), m_frameTime);
     }
     qelArray<qelStr> frames(64);
     if (!set->GetStringArray("texture", frames) || frames.Length() == 0) return;

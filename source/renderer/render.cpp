@@ -10,6 +10,7 @@
 #include "renderer/material.h"
 #include "renderer/matrixStack.h"
 #include "renderer/postprocess/postProcess.h"
+#include "renderer/renderFont.h"
 #include "renderer/renderResources.h"
 #include "renderer/renderTargetCache.h"
 #include "renderer/sprite.h"
@@ -54,6 +55,8 @@ void Shutdown() {
     g_pRenderPostProcess->Shutdown();
     qelLensFlares::FreeAll();
     qelSprite::FreeAll();
+    // Fonts hold their textures: they go before the registry does.
+    qelFont::Clear();
     g_materialManager.Shutdown();
     g_pRenderResources->Shutdown();
 }

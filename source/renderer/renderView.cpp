@@ -238,7 +238,8 @@ qelVec3& qelRenderView::UnprojectPoint(qelVec3& world, const qelVec3& screen) co
     const float n[4] = {screen.x / m_width * 2.0f - 1.0f, (m_height - screen.y) / m_height * 2.0f - 1.0f,
                         screen.z * 2.0f - 1.0f, 1.0f};
     float r[4];
-    Transform4(n, (m_current.modelView * m_current.projection).Inverse(), r);
+    // The projection is no affine map: only its full inverse takes depth back.
+    Transform4(n, (m_current.modelView * m_current.projection).GeneralInverse(), r);
     world = qelVec3(r[0], r[1], r[2]) / r[3];
     return world;
 }

@@ -1,6 +1,7 @@
 #include "renderer/sprite.h"
 
 #include <cstring>
+#include <limits>
 
 #include "core/lexer.h"
 #include "core/pakFile.h"
@@ -37,8 +38,10 @@ qelStr qelSprite::KeyOf(const char* name) {
 void qelSprite::Init() { Default(); }
 
 qelSprite* qelSprite::Default() {
-    if (qelSprite* found = Sprites().Find(SPRITE_DEFAULT)) return found;
-    qelSprite* sprite = Sprites().Add(SPRITE_DEFAULT);
+    qelSprite* sprite = Sprites().Find(SPRITE_DEFAULT);
+    if (sprite && !sprite->m_bFreed) return sprite;
+    if (!sprite) sprite = Sprites().Add(SPRITE_DEFAULT);
+    sprite->m_bFreed = false;
     sprite->m_texture = DefaultTexture();
     sprite->m_textureName = TEXTURE_DEFAULT;
     frame_t* frame = sprite->m_frames.PushNew();
@@ -49,20 +52,25 @@ qelSprite* qelSprite::Default() {
 }
 
 qelSprite* qelSprite::Get(const char* name) {
-    if (qelSprite* found = Sprites().Find(name)) return found;
+    qelSprite* found = Sprites().Find(name);
+    if (found && !found->m_bFreed) return found;
     if (qelSprite* loaded = Load(name)) return loaded;
     return Default();
 }
 
 qelSprite* qelSprite::Load(const char* name) {
     const qelStr key = KeyOf(name);
-    if (qelSprite* found = Sprites().Find(key.c_str())) return found;
+    qelSprite* sprite = Sprites().Find(key.c_str());
+    if (sprite && !sprite->m_bFreed) return sprite;
     qelStr file(name);
     if (file.IndexOf(SPRITE_SUFFIX) < 0) file += "_sprite.txt";
     if (!g_pPakFile || !g_pPakFile->FileExists(file.c_str())) return nullptr;
     qelLexer* lexer = g_parser.Open(file.c_str());
     if (!lexer) return nullptr;
-    qelSprite* sprite = Sprites().Add(key.c_str());
+    // A sprite freed at a renderer shutdown is read again into its own record,
+    // so that whoever kept it from before holds a working sprite.
+    if (!sprite) sprite = Sprites().Add(key.c_str());
+    sprite->m_bFreed = false;
     sprite->Parse(lexer);
     g_parser.Close();
     return sprite;
@@ -79,8 +87,23 @@ void qelSprite::Parse(qelLexer* lexer) {
         } else if (std::strcmp(lexer->GetToken(), "sprite") == 0) {
             int32 numbers[5];
             for (int32& number : numbers) number = lexer->GetNumber();
+            RefuseUnreachableEdges(numbers);
             AddFrame(numbers);
         }
+    }
+}
+
+// A frame's right and bottom edges (x + width, y + height) are computed in
+// 32 bits: a rectangle whose edge lies beyond them is no frame of a texture.
+void qelSprite::RefuseUnreachableEdges(const int32 (&numbers)[5]) {
+    const int64 right = static_cast<int64>(numbers[1]) + numbers[3];
+    const int64 bottom = static_cast<int64>(numbers[2]) + numbers[4];
+    const auto outside = [](int64 edge) {
+        return edge < std::numeric_limits<int32>::min() || edge > std::numeric_limits<int32>::max();
+    };
+    if (outside(right) || outside(bottom)) {
+        g_parser.Error("sprite %i: the rectangle %i %i %i %i reaches beyond the number range", numbers[0], numbers[1],
+                       numbers[2], numbers[3], numbers[4]);
     }
 }
 
@@ -106,8 +129,16 @@ void qelSprite::AddFrame(const int32 (&numbers)[5]) {
     frame->v1 = static_cast<float>(frame->y + frame->height) / h;
 }
 
+// The records stay, as pointers to them are kept (particle definitions hold
+// theirs); their frames and textures belong to this renderer run.
 void qelSprite::FreeAll() {
-    // The sprites go whole: what they hold refers to textures of this renderer
-    // run, and the next request loads them afresh.
-    Sprites().Clear();
+    for (int32 bucket = 0; bucket < qelHashList<qelSprite>::NUM_BUCKETS; bucket++) {
+        for (auto* key = Sprites().GetBucket(bucket); key; key = key->next) key->value.Free();
+    }
+}
+
+void qelSprite::Free() {
+    m_frames.Resize(0);
+    m_texture.Release();
+    m_bFreed = true;
 }

@@ -27,7 +27,8 @@ public:
     static qelSprite* Get(const char* name);
     // Null when the definition file cannot be opened.
     static qelSprite* Load(const char* name);
-    // Drops every sprite with its texture reference (at renderer shutdown).
+    // Frees every sprite's frames and texture (at renderer shutdown); the
+    // sprites stay, and the next request reads a freed one again in place.
     static void FreeAll();
     // The key a name is kept under: the text after "sprites/", cut before "_sprite.".
     static qelStr KeyOf(const char* name);
@@ -36,9 +37,12 @@ public:
     qelRefCountPtr<qelTexture> m_texture;
     qelStr m_textureName;
     qelArray<frame_t> m_frames;
+    bool m_bFreed = false;
 
 private:
+    void Free();
     void Parse(qelLexer* lexer);
+    static void RefuseUnreachableEdges(const int32 (&numbers)[5]);
     void AddFrame(const int32 (&numbers)[5]);
 };
 

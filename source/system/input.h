@@ -68,6 +68,19 @@ constexpr int32 GAMEPAD_LEFT_TRIGGER = 15;
 constexpr int32 GAMEPAD_RIGHT_TRIGGER = 16;
 constexpr int32 MAX_LOCAL_CONTROLLERS = 4;
 
+// Key events (down and up) carry the modifier state of their own moment in
+// `extra`, which the key types leave free: by the time the session hands out
+// a queued key, a fast typist may have let go of shift already. An event
+// without KEYMOD_CARRIED (one that code made up) says nothing about the
+// modifiers, and the input object's live state answers instead.
+enum qelKeyModifier : int32 {
+    KEYMOD_SHIFT = 0x1,
+    KEYMOD_CTRL = 0x2,  // either control or either system key
+    KEYMOD_ALT = 0x4,
+    KEYMOD_CAPSLOCK = 0x8,
+    KEYMOD_CARRIED = 0x100,
+};
+
 struct qelInputEvent {
     int32 type = 0;
     int32 code = 0;
@@ -77,6 +90,11 @@ struct qelInputEvent {
     int32 controller = -1;  // local player slot 0-3, -1 for keyboard, mouse and text
 };
 static_assert(sizeof(qelInputEvent) == 24, "the engine event is 24 bytes");
+
+// True for a key event that carries its modifier state.
+inline bool Input_CarriesModifiers(const qelInputEvent& event) {
+    return (event.type == IEV_KEYDOWN || event.type == IEV_KEYUP) && (event.extra & KEYMOD_CARRIED) != 0;
+}
 
 class qelInput {
 public:

@@ -4,6 +4,7 @@
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,7 +19,9 @@ constexpr int FAULT_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP};
 constexpr size_t MIN_ALT_STACK_SIZE = 64 * 1024;
 // A frame that overflows may step over a small guard before it touches memory.
 constexpr uintptr_t MIN_GUARD_SPAN = 64 * 1024;
-constexpr char WORKER_FAULT_LINE[] = "Error - Exception caught in main: see CRASHLOG.TXT for info\n";
+constexpr char FAULT_MESSAGE[] = "Exception caught in main: see CRASHLOG.TXT for info\n";
+constexpr char ERROR_PREFIX[] = "Error - ";
+constexpr long SECONDS_PER_DAY = 24 * 60 * 60;
 
 struct qelThreadCrashState {
     bool prepared;
@@ -35,6 +38,9 @@ struct qelThreadCrashState {
 __attribute__((tls_model("initial-exec"))) thread_local qelThreadCrashState t_crash;
 
 std::atomic<bool> s_installed{false};
+// Local time's offset from UTC, read when the handler is installed: the
+// handler itself may not ask for the time zone.
+long s_utcOffsetSeconds = 0;
 std::atomic<bool> s_entered{false};
 sigjmp_buf s_entryJump;
 pthread_t s_entryThread;
@@ -68,6 +74,45 @@ void LeaveToDefaultAction(int signal) {
     raise(signal);
 }
 
+// Appends to the buffer; only calls a signal handler may make.
+size_t Append(char* buffer, size_t used, const char* text, size_t length) {
+    memcpy(buffer + used, text, length);
+    return used + length;
+}
+
+void WriteAll(int fd, const char* text, size_t length) {
+    while (length > 0) {
+        const ssize_t written = write(fd, text, length);
+        if (written <= 0) return;
+        text += written;
+        length -= static_cast<size_t>(written);
+    }
+}
+
+// A fault off the main thread never reaches the system object's fatal error:
+// its two lines are written here, the log's as the system object writes its
+// lines ("HH:MM:SS: " and the text).
+void ReportFaultOffTheMainThread() {
+    char line[128];
+    size_t used = Append(line, 0, ERROR_PREFIX, sizeof(ERROR_PREFIX) - 1);
+    used = Append(line, used, FAULT_MESSAGE, sizeof(FAULT_MESSAGE) - 1);
+    WriteAll(STDERR_FILENO, line, used);
+
+    timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    long second = (static_cast<long>(now.tv_sec) + s_utcOffsetSeconds) % SECONDS_PER_DAY;
+    if (second < 0) second += SECONDS_PER_DAY;
+    const long fields[3] = {second / 3600, second / 60 % 60, second % 60};
+    used = 0;
+    for (long field : fields) {
+        const char digits[3] = {static_cast<char>('0' + field / 10), static_cast<char>('0' + field % 10), ':'};
+        used = Append(line, used, digits, sizeof(digits));
+    }
+    used = Append(line, used, " ", 1);
+    used = Append(line, used, FAULT_MESSAGE, sizeof(FAULT_MESSAGE) - 1);
+    WriteAll(STDOUT_FILENO, line, used);
+}
+
 void OnFault(int signal, siginfo_t* info, void* rawContext) {
     if (!Sys_CrashFilter(signal, info, static_cast<const ucontext_t*>(rawContext))) {
         LeaveToDefaultAction(signal);
@@ -75,8 +120,7 @@ void OnFault(int signal, siginfo_t* info, void* rawContext) {
     }
     if (s_entryArmed && pthread_equal(pthread_self(), s_entryThread)) siglongjmp(s_entryJump, 1);
     // Any other thread cannot reach the entry code: it reports and ends here.
-    ssize_t ignored = write(STDERR_FILENO, WORKER_FAULT_LINE, sizeof(WORKER_FAULT_LINE) - 1);
-    (void)ignored;
+    ReportFaultOffTheMainThread();
     _exit(1);
 }
 
@@ -128,6 +172,9 @@ void Sys_ReleaseThreadCrashStack() {
 
 void Sys_InstallCrashHandler() {
     if (s_installed.exchange(true)) return;
+    const time_t now = time(nullptr);
+    tm local = {};
+    if (localtime_r(&now, &local)) s_utcOffsetSeconds = local.tm_gmtoff;
     Crash_PrepareLog();
     Sys_PrepareThreadForCrash();
 

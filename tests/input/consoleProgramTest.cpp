@@ -45,6 +45,26 @@ std::vector<std::string> BindLinesAsWritten(const std::string& config) {
     return lines;
 }
 
+// A shell command that focuses the game's window and then runs the xdotool
+// steps. Other programs' windows carry the same title: the game's is found
+// by its process id.
+std::string TypeIntoTheGame(const RunningGame& game, const std::string& steps) {
+    return "win=$(timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(game.Pid()) +
+           " | head -n 1) && [ -n \"$win\" ] && timeout 10 xdotool windowfocus --sync \"$win\" && " + steps;
+}
+
+// Other test programs share the X server and every window they show takes
+// the focus, so a try may lose some of its keys: tries are repeated until the
+// game has quit. The last xdotool status.
+int TypeUntilTheGameEnds(RunningGame& game, const std::string& command) {
+    int typed = -1;
+    for (int attempt = 0; attempt < 8 && !game.Ended(); attempt++) {
+        typed = std::system(command.c_str());
+        for (int i = 0; i < 60 && !game.Ended(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return typed;
+}
+
 }  // namespace
 
 TEST(ConsoleProgram, TypingQuitInTheConsoleEndsTheGameAndSavesTheBindings) {
@@ -58,24 +78,13 @@ TEST(ConsoleProgram, TypingQuitInTheConsoleEndsTheGameAndSavesTheBindings) {
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
 
-    // Focus the game's window, then type as a player would. Other test
-    // programs share the X server and every window they show takes the
-    // focus, so a try may lose some of its keys; each try therefore works
+    // Focus the game's window, then type as a player would. Each try works
     // from either console state: it toggles the console, empties the input
     // line and submits quit. From a console left open the toggle closes it,
     // the rest goes to the game harmlessly, and the next try succeeds.
-    // Other programs' windows carry the same title: the game's is found by
-    // its process id.
-    const std::string typeQuit =
-        "win=$(timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(game.Pid()) +
-        " | head -n 1) && [ -n \"$win\" ] && timeout 10 xdotool windowfocus --sync \"$win\" && "
-        "xdotool key --delay 15 grave End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace "
-        "q u i t Return";
-    int typed = -1;
-    for (int attempt = 0; attempt < 8 && !game.Ended(); attempt++) {
-        typed = std::system(typeQuit.c_str());
-        for (int i = 0; i < 60 && !game.Ended(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const int typed = TypeUntilTheGameEnds(
+        game, TypeIntoTheGame(game, "xdotool key --delay 15 grave End BackSpace BackSpace BackSpace BackSpace "
+                                    "BackSpace BackSpace q u i t Return"));
     const bool quit = game.Ended();
     if (!quit) game.Terminate();
     const int status = game.WaitForExit();
@@ -94,4 +103,30 @@ TEST(ConsoleProgram, TypingQuitInTheConsoleEndsTheGameAndSavesTheBindings) {
     for (const std::string& line : expected) EXPECT_NE(saved.find(line + "\n"), std::string::npos) << line;
     // Every "bind" line comes before the first "seta" line.
     EXPECT_LT(saved.rfind("bind "), saved.find("seta ")) << saved;
+}
+
+// xdotool types an underscore as shift down, minus, shift up, all within one
+// tick: the console must type what the key event saw, not the shift state
+// it finds when the tick hands the event out.
+TEST(ConsoleProgram, AnUnderscoreTypedQuicklyKeepsItsShift) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "needs xdotool";
+    TempDir dir;
+    RunningGame game(dir, {});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
+
+    const int typed = TypeUntilTheGameEnds(
+        game, TypeIntoTheGame(game, "xdotool key --delay 15 grave End BackSpace BackSpace BackSpace "
+                                    "BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace "
+                                    "BackSpace BackSpace && "
+                                    "xdotool type --delay 15 'r_fov 90' && xdotool key Return && "
+                                    "xdotool type --delay 15 quit && xdotool key Return"));
+    const bool quit = game.Ended();
+    if (!quit) game.Terminate();
+    game.WaitForExit();
+    ASSERT_TRUE(quit) << "the game did not quit (last xdotool status " << typed << ")\n" << dir.Read("stdout.txt");
+    const std::string log = dir.Read("stdout.txt");
+    EXPECT_EQ(log.find("r-fov"), std::string::npos) << log;
+    EXPECT_NE(dir.Read("qelengine.cfg").find("seta r_fov \"90\"\n"), std::string::npos) << dir.Read("qelengine.cfg");
 }

@@ -245,6 +245,39 @@ TEST_F(Console, ShiftAndCapsLockChooseTheCharacter) {
     }
 }
 
+// An event that carries its modifiers is typed by them, whatever the input
+// object reports by the time the event is handled.
+TEST_F(Console, ModifiersCarriedByAKeyEventWinOverTheLiveState) {
+    struct Case {
+        int32 carried;
+        bool liveShift, liveCaps;
+        int32 code;
+        char typed;
+    } cases[] = {{KEYMOD_SHIFT, false, false, '-', '_'},
+                 {0, true, true, '-', '-'},
+                 {KEYMOD_CAPSLOCK, false, false, 'q', 'Q'},
+                 {KEYMOD_CAPSLOCK | KEYMOD_SHIFT, false, true, 'q', 'q'},
+                 {0, true, false, 'q', 'q'}};
+    Open();
+    for (const Case& c : cases) {
+        input.shift = c.liveShift;
+        input.caps = c.liveCaps;
+        console->ProcessInput(qelInputEvent{IEV_KEYDOWN, c.code, 0, 0, KEYMOD_CARRIED | c.carried, -1});
+        ASSERT_EQ(console->Input()[0], c.typed) << c.code << " carried " << c.carried;
+        input.shift = input.caps = false;
+        Down(KEY_BACKSPACE);
+    }
+
+    // Control held with v pastes, as the event says.
+    system.clipboard = "pasted";
+    console->ProcessInput(qelInputEvent{IEV_KEYDOWN, 'v', 0, 0, KEYMOD_CARRIED | KEYMOD_CTRL, -1});
+    EXPECT_STREQ(console->Input(), "pasted");
+    input.ctrl = true;
+    console->ProcessInput(qelInputEvent{IEV_KEYDOWN, 'v', 0, 0, KEYMOD_CARRIED, -1});
+    input.ctrl = false;
+    EXPECT_STREQ(console->Input(), "pastedv");
+}
+
 TEST_F(Console, TypingStopsAt511ButAPasteGoesInWhole) {
     Open();
     Type(std::string(600, 'x'));

@@ -4,10 +4,13 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/cmd.h"
+#include "core/console.h"
 #include "core/cvar.h"
 #include "core/session.h"
 #include "support/recordingSystem.h"
@@ -103,13 +106,15 @@ struct SdlInput : testing::Test {
         return events;
     }
 
-    void PushKey(uint32 type, SDL_Keycode symbol, SDL_Scancode scancode, bool repeat = false) {
+    // The modifiers are those the event saw; SDL's live state stays as it is.
+    void PushKey(uint32 type, SDL_Keycode symbol, SDL_Scancode scancode, bool repeat = false, uint16 mod = KMOD_NONE) {
         SDL_Event event{};
         event.type = type;
         event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         event.key.repeat = repeat ? 1 : 0;
         event.key.keysym.sym = symbol;
         event.key.keysym.scancode = scancode;
+        event.key.keysym.mod = mod;
         SDL_PushEvent(&event);
     }
     void PushMouseButton(uint32 type, uint8 button, int32 x, int32 y) {
@@ -260,7 +265,54 @@ TEST_F(SdlInput, KeysArePostedOnceWithRepeatsDropped) {
     PushKey(SDL_KEYUP, SDLK_F1, SDL_SCANCODE_F1);
     PushKey(SDL_KEYDOWN, SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER);
     PushKey(SDL_KEYDOWN, SDLK_CARET, SDL_SCANCODE_GRAVE);
-    ExpectEvents(Poll(), {{IEV_KEYDOWN, 257}, {IEV_KEYUP, 257}, {IEV_KEYDOWN, 287}, {IEV_KEYDOWN, 96}});
+    ExpectEvents(Poll(), {{IEV_KEYDOWN, 257, 0, 0, KEYMOD_CARRIED},
+                          {IEV_KEYUP, 257, 0, 0, KEYMOD_CARRIED},
+                          {IEV_KEYDOWN, 287, 0, 0, KEYMOD_CARRIED},
+                          {IEV_KEYDOWN, 96, 0, 0, KEYMOD_CARRIED}});
+}
+
+// Each key event keeps the modifiers of its own moment in its free field.
+TEST_F(SdlInput, KeyEventsCarryTheirModifiers) {
+    const struct {
+        uint16 mod;
+        int32 carried;
+    } cases[] = {{KMOD_LSHIFT, KEYMOD_SHIFT},
+                 {KMOD_RSHIFT | KMOD_CAPS, KEYMOD_SHIFT | KEYMOD_CAPSLOCK},
+                 {KMOD_RCTRL, KEYMOD_CTRL},
+                 {KMOD_LGUI, KEYMOD_CTRL},
+                 {KMOD_LALT | KMOD_NUM, KEYMOD_ALT},
+                 {KMOD_NONE, 0}};
+    for (const auto& c : cases) {
+        PushKey(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A, false, c.mod);
+        PushKey(SDL_KEYUP, SDLK_a, SDL_SCANCODE_A, false, c.mod);
+        ExpectEvents(Poll(), {{IEV_KEYDOWN, 'a', 0, 0, KEYMOD_CARRIED | c.carried},
+                              {IEV_KEYUP, 'a', 0, 0, KEYMOD_CARRIED | c.carried}});
+    }
+}
+
+// A fast typist lets go of shift before the tick hands the queued keys out:
+// the console types what was pressed then, not what is held now.
+TEST_F(SdlInput, ShiftReleasedBeforeTheTickStillShiftsTheQueuedKey) {
+    SDL_SetModState(KMOD_NONE);
+    qelInput* savedInput = std::exchange(g_pInput, &input);
+    auto console = std::make_unique<qelConsole>();
+    console->Init();
+    PushKey(SDL_KEYDOWN, SDLK_BACKQUOTE, SDL_SCANCODE_GRAVE);
+    PushKey(SDL_KEYUP, SDLK_BACKQUOTE, SDL_SCANCODE_GRAVE);
+    PushKey(SDL_KEYDOWN, SDLK_r, SDL_SCANCODE_R);
+    PushKey(SDL_KEYUP, SDLK_r, SDL_SCANCODE_R);
+    PushKey(SDL_KEYDOWN, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, false, KMOD_LSHIFT);
+    PushKey(SDL_KEYDOWN, SDLK_MINUS, SDL_SCANCODE_MINUS, false, KMOD_LSHIFT);
+    PushKey(SDL_KEYUP, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT);
+    PushKey(SDL_KEYUP, SDLK_MINUS, SDL_SCANCODE_MINUS);
+    for (SDL_Keycode key : {SDLK_f, SDLK_o, SDLK_v}) {
+        const auto scancode = SDL_GetScancodeFromKey(key);
+        PushKey(SDL_KEYDOWN, key, scancode);
+        PushKey(SDL_KEYUP, key, scancode);
+    }
+    for (const qelInputEvent& event : Poll()) console->ProcessInput(event);
+    EXPECT_STREQ(console->Input(), "r_fov");
+    g_pInput = savedInput;
 }
 
 TEST_F(SdlInput, MouseButtonsAndWheelStepsCarryThePointer) {

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,24 @@ TEST(Mat4, InverseOfASingularMatrixIsAnUnchangedCopy) {
     twoEqualRows.SetRow(1, twoEqualRows.GetRow(0));
     twoEqualRows.SetTranslation(qelVec3(1, 2, 3));
     EXPECT_EQ(twoEqualRows.Inverse(), twoEqualRows);
+}
+
+// Random matrices (far from affine) and a perspective projection: the
+// product with the inverse is the identity, whichever side it stands on.
+TEST(Mat4, GeneralInverseUndoesAnyInvertibleMatrix) {
+    std::mt19937 rng(7);
+    qelMatrix perspective;
+    perspective.SetPerspective(4.0f / 3.0f, 74.0f, 0.1f, 10000.0f);
+    std::vector<qelMatrix> matrices = {perspective, AffineMatrix() * perspective};
+    for (int i = 0; i < 4; i++) matrices.push_back(RandomMatrix(rng));
+    for (const qelMatrix& M : matrices) {
+        const qelMatrix inverse = M.GeneralInverse();
+        EXPECT_MATRIX_NEAR(M * inverse, qelMatrix(), 1e-4f);
+        EXPECT_MATRIX_NEAR(inverse * M, qelMatrix(), 1e-4f);
+    }
+    qelMatrix twoEqualColumns = RandomMatrix(rng);
+    for (int row = 0; row < 4; row++) twoEqualColumns[row][3] = twoEqualColumns[row][1];
+    EXPECT_EQ(twoEqualColumns.GeneralInverse(), twoEqualColumns);
 }
 
 TEST(Mat4, MultiplyAffineMatchesTheFullProductOfAffineMatrices) {

@@ -16,6 +16,8 @@
 #include "renderer/draw2D.h"
 #include "renderer/renderResources.h"
 #include "renderer/rendererGL.h"
+#include "renderer/renderView.h"
+#include "renderer/scene/renderScene.h"
 
 using namespace gltest;
 using namespace rendertest;
@@ -54,6 +56,44 @@ TEST_P(DrawUtilsGL, ScissorRectanglesGrowByAPixelAndFlipToBottomUpRows) {
         qglGetIntegerv(GL_SCISSOR_BOX, box);
         for (int i = 0; i < 4; i++) EXPECT_EQ(box[i], c.expected[i]) << c.x0 << "," << c.y0 << " [" << i << "]";
     }
+    State().SetScissor(false);
+}
+
+// Rectangles measured against the window (or the override, per axis) land
+// on the scene's render size; the expected boxes are worked out by hand.
+TEST_P(DrawUtilsGL, SceneScissorsScaleToTheSceneRenderSize) {
+    SetWindow(1280, 720);
+    State().SetScissor(true);
+    State().SetViewport(0, 0, W, H);
+    qelScreenRect empty;
+    empty.Clear();
+    struct Case {
+        const char* name;
+        qelSceneSize scene, override;
+        qelScreenRect rect;
+        GLint expected[4];
+    } cases[] = {
+        // Half size: (50, 25)-(150, 125) in scene pixels, rows counted from the scene's bottom.
+        {"half the window", {640, 360}, {0, 0}, {100, 50, 300, 250}, {49, 234, 102, 102}},
+        // A third across (the override's width), the window's height down.
+        {"override of the width", {640, 720}, {1920, 0}, {300, 100, 600, 200}, {99, 519, 102, 102}},
+    };
+    for (const Case& c : cases) {
+        g_sceneRenderSize = c.scene;
+        g_sceneSizeOverride = c.override;
+        Draw_SetSceneScissor(c.rect);
+        GLint box[4] = {};
+        qglGetIntegerv(GL_SCISSOR_BOX, box);
+        for (int i = 0; i < 4; i++) EXPECT_EQ(box[i], c.expected[i]) << c.name << " [" << i << "]";
+    }
+    // A rectangle nothing was added to scissors everything away.
+    Draw_SetSceneScissor(empty);
+    GLint box[4] = {};
+    qglGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(box[2], 0);
+    EXPECT_EQ(box[3], 0);
+    g_sceneRenderSize = {0, 0};
+    g_sceneSizeOverride = {0, 0};
     State().SetScissor(false);
 }
 

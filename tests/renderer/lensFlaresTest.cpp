@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "math/matrix.h"
 #include "math/vector.h"
@@ -14,6 +15,9 @@
 #include "renderer/renderResources.h"
 #include "renderer/renderView.h"
 #include "renderer/rendererGL.h"
+#include "rhi/opengl/rhiShadersGL.h"
+#include "rhi/rhi.h"
+#include "rhi/rhiShaderManager.h"
 
 using namespace gltest;
 using namespace rendertest;
@@ -134,4 +138,31 @@ TEST_P(LensFlaresGL, DrawnInWindowPixelsUnderTwoDimensionalDrawing) {
     EXPECT_GT(centre[0] + centre[1] + centre[2], 0);
     EXPECT_EQ(At(pixels, W, W / 2 + 20, H / 2), BLACK);
     EXPECT_EQ(At(pixels, W, 2, 2), BLACK);
+}
+
+// The flares' own program tints each element's texture by its material's
+// diffuse colour, which the default program would leave white.
+TEST_P(LensFlaresGL, DrawnWithTheirOwnProgramInTheirMaterialsColour) {
+    m_baseDir.Write("progs/lensFlares.shader", ReadDataFile("progs/lensFlares.shader"));
+    m_baseDir.Write("materials/tinted.qmat",
+                    "material red { color_diffuse \"1 0 0 1\" sampler \"diffuse\" 0 \"_white\" { } }\n");
+    m_baseDir.Write("lensflares/tinted.qlf", "numlensflares 1\n{ scale 8 material \"materials/tinted/red\" }\n");
+    // An earlier test drew flares while the folder had no such file: the
+    // program it got then stands in for the default until it is read again.
+    qelRHI::cShaderManager->ReloadShaders();
+    qelLensFlares* flares = qelLensFlares::Parse("lensflares/tinted.qlf");
+    Clear(0.0f, 0.0f, 1.0f);
+    Draw_BeginFullScreen2D();
+    flares->Draw(WideView(), qelVec3(0, 0, 0));
+    Draw_End2D();
+
+    const auto* program = static_cast<const qelRHIShaderGL*>(qelRHI::cShaderManager->FindShader("progs/lensFlares"));
+    EXPECT_TRUE(program->IsLinked());
+    EXPECT_FALSE(program->SharesObjects());
+    const std::vector<uint8> pixels = ReadViewport();
+    // Unblended, the element writes its faded alpha too: only its colour counts.
+    const Pixel centre = At(pixels, W, W / 2, H / 2);
+    EXPECT_EQ((std::vector<int>{centre[0], centre[1], centre[2]}), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(At(pixels, W, W / 2 + 20, H / 2), BLUE);
+    qelRHI::cShaderManager->BindDefaultShader();
 }

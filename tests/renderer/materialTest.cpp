@@ -221,6 +221,23 @@ TEST_P(MaterialGL, AnimatedSetsShowAFrameEveryFrameTime) {
     EXPECT_EQ(flame->SamplerTexture(0, 3), Texture("textures/flame.png"));
 }
 
+// Frame times count milliseconds in 32 bits: the slowest speed a set may
+// have still animates, its next frame held at the end of the clock.
+TEST_P(MaterialGL, TheSlowestSpeedHoldsItsNextFrameAtTheEndOfTheClock) {
+    // A texture of its own: the sets read stay for the test program's run.
+    WritePNG("textures/snail.png");
+    WriteText("materials/slow.qmat", "material snail { sampler \"diffuse\" 0 \"textures/snail.png\" { } }\n");
+    WriteText("defs/textureSetInfo.txt",
+              "\"textures/snail.png\" { animated 1 speed 71582788 texture_1 \"textures/flame_1.png\" }\n");
+    g_materialManager.Init();
+    qelMaterial* snail = Load("materials/slow/snail");
+    EXPECT_EQ(snail->m_frameTime, 2147483640);
+    snail->m_nextFrameTime = 0;
+    snail->UpdateAnimation(1000);
+    EXPECT_EQ(snail->m_currentFrame, 0);  // one frame: back to the first
+    EXPECT_EQ(snail->m_nextFrameTime, 2147483647);
+}
+
 TEST_P(MaterialGL, SamplerUnitsAndBinding) {
     qelMaterial* rock = Load("materials/test/rock");  // loads the texture with repeat and nearest
     qelMaterial* third = Load("materials/test/third");
@@ -422,6 +439,9 @@ TEST_P(MaterialProgramGL, PseudoColourCheatShadesFlatInTheMaterialsOwnColour) {
                                              ((word >> 16) & 0xff) / 255.0f, 1.0f};
         EXPECT_EQ(diffuse(), expected);
         EXPECT_EQ(switchValue(), 1);
+        float rgb[3] = {-1.0f, -1.0f, -1.0f};
+        rock->GetPseudoColor(rgb);
+        EXPECT_EQ(std::vector<float>(rgb, rgb + 3), std::vector<float>(expected.begin(), expected.begin() + 3));
     }
     g_rhiShaderManagerGL.BindDefaultShader();
 }
@@ -474,5 +494,19 @@ TEST_P(MaterialDeathTest, SyntaxErrorsInABlockAreFatal) {
         EXPECT_EXIT(g_materialManager.LoadMaterial(holder, "materials/bad/broken"), testing::ExitedWithCode(1),
                     c.message)
             << c.block;
+    }
+}
+
+// A speed whose frame time (x 30 ms) leaves 32 bits is refused where it is
+// written, before any material uses it.
+TEST_P(MaterialDeathTest, ASpeedBeyondTheFrameTimesRangeIsTheParsersError) {
+    for (const char* speed : {"2147483647", "71582789", "-71582789", "99999999999"}) {
+        WriteText("defs/textureSetInfo.txt",
+                  ("\"textures/rock.png\"\n{\n    animated 1\n    speed " + std::string(speed) + "\n}\n").c_str());
+        EXPECT_EXIT(g_materialManager.Init(), testing::ExitedWithCode(1),
+                    "textureSetInfo\\.txt : speed " + std::string(speed) +
+                        " of texture set textures/rock\\.png is out of range \\(-71582788 to 71582788\\)\n"
+                        "\\(line = 5")
+            << speed;
     }
 }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "renderer/renderResourcesLocal.h"
 #include "renderer/rendererGL.h"
 #include "rhi/opengl/rhiShaderManagerGL.h"
+#include "rhi/opengl/rhiShadersGL.h"
 #include "support/scopedCvar.h"
 
 using namespace gltest;
@@ -97,9 +99,25 @@ TEST_P(PostProcessGL, InitTwiceLeavesOneSetOfProgramsAndShutdownLeavesNone) {
 
 TEST_P(PostProcessGL, EveryPassProgramHasAFileOfItsOwn) {
     // The stand-in programs are ours: a missing file would fall back to the
-    // default program, so each one must have been read and linked.
+    // default program, so each one must be read from its own file and linked.
+    const std::filesystem::path data(QEL_DATA_DIR);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data / "progs")) {
+        if (!entry.is_regular_file()) continue;
+        const std::string name = entry.path().lexically_relative(data).generic_string();
+        m_baseDir.Write(name, ReadDataFile(name));
+    }
+    g_pRenderPostProcess->Init();
     for (const char* name : PASS_PROGRAMS) {
-        EXPECT_FALSE(ReadDataFile(std::string(name) + ".shader").empty()) << name;
+        ASSERT_EQ(CountShaders(name), 1) << name;
+        const auto* program = static_cast<const qelRHIShaderGL*>(qelRHI::cShaderManager->FindShader(name));
+        EXPECT_STREQ(program->m_pixelSource.c_str(), (std::string(name) + ".shader").c_str());
+        EXPECT_FALSE(program->SharesObjects()) << name;
+        EXPECT_TRUE(program->IsLinked()) << name;
+        EXPECT_EQ(program->m_bLinkFailed, 0) << name;
+    }
+    for (const std::string& warning : m_system.Warnings()) {
+        EXPECT_EQ(warning.find("qelShaderObj::Link"), std::string::npos) << warning;
+        EXPECT_EQ(warning.find("progs/"), std::string::npos) << warning;
     }
 }
 

@@ -191,10 +191,13 @@ TEST_P(RenderStartupGL, MoviePlaysBeforeTheLoadingScreenUnlessLeftOut) {
         if (c.played) expected.insert(expected.begin() + 1, "movie movies/Ostrand.avi");
         EXPECT_EQ(g_calls, expected) << c.name;
 
+        qelFont::Get("confont");  // registered, though the folder has no such font
+        ASSERT_GT(Font_Table().Count(), 0u);
         g_calls.clear();
         m_system.messages.clear();
         qelRender::Shutdown();
         EXPECT_EQ(g_calls, (std::vector<std::string>{"postprocess shutdown", "registry shutdown"})) << c.name;
+        EXPECT_EQ(Font_Table().Count(), 0u) << c.name;
         ASSERT_FALSE(m_system.messages.empty());
         EXPECT_EQ(m_system.messages.front().text, "Shutting down renderer\n");
     }
@@ -231,6 +234,21 @@ TEST_P(RenderStartupGL, RestartKeepsEveryKindOfTextureDrawing) {
     ASSERT_TRUE(g_materialManager.LoadMaterial(grass, "materials/restart/grass"));
     qelSprite* sprite = qelSprite::Get("sprites/restart_sprite.txt");
     qelFont* font = ttf ? qelFont::AllocTrueType("fonts/DejaVuSans.ttf", 48.0f, false, 2) : nullptr;
+
+    // On one context the old texture objects would still draw: black them
+    // out, as a lost context would, so that only what the restart uploads
+    // again can show.
+    qelTexture* blackened[] = {g_pRenderResources->LoadTextureFromFile("textures/red.png", RTW_CLAMP, RTF_NEAREST),
+                               g_pRenderResources->LoadTextureFromFile(TEXTURE_WHITE, RTW_CLAMP, RTF_NEAREST),
+                               grass->SamplerTexture(0, -1), sprite->m_texture.Get(),
+                               font ? font->m_pTexture.Get() : nullptr};
+    for (qelTexture* texture : blackened) {
+        if (!texture) continue;
+        qelRHI2DTexture* gpu = texture->m_pTexture->Get2DTexture();
+        ASSERT_NE(gpu, nullptr) << texture->GetName();
+        const std::vector<uint8> zeros(static_cast<size_t>(gpu->m_width) * gpu->m_height * 4, 0);
+        gpu->Upload(zeros.data(), 0, 0, gpu->m_width, gpu->m_height);
+    }
 
     m_system.messages.clear();
     qelRender::Restart();

@@ -99,6 +99,43 @@ TEST_F(RenderViewTest, ProjectedPointsStayOnTheView) {
     }
 }
 
+// Unprojecting undoes the projection for points in view, at every depth and
+// for a moved, turned eye. Depth 0..1 in float limits how far away a point
+// comes back exactly, so the tolerance grows with the distance.
+TEST_F(RenderViewTest, UnprojectingAProjectedPointGivesItBack) {
+    qelRenderView turned;
+    turned.m_origin = qelVec3(100, -50, 30);
+    turned.m_orientation = qelQuat(0.2f, -0.1f, 0.3f, 0.9f);
+    turned.m_orientation.NormalizeExact();
+    turned.Setup();
+    turned.BuildFrustum();
+    // Points given in the eye's frame: to its right, up and ahead.
+    const struct {
+        const char* name;
+        qelRenderView view;
+        float right, up, ahead;
+    } cases[] = {
+        {"near", EyeView(), -0.2f, -0.1f, 1.0f},
+        {"off the axis", EyeView(), -1.0f, 2.0f, 10.0f},  // the world point (1, -10, 2)
+        {"far", EyeView(), 12.0f, 8.0f, 50.0f},
+        {"turned eye", turned, 2.0f, 1.5f, 10.0f},
+    };
+    for (const auto& c : cases) {
+        // The model-view's columns are the eye's axes in the world.
+        const float* mv = c.view.m_current.modelView.m;
+        const qelVec3 right(mv[0], mv[4], mv[8]), up(mv[1], mv[5], mv[9]), back(mv[2], mv[6], mv[10]);
+        const qelVec3 world = c.view.m_origin + right * c.right + up * c.up - back * c.ahead;
+        ASSERT_TRUE(c.view.TestSphere(world, 0.0f)) << c.name;
+        qelVec3 screen, returned;
+        c.view.ProjectPoint(screen, world);
+        c.view.UnprojectPoint(returned, screen);
+        const float tolerance = 1e-3f * c.ahead;
+        EXPECT_NEAR(returned.x, world.x, tolerance) << c.name;
+        EXPECT_NEAR(returned.y, world.y, tolerance) << c.name;
+        EXPECT_NEAR(returned.z, world.z, tolerance) << c.name;
+    }
+}
+
 TEST_F(RenderViewTest, PlanesComeInTheirFixedOrder) {
     const qelRenderView view = UnitClipView();
     const float expected[6][4] = {{-1, 0, 0, 1}, {1, 0, 0, 1}, {0, -1, 0, 1}, {0, 1, 0, 1}, {0, 0, -1, 1}, {0, 0, 1, 1}};

@@ -90,3 +90,48 @@ TEST_P(SpriteGL, MissingFilesAndEarlyFramesUseTheDefaults) {
     EXPECT_FLOAT_EQ(early->m_frames[0].u1, 0.5f);
     EXPECT_FLOAT_EQ(early->m_frames[0].v1, 0.5f);
 }
+
+// Particle definitions keep the sprites they got: a renderer shutdown frees
+// what the sprites hold and leaves the records, which the next request reads
+// again in place.
+TEST_P(SpriteGL, KeptSpritesOutliveTheRenderersShutdown) {
+    qelSprite* smoke = qelSprite::Get("sprites/smoke");
+    qelSprite* fallback = qelSprite::Get("sprites/missing");
+    ASSERT_EQ(smoke->m_frames.Length(), 2u);
+
+    qelSprite::FreeAll();
+    for (qelSprite* kept : {smoke, fallback}) {
+        EXPECT_EQ(kept->m_frames.Length(), 0u);
+        EXPECT_FALSE(kept->m_texture.IsValid());
+    }
+
+    qelSprite::Init();
+    EXPECT_EQ(qelSprite::Default(), fallback);
+    EXPECT_EQ(fallback->m_frames.Length(), 1u);
+    EXPECT_EQ(qelSprite::Get("sprites/smoke"), smoke);
+    ASSERT_EQ(smoke->m_frames.Length(), 2u);
+    EXPECT_FLOAT_EQ(smoke->m_frames[1].u1, 0.5f);
+    EXPECT_STREQ(smoke->m_texture->GetName(), "textures/smoke.png");
+}
+
+using SpriteDeathTest = SpriteGL;
+INSTANTIATE_TEST_SUITE_P(Emulated, SpriteDeathTest, testing::Values(false), ModeName);
+
+// A frame's right and bottom edges must be numbers too.
+TEST_P(SpriteDeathTest, ARectangleReachingBeyondTheNumberRangeIsTheParsersError) {
+    const struct {
+        const char* frame;
+        const char* message;
+    } cases[] = {
+        {"sprite 3 2147483647 0 1 1", "sprite 3: the rectangle 2147483647 0 1 1 reaches beyond the number range"},
+        {"sprite 4 0 2147483000 64 1000", "sprite 4: the rectangle 0 2147483000 64 1000 reaches beyond"},
+        {"sprite 5 -2147483648 0 -1 1", "sprite 5: the rectangle -2147483648 0 -1 1 reaches beyond"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string("texture \"textures/smoke.png\"\n") + c.frame + "\n";
+        WriteText("sprites/huge_sprite.txt", text.c_str());
+        EXPECT_EXIT(qelSprite::Get("sprites/huge"), testing::ExitedWithCode(1),
+                    std::string("huge_sprite\\.txt : ") + c.message)
+            << c.frame;
+    }
+}

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -27,6 +28,22 @@ namespace {
 
 const char* const CAUGHT_LINE = "Error - Exception caught in main: see CRASHLOG.TXT for info\n";
 const char* const END_LINE = "\r\n===== [end of CRASHLOG.TXT] =====\r\n";
+
+// The game's log names the crash log too, at the time of day of the fault,
+// whichever thread faulted.
+void ExpectLogLineNamingTheCrashLog(const std::string& log) {
+    std::smatch line;
+    ASSERT_TRUE(std::regex_search(
+        log, line, std::regex("(^|\n)([0-9]{2}):([0-9]{2}):([0-9]{2}): Exception caught in main: see CRASHLOG\\.TXT for info\n")))
+        << log;
+    const long logged = std::stol(line[2]) * 3600 + std::stol(line[3]) * 60 + std::stol(line[4]);
+    const std::time_t now = std::time(nullptr);
+    std::tm local = {};
+    localtime_r(&now, &local);
+    const long today = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
+    const long apart = (today - logged + 86400) % 86400;
+    EXPECT_LE(apart, 60) << log;
+}
 
 struct CrashRun {
     int status = -1;
@@ -128,6 +145,7 @@ TEST_P(CrashProgram, LogsTheFaultAndEndsWithTheFatalError) {
     EXPECT_EQ(WEXITSTATUS(run.status), 1);
     EXPECT_NE(run.stderrText.find(CAUGHT_LINE), std::string::npos) << run.stderrText;
     EXPECT_EQ(run.stdoutText.find("returned"), std::string::npos);
+    ExpectLogLineNamingTheCrashLog(run.stdoutText);
 
     EXPECT_EQ(run.log.rfind(std::string(c.firstLine) + "\r\nin module crashtest at 0033:", 0), 0u) << run.log;
     if (c.accessLine) {
@@ -253,6 +271,7 @@ TEST(CrashProgramLog, TheGameWritesItsLogAndEndsWithTheFatalError) {
     EXPECT_EQ(log.rfind("sorvan2 caused an Access Violation Exception (0xc0000005)\r\nin module ", 0), 0u) << log;
     EXPECT_NE(log.find(END_LINE), std::string::npos);
     EXPECT_NE(dir.Read("stderr.txt").find(CAUGHT_LINE), std::string::npos);
+    ExpectLogLineNamingTheCrashLog(dir.Read("stdout.txt"));
 }
 #endif
 

@@ -106,6 +106,16 @@ void Input_ApplyStickDeadZone(float rawX, float rawY, int32 rawDeadZone, float t
 
 qelInputSDL::qelInputSDL() { m_events.Allocate(EVENT_RING_SIZE, qelInputEvent{}); }
 
+// SDL's modifier state as the key event saw it, in the engine's bits.
+int32 qelInputSDL::KeyModifiers(uint16 sdlModifiers) {
+    int32 modifiers = KEYMOD_CARRIED;
+    if (sdlModifiers & MOD_SHIFT_MASK) modifiers |= KEYMOD_SHIFT;
+    if (sdlModifiers & MOD_CTRL_MASK) modifiers |= KEYMOD_CTRL;
+    if (sdlModifiers & MOD_ALT_MASK) modifiers |= KEYMOD_ALT;
+    if (sdlModifiers & KMOD_CAPS) modifiers |= KEYMOD_CAPSLOCK;
+    return modifiers;
+}
+
 bool qelInputSDL::IsShiftDown(int32) { return (SDL_GetModState() & MOD_SHIFT_MASK) != 0; }
 
 bool qelInputSDL::IsCtrlDown(int32) { return (SDL_GetModState() & MOD_CTRL_MASK) != 0; }
@@ -336,11 +346,15 @@ void qelInputSDL::TranslateEvent(const SDL_Event& event) {
             break;
         case SDL_KEYDOWN:
             if (m_bHasFocus && !event.key.repeat) {
-                Post(IEV_KEYDOWN, TranslateKey(event.key.keysym.sym, event.key.keysym.scancode));
+                Post(IEV_KEYDOWN, TranslateKey(event.key.keysym.sym, event.key.keysym.scancode), 0, 0,
+                     KeyModifiers(event.key.keysym.mod));
             }
             break;
         case SDL_KEYUP:
-            if (m_bHasFocus) Post(IEV_KEYUP, TranslateKey(event.key.keysym.sym, event.key.keysym.scancode));
+            if (m_bHasFocus) {
+                Post(IEV_KEYUP, TranslateKey(event.key.keysym.sym, event.key.keysym.scancode), 0, 0,
+                     KeyModifiers(event.key.keysym.mod));
+            }
             break;
         case SDL_TEXTINPUT:
             Post(IEV_CHAR, static_cast<int32>(static_cast<signed char>(event.text.text[0])));

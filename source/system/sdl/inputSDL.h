@@ -88,6 +88,7 @@ private:
     void DiscardRelativeMotion();
 
     void TranslateEvent(const SDL_Event& event);
+    static int32 KeyModifiers(uint16 sdlModifiers);
     void Post(int32 type, int32 code, int32 x = 0, int32 y = 0, int32 extra = 0, int32 controller = -1);
     void PollMouseMotion();
     void PollController(int32 slot);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include "core/programEntry.h"
@@ -114,10 +115,16 @@ void RunCrashTest(int argc, char** argv) {
     std::printf("returned\n");
 }
 
-// As the game's fatal error: the message to standard error, a failing status.
+// As the game's fatal error: the message to standard error, and to the log
+// after the time of day; a failing status.
 [[noreturn]] void ReportFatal(const char* message) {
     std::fprintf(stderr, "Error - %s\n", message);
     std::fflush(stderr);
+    const std::time_t now = std::time(nullptr);
+    std::tm local = {};
+    localtime_r(&now, &local);
+    std::printf("%02d:%02d:%02d: %s", local.tm_hour, local.tm_min, local.tm_sec, message);
+    std::fflush(stdout);
     std::_Exit(1);
 }
 

@@ -1,0 +1,40 @@
+// Lens-flare elements: squares in window pixels from the 2D batch (position,
+// texture coordinates and colour as attributes 0 to 2). The element's texture
+// is tinted by its material's diffuse colour, and the vertex alpha carries
+// the fade towards the edges of the view.
+
+#ifdef SHADER_VERTEX
+
+#include "uniformBlocks.inc"
+
+var_in vec3 attrib0;
+var_in vec2 attrib1;
+var_in vec4 attrib2;
+
+var_out vec2 vTexCoord;
+var_out vec4 vColor;
+
+void main() {
+    vTexCoord = attrib1;
+    vColor = attrib2;
+    gl_Position = uProjectionMatrix * (uModelViewMatrix * vec4(attrib0, 1.0));
+}
+
+#endif
+
+#ifdef SHADER_PIXEL
+
+#include "uniformBlocks.inc"
+
+uniform sampler2D uTex0;
+
+var_in vec2 vTexCoord;
+var_in vec4 vColor;
+
+var_out vec4 fragColor;
+
+void main() {
+    fragColor = texture(uTex0, vTexCoord) * uDiffuseColor * vColor;
+}
+
+#endif
