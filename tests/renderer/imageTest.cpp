@@ -257,6 +257,13 @@ const RefusedCase REFUSED[] = {
          return b;
      }},
     {"short_header.tga", [] { return Bytes(10, 0); }},
+    {"huge_header.tga",
+     [] {
+         Bytes b = TrueColorTGA(1, 1, 32);
+         Put16(b, 12, 16384);
+         Put16(b, 14, 16384);
+         return b;
+     }},
     {"zero_height.bmp",
      [] {
          Bytes b = BMP24(2, 2);
@@ -282,6 +289,13 @@ const RefusedCase REFUSED[] = {
          return b;
      }},
     {"pixels_past_end.bmp", [] { return Truncated(BMP24(3, 3), 1); }},
+    {"huge_header.bmp",
+     [] {
+         Bytes b = BMP24(1, 1);
+         Put32(b, 18, 16384);
+         Put32(b, 22, 16384);
+         return b;
+     }},
     {"truncated.png", [] { return Truncated(PNGBytes(16, 16, PNG_FORMAT_RGBA), 40); }},
     {"header_only.png",
      [] {

@@ -254,7 +254,8 @@ TEST_P(MeshGL, LoadingTimeGrowsWithTheMeshNotWithItsSquare) {
             }
             perTriangle[i] = best / sizes[i];
         }
-        EXPECT_LT(perTriangle[1], 4 * perTriangle[0]) << (skinned ? "skinned" : "static");
+        EXPECT_LT(perTriangle[1], 4 * perTriangle[0])
+            << (skinned ? "skinned" : "static") << ": " << perTriangle[1] / perTriangle[0] << " times";
     }
 }
 
