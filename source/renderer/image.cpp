@@ -145,13 +145,16 @@ bool qelImage::WriteTGA(FILE* file) const {
     header[16] = m_hasAlpha ? 32 : 24;
     header[17] = 8;
     bool written = std::fwrite(header, sizeof(header), 1, file) == 1;
-    // The first width x height pixels in memory order, as B, G, R (, A).
+    // The picture's rows, each from its own place in the stored block (an
+    // image rounded up to a power of two is wider than its picture), as
+    // B, G, R (, A).
     const int32 bytes = BytesPerPixel();
-    const size_t count = static_cast<size_t>(m_pictureWidth) * static_cast<size_t>(m_pictureHeight);
-    for (size_t i = 0; i < count && written && m_pData; i++) {
-        const uint8* p = m_pData + i * bytes;
-        const uint8 pixel[4] = {p[2], p[1], p[0], static_cast<uint8>(bytes == 4 ? p[3] : 0)};
-        written = std::fwrite(pixel, static_cast<size_t>(bytes), 1, file) == 1;
+    for (int32 y = 0; y < m_pictureHeight && written && m_pData; y++) {
+        const uint8* p = m_pData + static_cast<size_t>(y) * RowBytes();
+        for (int32 x = 0; x < m_pictureWidth && written; x++, p += bytes) {
+            const uint8 pixel[4] = {p[2], p[1], p[0], static_cast<uint8>(bytes == 4 ? p[3] : 0)};
+            written = std::fwrite(pixel, static_cast<size_t>(bytes), 1, file) == 1;
+        }
     }
     return written;
 }

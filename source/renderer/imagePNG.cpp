@@ -15,10 +15,23 @@
 
 namespace {
 
+// Deflate codes a run of 258 bytes in two bits at best, so no compressed
+// byte ever gives more than 1032 bytes back.
+constexpr uint64 DEFLATE_MOST_OUT_PER_BYTE = 1032;
+
 struct pngSource_t {
     const uint8* data;
     size_t size;
     size_t position;
+};
+
+struct pngHeader_t {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int colorType = 0;
+    // The rows as the file stores them, before any transform.
+    uint64 fileRowBytes = 0;
+    bool interlaced = false;
 };
 
 void PNGError(png_structp png, png_const_charp message) {
@@ -37,23 +50,37 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
 }
 
 // Header, transforms to 8-bit RGBA and the size; false on a libpng error.
-bool ReadPNGHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32* height, int* colorType) {
+bool ReadPNGHeader(png_structp png, png_infop info, pngHeader_t* header) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_info(png, info);
-    *colorType = png_get_color_type(png, info);
-    if (*colorType == PNG_COLOR_TYPE_PALETTE) return true;
+    header->colorType = png_get_color_type(png, info);
+    if (header->colorType == PNG_COLOR_TYPE_PALETTE) return true;
+    header->fileRowBytes = png_get_rowbytes(png, info);
+    header->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     png_set_strip_16(png);
     png_set_interlace_handling(png);
-    if (*colorType == PNG_COLOR_TYPE_GRAY || *colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+    if (header->colorType == PNG_COLOR_TYPE_GRAY || header->colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
         png_set_expand_gray_1_2_4_to_8(png);
         png_set_gray_to_rgb(png);
     }
-    if (!(*colorType & PNG_COLOR_MASK_ALPHA)) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    if (!(header->colorType & PNG_COLOR_MASK_ALPHA)) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     png_read_update_info(png, info);
-    *colorType = png_get_color_type(png, info);
-    *width = png_get_image_width(png, info);
-    *height = png_get_image_height(png, info);
+    header->colorType = png_get_color_type(png, info);
+    header->width = png_get_image_width(png, info);
+    header->height = png_get_image_height(png, info);
     return true;
+}
+
+// The header's rows must be able to come out of the file's compressed data:
+// a few bytes that claim a huge picture are refused before its pixel block
+// is taken. Every stored row holds its pixels and a filter byte; the seven
+// passes of an interlaced image hold every pixel once, their rows rounded
+// up to whole bytes, so at least a row less a byte per row. The whole file
+// stands in for the compressed data, which is part of it.
+bool FileCanHoldRows(const pngHeader_t& header, size_t fileSize) {
+    const uint64 leastPerRow = header.interlaced ? header.fileRowBytes - 1 : header.fileRowBytes + 1;
+    const uint64 leastDecompressed = leastPerRow * header.height;
+    return leastDecompressed <= static_cast<uint64>(fileSize) * DEFLATE_MOST_OUT_PER_BYTE;
 }
 
 bool ReadPNGRows(png_structp png, png_infop info, png_bytepp rows) {
@@ -97,20 +124,18 @@ void qelImage::ReadPNG(const uint8* data, size_t size) {
     png_set_read_fn(png, &source, ReadFromMemory);
     png_set_user_limits(png, MAX_SIDE, MAX_SIDE);
 
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
-    int colorType = 0;
-    const bool header = ReadPNGHeader(png, info, &width, &height, &colorType);
-    if (header && colorType == PNG_COLOR_TYPE_PALETTE) {
+    pngHeader_t header;
+    const bool headerRead = ReadPNGHeader(png, info, &header);
+    if (headerRead && header.colorType == PNG_COLOR_TYPE_PALETTE) {
         png_destroy_read_struct(&png, &info, nullptr);
         g_pSystem->Error("Paletted PNGs is not yet supported");
     }
-    if (!header) {
+    if (!headerRead || !FileCanHoldRows(header, size)) {
         png_destroy_read_struct(&png, &info, nullptr);
-        return Refuse("not a PNG that can be read");
+        return Refuse(headerRead ? "file too short for the rows its header gives" : "not a PNG that can be read");
     }
-    qelAssert(colorType == PNG_COLOR_TYPE_RGB_ALPHA);
-    AllocateExact(static_cast<int32>(width), static_cast<int32>(height), true);
+    qelAssert(header.colorType == PNG_COLOR_TYPE_RGB_ALPHA);
+    AllocateExact(static_cast<int32>(header.width), static_cast<int32>(header.height), true);
     png_bytepp rows = RowTable(m_pData, RowBytes(), m_height, false);
     const bool read = ReadPNGRows(png, info, rows);
     QEL_FREE(rows);

@@ -1,5 +1,7 @@
 #include "renderer/skinnedMesh.h"
 
+#include <algorithm>
+
 #include "core/defManager.h"
 #include "framework/binFile.h"
 #include "rhi/rhi.h"
@@ -14,6 +16,37 @@ int64 BytesLeft(qelBinFile& file) { return file.BufferLength() - file.Position()
 
 bool ValidNode(uint32 node, uint32 nodeCount) {
     return node < nodeCount && node < static_cast<uint32>(qelMeshFormat::MAX_SKIN_NODES);
+}
+
+// A head byte names a node or is -1.
+bool ValidHeadNode(int8 node, uint32 nodeCount) { return node == -1 || (node >= 0 && uint32(node) < nodeCount); }
+
+// Posing walks from each node to its root: every chain must end. A parent
+// is a signed byte, so past its first step a chain stays among the first
+// 128 nodes and a chain longer than that has looped.
+bool ParentsEndAtARoot(qelArray<qelMeshFormat::skinnedNode_t>& nodes) {
+    const int32 longest = std::min<int32>(static_cast<int32>(nodes.Length()), 129);
+    for (uint32 n = 0; n < nodes.Length(); n++) {
+        int32 steps = 0;
+        for (int32 parent = nodes[n].parent; parent != -1; parent = nodes[static_cast<uint32>(parent)].parent) {
+            if (++steps > longest) return false;
+        }
+    }
+    return true;
+}
+
+// The indices of the section that starts here, up to its end marker,
+// counted without moving on; -1 when the data ends first.
+int64 CountSectionIndices(qelBinFile& file) {
+    const int64 start = file.Position();
+    int64 count = 0;
+    for (uint16 index = file.Read16(); !file.HasError() && index != qelMeshFormat::SECTION_END; index = file.Read16()) {
+        count++;
+    }
+    const bool ended = !file.HasError();
+    file.ClearError();
+    file.Seek(start);
+    return ended ? count : -1;
 }
 
 }  // namespace
@@ -36,6 +69,7 @@ bool qelSkinnedMesh::Read(qelBinFile& file, const qelDefManager* meshSets) {
     ReadMeshSet(meshSets);
 
     if (!ReadSkeleton(file) || !ReadHotPoints(file)) return false;
+    if (!ValidHeadNode(m_headFirst, m_nodes.Length()) || !ValidHeadNode(m_headLast, m_nodes.Length())) return false;
     file.Read32();  // not used
     uint32 highestIndex = 0;
     if (!ReadSections(file, highestIndex)) return false;
@@ -59,6 +93,7 @@ bool qelSkinnedMesh::ReadSkeleton(qelBinFile& file) {
         qelArray<uint16>& children = *m_children.PushNew();
         const int32 childCount = static_cast<int32>(file.Read32());
         if (file.HasError() || static_cast<int64>(childCount) * 2 > BytesLeft(file)) return false;
+        if (childCount > 0) children.Resize(static_cast<uint32>(childCount) + 1);
         for (int32 c = 0; c < childCount; c++) {
             const uint16 child = file.Read16();
             if (child >= nodeCount) return false;
@@ -72,7 +107,7 @@ bool qelSkinnedMesh::ReadSkeleton(qelBinFile& file) {
         node.index = static_cast<int32>(n);
         if (node.parent < -1 || node.parent >= count) return false;
     }
-    return !file.HasError();
+    return !file.HasError() && ParentsEndAtARoot(m_nodes);
 }
 
 bool qelSkinnedMesh::ReadHotPoints(qelBinFile& file) {
@@ -81,6 +116,7 @@ bool qelSkinnedMesh::ReadHotPoints(qelBinFile& file) {
     if (groups == 0) return true;
     const int32 count = static_cast<int32>(file.Read32());
     if (file.HasError() || count < 0 || count * qelMeshFormat::HOT_POINT_BYTES > BytesLeft(file)) return false;
+    m_hotPoints.Resize(static_cast<uint32>(count) + 1);
     for (int32 i = 0; i < count; i++) {
         qelMeshFormat::hotPoint_t& point = *m_hotPoints.PushNew();
         qelMeshFormat::ReadHotPoint(file, point);
@@ -91,14 +127,19 @@ bool qelSkinnedMesh::ReadHotPoints(qelBinFile& file) {
 
 bool qelSkinnedMesh::ReadSections(qelBinFile& file, uint32& highestIndex) {
     const int32 count = static_cast<int32>(file.Read32());
-    if (file.HasError() || count < 0) return false;
+    // Each section takes at least its name's terminator and its end marker.
+    if (file.HasError() || count < 0 || count * int64(3) > BytesLeft(file)) return false;
+    m_sections.Resize(static_cast<uint32>(count) + 1);
     qelArray<uint16> indices(64);
     for (int32 s = 0; s < count; s++) {
         char material[MAX_MATERIAL_NAME];
         if (!qelMeshFormat::ReadName(file, material, sizeof(material))) return false;
         section_t* section = m_sections.PushNew();
         g_materialManager.LoadMaterial(section->material, material);
+        const int64 indexCount = CountSectionIndices(file);
+        if (indexCount < 0) return false;
         indices.Clear();
+        if (indexCount + 1 > indices.Size()) indices.Resize(static_cast<uint32>(indexCount) + 1);
         for (;;) {
             const uint16 index = file.Read16();
             if (file.HasError()) return false;

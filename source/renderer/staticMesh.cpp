@@ -24,6 +24,29 @@ constexpr int32 COLOR_ATTRIBUTE = 2;
 
 int64 BytesLeft(qelBinFile& file) { return file.BufferLength() - file.Position(); }
 
+// The indices of all the sections that start here, counted without moving
+// on, so that the index array is sized once; -1 when a section does not fit
+// the file.
+int64 CountIndices(qelBinFile& file, int32 sections) {
+    const int64 start = file.Position();
+    int64 total = 0;
+    for (int32 s = 0; s < sections && total >= 0; s++) {
+        char material[MAX_MATERIAL_NAME];
+        const bool named = qelMeshFormat::ReadName(file, material, sizeof(material));
+        const int32 triangles = static_cast<int32>(file.Read32());
+        const int64 indexCount = 3 * static_cast<int64>(triangles);
+        if (!named || file.HasError() || triangles < 0 || indexCount * 2 > BytesLeft(file)) {
+            total = -1;
+        } else {
+            total += indexCount;
+            file.Seek(file.Position() + indexCount * 2);
+        }
+    }
+    file.ClearError();
+    file.Seek(start);
+    return total;
+}
+
 }  // namespace
 
 qelStaticMesh::qelStaticMesh(qelResourceNode& list, const char* name)
@@ -63,7 +86,12 @@ bool qelStaticMesh::Read(qelBinFile& file, rhiBufferUsage_t usage) {
 
 bool qelStaticMesh::ReadSections(qelBinFile& file) {
     const int32 count = static_cast<int32>(file.Read32());
-    if (file.HasError() || count < 0) return false;
+    // Each section takes at least its name's terminator and its count.
+    if (file.HasError() || count < 0 || count * int64(5) > BytesLeft(file)) return false;
+    const int64 indexTotal = CountIndices(file, count);
+    if (indexTotal < 0) return false;
+    m_sections.Resize(static_cast<uint32>(count) + 1);
+    m_indices.Resize(static_cast<uint32>(indexTotal) + 1);
     for (int32 s = 0; s < count; s++) {
         char material[MAX_MATERIAL_NAME];
         if (!qelMeshFormat::ReadName(file, material, sizeof(material))) return false;
@@ -88,7 +116,7 @@ bool qelStaticMesh::ReadVertices(qelBinFile& file) {
     for (uint32 i = 0; i < m_indices.Length(); i++) {
         if (m_indices[i] >= count) return false;
     }
-    m_vertices.Resize(static_cast<uint32>(count));
+    m_vertices.Resize(static_cast<uint32>(count) + 1);
     for (int32 i = 0; i < count; i++) {
         qelMeshFormat::staticVertex_t& v = *m_vertices.PushNew();
         qelMeshFormat::ReadStaticVertex(file, v);

@@ -1,6 +1,7 @@
 // Images: the TGA, BMP and PNG readers over fixtures made here (hand-made
-// TGA and BMP bytes, PNGs written with libpng), hostile headers and
-// truncated files, the writers read back, Blit, pack, mirror and flip.
+// TGA and BMP bytes, PNGs written with libpng or put together chunk by
+// chunk), hostile headers and truncated files, the writers read back, Blit,
+// pack, mirror and flip.
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "renderer/image.h"
+#include "support/craftedPNG.h"
+#include "support/peakMemory.h"
 #include "support/recordingSystem.h"
 
 namespace {
@@ -254,6 +257,13 @@ const RefusedCase REFUSED[] = {
          return b;
      }},
     {"short_header.tga", [] { return Bytes(10, 0); }},
+    {"huge_header.tga",
+     [] {
+         Bytes b = TrueColorTGA(1, 1, 32);
+         Put16(b, 12, 16384);
+         Put16(b, 14, 16384);
+         return b;
+     }},
     {"zero_height.bmp",
      [] {
          Bytes b = BMP24(2, 2);
@@ -279,6 +289,13 @@ const RefusedCase REFUSED[] = {
          return b;
      }},
     {"pixels_past_end.bmp", [] { return Truncated(BMP24(3, 3), 1); }},
+    {"huge_header.bmp",
+     [] {
+         Bytes b = BMP24(1, 1);
+         Put32(b, 18, 16384);
+         Put32(b, 22, 16384);
+         return b;
+     }},
     {"truncated.png", [] { return Truncated(PNGBytes(16, 16, PNG_FORMAT_RGBA), 40); }},
     {"header_only.png",
      [] {
@@ -303,6 +320,41 @@ TEST_P(ImageRefused, AFileThatDoesNotFitIsRefusedWithAWarning) {
     EXPECT_TRUE(image.IsEmpty());
     ASSERT_FALSE(system.Warnings().empty());
     EXPECT_NE(system.All().find(c.name), std::string::npos) << system.All();
+}
+
+TEST(Image, APNGHeaderLargerThanItsDataIsRefusedBeforeItsPixelsAreTaken) {
+    // 16384 x 16384 RGB over a few deflated bytes: 805 MB of rows that no
+    // deflate stream of this size can give (and a 1 GiB RGBA block).
+    const Bytes hostile = CraftedPNG(16384, 16384, 8, PNG_COLOR_TYPE_RGB, false, Bytes(16, 0));
+    ASSERT_LT(hostile.size(), 80u);
+    RecordingSystem system;
+    const PeakMemory peak;
+    qelImage image;
+    image.Decode("textures/huge_header.png", hostile.data(), hostile.size());
+    EXPECT_LT(peak.RiseInBytes(), int64(64) << 20);
+    EXPECT_TRUE(image.IsEmpty());
+    EXPECT_EQ(system.Warnings(), std::vector<std::string>{"qelImage::LoadFromFile(textures/huge_header.png) - file "
+                                                          "too short for the rows its header gives\n"});
+}
+
+TEST(Image, ThePNGsThatCompressBestStillDecode) {
+    // Rows of zeros deflate about as far as deflate goes: close to the bound
+    // but inside it, plain and interlaced (1920 pass rows), 8-bit gray and
+    // 1-bit gray (512 bytes a row).
+    const struct {
+        uint8 depth;
+        bool interlaced;
+        size_t rawBytes;
+    } cases[] = {{8, false, 1024 * 4097}, {8, true, 1024 * 4096 + 1920}, {1, false, 1024 * 513}};
+    for (const auto& c : cases) {
+        RecordingSystem system;
+        const Bytes png = CraftedPNG(4096, 1024, c.depth, PNG_COLOR_TYPE_GRAY, c.interlaced, Bytes(c.rawBytes, 0));
+        qelImage image;
+        image.Decode("zeros.png", png.data(), png.size());
+        ASSERT_FALSE(image.IsEmpty()) << int(c.depth) << c.interlaced << system.All();
+        EXPECT_EQ(image.m_width, 4096);
+        EXPECT_EQ(At(image, 4095, 1023), (RGBA{0, 0, 0, 255}));
+    }
 }
 
 TEST(Image, AnUnknownExtensionIsNamedInTheWarning) {
@@ -352,6 +404,37 @@ TEST(Image, WritersAreReadBackFlipped) {
         ASSERT_EQ(read->SizeInBytes(), image.SizeInBytes());
         EXPECT_EQ(std::memcmp(read->m_pData, image.m_pData, image.SizeInBytes()), 0);
     }
+}
+
+TEST(Image, TheTGAWriterTakesEachRowFromItsStoredPlace) {
+    // 100 x 60 is stored 128 x 64: a row of the picture starts every 128 pixels.
+    qelImage image(100, 60);
+    ASSERT_EQ(image.m_width, 128);
+    for (int y = 0; y < 64; y++) {
+        for (int x = 0; x < 128; x++) {
+            const RGBA p = x < 100 && y < 60 ? FileColor(x, y) : RGBA{1, 2, 3, 4};
+            std::memcpy(image.Pixel(x, y), p.data(), 4);
+        }
+    }
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* memory = open_memstream(&buffer, &size);
+    ASSERT_TRUE(image.WriteTGA(memory));
+    std::fclose(memory);
+    EXPECT_EQ(size, 18u + 100 * 60 * 4);
+    RecordingSystem system;
+    qelImage read;
+    read.Decode("wide.tga", reinterpret_cast<const uint8*>(buffer), size);
+    std::free(buffer);
+    ASSERT_FALSE(read.IsEmpty()) << system.All();
+    EXPECT_EQ(read.m_pictureWidth, 100);
+    EXPECT_EQ(read.m_pictureHeight, 60);
+    // The file's first row is the image's row 0; the reader puts it last.
+    int wrong = 0;
+    for (int y = 0; y < 60; y++) {
+        for (int x = 0; x < 100; x++) wrong += At(read, x, 59 - y) != FileColor(x, y);
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(Image, WriteErrorsFailCleanly) {

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,7 +20,9 @@
 #include "renderer/rendererGL.h"
 #include "renderer/skinnedMesh.h"
 #include "renderer/staticMesh.h"
+#include "support/manyTriangles.h"
 #include "support/recordingSystem.h"
+#include "support/tempDir.h"
 
 using namespace gltest;
 using namespace rendertest;
@@ -224,6 +229,36 @@ TEST_P(MeshGL, SkinnedMeshFileEdgeCases) {
     delete plain;
 }
 
+TEST_P(MeshGL, LoadingTimeGrowsWithTheMeshNotWithItsSquare) {
+    // Sixteen times the triangles may take about sixteen times as long, not
+    // 256 times: the best of three loads of each, per triangle, within four
+    // times of the small mesh's.
+    const int32 sizes[2] = {8000, 128000};
+    for (bool skinned : {false, true}) {
+        const auto load = [skinned](const std::string& name) -> qelResource* {
+            if (skinned) return g_pRenderResources->LoadSkinnedMesh(name.c_str(), false);
+            return g_pRenderResources->LoadStaticMesh(name.c_str(), RBU_STATIC, false);
+        };
+        double perTriangle[2] = {};
+        for (int32 i = 0; i < 2; i++) {
+            const std::string extension = skinned ? ".skinnedmesh" : ".staticmesh";
+            const std::string name =
+                Write(ManyTriangles(sizes[i], 4, skinned), "models/many" + std::to_string(i) + extension);
+            double best = 1e30;
+            for (int32 run = 0; run < 3; run++) {
+                const auto start = std::chrono::steady_clock::now();
+                qelResource* mesh = load(name);
+                best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+                ASSERT_NE(mesh, nullptr) << name;
+                delete mesh;
+            }
+            perTriangle[i] = best / sizes[i];
+        }
+        EXPECT_LT(perTriangle[1], 4 * perTriangle[0])
+            << (skinned ? "skinned" : "static") << ": " << perTriangle[1] / perTriangle[0] << " times";
+    }
+}
+
 TEST_P(MeshGL, MeshSetsNameAlternativeMeshesWithoutGaps) {
     std::filesystem::create_directories(m_baseDir.Path() / "defs");
     std::ofstream(m_baseDir.File("defs/skinnedMeshSetInfo.txt"))
@@ -252,6 +287,11 @@ TEST_P(MeshGL, DamagedSkinnedMeshesAreRefused) {
         {"child_out", with([](qelMeshDescription& m) { m.children = {{1, 3}, {}, {}}; }), 0},
         {"parent_out", with([](qelMeshDescription& m) { m.nodes[2].parent = 3; }), 0},
         {"parent_below_root", with([](qelMeshDescription& m) { m.nodes[2].parent = -2; }), 0},
+        {"root_own_parent", with([](qelMeshDescription& m) { m.nodes[0].parent = 0; }), 0},
+        {"parent_loop", with([](qelMeshDescription& m) { m.nodes[1].parent = 2, m.nodes[2].parent = 1; }), 0},
+        {"head_first_out", with([](qelMeshDescription& m) { m.head[0] = 3; }), 0},
+        {"head_last_out", with([](qelMeshDescription& m) { m.head[1] = 100; }), 0},
+        {"head_below_none", with([](qelMeshDescription& m) { m.head[0] = -2; }), 0},
         {"hot_point_node", with([](qelMeshDescription& m) { m.hotPoints[0].node = 3; }), 0},
         {"two_groups", with([](qelMeshDescription& m) { m.hotPointGroups = 2; }), 0},
         {"vertex_node", with([](qelMeshDescription& m) { m.vertices[0].node = 3; }), 0},
@@ -272,8 +312,8 @@ TEST_P(MeshGL, DamagedSkinnedMeshesAreRefused) {
         if (c.cut) Truncate(name, Size(name) - c.cut);
         RecordingSystem system;
         EXPECT_EQ(g_pRenderResources->LoadSkinnedMesh(name.c_str(), false), nullptr) << name;
-        ASSERT_EQ(system.Warnings().size(), 1u) << name;
-        EXPECT_NE(system.Warnings()[0].find(name), std::string::npos) << name;
+        // Every case is tried, so that one failure does not hide the next.
+        EXPECT_EQ(system.Warnings(), std::vector<std::string>{name + " is damaged and was not loaded\n"});
         EXPECT_EQ(g_pRenderResources->LoadSkinnedMesh(name.c_str(), false), nullptr) << name;
     }
 }
@@ -357,4 +397,58 @@ vertex 0 1 0  0 1     0 0 1  1
     std::ofstream(description) << "staticmesh\nvertex 1 2\n";
     EXPECT_NE(std::system(command.c_str()), 0);
     delete mesh;
+}
+
+TEST(MeshWriter, AValueOutsideItsFieldFailsNamingTheLine) {
+    // Each line follows a valid skinned mesh of one section and one node;
+    // a value lies outside its field's range, or something is left over.
+    const char* const lines[] = {
+        "tri 0 1 65536",
+        "tri 0 1 65538",
+        "tri 0 1 -1",
+        "tri 0 1 2 3",
+        "tri 0 1 2.5",
+        "node 300 0 -1",
+        "node 0 256 -1",
+        "node 0 0 128",
+        "node 0 0 -129",
+        "node 0 0 -1 2147483648",
+        "node 0 0 -1 0 -2147483649",
+        "vertex 0 0 0  0 0  0 0 1  65536",
+        "hotpoint 65536 0 0 0",
+        "hotpoint 0 0 0 0  0 70000",
+        "head 0 128 1",
+        "head 0 0 -129",
+    };
+    for (const char* line : lines) {
+        qelMeshDescription mesh;
+        std::string error;
+        const std::string text = std::string("skinnedmesh\nsection m/a\nnode 0 0 -1\n") + line + "\n";
+        EXPECT_FALSE(ParseMeshDescription(text, mesh, error)) << line;
+        EXPECT_EQ(error, std::string("line 4: cannot read \"") + line + "\"") << line;
+    }
+    // The largest values of each field are taken as they are.
+    qelMeshDescription mesh;
+    std::string error;
+    ASSERT_TRUE(ParseMeshDescription("skinnedmesh\nsection m/a\ntri 0 1 65535\nnode 255 255 127 -2147483648 "
+                                     "2147483647\nhead -1 127 -128\n",
+                                     mesh, error))
+        << error;
+    EXPECT_EQ(mesh.sections[0].indices[2], 65535);
+    EXPECT_EQ(mesh.nodes[0].kind, 255);
+    EXPECT_EQ(mesh.nodes[0].parent, 127);
+    EXPECT_EQ(mesh.nodes[0].value, std::numeric_limits<int32>::min());
+    EXPECT_EQ(mesh.head[2], -128);
+}
+
+TEST(MeshWriter, TheToolFailsOnAWrappedValueAndWritesNothing) {
+    TempDir dir;
+    const std::string description = dir.Write("wrap.txt", "staticmesh\nsection m/a\ntri 0 1 65538\n");
+    const std::string output = dir.File("wrap.staticmesh");
+    const std::string command =
+        std::string(QEL_MESH_TOOL) + " " + description + " " + output + " 2>" + dir.File("stderr.txt");
+    EXPECT_NE(std::system(command.c_str()), 0);
+    const std::string message = dir.Read("stderr.txt");
+    EXPECT_NE(message.find("line 3: cannot read \"tri 0 1 65538\""), std::string::npos) << message;
+    EXPECT_FALSE(std::filesystem::exists(output));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdarg>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "renderer/image.h"
 #include "renderer/renderResourcesLocal.h"
 #include "renderer/rendererGL.h"
+#include "support/craftedPNG.h"
+#include "support/recordingSystem.h"
 
 using namespace gltest;
 using namespace rendertest;
@@ -92,6 +95,19 @@ TEST_P(RenderResourcesGL, FilesLoadOnceAndMissingOnesGiveTheDefault) {
     EXPECT_EQ(g_pRenderResources->LoadTextureFromFile("textures/a.png", RTW_CLAMP, RTF_NEAREST), newer);
     delete newer;
     delete first;
+}
+
+TEST_P(RenderResourcesGL, AHostileImageGivesTheDefaultTextureWithAWarning) {
+    // A PNG header of 16384 x 16384 over a few bytes of data.
+    const std::vector<uint8> hostile = CraftedPNG(16384, 16384, 8, 2, false, std::vector<uint8>(16, 0));
+    std::filesystem::create_directories(m_baseDir.Path() / "textures");
+    std::ofstream(m_baseDir.File("textures/hostile.png"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(hostile.data()), static_cast<std::streamsize>(hostile.size()));
+    RecordingSystem system;
+    qelTexture* texture = g_pRenderResources->LoadTextureFromFile("textures/hostile.png", RTW_CLAMP, RTF_NEAREST);
+    EXPECT_EQ(texture, Registry().m_builtIns[Local::BT_DEFAULT].Get());
+    ASSERT_EQ(system.Warnings().size(), 1u) << system.All();
+    EXPECT_NE(system.Warnings()[0].find("textures/hostile.png"), std::string::npos) << system.All();
 }
 
 TEST_P(RenderResourcesGL, ShutdownReleasesTheBuiltInsAndTheyComeBackOnRequest) {

@@ -1,6 +1,7 @@
 #include "meshWriter.h"
 
 #include <algorithm>
+#include <limits>
 #include <sstream>
 
 #include "framework/binFile.h"
@@ -113,11 +114,27 @@ bool WriteSkinned(qelBinFile& file, const qelMeshDescription& mesh) {
     return ok;
 }
 
+// The next whole number into a field; false when it is missing, not a whole
+// number or outside the field's range (a value is never wrapped to fit).
 template <typename T>
 bool ReadInto(std::istringstream& in, T& out) {
     long long value = 0;
     if (!(in >> value)) return false;
+    if (value < std::numeric_limits<T>::min() || value > std::numeric_limits<T>::max()) return false;
     out = static_cast<T>(value);
+    return true;
+}
+
+// A trailing field that may be left out; when given, it must fit.
+template <typename T>
+bool ReadOptional(std::istringstream& in, T& out) {
+    return (in >> std::ws).eof() || ReadInto(in, out);
+}
+
+bool ReadFloats(std::istringstream& in, float* out, int32 count) {
+    for (int32 i = 0; i < count; i++) {
+        if (!(in >> out[i])) return false;
+    }
     return true;
 }
 
@@ -143,34 +160,25 @@ bool ParseLine(const std::string& keyword, std::istringstream& in, qelMeshDescri
     }
     if (keyword == "vertex") {
         skinnedVertex_t v{};
-        for (float& f : v.xyz) {
-            if (!(in >> f)) return false;
-        }
-        for (float& f : v.st) {
-            if (!(in >> f)) return false;
-        }
-        for (float& f : v.normal) {
-            if (!(in >> f)) return false;
-        }
-        ReadInto(in, v.node);
+        if (!ReadFloats(in, v.xyz, 3) || !ReadFloats(in, v.st, 2) || !ReadFloats(in, v.normal, 3)) return false;
+        if (!ReadOptional(in, v.node)) return false;
         out.vertices.push_back(v);
         return true;
     }
     if (keyword == "node") {
         skinnedNode_t node{};
         if (!ReadInto(in, node.kind) || !ReadInto(in, node.flags) || !ReadInto(in, node.parent)) return false;
-        ReadInto(in, node.value) && ReadInto(in, node.partMask);
+        if (!ReadOptional(in, node.value) || !ReadOptional(in, node.partMask)) return false;
         node.index = static_cast<int32>(out.nodes.size());
         out.nodes.push_back(node);
         return true;
     }
     if (keyword == "hotpoint") {
         hotPoint_t point{};
-        if (!ReadInto(in, point.node)) return false;
-        for (float& f : point.xyz) {
-            if (!(in >> f)) return false;
+        if (!ReadInto(in, point.node) || !ReadFloats(in, point.xyz, 3)) return false;
+        if (!ReadOptional(in, point.mask) || !ReadOptional(in, point.particle1) || !ReadOptional(in, point.particle2)) {
+            return false;
         }
-        ReadInto(in, point.mask) && ReadInto(in, point.particle1) && ReadInto(in, point.particle2);
         out.hotPoints.push_back(point);
         return true;
     }
@@ -191,7 +199,8 @@ bool ParseMeshDescription(const std::string& text, qelMeshDescription& out, std:
         std::istringstream in(line);
         std::string keyword;
         if (!(in >> keyword)) continue;
-        if (!ParseLine(keyword, in, out)) {
+        // A line is read whole: anything left after its fields is an error too.
+        if (!ParseLine(keyword, in, out) || !(in >> std::ws).eof()) {
             error = "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
             return false;
         }

@@ -37,7 +37,9 @@ struct qelMeshDescription {
     int8 head[3] = {-1, -1, 0};
 };
 
-// False with a message naming the line when the text is not a description.
+// False with a message naming the line when the text is not a description:
+// an unknown keyword, a missing field, a value outside its field's range
+// (never wrapped), or anything left over on the line.
 bool ParseMeshDescription(const std::string& text, qelMeshDescription& out, std::string& error);
 // Writes what it is given, checks nothing: tests write damaged files with it.
 bool WriteMeshFile(const qelMeshDescription& mesh, const char* path);

@@ -1,0 +1,13 @@
+#pragma once
+// PNG files put together chunk by chunk, so a test can give a header any
+// size it likes over compressed data of its own choosing.
+
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+
+// The signature, an IHDR of the given fields, one IDAT of the raw bytes
+// deflated at the best compression, and IEND; every chunk with its CRC.
+std::vector<uint8> CraftedPNG(uint32 width, uint32 height, uint8 bitDepth, uint8 colorType, bool interlaced,
+                              const std::vector<uint8>& raw);
