@@ -10,7 +10,6 @@
 #include "network/network.h"
 #include "renderer/render.h"
 #include "renderer/renderTargetCache.h"
-#include "renderer/statsLine.h"
 #include "rhi/rhi.h"
 #include "social/socialManager.h"
 #include "system/input.h"
@@ -178,7 +177,7 @@ void qelSessionLocal::Draw() {
         qelRHI::cState->PipelineSync();
     }
     m_frames++;
-    g_statsLineY = STATS_LINE_TOP;
+    g_pStatsOverlay->Reset();
 }
 
 void qelSessionLocal::SetMusicVolume() {

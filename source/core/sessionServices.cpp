@@ -12,11 +12,9 @@
 #include "core/cvar.h"
 #include "core/sessionLocal.h"
 #include "game/gameLoop.h"
-#include "renderer/debugText.h"
 #include "renderer/draw2D.h"
 #include "renderer/image.h"
 #include "renderer/renderResources.h"
-#include "renderer/statsLine.h"
 #include "rhi/rhi.h"
 #include "system/input.h"
 #include "system/system.h"
@@ -236,11 +234,5 @@ void qelSessionLocal::DrawRHIStats() {
     if (!m_bShowRHIStats || !qelRHI::cState || !qelRHI::cCtx) return;
     qelArray<qelStatsLine> lines;
     RHIStatsLines(*qelRHI::cState, *qelRHI::cCtx, lines);
-    for (const qelStatsLine& line : lines) {
-        if (line.label) {
-            Draw_DebugText(line.label, "%s", line.value.c_str());
-        } else {
-            g_statsLineY += STATS_LINE_STEP;
-        }
-    }
+    for (const qelStatsLine& line : lines) g_pStatsOverlay->DrawLine(line);
 }
