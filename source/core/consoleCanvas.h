@@ -1,7 +1,7 @@
 #pragma once
 // What the console draws with: 2D quads and text over the window, in window
-// pixels from the top left. The default canvas goes to the renderer's 2D
-// batch and font services; a test may put a canvas of its own in its place.
+// pixels from the top left. The renderer registers the canvas that draws
+// through its 2D batch and fonts; a test may give the console one of its own.
 
 #include "core/types.h"
 
@@ -12,14 +12,17 @@ public:
     virtual ~qelConsoleCanvas() = default;
 
     // Begins 2D drawing over the whole window: no depth test, alpha blending.
-    virtual void Begin(float width, float height);
+    virtual void Begin(float width, float height) = 0;
     // Queues an untextured quad (drawn with the white texture).
-    virtual void Quad(float x, float y, float width, float height, const qelColor4b& color);
+    virtual void Quad(float x, float y, float width, float height, const qelColor4b& color) = 0;
     // Draws the queued quads.
-    virtual void Flush();
-    virtual void Text(qelFont* font, const char* text, float x, float y, const qelColor4b& color);
+    virtual void Flush() = 0;
+    virtual void Text(qelFont* font, const char* text, float x, float y, const qelColor4b& color) = 0;
     // Width of the text's first `limit` characters; 0 counts the whole text.
-    virtual float TextWidth(qelFont* font, const char* text, int32 limit);
+    virtual float TextWidth(qelFont* font, const char* text, int32 limit) = 0;
+    // The font of that name, or null where the canvas draws without fonts.
+    virtual qelFont* FindFont(const char* name) { return nullptr; }
 };
 
-extern qelConsoleCanvas g_defaultConsoleCanvas;
+// The renderer's canvas, once it has registered.
+extern qelConsoleCanvas* g_pConsoleCanvas;

@@ -1,7 +1,7 @@
 #include "renderer/material.h"
 
 #include "framework/hash.h"
-#include "game/gameLoop.h"
+#include "renderer/renderGame.h"
 #include "renderer/renderResources.h"
 #include "renderer/uniformBlocks.h"
 #include "rhi/rhi.h"
@@ -79,7 +79,7 @@ namespace {
 
 // The pseudo-colour cheat shows every surface flat in its material's own
 // colour, so that materials can be told apart at a glance.
-bool PseudoColorCheat() { return qelGame::cLocal && (qelGame::cLocal->m_cheatFlags & CHEAT_PSEUDOCOLOR); }
+bool PseudoColorCheat() { return g_pRenderGame->PseudoColorCheat(); }
 
 }  // namespace
 

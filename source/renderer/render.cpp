@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "core/cvar.h"
-#include "game/gameLoop.h"
 #include "movie/moviePlayer.h"
 #include "renderer/draw2D.h"
 #include "renderer/lensFlares.h"
 #include "renderer/material.h"
 #include "renderer/matrixStack.h"
 #include "renderer/postprocess/postProcess.h"
+#include "renderer/renderGame.h"
 #include "renderer/renderResources.h"
 #include "renderer/renderTargetCache.h"
 #include "renderer/sprite.h"
@@ -41,7 +41,7 @@ void DrawBrightnessQuad(float level) {
 void Init() {
     g_pMatrixStack->Init();
     PlayIntroMovie();
-    if (qelGame::cLocal) qelGame::cLocal->DrawLoadingScreen();
+    g_pRenderGame->DrawLoadingScreen();
     g_pRenderResources->Init();
     g_materialManager.Init();
     qelLensFlares::LoadAll();

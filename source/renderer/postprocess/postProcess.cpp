@@ -1,6 +1,6 @@
 #include "renderer/postprocess/postProcess.h"
 
-#include "game/gameLoop.h"
+#include "renderer/renderGame.h"
 #include "renderer/renderTargetCache.h"
 #include "renderer/scene/renderScene.h"
 #include "rhi/rhi.h"
@@ -50,7 +50,7 @@ void qelRenderPostProcessLocal::Shutdown() {
 
 bool PostProcess_ProgramUsable(const qelRHIShader* program) { return program && !program->m_bLinkFailed; }
 
-bool PostProcess_SplitScreen() { return qelGame::cLocal && qelGame::cLocal->CountActiveLocalPlayers() > 1; }
+bool PostProcess_SplitScreen() { return g_pRenderGame->SplitScreen(); }
 
 qelRHIRenderTarget* PostProcess_PooledTarget(int32 width, int32 height, rhiTextureFilter_t filter,
                                              rhiPixelFormat_t pixelFormat, rhiDataFormat_t dataFormat) {

@@ -5,9 +5,9 @@
 
 #include "core/cvar.h"
 #include "core/session.h"
-#include "game/cinemaPlayer.h"
 #include "renderer/draw2D.h"
 #include "renderer/postprocess/motionBlurSamples.h"
+#include "renderer/renderGame.h"
 #include "renderer/renderTargetCache.h"
 #include "renderer/renderView.h"
 #include "renderer/scene/renderScene.h"
@@ -58,7 +58,7 @@ float qelPostProcessScreenMotionBlur::BlurStrength(float rotationChange, float m
 
 void qelPostProcessScreenMotionBlur::Apply(qelRenderView& view) {
     const float ms = static_cast<float>(g_pSession->m_frameTime * 1000.0);
-    if (g_pCinemaPlayer->PathTrackPlaying() || r_screenspacemotionblur.GetInt() <= 0 ||
+    if (g_pRenderGame->CinemaPathTrackPlaying() || r_screenspacemotionblur.GetInt() <= 0 ||
         !PostProcess_ProgramUsable(m_pProgram) || ms <= 0.0f) {
         return;
     }
