@@ -59,6 +59,11 @@ qelRHIRenderTarget* PostProcess_PooledTarget(int32 width, int32 height, rhiTextu
     return target;
 }
 
+void PostProcess_BindUnit(int32 unit, qelRHITexture* texture) {
+    qelRHI::cState->SetActiveTextureUnit(unit);
+    if (texture) qelRHI::cState->BindTexture(texture);
+}
+
 void PostProcess_ApplyToSceneColor() {
     qelRHIState* state = qelRHI::cState;
     qelRefCountPtr<qelRHIRenderTarget> temporary;
