@@ -1,3 +1,9 @@
 #include "core/consoleCanvas.h"
 
-constinit qelConsoleCanvas* g_pConsoleCanvas = nullptr;
+namespace {
+
+constinit qelConsoleCanvas s_noCanvas;
+
+}  // namespace
+
+constinit qelConsoleCanvas* g_pConsoleCanvas = &s_noCanvas;

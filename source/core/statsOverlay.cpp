@@ -1,4 +1,10 @@
 #include "core/statsOverlay.h"
 
-// Set by the renderer's overlay when it is constructed.
-constinit qelStatsOverlay* g_pStatsOverlay = nullptr;
+namespace {
+
+constinit qelStatsOverlay s_noOverlay;
+
+}  // namespace
+
+// The renderer's overlay replaces this when it is constructed.
+constinit qelStatsOverlay* g_pStatsOverlay = &s_noOverlay;

@@ -3,7 +3,8 @@
 // profiler's and the scene's) hand their rows to one overlay service. It
 // draws a row as a green label at the left with its value beside it and keeps
 // the cursor, so each overlay stacks below the one drawn before it in the
-// frame. The renderer implements the service; the core only formats rows.
+// frame. The renderer implements the service and registers it; until it
+// does, rows go nowhere. The core only formats rows.
 
 #include "core/types.h"
 #include "framework/kstring.h"
@@ -30,14 +31,15 @@ struct qelStatsLine {
 
 class qelStatsOverlay {
 public:
+    constexpr qelStatsOverlay() = default;
     virtual ~qelStatsOverlay() = default;
 
     // Draws the row at the cursor and moves the cursor one row down.
-    virtual void DrawLine(const qelStatsLine& line) = 0;
+    virtual void DrawLine(const qelStatsLine& line) {}
     // Moves the cursor one row down: the gap below an overlay.
-    virtual void Skip() = 0;
+    virtual void Skip() {}
     // Back to the top row, for the next frame.
-    virtual void Reset() = 0;
+    virtual void Reset() {}
 };
 
 extern qelStatsOverlay* g_pStatsOverlay;
