@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "core/archiveBytes.h"
 #include "core/assert.h"
 #include "core/chunkArchive.h"
 #include "core/object.h"
@@ -16,27 +17,19 @@ namespace {
 constexpr int32 EMPTY_ARCHIVE_SIZE = 8;
 constexpr int32 CHUNK_HEADER_SIZE = 8;
 
-int32 LoadInt32(const uint8* bytes) {
-    int32 value;
-    std::memcpy(&value, bytes, sizeof(value));
-    return value;
-}
-
-void StoreInt32(uint8* bytes, int32 value) { std::memcpy(bytes, &value, sizeof(value)); }
-
 int32 SwapInt32(int32 value) { return static_cast<int32>(g_pEndian->SwapBE32(static_cast<uint32>(value))); }
 
 // Why loaded bytes cannot be read as an archive, or null when they can: the
 // count and every offset must describe blocks that lie inside the bytes.
 const char* CheckHeader(const uint8* data, int32 size) {
     if (size < EMPTY_ARCHIVE_SIZE) return qelStr::Format("archive of %d bytes is shorter than a header", size);
-    const int32 count = LoadInt32(data);
+    const int32 count = Archive_LoadInt32(data);
     if (count < 0) return qelStr::Format("negative block count (%d)", count);
     const int64 header = qelBlockArchive::HeaderSize(count);
     if (header > size) return qelStr::Format("header of %d blocks does not fit in %d bytes", count, size);
     int64 previous = header;
     for (int32 i = 0; i <= count; i++) {
-        const int32 offset = LoadInt32(data + 4 + 4 * static_cast<int64>(i));
+        const int32 offset = Archive_LoadInt32(data + 4 + 4 * static_cast<int64>(i));
         if (offset % 8 != 0) return qelStr::Format("offset %d (%d) is not a multiple of 8", i, offset);
         if (offset < previous) {
             if (i == 0) {
@@ -65,8 +58,8 @@ qelBlockArchive::qelBlockArchive(newArchive_t) {
     qelAssert(m_pData);
     if (!m_pData) return;
     m_bAllocated = true;
-    StoreInt32(m_pData, 0);
-    StoreInt32(m_pData + 4, EMPTY_ARCHIVE_SIZE);
+    Archive_StoreInt32(m_pData, 0);
+    Archive_StoreInt32(m_pData + 4, EMPTY_ARCHIVE_SIZE);
 }
 
 qelBlockArchive::qelBlockArchive(void* data, int32 size) {
@@ -117,13 +110,8 @@ void qelBlockArchive::Release() {
 }
 
 void qelBlockArchive::CopyFrom(const qelBlockArchive& other) {
-    uint8* copy = nullptr;
-    if (other.m_pData) {
-        const size_t size = static_cast<size_t>(other.GetSize());
-        copy = static_cast<uint8*>(std::malloc(size));
-        qelAssert(copy);
-        if (copy) std::memcpy(copy, other.m_pData, size);
-    }
+    uint8* copy = Archive_CopyBytes(other.m_pData, other.m_pData ? other.GetSize() : 0);
+    qelAssert(copy || !other.m_pData);
     Release();
     m_pData = copy;
     m_bAllocated = copy != nullptr;
@@ -137,7 +125,7 @@ void qelBlockArchive::CopyFrom(const qelBlockArchive& other) {
 // Blocks
 
 int32 qelBlockArchive::HeaderField(int32 index) const {
-    const int32 value = LoadInt32(m_pData + 4 * static_cast<int64>(index));
+    const int32 value = Archive_LoadInt32(m_pData + 4 * static_cast<int64>(index));
     return m_bSwapped ? SwapInt32(value) : value;
 }
 
@@ -171,9 +159,9 @@ int32 qelBlockArchive::AddBlock(const void* chunk, int32 size) {
     if (!newData) return -1;
 
     const int32 shift = static_cast<int32>(newHeader - oldHeader);
-    StoreInt32(newData, count + 1);
-    for (int32 i = 0; i <= count; i++) StoreInt32(newData + 4 + 4 * static_cast<int64>(i), Offset(i) + shift);
-    StoreInt32(newData + 4 + 4 * static_cast<int64>(count + 1), static_cast<int32>(total));
+    Archive_StoreInt32(newData, count + 1);
+    for (int32 i = 0; i <= count; i++) Archive_StoreInt32(newData + 4 + 4 * static_cast<int64>(i), Offset(i) + shift);
+    Archive_StoreInt32(newData + 4 + 4 * static_cast<int64>(count + 1), static_cast<int32>(total));
     std::memcpy(newData + newHeader, m_pData + oldHeader, static_cast<size_t>(blockBytes));
     std::memcpy(newData + newHeader + blockBytes, chunk, static_cast<size_t>(size));
 
@@ -419,7 +407,7 @@ void qelBlockArchive::SwapOffsets() {
     const int32 count = GetBlockCount();
     // The count and the N + 1 offsets.
     for (int64 i = 0; i <= static_cast<int64>(count) + 1; i++) {
-        StoreInt32(m_pData + 4 * i, SwapInt32(LoadInt32(m_pData + 4 * i)));
+        Archive_StoreInt32(m_pData + 4 * i, SwapInt32(Archive_LoadInt32(m_pData + 4 * i)));
     }
     m_bSwapped = !m_bSwapped;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/archiveBytes.h"
 #include "core/assert.h"
 #include "system/byteOrder.h"
 
@@ -11,19 +12,11 @@ namespace {
 
 constexpr int32 CHUNK_HEADER_SIZE = 8;
 
-int32 LoadInt32(const uint8* bytes) {
-    int32 value;
-    std::memcpy(&value, bytes, sizeof(value));
-    return value;
-}
-
-void StoreInt32(uint8* bytes, int32 value) { std::memcpy(bytes, &value, sizeof(value)); }
-
 // Why a view's header cannot be trusted, or null when it can.
 const char* CheckHeader(const uint8* data, int32 size) {
     if (size < CHUNK_HEADER_SIZE) return qelStr::Format("chunk list of %d bytes is shorter than its header", size);
-    const int32 chunkSize = LoadInt32(data);
-    const int32 chunkCount = LoadInt32(data + 4);
+    const int32 chunkSize = Archive_LoadInt32(data);
+    const int32 chunkCount = Archive_LoadInt32(data + 4);
     if (chunkSize < 0) return qelStr::Format("chunk list has a negative element size (%d)", chunkSize);
     if (chunkCount < 0) return qelStr::Format("chunk list has a negative element count (%d)", chunkCount);
     if (chunkSize == 0 && chunkCount > 0) return qelStr::Format("chunk list has %d elements of 0 bytes", chunkCount);
@@ -51,8 +44,8 @@ qelChunkArchive::qelChunkArchive(int32 chunkSize, int32 chunkCount) {
         return;
     }
     m_dwAllocated = static_cast<int32>(size);
-    StoreInt32(m_pData, chunkSize);
-    StoreInt32(m_pData + 4, chunkCount);
+    Archive_StoreInt32(m_pData, chunkSize);
+    Archive_StoreInt32(m_pData + 4, chunkCount);
 }
 
 qelChunkArchive::qelChunkArchive(void* data, int32 size) {
@@ -86,12 +79,8 @@ void qelChunkArchive::Release() {
 }
 
 void qelChunkArchive::CopyFrom(const qelChunkArchive& other) {
-    uint8* copy = nullptr;
     const int32 size = other.GetSize();
-    if (other.m_pData) {
-        copy = static_cast<uint8*>(std::malloc(static_cast<size_t>(size)));
-        if (copy) std::memcpy(copy, other.m_pData, static_cast<size_t>(size));
-    }
+    uint8* copy = Archive_CopyBytes(other.m_pData, size);
     Release();
     m_pData = copy;
     m_dwAllocated = copy ? size : 0;
@@ -104,7 +93,7 @@ void qelChunkArchive::CopyFrom(const qelChunkArchive& other) {
 
 int32 qelChunkArchive::HeaderField(int32 index) const {
     if (!m_pData) return 0;
-    const int32 value = LoadInt32(m_pData + 4 * index);
+    const int32 value = Archive_LoadInt32(m_pData + 4 * index);
     return m_bSwapped ? static_cast<int32>(g_pEndian->SwapBE32(static_cast<uint32>(value))) : value;
 }
 
@@ -134,7 +123,7 @@ int32 qelChunkArchive::AddChunk(const void* chunk, int32 size) {
     qelAssert(!m_bSwapped);
     if (m_bSwapped) return -1;
     const int32 count = GetChunkCount();
-    if (count == 0) StoreInt32(m_pData, size);
+    if (count == 0) Archive_StoreInt32(m_pData, size);
     qelAssert(GetChunkSize() == size);
     if (GetChunkSize() != size) return -1;
 
@@ -155,7 +144,7 @@ int32 qelChunkArchive::AddChunk(const void* chunk, int32 size) {
         m_pReadData = readOffset >= 0 ? m_pData + readOffset : nullptr;
     }
     std::memcpy(m_pData + used, chunk, static_cast<size_t>(size));
-    StoreInt32(m_pData + 4, count + 1);
+    Archive_StoreInt32(m_pData + 4, count + 1);
     return count;
 }
 
@@ -219,8 +208,8 @@ void qelChunkArchive::SwapHeader() {
     qelAssert(m_pData);
     if (!m_pData) return;
     for (int32 i = 0; i < 2; i++) {
-        const uint32 field = static_cast<uint32>(LoadInt32(m_pData + 4 * i));
-        StoreInt32(m_pData + 4 * i, static_cast<int32>(g_pEndian->SwapBE32(field)));
+        const uint32 field = static_cast<uint32>(Archive_LoadInt32(m_pData + 4 * i));
+        Archive_StoreInt32(m_pData + 4 * i, static_cast<int32>(g_pEndian->SwapBE32(field)));
     }
     m_bSwapped = !m_bSwapped;
 }

@@ -6,9 +6,7 @@
 #include "core/consoleCanvas.h"
 #include "core/cvar.h"
 #include "core/session.h"
-#include "renderer/renderFont.h"
 #include "system/input.h"
-#include "system/sdl/systemSDL.h"
 #include "system/system.h"
 #include "system/timer.h"
 
@@ -38,10 +36,10 @@ qelCommand s_clearCommand("clear", Cmd_Clear_f);
 
 }  // namespace
 
-qelConsole::qelConsole() : m_pCanvas(&g_defaultConsoleCanvas) { ClearScrollback(); }
+qelConsole::qelConsole() { ClearScrollback(); }
 
 void qelConsole::Init() {
-    m_pFont = qelFont::Get("confont");
+    m_pFont = Canvas()->FindFont("confont");
     for (int32 c = 0; c < 256; c++) m_shiftTable[c] = ' ';
     const char* digits = "1234567890";
     const char* shiftedDigits = "!@#$%^&*()";
@@ -331,45 +329,45 @@ void qelConsole::Complete() {
 
 // ---- drawing ----
 
-void qelConsole::Draw() { Draw(g_systemSDL.VideoWidth(), g_systemSDL.VideoHeight()); }
+void qelConsole::Draw() { Draw(g_pSystem->VideoWidth(), g_pSystem->VideoHeight()); }
 
 void qelConsole::Draw(int32 windowWidth, int32 windowHeight) {
     const float width = static_cast<float>(windowWidth);
     const float bottom = static_cast<float>(windowHeight) * CONSOLE_HEIGHT_FRACTION;
-    m_pCanvas->Begin(width, static_cast<float>(windowHeight));
+    Canvas()->Begin(width, static_cast<float>(windowHeight));
     if (con_showfps.GetBool()) {
-        m_pCanvas->Text(m_pFont, qelStr::Format("fps: %i", g_pSession->m_fps), width - 64.0f, 32.0f, COLOR_WHITE);
+        Canvas()->Text(m_pFont, qelStr::Format("fps: %i", g_pSession->m_fps), width - 64.0f, 32.0f, COLOR_WHITE);
     }
     if (!m_bShown) {
         if (con_alwaysShowConsole.GetBool()) DrawScrollback(bottom);
         return;
     }
-    m_pCanvas->Quad(0.0f, 0.0f, width, bottom, COLOR_BACKGROUND);
-    m_pCanvas->Quad(0.0f, bottom - 17.0f, width, 1.0f, COLOR_BORDER);
-    m_pCanvas->Quad(0.0f, bottom, width, 1.0f, COLOR_BORDER);
-    m_pCanvas->Flush();
+    Canvas()->Quad(0.0f, 0.0f, width, bottom, COLOR_BACKGROUND);
+    Canvas()->Quad(0.0f, bottom - 17.0f, width, 1.0f, COLOR_BORDER);
+    Canvas()->Quad(0.0f, bottom, width, 1.0f, COLOR_BORDER);
+    Canvas()->Flush();
     DrawInputArea(width, bottom);
     DrawScrollback(bottom);
 }
 
 void qelConsole::DrawInputArea(float width, float bottom) {
     const char* engineBanner = qelStr::Format("%s %i.%i (%s)", "Qel Engine", 3, 4, "Mirel");
-    m_pCanvas->Text(m_pFont, engineBanner, width - BANNER_MARGIN - m_pCanvas->TextWidth(m_pFont, engineBanner, 0),
+    Canvas()->Text(m_pFont, engineBanner, width - BANNER_MARGIN - Canvas()->TextWidth(m_pFont, engineBanner, 0),
                     bottom - 49.0f, COLOR_ENGINE_BANNER);
     const char* gameBanner = qelStr::Format("%s %i.%i.%i", "Sorvan 2 ZT", 1, 5, 2);
-    m_pCanvas->Text(m_pFont, gameBanner, width - BANNER_MARGIN - m_pCanvas->TextWidth(m_pFont, gameBanner, 0),
+    Canvas()->Text(m_pFont, gameBanner, width - BANNER_MARGIN - Canvas()->TextWidth(m_pFont, gameBanner, 0),
                     bottom - 34.0f, COLOR_GAME_BANNER);
     const float inputY = bottom - 15.0f;
-    m_pCanvas->Text(m_pFont, "> ", 0.0f, inputY, COLOR_WHITE);
-    m_pCanvas->Text(m_pFont, m_input.c_str(), INPUT_X, inputY, COLOR_WHITE);
-    if (m_bBlinkOn) m_pCanvas->Text(m_pFont, "_", CursorX(), inputY, COLOR_WHITE);
+    Canvas()->Text(m_pFont, "> ", 0.0f, inputY, COLOR_WHITE);
+    Canvas()->Text(m_pFont, m_input.c_str(), INPUT_X, inputY, COLOR_WHITE);
+    if (m_bBlinkOn) Canvas()->Text(m_pFont, "_", CursorX(), inputY, COLOR_WHITE);
 }
 
 // A width limit of 0 would measure the whole line, so the cursor at the
 // start of the line is not measured at all.
 float qelConsole::CursorX() const {
     if (m_cursor == 0) return INPUT_X;
-    return INPUT_X + m_pCanvas->TextWidth(m_pFont, m_input.c_str(), m_cursor);
+    return INPUT_X + Canvas()->TextWidth(m_pFont, m_input.c_str(), m_cursor);
 }
 
 // From the line the view is scrolled to, upwards until the oldest line or
@@ -378,7 +376,7 @@ void qelConsole::DrawScrollback(float bottom) {
     float y = bottom - 34.0f;
     for (int32 n = m_scrollOffset; n < m_lineCount && y >= 0.0f; n++, y -= LINE_HEIGHT) {
         const Line* line = NewestLine(n);
-        m_pCanvas->Text(m_pFont, line->text, 0.0f, y, line->color);
+        Canvas()->Text(m_pFont, line->text, 0.0f, y, line->color);
     }
 }
 

@@ -4,13 +4,13 @@
 // command and cvar names, drawn over the top of the frame. The back-quote
 // key shows and hides it.
 
+#include "core/consoleCanvas.h"
 #include "core/types.h"
 #include "framework/array.h"
 #include "framework/kstring.h"
 
 struct qelInputEvent;
 class qelFont;
-class qelConsoleCanvas;
 
 class qelConsole {
 public:
@@ -64,6 +64,7 @@ public:
 
     // The default canvas draws through the renderer; tests record instead.
     void SetCanvas(qelConsoleCanvas* canvas) { m_pCanvas = canvas; }
+    qelConsoleCanvas* Canvas() const { return m_pCanvas ? m_pCanvas : g_pConsoleCanvas; }
 
     // The blinking input cursor, toggled by the session loop while shown.
     int32 m_blinkDeadline = 0;
@@ -117,7 +118,7 @@ private:
 
     int32 m_eventsOffered = 0;
     qelFont* m_pFont = nullptr;
-    qelConsoleCanvas* m_pCanvas;
+    qelConsoleCanvas* m_pCanvas = nullptr;  // null: the renderer's
     char m_shiftTable[256] = {};
 };
 

@@ -1,34 +1,9 @@
 #include "core/consoleCanvas.h"
 
-#include "renderer/batchedVertices.h"
-#include "renderer/draw2D.h"
-#include "renderer/renderFont.h"
-#include "renderer/renderResources.h"
-#include "rhi/rhi.h"
+namespace {
 
-qelConsoleCanvas g_defaultConsoleCanvas;
+constinit qelConsoleCanvas s_noCanvas;
 
-void qelConsoleCanvas::Begin(float width, float height) {
-    Draw_SetOrtho2D(0.0f, 0.0f, width, height);
-    if (!qelRHI::cState) return;
-    qelRHI::cState->SetDepthTest(false);
-    qelRHI::cState->SetBlend(true);
-    qelRHI::cState->SetBlendFunc(RBF_SRC_ALPHA, RBF_ONE_MINUS_SRC_ALPHA, RBF_ZERO, RBF_ZERO);
-    // The quads are plain colour: the default program multiplies by white.
-    qelRHI::cState->SetActiveTextureUnit(0);
-    qelRHI::cState->BindTexture(g_pRenderResources->LoadTextureFromFile(TEXTURE_WHITE, RTW_CLAMP, RTF_NEAREST)->m_pTexture.Get());
-}
+}  // namespace
 
-void qelConsoleCanvas::Quad(float x, float y, float width, float height, const qelColor4b& color) {
-    g_batchedVertices.AddQuad(x, y, 0.0f, width, height, 0.0f, 0.0f, 1.0f, 1.0f, color);
-}
-
-void qelConsoleCanvas::Flush() { g_batchedVertices.DrawTriangles(); }
-
-void qelConsoleCanvas::Text(qelFont* font, const char* text, float x, float y, const qelColor4b& color) {
-    qelFont::DrawString(font, text, x, y, 1.0f, false, color, color);
-}
-
-float qelConsoleCanvas::TextWidth(qelFont* font, const char* text, int32 limit) {
-    return qelFont::StringWidth(font, text, 1.0f, limit);
-}
+constinit qelConsoleCanvas* g_pConsoleCanvas = &s_noCanvas;

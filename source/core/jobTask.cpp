@@ -6,9 +6,8 @@
 #include "core/cmd.h"
 #include "core/cvar.h"
 #include "core/memPool.h"
+#include "core/statsOverlay.h"
 #include "framework/stack.h"
-#include "renderer/renderFont.h"
-#include "renderer/statsLine.h"
 #include "system/parallelJobManager.h"
 
 qelCvar jobs_useTasks("jobs_useTasks", "1", "Allow multithreading of certain game tasks to improve performance",
@@ -38,15 +37,6 @@ void FreePendingTasks() {
         task = nullptr;
     }
     s_pendingTasks.Clear();
-}
-
-// The label in green at the left, the value beside it, one overlay line.
-void DrawStatsLine(qelFont* font, const qelJobTaskStatsLine& line) {
-    constexpr qelColor4b labelColor = {0, 255, 0, 255};
-    constexpr qelColor4b valueColor = {255, 255, 255, 255};
-    qelFont::DrawString(font, line.label, 32, g_statsLineY, 1.0f, false, labelColor, labelColor);
-    qelFont::DrawString(font, line.value, 192, g_statsLineY, 1.0f, false, valueColor, valueColor);
-    g_statsLineY += STATS_LINE_STEP;
 }
 
 }  // namespace
@@ -113,10 +103,13 @@ void JobTask_FormatStats(qelJobTaskStatsLine (&lines)[JOBTASK_NUM_STATS_LINES]) 
                   list ? static_cast<int32>(list->GetTotalWastedTime()) : 0);
 }
 
+// The values in white, all in one column whatever the label's length.
 void JobTask_DrawStats() {
+    constexpr qelColor4b valueColor = {255, 255, 255, 255};
     qelJobTaskStatsLine lines[JOBTASK_NUM_STATS_LINES];
     JobTask_FormatStats(lines);
-    qelFont* font = qelFont::Get("confont");
-    for (const qelJobTaskStatsLine& line : lines) DrawStatsLine(font, line);
-    g_statsLineY += STATS_LINE_STEP;
+    for (const qelJobTaskStatsLine& line : lines) {
+        g_pStatsOverlay->DrawLine(qelStatsLine{line.label, line.value, valueColor, {192.0f}});
+    }
+    g_pStatsOverlay->Skip();
 }

@@ -6,8 +6,7 @@
 
 #include "core/assert.h"
 #include "core/cmd.h"
-#include "renderer/renderFont.h"
-#include "renderer/statsLine.h"
+#include "core/statsOverlay.h"
 #include "system/system.h"
 
 // The engine's tags, constant-initialised in registration order and linked to
@@ -234,25 +233,18 @@ qelHeapStatsLine TakeStatsLine(qelHeapTag& tag) {
     return line;
 }
 
+// Each tag's row: its name, then its size, allocations and frees in columns.
 void DrawStats() {
     if (!s_bStatsEnabled) return;
-    constexpr qelColor4b nameColor = {0, 255, 0, 255};
-    constexpr qelColor4b valueColor = {255, 255, 0, 255};
-    qelFont* font = qelFont::Get("confont");
-    char text[64];
     for (qelHeapTag* tag = s_pFirstTag; tag; tag = tag->m_pNext) {
-        qelHeapStatsLine line = TakeStatsLine(*tag);
-        float y = g_statsLineY;
-        qelFont::DrawString(font, line.name, 32, y, 1.0f, false, nameColor, nameColor);
-        std::snprintf(text, sizeof(text), ": %ikb", line.kilobytes);
-        qelFont::DrawString(font, text, 128, y, 1.0f, false, valueColor, valueColor);
-        std::snprintf(text, sizeof(text), " allocated: %i", line.allocated);
-        qelFont::DrawString(font, text, 192, y, 1.0f, false, valueColor, valueColor);
-        std::snprintf(text, sizeof(text), " freed: %i", line.freed);
-        qelFont::DrawString(font, text, 320, y, 1.0f, false, valueColor, valueColor);
-        g_statsLineY += STATS_LINE_STEP;
+        const qelHeapStatsLine line = TakeStatsLine(*tag);
+        g_pStatsOverlay->DrawLine(qelStatsLine{
+            line.name,
+            qelStr::Format(": %ikb\t allocated: %i\t freed: %i", line.kilobytes, line.allocated, line.freed),
+            STATS_VALUE_COLOR,
+            {128.0f, 192.0f, 320.0f}});
     }
-    g_statsLineY += STATS_LINE_STEP;
+    g_pStatsOverlay->Skip();
 }
 
 }  // namespace qelHeap

@@ -7,6 +7,7 @@
 
 #include "core/assert.h"
 #include "core/cvar.h"
+#include "core/cvarSystem.h"
 #include "core/memHeap.h"
 #include "framework/array.h"
 #include "framework/hash.h"
@@ -33,6 +34,12 @@ constexpr uint64 MAX_DEFLATE_SLACK = 258;
 constexpr uint32 MAX_ENTRY_SIZE = 0x7FFFFFFE;  // the size is returned as int32, and a NUL follows
 
 bool DeveloperMode() { return developer.GetInt() > 0; }
+
+// Paths under the base folder that the strings build follow the cvar.
+const char* BasePath() { return Cvar_VariableString("qf_basepath"); }
+struct BasePathRegistration {
+    BasePathRegistration() { qelStr::SetBasePathSource(BasePath); }
+} s_basePathRegistration;
 
 // Entry names fold only ASCII letters; inlined here because every lookup
 // hashes and compares whole paths.

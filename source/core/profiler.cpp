@@ -1,7 +1,6 @@
 #include "core/profiler.h"
 
-#include "renderer/debugText.h"
-#include "renderer/statsLine.h"
+#include "core/statsOverlay.h"
 #include "rhi/rhi.h"
 #include "system/timer.h"
 
@@ -51,7 +50,7 @@ void qelProfileGPUItem::End() {
 
 void qelProfile_DrawItems(const qelProfileItemList& list) {
     for (qelProfileItem* item = list.m_pFirst; item; item = item->Next()) {
-        Draw_DebugText(item->Name(), "%fms", item->GetMilliseconds());
+        g_pStatsOverlay->DrawLine(qelStatsLine{item->Name(), qelStr::Format("%fms", item->GetMilliseconds())});
     }
-    g_statsLineY += STATS_LINE_STEP;
+    g_pStatsOverlay->Skip();
 }

@@ -40,3 +40,6 @@ public:
 extern qelSession* g_pSession;
 
 constexpr double TICK_MS = 1000.0 / 60.0;
+// The tick in the single precision the per-frame scales of the motion blurs
+// and the sound shaders' delays are computed in.
+constexpr float TICK_MS_F = 16.666668f;

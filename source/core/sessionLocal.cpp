@@ -1,6 +1,7 @@
 #include "core/sessionLocal.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "core/actions.h"
 #include "core/console.h"
@@ -8,14 +9,17 @@
 #include "core/memHeap.h"
 #include "game/gameLoop.h"
 #include "network/network.h"
+#include "renderer/draw2D.h"
+#include "renderer/image.h"
 #include "renderer/render.h"
+#include "renderer/renderResources.h"
 #include "renderer/renderTargetCache.h"
-#include "renderer/statsLine.h"
 #include "rhi/rhi.h"
 #include "social/socialManager.h"
 #include "system/input.h"
 #include "system/music.h"
 #include "system/sound.h"
+#include "system/system.h"
 #include "system/timer.h"
 #include "ui/ui.h"
 
@@ -178,12 +182,123 @@ void qelSessionLocal::Draw() {
         qelRHI::cState->PipelineSync();
     }
     m_frames++;
-    g_statsLineY = STATS_LINE_TOP;
+    g_pStatsOverlay->Reset();
 }
 
 void qelSessionLocal::SetMusicVolume() {
     float volume = snd_musicvolume.GetFloat();
     if (volume != g_pMusic->GetVolume()) g_pMusic->SetVolume(volume);
+}
+
+// ---- screenshots, bug reports and the cursor: they draw and capture the
+// frame through the renderer and the game ----
+
+qelCvar cl_bugreportsavebackbuffer("cl_bugreportsavebackbuffer", "0",
+                                   "Read pixels from the back buffer instead of front when reporting bugs",
+                                   CVF_BOOL | CVF_SAVED, 0, 1);
+
+namespace {
+
+constexpr int32 MAX_SCREENSHOTS = 1000;
+constexpr const char* CURSOR_IMAGE = "gfx/cursor.png";
+constexpr qelColor4b CURSOR_COLOR = {255, 255, 255, 255};
+
+// Writes the picture and closes the file. A picture that could not be
+// written is reported and its file removed, so that no empty or cut PNG is
+// left behind (an empty one would also take a screenshot name for good).
+bool FinishPicture(const qelImage& image, FILE* file, const qelStr& path) {
+    const bool written = image.WritePNG(file);
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed) return true;
+    std::remove(path.c_str());
+    g_pSystem->Warning("Unable to write %s\n", path.c_str());
+    return false;
+}
+
+// The next free "shot%03d.png" opened for writing; null when every name is
+// taken or the free one cannot be written.
+FILE* OpenNextScreenshot(qelStr& path) {
+    for (int32 i = 0; i < MAX_SCREENSHOTS; i++) {
+        path = qelStr::MakeBasePath(qelStr::Format("shot%03d.png", i));
+        // A name that opens for reading exists (a folder opens too).
+        if (FILE* existing = std::fopen(path.c_str(), "rb")) {
+            std::fclose(existing);
+            continue;
+        }
+        return std::fopen(path.c_str(), "wb");
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void qelSessionLocal::Screenshot() {
+    qelStr path;
+    FILE* file = OpenNextScreenshot(path);
+    if (!file) return;
+    qelImage image;
+    image.CaptureBackBuffer(false);
+    if (FinishPicture(image, file, path)) g_pSystem->Printf("Saved Screenshot %s\n", path.c_str());
+}
+
+void qelSessionLocal::BugReport(const char* title) {
+    // Every caller gets the command's check: the title names files.
+    if (!IsValidBugTitle(title)) return;
+    const qelStr textPath = qelStr::MakeBasePath(qelStr::Format("%s.txt", title));
+    FILE* textFile = std::fopen(textPath.c_str(), "w");
+    if (!textFile) {
+        g_pSystem->Warning("Unable to open %s\n", textPath.c_str());
+        return;
+    }
+    qelGame::cLocal->PrintInfo(textFile);
+
+    // One frame of the game alone, without console or overlays.
+    qelRHIState* state = qelRHI::cState;
+    if (state) state->Clear(RBB_COLOR | RBB_DEPTH | RBB_STENCIL);
+    qelGame::cLocal->Draw();
+    if (state) state->SwapBuffers();
+
+    const bool fromFront = !cl_bugreportsavebackbuffer.GetBool();
+    if (state) state->SetReadBuffer(fromFront ? RTB_FRONT : RTB_BACK);
+    const qelStr picturePath = qelStr::MakeBasePath(qelStr::Format("%s.png", title));
+    FILE* pictureFile = std::fopen(picturePath.c_str(), "wb");
+    qelImage image;
+    image.CaptureBackBuffer(true);
+    if (state && fromFront) state->SetReadBuffer(RTB_BACK);
+
+    // The text report stands on its own; a picture that failed is reported.
+    if (pictureFile) {
+        FinishPicture(image, pictureFile, picturePath);
+    } else {
+        g_pSystem->Warning("Unable to open %s\n", picturePath.c_str());
+    }
+    std::fclose(textFile);
+    g_pSystem->Printf("Wrote %s\n", textPath.c_str());
+}
+
+void qelSessionLocal::LoadCursor() {
+    qelRHITexture* cursor = g_pRenderResources->LoadTextureFromFile(CURSOR_IMAGE, RTW_CLAMP, RTF_NEAREST)->m_pTexture.Get();
+    m_pCursor = cursor;
+    m_pDefaultCursor = cursor;
+    m_bUIActive = true;
+}
+
+void qelSessionLocal::DrawCursor() {
+    if (!m_bUIActive) return;
+    // A controller driving an open menu hides the pointer, unless the
+    // editor wants it shown.
+    if (g_pInput->LastInputFromController() && UI_HasOpenWindow() && !g_bPointerAlwaysShown) return;
+    if (!qelRHI::cState || !m_pCursor.IsValid()) return;
+
+    int32 width = 0;
+    int32 height = 0;
+    g_pSystem->GetWindowSize(width, height);
+    Draw_SetOrtho2D(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
+    if (qelRHIShader* shader = qelRHI::cShaderManager->DefaultShader()) shader->Bind();
+    qelRHI::cState->SetBlend(true);
+    qelRHI::cState->SetBlendFunc(RBF_SRC_ALPHA, RBF_ONE_MINUS_SRC_ALPHA, RBF_ZERO, RBF_ZERO);
+    Draw_Texture(m_pCursor.Get(), static_cast<float>(g_pInput->m_mouseX - m_cursorHotX),
+                 static_cast<float>(g_pInput->m_mouseY - m_cursorHotY), CURSOR_COLOR, 0.0f, 0.0f);
 }
 
 static qelSessionLocal s_session;

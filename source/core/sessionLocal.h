@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/session.h"
+#include "core/statsOverlay.h"
 #include "framework/array.h"
 #include "framework/kstring.h"
 
@@ -11,11 +12,6 @@ extern qelCvar cl_maxfps;
 extern qelCvar cl_maxlatetics;
 extern qelCvar cl_bugreportsavebackbuffer;
 
-// One line of the statrhi overlay; a null label is a blank row.
-struct qelStatsLine {
-    const char* label;
-    qelStr value;
-};
 
 class qelSessionLocal : public qelSession {
 public:

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "core/assert.h"
-#include "core/cvarSystem.h"
 #include "framework/array.h"
 
 namespace {
@@ -437,9 +436,18 @@ void qelStr::NormalizePath() {
     m_length = static_cast<int32>(std::strlen(c_str()));
 }
 
+namespace {
+
+using BasePathSource = const char* (*)();
+constinit BasePathSource s_basePathSource = nullptr;
+
+}  // namespace
+
+void qelStr::SetBasePathSource(const char* (*source)()) { s_basePathSource = source; }
+
 qelStr qelStr::MakeBasePath(const char* name) {
     // On this platform '/' separates folders, whichever separator the caller used.
-    qelStr path(Cvar_VariableString("qf_basepath"));
+    qelStr path(s_basePathSource ? s_basePathSource() : "");
     path += '/';
     path += name;
     path.ReplaceChars("\\", '/');

@@ -111,7 +111,9 @@ public:
     static qelStr FromInt(int32 value);
     static qelStr FromBool(bool value);
     static qelStr FromUTF8(const char* text);
+    // The name under the base folder, which the package file system names.
     static qelStr MakeBasePath(const char* name);
+    static void SetBasePathSource(const char* (*source)());
 
 private:
     bool Owns(const char* text) const;

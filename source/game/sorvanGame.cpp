@@ -7,6 +7,7 @@
 #include "core/pakFile.h"
 #include "game/actorFactory.h"
 #include "game/actorFx.h"
+#include "game/renderGameLocal.h"
 #include "game/soundShader.h"
 #include "math/matrix.h"
 #include "renderer/render.h"
@@ -107,3 +108,6 @@ bool qelSorvanGame::ProcessInput(const qelInputEvent& event) {
 
 static qelSorvanGame s_game;
 qelGameLocal* qelGame::cLocal = &s_game;
+// Installed with the game object, so that whatever takes the game in also
+// gives the renderer the game's answers.
+static qelRenderGameLocal s_renderGame;

@@ -2,6 +2,7 @@
 // The one sound-shader manager: the shader table, the lists of shaders by
 // type and the pool of playing instances.
 
+#include "core/session.h"
 #include "framework/hashMap.h"
 #include "framework/selectionList.h"
 #include "framework/sharedPtr.h"
@@ -36,7 +37,7 @@ public:
     static constexpr int32 MAX_INSTANCES = 64;
     static constexpr int32 POOL_STEP = 128;
     static constexpr float DEFAULT_RADIUS = 2048.0f;
-    static constexpr float TICK_MS = 16.666668f;
+    static constexpr float TICK_MS = TICK_MS_F;
     static constexpr float SILENT_VOLUME = 0.002f;
     static constexpr int32 NEVER_STOLEN = 100;
 

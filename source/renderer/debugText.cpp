@@ -5,21 +5,16 @@
 #include <cstring>
 
 #include "math/mathlib.h"
-#include "renderer/draw2D.h"
 #include "renderer/renderFont.h"
 #include "renderer/matrixStack.h"
 #include "renderer/statsLine.h"
-#include "rhi/rhi.h"
 
 namespace {
 
-constexpr float TITLE_X = 32.0f;
 constexpr float VALUE_X = 192.0f;
 constexpr float VALUE_STEP = 160.0f;
 constexpr int32 SHORT_TITLE = 15;
 constexpr int32 TEXT_SIZE = 1024;
-constexpr qelColor4b TITLE_COLOR = {0, 255, 0, 255};
-constexpr qelColor4b VALUE_COLOR = {255, 255, 0, 255};
 
 char s_text[TEXT_SIZE];
 char s_text3D[TEXT_SIZE];
@@ -37,24 +32,15 @@ float DebugText_ValueX(const char* title) {
 }
 
 void Draw_DebugText(const char* title, const char* format, ...) {
-    if (qelRHI::cState) {
-        const qelRHIViewport viewport = *qelRHI::cState->GetViewport();
-        g_pMatrixStack->PushIdentity(MM_PROJECTION);
-        g_pMatrixStack->PushIdentity(MM_MODELVIEW);
-        Draw_SetOrtho2D(0.0f, 0.0f, static_cast<float>(viewport.width), static_cast<float>(viewport.height));
-    }
-    qelFont* font = qelFont::Get("confont");
-    if (title) qelFont::DrawString(font, title, TITLE_X, g_statsLineY, 1.0f, false, TITLE_COLOR, TITLE_COLOR);
+    qelStatsLine line{title, qelStr()};
     if (format) {
         va_list args;
         va_start(args, format);
         std::vsnprintf(s_text, sizeof(s_text), format, args);
         va_end(args);
-        qelFont::DrawString(font, s_text, DebugText_ValueX(title), g_statsLineY, 1.0f, false, VALUE_COLOR,
-                            VALUE_COLOR);
+        line.value = s_text;
     }
-    if (qelRHI::cState) Draw_End2D();
-    g_statsLineY += STATS_LINE_STEP;
+    g_pStatsOverlay->DrawLine(line);
 }
 
 void Draw_DebugText3D(const qelMatrix& rotation, float scale, const qelVec3& position, const qelColor4b& color,

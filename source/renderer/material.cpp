@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "framework/hash.h"
-#include "game/gameLoop.h"
+#include "renderer/renderGame.h"
 #include "renderer/renderResources.h"
 #include "renderer/uniformBlocks.h"
 #include "rhi/rhi.h"
@@ -82,7 +82,7 @@ namespace {
 
 // The pseudo-colour cheat shows every surface flat in its material's own
 // colour, so that materials can be told apart at a glance.
-bool PseudoColorCheat() { return qelGame::cLocal && (qelGame::cLocal->m_cheatFlags & CHEAT_PSEUDOCOLOR); }
+bool PseudoColorCheat() { return g_pRenderGame->PseudoColorCheat(); }
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/cvar.h"
-#include "game/gameLoop.h"
 #include "movie/moviePlayer.h"
 #include "renderer/draw2D.h"
 #include "renderer/lensFlares.h"
@@ -11,6 +10,7 @@
 #include "renderer/matrixStack.h"
 #include "renderer/postprocess/postProcess.h"
 #include "renderer/renderFont.h"
+#include "renderer/renderGame.h"
 #include "renderer/renderResources.h"
 #include "renderer/renderTargetCache.h"
 #include "renderer/sprite.h"
@@ -42,7 +42,7 @@ void DrawBrightnessQuad(float level) {
 void Init() {
     g_pMatrixStack->Init();
     PlayIntroMovie();
-    if (qelGame::cLocal) qelGame::cLocal->DrawLoadingScreen();
+    g_pRenderGame->DrawLoadingScreen();
     g_pRenderResources->Init();
     g_materialManager.Init();
     qelLensFlares::LoadAll();

@@ -99,5 +99,18 @@ public:
 // The Unicode code point of a Windows-1252 byte: the set fonts are made of.
 uint32 Font_CodePoint1252(int32 code);
 
+// A rendered glyph's 8-bit coverage (rows of `pitch` bytes) as white texels
+// with the coverage as alpha, placed with its top left at (left, top) in an
+// RGBA image; what falls outside the image is cut off. A texel the glyph
+// leaves uncovered keeps its old value unless `writeUncovered`.
+struct qelGlyphCoverage {
+    const uint8* buffer;
+    int32 width;
+    int32 rows;
+    int32 pitch;
+};
+void Font_CoverageToRGBA(const qelGlyphCoverage& glyph, uint8* rgba, int32 imageWidth, int32 imageHeight, int32 left,
+                         int32 top, bool writeUncovered);
+
 // The font table by name; the fonts are its entries' own.
 qelHashMap<qelStr, qelFont*>& Font_Table();

@@ -90,15 +90,8 @@ void PackGlyphs(qelFont* font, FT_Face face, qelImage& atlas) {
         const int32 width = static_cast<int32>(slot->bitmap.width);
         const int32 rows = static_cast<int32>(slot->bitmap.rows);
         block.assign(static_cast<size_t>(width) * rows * 4, 0);
-        for (int32 y = 0; y < rows; y++) {
-            for (int32 x = 0; x < width; x++) {
-                const uint8 coverage = slot->bitmap.buffer[y * slot->bitmap.pitch + x];
-                if (coverage == 0) continue;
-                uint8* pixel = &block[(static_cast<size_t>(y) * width + x) * 4];
-                pixel[0] = pixel[1] = pixel[2] = 255;
-                pixel[3] = coverage;
-            }
-        }
+        const qelGlyphCoverage coverage = {slot->bitmap.buffer, width, rows, slot->bitmap.pitch};
+        Font_CoverageToRGBA(coverage, block.data(), width, rows, 0, 0, false);
         qelTrueTypeGlyph& metrics = font->m_trueTypeGlyphs[code];
         metrics = {width,
                    rows,
@@ -161,6 +154,23 @@ void Build(qelFont* font) {
 
 uint32 Font_CodePoint1252(int32 code) {
     return code >= 128 && code < 160 ? WINDOWS_1252_HIGH[code - 128] : static_cast<uint32>(code);
+}
+
+void Font_CoverageToRGBA(const qelGlyphCoverage& glyph, uint8* rgba, int32 imageWidth, int32 imageHeight, int32 left,
+                         int32 top, bool writeUncovered) {
+    for (int32 row = 0; row < glyph.rows; row++) {
+        const int32 y = top + row;
+        if (y < 0 || y >= imageHeight) continue;
+        for (int32 column = 0; column < glyph.width; column++) {
+            const int32 x = left + column;
+            if (x < 0 || x >= imageWidth) continue;
+            const uint8 coverage = glyph.buffer[row * glyph.pitch + column];
+            if (coverage == 0 && !writeUncovered) continue;
+            uint8* pixel = &rgba[(static_cast<size_t>(y) * imageWidth + x) * 4];
+            pixel[0] = pixel[1] = pixel[2] = 255;
+            pixel[3] = coverage;
+        }
+    }
 }
 
 int32 qelFont::AtlasSide(int64 sum) {

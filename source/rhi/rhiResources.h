@@ -9,7 +9,7 @@
 #include "framework/array.h"
 #include "framework/kstring.h"
 #include "framework/refCount.h"
-#include "renderer/resource.h"
+#include "rhi/rhiNamedResource.h"
 #include "rhi/rhiEnums.h"
 
 class qelRefResource;
@@ -276,9 +276,9 @@ public:
     qelArray<qelRHIUniformMember> m_members;
 };
 
-class qelRHIShader : public qelResource {
+class qelRHIShader : public qelNamedResource {
 public:
-    qelRHIShader(qelResourceNode& head, const char* name) : qelResource(head, name) {}
+    qelRHIShader(qelResourceNode& head, const char* name) : qelNamedResource(head, name) {}
 
     // True when the program was already current.
     virtual bool Bind() { return false; }

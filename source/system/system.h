@@ -97,6 +97,9 @@ public:
 
     // The window's size in pixels; 0 by 0 without a window.
     virtual void GetWindowSize(int32& width, int32& height);
+    // The size the video was set up with; 0 before.
+    virtual int32 VideoWidth() const { return 0; }
+    virtual int32 VideoHeight() const { return 0; }
 
     bool IsQuitting() const { return m_bQuitting; }
     void SetQuitting(bool quitting) { m_bQuitting = quitting; }

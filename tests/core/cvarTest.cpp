@@ -8,7 +8,7 @@
 #include "core/cvar.h"
 #include "framework/array.h"
 #include "framework/kstring.h"
-#include "recordingSystem.h"
+#include "support/recordingSystem.h"
 #include "support/tempDir.h"
 
 namespace {

@@ -33,6 +33,10 @@ const TempDir& D3D11Test::BaseDir() {
     return s_baseDir;
 }
 
+std::string D3D11Test::ReadExpectedLog(const char* name) {
+    return ReadWholeFile(std::string(QEL_TESTS_DIR) + "/d3d11/data/" + name);
+}
+
 void D3D11Test::WriteShader(const std::string& path, const program_t& vertex, const program_t& pixel) {
     BaseDir().Write(path + ".fxcv", ProgramText(vertex));
     BaseDir().Write(path + ".fxcp", ProgramText(pixel));

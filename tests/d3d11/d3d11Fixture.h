@@ -57,6 +57,8 @@ protected:
     static std::vector<uint8>& Bytes(ID3D11Resource* resource) { return *d3d11Standin::ResourceBytes(resource); }
     static qelRHI2DTextureD3D11* BackBufferTexture();
 
+    // A call log checked in under tests/d3d11/data.
+    static std::string ReadExpectedLog(const char* name);
     // Writes both programs of a shader name below the base path.
     void WriteShader(const std::string& path, const d3d11Standin::program_t& vertex,
                      const d3d11Standin::program_t& pixel);

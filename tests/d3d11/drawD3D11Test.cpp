@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -216,13 +215,6 @@ std::string WithoutCachedCreations(const std::string& log) {
         if (!cached) kept += line + "\n";
     }
     return kept;
-}
-
-std::string ReadExpectedLog(const char* name) {
-    std::ifstream file(std::string(QEL_TESTS_DIR) + "/d3d11/data/" + name);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 TEST_F(DrawD3D11Test, d3d11TexturedQuadMatchesTheCheckedInLog) {

@@ -3,10 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iostream>
-#include <sstream>
-
 #include "core/cvar.h"
 #include "d3d11Fixture.h"
 #include "rhi/rhi.h"
@@ -14,13 +10,6 @@
 extern qelCvar v_vsync;
 
 namespace {
-
-std::string ReadExpectedLog(const char* name) {
-    std::ifstream file(std::string(QEL_TESTS_DIR) + "/d3d11/data/" + name);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 using FrameD3D11Test = D3D11Test;
 

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -16,13 +15,6 @@
 #include "support/tempDir.h"
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // The game's own default configuration from the source tree.
 std::filesystem::path DefaultConfig() {
@@ -71,7 +63,7 @@ TEST(ConsoleProgram, TypingQuitInTheConsoleEndsTheGameAndSavesTheBindings) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "needs xdotool";
     TempDir dir;
-    const std::string defaults = ReadFile(DefaultConfig());
+    const std::string defaults = ReadWholeFile(DefaultConfig());
     ASSERT_FALSE(defaults.empty()) << DefaultConfig();
     // The game's data, default.cfg among it, as the build packs it.
     RunningGame game(dir, {});

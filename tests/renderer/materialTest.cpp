@@ -6,7 +6,6 @@
 #include <cstdarg>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,8 +96,8 @@ class MaterialGL : public RendererGLTest {
 protected:
     void SetUp() override {
         RendererGLTest::SetUp();
-        WriteText("materials/test.qmat", TEST_QMAT);
-        WriteText("defs/textureSetInfo.txt", TEXTURE_SETS);
+        m_baseDir.Write("materials/test.qmat", TEST_QMAT);
+        m_baseDir.Write("defs/textureSetInfo.txt", TEXTURE_SETS);
         for (const char* name : {"textures/rock.png", "textures/flame.png", "textures/flame_1.png",
                                  "textures/flame_2.png", "textures/flame_3.png"}) {
             WritePNG(name);
@@ -112,10 +111,6 @@ protected:
         g_pRenderResources->Shutdown();
     }
 
-    void WriteText(const std::string& name, const char* text) {
-        std::filesystem::create_directories((m_baseDir.Path() / name).parent_path());
-        std::ofstream(m_baseDir.File(name)) << text;
-    }
     void WritePNG(const std::string& name) {
         qelImage image(2, 2);
         std::filesystem::create_directories((m_baseDir.Path() / name).parent_path());
@@ -302,7 +297,7 @@ private:
 }  // namespace
 
 TEST_P(MaterialGL, AnisotropicFilteringNeedsTheContextsSupport) {
-    WriteText("materials/filters.qmat",
+    m_baseDir.Write("materials/filters.qmat",
               "material sharp { sampler \"diffuse\" 0 \"textures/rock.png\" { filter linear_anisotropic } }\n");
     qelRHIContext* saved = qelRHI::cCtx;
     const struct {
@@ -489,7 +484,7 @@ TEST_P(MaterialDeathTest, SyntaxErrorsInABlockAreFatal) {
         {"material broken { sort default shiny \"very\" }\n", "bad\\.qmat : qelMaterial::Parse - Unknown token: very"},
     };
     for (const auto& c : cases) {
-        WriteText("materials/bad.qmat", c.block);
+        m_baseDir.Write("materials/bad.qmat", c.block);
         qelRefCountPtr<qelMaterial> holder;
         EXPECT_EXIT(g_materialManager.LoadMaterial(holder, "materials/bad/broken"), testing::ExitedWithCode(1),
                     c.message)

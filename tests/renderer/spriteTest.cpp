@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "renderer/image.h"
@@ -23,20 +22,16 @@ protected:
         RendererGLTest::SetUp();
         g_pRenderResources->Init();
         qelSprite::Init();
-        WriteText("sprites/smoke_sprite.txt",
+        m_baseDir.Write("sprites/smoke_sprite.txt",
                   "// two frames of smoke\ntexture \"textures/smoke.png\"\nsprite 0 0 0 64 64\nsprite 1 64 0 64 64\n");
-        WriteText("sprites/early_sprite.txt", "sprite 0 0 0 32 32\ntexture \"textures/smoke.png\"\n");
+        m_baseDir.Write("sprites/early_sprite.txt", "sprite 0 0 0 32 32\ntexture \"textures/smoke.png\"\n");
         qelImage image(256, 128);
+        std::filesystem::create_directories(m_baseDir.Path() / "textures");
         ASSERT_TRUE(image.WritePNGFile(m_baseDir.File("textures/smoke.png").c_str()));
     }
     void TearDown() override {
         qelSprite::FreeAll();
         g_pRenderResources->Shutdown();
-    }
-    void WriteText(const std::string& name, const char* text) {
-        std::filesystem::create_directories(m_baseDir.Path() / "sprites");
-        std::filesystem::create_directories(m_baseDir.Path() / "textures");
-        std::ofstream(m_baseDir.File(name)) << text;
     }
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, SpriteGL, testing::Values(false), ModeName);

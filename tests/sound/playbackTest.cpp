@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "soundFixture.h"
 
@@ -19,8 +17,8 @@ constexpr float SILENCE = 0.01f;
 constexpr const char* OUTPUT_FOLDER_VARIABLE = "QEL_TEST_WAVE_FOLDER";
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    const std::string bytes = ReadWholeFile(path);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 // The left channel of the 32-bit float stereo data chunk of the written file.

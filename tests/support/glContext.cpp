@@ -3,11 +3,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "core/cvar.h"
 #include "rhi/rhi.h"
+#include "support/tempDir.h"
 #include "system/sdl/messageBox.h"
 
 namespace {
@@ -102,8 +101,5 @@ void GLContextTest::SetUp() {
 }
 
 std::string ReadGameDataFile(const std::string& name) {
-    std::ifstream file(std::string(QEL_DATA_DIR) + "/" + name, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return ReadWholeFile(std::string(QEL_DATA_DIR) + "/" + name);
 }

@@ -24,13 +24,15 @@ std::string TempDir::Write(const std::string& name, const std::string& contents)
     return file.string();
 }
 
-std::string TempDir::Read(const std::string& name) const {
-    std::ifstream in(m_path / name, std::ios::binary);
+std::string ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
     if (!in) return "";
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
+
+std::string TempDir::Read(const std::string& name) const { return ReadWholeFile(m_path / name); }
 
 ScopedWorkDir::ScopedWorkDir() : m_previous(std::filesystem::current_path()) {
     std::filesystem::current_path(m_dir.Path());

@@ -1,8 +1,12 @@
 #pragma once
-// A temporary folder that is removed with everything in it when it goes away.
+// A temporary folder that is removed with everything in it when it goes away,
+// and the whole-file read the tests share.
 
 #include <filesystem>
 #include <string>
+
+// The whole contents of a file, or "" when it cannot be read.
+std::string ReadWholeFile(const std::filesystem::path& path);
 
 class TempDir {
 public:

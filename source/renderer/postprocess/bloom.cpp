@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "game/gameLoop.h"
-#include "game/mapInfo.h"
 #include "renderer/draw2D.h"
+#include "renderer/renderGame.h"
 #include "renderer/scene/renderScene.h"
 #include "rhi/rhi.h"
 #include "rhi/rhiState.h"
@@ -72,8 +71,8 @@ float qelPostProcessBloom::UpdateThreshold() {
 bool qelPostProcessBloom::ShouldApply() const {
     if (g_pRenderScene->m_bWireframe || !r_bloom.GetBool()) return false;
     if (!PostProcess_ProgramUsable(m_pProgram) || !PostProcess_ProgramUsable(m_pBlurProgram)) return false;
-    const qelMapInfo* map = qelGame::cLocal ? qelGame::cLocal->m_pCurrentMap : nullptr;
-    return !map || map->bEnableBloom;
+    qelRenderLevelLook look;
+    return !g_pRenderGame->CurrentLevelLook(look) || look.enableBloom;
 }
 
 void qelPostProcessBloom::Apply(qelRenderView& view) {

@@ -38,7 +38,6 @@ namespace {
 constexpr float MASK_BLUR_RADIUS = 4.0f;
 // The velocity mask is coarse: it only marks where dilation is worth doing.
 constexpr int32 MASK_DOWNSCALE = 8;
-constexpr float TARGET_FRAME_MS = 16.666668f;
 
 // A pooled target with a pooled RGBA8 linear texture attached, bound and
 // cleared to opaque black.
@@ -49,11 +48,6 @@ void BeginPooledTarget(qelRefCountPtr<qelRHIRenderTarget>& target, int32 width, 
 
 // Rebinds a target the pass already holds and clears it again.
 void RebeginTarget(qelRHIRenderTarget* target) { Draw_BeginRenderTarget(target, 0.0f, 0.0f, 0.0f, 1.0f); }
-
-void BindUnit(int32 unit, qelRHITexture* texture) {
-    qelRHI::cState->SetActiveTextureUnit(unit);
-    qelRHI::cState->BindTexture(texture);
-}
 
 // Returns the target's texture to the texture pool and the target to its own.
 void DetachAndRelease(qelRefCountPtr<qelRHIRenderTarget>& target) {
@@ -69,7 +63,7 @@ void DrawMask(qelRHIShader* program, qelRHITexture* source, qelRHIRenderTarget* 
     program->SetFloat("uSize", static_cast<float>(target->m_width));
     program->SetInt("uFlipSwizzle", flipSwizzle);
     program->SetInt("uDirection", direction);
-    BindUnit(0, source);
+    PostProcess_BindUnit(0, source);
     qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
     qelRenderScene_SetSceneViewport();
 }
@@ -81,7 +75,7 @@ void DrawDilation(qelRHIShader* program, qelRHITexture* source, qelRHIRenderTarg
     program->SetFloat("uSize", size);
     program->SetVec2("uDirection", direction);
     program->SetInt("uFlipSwizzle", flipSwizzle);
-    BindUnit(0, source);
+    PostProcess_BindUnit(0, source);
     qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
 }
 
@@ -125,8 +119,8 @@ void qelPostProcessPerBoneMotionBlur::DilateVelocity(qelRefCountPtr<qelRHITextur
     BeginPooledTarget(second, width, height);
 
     m_pDilationProgram->Bind();
-    BindUnit(2, ColorOf(mask2));
-    BindUnit(1, scene->GBufferTexture(GBUFFER_DEPTH));
+    PostProcess_BindUnit(2, ColorOf(mask2));
+    PostProcess_BindUnit(1, scene->GBufferTexture(GBUFFER_DEPTH));
     // Stride and steps hold for all four draws.
     m_pDilationProgram->SetInt("uStride", r_perBoneMotionBlurDilationStrides.GetInt());
     m_pDilationProgram->SetInt("uSteps", r_perBoneMotionBlurDilationSteps.GetInt());
@@ -160,7 +154,7 @@ void qelPostProcessPerBoneMotionBlur::Apply(qelRenderView& view) {
 
     m_pProgram->Bind();
     m_pProgram->SetInt("uSamples", samples);
-    m_pProgram->SetFloat("uDeltaTime", std::clamp(TARGET_FRAME_MS / ms, 0.0f, 1.0f));
+    m_pProgram->SetFloat("uDeltaTime", std::clamp(TICK_MS_F / ms, 0.0f, 1.0f));
     m_pProgram->SetInt("uFlipSwizzle", dilated ? 1 : 0);
     m_pProgram->SetFloat("uMaxVelocity", r_perBoneMotionBlurMaxVelocity.GetFloat());
 
@@ -169,9 +163,9 @@ void qelPostProcessPerBoneMotionBlur::Apply(qelRenderView& view) {
     qelRenderScene::BindSceneRenderTarget(temporary);
     state->SetBlendFunc(RBF_SRC_ALPHA, RBF_ONE_MINUS_SRC_ALPHA, RBF_SRC_ALPHA, RBF_ONE_MINUS_SRC_ALPHA);
     state->SetBlend(true);
-    BindUnit(2, scene->SceneColorTexture());
-    BindUnit(1, scene->GBufferTexture(GBUFFER_DEPTH));
-    BindUnit(0, velocity.Get());
+    PostProcess_BindUnit(2, scene->SceneColorTexture());
+    PostProcess_BindUnit(1, scene->GBufferTexture(GBUFFER_DEPTH));
+    PostProcess_BindUnit(0, velocity.Get());
     qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
 
     state->BindRenderTarget(scene->m_sceneColor.Get());

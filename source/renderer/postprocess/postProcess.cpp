@@ -1,6 +1,6 @@
 #include "renderer/postprocess/postProcess.h"
 
-#include "game/gameLoop.h"
+#include "renderer/renderGame.h"
 #include "renderer/renderTargetCache.h"
 #include "renderer/scene/renderScene.h"
 #include "rhi/rhi.h"
@@ -50,13 +50,18 @@ void qelRenderPostProcessLocal::Shutdown() {
 
 bool PostProcess_ProgramUsable(const qelRHIShader* program) { return program && !program->m_bLinkFailed; }
 
-bool PostProcess_SplitScreen() { return qelGame::cLocal && qelGame::cLocal->CountActiveLocalPlayers() > 1; }
+bool PostProcess_SplitScreen() { return g_pRenderGame->SplitScreen(); }
 
 qelRHIRenderTarget* PostProcess_PooledTarget(int32 width, int32 height, rhiTextureFilter_t filter,
                                              rhiPixelFormat_t pixelFormat, rhiDataFormat_t dataFormat) {
     qelRHIRenderTarget* target = qelRenderTargetCache::GetRenderTarget(width, height, RBB_COLOR);
     target->AttachColor(0, qelRenderTargetCache::GetTexture(target, pixelFormat, dataFormat, filter), pixelFormat, 0);
     return target;
+}
+
+void PostProcess_BindUnit(int32 unit, qelRHITexture* texture) {
+    qelRHI::cState->SetActiveTextureUnit(unit);
+    if (texture) qelRHI::cState->BindTexture(texture);
 }
 
 void PostProcess_ApplyToSceneColor() {

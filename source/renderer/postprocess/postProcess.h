@@ -9,6 +9,7 @@
 
 class qelRHIRenderTarget;
 class qelRHIShader;
+class qelRHITexture;
 class qelRenderView;
 
 class qelPostProcessPass {
@@ -77,4 +78,7 @@ qelRHIRenderTarget* PostProcess_PooledTarget(int32 width, int32 height, rhiTextu
 // scene-size target, then copies that back over the scene colour without
 // blending.
 void PostProcess_ApplyToSceneColor();
+// Makes the unit active and binds the texture to it; a missing texture (a
+// lookup image that failed to load) leaves the unit as it was.
+void PostProcess_BindUnit(int32 unit, qelRHITexture* texture);
 qelRenderPostProcessLocal& RenderPostProcessLocal();

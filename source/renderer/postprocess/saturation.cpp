@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "game/gameLoop.h"
-#include "game/mapInfo.h"
+#include "renderer/renderGame.h"
 #include "rhi/rhi.h"
 #include "rhi/rhiState.h"
 
@@ -33,12 +32,12 @@ float qelPostProcessSaturation::UpdatePower(float powerFactor) {
 void qelPostProcessSaturation::Apply(qelRenderView& view) {
     if (!PostProcess_ProgramUsable(m_pProgram)) return;
 
-    const qelMapInfo* map = qelGame::cLocal ? qelGame::cLocal->m_pCurrentMap : nullptr;
+    qelRenderLevelLook look;
     float color[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float powerFactor = 1.0f;
-    if (map && r_saturation.GetBool()) {
-        std::copy(map->saturation_color, map->saturation_color + 3, color);
-        powerFactor = map->saturation_power;
+    if (g_pRenderGame->CurrentLevelLook(look) && r_saturation.GetBool()) {
+        std::copy(look.saturationColor, look.saturationColor + 3, color);
+        powerFactor = look.saturationPower;
     }
     const float power = UpdatePower(powerFactor);
 

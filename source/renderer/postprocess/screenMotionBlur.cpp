@@ -5,9 +5,9 @@
 
 #include "core/cvar.h"
 #include "core/session.h"
-#include "game/cinemaPlayer.h"
 #include "renderer/draw2D.h"
 #include "renderer/postprocess/motionBlurSamples.h"
+#include "renderer/renderGame.h"
 #include "renderer/renderTargetCache.h"
 #include "renderer/renderView.h"
 #include "renderer/scene/renderScene.h"
@@ -31,15 +31,9 @@ qelMatrix qelPostProcessScreenMotionBlur::s_previousRotation;
 
 namespace {
 
-constexpr float TARGET_FRAME_MS = 16.666668f;
 // A rotation change of 1/400 in one 60th of a second is a full-speed turn.
 constexpr float ROTATION_TO_VELOCITY = 6666.667f;
 constexpr float SMALLEST_BLUR = 0.01f;
-
-void BindUnit(int32 unit, qelRHITexture* texture) {
-    qelRHI::cState->SetActiveTextureUnit(unit);
-    qelRHI::cState->BindTexture(texture);
-}
 
 }  // namespace
 
@@ -58,7 +52,7 @@ float qelPostProcessScreenMotionBlur::BlurStrength(float rotationChange, float m
 
 void qelPostProcessScreenMotionBlur::Apply(qelRenderView& view) {
     const float ms = static_cast<float>(g_pSession->m_frameTime * 1000.0);
-    if (g_pCinemaPlayer->PathTrackPlaying() || r_screenspacemotionblur.GetInt() <= 0 ||
+    if (g_pRenderGame->CinemaPathTrackPlaying() || r_screenspacemotionblur.GetInt() <= 0 ||
         !PostProcess_ProgramUsable(m_pProgram) || ms <= 0.0f) {
         return;
     }
@@ -81,7 +75,7 @@ void qelPostProcessScreenMotionBlur::Apply(qelRenderView& view) {
     m_pProgram->SetMat4("uMVMPrevious", previousFromCurrent.m, false, 1);
     m_pProgram->SetInt("uSamples", samples);
     m_pProgram->SetFloat("uVelocity", strength);
-    m_pProgram->SetFloat("uDeltaTime", std::clamp(TARGET_FRAME_MS / ms, 0.0f, 1.0f));
+    m_pProgram->SetFloat("uDeltaTime", std::clamp(TICK_MS_F / ms, 0.0f, 1.0f));
 
     qelRHIState* state = qelRHI::cState;
     qelRenderScene* scene = g_pRenderScene;
@@ -97,8 +91,8 @@ void qelPostProcessScreenMotionBlur::Apply(qelRenderView& view) {
     // it, alpha as it is, so that the blend back weighs blur and scene once.
     state->SetBlendFunc(RBF_SRC_ALPHA, RBF_ONE_MINUS_SRC_ALPHA, RBF_ONE, RBF_ONE_MINUS_SRC_ALPHA);
     state->SetBlend(true);
-    BindUnit(1, depth.Get());
-    BindUnit(0, scene->SceneColorTexture());
+    PostProcess_BindUnit(1, depth.Get());
+    PostProcess_BindUnit(0, scene->SceneColorTexture());
     qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
 
     state->BindRenderTarget(scene->m_sceneColor.Get());

@@ -21,11 +21,6 @@ constexpr const char* SEARCH_TEXTURE = "progs/SMAA/smaa_search.png";
 // objects they refer to (the texture lists, the GL state) are destroyed.
 void ReleaseLookupTexturesAtExit() { g_postProcessSMAA.ReleaseLookupTextures(); }
 
-void BindUnit(int32 unit, qelRHITexture* texture) {
-    qelRHI::cState->SetActiveTextureUnit(unit);
-    if (texture) qelRHI::cState->BindTexture(texture);
-}
-
 qelRHITexture* GPUTexture(const qelRefCountPtr<qelTexture>& texture) {
     return texture.IsValid() ? texture->m_pTexture.Get() : nullptr;
 }
@@ -84,7 +79,7 @@ void qelPostProcessSMAA::Apply(qelRenderView& view) {
 void qelPostProcessSMAA::DetectEdges(qelRHIRenderTarget* edges, const float* rtSize) {
     m_pEdgeDetectionProgram->Bind();
     m_pEdgeDetectionProgram->SetVec4("uRTSize", rtSize);
-    BindUnit(0, g_pRenderScene->SceneColorTexture());
+    PostProcess_BindUnit(0, g_pRenderScene->SceneColorTexture());
     qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
 }
 
@@ -92,9 +87,9 @@ void qelPostProcessSMAA::ComputeBlendWeights(qelRHIRenderTarget* weights, qelRHI
                                              const float* rtSize) {
     m_pBlendWeightsProgram->Bind();
     m_pBlendWeightsProgram->SetVec4("uRTSize", rtSize);
-    BindUnit(2, GPUTexture(m_searchTexture));
-    BindUnit(1, GPUTexture(m_areaTexture));
-    BindUnit(0, edges->m_colorTextures[0].Get());
+    PostProcess_BindUnit(2, GPUTexture(m_searchTexture));
+    PostProcess_BindUnit(1, GPUTexture(m_areaTexture));
+    PostProcess_BindUnit(0, edges->m_colorTextures[0].Get());
     qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
 }
 
@@ -104,14 +99,14 @@ void qelPostProcessSMAA::BlendNeighborhood(qelRHIRenderTarget* weights, const fl
     m_pNeighborhoodBlendingProgram->SetVec4("uRTSize", rtSize);
     qelRefCountPtr<qelRHIRenderTarget> temporary;
     qelRenderScene::BindSceneRenderTarget(temporary);
-    BindUnit(1, weights->m_colorTextures[0].Get());
-    BindUnit(0, g_pRenderScene->SceneColorTexture());
+    PostProcess_BindUnit(1, weights->m_colorTextures[0].Get());
+    PostProcess_BindUnit(0, g_pRenderScene->SceneColorTexture());
     qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
 
     state->SetBlend(false);
     state->BindRenderTarget(g_pRenderScene->m_sceneColor.Get());
     qelRenderScene_SetSceneViewport();
     qelRHI::cShaderManager->BindDefaultShader();
-    BindUnit(0, temporary->m_colorTextures[0].Get());
+    PostProcess_BindUnit(0, temporary->m_colorTextures[0].Get());
     qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
 }

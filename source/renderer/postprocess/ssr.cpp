@@ -30,11 +30,6 @@ void ResizeView(qelRenderView& view, int32 width, int32 height) {
     view.UploadViewBlock();
 }
 
-void BindUnit(int32 unit, qelRHITexture* texture) {
-    qelRHI::cState->SetActiveTextureUnit(unit);
-    qelRHI::cState->BindTexture(texture);
-}
-
 }  // namespace
 
 void qelPostProcessSSR::Init() {
@@ -87,7 +82,7 @@ void qelPostProcessSSR::Apply(qelRenderView& view) {
     state->BindRenderTarget(g_pRenderScene->m_sceneColor.Get());
     qelRenderScene_SetSceneViewport();
     state->SetDepthTest(false);
-    BindUnit(0, blurred->m_colorTextures[0].Get());
+    PostProcess_BindUnit(0, blurred->m_colorTextures[0].Get());
     qelRHI::cShaderManager->BindDefaultShader();
     qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
     state->SetDepthMask(1);
@@ -100,19 +95,19 @@ void qelPostProcessSSR::DrawWaterReflections(qelRenderView& view) {
     if (!PostProcess_ProgramUsable(m_pWaterReflectionProgram)) return;
     m_pWaterReflectionProgram->Bind();
     m_pWaterReflectionProgram->SetVec3("uClearColor", g_pRenderScene->m_clearColor);
-    BindUnit(2, g_pRenderScene->GBufferTexture(GBUFFER_SURFACE_B));
-    BindUnit(1, g_pRenderScene->GBufferTexture(GBUFFER_SURFACE_A));
-    BindUnit(0, g_pRenderScene->GBufferTexture(GBUFFER_DEPTH));
+    PostProcess_BindUnit(2, g_pRenderScene->GBufferTexture(GBUFFER_SURFACE_B));
+    PostProcess_BindUnit(1, g_pRenderScene->GBufferTexture(GBUFFER_SURFACE_A));
+    PostProcess_BindUnit(0, g_pRenderScene->GBufferTexture(GBUFFER_DEPTH));
     g_pRenderScene->DrawSurfacesForPass(view);
 }
 
 void qelPostProcessSSR::DrawScreenSpaceReflections() {
     m_pProgram->Bind();
     m_pProgram->SetVec3("uClearColor", g_pRenderScene->m_clearColor);
-    BindUnit(3, g_pRenderScene->GBufferTexture(GBUFFER_VELOCITY));
-    BindUnit(2, g_pRenderScene->GBufferTexture(GBUFFER_SURFACE_B));
-    BindUnit(1, g_pRenderScene->GBufferTexture(GBUFFER_SURFACE_A));
-    BindUnit(0, g_pRenderScene->HalfDepthTexture());
+    PostProcess_BindUnit(3, g_pRenderScene->GBufferTexture(GBUFFER_VELOCITY));
+    PostProcess_BindUnit(2, g_pRenderScene->GBufferTexture(GBUFFER_SURFACE_B));
+    PostProcess_BindUnit(1, g_pRenderScene->GBufferTexture(GBUFFER_SURFACE_A));
+    PostProcess_BindUnit(0, g_pRenderScene->HalfDepthTexture());
     qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
 }
 
@@ -126,7 +121,7 @@ void qelPostProcessSSR::Blur(qelRHIRenderTarget* source, qelRefCountPtr<qelRHIRe
     m_pBlurProgram->SetFloat("uSize", static_cast<float>(blurred->m_height));
     m_pBlurProgram->SetInt("uDirection", 0);
     Draw_BeginRenderTarget(blurred.Get(), 0.0f, 0.0f, 0.0f, 0.0f);
-    BindUnit(0, source->m_colorTextures[0].Get());
+    PostProcess_BindUnit(0, source->m_colorTextures[0].Get());
     qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
     m_pBlurProgram->SetFloat("uSize", static_cast<float>(blurred->m_width));
     m_pBlurProgram->SetInt("uDirection", 1);

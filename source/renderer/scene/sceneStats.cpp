@@ -16,6 +16,6 @@ void qelRenderScene_PrintStats() {
     Draw_DebugText("Mesh Shadow Casters", "%i", counters.meshShadowCasters);
     Draw_DebugText("Actor Shadow Casters", "%i", counters.actorShadowCasters);
     Draw_DebugText("Cached Static Shadows", "%i", counters.cachedStaticShadows);
-    g_statsLineY += STATS_LINE_STEP;
+    g_pStatsOverlay->Skip();
     qelProfile_DrawItems(g_profileGPUItems);
 }

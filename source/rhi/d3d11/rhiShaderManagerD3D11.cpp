@@ -19,8 +19,6 @@ qelRHIShaderManagerD3D11 g_rhiShaderManagerD3D11;
 // to the process. Shutdown destroys the default shader in an orderly exit.
 qelRHIShaderManagerD3D11::~qelRHIShaderManagerD3D11() = default;
 
-uint32 qelRHIShaderManagerD3D11::Bucket(const char* name) { return qelStr::Hash(name) & (BUCKETS - 1); }
-
 // The folder is the text in front of the first place the file name occurs,
 // with "d3d11/" added; without one, the root.
 qelStr qelRHIShaderManagerD3D11::ProgramPath(const char* name) {
@@ -40,28 +38,7 @@ void qelRHIShaderManagerD3D11::Init() {
     m_pCurrentShader = nullptr;
 }
 
-void qelRHIShaderManagerD3D11::Shutdown() {
-    qelRHIShaderD3D11* shader = m_pDefaultShader;
-    m_pDefaultShader = nullptr;
-    delete shader;
-}
-
-qelRHIShader* qelRHIShaderManagerD3D11::FindShader(const char* name) {
-    qelResourceNode& bucket = m_table[Bucket(name)];
-    if (qelResource* found = qelResourceList::Find(bucket, name)) return static_cast<qelRHIShaderD3D11*>(found);
-    auto* shader = new qelRHIShaderD3D11(bucket, name);
-    Compile(name, *shader);
-    return shader;
-}
-
-qelRHIShader* qelRHIShaderManagerD3D11::DefaultShader() { return m_pDefaultShader; }
-
-bool qelRHIShaderManagerD3D11::BindDefaultShader() {
-    assert(m_pDefaultShader);
-    if (!m_pDefaultShader) return false;
-    g_rhiStateD3D11.DisableVertexAttribs();
-    return m_pDefaultShader->Bind();
-}
+void qelRHIShaderManagerD3D11::DisableVertexAttribs() { g_rhiStateD3D11.DisableVertexAttribs(); }
 
 void* qelRHIShaderManagerD3D11::ReadProgram(const qelStr& path, const char* shaderName, int32& size) {
     void* data = nullptr;

@@ -26,8 +26,6 @@ qelRHIShaderManagerGL::~qelRHIShaderManagerGL() {
     m_pDefaultShader = nullptr;
 }
 
-uint32 qelRHIShaderManagerGL::Bucket(const char* name) { return qelStr::Hash(name) & (BUCKETS - 1); }
-
 int32 qelRHIShaderManagerGL::ParseGLSLVersion(const char* text) {
     int major = 0;
     int minor = 0;
@@ -66,28 +64,7 @@ void qelRHIShaderManagerGL::Init() {
     qglUseProgram(0);
 }
 
-void qelRHIShaderManagerGL::Shutdown() {
-    qelRHIShaderGL* shader = m_pDefaultShader;
-    m_pDefaultShader = nullptr;
-    delete shader;
-}
-
-qelRHIShader* qelRHIShaderManagerGL::FindShader(const char* name) {
-    qelResourceNode& bucket = m_table[Bucket(name)];
-    if (qelResource* found = qelResourceList::Find(bucket, name)) return static_cast<qelRHIShaderGL*>(found);
-    auto* shader = new qelRHIShaderGL(bucket, name);
-    CompileShader(name, *shader);
-    return shader;
-}
-
-qelRHIShader* qelRHIShaderManagerGL::DefaultShader() { return m_pDefaultShader; }
-
-bool qelRHIShaderManagerGL::BindDefaultShader() {
-    assert(m_pDefaultShader);
-    if (!m_pDefaultShader) return false;
-    g_rhiStateGL.DisableVertexAttribs();
-    return m_pDefaultShader->Bind();
-}
+void qelRHIShaderManagerGL::DisableVertexAttribs() { g_rhiStateGL.DisableVertexAttribs(); }
 
 void qelRHIShaderManagerGL::CompileShader(const char* name, qelRHIShaderGL& shader) {
     const qelStr file = qelStr(name) + ".shader";

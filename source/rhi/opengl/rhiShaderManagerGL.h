@@ -5,18 +5,14 @@
 
 #include "core/types.h"
 #include "framework/kstring.h"
-#include "renderer/resource.h"
-#include "rhi/rhiShaderManager.h"
+#include "rhi/opengl/rhiShadersGL.h"
+#include "rhi/rhiShaderTable.h"
 
 class qelRHIContext;
-class qelRHIShaderGL;
 
-class qelRHIShaderManagerGL final : public qelRHIShaderManager {
+class qelRHIShaderManagerGL final : public qelRHIShaderTable<qelRHIShaderGL> {
 public:
-    static constexpr int32 BUCKETS = 2048;
     static constexpr int32 MIN_GLSL_VERSION = 150;
-    static constexpr const char* DEFAULT_SHADER_NAME = "_default";
-    static constexpr const char* DEFAULT_SHADER_FILE = "progs/default";
 
     qelRHIShaderManagerGL() = default;
     ~qelRHIShaderManagerGL() override;
@@ -24,11 +20,7 @@ public:
     qelRHIShaderManagerGL& operator=(const qelRHIShaderManagerGL&) = delete;
 
     void Init() override;
-    void Shutdown() override;
-    qelRHIShader* FindShader(const char* name) override;
-    bool BindDefaultShader() override;
     void ReloadShaders() override;
-    qelRHIShader* DefaultShader() override;
 
     // Compiles both stages of "<name>.shader" into the shader and links it;
     // a missing file makes it share the default shader's program.
@@ -41,14 +33,12 @@ public:
     static qelStr BuildDefines(int32 stage, int32 glslVersion, qelRHIContext& context);
     // "4.50 ..." gives 450, "1.50" 150; 0 without a text.
     static int32 ParseGLSLVersion(const char* text);
-    static uint32 Bucket(const char* name);
 
     qelRHIShaderGL* CurrentShader() const { return m_pCurrentShader; }
     qelRHIShader* ActiveShader() const override;
     uint32 CurrentProgram() const { return m_currentProgram; }
     int32 GLSLVersion() const { return m_glslVersion; }
     const char* GLSLVersionText() const { return m_glslVersionText.c_str(); }
-    const qelResourceNode& BucketHead(uint32 bucket) const { return m_table[bucket & (BUCKETS - 1)]; }
 
     // Kept in step by Bind and Link, which make programs current.
     void SetCurrent(qelRHIShaderGL* shader, uint32 program) {
@@ -57,13 +47,13 @@ public:
     }
 
 private:
+    void CompileNew(const char* name, qelRHIShaderGL& shader) override { CompileShader(name, shader); }
+    void DisableVertexAttribs() override;
     // Points every shader that shares the default program at the current one.
     void RepointSharingShaders();
 
-    qelResourceNode m_table[BUCKETS];
     qelRHIShaderGL* m_pCurrentShader = nullptr;
     uint32 m_currentProgram = 0;
-    qelRHIShaderGL* m_pDefaultShader = nullptr;
     qelStr m_glslVersionText;
     int32 m_glslVersion = 0;
 };

@@ -55,8 +55,8 @@ public:
     void SetupFirstTimeResolutionSetting();
     void ApplyPendingDisplayMode();
 
-    int32 VideoWidth() const { return m_width; }
-    int32 VideoHeight() const { return m_height; }
+    int32 VideoWidth() const override { return m_width; }
+    int32 VideoHeight() const override { return m_height; }
 
 private:
     void StartUp(int argc, char** argv);

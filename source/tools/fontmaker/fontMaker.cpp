@@ -59,20 +59,12 @@ std::vector<uint8> RenderCell(FT_Face face, int code, const FaceMetrics& metrics
     std::vector<uint8> cell(static_cast<size_t>(metrics.advance * metrics.lineHeight) * 4, 0);
     if (FT_Load_Char(face, Font_CodePoint1252(code), FT_LOAD_RENDER)) return cell;
     const FT_Bitmap& bitmap = face->glyph->bitmap;
-    const int left = face->glyph->bitmap_left;
-    const int top = metrics.ascent - face->glyph->bitmap_top;
-    for (int row = 0; row < static_cast<int>(bitmap.rows); row++) {
-        const int y = top + row;
-        if (y < 0 || y >= metrics.lineHeight) continue;
-        for (int column = 0; column < static_cast<int>(bitmap.width); column++) {
-            const int x = left + column;
-            if (x < 0 || x >= metrics.advance) continue;
-            const uint8 coverage = bitmap.buffer[row * bitmap.pitch + column];
-            uint8* pixel = &cell[(static_cast<size_t>(y) * metrics.advance + x) * 4];
-            pixel[0] = pixel[1] = pixel[2] = 255;
-            pixel[3] = coverage;
-        }
-    }
+    const qelGlyphCoverage coverage = {bitmap.buffer, static_cast<int32>(bitmap.width), static_cast<int32>(bitmap.rows),
+                                       bitmap.pitch};
+    // The whole box is white, uncovered texels too, so that filtering the
+    // atlas never blends a dark fringe into the glyph's edge.
+    Font_CoverageToRGBA(coverage, cell.data(), metrics.advance, metrics.lineHeight, face->glyph->bitmap_left,
+                        metrics.ascent - face->glyph->bitmap_top, true);
     return cell;
 }
 

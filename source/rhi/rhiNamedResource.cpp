@@ -1,9 +1,9 @@
-#include "renderer/resource.h"
+#include "rhi/rhiNamedResource.h"
 
 #include <cassert>
 #include <cstring>
 
-qelResource::qelResource(qelResourceNode& head, const char* name) : m_name(name) {
+qelNamedResource::qelNamedResource(qelResourceNode& head, const char* name) : m_name(name) {
     m_node.m_pOwner = this;
     m_node.m_pPrev = &head;
     m_node.m_pNext = head.m_pNext;
@@ -11,14 +11,14 @@ qelResource::qelResource(qelResourceNode& head, const char* name) : m_name(name)
     head.m_pNext = &m_node;
 }
 
-qelResource::~qelResource() {
+qelNamedResource::~qelNamedResource() {
     m_node.m_pPrev->m_pNext = m_node.m_pNext;
     m_node.m_pNext->m_pPrev = m_node.m_pPrev;
     m_node.m_pNext = &m_node;
     m_node.m_pPrev = &m_node;
 }
 
-qelResource* qelResourceList::Find(const qelResourceNode& head, const char* name) {
+qelNamedResource* qelResourceList::Find(const qelResourceNode& head, const char* name) {
     for (const qelResourceNode* node = head.m_pNext; node != &head; node = node->m_pNext) {
         assert(node->m_pOwner != nullptr && "it.Get() != NULL");
         if (node->m_pOwner && std::strcmp(node->m_pOwner->GetName(), name) == 0) return node->m_pOwner;

@@ -1,0 +1,31 @@
+#include "game/renderGameLocal.h"
+
+#include "game/cheatFlags.h"
+#include "game/cinemaPlayer.h"
+#include "game/gameLoop.h"
+#include "game/mapInfo.h"
+
+qelRenderGameLocal::qelRenderGameLocal() { g_pRenderGame = this; }
+
+bool qelRenderGameLocal::CurrentLevelLook(qelRenderLevelLook& look) const {
+    const qelMapInfo* map = qelGame::cLocal ? qelGame::cLocal->m_pCurrentMap : nullptr;
+    if (!map) return false;
+    look.enableBloom = map->bEnableBloom;
+    for (int32 i = 0; i < 3; i++) look.saturationColor[i] = map->saturation_color[i];
+    look.saturationPower = map->saturation_power;
+    return true;
+}
+
+bool qelRenderGameLocal::SplitScreen() const {
+    return qelGame::cLocal && qelGame::cLocal->CountActiveLocalPlayers() > 1;
+}
+
+bool qelRenderGameLocal::PseudoColorCheat() const {
+    return qelGame::cLocal && (qelGame::cLocal->m_cheatFlags & CHEAT_PSEUDOCOLOR);
+}
+
+bool qelRenderGameLocal::CinemaPathTrackPlaying() const { return g_pCinemaPlayer->PathTrackPlaying(); }
+
+void qelRenderGameLocal::DrawLoadingScreen() {
+    if (qelGame::cLocal) qelGame::cLocal->DrawLoadingScreen();
+}
