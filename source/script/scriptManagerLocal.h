@@ -71,6 +71,8 @@ public:
     // Preprocesses one file (and what it includes) into the module, adding
     // the text to the script text as it goes.
     void ProcessScript(const char* fileName, AngelScript::asIScriptModule* module);
+    // Starts a build afresh: no script text, no included file, map script 0.
+    void ResetPreprocessing();
 
     // The statistics overlay ("statscripts").
     bool StatsEnabled() const { return m_bShowStats; }
@@ -78,7 +80,6 @@ public:
 
     // The text of the build in progress (kept for the dump and the clipboard).
     const qelStr& ScriptText() const { return m_scriptText; }
-    void ClearScriptText() { m_scriptText.Clear(); }
 
     AngelScript::asIScriptModule* LevelModule() const { return m_pLevelModule; }
     // The newest pending call first; null when there is none.

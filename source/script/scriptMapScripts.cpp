@@ -22,9 +22,7 @@ float UsableDelay(float seconds) { return std::isfinite(seconds) ? seconds : 0.0
 bool qelScriptManagerLocal::CompileLevelScript(const char* fileName) {
     if (!fileName || !*fileName || !g_pPakFile->FileExists(fileName)) return false;
     if (WarnWhenNotRunning("CompileLevelScript")) return false;
-    m_scriptText.Clear();
-    m_includedFiles.Clear();
-    m_mapScriptNumber = 0;
+    ResetPreprocessing();
     m_pLevelModule = m_pEngine->GetModule(LEVEL_MODULE, asGM_ALWAYS_CREATE);
     ProcessScript(fileName, m_pLevelModule);
     DumpScriptText();

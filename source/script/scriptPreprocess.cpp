@@ -61,6 +61,12 @@ void qelScriptManagerLocal::ProcessScript(const char* fileName, asIScriptModule*
     g_parser.Close();
 }
 
+void qelScriptManagerLocal::ResetPreprocessing() {
+    m_scriptText.Clear();
+    m_includedFiles.Clear();
+    m_mapScriptNumber = 0;
+}
+
 void qelScriptManagerLocal::AppendText(qelStr& section, const char* text) {
     section += text;
     m_scriptText += text;
