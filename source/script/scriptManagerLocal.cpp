@@ -246,6 +246,14 @@ void qelScriptManagerLocal::LineCallback(asIScriptContext* context, void* param)
     context->Abort();
 }
 
+// A call on the shared context stopped for its time ends the program as an
+// exception there does.
+void qelScriptManagerLocal::FailWhenOverBudget(int32 result) const {
+    if (result == asEXECUTION_ABORTED && m_pCtx == m_pOverBudgetContext) {
+        g_pSystem->Error("%s", ExceptionReport(m_pCtx).c_str());
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Nested calls on the shared context
 
@@ -284,9 +292,7 @@ bool qelScriptManagerLocal::Execute() {
         PopState();
         g_pSystem->Error("%s", ExceptionText(m_pCtx));
     }
-    if (result == asEXECUTION_ABORTED && m_pCtx == m_pOverBudgetContext) {
-        g_pSystem->Error("%s", ExceptionReport(m_pCtx).c_str());
-    }
+    FailWhenOverBudget(result);
     PopState();
     return true;
 }
@@ -301,9 +307,7 @@ int32 qelScriptManagerLocal::CallDeclaration(const char* declaration) {
     if (m_pCtx->Prepare(function) >= 0) {
         result = ExecuteContext(m_pCtx);
         if (result == asEXECUTION_EXCEPTION) g_pSystem->Error("%s", ExceptionText(m_pCtx));
-        if (result == asEXECUTION_ABORTED && m_pCtx == m_pOverBudgetContext) {
-            g_pSystem->Error("%s", ExceptionReport(m_pCtx).c_str());
-        }
+        FailWhenOverBudget(result);
     }
     if (nested) m_pCtx->PopState();
     return result;
@@ -347,9 +351,7 @@ void qelScriptManagerLocal::CallInSection(const char* fileName, const char* decl
     }
     m_pCtx->Prepare(function);
     const int32 result = ExecuteContext(m_pCtx);
-    if (result == asEXECUTION_ABORTED && m_pCtx == m_pOverBudgetContext) {
-        g_pSystem->Error("%s", ExceptionReport(m_pCtx).c_str());
-    }
+    FailWhenOverBudget(result);
     if (result == asEXECUTION_FINISHED) {
         module->Discard();
         return;

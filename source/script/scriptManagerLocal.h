@@ -122,6 +122,7 @@ private:
     qelStr ExceptionReport(AngelScript::asIScriptContext* context) const;
     // The exception's (or the exceeded budget's) description.
     const char* ExceptionText(AngelScript::asIScriptContext* context) const;
+    void FailWhenOverBudget(int32 result) const;
     bool WarnWhenNotRunning(const char* operation) const;
 
     // Delayed calls.
