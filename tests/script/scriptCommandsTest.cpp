@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/cmd.h"
+#include "core/cvar.h"
 #include "renderer/statsLine.h"
 #include "script/scriptTestSupport.h"
 #include "support/standInGame.h"
@@ -35,6 +36,16 @@ protected:
 };
 
 }  // namespace
+
+TEST(ScriptCommands, DumpSwitchIsASavedBoolean) {
+    const qelCvar* dump = qelCvar::Find("g_dumpmapscripts");
+    ASSERT_NE(dump, nullptr);
+    EXPECT_EQ(dump->flags, 0x11u);
+    EXPECT_STREQ(dump->defaultValue, "0");
+    EXPECT_STREQ(dump->description, "Dumps compiled level scripts to disk");
+    EXPECT_EQ(dump->min, 0.0f);
+    EXPECT_EQ(dump->max, 1.0f);
+}
 
 TEST_F(ScriptCommandTest, MissingArgumentsPrintTheUsage) {
     const std::pair<const char*, const char*> cases[] = {

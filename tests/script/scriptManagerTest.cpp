@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <angelscript/scriptarray.h>
+
 #include "script/scriptTestSupport.h"
 #include "support/scopedCvar.h"
 #include "support/scopedEnv.h"
@@ -23,6 +25,8 @@ TEST_F(ScriptTest, StartUpReadsTheConstantsRunsMainOnceAndShutsDownClean) {
                 "float seconds = GAME_SECONDS;\n"
                 "float scale = GAME_SCALE;\n"
                 "int mainRuns = 0;\n"
+                "int[] numbers = {1, 2, 3};\n"
+                "class Thing : ScriptObject { }\n"
                 "void main(void) { mainRuns++; }\n"}});
     EXPECT_EQ(CoreGlobal<float>("frameTime"), 0.25f);
     EXPECT_EQ(CoreGlobal<float>("deltaTime"), 0.016666668f);
@@ -30,6 +34,11 @@ TEST_F(ScriptTest, StartUpReadsTheConstantsRunsMainOnceAndShutsDownClean) {
     EXPECT_EQ(CoreGlobal<float>("seconds"), 0.06666667f);
     EXPECT_EQ(CoreGlobal<float>("scale"), 10.24f);
     EXPECT_EQ(CoreGlobal<int>("mainRuns"), 1);
+    // "T[]" is the array add-on's type.
+    asIScriptModule* core = g_scriptManagerLocal.m_pModule;
+    const int numbers = core->GetGlobalVarIndexByName("numbers");
+    ASSERT_GE(numbers, 0);
+    EXPECT_EQ(static_cast<CScriptArray*>(core->GetAddressOfGlobalVar(static_cast<asUINT>(numbers)))->GetSize(), 3u);
     // Registration and the build said nothing.
     EXPECT_EQ(m_system.All(), "Script System Initialized\n");
     // The engine's memory is charged to the tag "script".
