@@ -11,6 +11,7 @@
 #include "game/soundShader.h"
 #include "math/matrix.h"
 #include "renderer/render.h"
+#include "script/scriptManager.h"
 #include "system/timer.h"
 #include "system/input.h"
 #include "system/sound.h"
@@ -35,6 +36,7 @@ void qelSorvanGame::Init() {
     if (!savedConfig) g_pSystem->ExecConfig(DEFAULT_CONFIG_FILE);
     g_pSystem->ExecConfig(AUTOEXEC_FILE);
     g_pActorFactory->LoadDefinitions();
+    g_pScriptManager->Init();
 }
 
 namespace {
@@ -63,18 +65,22 @@ void qelSorvanGame::Stop() {
     JobTask_WaitAndFree();
     g_pSystem->WriteConfig(CONFIG_FILE);
     g_pSoundShaderManager->Shutdown();
+    g_pScriptManager->Shutdown();
 }
 
 // The tasks queued during a tick run while the frame is drawn.
 void qelSorvanGame::Tick() {
     JobTask_WaitAndFree();
     TickGameObjects();
+    // Map scripts waiting in "delay" count down in game ticks.
+    g_pScriptManager->RunDelayedCalls();
     TickSounds();
     JobTask_Submit();
 }
 
 void qelSorvanGame::Draw() {
     if (JobTask_StatsEnabled()) JobTask_DrawStats();
+    g_pScriptManager->PrintObjectStats();
 }
 
 // Key, mouse-button and controller-button events drive the bindings of the

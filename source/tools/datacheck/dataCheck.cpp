@@ -1,7 +1,9 @@
 // Checks the packed game data at build time: every text file of the package
 // goes through the preprocessor, and the actor definitions, flag sets and
-// actor effects and the sound shaders load through their own readers. A diagnostic, a parser error
-// or a warning fails the build instead of the player's start-up.
+// actor effects and the sound shaders load through their own readers, and the
+// core scripts build with the game's own script manager. A diagnostic, a
+// parser error, a compiler message or a warning fails the build instead of
+// the player's start-up.
 //
 //   qeldatacheck <package>
 
@@ -16,6 +18,7 @@
 #include "game/actorFactory.h"
 #include "game/actorFx.h"
 #include "game/soundShader.h"
+#include "script/scriptManager.h"
 #include "system/system.h"
 
 namespace {
@@ -46,6 +49,16 @@ public:
         std::vfprintf(stderr, format, args);
         va_end(args);
         std::exit(1);
+    }
+    // The script manager's recompile prompt: the compiler's messages fail the check.
+    int32 Info(const char* format, ...) override {
+        va_list args;
+        va_start(args, format);
+        std::fputs("data check: error: ", stderr);
+        std::vfprintf(stderr, format, args);
+        std::fputs("\n", stderr);
+        va_end(args);
+        return 1;
     }
     int32 ShowMessageBox(const qelMessageBoxDesc& desc) override {
         std::fprintf(stderr, "data check: %s\n", desc.message);
@@ -87,6 +100,15 @@ void CheckSoundShaders(const qelArray<qelStr>& files, qelCheckSystem& system) {
     system.m_bCountDeveloperWarnings = false;
 }
 
+// With developer set, every compiler message of the core build goes to the
+// recompile prompt (warnings count as errors), and main runs as at start-up.
+void CheckScripts() {
+    developer.Set("1");
+    g_pScriptManager->Init();
+    g_pScriptManager->Shutdown();
+    developer.Set("0");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,6 +130,7 @@ int main(int argc, char** argv) {
     g_pActorFactory->LoadDefinitions();
     g_pActorFxManager->LoadAll();
     CheckSoundShaders(files, system);
+    CheckScripts();
     g_pPakFile->Shutdown();
     return system.m_warnings == 0 ? 0 : 1;
 }

@@ -1,0 +1,99 @@
+// Building a generated core module of 5,000 lines: through the manager's
+// preprocessing (the C preprocessor, the lexer and the directives, token by
+// token) and built, against the same text added as one section and built.
+// The difference is what preprocessing costs a start-up.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/cvar.h"
+#include "script/scriptManagerLocal.h"
+
+using namespace AngelScript;
+
+namespace {
+
+constexpr int LINES = 5000;
+
+// The script under a temporary base path, read as a loose file (developer
+// mode); the manager started over it once for the run.
+class GeneratedScript {
+public:
+    GeneratedScript() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qelbench-XXXXXX").string();
+        m_folder = mkdtemp(pattern.data());
+        std::filesystem::create_directories(m_folder / "scripts");
+        // Five lines a function; main takes the last five.
+        char block[512];
+        for (int i = 0; i < LINES / 5 - 1; i++) {
+            std::snprintf(block, sizeof(block),
+                          "int step_%d(int value)\n{\n\tint scaled = value * %d + %d; // a comment\n"
+                          "\treturn scaled - step_%d(value / 2) / 3;\n}\n",
+                          i, i % 13 + 1, i, i > 0 ? i - 1 : 0);
+            m_text += block;
+        }
+        m_text += "void main(void)\n{\n\tint unused = 0;\n\tunused++;\n}\n";
+        std::ofstream(m_folder / "scripts/main.txt") << m_text;
+        qf_basepath.Set(m_folder.c_str());
+        developer.Set("1");
+        g_pScriptManager->Init();
+    }
+    ~GeneratedScript() {
+        g_pScriptManager->Shutdown();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+
+    const std::string& Text() const { return m_text; }
+
+private:
+    std::filesystem::path m_folder;
+    std::string m_text;
+};
+
+const GeneratedScript& Script() {
+    static GeneratedScript script;
+    return script;
+}
+
+asIScriptModule* FreshModule() {
+    return g_scriptManagerLocal.m_pEngine->GetModule("bench", asGM_ALWAYS_CREATE);
+}
+
+void BM_ScriptBuildThroughProcessScript(benchmark::State& state) {
+    Script();
+    for (auto _ : state) {
+        g_scriptManagerLocal.ResetPreprocessing();
+        asIScriptModule* module = FreshModule();
+        g_scriptManagerLocal.ProcessScript(qelScriptManagerLocal::MAIN_SCRIPT, module);
+        if (module->Build() < 0) state.SkipWithError("the build failed");
+    }
+}
+BENCHMARK(BM_ScriptBuildThroughProcessScript)->Unit(benchmark::kMillisecond);
+
+void BM_ScriptBuildOneSection(benchmark::State& state) {
+    const std::string& text = Script().Text();
+    for (auto _ : state) {
+        asIScriptModule* module = FreshModule();
+        module->AddScriptSection("main", text.c_str(), text.size(), 0);
+        if (module->Build() < 0) state.SkipWithError("the build failed");
+    }
+}
+BENCHMARK(BM_ScriptBuildOneSection)->Unit(benchmark::kMillisecond);
+
+// The preprocessing alone, for the share of the difference.
+void BM_ScriptProcessOnly(benchmark::State& state) {
+    Script();
+    for (auto _ : state) {
+        g_scriptManagerLocal.ResetPreprocessing();
+        g_scriptManagerLocal.ProcessScript(qelScriptManagerLocal::MAIN_SCRIPT, FreshModule());
+    }
+}
+BENCHMARK(BM_ScriptProcessOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,131 @@
+// Script preprocessing: the text each directive expands to, the include-once
+// list, sections only for files with content, and the fatal directive errors.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "script/scriptTestSupport.h"
+
+using namespace AngelScript;
+
+namespace {
+
+const MountedPackage::FileList FILES = {
+    {"scripts/main.txt", "void main(void) { }\n"},
+    {"levels/seven.txt", "$script 7 {\n\tnote(7);\n}\n"},
+    {"levels/restart.txt", "$script 3 { $restart; }\n"},
+    {"levels/twice.txt", "a(); #include \"levels/lib.txt\"\nb(); #include \"levels/lib.txt\"\n"},
+    {"levels/lib.txt", "int lib;\n"},
+    {"levels/sameName.txt", "x(); #include \"levels/a/common.txt\" y(); #include \"levels/b/common.inc\"\n"},
+    {"levels/a/common.txt", "A"},
+    {"levels/b/common.inc", "B"},
+    {"levels/lineStart.txt", "#include \"lib.txt\"\n#include \"lib.txt\"\nint own;\n"},
+    {"levels/defines.txt", "x(); #define SPEED 42\nint s = SPEED;\n"},
+    {"levels/empty.txt", "// nothing but a comment\n\n   \n"},
+    {"levels/noSemicolon.txt", "$script 1 { $restart }\n"},
+    {"levels/notANumber.txt", "$script x { }\n"},
+    {"levels/unknownPound.txt", "x(); #pragma once\n"},
+    {"levels/unknownDollar.txt", "$loop { }\n"},
+    {"levels/cycle.txt", "c(); #include \"levels/cycleA.txt\"\n"},
+    {"levels/cycleA.txt", "a(); #include \"levels/cycleB.txt\"\n"},
+    {"levels/cycleB.txt", "b(); #include \"levels/cycleA.txt\"\n"},
+};
+
+struct ExpansionCase {
+    const char* name;
+    const char* file;
+    const char* expected;  // the processed text
+};
+
+void PrintTo(const ExpansionCase& c, std::ostream* out) { *out << c.name; }
+
+const ExpansionCase EXPANSIONS[] = {
+    {"MapScriptKeepsBodyAndWhitespace", "levels/seven.txt",
+     "void mapscript_7_root(qActor @instigator) {\n\tnote(7);\n}\n"},
+    {"RestartQueuesTheCurrentMapScript", "levels/restart.txt",
+     "void mapscript_3_root(qActor @instigator) { Game.CallDelayedMapScript(\"mapscript_3_root\", instigator, 0); }\n"},
+    {"MidLineIncludeReachedTwiceOnce", "levels/twice.txt", "a(); int lib;\n\nb(); \n"},
+        // (A last line without its newline gets one.)
+    {"SameBaseNameCountsAsOneFile", "levels/sameName.txt", "x(); A\n y(); \n"},
+    // Includes at a line start are the preprocessor's: textual, each time.
+    {"LineStartIncludeIsTextual", "levels/lineStart.txt", "int lib;\nint lib;\nint own;\n"},
+    {"MidLineDefineIsTheLexers", "levels/defines.txt", "x(); \nint s = 42;\n"},
+};
+
+class ExpansionTest : public ScriptTest, public testing::WithParamInterface<ExpansionCase> {};
+
+// Processes one file into a fresh module of the test's own.
+asIScriptModule* Process(const char* file) {
+    g_scriptManagerLocal.ResetPreprocessing();
+    asIScriptModule* module = g_scriptManagerLocal.m_pEngine->GetModule("directives", asGM_ALWAYS_CREATE);
+    g_scriptManagerLocal.ProcessScript(file, module);
+    return module;
+}
+
+}  // namespace
+
+TEST_P(ExpansionTest, ProcessedTextIsExact) {
+    StartWith(FILES);
+    Process(GetParam().file);
+    EXPECT_EQ(std::string(g_scriptManagerLocal.ScriptText().c_str()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Script, ExpansionTest, testing::ValuesIn(EXPANSIONS));
+
+// A module with a section of nothing but blanks fails to build ("Nothing was
+// built"); one without any section builds.
+TEST_F(ScriptTest, AFileWithoutContentAddsNoSection) {
+    StartWith(FILES);
+    EXPECT_GE(Process("levels/empty.txt")->Build(), 0) << m_system.All();
+    asIScriptModule* blank = g_scriptManagerLocal.m_pEngine->GetModule("blank", asGM_ALWAYS_CREATE);
+    blank->AddScriptSection("blank", "\n\n   \n");
+    EXPECT_LT(blank->Build(), 0);
+}
+
+// Each included file is a section of its own, named without folders and
+// extension; the includer's section holds its own text only.
+TEST_F(ScriptTest, EachFileIsASectionNamedByItsBareName) {
+    StartWith({{"scripts/main.txt", "void main(void) { }\n"},
+               {"levels/outer.txt", "void outer() { } #include \"levels/deep/inner.script.txt\"\n"},
+               {"levels/deep/inner.script.txt", "void inner() { }\n"}});
+    asIScriptModule* module = Process("levels/outer.txt");
+    ASSERT_GE(module->Build(), 0) << m_system.All();
+    EXPECT_STREQ(module->GetFunctionByDecl("void outer()")->GetScriptSectionName(), "outer");
+    EXPECT_STREQ(module->GetFunctionByDecl("void inner()")->GetScriptSectionName(), "inner");
+}
+
+namespace {
+
+struct FatalCase {
+    const char* name;
+    const char* file;
+    const char* message;  // a pattern of the fatal parser error
+};
+
+void PrintTo(const FatalCase& c, std::ostream* out) { *out << c.name; }
+
+const FatalCase FATALS[] = {
+    {"RestartWithoutSemicolon", "levels/noSemicolon.txt",
+     "levels/noSemicolon.txt : Expected a semicolon, but found: \\} \\(12 : 5\\)"},
+    {"ScriptWithoutNumber", "levels/notANumber.txt", "levels/notANumber.txt : x is not a number"},
+    {"UnknownPoundDirective", "levels/unknownPound.txt",
+     "qelScriptManagerLocal::ProcessScript: unknown directive: pragma"},
+    {"UnknownDollarDirective", "levels/unknownDollar.txt",
+     "qelScriptManagerLocal::ProcessScript: unknown script directive: loop"},
+    // A cycle ends with the name of the file that comes round again, not
+    // with the parser running out of lexers.
+    {"IncludeCycle", "levels/cycle.txt",
+     "levels/cycleB.txt : qelScriptManagerLocal::ProcessScript: levels/cycleA.txt includes itself"},
+};
+
+class FatalDirectiveTest : public ScriptTest, public testing::WithParamInterface<FatalCase> {};
+
+}  // namespace
+
+TEST_P(FatalDirectiveTest, EndsTheProgramWithTheParsersError) {
+    StartWith(FILES);
+    EXPECT_DEATH(Process(GetParam().file), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Script, FatalDirectiveTest, testing::ValuesIn(FATALS));

@@ -1,0 +1,95 @@
+// Scripting in the real program: started and stopped with the game, and the
+// script commands typed into its console as a player would (keys sent
+// through the X server with xdotool).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "support/runningGame.h"
+#include "support/tempDir.h"
+
+namespace {
+
+std::string Repeated(const std::string& text, int count) {
+    std::string all;
+    for (int i = 0; i < count; i++) all += text;
+    return all;
+}
+
+bool CanType() { return std::getenv("DISPLAY") && std::system("command -v xdotool >/dev/null") == 0; }
+
+// Opens the console, empties its input line, types the command and sends
+// it. Other test programs share the X server and may take the focus, so the
+// caller tries again until the log shows the command's effect; each try
+// works from either console state (a try from an open console closes it and
+// types into the game, harmlessly).
+void TypeCommand(RunningGame& game, const std::string& command) {
+    const std::string keys =
+        "win=$(timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(game.Pid()) +
+        " | head -n 1) && [ -n \"$win\" ] && timeout 10 xdotool windowfocus --sync \"$win\" && "
+        "xdotool key --delay 15 grave End" + Repeated(" BackSpace", 40) + " && xdotool type --delay 15 '" +
+        command + "' && xdotool key --delay 15 Return grave";
+    std::system(keys.c_str());
+}
+
+// Types the command until the log (stdout and stderr) holds the text or the
+// program has ended.
+bool TypeUntilLogged(RunningGame& game, const TempDir& dir, const std::string& command, const std::string& text) {
+    for (int attempt = 0; attempt < 8 && !game.Ended(); attempt++) {
+        TypeCommand(game, command);
+        for (int i = 0; i < 60; i++) {
+            if ((dir.Read("stdout.txt") + dir.Read("stderr.txt")).find(text) != std::string::npos) return true;
+            if (game.Ended()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    return (dir.Read("stdout.txt") + dir.Read("stderr.txt")).find(text) != std::string::npos;
+}
+
+}  // namespace
+
+TEST(ScriptProgram, StartsWithTheGameAndStopsWithIt) {
+    TempDir dir;
+    RunningGame game(dir, {});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("Running game session")) << dir.Read("stdout.txt") << dir.Read("stderr.txt");
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+    const std::string log = dir.Read("stdout.txt");
+    const std::size_t started = log.find("Script System Initialized\n");
+    ASSERT_NE(started, std::string::npos) << log;
+    EXPECT_LT(log.find("Running game session"), log.find("Shutting down scripting system\n")) << log;
+    EXPECT_LT(log.find("Shutting down scripting system\n"), log.find("Shutting down SDL")) << log;
+}
+
+TEST(ScriptProgram, ScriptCommandsTypedIntoTheConsole) {
+    if (!CanType()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    TempDir dir;
+    dir.Write("bad.txt", "void f(void)\n{\n  int x = ;\n}\n");
+    dir.Write("nog.txt", "void f(void)\n{\n}\n");
+    dir.Write("divide.txt", "void f(void)\n{\n  int zero = 0;\n  int x = 1 / zero;\n}\n");
+    RunningGame game(dir, {});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
+
+    EXPECT_TRUE(TypeUntilLogged(game, dir, "scriptmem", "Script Memory Usage:\n")) << dir.Read("stdout.txt");
+    EXPECT_TRUE(TypeUntilLogged(game, dir, "callfile bad.txt f", "externalSection (3, 11) : ")) << dir.Read("stdout.txt");
+    EXPECT_TRUE(TypeUntilLogged(game, dir, "callfile nog.txt g", "No function declared as void g(void)\n"))
+        << dir.Read("stdout.txt");
+    EXPECT_TRUE(TypeUntilLogged(game, dir, "callfile divide.txt f", "Divide by zero")) << dir.Read("stdout.txt");
+    const int status = game.WaitForExit();
+    EXPECT_EQ(status, 1);
+    const std::string log = dir.Read("stdout.txt");
+    const std::size_t size = log.find("Script Memory Usage:\n");
+    ASSERT_NE(size, std::string::npos);
+    // The size line follows the heading ("hh:mm:ss: " before each).
+    EXPECT_NE(log.find("kb\n", size), std::string::npos) << log;
+    const std::string errors = dir.Read("stderr.txt");
+    EXPECT_NE(errors.find("Error - Script exception has occured:\nException: Divide by zero\nFunction: f\nLine: 4\n"),
+              std::string::npos)
+        << errors;
+}
