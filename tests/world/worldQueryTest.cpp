@@ -150,6 +150,31 @@ TEST_F(StackedFloors, TheNearestFloorBelowWinsAndOutsideTheNearestCentroid) {
     }
 }
 
+TEST(WorldTrees, TheRegionTreeSpansThePointsAndTheActorTreeTheSections) {
+    qelWorldLocal world;
+    EXPECT_EQ(world.m_actorNodes.m_maxDepth, 8);
+    EXPECT_EQ(world.m_actorNodes.m_dwBudget, 512u);
+    EXPECT_EQ(world.m_actorNodes.Root(), nullptr);
+
+    WorldBuilder builder(world);
+    builder.AddTriangle(qelVec3(-100, 0, 5), qelVec3(900, 0, 7), qelVec3(-100, 400, -3));
+    builder.Finish();
+    EXPECT_EQ(world.m_regionNodes.m_bounds.min, qelVec3(-100, 0, -3));
+    EXPECT_EQ(world.m_regionNodes.m_bounds.max, qelVec3(900, 400, 7));
+    EXPECT_EQ(world.m_regionNodes.Root()->CountLinks(), 1);
+
+    // 2000 x 1000: a half-diagonal of 1118 splits once at x 1000.
+    world.m_gridBounds.PushNew()->bounds = qelBBox(qelVec3(0, 0, -1000), qelVec3(1000, 1000, 1000));
+    world.m_gridBounds.PushNew()->bounds = qelBBox(qelVec3(1000, 0, -1000), qelVec3(2000, 1000, 1000));
+    world.BuildActorNodes();
+    EXPECT_EQ(world.m_actorNodes.m_maxDepth, 9);
+    EXPECT_EQ(world.m_actorNodes.m_dwBudget, 1024u);
+    EXPECT_EQ(world.m_actorNodes.m_bounds.max, qelVec3(2000, 1000, 1000));
+    EXPECT_EQ(world.m_actorNodes.m_dwNodesUsed, 3u);
+    EXPECT_EQ(world.m_actorNodes.Root()->m_split, 1000.0f);
+    EXPECT_EQ(world.m_actorNodes.Root()->CountLinks(), 0);
+}
+
 TEST(FindRegionAtPoint, AWorldWithoutRegionsFindsNone) {
     qelWorldLocal world;
     EXPECT_EQ(world.FindRegionAtPoint(nullptr, qelVec3(0, 0, 0)), nullptr);

@@ -100,7 +100,6 @@ public:
     void Free();
 
     qelAreaNode* Root() { return m_pPool && m_dwNodesUsed > 0 ? m_pPool : nullptr; }
-    qelAreaNode* Node(uint32 index) { return m_pPool && index < m_dwBudget ? &m_pPool[index] : nullptr; }
 
     qelAreaNode* m_pPool = nullptr;
     uint32 m_dwNodesUsed = 0;

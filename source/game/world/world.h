@@ -51,6 +51,7 @@ public:
     // A region's place in the region array; -1 for null or a region outside it.
     int32 RegionIndex(const qelRegion* region) const;
 
+    // The size of a region tree until a load makes it an actor tree.
     qelAreaNodeTree m_actorNodes{qelAreaNodeTree::REGION_DEPTH, qelAreaNodeTree::REGION_BUDGET};
     qelArray<mapPoint_t> m_points;
     qelArray<qelRegionSet> m_regionSets;
