@@ -56,3 +56,14 @@ bool qelBitMask::TestBit(int32 bit) const {
 void qelBitMask::Clear() {
     if (m_pMask) std::memset(m_pMask, 0, static_cast<size_t>(m_dwSize));
 }
+
+void qelBitMask::Release() {
+    delete[] m_pMask;
+    m_pMask = nullptr;
+    m_dwSize = 0;
+}
+
+bool qelBitMask::CheckAllocated() const {
+    qelAssert(m_pMask);
+    return m_pMask != nullptr;
+}

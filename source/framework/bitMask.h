@@ -27,6 +27,11 @@ public:
     void ClearBit(int32 bit);
     bool TestBit(int32 bit) const;
     void Clear();
+    // Frees the bytes: the mask is empty again.
+    void Release();
+    // Reports a mask without bytes through the engine assertion; true when
+    // the bytes exist.
+    bool CheckAllocated() const;
 
     int32 GetSize() const { return m_dwSize; }
     const uint8* GetMask() const { return m_pMask; }

@@ -8,6 +8,7 @@
 #include "game/cheatFlags.h"
 #include "game/gameObject.h"
 
+class qelActor;
 struct qelInputEvent;
 struct qelMapInfo;
 
@@ -52,6 +53,9 @@ public:
     // post-processing passes stand down when more than one view is split
     // over the screen. (No players exist yet in the base.)
     virtual int32 CountActiveLocalPlayers() const { return 0; }
+    // The puppet of the player in a local slot (0..3), null when the slot
+    // has none. (No players exist yet in the base.)
+    virtual qelActor* GetLocalPuppet(int32 slot) const { return nullptr; }
 
     // The sentinel of the global game-object list; objects link themselves at
     // its tail when they are constructed.

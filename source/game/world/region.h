@@ -1,0 +1,59 @@
+#pragma once
+// A region: one triangle of the walkable surface with its floor and optional
+// ceiling, the three vertical walls over its edges and the neighbours across
+// them. The world keeps them in one array; a region's index is its place in
+// it.
+
+#include "framework/array.h"
+#include "game/levelData/mapRecords.h"
+#include "game/world/areaNode.h"
+#include "game/world/regionSet.h"
+#include "math/bounds.h"
+#include "math/plane.h"
+
+// One edge in 2D: from start to end, with the normal (delta.y, -delta.x),
+// which points into the region.
+struct regionEdge_t {
+    qelVec2 start;
+    qelVec2 end;
+    qelVec2 delta;
+    qelVec2 normal;
+    qelVec2 unitNormal;
+};
+
+class qelRegion {
+public:
+    // The edge that runs from point START to point END: edge 0 runs from
+    // P0 to P2, edge 1 from P1 to P0, edge 2 from P2 to P1.
+    static constexpr int32 EDGE_START[3] = {0, 1, 2};
+    static constexpr int32 EDGE_END[3] = {2, 0, 1};
+
+    // Derives the edges, the edge planes, the floor and ceiling planes and
+    // the bounds from the three points.
+    void BuildGeometry();
+
+    // Whether the point's x, y lie inside the triangle or on its border.
+    bool PointInside(const qelVec3& point) const;
+    // The floor height under the point's x, y; the mean of the three floor
+    // heights for a vertical floor plane.
+    float GetFloorHeight(const qelVec3& point) const;
+    // The mean of the three points (x, y, floor height).
+    qelVec3 Centroid() const;
+
+    mapRegion_t m_map;
+    qelRegionSet* m_pRegionSet = nullptr;
+    uint16 m_flags = 0;  // regionSetFlags1_t low bits and regionFlags_t
+    mapPoint_t* m_pPoints[3] = {nullptr, nullptr, nullptr};
+    regionEdge_t m_edges[3];
+    qelRegion* m_pLinks[3] = {nullptr, nullptr, nullptr};  // across edges 0, 1, 2
+    qelPlane m_edgePlanes[3];
+    qelPlane m_floorPlane;
+    qelPlane m_ceilingPlane;
+    qelBBox m_bounds;  // of the three floor points
+    // Regions that overlap this one from another level of a bridge.
+    qelArray<qelRegion*> m_bridges;
+    qelAreaLink m_areaLink;
+    // Kept for the code that uses them; empty after a load.
+    qelAreaLink m_spareList;
+    void* m_pSpare = nullptr;
+};

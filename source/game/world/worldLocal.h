@@ -1,0 +1,76 @@
+#pragma once
+// The world's one implementation: the level data of qelWorld, plus the load
+// state, the region tree, the region marks, the visibility and reject rows,
+// the ambience and the map's name.
+
+#include "core/chunkArchive.h"
+#include "framework/bitMask.h"
+#include "framework/kstring.h"
+#include "game/world/world.h"
+
+class qelWorldLocal : public qelWorld {
+public:
+    // A point this far below a region's floor still stands on it.
+    static constexpr float FLOOR_TOLERANCE = 0.1f;
+    // The ambience tries every 16th tick and sounds on 75 tries in 100.
+    static constexpr int32 AMBIENCE_TICK_MASK = 15;
+    static constexpr int32 AMBIENCE_CHANCE = 75;
+
+    qelWorldLocal() = default;
+    ~qelWorldLocal() override;
+    qelWorldLocal(const qelWorldLocal&) = delete;
+    qelWorldLocal& operator=(const qelWorldLocal&) = delete;
+
+    bool LoadMap(const char* name) override;
+    void Unload() override;
+    void SetGlobalAmbience(int32 soundID) override { m_ambienceID = soundID; }
+    void Serialize(qelBlockArchive& archive) override;
+    void Deserialize(qelBlockArchive& archive) override;
+    void PointToGridCell(const qelVec3& point, int32& column, int32& row) override;
+    qelGridSection* GetGridCell(const qelVec3& point) override;
+    qelGridSection* GetGridCellAt(int32 column, int32 row) override;
+    // Walks the region tree from its root down the point's side of each
+    // split and keeps, among the regions linked on the way that hold the
+    // point's x, y and lie under it (down to FLOOR_TOLERANCE above it), the
+    // one whose floor is nearest below. Without a hit and without a region
+    // to skip, the region whose centroid is nearest; null when a region to
+    // skip was given.
+    qelRegion* FindRegionAtPoint(const qelRegion* skip, const qelVec3& point) override;
+    bool CheckVisibility(const qelStaticMeshPlacement* placement, const qelRegion* region) override;
+    bool CheckReject(const qelRegion* source, const qelRegion* destination) override;
+    void ClearRegionBits() override;
+    void SetRegionBitOf(const qelRegion* region) override { SetRegionBit(RegionIndex(region)); }
+    void SetRegionBit(int32 index) override;
+    bool TestRegionBitOf(const qelRegion* region) override { return TestRegionBit(RegionIndex(region)); }
+    bool TestRegionBit(int32 index) override;
+    void TickAmbience() override;
+
+    // Set-up that a load runs once the points, sets and regions are in
+    // place; a world filled in code runs the same.
+    // Points a region at its set, points and neighbours from its map record
+    // and derives its geometry; false when the record names one that does
+    // not exist.
+    bool SetupRegion(qelRegion& region);
+    // The region tree over the bounds of all points, with every region linked.
+    void BuildRegionNodes();
+    // The actor tree over the bounds of all grid sections, empty.
+    void BuildActorNodes();
+    // One clear mark per region.
+    void AllocateRegionMarks();
+
+    bool m_bLoaded = false;
+    qelAreaNodeTree m_regionNodes{qelAreaNodeTree::REGION_DEPTH, qelAreaNodeTree::REGION_BUDGET};
+    qelBitMask m_regionMarks;
+    // Owned copies of the map's rows, null when the map has none: row r of
+    // the visibility holds a bit per placement, row r of the reject a bit
+    // per destination region.
+    qelChunkArchive* m_pVisibility = nullptr;
+    qelChunkArchive* m_pReject = nullptr;
+    // A sound shader reference index; 0 and below play nothing.
+    int32 m_ambienceID = -1;
+    qelStr m_mapName;
+
+private:
+    qelGridSection* SectionAt(int64 index);
+    qelRegion* NearestCentroid(const qelVec3& point);
+};
