@@ -300,14 +300,14 @@ void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 class MapFileDamage : public testing::TestWithParam<DamageCase> {};
 
 const DamageCase DAMAGE_CASES[] = {
-    {"RegionSetIndexPastTheSets", [](qelMapData& m) { m.regions[1].regionSet = 1; },
+    {"RegionSetIndexPastTheSets", [](qelMapData& m) { m.regions[1].region_id = 1; },
      "block 2 (collision geometry): region 1 names region set 1 of 1"},
     {"NegativePointIndex", [](qelMapData& m) { m.regions[0].points[2] = -1; },
      "block 2 (collision geometry): region 0 names point -1 of 4"},
     {"LinkPastTheRegions", [](qelMapData& m) { m.regions[0].links[2] = 2; },
      "block 2 (collision geometry): region 0 links edge 2 to region 2 of 2"},
     {"NoPoints", [](qelMapData& m) { m.points.Clear(); }, "block 2 (collision geometry): the point list is empty"},
-    {"PointNotANumber", [](qelMapData& m) { m.points[3].z = std::numeric_limits<float>::quiet_NaN(); },
+    {"PointNotANumber", [](qelMapData& m) { m.points[3].floorZ = std::numeric_limits<float>::quiet_NaN(); },
      "block 2 (collision geometry): point 3 holds a value that is not a number"},
     {"CellsUnlikeColumnsTimesRows", [](qelMapData& m) { m.columns = 2; },
      "block 3 (grid bounds): the grid has 2 x 1 cells but 1 minimums and 1 maximums"},

@@ -17,8 +17,8 @@ inline mapRegionSet_t DefaultRegionSet() {
 }
 
 inline mapRegion_t Region(int16 set, int16 a, int16 b, int16 c, int16 l0, int16 l1, int16 l2) {
-    mapRegion_t region{};
-    region.regionSet = set;
+    mapRegion_t region;
+    region.region_id = set;
     region.points[0] = a;
     region.points[1] = b;
     region.points[2] = c;
@@ -29,11 +29,9 @@ inline mapRegion_t Region(int16 set, int16 a, int16 b, int16 c, int16 l0, int16 
 }
 
 inline mapStaticMesh_t Placement(float x, float y, float z) {
-    mapStaticMesh_t placement{};
-    placement.origin[0] = x;
-    placement.origin[1] = y;
-    placement.origin[2] = z;
-    for (float& scale : placement.scale) scale = 1.0f;
+    mapStaticMesh_t placement;
+    placement.origin = qelVec3(x, y, z);
+    placement.scale = qelVec3(1.0f, 1.0f, 1.0f);
     for (int axis = 0; axis < 3; axis++) {
         placement.boundsMin[axis] = placement.origin[axis] - 16.0f;
         placement.boundsMax[axis] = placement.origin[axis] + 16.0f;

@@ -67,13 +67,13 @@ const mapFlagName_t g_regionSetFlag3Names[] = {
 };
 
 const mapFlagName_t g_placementFlagNames[] = {
-    {"No Draw Cinema", SMF_NO_DRAW_CINEMA},
+    {"No Draw Cinema", SMF_NODRAWCINEMA},
     {"Collision", SMF_COLLISION},
-    {"No Polygon Collision", SMF_NO_POLYGON_COLLISION},
-    {"Cast Sunlight Shadow", SMF_CAST_SUNLIGHT_SHADOW},
-    {"Ignore Lightmap", SMF_IGNORE_LIGHTMAP},
-    {"High-Res Lightmap (x2)", SMF_HIGHRES_LIGHTMAP_X2},
-    {"High-Res Lightmap (x4)", SMF_HIGHRES_LIGHTMAP_X4},
+    {"No Polygon Collision", SMF_NOPOLYGONCOLLISION},
+    {"Cast Sunlight Shadow", SMF_CASTSUNSHADOW},
+    {"Ignore Lightmap", SMF_IGNORELIGHTMAP},
+    {"High-Res Lightmap (x2)", SMF_LIGHTMAPX2},
+    {"High-Res Lightmap (x4)", SMF_LIGHTMAPX4},
     {nullptr, 0},
 };
 

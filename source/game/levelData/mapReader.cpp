@@ -145,8 +145,8 @@ bool GeometryList(qelBlockArchive& file, int32 index, qelChunkArchive& out, cons
 
 bool CheckRegion(const mapRegion_t& region, int32 index, const qelMapData& map, qelStr& error) {
     const int32 regionCount = static_cast<int32>(map.regions.Length());
-    if (!InRange(region.regionSet, static_cast<int32>(map.regionSets.Length()))) {
-        error = qelStr::Format("region %d names region set %d of %u", index, region.regionSet, map.regionSets.Length());
+    if (!InRange(region.region_id, static_cast<int32>(map.regionSets.Length()))) {
+        error = qelStr::Format("region %d names region set %d of %u", index, region.region_id, map.regionSets.Length());
         return false;
     }
     for (int32 v = 0; v < 3; v++) {
@@ -178,7 +178,7 @@ bool ReadPlacements(qelBlockArchive& cell, int32 cellIndex, mapGridSection_t& ou
         mapPlacementEntry_t* placement = PushFresh(out.placements);
         placement->record = ElementAt<mapStaticMesh_t>(records, i);
         const mapStaticMesh_t& r = placement->record;
-        if (!AllFinite(r.origin, 15) || !AllFinite(&r.collisionWidth, 4)) {
+        if (!AllFinite(&r.origin.x, 15) || !AllFinite(&r.collisionWidth, 4)) {
             error = qelStr::Format("cell %d's placement %d holds a value that is not a number", cellIndex, i);
             return false;
         }

@@ -7,6 +7,7 @@
 //   5 actors with their components, 6 visibility, 7 lightmaps, 8 reject.
 
 #include "core/types.h"
+#include "math/vector.h"
 
 namespace mapFile {
 
@@ -33,9 +34,12 @@ const char* BlockName(int32 block);
 
 }  // namespace mapFile
 
+// A collision point: a floor and a ceiling height over one x, y.
 struct mapPoint_t {
-    float x, y, z;
-    float ceiling;  // the second height, used by regions with "Ceiling"
+    float x = 0.0f;
+    float y = 0.0f;
+    float floorZ = 0.0f;
+    float ceilingZ = 0.0f;  // the second height, used by regions with "Ceiling"
 };
 static_assert(sizeof(mapPoint_t) == 16);
 
@@ -81,27 +85,30 @@ constexpr int32 MAP_REGION_SET_USED_BYTES = 94;
 // One triangle. Edge 0 runs between vertex 0 and vertex 2, edge 1 between
 // vertex 0 and vertex 1, edge 2 between vertex 1 and vertex 2.
 struct mapRegion_t {
-    int16 regionSet;  // region_id
-    uint16 flags;     // low 16 bits of the set's first flag word
-    int16 points[3];
-    int16 links[3];  // region across each edge, -1 for none
-    uint16 automapDrawOrder;
+    int16 region_id = 0;  // the region's set
+    uint16 flags = 0;     // low 16 bits of the set's first flag word
+    int16 points[3] = {0, 0, 0};
+    int16 links[3] = {-1, -1, -1};  // region across each edge, -1 for none
+    uint16 drawOrder = 0;           // automap
 };
 static_assert(sizeof(mapRegion_t) == 18);
 
+// A static-mesh placement (world-space bounds as the writer last computed them).
 struct mapStaticMesh_t {
-    float origin[3];
-    float scale[3];
-    float yaw, pitch, roll;
-    float boundsMin[3];
-    float boundsMax[3];
-    int32 textureIndex;
-    uint32 flags;
-    int32 reserved;
-    float collisionWidth;
-    float collisionHeight;
-    float collisionHeightOffset;
-    float sunShadowClipPlane;
+    qelVec3 origin;
+    qelVec3 scale;
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+    float roll = 0.0f;
+    qelVec3 boundsMin;
+    qelVec3 boundsMax;
+    int32 textureIndex = 0;
+    uint32 flags = 0;  // staticMeshFlags_t
+    int32 reserved = 0;
+    float collisionWidth = 0.0f;
+    float collisionHeight = 0.0f;
+    float collisionHeightOffset = 0.0f;
+    float shadowClipPlane = 0.0f;
 };
 static_assert(sizeof(mapStaticMesh_t) == 88);
 
@@ -199,12 +206,12 @@ enum regionSetFlag3_t : uint16 {
     RSF3_ONE_WAY_BRIDGE = 0x100,
 };
 
-enum placementFlag_t : uint32 {
-    SMF_NO_DRAW_CINEMA = 0x1,
+enum staticMeshFlags_t : uint32 {
+    SMF_NODRAWCINEMA = 0x1,
     SMF_COLLISION = 0x2,
-    SMF_NO_POLYGON_COLLISION = 0x4,
-    SMF_CAST_SUNLIGHT_SHADOW = 0x8,
-    SMF_IGNORE_LIGHTMAP = 0x10,
-    SMF_HIGHRES_LIGHTMAP_X2 = 0x20,
-    SMF_HIGHRES_LIGHTMAP_X4 = 0x40,
+    SMF_NOPOLYGONCOLLISION = 0x4,
+    SMF_CASTSUNSHADOW = 0x8,
+    SMF_IGNORELIGHTMAP = 0x10,
+    SMF_LIGHTMAPX2 = 0x20,
+    SMF_LIGHTMAPX4 = 0x40,
 };
