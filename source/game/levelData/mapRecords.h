@@ -1,31 +1,97 @@
 #pragma once
-// Records of the level map file as the world and the editor keep them:
-// little-endian, the in-memory layout equal to the file's.
-
-#include <cstddef>
+// The records of a level map file, laid out byte for byte as the file stores
+// them (little-endian, no padding beyond what each record names). A map is
+// one block archive of nine top-level blocks:
+//   0 the value 2, 1 sky layers, 2 points / region sets / regions,
+//   3 grid bounds, 4 grid sections with static-mesh placements,
+//   5 actors with their components, 6 visibility, 7 lightmaps, 8 reject.
 
 #include "core/types.h"
 #include "math/vector.h"
+
+namespace mapFile {
+
+constexpr int32 BLOCK_COUNT = 9;
+constexpr int32 FORMAT_VALUE = 2;
+constexpr int32 MAX_SKY_LAYERS = 16;
+constexpr int32 LIGHTMAP_PAGE_SIDE = 2048;
+constexpr int32 LIGHTMAP_PAGE_BYTES = LIGHTMAP_PAGE_SIDE * LIGHTMAP_PAGE_SIDE * 4;
+
+enum block_t {
+    BLOCK_VERSION,
+    BLOCK_SKY,
+    BLOCK_GEOMETRY,
+    BLOCK_GRID_BOUNDS,
+    BLOCK_GRID_SECTIONS,
+    BLOCK_ACTORS,
+    BLOCK_VISIBILITY,
+    BLOCK_LIGHTMAPS,
+    BLOCK_REJECT,
+};
+
+// Names of the blocks in messages ("block 4 (grid sections): ...").
+const char* BlockName(int32 block);
+
+}  // namespace mapFile
 
 // A collision point: a floor and a ceiling height over one x, y.
 struct mapPoint_t {
     float x = 0.0f;
     float y = 0.0f;
     float floorZ = 0.0f;
-    float ceilingZ = 0.0f;
+    float ceilingZ = 0.0f;  // the second height, used by regions with "Ceiling"
 };
-static_assert(sizeof(mapPoint_t) == 16, "a map point is 16 bytes");
+static_assert(sizeof(mapPoint_t) == 16);
 
-// A triangular region: its region set, its own flags, its three points and
-// its neighbours across edges 0, 1 and 2 (negative for none).
-struct mapRegion_t {
-    int16 region_id = 0;
-    int16 flags = 0;
-    int16 points[3] = {0, 0, 0};
-    int16 links[3] = {-1, -1, -1};
-    int16 drawOrder = 0;  // automap
+// Everything the regions of one set share. A set is written as 96 bytes; the
+// last two are padding the world never reads.
+struct mapRegionSet_t {
+    uint32 flags;
+    uint16 flags2;
+    uint16 flags3;
+    uint8 landColor[3];
+    uint8 landColorKept;
+    uint8 waterColor[3];
+    uint8 waterColorKept;
+    float zFar;
+    float zFarWater;
+    float zNear;
+    float zNearWater;
+    float waterHeight;
+    float blendLength;
+    float jumpPadPosition[3];
+    float jumpPadHeight;
+    float cameraZOffset;
+    float cameraMovementScalar;
+    int16 args[8];
+    uint16 skyLayers;
+    uint8 floorImpactId;
+    uint8 wallImpactId;
+    uint8 ambienceId;
+    uint8 automapColorId;
+    uint8 musicId;
+    uint8 jumpPadTime;
+    uint8 currentStrength;
+    int8 currentDirection[3];
+    int16 tagId;
+    uint8 padding[2];
 };
-static_assert(sizeof(mapRegion_t) == 18, "a map region is nine 16-bit values");
+static_assert(sizeof(mapRegionSet_t) == 96);
+
+// The bytes of a region set that the world keeps: readers accept a longer
+// element and read these.
+constexpr int32 MAP_REGION_SET_USED_BYTES = 94;
+
+// One triangle. Edge 0 runs between vertex 0 and vertex 2, edge 1 between
+// vertex 0 and vertex 1, edge 2 between vertex 1 and vertex 2.
+struct mapRegion_t {
+    int16 region_id = 0;  // the region's set
+    uint16 flags = 0;     // low 16 bits of the set's first flag word
+    int16 points[3] = {0, 0, 0};
+    int16 links[3] = {-1, -1, -1};  // region across each edge, -1 for none
+    uint16 drawOrder = 0;           // automap
+};
+static_assert(sizeof(mapRegion_t) == 18);
 
 // A static-mesh placement (world-space bounds as the writer last computed them).
 struct mapStaticMesh_t {
@@ -44,8 +110,101 @@ struct mapStaticMesh_t {
     float collisionHeightOffset = 0.0f;
     float shadowClipPlane = 0.0f;
 };
-static_assert(sizeof(mapStaticMesh_t) == 88, "a placement is 88 bytes");
-static_assert(offsetof(mapStaticMesh_t, flags) == 64, "the placement flags follow the texture index");
+static_assert(sizeof(mapStaticMesh_t) == 88);
+
+struct mapActor_t {
+    int32 type;
+    float origin[3];
+    float scale[3];
+    float yaw, pitch, roll;
+    int32 tid;
+    uint16 mapFlags;
+    uint8 padding[2];
+};
+static_assert(sizeof(mapActor_t) == 48);
+
+// The bytes of an actor record that carry data: readers accept a longer
+// element and read these.
+constexpr int32 MAP_ACTOR_USED_BYTES = 46;
+
+struct mapSkyLayer_t {
+    uint8 color1[4];
+    uint8 color2[4];
+    float settings[8];
+    uint8 byteSettings[2];
+    uint8 padding[2];
+};
+static_assert(sizeof(mapSkyLayer_t) == 44);
+
+struct mapLightmapVertex_t {
+    float x, y, z;
+    float s, t;
+};
+static_assert(sizeof(mapLightmapVertex_t) == 20);
+
+// Region-set flags, first word.
+enum regionSetFlag_t : uint32 {
+    RSF_WATER = 0x1,
+    RSF_BLOCK = 0x2,
+    RSF_DOOR_OPENED = 0x4,
+    RSF_WALL = 0x8,
+    RSF_CLIMB = 0x10,
+    RSF_BRIDGE = 0x20,
+    RSF_CEILING = 0x40,
+    RSF_CRAWL = 0x80,
+    RSF_ENTER_CRAWL = 0x100,
+    RSF_HIDDEN = 0x200,
+    RSF_VISITED = 0x400,  // transient mark, always written clear
+    RSF_LEAP_OF_FAITH = 0x800,
+    RSF_RESTRICTED = 0x1000,
+    RSF_SLOPE_TEST = 0x2000,
+    RSF_DEATH_PIT = 0x4000,
+    RSF_TREMOR = 0x10000,
+    RSF_WHISPERS = 0x20000,
+    RSF_TELEPORT = 0x40000,
+    RSF_DAMAGE = 0x80000,
+    RSF_DRAW_SKY = 0x100000,
+    RSF_TELEPORT_AIR = 0x200000,
+    RSF_LAVA = 0x400000,
+    RSF_WHISPERS_COLLECTED = 0x800000,
+    RSF_ANTI_GRAVITY = 0x1000000,
+    RSF_LADDER = 0x2000000,
+    RSF_SHALLOW_WATER = 0x20000000,
+    RSF_DRAW_SUN = 0x40000000,
+};
+
+// Region-set flags, second word.
+enum regionSetFlag2_t : uint16 {
+    RSF2_POISON_WATER = 0x1,
+    RSF2_RIVER_OF_SOULS = 0x2,
+    RSF2_CAVE = 0x4,
+    RSF2_CAVERN = 0x8,
+    RSF2_FALLING = 0x10,
+    RSF2_SPIKES = 0x20,
+    RSF2_QUICKSAND = 0x40,
+    RSF2_SWAMP = 0x80,
+    RSF2_CURRENT = 0x100,
+    RSF2_CURRENT_SWIRL_CW = 0x200,
+    RSF2_CURRENT_SWIRL_CCW = 0x400,
+    RSF2_CAMERA_APPLY_AIR = 0x800,
+    RSF2_JUMPPAD = 0x1000,
+    RSF2_ORIENT_CAMERA = 0x2000,
+    RSF2_ALLOW_PLAYER_CONTROL = 0x4000,
+    RSF2_STAY_IN_CURRENT = 0x8000,
+};
+
+// Region-set flags, third word.
+enum regionSetFlag3_t : uint16 {
+    RSF3_QUICK_WARP = 0x1,
+    RSF3_BLOCK_PLAYERS = 0x2,
+    RSF3_NO_DAMAGE_AI = 0x4,
+    RSF3_DISMOUNT_AREA = 0x8,
+    RSF3_JUMPPAD_WHISPERS = 0x10,
+    RSF3_SECRET = 0x20,
+    RSF3_LOCAL_TELEPORT = 0x40,
+    RSF3_MISSION_TELEPORT = 0x80,
+    RSF3_ONE_WAY_BRIDGE = 0x100,
+};
 
 enum staticMeshFlags_t : uint32 {
     SMF_NODRAWCINEMA = 0x1,

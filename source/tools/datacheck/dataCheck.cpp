@@ -1,9 +1,9 @@
 // Checks the packed game data at build time: every text file of the package
 // goes through the preprocessor, and the actor definitions, flag sets and
-// actor effects and the sound shaders load through their own readers, and the
-// core scripts build with the game's own script manager. A diagnostic, a
-// parser error, a compiler message or a warning fails the build instead of
-// the player's start-up.
+// actor effects, the sound shaders and the level maps load through their own
+// readers, and the core scripts build with the game's own script manager. A
+// diagnostic, a parser error, a compiler message or a warning fails the build
+// instead of the player's start-up.
 //
 //   qeldatacheck <package>
 
@@ -13,43 +13,25 @@
 #include <cstring>
 
 #include "core/cvar.h"
+#include "core/memHeap.h"
 #include "core/pakFile.h"
 #include "core/parser.h"
 #include "game/actorFactory.h"
 #include "game/actorFx.h"
+#include "game/levelData/mapReader.h"
 #include "game/soundShader.h"
 #include "script/scriptManager.h"
 #include "system/system.h"
+#include "tools/common/toolSystem.h"
 
 namespace {
 
-// Prints warnings and errors on stderr; any warning makes the check fail.
-class qelCheckSystem final : public qelSystem {
+// Any warning makes the check fail; developer prints that are warnings count
+// while the sound shaders load.
+class qelCheckSystem final : public qelToolSystem {
 public:
-    void Main(int, char**) override {}
-    void Init() override {}
-    [[noreturn]] void Shutdown() override { std::exit(1); }
-    void SwapBuffers() override {}
-    void Reserved0() override {}
-    void Warning(const char* format, ...) override {
-        va_list args;
-        va_start(args, format);
-        VWarning(format, args);
-        va_end(args);
-    }
-    void VWarning(const char* format, va_list args) override {
-        std::fputs("data check: warning: ", stderr);
-        std::vfprintf(stderr, format, args);
-        m_warnings++;
-    }
-    [[noreturn]] void Error(const char* format, ...) override {
-        va_list args;
-        va_start(args, format);
-        std::fputs("data check: error: ", stderr);
-        std::vfprintf(stderr, format, args);
-        va_end(args);
-        std::exit(1);
-    }
+    qelCheckSystem() : qelToolSystem("data check") {}
+
     // The script manager's recompile prompt: the compiler's messages fail the check.
     int32 Info(const char* format, ...) override {
         va_list args;
@@ -60,12 +42,7 @@ public:
         va_end(args);
         return 1;
     }
-    int32 ShowMessageBox(const qelMessageBoxDesc& desc) override {
-        std::fprintf(stderr, "data check: %s\n", desc.message);
-        return -1;
-    }
 
-    // Developer prints that are warnings count while this is set.
     void DPrintf(const char* format, ...) override {
         if (!m_bCountDeveloperWarnings || std::strncmp(format, "WARNING", 7) != 0) return;
         va_list args;
@@ -74,7 +51,6 @@ public:
         va_end(args);
     }
 
-    int32 m_warnings = 0;
     bool m_bCountDeveloperWarnings = false;
 };
 
@@ -109,6 +85,23 @@ void CheckScripts() {
     developer.Set("0");
 }
 
+// Every level map reads back through the checking reader; a row count
+// unlike the region count would be ignored by the world with a warning.
+void CheckMaps(const qelArray<qelStr>& files, qelCheckSystem& system) {
+    for (const qelStr& name : files) {
+        if (name.Length() < 4 || std::strcmp(name.c_str() + name.Length() - 4, ".map") != 0) continue;
+        void* data = nullptr;
+        const int32 size = g_pPakFile->OpenFile(name.c_str(), &data, g_tagFile);
+        qelMapData map;
+        mapReadReport_t report;
+        if (size <= 0 || !MapFile_Read(data, size, map, report)) {
+            system.Warning("%s: %s\n", name.c_str(), size <= 0 ? "cannot be read" : report.error.c_str());
+        }
+        for (const qelStr& note : report.notes) system.Warning("%s: %s\n", name.c_str(), note.c_str());
+        if (data) QEL_FREE(data);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,6 +124,7 @@ int main(int argc, char** argv) {
     g_pActorFxManager->LoadAll();
     CheckSoundShaders(files, system);
     CheckScripts();
+    CheckMaps(files, system);
     g_pPakFile->Shutdown();
     return system.m_warnings == 0 ? 0 : 1;
 }

@@ -1,0 +1,142 @@
+#include "game/levelData/mapBuild.h"
+
+#include <cstring>
+
+#include "framework/stack.h"
+
+namespace {
+
+qelVec3 PlaneNormal(const qelVec3 (&v)[3]) {
+    qelVec3 normal = (v[1] - v[0]).Cross(v[2] - v[1]);
+    normal.NormalizeExact();  // a degenerate triangle keeps its zero normal
+    return normal;
+}
+
+bool SameRecord(const mapRegionSet_t& a, const mapRegionSet_t& b) {
+    mapRegionSet_t left = a;
+    mapRegionSet_t right = b;
+    left.flags &= ~uint32{RSF_VISITED};
+    right.flags &= ~uint32{RSF_VISITED};
+    return std::memcmp(&left, &right, sizeof(mapRegionSet_t)) == 0;
+}
+
+// Whether q holds the edge from a to b the other way round.
+bool HoldsReversedEdge(const mapBuildRegion_t& q, int16 a, int16 b) {
+    for (int32 j = 0; j < 3; j++) {
+        if (q.points[j] == b && q.points[(j + 1) % 3] == a) return true;
+    }
+    return false;
+}
+
+void LinkSharedEdges(qelArray<mapBuildRegion_t>& regions, uint32 r) {
+    mapBuildRegion_t& region = regions[r];
+    for (int16& link : region.links) link = -1;
+    for (uint32 q = 0; q < regions.Length(); q++) {
+        if (q == r) continue;
+        for (int32 e = 0; e < 3; e++) {
+            if (HoldsReversedEdge(regions[q], region.points[e], region.points[(e + 1) % 3])) {
+                region.links[(e + 1) % 3] = static_cast<int16>(q);
+            }
+        }
+    }
+}
+
+// The region closest below the midpoint of a bridge's open edge s, which
+// runs between vertex (s + 2) mod 3 and vertex s.
+int16 RegionBelowEdge(const qelArray<mapPoint_t>& points, const qelArray<mapBuildRegion_t>& regions, uint32 r,
+                      int32 s) {
+    qelVec3 own[3];
+    MapBuild_RegionVertices(points, regions[r], own);
+    const qelVec3& a = own[(s + 2) % 3];
+    const qelVec3& b = own[s];
+    const float x = (a.x + b.x) * 0.5f;
+    const float y = (a.y + b.y) * 0.5f;
+    const float mean = (a.z + b.z) * 0.5f;
+    int16 best = -1;
+    float bestDrop = 0.0f;
+    for (uint32 q = 0; q < regions.Length(); q++) {
+        if (q == r) continue;
+        qelVec3 other[3];
+        MapBuild_RegionVertices(points, regions[q], other);
+        if (!qelTrianglePlane_ContainsXY(other, x, y)) continue;
+        const float height = qelTrianglePlane_HeightAt(other, x, y);
+        if (height >= mean) continue;
+        const float drop = mean - height;
+        if (best < 0 || drop < bestDrop) {
+            best = static_cast<int16>(q);
+            bestDrop = drop;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+float qelTrianglePlane_HeightAt(const qelVec3 (&v)[3], float x, float y) {
+    const qelVec3 n = PlaneNormal(v);
+    if (n.z == 0.0f) return (v[0].z + v[1].z + v[2].z) / 3.0f;
+    return v[0].z - (n.x * (x - v[0].x) + n.y * (y - v[0].y)) / n.z;
+}
+
+bool qelTrianglePlane_ContainsXY(const qelVec3 (&v)[3], float x, float y) {
+    const qelVec3 n = PlaneNormal(v);
+    const qelVec3 p(x, y, qelTrianglePlane_HeightAt(v, x, y));
+    for (int32 i = 0; i < 3; i++) {
+        const qelVec3 a = v[i] - p;
+        const qelVec3 b = v[(i + 1) % 3] - p;
+        if (n.Dot(a.Cross(b)) < 0.0f) return false;
+    }
+    return true;
+}
+
+void MapBuild_RegionVertices(const qelArray<mapPoint_t>& points, const mapBuildRegion_t& region,
+                             qelVec3 (&out)[3]) {
+    for (int32 i = 0; i < 3; i++) {
+        const mapPoint_t& point = points[static_cast<uint32>(region.points[i])];
+        out[i] = qelVec3(point.x, point.y, point.floorZ);
+    }
+}
+
+void MapFile_LinkRegionEdges(const qelArray<mapPoint_t>& points, qelArray<mapBuildRegion_t>& regions) {
+    for (uint32 r = 0; r < regions.Length(); r++) LinkSharedEdges(regions, r);
+    for (uint32 r = 0; r < regions.Length(); r++) {
+        mapBuildRegion_t& region = regions[r];
+        if (!(region.record.flags & RSF_BRIDGE)) continue;
+        for (int32 s = 0; s < 3; s++) {
+            if (region.links[s] == -1) region.links[s] = RegionBelowEdge(points, regions, r, s);
+        }
+    }
+}
+
+void MapFile_FloodRegionSets(const qelArray<mapBuildRegion_t>& regions, qelArray<mapRegionSet_t>& sets,
+                             qelArray<int16>& setOfRegion) {
+    const uint32 count = regions.Length();
+    sets.Clear();
+    setOfRegion.Clear();
+    for (uint32 r = 0; r < count; r++) setOfRegion.Push(-1);
+    // An explicit stack: a level's connected floor can hold thousands of
+    // regions, too deep for recursion.
+    qelStack<uint32> pending(256);
+    for (uint32 first = 0; first < count; first++) {
+        if (setOfRegion[first] >= 0) continue;
+        mapRegionSet_t record = regions[first].record;
+        record.flags &= ~uint32{RSF_VISITED};
+        const int16 set = static_cast<int16>(sets.Length());
+        sets.Push(record);
+        setOfRegion[first] = set;
+        pending.Clear();
+        pending.Push(first);
+        while (pending.Count() > 0) {
+            const uint32 r = pending.Top();
+            pending.Pop();
+            for (int16 link : regions[r].links) {
+                if (link < 0 || static_cast<uint32>(link) >= count || setOfRegion[static_cast<uint32>(link)] >= 0) {
+                    continue;
+                }
+                if (!SameRecord(regions[static_cast<uint32>(link)].record, record)) continue;
+                setOfRegion[static_cast<uint32>(link)] = set;
+                pending.Push(static_cast<uint32>(link));
+            }
+        }
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+// What saving a level derives from its regions: the edge links between
+// triangles (with bridges linked down to the region below an open edge) and
+// the region sets, shared by connected regions whose records are identical.
+// The map builder and the editor's save run these over their own regions.
+
+#include "framework/array.h"
+#include "game/levelData/mapRecords.h"
+#include "math/vector.h"
+
+// A region while a level is written: its own copy of the set record, its
+// points and the links found for it.
+struct mapBuildRegion_t {
+    mapRegionSet_t record{};
+    int16 points[3] = {0, 0, 0};
+    int16 links[3] = {-1, -1, -1};
+    uint16 drawOrder = 0;
+};
+
+// The region's plane at x, y: with n = (v1 - v0) x (v2 - v1), the z that puts
+// (x, y, z) on the plane through v0; the mean height of a vertical triangle.
+float qelTrianglePlane_HeightAt(const qelVec3 (&vertices)[3], float x, float y);
+// Whether x, y lies inside the triangle (edges included), seen along its normal.
+bool qelTrianglePlane_ContainsXY(const qelVec3 (&vertices)[3], float x, float y);
+
+// The triangle of a region over the point list (floor heights).
+void MapBuild_RegionVertices(const qelArray<mapPoint_t>& points, const mapBuildRegion_t& region,
+                             qelVec3 (&out)[3]);
+
+// Links every region's edges: link (e + 1) mod 3 is the region that holds the
+// edge from vertex e to vertex e + 1 the other way round (the last such
+// region in list order); a Bridge region's open edges then take the region
+// closest below their midpoint.
+void MapFile_LinkRegionEdges(const qelArray<mapPoint_t>& points, qelArray<mapBuildRegion_t>& regions);
+
+// Region sets from the regions' records and links: each set is the record of
+// its lowest-listed region, shared by the regions reached from it through
+// links whose records are byte for byte the same (the transient visit bit
+// aside). setOfRegion receives each region's set index.
+void MapFile_FloodRegionSets(const qelArray<mapBuildRegion_t>& regions, qelArray<mapRegionSet_t>& sets,
+                             qelArray<int16>& setOfRegion);

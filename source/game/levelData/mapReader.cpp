@@ -1,0 +1,542 @@
+#include "game/levelData/mapReader.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/chunkArchive.h"
+
+namespace {
+
+int32 LoadInt32(const uint8* bytes) {
+    int32 value;
+    std::memcpy(&value, bytes, sizeof(value));
+    return value;
+}
+
+// A block that should hold a nested archive. An archive with no blocks may
+// also be stored as eight zero bytes (an empty cell, an empty sky).
+bool NestedArchive(qelBlockArchive& parent, int32 index, qelBlockArchive& out, const char* what, qelStr& error) {
+    if (index < 0 || index >= parent.GetBlockCount()) {
+        error = qelStr::Format("%s is missing", what);
+        return false;
+    }
+    int32 size = 0;
+    uint8* data = parent.GetBlock(index, &size);
+    if (size == 8 && LoadInt32(data) == 0) {
+        out = qelBlockArchive();
+        return true;
+    }
+    qelBlockArchive view(data, size);
+    if (!view.IsValid()) {
+        error = qelStr::Format("%s is not an archive: %s", what, view.GetError());
+        return false;
+    }
+    out = std::move(view);
+    return true;
+}
+
+bool ChunkList(qelBlockArchive& parent, int32 index, qelChunkArchive& out, const char* what, qelStr& error) {
+    if (index < 0 || index >= parent.GetBlockCount()) {
+        error = qelStr::Format("%s is missing", what);
+        return false;
+    }
+    int32 size = 0;
+    uint8* data = parent.GetBlock(index, &size);
+    qelChunkArchive view(data, size);
+    if (!view.IsValid()) {
+        error = qelStr::Format("%s is not a chunk list: %s", what, view.GetError());
+        return false;
+    }
+    out = view;
+    return true;
+}
+
+// A list whose elements are at least minSize bytes (or exactly that size when
+// exact is set); an empty list passes.
+bool CheckElementSize(qelChunkArchive& list, int32 minSize, bool exact, const char* what, qelStr& error) {
+    const int32 size = list.GetChunkSize();
+    if (list.GetChunkCount() == 0) return true;
+    if (size < minSize || (exact && size != minSize)) {
+        error = qelStr::Format("%s has elements of %d bytes, not %s%d", what, size, exact ? "" : "at least ", minSize);
+        return false;
+    }
+    return true;
+}
+
+// Copies element i into a zeroed record: a longer element gives its leading
+// bytes, a shorter one (allowed only down to the used bytes) leaves the rest 0.
+template <typename T>
+T ElementAt(qelChunkArchive& list, int32 i) {
+    T record{};
+    const int32 size = list.GetChunkSize();
+    const uint8* element = list.GetChunks() + static_cast<int64>(size) * i;
+    std::memcpy(static_cast<void*>(&record), element, static_cast<size_t>(size < int32(sizeof(T)) ? size : sizeof(T)));
+    return record;
+}
+
+// A string: a chunk list of one element holding the characters and a NUL
+// (an empty list reads as the empty name).
+bool TextChunk(qelBlockArchive& parent, int32 index, qelStr& out, const char* what, qelStr& error) {
+    qelChunkArchive list;
+    if (!ChunkList(parent, index, list, what, error)) return false;
+    if (list.GetChunkCount() == 0) {
+        out = "";
+        return true;
+    }
+    const int32 size = list.GetChunkSize();
+    const uint8* text = list.GetChunks();
+    if (list.GetChunkCount() != 1 || std::memchr(text, 0, static_cast<size_t>(size)) == nullptr) {
+        error = qelStr::Format("%s is not a string with its NUL", what);
+        return false;
+    }
+    out = reinterpret_cast<const char*>(text);
+    return true;
+}
+
+bool AllFinite(const float* values, int32 count) {
+    for (int32 i = 0; i < count; i++) {
+        if (!std::isfinite(values[i])) return false;
+    }
+    return true;
+}
+
+bool InRange(int32 index, int32 count) { return index >= 0 && index < count; }
+
+// A new element, reset: a cleared array hands back its old slots.
+template <typename T>
+T* PushFresh(qelArray<T>& array) {
+    T* slot = array.PushNew();
+    *slot = T();
+    return slot;
+}
+
+bool ReadSkyLayers(qelBlockArchive& sky, mapSky_t& out, qelStr& error) {
+    qelBlockArchive names;
+    if (!NestedArchive(sky, 0, names, "il_materials", error)) return false;
+    if (names.GetBlockCount() != mapFile::MAX_SKY_LAYERS) {
+        error = qelStr::Format("il_materials holds %d layers, not %d", names.GetBlockCount(), mapFile::MAX_SKY_LAYERS);
+        return false;
+    }
+    for (int32 i = 0; i < mapFile::MAX_SKY_LAYERS; i++) {
+        if (!TextChunk(names, i, out.materials[i], qelStr::Format("sky layer %d's material", i), error)) return false;
+    }
+    qelChunkArchive layers;
+    if (!ChunkList(sky, 1, layers, "dl_skyData", error)) return false;
+    if (layers.GetChunkCount() != mapFile::MAX_SKY_LAYERS) {
+        error = qelStr::Format("dl_skyData holds %d layers, not %d", layers.GetChunkCount(), mapFile::MAX_SKY_LAYERS);
+        return false;
+    }
+    if (!CheckElementSize(layers, sizeof(mapSkyLayer_t), false, "dl_skyData", error)) return false;
+    for (int32 i = 0; i < mapFile::MAX_SKY_LAYERS; i++) out.layers[i] = ElementAt<mapSkyLayer_t>(layers, i);
+    return true;
+}
+
+bool GeometryList(qelBlockArchive& file, int32 index, qelChunkArchive& out, const char* what, int32 minSize,
+                  qelStr& error) {
+    qelBlockArchive geometry;
+    if (!NestedArchive(file, mapFile::BLOCK_GEOMETRY, geometry, "the geometry block", error)) return false;
+    if (!ChunkList(geometry, index, out, what, error)) return false;
+    if (out.GetChunkCount() == 0) {
+        error = qelStr::Format("%s is empty", what);
+        return false;
+    }
+    return CheckElementSize(out, minSize, false, what, error);
+}
+
+bool CheckRegion(const mapRegion_t& region, int32 index, const qelMapData& map, qelStr& error) {
+    const int32 regionCount = static_cast<int32>(map.regions.Length());
+    if (!InRange(region.region_id, static_cast<int32>(map.regionSets.Length()))) {
+        error = qelStr::Format("region %d names region set %d of %u", index, region.region_id, map.regionSets.Length());
+        return false;
+    }
+    for (int32 v = 0; v < 3; v++) {
+        if (!InRange(region.points[v], static_cast<int32>(map.points.Length()))) {
+            error = qelStr::Format("region %d names point %d of %u", index, region.points[v], map.points.Length());
+            return false;
+        }
+        if (region.links[v] != -1 && !InRange(region.links[v], regionCount)) {
+            error = qelStr::Format("region %d links edge %d to region %d of %d", index, v, region.links[v], regionCount);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadPlacements(qelBlockArchive& cell, int32 cellIndex, mapGridSection_t& out, qelStr& error) {
+    qelChunkArchive records;
+    const char* what = qelStr::Format("cell %d's placements", cellIndex);
+    if (!ChunkList(cell, 0, records, what, error)) return false;
+    if (!CheckElementSize(records, sizeof(mapStaticMesh_t), false, what, error)) return false;
+    qelBlockArchive names;
+    if (!NestedArchive(cell, 1, names, qelStr::Format("cell %d's mesh names", cellIndex), error)) return false;
+    const int32 count = records.GetChunkCount();
+    if (names.GetBlockCount() != count) {
+        error = qelStr::Format("cell %d has %d placements and %d mesh names", cellIndex, count, names.GetBlockCount());
+        return false;
+    }
+    for (int32 i = 0; i < count; i++) {
+        mapPlacementEntry_t* placement = PushFresh(out.placements);
+        placement->record = ElementAt<mapStaticMesh_t>(records, i);
+        const mapStaticMesh_t& r = placement->record;
+        if (!AllFinite(&r.origin.x, 15) || !AllFinite(&r.collisionWidth, 4)) {
+            error = qelStr::Format("cell %d's placement %d holds a value that is not a number", cellIndex, i);
+            return false;
+        }
+        if (!TextChunk(names, i, placement->meshName, qelStr::Format("cell %d's mesh name %d", cellIndex, i), error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadProperties(qelBlockArchive& entry, mapComponentEntry_t& out, const char* what, qelStr& error) {
+    qelBlockArchive properties;
+    if (!NestedArchive(entry, 1, properties, what, error)) return false;
+    const int32 count = properties.GetBlockCount();
+    if (count % 2 != 0) {
+        error = qelStr::Format("%s holds a key without its value", what);
+        return false;
+    }
+    out.hasProperties = true;
+    for (int32 i = 0; i < count; i++) {
+        if (!TextChunk(properties, i, *PushFresh(out.properties), what, error)) return false;
+    }
+    return true;
+}
+
+bool ReadComponents(qelBlockArchive& actor, int32 actorIndex, mapActorEntry_t& out, mapReadReport_t& report) {
+    qelBlockArchive components;
+    if (!NestedArchive(actor, 1, components, qelStr::Format("actor %d's il_component", actorIndex), report.error)) {
+        return false;
+    }
+    for (int32 c = 0; c < components.GetBlockCount(); c++) {
+        qelBlockArchive entry;
+        const qelStr what = qelStr::Format("actor %d's component %d", actorIndex, c);
+        if (!NestedArchive(components, c, entry, what.c_str(), report.error)) return false;
+        if (entry.GetBlockCount() < 1 || entry.GetBlockCount() > 2) {
+            report.error = qelStr::Format("%s holds %d blocks, not 1 or 2", what.c_str(), entry.GetBlockCount());
+            return false;
+        }
+        mapComponentEntry_t* component = PushFresh(out.components);
+        if (!TextChunk(entry, 0, component->className, what.c_str(), report.error)) return false;
+        if (entry.GetBlockCount() == 2 && !ReadProperties(entry, *component, what.c_str(), report.error)) return false;
+        report.componentClasses.Push(component->className);
+    }
+    return true;
+}
+
+bool ReadActor(qelBlockArchive& actors, int32 index, mapActorEntry_t& out, mapReadReport_t& report) {
+    qelBlockArchive actor;
+    const qelStr what = qelStr::Format("actor %d", index);
+    if (!NestedArchive(actors, index, actor, what.c_str(), report.error)) return false;
+    if (actor.GetBlockCount() < 1 || actor.GetBlockCount() > 2) {
+        report.error = qelStr::Format("actor %d holds %d blocks, not 1 or 2", index, actor.GetBlockCount());
+        return false;
+    }
+    qelChunkArchive header;
+    if (!ChunkList(actor, 0, header, what.c_str(), report.error)) return false;
+    if (header.GetChunkCount() != 1) {
+        report.error = qelStr::Format("actor %d's record list holds %d records, not 1", index, header.GetChunkCount());
+        return false;
+    }
+    if (!CheckElementSize(header, MAP_ACTOR_USED_BYTES, false, what.c_str(), report.error)) return false;
+    out.header = ElementAt<mapActor_t>(header, 0);
+    std::memset(out.header.padding, 0, sizeof(out.header.padding));
+    out.hasComponentList = actor.GetBlockCount() == 2;
+    return !out.hasComponentList || ReadComponents(actor, index, out, report);
+}
+
+bool ReadBitTable(qelBlockArchive& file, int32 block, mapBitTable_t& out, const char* what, mapReadReport_t& report,
+                  int32 expectedRows) {
+    qelChunkArchive list;
+    if (!ChunkList(file, block, list, what, report.error)) return false;
+    out.rowCount = list.GetChunkCount();
+    out.rowBytes = out.rowCount > 0 ? list.GetChunkSize() : 0;
+    out.bytes.Clear();
+    if (out.rowCount > 0) MapData_AppendBytes(out.bytes, list.GetChunks(), out.rowBytes * out.rowCount);
+    if (out.rowCount > 0 && out.rowCount != expectedRows) {
+        report.notes.Push(qelStr::Format("%s has %d rows for %d regions", what, out.rowCount, expectedRows));
+    }
+    return true;
+}
+
+bool ReadLookup(qelBlockArchive& vertexLists, qelBlockArchive& indexLists, int32 i, int32 pageCount,
+                mapLightmapLookup_t& out, qelStr& error) {
+    if (!InRange(out.page, pageCount)) {
+        error = qelStr::Format("lookup %d names page %d of %d", i, out.page, pageCount);
+        return false;
+    }
+    qelChunkArchive vertices;
+    qelChunkArchive indices;
+    if (!ChunkList(vertexLists, i, vertices, "il_vertices", error)) return false;
+    if (!ChunkList(indexLists, i, indices, "il_triangles", error)) return false;
+    if (!CheckElementSize(vertices, sizeof(mapLightmapVertex_t), true, "il_vertices", error)) return false;
+    if (!CheckElementSize(indices, sizeof(uint16), true, "il_triangles", error)) return false;
+    const int32 vertexCount = vertices.GetChunkCount();
+    for (int32 v = 0; v < vertexCount; v++) *out.vertices.PushNew() = ElementAt<mapLightmapVertex_t>(vertices, v);
+    for (int32 n = 0; n < indices.GetChunkCount(); n++) {
+        const uint16 index = ElementAt<uint16>(indices, n);
+        if (index >= vertexCount) {
+            error = qelStr::Format("lookup %d's index %d is %u, past its %d vertices", i, n, index, vertexCount);
+            return false;
+        }
+        *out.indices.PushNew() = index;
+    }
+    return true;
+}
+
+bool ReadLightmapSection(qelBlockArchive& sections, int32 cell, int32 pageCount, mapLightmapSection_t& out,
+                         qelStr& error) {
+    qelBlockArchive section;
+    qelChunkArchive lookups;
+    qelBlockArchive vertexLists;
+    qelBlockArchive indexLists;
+    if (!NestedArchive(sections, cell, section, "a lightmap section", error)) return false;
+    if (!ChunkList(section, 0, lookups, "dl_lookups", error)) return false;
+    if (!CheckElementSize(lookups, sizeof(int32), true, "dl_lookups", error)) return false;
+    if (!NestedArchive(section, 1, vertexLists, "il_vertices", error)) return false;
+    if (!NestedArchive(section, 2, indexLists, "il_triangles", error)) return false;
+    const int32 count = lookups.GetChunkCount();
+    if (vertexLists.GetBlockCount() != count || indexLists.GetBlockCount() != count) {
+        error = qelStr::Format("section %d has %d lookups, %d vertex lists and %d index lists", cell, count,
+                               vertexLists.GetBlockCount(), indexLists.GetBlockCount());
+        return false;
+    }
+    for (int32 i = 0; i < count; i++) {
+        mapLightmapLookup_t* lookup = PushFresh(out.lookups);
+        lookup->page = ElementAt<int32>(lookups, i);
+        if (!ReadLookup(vertexLists, indexLists, i, pageCount, *lookup, error)) return false;
+    }
+    return true;
+}
+
+const char* const BLOCK_NAMES[mapFile::BLOCK_COUNT] = {
+    "version", "sky", "collision geometry", "grid bounds", "grid sections",
+    "actors", "visibility", "lightmaps", "reject",
+};
+
+}  // namespace
+
+const char* mapFile::BlockName(int32 block) {
+    return block >= 0 && block < BLOCK_COUNT ? BLOCK_NAMES[block] : "unknown";
+}
+
+int32 MapData_PlacementCount(const qelMapData& map) {
+    int32 count = 0;
+    for (const mapGridSection_t& section : map.sections) count += static_cast<int32>(section.placements.Length());
+    return count;
+}
+
+bool MapFile_CheckBlockCount(qelBlockArchive& file, qelStr& error) {
+    if (!file.IsValid()) {
+        error = qelStr::Format("not an archive: %s", file.GetError());
+        return false;
+    }
+    if (file.GetBlockCount() < mapFile::BLOCK_COUNT) {
+        error = qelStr::Format("the file holds %d blocks, not %d", file.GetBlockCount(), mapFile::BLOCK_COUNT);
+        return false;
+    }
+    return true;
+}
+
+bool MapFile_ReadSky(qelBlockArchive& file, mapSky_t& out, qelStr& error) {
+    out = mapSky_t();
+    qelBlockArchive sky;
+    if (!NestedArchive(file, mapFile::BLOCK_SKY, sky, "the sky block", error)) return false;
+    if (sky.GetBlockCount() == 0) return true;
+    if (sky.GetBlockCount() != 2) {
+        error = qelStr::Format("the sky holds %d blocks, not 2", sky.GetBlockCount());
+        return false;
+    }
+    out.present = ReadSkyLayers(sky, out, error);
+    return out.present;
+}
+
+bool MapFile_ReadPoints(qelBlockArchive& file, qelMapData& out, qelStr& error) {
+    qelChunkArchive list;
+    if (!GeometryList(file, 0, list, "the point list", sizeof(mapPoint_t), error)) return false;
+    out.points.Clear();
+    for (int32 i = 0; i < list.GetChunkCount(); i++) {
+        const mapPoint_t point = ElementAt<mapPoint_t>(list, i);
+        if (!AllFinite(&point.x, 4)) {
+            error = qelStr::Format("point %d holds a value that is not a number", i);
+            return false;
+        }
+        out.points.Push(point);
+    }
+    return true;
+}
+
+bool MapFile_ReadRegionSets(qelBlockArchive& file, qelMapData& out, qelStr& error) {
+    qelChunkArchive list;
+    if (!GeometryList(file, 1, list, "the region set list", MAP_REGION_SET_USED_BYTES, error)) return false;
+    out.regionSets.Clear();
+    for (int32 i = 0; i < list.GetChunkCount(); i++) {
+        mapRegionSet_t set = ElementAt<mapRegionSet_t>(list, i);
+        std::memset(set.padding, 0, sizeof(set.padding));
+        out.regionSets.Push(set);
+    }
+    return true;
+}
+
+bool MapFile_ReadRegions(qelBlockArchive& file, qelMapData& out, qelStr& error) {
+    qelChunkArchive list;
+    if (!GeometryList(file, 2, list, "the region list", sizeof(mapRegion_t), error)) return false;
+    out.regions.Clear();
+    for (int32 i = 0; i < list.GetChunkCount(); i++) out.regions.Push(ElementAt<mapRegion_t>(list, i));
+    for (uint32 i = 0; i < out.regions.Length(); i++) {
+        if (!CheckRegion(out.regions[i], static_cast<int32>(i), out, error)) return false;
+    }
+    return true;
+}
+
+bool MapFile_ReadGridBounds(qelBlockArchive& file, qelMapData& out, qelStr& error) {
+    qelBlockArchive grid;
+    qelChunkArchive counts;
+    qelChunkArchive mins;
+    qelChunkArchive maxs;
+    if (!NestedArchive(file, mapFile::BLOCK_GRID_BOUNDS, grid, "the grid bounds block", error)) return false;
+    if (!ChunkList(grid, 0, counts, "the grid counts", error)) return false;
+    if (counts.GetChunkCount() != 2 || !CheckElementSize(counts, sizeof(int16), true, "the grid counts", error)) {
+        if (error.Length() == 0) error = "the grid counts are not two 16-bit values";
+        return false;
+    }
+    out.columns = ElementAt<int16>(counts, 0);
+    out.rows = ElementAt<int16>(counts, 1);
+    if (out.columns < 1 || out.rows < 1) {
+        error = qelStr::Format("the grid has %d columns and %d rows", out.columns, out.rows);
+        return false;
+    }
+    const int32 cells = out.columns * out.rows;
+    if (!ChunkList(grid, 1, mins, "the cell minimums", error) || !ChunkList(grid, 2, maxs, "the cell maximums", error)) {
+        return false;
+    }
+    if (mins.GetChunkCount() != cells || maxs.GetChunkCount() != cells) {
+        error = qelStr::Format("the grid has %d x %d cells but %d minimums and %d maximums", out.columns, out.rows,
+                               mins.GetChunkCount(), maxs.GetChunkCount());
+        return false;
+    }
+    if (!CheckElementSize(mins, 8, true, "the cell minimums", error)) return false;
+    if (!CheckElementSize(maxs, 8, true, "the cell maximums", error)) return false;
+    out.cellMins.Clear();
+    out.cellMaxs.Clear();
+    for (int32 i = 0; i < cells; i++) {
+        const uint8* min = mins.GetChunks() + 8 * static_cast<int64>(i);
+        const uint8* max = maxs.GetChunks() + 8 * static_cast<int64>(i);
+        for (int32 axis = 0; axis < 2; axis++) {
+            float value;
+            std::memcpy(&value, min + 4 * axis, sizeof(float));
+            out.cellMins.Push(value);
+            std::memcpy(&value, max + 4 * axis, sizeof(float));
+            out.cellMaxs.Push(value);
+        }
+    }
+    return true;
+}
+
+bool MapFile_ReadGridSections(qelBlockArchive& file, qelMapData& out, qelStr& error) {
+    qelBlockArchive sections;
+    if (!NestedArchive(file, mapFile::BLOCK_GRID_SECTIONS, sections, "the grid sections block", error)) return false;
+    const int32 cells = out.columns * out.rows;
+    if (sections.GetBlockCount() != cells) {
+        error = qelStr::Format("%d sections for %d cells", sections.GetBlockCount(), cells);
+        return false;
+    }
+    out.sections.Clear();
+    for (int32 i = 0; i < cells; i++) {
+        mapGridSection_t* section = PushFresh(out.sections);
+        qelBlockArchive cell;
+        if (!NestedArchive(sections, i, cell, qelStr::Format("cell %d", i), error)) return false;
+        if (cell.GetBlockCount() == 0) continue;
+        if (cell.GetBlockCount() != 2) {
+            error = qelStr::Format("cell %d holds %d blocks, not 2", i, cell.GetBlockCount());
+            return false;
+        }
+        if (!ReadPlacements(cell, i, *section, error)) return false;
+    }
+    return true;
+}
+
+bool MapFile_ReadActors(qelBlockArchive& file, qelMapData& out, mapReadReport_t& report) {
+    qelBlockArchive actors;
+    if (!NestedArchive(file, mapFile::BLOCK_ACTORS, actors, "the actors block", report.error)) return false;
+    out.actors.Clear();
+    report.componentClasses.Clear();
+    for (int32 i = 0; i < actors.GetBlockCount(); i++) {
+        if (!ReadActor(actors, i, *PushFresh(out.actors), report)) return false;
+    }
+    return true;
+}
+
+bool MapFile_ReadVisibility(qelBlockArchive& file, qelMapData& out, mapReadReport_t& report) {
+    return ReadBitTable(file, mapFile::BLOCK_VISIBILITY, out.visibility, "the visibility table", report,
+                        static_cast<int32>(out.regions.Length()));
+}
+
+bool MapFile_ReadReject(qelBlockArchive& file, qelMapData& out, mapReadReport_t& report) {
+    return ReadBitTable(file, mapFile::BLOCK_REJECT, out.reject, "the reject table", report,
+                        static_cast<int32>(out.regions.Length()));
+}
+
+bool MapFile_ReadLightmaps(qelBlockArchive& file, qelMapData& out, qelStr& error) {
+    out.lightmaps = mapLightmaps_t();
+    qelBlockArchive block;
+    if (!NestedArchive(file, mapFile::BLOCK_LIGHTMAPS, block, "the lightmaps block", error)) return false;
+    if (block.GetBlockCount() == 0) return true;
+    qelBlockArchive sections;
+    qelBlockArchive pages;
+    if (block.GetBlockCount() != 2) {
+        error = qelStr::Format("the lightmaps hold %d blocks, not 2", block.GetBlockCount());
+        return false;
+    }
+    if (!NestedArchive(block, 0, sections, "il_sections", error)) return false;
+    if (!NestedArchive(block, 1, pages, "the lightmap pages", error)) return false;
+    const int32 cells = out.columns * out.rows;
+    if (sections.GetBlockCount() != cells) {
+        error = qelStr::Format("il_sections holds %d sections for %d cells", sections.GetBlockCount(), cells);
+        return false;
+    }
+    const int32 pageCount = pages.GetBlockCount();
+    for (int32 i = 0; i < cells; i++) {
+        if (!ReadLightmapSection(sections, i, pageCount, *PushFresh(out.lightmaps.sections), error)) return false;
+    }
+    for (int32 i = 0; i < pageCount; i++) {
+        int32 size = 0;
+        const uint8* bytes = pages.GetBlock(i, &size);
+        MapData_AppendBytes(*PushFresh(out.lightmaps.compressedPages), bytes, size);
+    }
+    out.lightmaps.present = true;
+    return true;
+}
+
+namespace {
+
+bool FailIn(int32 block, mapReadReport_t& report, const qelStr& error) {
+    report.error = qelStr::Format("block %d (%s): %s", block, mapFile::BlockName(block), error.c_str());
+    return false;
+}
+
+}  // namespace
+
+bool MapFile_Read(const void* bytes, int32 size, qelMapData& out, mapReadReport_t& report) {
+    out = qelMapData();
+    report = mapReadReport_t();
+    qelBlockArchive file(const_cast<void*>(bytes), size);
+    qelStr error;
+    if (!MapFile_CheckBlockCount(file, error)) {
+        report.error = error;
+        return false;
+    }
+    if (!MapFile_ReadSky(file, out.sky, error)) return FailIn(mapFile::BLOCK_SKY, report, error);
+    if (!MapFile_ReadPoints(file, out, error) || !MapFile_ReadRegionSets(file, out, error) ||
+        !MapFile_ReadRegions(file, out, error)) {
+        return FailIn(mapFile::BLOCK_GEOMETRY, report, error);
+    }
+    if (!MapFile_ReadGridBounds(file, out, error)) return FailIn(mapFile::BLOCK_GRID_BOUNDS, report, error);
+    if (!MapFile_ReadGridSections(file, out, error)) return FailIn(mapFile::BLOCK_GRID_SECTIONS, report, error);
+    if (!MapFile_ReadActors(file, out, report)) return FailIn(mapFile::BLOCK_ACTORS, report, report.error);
+    if (!MapFile_ReadVisibility(file, out, report)) return FailIn(mapFile::BLOCK_VISIBILITY, report, report.error);
+    if (!MapFile_ReadLightmaps(file, out, error)) return FailIn(mapFile::BLOCK_LIGHTMAPS, report, error);
+    if (!MapFile_ReadReject(file, out, report)) return FailIn(mapFile::BLOCK_REJECT, report, report.error);
+    return true;
+}

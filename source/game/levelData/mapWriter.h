@@ -1,0 +1,20 @@
+#pragma once
+// Writes a level map file from plain records: nine top-level blocks, each in
+// the layout the world loader and the editor read. The writer checks
+// nothing (tests write damaged maps through it); the checking reader is the
+// judge of a well-formed file.
+
+#include "core/blockArchive.h"
+#include "game/levelData/mapData.h"
+
+// The nine-block archive of the map.
+void MapFile_Build(const qelMapData& map, qelBlockArchive& out);
+
+// Writes the archive to a disk path under a temporary name and renames it
+// into place, so a failed write never leaves a truncated map behind. False
+// with error set when the file cannot be written.
+bool MapFile_WriteArchive(const qelBlockArchive& archive, const char* path, qelStr& error);
+
+// Compresses one 2048 x 2048 RGBA lightmap page as a raw deflate stream (no
+// zlib header), the form block 7 stores.
+bool MapFile_CompressLightmapPage(const uint8* pixels, qelArray<uint8>& out);

@@ -1,0 +1,273 @@
+#include "tools/map/mapBuilder.h"
+
+#include <algorithm>
+
+#include "core/classRegistry.h"
+#include "core/memHeap.h"
+#include "core/object.h"
+#include "core/pakFile.h"
+#include "framework/binFile.h"
+#include "framework/dict.h"
+#include "game/actorFactory.h"
+#include "game/components/component.h"
+#include "game/levelData/gridBuild.h"
+#include "game/levelData/mapBuild.h"
+#include "game/levelData/mapPlacement.h"
+#include "renderer/meshFormat.h"
+#include "tools/map/engineClasses.h"
+
+namespace {
+
+// Cell bounds reach this far past their placements.
+constexpr float CELL_BOUNDS_MARGIN = 10.24f;
+
+void Widen(qelBBox& bounds, const float* xyz) { bounds.AddPoint(qelVec3(xyz[0], xyz[1], xyz[2])); }
+
+bool ReadMeshBounds(qelBinFile& file, qelBBox& out) {
+    file.Read32();  // version
+    for (int32 i = 0; i < 6; i++) file.ReadFloat();
+    const int32 sections = static_cast<int32>(file.Read32());
+    if (file.HasError() || sections < 0) return false;
+    for (int32 s = 0; s < sections; s++) {
+        char material[512];
+        if (!qelMeshFormat::ReadName(file, material, sizeof(material))) return false;
+        const int64 triangles = static_cast<int32>(file.Read32());
+        if (file.HasError() || triangles < 0 || file.Position() + 6 * triangles > file.BufferLength()) return false;
+        file.Seek(file.Position() + 6 * triangles);
+    }
+    const int32 count = static_cast<int32>(file.Read32());
+    if (file.HasError() || count < 0) return false;
+    if (static_cast<int64>(count) * qelMeshFormat::STATIC_VERTEX_BYTES > file.BufferLength() - file.Position()) {
+        return false;
+    }
+    for (int32 i = 0; i < count; i++) {
+        qelMeshFormat::staticVertex_t v;
+        qelMeshFormat::ReadStaticVertex(file, v);
+        Widen(out, v.xyz);
+    }
+    if (file.HasError() || count == 0) return false;
+    for (int32 axis = 0; axis < 3; axis++) {
+        if (out.min[axis] >= out.max[axis]) {
+            const float at = out.max[axis];
+            out.min[axis] = at - 4.0f;
+            out.max[axis] = at + 4.0f;
+        }
+    }
+    return true;
+}
+
+// The properties a description gives a component, in the order a
+// dictionary keeps them (the order the editor's save writes).
+void SetProperties(const mapDescComponent_t& from, mapComponentEntry_t& to) {
+    qelDict dict;
+    for (uint32 i = 0; i + 1 < from.properties.Length(); i += 2) {
+        dict.Set(from.properties[i].c_str(), from.properties[i + 1].c_str());
+    }
+    to.hasProperties = true;
+    to.properties.Clear();
+    dict.GetMap().ForEach([&to](const qelDict::node_t& node) {
+        to.properties.Push(node.key);
+        to.properties.Push(node.value);
+    });
+}
+
+const mapDescComponent_t* FindDescribed(const mapDescActor_t& actor, const char* className) {
+    for (const mapDescComponent_t& component : actor.components) {
+        if (component.className == className) return &component;
+    }
+    return nullptr;
+}
+
+bool ClassRegistered(const char* name, bool component) {
+    const qelRuntimeClass* record = qelRuntimeClass::Find(name);
+    return record && (!component || record->IsKindOf(qelComponent::s_runtimeClass));
+}
+
+}  // namespace
+
+qelMapBuilder::qelMapBuilder() : m_classBuilt(ClassRegistered) {}
+
+bool MapBuilder_MeshBounds(const char* name, qelBBox& out) {
+    void* data = nullptr;
+    const int32 size = g_pPakFile->OpenFile(name, &data, g_tagFile);
+    if (size <= 0 || !data) return false;
+    qelBinFile file;
+    file.Attach(data, size, true);
+    out.Clear();
+    return ReadMeshBounds(file, out);
+}
+
+bool qelMapBuilder::Fail(const qelMapDescription& description, int32 line, const char* message) {
+    m_error = qelStr::Format("%s:%d: %s", description.fileName.c_str(), line, message);
+    return false;
+}
+
+void qelMapBuilder::Note(const qelMapDescription& description, int32 line, const char* message) {
+    m_notes.Push(qelStr::Format("%s:%d: %s", description.fileName.c_str(), line, message));
+}
+
+bool qelMapBuilder::Build(const qelMapDescription& description, qelMapData& out) {
+    out = qelMapData();
+    m_notes.Clear();
+    m_error = "";
+    for (const mapPoint_t& point : description.points) out.points.Push(point);
+    BuildRegions(description, out);
+    BuildGrid(description, out);
+    BuildSky(description, out);
+    return BuildActors(description, out);
+}
+
+void qelMapBuilder::BuildRegions(const qelMapDescription& description, qelMapData& out) {
+    qelArray<mapBuildRegion_t> regions;
+    for (const mapDescTriangle_t& triangle : description.triangles) {
+        mapBuildRegion_t* region = regions.PushNew();
+        *region = mapBuildRegion_t();
+        region->record = description.sets[static_cast<uint32>(triangle.set)];
+        for (int32 i = 0; i < 3; i++) region->points[i] = triangle.points[i];
+        region->drawOrder = triangle.drawOrder;
+    }
+    MapFile_LinkRegionEdges(out.points, regions);
+    qelArray<int16> setOfRegion;
+    MapFile_FloodRegionSets(regions, out.regionSets, setOfRegion);
+    for (uint32 i = 0; i < regions.Length(); i++) {
+        mapRegion_t* region = out.regions.PushNew();
+        *region = mapRegion_t();
+        region->region_id = setOfRegion[i];
+        region->flags = static_cast<uint16>(regions[i].record.flags & 0xFFFF);
+        for (int32 v = 0; v < 3; v++) {
+            region->points[v] = regions[i].points[v];
+            region->links[v] = regions[i].links[v];
+        }
+        region->drawOrder = regions[i].drawOrder;
+    }
+}
+
+void qelMapBuilder::BuildGrid(const qelMapDescription& description, qelMapData& out) {
+    qelArray<mapPlacementEntry_t> placements;
+    qelBBox all;
+    for (const mapDescPlacement_t& described : description.placements) {
+        mapPlacementEntry_t* placement = placements.PushNew();
+        *placement = mapPlacementEntry_t();
+        placement->record = described.record;
+        placement->meshName = described.mesh;
+        qelBBox meshBounds;
+        const bool hasMesh = MapBuilder_MeshBounds(described.mesh.c_str(), meshBounds);
+        if (!hasMesh) Note(description, described.line, qelStr::Format("mesh %s not found", described.mesh.c_str()));
+        const qelBBox bounds = MapPlacement_Bounds(described.record, hasMesh ? &meshBounds : nullptr);
+        placement->record.boundsMin = bounds.min;
+        placement->record.boundsMax = bounds.max;
+        all.AddBox(bounds);
+    }
+    gridInfo_t info;
+    if (placements.Length() > 0) {
+        BuildGridInfo(info, all, MAP_GRID_CELL_SIZE);
+    } else {
+        // A level without placements is one cell over its points.
+        qelBBox points;
+        for (const mapPoint_t& point : out.points) points.AddPoint(qelVec3(point.x, point.y, point.floorZ));
+        info.blockSize[0] = info.blockSize[1] = 1;
+        info.min = qelVec2(points.min.x, points.min.y);
+        info.max = qelVec2(points.max.x, points.max.y);
+        info.size = info.max - info.min;
+    }
+    out.columns = static_cast<int16>(info.blockSize[0]);
+    out.rows = static_cast<int16>(info.blockSize[1]);
+    const int32 cells = info.blockSize[0] * info.blockSize[1];
+    qelArray<qelBBox> cellBounds;
+    for (int32 i = 0; i < cells; i++) {
+        cellBounds.Push(qelBBox());
+        out.sections.PushNew()->placements.Clear();
+    }
+    for (const mapPlacementEntry_t& placement : placements) {
+        const int32 cell = std::max(GridInfo_CellOfPoint(info, placement.record.origin), 0);
+        cellBounds[static_cast<uint32>(cell)].AddBox(qelBBox(placement.record.boundsMin, placement.record.boundsMax));
+        out.sections[static_cast<uint32>(cell)].placements.Push(placement);
+    }
+    for (int32 row = 0; row < info.blockSize[1]; row++) {
+        for (int32 column = 0; column < info.blockSize[0]; column++) {
+            const uint32 cell = static_cast<uint32>(row * info.blockSize[0] + column);
+            qelVec2 min;
+            qelVec2 max;
+            if (out.sections[cell].placements.Length() > 0) {
+                min = qelVec2(cellBounds[cell].min.x - CELL_BOUNDS_MARGIN, cellBounds[cell].min.y - CELL_BOUNDS_MARGIN);
+                max = qelVec2(cellBounds[cell].max.x + CELL_BOUNDS_MARGIN, cellBounds[cell].max.y + CELL_BOUNDS_MARGIN);
+            } else {
+                min = max = qelVec2(info.min.x + info.size.x / static_cast<float>(info.blockSize[0]) * column,
+                                    info.min.y + info.size.y / static_cast<float>(info.blockSize[1]) * row);
+            }
+            out.cellMins.Push(min.x);
+            out.cellMins.Push(min.y);
+            out.cellMaxs.Push(max.x);
+            out.cellMaxs.Push(max.y);
+        }
+    }
+}
+
+void qelMapBuilder::BuildSky(const qelMapDescription& description, qelMapData& out) {
+    for (const mapDescSkyLayer_t& layer : description.sky) {
+        out.sky.present = true;
+        out.sky.materials[layer.layer] = layer.material;
+        out.sky.layers[layer.layer] = layer.settings;
+    }
+}
+
+bool qelMapBuilder::BuildActors(const qelMapDescription& description, qelMapData& out) {
+    for (const mapDescActor_t& actor : description.actors) {
+        if (!BuildActor(description, actor, out)) return false;
+    }
+    return true;
+}
+
+bool qelMapBuilder::BuildActor(const qelMapDescription& description, const mapDescActor_t& actor, qelMapData& out) {
+    const qelSharedPtr<qelActorDefinition> definition = g_pActorFactory->FindDefinition(actor.header.type);
+    if (!definition.IsValid()) {
+        return Fail(description, actor.line, qelStr::Format("no actor definition has type %d", actor.header.type));
+    }
+    qelStr className("qelActor");
+    definition->dictionary->GetString("className", className);
+    if (!EngineClass_IsKnown(className.c_str())) {
+        return Fail(description, actor.line,
+                    qelStr::Format("type %d's class %s is no engine class", actor.header.type, className.c_str()));
+    }
+    if (!m_classBuilt(className.c_str(), false)) {
+        Note(description, actor.line,
+             qelStr::Format("actor %d left out: its class %s is not built yet", actor.header.type, className.c_str()));
+        return true;
+    }
+    mapActorEntry_t entry;
+    entry.header = actor.header;
+    entry.hasComponentList = true;
+    // The definition's components first, then those the description adds.
+    qelArray<mapDescComponent_t> wanted;
+    for (const qelStr& name : definition->componentNames) {
+        const mapDescComponent_t* described = FindDescribed(actor, name.c_str());
+        mapDescComponent_t component;
+        component.className = name;
+        component.line = actor.line;
+        if (described) component = *described;
+        wanted.Push(component);
+    }
+    for (const mapDescComponent_t& component : actor.components) {
+        bool inDefinition = false;
+        for (const qelStr& name : definition->componentNames) inDefinition |= name == component.className;
+        if (!inDefinition) wanted.Push(component);
+    }
+    for (const mapDescComponent_t& component : wanted) {
+        if (!EngineClass_IsKnown(component.className.c_str())) {
+            return Fail(description, component.line,
+                        qelStr::Format("%s is no engine class", component.className.c_str()));
+        }
+        if (!m_classBuilt(component.className.c_str(), true)) {
+            Note(description, component.line,
+                 qelStr::Format("component %s of actor %d left out: not built yet", component.className.c_str(),
+                                actor.header.type));
+            continue;
+        }
+        mapComponentEntry_t* written = entry.components.PushNew();
+        *written = mapComponentEntry_t();
+        written->className = component.className;
+        if (component.properties.Length() > 0) SetProperties(component, *written);
+    }
+    out.actors.Push(entry);
+    return true;
+}

@@ -1,0 +1,164 @@
+// The map builder: turns a level description into a level map file.
+//
+//   qelmap <description.txt> <output.map> [folder ...]
+//
+// The folders are what the game's package will hold (the data folder and the
+// made-data folder): actor definitions and static meshes are read from them
+// the way the game reads its package, a later folder's file winning over an
+// earlier one's. Guarantees:
+// - the same description and folders give the same bytes;
+// - the map is written under a temporary name and renamed into place, then
+//   read back with the checking reader; a map that fails the check is removed,
+//   so the build never packs a broken one;
+// - a mistake in the description fails naming the file and line; a class the
+//   engine does not build yet is left out with a note naming the line.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/pakFile.h"
+#include "game/actorFactory.h"
+#include "game/levelData/mapBuild.h"
+#include "game/levelData/mapReader.h"
+#include "game/levelData/mapWriter.h"
+#include "tools/common/toolSystem.h"
+#include "tools/map/engineClasses.h"
+#include "tools/map/mapBuilder.h"
+#include "tools/map/mapDescription.h"
+#include "zipWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ReadWhole(const fs::path& path, std::string& out) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    std::ostringstream text;
+    text << file.rdbuf();
+    out = text.str();
+    return static_cast<bool>(file) || file.eof();
+}
+
+// The folders as one package the engine mounts: the actor definitions and
+// meshes are then read exactly as the game reads them.
+bool PackFolders(const std::vector<fs::path>& folders, const fs::path& package) {
+    ZipWriter writer;
+    std::vector<std::string> names;
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(*folder, error), end; !error && it != end; it.increment(error)) {
+            if (!it->is_regular_file()) continue;
+            const std::string name = fs::relative(it->path(), *folder).generic_string();
+            if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+            std::string data;
+            if (!ReadWhole(it->path(), data)) return false;
+            names.push_back(name);
+            writer.Add(name, data);
+        }
+        if (error) return false;
+    }
+    std::ofstream out(package, std::ios::binary);
+    const std::string bytes = writer.Build();
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+// Every region's centroid lies inside its own triangle, and every component
+// class is one of the engine's.
+bool CheckMap(const qelMapData& map, const qelMapDescription& description, std::string& error) {
+    for (uint32 r = 0; r < map.regions.Length(); r++) {
+        mapBuildRegion_t region;
+        for (int32 v = 0; v < 3; v++) region.points[v] = map.regions[r].points[v];
+        qelVec3 vertices[3];
+        MapBuild_RegionVertices(map.points, region, vertices);
+        const qelVec3 centroid = (vertices[0] + vertices[1] + vertices[2]) * (1.0f / 3.0f);
+        if (!qelTrianglePlane_ContainsXY(vertices, centroid.x, centroid.y)) {
+            error = std::string(description.fileName.c_str()) + ":" +
+                    std::to_string(description.triangles[r].line) + ": the triangle's centroid is not inside it";
+            return false;
+        }
+    }
+    for (const mapActorEntry_t& actor : map.actors) {
+        for (const mapComponentEntry_t& component : actor.components) {
+            if (!EngineClass_IsKnown(component.className.c_str())) {
+                error = std::string("component class ") + component.className.c_str() + " is no engine class";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The folders' package is removed however the run ends (a parser error
+// ends it from inside the engine).
+fs::path s_package;
+void RemovePackage() {
+    std::error_code ignored;
+    if (!s_package.empty()) fs::remove(s_package, ignored);
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "qelmap: %s\n", message.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: qelmap <description.txt> <output.map> [folder ...]\n");
+        return 2;
+    }
+    qelToolSystem system("qelmap");
+    g_pSystem = &system;
+    const fs::path output = argv[2];
+    std::string text;
+    if (!ReadWhole(argv[1], text)) return Fail(std::string("cannot read ") + argv[1]);
+
+    std::vector<fs::path> folders(argv + 3, argv + argc);
+    const fs::path package = output.string() + ".folders.tmp";
+    s_package = package;
+    std::atexit(RemovePackage);
+    if (!PackFolders(folders, package)) return Fail("cannot pack the folders");
+    g_pPakFile->Init();
+    g_pPakFile->LoadZipFile(package.c_str(), false);
+    g_pActorFactory->LoadDefinitions();
+
+    qelMapDescription description;
+    MapDescription_Parse(argv[1], text.data(), static_cast<int32>(text.size()), description);
+    qelMapBuilder builder;
+    qelMapData map;
+    const bool built = builder.Build(description, map);
+    for (const qelStr& note : builder.Notes()) std::printf("qelmap: note: %s\n", note.c_str());
+    g_pPakFile->Shutdown();
+    RemovePackage();
+    if (!built) return Fail(builder.Error().c_str());
+
+    qelBlockArchive archive;
+    MapFile_Build(map, archive);
+    qelStr error;
+    if (!MapFile_WriteArchive(archive, output.c_str(), error)) return Fail(error.c_str());
+    std::string written;
+    qelMapData read;
+    mapReadReport_t report;
+    std::string problem;
+    if (!ReadWhole(output, written)) {
+        problem = "cannot read the map back";
+    } else if (!MapFile_Read(written.data(), static_cast<int32>(written.size()), read, report)) {
+        problem = std::string("the written map does not read back: ") + report.error.c_str();
+    } else {
+        CheckMap(read, description, problem);
+    }
+    if (!problem.empty()) {
+        fs::remove(output);
+        return Fail(problem);
+    }
+    return 0;
+}

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/memHeap.h"
+#include "core/pakFile.h"
+#include "game/levelData/mapBuild.h"
+#include "game/levelData/mapReader.h"
+#include "support/tempDir.h"
+#include "text/textTestUtil.h"
+
+namespace {
+
+// The demo level as the build packed it, read back by the checking reader.
+class DemoLevelTest : public testing::Test {
+protected:
+    void SetUp() override {
+        g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+        void* data = nullptr;
+        const int32 size = g_pPakFile->OpenFile("levels/demo.map", &data, g_tagFile);
+        ASSERT_GT(size, 0);
+        m_bytes.assign(static_cast<const char*>(data), static_cast<size_t>(size));
+        QEL_FREE(data);
+        ASSERT_TRUE(MapFile_Read(m_bytes.data(), size, m_map, m_report)) << m_report.error.c_str();
+    }
+
+    bool HasSet(uint32 flags, uint16 flags2 = 0) const {
+        for (const mapRegionSet_t& set : m_map.regionSets) {
+            if ((set.flags & flags) == flags && (set.flags2 & flags2) == flags2) return true;
+        }
+        return false;
+    }
+
+    MountedPackage m_package{MountedPackage::FileList{}};
+    std::string m_bytes;
+    qelMapData m_map;
+    mapReadReport_t m_report;
+};
+
+int32 BlockWord(const std::string& bytes, size_t offset) {
+    int32 value;
+    std::memcpy(&value, bytes.data() + offset, 4);
+    return value;
+}
+
+}  // namespace
+
+TEST_F(DemoLevelTest, NineBlocksWithTheValueTwoAndSetsOf96Bytes) {
+    EXPECT_EQ(BlockWord(m_bytes, 0), 9);
+    EXPECT_EQ(BlockWord(m_bytes, static_cast<size_t>(BlockWord(m_bytes, 4))), 2);
+    qelBlockArchive file(m_bytes.data(), static_cast<int32>(m_bytes.size()));
+    qelBlockArchive geometry;
+    ASSERT_TRUE(file.GetArchive(mapFile::BLOCK_GEOMETRY, geometry));
+    int32 size = 0;
+    const uint8* sets = geometry.GetBlock(1, &size);
+    EXPECT_EQ(BlockWord(std::string(reinterpret_cast<const char*>(sets), 8), 0), 96);
+    EXPECT_GE(m_map.regions.Length(), 40u);
+    EXPECT_LE(m_map.regions.Length(), 60u);
+}
+
+TEST_F(DemoLevelTest, RegionsLieInsideAtTheirCentroidsAndOnlyBridgesLinkOneWay) {
+    for (uint32 r = 0; r < m_map.regions.Length(); r++) {
+        const mapRegion_t& region = m_map.regions[r];
+        mapBuildRegion_t build;
+        for (int32 v = 0; v < 3; v++) build.points[v] = region.points[v];
+        qelVec3 vertices[3];
+        MapBuild_RegionVertices(m_map.points, build, vertices);
+        const qelVec3 centroid = (vertices[0] + vertices[1] + vertices[2]) * (1.0f / 3.0f);
+        EXPECT_TRUE(qelTrianglePlane_ContainsXY(vertices, centroid.x, centroid.y)) << "region " << r;
+        const bool bridge = m_map.regionSets[static_cast<uint32>(region.region_id)].flags & RSF_BRIDGE;
+        for (int16 link : region.links) {
+            if (link < 0) continue;
+            const mapRegion_t& other = m_map.regions[static_cast<uint32>(link)];
+            const bool back = other.links[0] == int16(r) || other.links[1] == int16(r) || other.links[2] == int16(r);
+            EXPECT_TRUE(back || bridge) << "one-way link from region " << r << " to " << link;
+        }
+    }
+}
+
+TEST_F(DemoLevelTest, HoldsEveryKindOfRegionTheCourseNeeds) {
+    EXPECT_EQ(m_map.columns, 2);
+    EXPECT_EQ(m_map.rows, 2);
+    EXPECT_TRUE(HasSet(RSF_CLIMB));
+    EXPECT_TRUE(HasSet(RSF_CRAWL));
+    EXPECT_TRUE(HasSet(RSF_BLOCK));
+    EXPECT_TRUE(HasSet(RSF_BRIDGE));
+    EXPECT_TRUE(HasSet(0, RSF2_JUMPPAD));
+    bool damage = false;
+    for (const mapRegionSet_t& set : m_map.regionSets) damage |= (set.flags & RSF_DAMAGE) && set.args[0] > 0 && set.args[1] > 0;
+    EXPECT_TRUE(damage);
+    // The pool: deep water whose floor lies 128 below its surface.
+    bool pool = false;
+    for (const mapRegion_t& region : m_map.regions) {
+        const mapRegionSet_t& set = m_map.regionSets[static_cast<uint32>(region.region_id)];
+        if (!(set.flags & RSF_WATER) || (set.flags & RSF_SHALLOW_WATER)) continue;
+        bool flat = true;
+        for (int16 p : region.points) flat &= m_map.points[static_cast<uint32>(p)].floorZ == set.waterHeight - 128.0f;
+        pool |= flat;
+    }
+    EXPECT_TRUE(pool);
+    bool cylinder = false;
+    for (const mapGridSection_t& section : m_map.sections) {
+        for (const mapPlacementEntry_t& placement : section.placements) {
+            cylinder |= (placement.record.flags & SMF_COLLISION) && placement.record.collisionWidth > 0.0f &&
+                        placement.record.collisionHeight > 0.0f;
+        }
+    }
+    EXPECT_TRUE(cylinder);
+}
+
+TEST_F(DemoLevelTest, PlacesThePlayerStartCrateLampAndSun) {
+    auto find = [this](int32 type) -> const mapActor_t* {
+        for (const mapActorEntry_t& actor : m_map.actors) {
+            if (actor.header.type == type) return &actor.header;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(find(100), nullptr);
+    EXPECT_EQ(find(100)->mapFlags, 0xF);
+    ASSERT_NE(find(1002), nullptr);
+    EXPECT_EQ(find(1002)->tid, 12);
+    EXPECT_NE(find(1003), nullptr);
+    EXPECT_NE(find(1004), nullptr);
+    EXPECT_TRUE(g_pPakFile->FileExists("models/props/crate.staticmesh"));
+    EXPECT_TRUE(g_pPakFile->FileExists("models/pickups/healthpack_small.staticmesh"));
+}
+
+TEST_F(DemoLevelTest, TheToolMakesTheSameBytesAgain) {
+    TempDir dir;
+    const std::string output = dir.File("demo.map");
+    const std::string command = std::string(QEL_MAP_TOOL) + " " + QEL_DATA_DIR + "/levels/demo.txt " + output + " " +
+                                QEL_DATA_DIR + " " + QEL_MADE_DATA_DIR + " > " + dir.File("notes.txt");
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(dir.Read("demo.map"), m_bytes);
+}
+
+TEST(MapTool, BrokenDescriptionFailsNamingItsFileAndLineAndWritesNothing) {
+    TempDir dir;
+    dir.Write("broken.txt", "point a 0 0 0\npoint b 1 0 0\nregionset s {\n    flag \"No Such Flag\"\n}\n");
+    const std::string command = std::string(QEL_MAP_TOOL) + " " + dir.File("broken.txt") + " " + dir.File("out.map") +
+                                " 2> " + dir.File("errors.txt");
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string errors = dir.Read("errors.txt");
+    EXPECT_NE(errors.find(dir.File("broken.txt") + " : unknown region flag \"No Such Flag\""), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("line = 4"), std::string::npos) << errors;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.map")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.map.folders.tmp")));
+}

@@ -1,0 +1,271 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "game/actorFactory.h"
+#include "game/levelData/gridBuild.h"
+#include "game/levelData/mapReader.h"
+#include "game/levelData/mapWriter.h"
+#include "meshWriter.h"
+#include "support/recordingSystem.h"
+#include "support/tempDir.h"
+#include "text/textTestUtil.h"
+#include "tools/map/mapBuilder.h"
+
+namespace {
+
+// A 10 x 20 x 30 box standing on its origin, as the mesh tool writes it.
+std::string BoxMeshBytes() {
+    std::string text = "staticmesh\nsection materials/test/box\n";
+    const float corners[8][3] = {{-5, -10, 0}, {5, -10, 0}, {5, 10, 0}, {-5, 10, 0},
+                                 {-5, -10, 30}, {5, -10, 30}, {5, 10, 30}, {-5, 10, 30}};
+    for (const auto& c : corners) {
+        text += "vertex " + std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]) +
+                " 0 0 0 0 1\n";
+    }
+    text += "tri 0 1 2\ntri 0 2 3\ntri 4 5 6\ntri 4 6 7\n";
+    qelMeshDescription mesh;
+    std::string error;
+    EXPECT_TRUE(ParseMeshDescription(text, mesh, error)) << error;
+    TempDir dir;
+    EXPECT_TRUE(WriteMeshFile(mesh, dir.File("box.staticmesh").c_str()));
+    return dir.Read("box.staticmesh");
+}
+
+const char* DEFINITIONS = R"(
+Thing 500
+{
+	Begin_Component "qelStaticMeshComponent"
+		mesh	"models/test/box.staticmesh"
+	End_Component
+	Begin_Component "qelMovementComponent"
+		mass	1
+	End_Component
+}
+
+Pickup 501
+{
+	className	"qelHealthPickup"
+}
+
+Stranger 502
+{
+	className	"qelNoSuchActor"
+}
+)";
+
+// Built today, in these tests: the actor base and three components.
+bool TestClassBuilt(const char* name, bool component) {
+    if (!component) return std::strcmp(name, "qelActor") == 0;
+    for (const char* built : {"qelStaticMeshComponent", "qelLightComponent", "qelWorldComponent"}) {
+        if (std::strcmp(name, built) == 0) return true;
+    }
+    return false;
+}
+
+class MapBuilderTest : public testing::Test {
+protected:
+    MapBuilderTest()
+        : m_package({{"defs/actors/test.txt", DEFINITIONS}, {"models/test/box.staticmesh", BoxMeshBytes()}}) {
+        g_pActorFactory->LoadDefinitions();
+        m_builder.SetClassBuiltTest(TestClassBuilt);
+    }
+    ~MapBuilderTest() override {
+        static_cast<qelActorFactoryLocal*>(g_pActorFactory)->FreeDefinitions();
+    }
+
+    // A square floor under whatever the text adds.
+    bool Build(const std::string& extra, qelMapData& map) {
+        m_text = "point a 0 0 0\npoint b 100 0 0\npoint c 100 100 0\npoint d 0 100 0\n"
+                 "regionset floor {\n}\nrectangle floor a b c d\n" +
+                 extra;
+        m_description = qelMapDescription();
+        MapDescription_Parse("test.txt", m_text.data(), static_cast<int32>(m_text.size()), m_description);
+        return m_builder.Build(m_description, map);
+    }
+
+    static std::string Placement(float x, float y, const char* mesh = "models/none.staticmesh") {
+        std::ostringstream text;
+        text << "placement \"" << mesh << "\" {\n    origin " << x << " " << y << " 0\n}\n";
+        return text.str();
+    }
+
+    MountedPackage m_package;
+    qelMapBuilder m_builder;
+    qelMapDescription m_description;
+    std::string m_text;
+};
+
+}  // namespace
+
+TEST_F(MapBuilderTest, SquareGivesOneSetAndLinksItsSharedEdge) {
+    qelMapData map;
+    ASSERT_TRUE(Build("", map)) << m_builder.Error().c_str();
+    ASSERT_EQ(map.regions.Length(), 2u);
+    EXPECT_EQ(map.regionSets.Length(), 1u);
+    EXPECT_EQ(map.regions[0].links[0], 1);
+    EXPECT_EQ(map.regions[1].links[1], 0);
+    EXPECT_EQ(map.regions[1].links[0], -1);
+}
+
+TEST_F(MapBuilderTest, GridCountsFollowThePlacementsExtent) {
+    // Placements without a mesh take a box of 64 (plus the 0.5 margin) each way,
+    // so two of them span their distance plus 129 units.
+    struct Case {
+        float spanX, spanY;
+        int16 columns, rows;
+    };
+    for (const Case& c : {Case{1126.0f, 1126.0f, 1, 1}, Case{1127.0f, 1127.0f, 1, 1}, Case{2253.0f, 1127.0f, 2, 1},
+                          Case{2253.0f, 3380.0f, 2, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.spanX << " x " << c.spanY);
+        qelMapData map;
+        ASSERT_TRUE(Build(Placement(0.0f, 0.0f) + Placement(c.spanX - 129.0f, c.spanY - 129.0f), map));
+        EXPECT_EQ(map.columns, c.columns);
+        EXPECT_EQ(map.rows, c.rows);
+        EXPECT_EQ(map.sections.Length(), static_cast<uint32>(c.columns * c.rows));
+        EXPECT_EQ(MapData_PlacementCount(map), 2);
+    }
+}
+
+TEST_F(MapBuilderTest, CellBoundsGrowByTheMarginAndEmptyCellsTakeTheirCorner) {
+    qelMapData map;
+    // Two placements at opposite corners of a 2 x 2 grid: cells 1 and 2 stay empty.
+    ASSERT_TRUE(Build(Placement(0.0f, 0.0f) + Placement(2300.0f, 2300.0f), map));
+    ASSERT_EQ(map.columns, 2);
+    ASSERT_EQ(map.rows, 2);
+    EXPECT_EQ(map.sections[0].placements.Length(), 1u);
+    EXPECT_EQ(map.sections[3].placements.Length(), 1u);
+    // Cell 0 holds the first placement's box (-64.5 .. 64.5) widened by 10.24.
+    EXPECT_FLOAT_EQ(map.cellMins[0], -64.5f - 10.24f);
+    EXPECT_FLOAT_EQ(map.cellMaxs[1], 64.5f + 10.24f);
+    // Grid -64.5 .. 2364.5 in x and y: cell 1 (column 1, row 0) starts half-way.
+    const float middle = -64.5f + (2364.5f + 64.5f) / 2.0f;
+    EXPECT_FLOAT_EQ(map.cellMins[2], middle);
+    EXPECT_FLOAT_EQ(map.cellMins[3], -64.5f);
+    EXPECT_FLOAT_EQ(map.cellMaxs[2], middle);
+    EXPECT_FLOAT_EQ(map.cellMaxs[3], -64.5f);
+
+    qelBlockArchive archive;
+    MapFile_Build(map, archive);
+    qelBlockArchive sections;
+    ASSERT_TRUE(archive.GetArchive(mapFile::BLOCK_GRID_SECTIONS, sections));
+    int32 size = 0;
+    const uint8* cell = sections.GetBlock(1, &size);
+    EXPECT_EQ(size, 8);
+    EXPECT_EQ(std::memcmp(cell, "\0\0\0\0\0\0\0\0", 8), 0);
+}
+
+TEST_F(MapBuilderTest, LevelWithoutPlacementsIsOneCellOverItsPoints) {
+    qelMapData map;
+    ASSERT_TRUE(Build("", map));
+    EXPECT_EQ(map.columns, 1);
+    EXPECT_EQ(map.rows, 1);
+    EXPECT_FLOAT_EQ(map.cellMins[0], 0.0f);
+    EXPECT_FLOAT_EQ(map.cellMaxs[1], 0.0f);
+}
+
+TEST_F(MapBuilderTest, PlacementBoundsTurnTheMeshBoxByTheYaw) {
+    qelMapData map;
+    ASSERT_TRUE(Build("placement \"models/test/box.staticmesh\" {\n origin 100 200 10\n angles 1.5707963 0 0\n}\n"
+                      "placement \"models/missing.staticmesh\" {\n origin 0 0 0\n}\n",
+                      map));
+    ASSERT_EQ(MapData_PlacementCount(map), 2);
+    const mapStaticMesh_t& turned = map.sections[0].placements[0].record;
+    // The 10 x 20 box turned a quarter: 20 along x, 10 along y, plus 0.5 each side.
+    EXPECT_NEAR(turned.boundsMin.x, 100.0f - 10.5f, 1e-3f);
+    EXPECT_NEAR(turned.boundsMax.x, 100.0f + 10.5f, 1e-3f);
+    EXPECT_NEAR(turned.boundsMin.y, 200.0f - 5.5f, 1e-3f);
+    EXPECT_NEAR(turned.boundsMax.y, 200.0f + 5.5f, 1e-3f);
+    EXPECT_NEAR(turned.boundsMin.z, 10.0f - 0.5f, 1e-3f);
+    EXPECT_NEAR(turned.boundsMax.z, 40.0f + 0.5f, 1e-3f);
+    const mapStaticMesh_t& missing = map.sections[0].placements[1].record;
+    EXPECT_FLOAT_EQ(missing.boundsMin.x, -64.5f);
+    EXPECT_FLOAT_EQ(missing.boundsMax.z, 64.5f);
+    ASSERT_EQ(m_builder.Notes().Length(), 1u);
+    EXPECT_STREQ(m_builder.Notes()[0].c_str(), "test.txt:12: mesh models/missing.staticmesh not found");
+}
+
+TEST_F(MapBuilderTest, DefinitionComponentsComeFirstThenTheDescriptionsOwn) {
+    qelMapData map;
+    ASSERT_TRUE(Build("actor 500 {\n"
+                      "    component \"qelLightComponent\" {\n        color \"1 1 1\"\n    }\n"
+                      "    component \"qelStaticMeshComponent\" {\n        mesh \"models/other\"\n    }\n"
+                      "}\n",
+                      map))
+        << m_builder.Error().c_str();
+    ASSERT_EQ(map.actors.Length(), 1u);
+    const mapActorEntry_t& actor = map.actors[0];
+    EXPECT_TRUE(actor.hasComponentList);
+    ASSERT_EQ(actor.components.Length(), 2u);
+    EXPECT_STREQ(actor.components[0].className.c_str(), "qelStaticMeshComponent");
+    ASSERT_EQ(actor.components[0].properties.Length(), 2u);
+    EXPECT_STREQ(actor.components[0].properties[1].c_str(), "models/other");
+    EXPECT_STREQ(actor.components[1].className.c_str(), "qelLightComponent");
+    EXPECT_STREQ(actor.components[1].properties[0].c_str(), "color");
+    ASSERT_EQ(m_builder.Notes().Length(), 1u);
+    EXPECT_STREQ(m_builder.Notes()[0].c_str(),
+                 "test.txt:8: component qelMovementComponent of actor 500 left out: not built yet");
+}
+
+TEST_F(MapBuilderTest, ActorsOfClassesNotBuiltAreLeftOutAndUnknownNamesFail) {
+    qelMapData map;
+    ASSERT_TRUE(Build("actor 501 {\n}\n", map));
+    EXPECT_EQ(map.actors.Length(), 0u);
+    ASSERT_EQ(m_builder.Notes().Length(), 1u);
+    EXPECT_STREQ(m_builder.Notes()[0].c_str(), "test.txt:8: actor 501 left out: its class qelHealthPickup is not built yet");
+
+    qelMapBuilder stranger;
+    stranger.SetClassBuiltTest(TestClassBuilt);
+    qelMapDescription description;
+    const std::string text = "point a 0 0 0\nactor 502 {\n}\n";
+    MapDescription_Parse("other.txt", text.data(), static_cast<int32>(text.size()), description);
+    EXPECT_FALSE(stranger.Build(description, map));
+    EXPECT_STREQ(stranger.Error().c_str(), "other.txt:2: type 502's class qelNoSuchActor is no engine class");
+
+    qelMapData unknown;
+    EXPECT_FALSE(Build("actor 500 {\n    component \"qelNoSuchComponent\" {\n    }\n}\n", unknown));
+    EXPECT_STREQ(m_builder.Error().c_str(), "test.txt:9: qelNoSuchComponent is no engine class");
+}
+
+TEST(GridInfo, SizeBelowOneWarnsAndLeavesTheDescription) {
+    RecordingSystem messages;
+    gridInfo_t info;
+    info.blockSize[0] = 7;
+    BuildGridInfo(info, qelBBox(qelVec3(0, 0, 0), qelVec3(5000, 5000, 0)), 0.5f);
+    EXPECT_EQ(info.blockSize[0], 7);
+    ASSERT_EQ(messages.Warnings().size(), 1u);
+    EXPECT_EQ(messages.Warnings()[0], "BuildGridInfo: Grid size < 1.0\n");
+    BuildGridInfo(info, qelBBox(qelVec3(0, 0, 0), qelVec3(5000, 5000, 0)), MAP_GRID_CELL_SIZE);
+    EXPECT_EQ(info.blockSize[0], 4);
+    EXPECT_FLOAT_EQ(info.scale.x, 1.0f);
+}
+
+TEST(MapDescriptionDeathTest, MistakesNameTheFileAndLine) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"point a 0 0 0\npoint a 1 1 1\n", "point a is named twice"},
+        {"regionset s {\n    flag \"Wet\"\n}\n", "unknown region flag \"Wet\""},
+        {"regionset s {\n    \"Arg 1\" 40000\n}\n", "Arg 1: 40000 is outside -32768 .. 32767"},
+        {"point a 0 0 0\ntriangle s a a a\n", "unknown region set s"},
+        {"actor 1 {\n    mapflags 1024\n}\n", "mapflags: 1024 is outside 0 .. 511"},
+    };
+    // Each mistake stands on line 2.
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                qelMapDescription description;
+                MapDescription_Parse("bad.txt", c.text, static_cast<int32>(std::strlen(c.text)), description);
+            },
+            testing::ExitedWithCode(1),
+            testing::AllOf(testing::HasSubstr(std::string("bad.txt : ") + c.message), testing::HasSubstr("line = 2")))
+            << c.text;
+    }
+}
