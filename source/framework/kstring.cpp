@@ -439,8 +439,11 @@ void qelStr::NormalizePath() {
 
 qelStr qelStr::MakeBasePath(const char* name) {
     // On this platform '/' separates folders, whichever separator the caller used.
+    // One separator between the two, whether or not the base path ends with
+    // one ("-basepath DIR" does not, a saved "DIR/" does); an empty base path
+    // leaves the name relative to the working folder.
     qelStr path(Cvar_VariableString("qf_basepath"));
-    path += '/';
+    if (path.Length() > 0 && !IsSeparator(path[path.Length() - 1]) && !IsSeparator(name[0])) path += '/';
     path += name;
     path.ReplaceChars("\\", '/');
     return path;

@@ -62,7 +62,14 @@ void qelMovieAudio::ReserveConversion(int32 bytes) {
     m_conversionSize = bytes;
 }
 
+bool qelMovieAudio::HasOpenedForm(const AVFrame* frame) const {
+    return frame->ch_layout.nb_channels == m_channels && frame->sample_rate == m_sampleRate &&
+           frame->format == m_sampleFormat;
+}
+
 bool qelMovieAudio::AddFrame(const AVFrame* frame) {
+    // The conversion reads one plane per opened channel.
+    if (!HasOpenedForm(frame)) return false;
     int planeSize = 0;
     const int size = av_samples_get_buffer_size(&planeSize, m_channels, frame->nb_samples,
                                                 static_cast<AVSampleFormat>(m_sampleFormat), 1);

@@ -4,13 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/runningGame.h"
+#include "support/scopedEnv.h"
 #include "support/tempDir.h"
+#include "support/waveOutput.h"
 
 namespace {
 
@@ -66,6 +75,65 @@ TEST(IntroMovie, PlaysBeforeTheSessionUnlessLeftOut) {
         ASSERT_TRUE(std::regex_search(log, step, std::regex("qelRender::Init\\(\\): ([0-9.]+)ms"))) << log;
         EXPECT_GE(std::stod(step[1]), 4000.0);
     }
+}
+
+// The loudness below which the mix counts as silence, from the loudest sample.
+constexpr float SILENCE_OF_PEAK = 0.05f;
+
+ToneMeasure MeasureAgainstPeak(const std::vector<float>& samples, int rate) {
+    float peak = 0.0f;
+    for (float sample : samples) peak = std::max(peak, std::fabs(sample));
+    return MeasureTone(samples, rate, peak * SILENCE_OF_PEAK);
+}
+
+// Seconds of audible sound OpenAL's wave writer has written so far.
+double AudibleSoFar(const std::string& path) {
+    int rate = 0;
+    const std::vector<float> left = WaveLeftChannel(path, rate);
+    return MeasureTone(left, rate).audibleSeconds;
+}
+
+// The game is stopped for 0.4 s while the intro's chord plays, longer than
+// the sound stream's four buffers last: once it goes on, the rest of the
+// chord must still be played, to its end. The whole chord is as long in the
+// mix as in FFmpeg's own decoding of the movie.
+TEST(IntroMovie, ItsWholeSoundReachesTheOutputAfterAStall) {
+    const std::filesystem::path builtMovie =
+        std::filesystem::path(QEL_GAME_PACKAGE).parent_path() / "movies/Ostrand.avi";
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "movies");
+    std::filesystem::copy_file(builtMovie, dir.Path() / "movies/Ostrand.avi");
+    const std::string output = dir.File("mix.wav");
+    ScopedEnv conf("ALSOFT_CONF", WriteWaveConfig(dir, output));
+    ScopedEnv drivers("ALSOFT_DRIVERS", "wave");
+    // Developer mode logs the end of the renderer's start-up, the movie's end.
+    RunningGame game(dir, {"-setvar", "developer", "1"});
+    ASSERT_TRUE(game.Spawned());
+    bool chordPlays = false;
+    for (int i = 0; i < 1200 && !chordPlays && !game.Ended(); i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        chordPlays = AudibleSoFar(output) >= 1.0;
+    }
+    ASSERT_TRUE(chordPlays) << dir.Read("stdout.txt");
+    kill(game.Pid(), SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    kill(game.Pid(), SIGCONT);
+    ASSERT_TRUE(game.WaitForLog("qelRender::Init(): ")) << dir.Read("stdout.txt");
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+
+    const std::string reference = dir.File("reference.wav");
+    const std::string decode = "ffmpeg -hide_banner -loglevel error -nostdin -y -i " + builtMovie.string() +
+                               " -vn -c:a pcm_f32le " + reference;
+    ASSERT_EQ(std::system(decode.c_str()), 0) << decode;
+    int rate = 0, referenceRate = 0;
+    const std::vector<float> mix = WaveLeftChannel(output, rate);
+    const std::vector<float> decoded = WaveLeftChannel(reference, referenceRate);
+    const ToneMeasure mixed = MeasureAgainstPeak(mix, rate);
+    const ToneMeasure chord = MeasureAgainstPeak(decoded, referenceRate);
+    ASSERT_GT(chord.audibleSeconds, 3.5) << "the chord fades out from 3.3 s to 4 s";
+    EXPECT_NEAR(mixed.audibleSeconds, chord.audibleSeconds, 0.05);
+    EXPECT_NEAR(mixed.cycles, chord.cycles, 0.01 * chord.cycles);
 }
 
 }  // namespace

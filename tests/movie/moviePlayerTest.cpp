@@ -24,6 +24,7 @@
 #include "renderer/renderResources.h"
 #include "renderer/statsLine.h"
 #include "support/scopedCvar.h"
+#include "support/waveOutput.h"
 #include "system/al/soundOAL.h"
 #include "system/input.h"
 
@@ -172,42 +173,13 @@ TEST_P(MoviePlayerGL, PlaysLetterboxedWithItsSoundUntilTheMovieEnds) {
     EXPECT_FLOAT_EQ(g_statsLineY, 32.0f + 2 * STATS_LINE_STEP);
 }
 
-// The 32-bit float stereo data chunk's left channel: sign changes per second
-// over the audible stretch, and its length in seconds.
-void MeasureWaveTone(const std::string& path, double& crossingsPerSecond, double& seconds) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
-    std::vector<float> left;
-    for (size_t at = 12; at + 8 <= file.size();) {
-        uint32_t size = 0;
-        std::memcpy(&size, &file[at + 4], 4);
-        if (std::memcmp(&file[at], "data", 4) == 0) {
-            for (size_t frame = at + 8; frame + 8 <= std::min(file.size(), at + 8 + size_t(size)); frame += 8) {
-                float sample = 0.0f;
-                std::memcpy(&sample, &file[frame], 4);
-                left.push_back(sample);
-            }
-            break;
-        }
-        at += 8 + size;
-    }
-    size_t first = 0, last = left.size();
-    while (first < left.size() && std::fabs(left[first]) < 0.01f) first++;
-    while (last > first && std::fabs(left[last - 1]) < 0.01f) last--;
-    int crossings = 0;
-    for (size_t i = first + 1; i < last; i++) crossings += (left[i - 1] < 0.0f) != (left[i] < 0.0f);
-    seconds = double(last - first) / 44100.0;
-    crossingsPerSecond = seconds > 0.0 ? crossings / seconds : 0.0;
-}
-
-TEST_P(MoviePlayerGL, TheMoviesSoundReachesTheWaveOutput) {
+// The whole tone reaches the output: as many cycles as FFmpeg decodes from
+// the file itself, and as many audible seconds. A stall of the stream on a
+// busy machine may leave a gap in the written mix, which loses no cycle.
+TEST_P(MoviePlayerGL, TheMoviesWholeSoundReachesTheWaveOutput) {
     const char* parentConfig = getenv(WAVE_CONFIG_VARIABLE);
-    const std::string output = m_baseDir.Path().string() + "/mix.wav";
-    if (!parentConfig) {
-        const std::string config =
-            m_baseDir.Write("alsoft.conf", "[general]\ndrivers = wave\n[wave]\nfile = " + output + "\n");
-        setenv(WAVE_CONFIG_VARIABLE, config.c_str(), 1);
-    }
+    const std::string output = m_baseDir.File("mix.wav");
+    if (!parentConfig) setenv(WAVE_CONFIG_VARIABLE, WriteWaveConfig(m_baseDir, output).c_str(), 1);
     MakeRedMovie("red.avi", 2.0);
     EXPECT_EXIT(
         {
@@ -219,14 +191,16 @@ TEST_P(MoviePlayerGL, TheMoviesSoundReachesTheWaveOutput) {
         testing::ExitedWithCode(0), "");
     unsetenv(WAVE_CONFIG_VARIABLE);
 
-    double crossingsPerSecond = 0.0, seconds = 0.0;
-    MeasureWaveTone(output, crossingsPerSecond, seconds);
-    // The mix is written in real time and the movie ends with its video,
-    // which catches up with the sound clock: on a busy machine the written
-    // tone can be shorter than the movie, never longer.
-    EXPECT_GT(seconds, 0.3);
-    EXPECT_LT(seconds, 2.2);
-    EXPECT_NEAR(crossingsPerSecond, 880.0, 20.0);
+    MakeMovie("reference.wav", "-i " + m_baseDir.File("movies/red.avi") + " -vn -c:a pcm_f32le");
+    int rate = 0, referenceRate = 0;
+    const std::vector<float> mix = WaveLeftChannel(output, rate);
+    const std::vector<float> decoded = WaveLeftChannel(m_baseDir.File("movies/reference.wav"), referenceRate);
+    const ToneMeasure mixed = MeasureTone(mix, rate);
+    const ToneMeasure reference = MeasureTone(decoded, referenceRate);
+    ASSERT_NEAR(reference.cycles, 880, 10) << "the file holds two seconds of 440 Hz";
+    EXPECT_NEAR(mixed.cycles, reference.cycles, 2) << mixed.audibleSeconds << " s written";
+    EXPECT_NEAR(mixed.audibleSeconds, reference.audibleSeconds, 0.03);
+    EXPECT_NEAR(mixed.Frequency(), 440.0, 10.0);
 }
 
 TEST_P(MoviePlayerGL, OtherPixelFormatsAreConvertedFirstAndDeveloperZeroDrawsNoLines) {
@@ -277,6 +251,65 @@ TEST_P(MoviePlayerGL, LoadFailuresWarnAndShowNothing) {
         EXPECT_FALSE(m_sound.IsStreaming()) << c.name;
         EXPECT_FALSE(m_player.IsLoaded());
     }
+}
+
+// Movies that would allocate gigabytes, crash or wait for ever end with a
+// warning naming the file, and Play returns. A skip press far into the
+// script ends a movie that hangs, so such a fault fails the test instead of
+// stalling the run.
+TEST_P(MoviePlayerGL, HostileMoviesEndWithAWarningNamingTheFile) {
+    constexpr int SAFETY_SKIP_POLL = 5000;
+    const std::string movies = m_baseDir.Path().string() + "/movies/";
+    // One raw frame's bytes: far fewer than a 320 x 240 (or a 16000 x 16000)
+    // frame needs, so the header's size is all there is and nothing decodes.
+    m_baseDir.Write("short.yuv", std::string(4096, '\x40'));
+    const std::string shortFrame = "-f rawvideo -pix_fmt yuv420p -framerate 25 -video_size ";
+    const std::string tone = " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -c:v copy -c:a mp2 -ac 2";
+    MakeMovie("huge.avi", shortFrame + "16000x16000 -i " + m_baseDir.File("short.yuv") + tone);
+    MakeMovie("nopicture.avi", shortFrame + "320x240 -i " + m_baseDir.File("short.yuv") + tone);
+    // MP2 frames carry their own channel mode: a stereo second, then a mono one.
+    MakeMovie("stereo.mp2", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -ac 2 -c:a mp2 -f mp2");
+    MakeMovie("mono.mp2", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -ac 1 -c:a mp2 -f mp2");
+    m_baseDir.Write("movies/switch.mp2", m_baseDir.Read("movies/stereo.mp2") + m_baseDir.Read("movies/mono.mp2"));
+    MakeMovie("switch.avi", "-f lavfi -i color=c=red:s=320x240:r=25:d=2 -f mp3 -i " + movies +
+                                "switch.mp2 -c:v mpeg4 -c:a copy");
+    struct Case {
+        const char* name;
+        std::string warning;
+        bool played;
+    } cases[] = {
+        {"huge.avi",
+         "qelMoviePlayerFFMpeg::LoadVideo: " + movies +
+             "huge.avi: frame size 16000 x 16000 is not between 1 x 1 and 4096 x 4096\n",
+         false},
+        {"switch.avi",
+         "qelMoviePlayerFFMpeg::Play: " + movies +
+             "switch.avi: the sound changes its channels, rate or sample format mid-file\n",
+         false},
+        {"nopicture.avi", "qelMoviePlayerFFMpeg::Play: " + movies + "nopicture.avi: no video frame could be decoded\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        m_capture.messages.clear();
+        m_input.polls = 0;
+        m_input.script.clear();
+        m_input.At(SAFETY_SKIP_POLL, IEV_KEYDOWN, KEY_ESCAPE);
+        m_input.At(SAFETY_SKIP_POLL + 1, IEV_KEYUP, KEY_ESCAPE);
+        m_player.Play((std::string("movies/") + c.name).c_str());
+        EXPECT_EQ(m_capture.Warnings(), std::vector<std::string>{c.warning}) << c.name;
+        EXPECT_LT(m_input.polls, SAFETY_SKIP_POLL) << c.name << ": the movie ended by itself";
+        EXPECT_EQ(m_input.polls > 0, c.played) << c.name;
+        EXPECT_FALSE(m_player.IsLoaded()) << c.name;
+        EXPECT_FALSE(m_sound.IsStreaming()) << c.name;
+    }
+    // A good movie still plays after them.
+    MakeRedMovie("red.avi", 1.0);
+    m_capture.messages.clear();
+    m_capture.captureAt = 12;
+    m_player.Play("movies/red.avi");
+    EXPECT_TRUE(m_capture.Warnings().empty()) << m_capture.All();
+    ASSERT_FALSE(m_capture.pixels.empty());
+    EXPECT_EQ(m_capture.At(640, 360), MOVIE_RED);
 }
 
 TEST_P(MoviePlayerGL, PackedPcmSoundIsNeverDecodedAndTheMovieEndsByItself) {
