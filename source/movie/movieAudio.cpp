@@ -45,6 +45,16 @@ void qelMovieAudio::Open(int32 channels, int32 sampleRate, int32 sampleFormat) {
     ReserveConversion(CONVERSION_BUFFER_SIZE);
 }
 
+// A quit request while a movie plays ends the process from inside the
+// player, so this may run among the static destructors, after the thread
+// service is gone (the sound's shutdown has stopped the stream thread): the
+// mutex goes back to SDL directly.
+qelMovieAudio::~qelMovieAudio() {
+    if (m_pMutex) SDL_DestroyMutex(m_pMutex);
+    m_pMutex = nullptr;
+    Close();
+}
+
 void qelMovieAudio::Close() {
     if (m_pMutex) g_pThread->DestroyMutex(m_pMutex);
     m_pMutex = nullptr;

@@ -18,7 +18,7 @@ public:
     static constexpr int32 CONVERSION_BUFFER_SIZE = 192032;
 
     qelMovieAudio() = default;
-    ~qelMovieAudio() { Close(); }
+    ~qelMovieAudio();
     qelMovieAudio(const qelMovieAudio&) = delete;
     qelMovieAudio& operator=(const qelMovieAudio&) = delete;
 

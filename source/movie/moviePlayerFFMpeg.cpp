@@ -42,6 +42,10 @@ constexpr int32 MAX_FRAME_SIDE = 4096;
 
 qelMoviePlayerFFMpeg s_moviePlayer;
 
+// The texture of a movie open at the process's exit: releasing it would
+// reach into the rendering interface, which is gone by then.
+qelRHITexture* s_pTextureLeftAtExit = nullptr;
+
 // Handed to the stream thread; valid until its next call.
 uint8 s_audioChunk[MOVIE_AUDIO_CHUNK_SIZE];
 // How far frame timing has fallen behind, carried from one movie to the next.
@@ -56,6 +60,11 @@ bool IsSkipPress(const qelInputEvent& event) {
 }  // namespace
 
 qelMoviePlayer* g_pMoviePlayer = &s_moviePlayer;
+
+qelMoviePlayerFFMpeg::~qelMoviePlayerFFMpeg() {
+    s_pTextureLeftAtExit = m_pTexture.Get();
+    if (s_pTextureLeftAtExit) s_pTextureLeftAtExit->AddRef();
+}
 
 void qelMoviePlayerFFMpeg::Play(const char* name) {
     if (TakeSkipBeforeLoad()) return;

@@ -26,10 +26,10 @@ class qelRHITexture;
 class qelMoviePlayerFFMpeg : public qelMoviePlayer {
 public:
     qelMoviePlayerFFMpeg() = default;
-    // Frees nothing: a movie still open here is being torn down by the
-    // process's exit from inside Play (a quit request while it plays), when
-    // the sound object may be gone and its stream thread may still read.
-    ~qelMoviePlayerFFMpeg() override = default;
+    // Closes nothing: a movie still open here is being torn down by the
+    // process's exit from inside Play (a quit request while it plays), after
+    // the sound, the renderer and the GL context have shut down.
+    ~qelMoviePlayerFFMpeg() override;
 
     void Play(const char* name) override;
     const uint8* GetAudioChunk(bool& end) override;

@@ -23,6 +23,7 @@
 #include "renderer/rendererGL.h"
 #include "renderer/renderResources.h"
 #include "renderer/statsLine.h"
+#include "support/hostileMovies.h"
 #include "support/scopedCvar.h"
 #include "support/waveOutput.h"
 #include "system/al/soundOAL.h"
@@ -259,48 +260,20 @@ TEST_P(MoviePlayerGL, LoadFailuresWarnAndShowNothing) {
 // stalling the run.
 TEST_P(MoviePlayerGL, HostileMoviesEndWithAWarningNamingTheFile) {
     constexpr int SAFETY_SKIP_POLL = 5000;
-    const std::string movies = m_baseDir.Path().string() + "/movies/";
-    // One raw frame's bytes: far fewer than a 320 x 240 (or a 16000 x 16000)
-    // frame needs, so the header's size is all there is and nothing decodes.
-    m_baseDir.Write("short.yuv", std::string(4096, '\x40'));
-    const std::string shortFrame = "-f rawvideo -pix_fmt yuv420p -framerate 25 -video_size ";
-    const std::string tone = " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -c:v copy -c:a mp2 -ac 2";
-    MakeMovie("huge.avi", shortFrame + "16000x16000 -i " + m_baseDir.File("short.yuv") + tone);
-    MakeMovie("nopicture.avi", shortFrame + "320x240 -i " + m_baseDir.File("short.yuv") + tone);
-    // MP2 frames carry their own channel mode: a stereo second, then a mono one.
-    MakeMovie("stereo.mp2", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -ac 2 -c:a mp2 -f mp2");
-    MakeMovie("mono.mp2", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -ac 1 -c:a mp2 -f mp2");
-    m_baseDir.Write("movies/switch.mp2", m_baseDir.Read("movies/stereo.mp2") + m_baseDir.Read("movies/mono.mp2"));
-    MakeMovie("switch.avi", "-f lavfi -i color=c=red:s=320x240:r=25:d=2 -f mp3 -i " + movies +
-                                "switch.mp2 -c:v mpeg4 -c:a copy");
-    struct Case {
-        const char* name;
-        std::string warning;
-        bool played;
-    } cases[] = {
-        {"huge.avi",
-         "qelMoviePlayerFFMpeg::LoadVideo: " + movies +
-             "huge.avi: frame size 16000 x 16000 is not between 1 x 1 and 4096 x 4096\n",
-         false},
-        {"switch.avi",
-         "qelMoviePlayerFFMpeg::Play: " + movies +
-             "switch.avi: the sound changes its channels, rate or sample format mid-file\n",
-         false},
-        {"nopicture.avi", "qelMoviePlayerFFMpeg::Play: " + movies + "nopicture.avi: no video frame could be decoded\n",
-         true},
-    };
-    for (const Case& c : cases) {
+    ASSERT_TRUE(MakeHostileMovies(m_baseDir.Path() / "movies"));
+    for (const HostileMovie& movie : HostileMovies()) {
         m_capture.messages.clear();
         m_input.polls = 0;
         m_input.script.clear();
         m_input.At(SAFETY_SKIP_POLL, IEV_KEYDOWN, KEY_ESCAPE);
         m_input.At(SAFETY_SKIP_POLL + 1, IEV_KEYUP, KEY_ESCAPE);
-        m_player.Play((std::string("movies/") + c.name).c_str());
-        EXPECT_EQ(m_capture.Warnings(), std::vector<std::string>{c.warning}) << c.name;
-        EXPECT_LT(m_input.polls, SAFETY_SKIP_POLL) << c.name << ": the movie ended by itself";
-        EXPECT_EQ(m_input.polls > 0, c.played) << c.name;
-        EXPECT_FALSE(m_player.IsLoaded()) << c.name;
-        EXPECT_FALSE(m_sound.IsStreaming()) << c.name;
+        m_player.Play(("movies/" + movie.name).c_str());
+        const std::string path = m_baseDir.File("movies/" + movie.name);
+        EXPECT_EQ(m_capture.Warnings(), std::vector<std::string>{movie.warningBefore + path + movie.warningAfter});
+        EXPECT_LT(m_input.polls, SAFETY_SKIP_POLL) << movie.name << ": the movie ended by itself";
+        EXPECT_EQ(m_input.polls > 0, movie.reachesThePlayingLoop) << movie.name;
+        EXPECT_FALSE(m_player.IsLoaded()) << movie.name;
+        EXPECT_FALSE(m_sound.IsStreaming()) << movie.name;
     }
     // A good movie still plays after them.
     MakeRedMovie("red.avi", 1.0);
