@@ -201,7 +201,8 @@ std::vector<float> LeftOf(const std::vector<uint8_t>& pcm) {
 }
 
 // A stream whose feeding thread stalls longer than its buffers last plays on
-// afterwards: every cycle of the tone reaches OpenAL's wave writer (it runs
+// afterwards, and its last buffers play out before it ends, however short
+// the sound: every cycle of both tones reaches OpenAL's wave writer (it runs
 // in a child, as OpenAL reads its configuration once per process).
 TEST_F(StreamTest, AStallOfTheFeedingThreadLosesNoSound) {
     constexpr const char* CONFIG_VARIABLE = "QEL_TEST_STREAM_WAVE_CONFIG";
@@ -210,19 +211,27 @@ TEST_F(StreamTest, AStallOfTheFeedingThreadLosesNoSound) {
     if (!parentConfig) setenv(CONFIG_VARIABLE, WriteWaveConfig(m_dir, output).c_str(), 1);
     const WavFormat stereo = {44100, 2, 16};
     const std::vector<uint8_t> tone = WavTonePCM(stereo, 440.0, 2.0, 0.5);
+    // Two chunks: fewer than the four buffers of the stream.
+    const std::vector<uint8_t> blip = WavTonePCM(stereo, 440.0, 2048 / 44100.0, 0.5);
+    struct Stream {
+        const std::vector<uint8_t>& pcm;
+        std::vector<int> stallAt;
+    } const streams[] = {{tone, {20, 50}}, {blip, {}}};
     EXPECT_EXIT(
         {
             unsetenv("ALSOFT_DRIVERS");
             setenv("ALSOFT_CONF", getenv(CONFIG_VARIABLE), 1);
             Start();
-            StallingTonePlayer player(tone, {20, 50});
-            ScopedMoviePlayer scoped(&player);
-            m_sound.PlayMusic(44100, 2);
-            // The stream ends by itself once the tone has played (2.8 s).
-            for (int i = 0; i < 3000 && m_sound.IsStreaming(); i++) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            for (const Stream& stream : streams) {
+                StallingTonePlayer player(stream.pcm, stream.stallAt);
+                ScopedMoviePlayer scoped(&player);
+                m_sound.PlayMusic(44100, 2);
+                // The stream ends by itself once the tone has played (2.8 s).
+                for (int i = 0; i < 3000 && m_sound.IsStreaming(); i++) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                m_sound.StopMusic();
             }
-            m_sound.StopMusic();
             m_sound.Shutdown();
             std::_Exit(0);
         },
@@ -233,9 +242,11 @@ TEST_F(StreamTest, AStallOfTheFeedingThreadLosesNoSound) {
     const std::vector<float> mix = WaveLeftChannel(output, rate);
     const ToneMeasure mixed = MeasureTone(mix, rate);
     const ToneMeasure played = MeasureTone(LeftOf(tone), 44100);
+    const ToneMeasure blipped = MeasureTone(LeftOf(blip), 44100);
     ASSERT_NEAR(played.cycles, 880, 1);
-    EXPECT_NEAR(mixed.cycles, played.cycles, 2) << mixed.audibleSeconds << " s written";
-    EXPECT_NEAR(mixed.audibleSeconds, played.audibleSeconds, 0.05);
+    ASSERT_NEAR(blipped.cycles, 20, 1);
+    EXPECT_NEAR(mixed.cycles, played.cycles + blipped.cycles, 2) << mixed.audibleSeconds << " s written";
+    EXPECT_NEAR(mixed.audibleSeconds, played.audibleSeconds + blipped.audibleSeconds, 0.06);
 }
 
 }  // namespace

@@ -172,8 +172,7 @@ int32 qelSoundOAL::RefillBuffers(int32 count) {
     return count;
 }
 
-// Before the first play, and after the source ran dry, the four buffers are
-// filled; once they are queued the source plays.
+// Before the first play the four buffers are filled and the source plays.
 void qelSoundOAL::StartStream() {
     const uint32 source = m_pStreamSource->source;
     const ALint state = SourceInt(source, AL_SOURCE_STATE);
@@ -198,10 +197,10 @@ void qelSoundOAL::StartStream() {
             break;
         }
     }
-    if (!m_bStreamDraining) return;
+    // At once, so that every step leaves the source playing what is queued.
     if (filled > 0) {
         alSourcePlay(source);
-    } else {
+    } else if (m_bStreamDraining) {
         EndStream();
     }
 }
