@@ -447,8 +447,11 @@ void qelStr::SetBasePathSource(const char* (*source)()) { s_basePathSource = sou
 
 qelStr qelStr::MakeBasePath(const char* name) {
     // On this platform '/' separates folders, whichever separator the caller used.
+    // One separator between the two, whether or not the base path ends with
+    // one ("-basepath DIR" does not, a saved "DIR/" does); an empty base path
+    // leaves the name relative to the working folder.
     qelStr path(s_basePathSource ? s_basePathSource() : "");
-    path += '/';
+    if (path.Length() > 0 && !IsSeparator(path[path.Length() - 1]) && !IsSeparator(name[0])) path += '/';
     path += name;
     path.ReplaceChars("\\", '/');
     return path;

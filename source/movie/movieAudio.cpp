@@ -45,6 +45,16 @@ void qelMovieAudio::Open(int32 channels, int32 sampleRate, int32 sampleFormat) {
     ReserveConversion(CONVERSION_BUFFER_SIZE);
 }
 
+// A quit request while a movie plays ends the process from inside the
+// player, so this may run among the static destructors, after the thread
+// service is gone (the sound's shutdown has stopped the stream thread): the
+// mutex goes back to SDL directly.
+qelMovieAudio::~qelMovieAudio() {
+    if (m_pMutex) SDL_DestroyMutex(m_pMutex);
+    m_pMutex = nullptr;
+    Close();
+}
+
 void qelMovieAudio::Close() {
     if (m_pMutex) g_pThread->DestroyMutex(m_pMutex);
     m_pMutex = nullptr;
@@ -62,7 +72,14 @@ void qelMovieAudio::ReserveConversion(int32 bytes) {
     m_conversionSize = bytes;
 }
 
+bool qelMovieAudio::HasOpenedForm(const AVFrame* frame) const {
+    return frame->ch_layout.nb_channels == m_channels && frame->sample_rate == m_sampleRate &&
+           frame->format == m_sampleFormat;
+}
+
 bool qelMovieAudio::AddFrame(const AVFrame* frame) {
+    // The conversion reads one plane per opened channel.
+    if (!HasOpenedForm(frame)) return false;
     int planeSize = 0;
     const int size = av_samples_get_buffer_size(&planeSize, m_channels, frame->nb_samples,
                                                 static_cast<AVSampleFormat>(m_sampleFormat), 1);

@@ -18,7 +18,7 @@ public:
     static constexpr int32 CONVERSION_BUFFER_SIZE = 192032;
 
     qelMovieAudio() = default;
-    ~qelMovieAudio() { Close(); }
+    ~qelMovieAudio();
     qelMovieAudio(const qelMovieAudio&) = delete;
     qelMovieAudio& operator=(const qelMovieAudio&) = delete;
 
@@ -29,8 +29,11 @@ public:
     void Close();
     bool IsOpen() const { return m_pMutex != nullptr; }
 
+    // True when the frame has the channels, rate and sample format the sound
+    // was opened with; a stream may change them mid-file.
+    bool HasOpenedForm(const AVFrame* frame) const;
     // Counts the frame's duration and appends its samples (stereo for more
-    // than two channels); false when the frame has no samples.
+    // than two channels); false when the frame has no samples or another form.
     bool AddFrame(const AVFrame* frame);
     // Copies the first chunk into `chunk` (4096 bytes, zero past its
     // length) and gives its timestamp; false when the list is empty.

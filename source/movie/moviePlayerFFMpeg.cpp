@@ -35,8 +35,16 @@ constexpr uint32 CLOSE_SETTLE_MS = 500;
 constexpr double WAIT_SLEEP_MARGIN_MS = 3.0;
 constexpr float DEBUG_LINE_TOP = 32.0f;
 constexpr uint32 MOVIE_TEXTURE_ATTRIBUTES = RTA_SHADERRESOURCE | 0x4;
+// The picture buffer and the texture are sized by the file's header, which
+// a broken or hostile file sets to anything: 4096 on a side (64 MiB of RGBA)
+// covers every movie a game ships.
+constexpr int32 MAX_FRAME_SIDE = 4096;
 
 qelMoviePlayerFFMpeg s_moviePlayer;
+
+// The texture of a movie open at the process's exit: releasing it would
+// reach into the rendering interface, which is gone by then.
+qelRHITexture* s_pTextureLeftAtExit = nullptr;
 
 // Handed to the stream thread; valid until its next call.
 uint8 s_audioChunk[MOVIE_AUDIO_CHUNK_SIZE];
@@ -53,6 +61,11 @@ bool IsSkipPress(const qelInputEvent& event) {
 
 qelMoviePlayer* g_pMoviePlayer = &s_moviePlayer;
 
+qelMoviePlayerFFMpeg::~qelMoviePlayerFFMpeg() {
+    s_pTextureLeftAtExit = m_pTexture.Get();
+    if (s_pTextureLeftAtExit) s_pTextureLeftAtExit->AddRef();
+}
+
 void qelMoviePlayerFFMpeg::Play(const char* name) {
     if (TakeSkipBeforeLoad()) return;
     m_currentPacketPts = AV_NOPTS_VALUE;
@@ -65,6 +78,13 @@ void qelMoviePlayerFFMpeg::Play(const char* name) {
         return;
     }
     g_pThread->WaitThread(m_pReaderThread, nullptr);
+    if (m_bSoundChangedForm) {
+        g_pSystem->Warning("qelMoviePlayerFFMpeg::Play: %s: the sound changes its channels, rate or sample format "
+                           "mid-file\n",
+                           m_path.c_str());
+        Close();
+        return;
+    }
 
     g_pTimer->Sleep(READ_SETTLE_MS);
     g_pSound->PlayMusic(m_pAudioContext->sample_rate, m_audio.OutputChannels());
@@ -74,7 +94,8 @@ void qelMoviePlayerFFMpeg::Play(const char* name) {
 
     m_bLoaded = true;
     m_playStartTime = av_gettime();
-    while ((!m_bVideoDone || !m_bAudioDone) && !m_bStop) {
+    // The stream plays its last chunks after the player has handed them out.
+    while ((!m_bVideoDone || !m_bAudioDone || SoundStillPlays()) && !m_bStop) {
         g_pInput->PollInput();
         g_pSocialManager->Update();
         ReadSkipEvents();
@@ -112,6 +133,8 @@ void qelMoviePlayerFFMpeg::ReadSkipEvents() {
     }
 }
 
+bool qelMoviePlayerFFMpeg::SoundStillPlays() const { return !m_bNoSoundStream && g_pSound->IsStreaming(); }
+
 void qelMoviePlayerFFMpeg::RunWithoutSoundStream() {
     const double seconds = static_cast<double>(av_gettime() - m_playStartTime) / 1e6;
     m_audioClock = seconds > 0.0 ? seconds : 1e-6;
@@ -125,15 +148,17 @@ bool qelMoviePlayerFFMpeg::LoadVideo(const char* name) {
     m_bStop = false;
     m_bVideoDone = false;
     m_bAudioDone = false;
+    m_bSoundChangedForm = false;
+    m_bFrameDecoded = false;
     m_videoClock = 0.0;
     m_audioClock = 0.0;
     m_videoTime = 0.0;
     m_audioTime = 0.0;
 
     // Movies are read from disk below the base path, never from the packages.
-    const qelStr path = qelStr::Format("%s/%s", qf_basepath.GetValue(), name);
-    if (avformat_open_input(&m_pFormat, path.c_str(), nullptr, nullptr) < 0) {
-        g_pSystem->Warning("qelMoviePlayerFFMpeg::LoadVideo: Couldn't load %s\n", path.c_str());
+    m_path = qelStr::MakeBasePath(name);
+    if (avformat_open_input(&m_pFormat, m_path.c_str(), nullptr, nullptr) < 0) {
+        g_pSystem->Warning("qelMoviePlayerFFMpeg::LoadVideo: Couldn't load %s\n", m_path.c_str());
         Close();
         return false;
     }
@@ -163,6 +188,13 @@ bool qelMoviePlayerFFMpeg::LoadVideo(const char* name) {
     const AVStream* video = m_pFormat->streams[m_videoStream];
     m_width = video->codecpar->width;
     m_height = video->codecpar->height;
+    if (m_width < 1 || m_height < 1 || m_width > MAX_FRAME_SIDE || m_height > MAX_FRAME_SIDE) {
+        g_pSystem->Warning("qelMoviePlayerFFMpeg::LoadVideo: %s: frame size %i x %i is not between 1 x 1 and %i x %i\n",
+                           m_path.c_str(), m_width, m_height, MAX_FRAME_SIDE, MAX_FRAME_SIDE);
+        m_width = m_height = 0;
+        Close();
+        return false;
+    }
     m_pVideoContext->opaque = this;
     m_pVideoContext->get_buffer2 = GetBuffer;
     m_pPicture = static_cast<uint8*>(av_calloc(static_cast<size_t>(m_width) * m_height * 4, 1));
@@ -227,7 +259,7 @@ int qelMoviePlayerFFMpeg::ReaderThread(void* data) {
 void qelMoviePlayerFFMpeg::ReadAllPackets() {
     AVPacket* packet = av_packet_alloc();
     const bool decodeSound = qelMovieAudio::IsDecodable(m_pAudioContext->sample_fmt);
-    while (!m_bStop && av_read_frame(m_pFormat, packet) >= 0) {
+    while (!m_bStop && !m_bSoundChangedForm && av_read_frame(m_pFormat, packet) >= 0) {
         if (packet->stream_index == m_videoStream) {
             m_pVideoQueue->Append(packet);
             continue;
@@ -244,6 +276,11 @@ void qelMoviePlayerFFMpeg::DecodeAudioPacket(AVPacket* packet) {
     AVFrame* frame = av_frame_alloc();
     if (avcodec_send_packet(m_pAudioContext, packet) == 0 && avcodec_receive_frame(m_pAudioContext, frame) == 0 &&
         frame->nb_samples > 0) {
+        if (!m_audio.HasOpenedForm(frame)) {
+            m_bSoundChangedForm = true;
+            av_frame_free(&frame);
+            return;
+        }
         if (packet->pts != AV_NOPTS_VALUE) {
             m_audioClock = static_cast<double>(packet->pts) * av_q2d(m_pFormat->streams[m_audioStream]->time_base);
         }
@@ -302,13 +339,17 @@ void qelMoviePlayerFFMpeg::DecodeVideoFrame() {
 bool qelMoviePlayerFFMpeg::DecodeNextVideoPacket(AVFrame* frame, bool& gotFrame, bool& catchUp) {
     AVPacket* packet = nullptr;
     const qelPacketQueue::takeResult_t taken = m_pVideoQueue->Take(packet);
-    if (taken == qelPacketQueue::TAKE_END) m_bVideoDone = true;
+    if (taken == qelPacketQueue::TAKE_END) {
+        m_bVideoDone = true;
+        EndWithoutPicture();
+    }
     if (taken != qelPacketQueue::TAKE_PACKET) return false;
 
     m_currentPacketPts = packet->pts;
     gotFrame = avcodec_send_packet(m_pVideoContext, packet) == 0 &&
                avcodec_receive_frame(m_pVideoContext, frame) == 0;
     if (gotFrame) {
+        m_bFrameDecoded = true;
         int64 timestamp = frame->best_effort_timestamp;
         if (packet->dts == AV_NOPTS_VALUE) {
             timestamp = 0;
@@ -322,6 +363,14 @@ bool qelMoviePlayerFFMpeg::DecodeNextVideoPacket(AVFrame* frame, bool& gotFrame,
     }
     av_packet_free(&packet);
     return true;
+}
+
+// The sound waits for the picture to start: a video stream that reaches its
+// end without a single frame would keep it, and start-up, waiting for ever.
+void qelMoviePlayerFFMpeg::EndWithoutPicture() {
+    if (m_bFrameDecoded || m_bStop) return;
+    g_pSystem->Warning("qelMoviePlayerFFMpeg::Play: %s: no video frame could be decoded\n", m_path.c_str());
+    m_bStop = true;
 }
 
 void qelMoviePlayerFFMpeg::TimeFrame(const AVFrame* frame, int64 timestamp, bool& catchUp) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+#include "framework/kstring.h"
 #include "framework/refCount.h"
 #include "movie/movieAudio.h"
 #include "movie/moviePlayer.h"
@@ -25,10 +26,10 @@ class qelRHITexture;
 class qelMoviePlayerFFMpeg : public qelMoviePlayer {
 public:
     qelMoviePlayerFFMpeg() = default;
-    // Frees nothing: a movie still open here is being torn down by the
-    // process's exit from inside Play (a quit request while it plays), when
-    // the sound object may be gone and its stream thread may still read.
-    ~qelMoviePlayerFFMpeg() override = default;
+    // Closes nothing: a movie still open here is being torn down by the
+    // process's exit from inside Play (a quit request while it plays), after
+    // the sound, the renderer and the GL context have shut down.
+    ~qelMoviePlayerFFMpeg() override;
 
     void Play(const char* name) override;
     const uint8* GetAudioChunk(bool& end) override;
@@ -63,8 +64,11 @@ private:
     void TimeFrame(const AVFrame* frame, int64 timestamp, bool& catchUp);
     const AVFrame* AsYUV420(const AVFrame* frame);
     void RunWithoutSoundStream();
+    bool SoundStillPlays() const;
+    void EndWithoutPicture();
     void DrawDeveloperLines(int32 windowWidth, int32 windowHeight);
 
+    qelStr m_path;  // the file, for the warnings that name it
     AVFormatContext* m_pFormat = nullptr;
     AVCodecContext* m_pVideoContext = nullptr;
     AVCodecContext* m_pAudioContext = nullptr;
@@ -83,6 +87,9 @@ private:
     bool m_bVideoDone = false;
     std::atomic<bool> m_bAudioDone{false};
     bool m_bSkipLatch = false;
+    // Set by the reader thread, read once it has ended.
+    bool m_bSoundChangedForm = false;
+    bool m_bFrameDecoded = false;
     qelPacketQueue* m_pVideoQueue = nullptr;
     // Its presence tells the stream thread that a movie is open.
     std::atomic<qelPacketQueue*> m_pAudioQueue{nullptr};

@@ -9,6 +9,7 @@
 #include "assertDumps.h"
 #include "framework/array.h"
 #include "framework/kstring.h"
+#include "support/scopedCvar.h"
 
 namespace {
 
@@ -242,9 +243,24 @@ TEST(Str, PathHelpers) {
     }
 }
 
-TEST(Str, MakeBasePathJoinsWithSlashes) {
-    EXPECT_STREQ(qelStr::MakeBasePath("maps\\e1m1.map").c_str(), "./maps/e1m1.map");
-    EXPECT_STREQ(qelStr::MakeBasePath("gfx/cursor.png").c_str(), "./gfx/cursor.png");
+TEST(Str, MakeBasePathJoinsWithOneSlash) {
+    struct Case {
+        const char* base;
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {".", "maps\\e1m1.map", "./maps/e1m1.map"},
+        {".", "gfx/cursor.png", "./gfx/cursor.png"},
+        // "-basepath DIR" gives no trailing separator, a saved "DIR/" one.
+        {"/run", "music/tone.ogg", "/run/music/tone.ogg"},
+        {"/run/", "music/tone.ogg", "/run/music/tone.ogg"},
+        {"/run", "/music/tone.ogg", "/run/music/tone.ogg"},
+        {"", "music/tone.ogg", "music/tone.ogg"},
+    };
+    for (const Case& c : cases) {
+        ScopedCvar base(qf_basepath, c.base);
+        EXPECT_STREQ(qelStr::MakeBasePath(c.name).c_str(), c.expected) << c.base << " + " << c.name;
+    }
 }
 
 TEST(Str, CompareAndHash) {

@@ -166,4 +166,40 @@ TEST(MovieAudio, SixChannelsAreMixedDownToStereo) {
     EXPECT_EQ(chunks, (FRAMES * SAMPLES * 4 + MOVIE_AUDIO_CHUNK_SIZE - 1) / MOVIE_AUDIO_CHUNK_SIZE);
 }
 
+// A stream that changes its form mid-file (stereo to mono, another rate or
+// sample format) would have its samples read through planes it does not
+// have: such a frame is refused whole, and nothing of it is counted.
+TEST(MovieAudio, AFrameOfAnotherFormIsRefused) {
+    struct Case {
+        const char* what;
+        AVSampleFormat format;
+        int channels;
+        int rate;
+    } cases[] = {
+        {"mono after stereo", AV_SAMPLE_FMT_S16P, 1, RATE},
+        {"six channels after stereo", AV_SAMPLE_FMT_S16P, 6, RATE},
+        {"another rate", AV_SAMPLE_FMT_S16P, 2, 22050},
+        {"float after integer", AV_SAMPLE_FMT_FLTP, 2, RATE},
+    };
+    for (const Case& c : cases) {
+        qelMovieAudio audio;
+        audio.Open(2, RATE, AV_SAMPLE_FMT_S16P);
+        AVFrame* first = MakeFrame(AV_SAMPLE_FMT_S16P, 2, 1152, 0);
+        EXPECT_TRUE(audio.HasOpenedForm(first)) << c.what;
+        EXPECT_TRUE(audio.AddFrame(first)) << c.what;
+        av_frame_free(&first);
+        AVFrame* changed = MakeFrame(c.format, c.channels, 1152, 1152);
+        changed->sample_rate = c.rate;
+        EXPECT_FALSE(audio.HasOpenedForm(changed)) << c.what;
+        EXPECT_FALSE(audio.AddFrame(changed)) << c.what;
+        av_frame_free(&changed);
+        EXPECT_DOUBLE_EQ(audio.DecodedDuration(), 1152 / double(RATE)) << c.what;
+        std::vector<uint8> chunk(MOVIE_AUDIO_CHUNK_SIZE);
+        double timestamp = 0.0;
+        int chunks = 0;
+        while (audio.TakeChunk(chunk.data(), timestamp)) chunks++;
+        EXPECT_EQ(chunks, 2) << c.what << ": the first frame's 4608 bytes alone";
+    }
+}
+
 }  // namespace

@@ -23,7 +23,9 @@
 #include "renderer/rendererGL.h"
 #include "renderer/renderResources.h"
 #include "renderer/statsLine.h"
+#include "support/hostileMovies.h"
 #include "support/scopedCvar.h"
+#include "support/waveOutput.h"
 #include "system/al/soundOAL.h"
 #include "system/input.h"
 
@@ -172,42 +174,13 @@ TEST_P(MoviePlayerGL, PlaysLetterboxedWithItsSoundUntilTheMovieEnds) {
     EXPECT_FLOAT_EQ(g_statsLineY, 32.0f + 2 * STATS_LINE_STEP);
 }
 
-// The 32-bit float stereo data chunk's left channel: sign changes per second
-// over the audible stretch, and its length in seconds.
-void MeasureWaveTone(const std::string& path, double& crossingsPerSecond, double& seconds) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
-    std::vector<float> left;
-    for (size_t at = 12; at + 8 <= file.size();) {
-        uint32_t size = 0;
-        std::memcpy(&size, &file[at + 4], 4);
-        if (std::memcmp(&file[at], "data", 4) == 0) {
-            for (size_t frame = at + 8; frame + 8 <= std::min(file.size(), at + 8 + size_t(size)); frame += 8) {
-                float sample = 0.0f;
-                std::memcpy(&sample, &file[frame], 4);
-                left.push_back(sample);
-            }
-            break;
-        }
-        at += 8 + size;
-    }
-    size_t first = 0, last = left.size();
-    while (first < left.size() && std::fabs(left[first]) < 0.01f) first++;
-    while (last > first && std::fabs(left[last - 1]) < 0.01f) last--;
-    int crossings = 0;
-    for (size_t i = first + 1; i < last; i++) crossings += (left[i - 1] < 0.0f) != (left[i] < 0.0f);
-    seconds = double(last - first) / 44100.0;
-    crossingsPerSecond = seconds > 0.0 ? crossings / seconds : 0.0;
-}
-
-TEST_P(MoviePlayerGL, TheMoviesSoundReachesTheWaveOutput) {
+// The whole tone reaches the output: as many cycles as FFmpeg decodes from
+// the file itself, and as many audible seconds. A stall of the stream on a
+// busy machine may leave a gap in the written mix, which loses no cycle.
+TEST_P(MoviePlayerGL, TheMoviesWholeSoundReachesTheWaveOutput) {
     const char* parentConfig = getenv(WAVE_CONFIG_VARIABLE);
-    const std::string output = m_baseDir.Path().string() + "/mix.wav";
-    if (!parentConfig) {
-        const std::string config =
-            m_baseDir.Write("alsoft.conf", "[general]\ndrivers = wave\n[wave]\nfile = " + output + "\n");
-        setenv(WAVE_CONFIG_VARIABLE, config.c_str(), 1);
-    }
+    const std::string output = m_baseDir.File("mix.wav");
+    if (!parentConfig) setenv(WAVE_CONFIG_VARIABLE, WriteWaveConfig(m_baseDir, output).c_str(), 1);
     MakeRedMovie("red.avi", 2.0);
     EXPECT_EXIT(
         {
@@ -219,14 +192,16 @@ TEST_P(MoviePlayerGL, TheMoviesSoundReachesTheWaveOutput) {
         testing::ExitedWithCode(0), "");
     unsetenv(WAVE_CONFIG_VARIABLE);
 
-    double crossingsPerSecond = 0.0, seconds = 0.0;
-    MeasureWaveTone(output, crossingsPerSecond, seconds);
-    // The mix is written in real time and the movie ends with its video,
-    // which catches up with the sound clock: on a busy machine the written
-    // tone can be shorter than the movie, never longer.
-    EXPECT_GT(seconds, 0.3);
-    EXPECT_LT(seconds, 2.2);
-    EXPECT_NEAR(crossingsPerSecond, 880.0, 20.0);
+    MakeMovie("reference.wav", "-i " + m_baseDir.File("movies/red.avi") + " -vn -c:a pcm_f32le");
+    int rate = 0, referenceRate = 0;
+    const std::vector<float> mix = WaveLeftChannel(output, rate);
+    const std::vector<float> decoded = WaveLeftChannel(m_baseDir.File("movies/reference.wav"), referenceRate);
+    const ToneMeasure mixed = MeasureTone(mix, rate);
+    const ToneMeasure reference = MeasureTone(decoded, referenceRate);
+    ASSERT_NEAR(reference.cycles, 880, 10) << "the file holds two seconds of 440 Hz";
+    EXPECT_NEAR(mixed.cycles, reference.cycles, 2) << mixed.audibleSeconds << " s written";
+    EXPECT_NEAR(mixed.audibleSeconds, reference.audibleSeconds, 0.03);
+    EXPECT_NEAR(mixed.Frequency(), 440.0, 10.0);
 }
 
 TEST_P(MoviePlayerGL, OtherPixelFormatsAreConvertedFirstAndDeveloperZeroDrawsNoLines) {
@@ -277,6 +252,37 @@ TEST_P(MoviePlayerGL, LoadFailuresWarnAndShowNothing) {
         EXPECT_FALSE(m_sound.IsStreaming()) << c.name;
         EXPECT_FALSE(m_player.IsLoaded());
     }
+}
+
+// Movies that would allocate gigabytes, crash or wait for ever end with a
+// warning naming the file, and Play returns. A skip press far into the
+// script ends a movie that hangs, so such a fault fails the test instead of
+// stalling the run.
+TEST_P(MoviePlayerGL, HostileMoviesEndWithAWarningNamingTheFile) {
+    constexpr int SAFETY_SKIP_POLL = 5000;
+    ASSERT_TRUE(MakeHostileMovies(m_baseDir.Path() / "movies"));
+    for (const HostileMovie& movie : HostileMovies()) {
+        m_capture.messages.clear();
+        m_input.polls = 0;
+        m_input.script.clear();
+        m_input.At(SAFETY_SKIP_POLL, IEV_KEYDOWN, KEY_ESCAPE);
+        m_input.At(SAFETY_SKIP_POLL + 1, IEV_KEYUP, KEY_ESCAPE);
+        m_player.Play(("movies/" + movie.name).c_str());
+        const std::string path = m_baseDir.File("movies/" + movie.name);
+        EXPECT_EQ(m_capture.Warnings(), std::vector<std::string>{movie.warningBefore + path + movie.warningAfter});
+        EXPECT_LT(m_input.polls, SAFETY_SKIP_POLL) << movie.name << ": the movie ended by itself";
+        EXPECT_EQ(m_input.polls > 0, movie.reachesThePlayingLoop) << movie.name;
+        EXPECT_FALSE(m_player.IsLoaded()) << movie.name;
+        EXPECT_FALSE(m_sound.IsStreaming()) << movie.name;
+    }
+    // A good movie still plays after them.
+    MakeRedMovie("red.avi", 1.0);
+    m_capture.messages.clear();
+    m_capture.captureAt = 12;
+    m_player.Play("movies/red.avi");
+    EXPECT_TRUE(m_capture.Warnings().empty()) << m_capture.All();
+    ASSERT_FALSE(m_capture.pixels.empty());
+    EXPECT_EQ(m_capture.At(640, 360), MOVIE_RED);
 }
 
 TEST_P(MoviePlayerGL, PackedPcmSoundIsNeverDecodedAndTheMovieEndsByItself) {

@@ -124,7 +124,7 @@ TEST_P(SpriteDeathTest, ARectangleReachingBeyondTheNumberRangeIsTheParsersError)
     };
     for (const auto& c : cases) {
         const std::string text = std::string("texture \"textures/smoke.png\"\n") + c.frame + "\n";
-        WriteText("sprites/huge_sprite.txt", text.c_str());
+        m_baseDir.Write("sprites/huge_sprite.txt", text);
         EXPECT_EXIT(qelSprite::Get("sprites/huge"), testing::ExitedWithCode(1),
                     std::string("huge_sprite\\.txt : ") + c.message)
             << c.frame;

@@ -114,6 +114,25 @@ TEST_F(MusicTest, TestMusicPlaysAFileBelowTheBasePath) {
     EXPECT_NEAR(crossingsPerSecond, 880.0, 40.0);
 }
 
+// "-basepath DIR" (the way the game is started) leaves no separator at the
+// end of the base path; a name with or without a leading one still joins it.
+TEST_F(MusicTest, NamesJoinABasePathWithoutTrailingSeparator) {
+    std::filesystem::create_directories(m_dir.Path() / "music");
+    MakeTrack("music/tone.ogg", 1.0);
+    ScopedCvar basePath(qf_basepath, m_dir.Path().string().c_str());
+    qelMusic* previous = g_pMusic;
+    g_pMusic = &m_music;
+    RecordingSystem messages;
+    Start();
+    for (const char* name : {"music/tone.ogg", "/music/tone.ogg"}) {
+        Cmd_ExecuteString(qelStr::Format("testmusic %s", name), 0);
+        EXPECT_TRUE(m_music.IsPlaying()) << name;
+        m_music.Stop();
+    }
+    g_pMusic = previous;
+    EXPECT_TRUE(messages.Warnings().empty()) << messages.All();
+}
+
 TEST_F(MusicTest, TestMusicWantsExactlyOneName) {
     RecordingSystem messages;
     Start();

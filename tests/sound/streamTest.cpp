@@ -2,10 +2,15 @@
 // chunks; the stream thread queues them four buffers deep on the first
 // source until the player reports the end, or until StopMusic.
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "movie/moviePlayer.h"
 #include "soundFixture.h"
+#include "support/waveOutput.h"
 
 namespace {
 
@@ -150,6 +155,98 @@ TEST_F(StreamTest, AStreamAfterAStoppedOneKeepsPace) {
             << "round " << round << " after " << elapsedMs << " ms";
         EXPECT_GT(player.handed, 4) << "round " << round << ": the stream played on";
     }
+}
+
+// Hands out one continuous tone chunk by chunk; the calls for the chosen
+// chunks sleep first, which stalls the stream thread that makes them.
+class StallingTonePlayer : public qelMoviePlayer {
+public:
+    StallingTonePlayer(const std::vector<uint8_t>& pcm, std::vector<int> stallAt)
+        : m_pcm(pcm), m_stallAt(std::move(stallAt)) {}
+
+    const uint8* GetAudioChunk(bool& end) override {
+        const size_t at = size_t(m_handed) * MOVIE_AUDIO_CHUNK_SIZE;
+        end = at >= m_pcm.size();
+        if (end) return nullptr;
+        if (std::find(m_stallAt.begin(), m_stallAt.end(), m_handed) != m_stallAt.end()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(STALL_MS));
+        }
+        const size_t length = std::min<size_t>(MOVIE_AUDIO_CHUNK_SIZE, m_pcm.size() - at);
+        std::memset(m_chunk, 0, sizeof(m_chunk));
+        std::memcpy(m_chunk, &m_pcm[at], length);
+        m_handed++;
+        return m_chunk;
+    }
+
+    // Four buffers of 4096 bytes last 93 ms at 44100 Hz stereo: the source
+    // runs dry during each stall and stops.
+    static constexpr int STALL_MS = 400;
+
+private:
+    const std::vector<uint8_t>& m_pcm;
+    std::vector<int> m_stallAt;
+    int m_handed = 0;
+    uint8 m_chunk[MOVIE_AUDIO_CHUNK_SIZE] = {};
+};
+
+// The left channel of 16-bit stereo samples, in -1..1.
+std::vector<float> LeftOf(const std::vector<uint8_t>& pcm) {
+    std::vector<float> left;
+    for (size_t at = 0; at + 4 <= pcm.size(); at += 4) {
+        int16_t sample = 0;
+        std::memcpy(&sample, &pcm[at], 2);
+        left.push_back(sample / 32768.0f);
+    }
+    return left;
+}
+
+// A stream whose feeding thread stalls longer than its buffers last plays on
+// afterwards, and its last buffers play out before it ends, however short
+// the sound: every cycle of both tones reaches OpenAL's wave writer (it runs
+// in a child, as OpenAL reads its configuration once per process).
+TEST_F(StreamTest, AStallOfTheFeedingThreadLosesNoSound) {
+    constexpr const char* CONFIG_VARIABLE = "QEL_TEST_STREAM_WAVE_CONFIG";
+    const char* parentConfig = getenv(CONFIG_VARIABLE);
+    const std::string output = m_dir.File("mix.wav");
+    if (!parentConfig) setenv(CONFIG_VARIABLE, WriteWaveConfig(m_dir, output).c_str(), 1);
+    const WavFormat stereo = {44100, 2, 16};
+    const std::vector<uint8_t> tone = WavTonePCM(stereo, 440.0, 2.0, 0.5);
+    // Two chunks: fewer than the four buffers of the stream.
+    const std::vector<uint8_t> blip = WavTonePCM(stereo, 440.0, 2048 / 44100.0, 0.5);
+    struct Stream {
+        const std::vector<uint8_t>& pcm;
+        std::vector<int> stallAt;
+    } const streams[] = {{tone, {20, 50}}, {blip, {}}};
+    EXPECT_EXIT(
+        {
+            unsetenv("ALSOFT_DRIVERS");
+            setenv("ALSOFT_CONF", getenv(CONFIG_VARIABLE), 1);
+            Start();
+            for (const Stream& stream : streams) {
+                StallingTonePlayer player(stream.pcm, stream.stallAt);
+                ScopedMoviePlayer scoped(&player);
+                m_sound.PlayMusic(44100, 2);
+                // The stream ends by itself once the tone has played (2.8 s).
+                for (int i = 0; i < 3000 && m_sound.IsStreaming(); i++) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                m_sound.StopMusic();
+            }
+            m_sound.Shutdown();
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    unsetenv(CONFIG_VARIABLE);
+
+    int rate = 0;
+    const std::vector<float> mix = WaveLeftChannel(output, rate);
+    const ToneMeasure mixed = MeasureTone(mix, rate);
+    const ToneMeasure played = MeasureTone(LeftOf(tone), 44100);
+    const ToneMeasure blipped = MeasureTone(LeftOf(blip), 44100);
+    ASSERT_NEAR(played.cycles, 880, 1);
+    ASSERT_NEAR(blipped.cycles, 20, 1);
+    EXPECT_NEAR(mixed.cycles, played.cycles + blipped.cycles, 2) << mixed.audibleSeconds << " s written";
+    EXPECT_NEAR(mixed.audibleSeconds, played.audibleSeconds + blipped.audibleSeconds, 0.06);
 }
 
 }  // namespace

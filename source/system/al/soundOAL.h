@@ -119,7 +119,9 @@ private:
     static int StreamThread(void* data);
     bool FeedStream();
     void RefillProcessed(int32 processed);
+    int32 RefillBuffers(int32 count);
     void StartStream();
+    void EndStreamOnceDrained();
     void EndStream();
     bool FillStreamBuffer(uint32 buffer, bool& end);
 
@@ -143,6 +145,8 @@ private:
     SDL_Thread* m_pStreamThread = nullptr;
     SDL_mutex* m_pStreamMutex = nullptr;
     bool m_bStreamStop = false;
+    // The player has handed out its last chunk; the queued ones still play.
+    bool m_bStreamDraining = false;
     int32 m_streamFormat = 0;
     int32 m_streamRate = 0;
     uint32 m_streamBuffers[STREAM_BUFFERS] = {};

@@ -52,6 +52,7 @@ void qelSoundOAL::PlayMusic(int32 sampleRate, int32 channels) {
     alSource3f(record.source, AL_POSITION, 0.0f, 0.0f, 0.0f);
 
     m_bStreamStop = false;
+    m_bStreamDraining = false;
     m_pStreamSource = &record;
     m_pStreamThread = g_pThread->CreateThread("qthread_movie_audio", this, StreamThread);
     if (!m_pStreamThread) {
@@ -110,33 +111,68 @@ bool qelSoundOAL::FeedStream() {
         return false;
     }
     if (m_pStreamSource->inUse) {
-        const ALint processed = SourceInt(m_pStreamSource->source, AL_BUFFERS_PROCESSED);
-        if (processed > 0) {
-            RefillProcessed(processed);
+        if (m_bStreamDraining) {
+            EndStreamOnceDrained();
         } else {
-            StartStream();
+            const ALint processed = SourceInt(m_pStreamSource->source, AL_BUFFERS_PROCESSED);
+            if (processed > 0) {
+                RefillProcessed(processed);
+            } else {
+                StartStream();
+            }
         }
     }
     g_pThread->Unlock(m_pStreamMutex);
     return true;
 }
 
+// Every step leaves the source playing whatever is queued on it, so a source
+// found stopped has played all its buffers. It stops when its feeder stalls
+// longer than the four buffers last, and a stopped source counts every
+// buffer queued on it as processed: without a new start the stream would be
+// refilled and unqueued for ever without a sound. The buffers played before
+// it stopped are refilled too, and it plays on from the fresh ones.
 void qelSoundOAL::RefillProcessed(int32 processed) {
     const uint32 source = m_pStreamSource->source;
-    for (int32 i = 0; i < processed; i++) {
+    int32 fresh = RefillBuffers(processed);
+    if (!m_pStreamSource || SourceInt(source, AL_SOURCE_STATE) != AL_STOPPED) return;
+    if (!m_bStreamDraining) fresh += RefillBuffers(SourceInt(source, AL_BUFFERS_QUEUED) - fresh);
+    if (!m_pStreamSource) return;
+    // Played buffers left ahead of the fresh ones when the sound ended on the way.
+    for (ALint played = SourceInt(source, AL_BUFFERS_QUEUED) - fresh; played > 0; played--) {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(source, 1, &buffer);
+    }
+    if (fresh > 0) {
+        alSourcePlay(source);
+    } else {
+        EndStream();
+    }
+}
+
+// Takes `count` played buffers off the head of the queue and queues them
+// again with the next chunks; gives how many were queued. When the player
+// has no chunk the stream ends at once, at its end the stream drains.
+int32 qelSoundOAL::RefillBuffers(int32 count) {
+    const uint32 source = m_pStreamSource->source;
+    for (int32 i = 0; i < count; i++) {
         ALuint buffer = 0;
         alSourceUnqueueBuffers(source, 1, &buffer);
         bool end = false;
         if (!FillStreamBuffer(buffer, end)) {
-            EndStream();
-            return;
+            if (end) {
+                m_bStreamDraining = true;
+            } else {
+                EndStream();
+            }
+            return i;
         }
         alSourceQueueBuffers(source, 1, &buffer);
     }
+    return count;
 }
 
-// Before the first play, and after the source ran dry, the four buffers are
-// filled; once they are queued the source plays.
+// Before the first play the four buffers are filled and the source plays.
 void qelSoundOAL::StartStream() {
     const uint32 source = m_pStreamSource->source;
     const ALint state = SourceInt(source, AL_SOURCE_STATE);
@@ -149,15 +185,32 @@ void qelSoundOAL::StartStream() {
         return;
     }
     if (state != AL_STOPPED && state != AL_INITIAL) return;
+    int32 filled = 0;
     for (uint32 buffer : m_streamBuffers) {
         bool end = false;
         if (FillStreamBuffer(buffer, end)) {
             alSourceQueueBuffers(source, 1, &buffer);
+            filled++;
         } else if (end) {
-            EndStream();
-            return;
+            // Sound shorter than the four buffers still plays.
+            m_bStreamDraining = true;
+            break;
         }
     }
+    // At once, so that every step leaves the source playing what is queued.
+    if (filled > 0) {
+        alSourcePlay(source);
+    } else if (m_bStreamDraining) {
+        EndStream();
+    }
+}
+
+// The player has no more sound: what is queued plays to its end before the
+// record is freed, so the movie's last chunks are heard.
+void qelSoundOAL::EndStreamOnceDrained() {
+    const uint32 source = m_pStreamSource->source;
+    if (SourceInt(source, AL_SOURCE_STATE) == AL_PLAYING) return;
+    EndStream();
 }
 
 bool qelSoundOAL::FillStreamBuffer(uint32 buffer, bool& end) {

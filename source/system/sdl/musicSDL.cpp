@@ -59,9 +59,7 @@ void qelMusicSDL::ReleaseSource() {
 int32 qelMusicSDL::Play(const qelStr& name, bool loop) {
     if (!m_bInitialized) return -1;
     if (m_bPlaying) Stop();
-    // The base path keeps its trailing separator: the name follows it directly.
-    qelStr path(qf_basepath.GetValue());
-    path += name;
+    const qelStr path = qelStr::MakeBasePath(name.c_str());
     ReleaseSource();
     m_pStream = qelStdioStream_FromFile(path.c_str());
     return LoadAndStart(loop);
