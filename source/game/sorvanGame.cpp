@@ -7,6 +7,7 @@
 #include "core/pakFile.h"
 #include "game/actorFactory.h"
 #include "game/actorFx.h"
+#include "game/animation/animManager.h"
 #include "game/soundShader.h"
 #include "math/matrix.h"
 #include "renderer/render.h"
@@ -53,6 +54,7 @@ void TimedStep(const char* label, void (*step)()) {
 
 void qelSorvanGame::Start() {
     TimedStep("qelRender::Init()", qelRender::Init);
+    TimedStep("qelGame::cAnimManager->Init()", qelAnimManager::Init);
     g_pActorFxManager->LoadAll();
     g_pSoundShaderManager->Init();
     JobTask_Init();
@@ -62,6 +64,7 @@ void qelSorvanGame::Stop() {
     JobTask_WaitAndFree();
     g_pSystem->WriteConfig(CONFIG_FILE);
     g_pSoundShaderManager->Shutdown();
+    qelAnimManager::Shutdown();
 }
 
 // The tasks queued during a tick run while the frame is drawn.
