@@ -190,4 +190,28 @@ TEST_P(AnimDamageTest, IsRefusedAndLeavesTheBlockEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(Table, AnimDamageTest, testing::ValuesIn(DAMAGE_CASES));
 
+// Few bytes can announce many nodes over many frames when no node has a
+// track: 2048 nodes over 4096 frames would expand to 8 million keys from a
+// file of 90 KB; the limit (2^22 keys) counts over the whole file.
+TEST(AnimFile, AFileThatWouldExpandBeyondItsKeyLimitIsRefused) {
+    const auto file = [](int32_t animations, int32_t nodes, int32_t frames) {
+        AnimBytes f;
+        f.I32(1).I32(animations);
+        for (int32_t a = 0; a < animations; a++) {
+            f.Header(a, frames, nodes, nodes, 0, 0, 0);
+            for (int32_t n = 0; n < nodes; n++) f.I16(-1).I16(-1);
+            for (int32_t n = 0; n < nodes; n++) f.Floats({0, 0, 0, 0, 0, 0, 1});
+            for (int32_t i = 0; i < frames; i++) f.F(0.0f);
+        }
+        return f.bytes;
+    };
+    animBlock_s block;
+    std::string why;
+    EXPECT_FALSE(Parse(file(1, 2048, 4096), block, &why));
+    EXPECT_NE(why.find("keys"), std::string::npos) << why;
+    EXPECT_FALSE(Parse(file(2, 2048, 1025), block));
+    EXPECT_EQ(block.anims.Length(), 0u);
+    EXPECT_TRUE(Parse(file(2, 64, 64), block));
+}
+
 }  // namespace

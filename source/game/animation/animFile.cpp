@@ -21,6 +21,10 @@ constexpr uint64 TRANSLATION_BYTES = 12;
 constexpr uint64 ROTATION_BYTES = 16;
 constexpr uint64 ACTION_BYTES = 50;
 constexpr int16 NO_TRACK = -1;
+// Playback needs every node's key in every frame, so a file expands to K x F
+// keys per animation, far more than it holds when few nodes have tracks. A
+// file may expand to at most this many keys (128 nodes over 32768 frames).
+constexpr uint64 MAX_EXPANDED_KEYS = uint64(1) << 22;
 
 // Little-endian values at offsets of a block whose extent was checked
 // before: the reads themselves stay inside it in any case.
@@ -171,7 +175,7 @@ void ReadActions(qelAnimBytes& bytes, anim_s& anim) {
     }
 }
 
-bool ReadAnim(qelAnimBytes& bytes, anim_s& anim, qelStr& error) {
+bool ReadAnim(qelAnimBytes& bytes, anim_s& anim, uint64& keys, qelStr& error) {
     if (bytes.Left() < ANIM_HEADER_BYTES) {
         error = "the file ends inside an animation's header";
         return false;
@@ -191,6 +195,12 @@ bool ReadAnim(qelAnimBytes& bytes, anim_s& anim, qelStr& error) {
     anim.frameRate = bytes.Float();
     anim.loopFrame = bytes.S16();
     if (!CheckCounts(bytes, c, error)) return false;
+    keys += static_cast<uint64>(c.nodes) * static_cast<uint64>(c.frames);
+    if (keys > MAX_EXPANDED_KEYS) {
+        error = qelStr::Format("the animations expand to more than %llu keys",
+                               static_cast<unsigned long long>(MAX_EXPANDED_KEYS));
+        return false;
+    }
     anim.numFrames = static_cast<uint32>(c.frames);
     anim.numTrackEntries = static_cast<uint32>(c.entries);
     anim.numNodes = static_cast<uint32>(c.nodes);
@@ -220,6 +230,8 @@ bool ReadAnim(qelAnimBytes& bytes, anim_s& anim, qelStr& error) {
 }  // namespace
 
 bool qelAnimManager::ParseAnimFile(animBlock_s* block, const uint8* data, uint64 length, qelStr& error) {
+    block->anims.Empty();
+    block->ids.Empty();
     qelAnimBytes bytes(data, length);
     if (length < FILE_HEADER_BYTES) {
         error = "the file ends inside its header";
@@ -234,10 +246,11 @@ bool qelAnimManager::ParseAnimFile(animBlock_s* block, const uint8* data, uint64
     }
     SetLength(block->anims, static_cast<uint32>(count));
     SetLength(block->ids, static_cast<uint32>(count));
+    uint64 keys = 0;
     for (uint32 i = 0; i < static_cast<uint32>(count); i++) {
         anim_s& anim = block->anims[i];
         anim.index = static_cast<int32>(i);
-        if (!ReadAnim(bytes, anim, error)) {
+        if (!ReadAnim(bytes, anim, keys, error)) {
             error = qelStr::Format("animation %u: %s", i, error.c_str());
             block->anims.Empty();
             block->ids.Empty();
