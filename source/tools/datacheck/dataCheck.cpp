@@ -1,7 +1,8 @@
 // Checks the packed game data at build time: every text file of the package
 // goes through the preprocessor, and the actor definitions, flag sets and
-// actor effects and the sound shaders load through their own readers. A diagnostic, a parser error
-// or a warning fails the build instead of the player's start-up.
+// actor effects, the sound shaders, the cinemas and the animation files load
+// through their own readers. A diagnostic, a parser error or a warning fails
+// the build instead of the player's start-up.
 //
 //   qeldatacheck <package>
 
@@ -15,6 +16,8 @@
 #include "core/parser.h"
 #include "game/actorFactory.h"
 #include "game/actorFx.h"
+#include "game/animation/animManager.h"
+#include "game/cinema/cinemaPlayerLocal.h"
 #include "game/soundShader.h"
 #include "system/system.h"
 
@@ -87,6 +90,27 @@ void CheckSoundShaders(const qelArray<qelStr>& files, qelCheckSystem& system) {
     system.m_bCountDeveloperWarnings = false;
 }
 
+// Cinemas parse as the cinema player parses them: a syntax error ends the
+// check through the parser's fatal error.
+void CheckCinemas(const qelArray<qelStr>& files, qelCheckSystem& system) {
+    qelCinemaPlayerLocal player;
+    for (const qelStr& name : files) {
+        if (name.IndexOf("cinemas/") != 0) continue;
+        if (!player.ParseCinema(name.c_str())) system.Warning("%s: the cinema cannot be read\n", name.c_str());
+    }
+}
+
+// The game loads every entry under "anims/" at start: each must be an
+// animation file it can read (a stray description there would be one that
+// warns on every start).
+void CheckAnimations(const qelArray<qelStr>& files, qelCheckSystem& system) {
+    for (const qelStr& name : files) {
+        if (name.IndexOf(qelAnimManager::FOLDER) != 0 && !name.Contains(".anim")) continue;
+        if (!qelAnimManager::Load(name.c_str())) system.Warning("%s: not an animation file the game reads\n", name.c_str());
+    }
+    qelAnimManager::Shutdown();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,6 +132,8 @@ int main(int argc, char** argv) {
     g_pActorFactory->LoadDefinitions();
     g_pActorFxManager->LoadAll();
     CheckSoundShaders(files, system);
+    CheckCinemas(files, system);
+    CheckAnimations(files, system);
     g_pPakFile->Shutdown();
     return system.m_warnings == 0 ? 0 : 1;
 }
