@@ -152,6 +152,15 @@ TEST_F(FigureTest, AnimationsAndMeshAgreeOnTwentyNodes) {
     }
     EXPECT_GE(withActions, 1);
     EXPECT_GE(withRootMotion, 2);
+    // Keys of assets/anims/figure.anim.txt: the walk's stride and the attack's action.
+    const anim_s& walk = block->anims[1];
+    EXPECT_EQ(walk.id, 1);
+    EXPECT_EQ(walk.frames[0][walk.numFrames - 1].translation.y, 64.0f);
+    EXPECT_EQ(walk.frames[0][6].translation.z, 41.0f);
+    const anim_s& attack = block->anims[3];
+    ASSERT_EQ(attack.actions.Length(), 1u);
+    EXPECT_EQ(attack.actions[0].frame, 10);
+    EXPECT_EQ(attack.actions[0].type, 11);
     EXPECT_TRUE(m_messages.Warnings().empty());
 }
 #endif

@@ -139,6 +139,28 @@ TEST_F(CinemaFileTest, ParsingStartsFromTheDefaultsAndAMissingFileChangesNothing
     EXPECT_EQ(d.fades.Length(), 0u);
 }
 
+#ifdef QEL_GAME_PACKAGE
+// The demo level's cinema as the build packs it.
+TEST_F(CinemaFileTest, TheDemoCinemaIsAShortSkippableOneForTheDemoLevel) {
+    g_pPakFile->Init();
+    g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+    ASSERT_TRUE(m_player.ParseCinema("cinemas/demo.txt"));
+    g_pPakFile->Shutdown();
+    const qelCinemaDescription& d = m_player.Description();
+    EXPECT_TRUE(d.bSkippable);
+    EXPECT_STREQ(d.desiredLevel.c_str(), "levels/demo.map");
+    ASSERT_EQ(d.paths.Length(), 2u);
+    EXPECT_GE(d.paths[0].cameraPoints.Length(), 2u);
+    EXPECT_GE(d.paths[1].cameraPoints.Length(), 2u);
+    ASSERT_GE(d.fades.Length(), 2u);
+    EXPECT_EQ(d.fades[0].a, 1.0f) << "in from black";
+    EXPECT_EQ(d.fades[d.fades.Length() - 1].a, 1.0f) << "out to black";
+    ASSERT_EQ(d.events.Length(), 1u);
+    EXPECT_EQ(d.events[0].kind, 0);
+    EXPECT_EQ(d.events[0].tid, 12) << "the crate";
+}
+#endif
+
 struct FatalCase {
     const char* text;
     const char* message;
