@@ -8,6 +8,7 @@
 #include "game/actorFactory.h"
 #include "game/actorFx.h"
 #include "game/renderGameLocal.h"
+#include "game/animation/animManager.h"
 #include "game/soundShader.h"
 #include "math/matrix.h"
 #include "renderer/render.h"
@@ -56,6 +57,7 @@ void TimedStep(const char* label, void (*step)()) {
 
 void qelSorvanGame::Start() {
     TimedStep("qelRender::Init()", qelRender::Init);
+    TimedStep("qelGame::cAnimManager->Init()", qelAnimManager::Init);
     g_pActorFxManager->LoadAll();
     g_pSoundShaderManager->Init();
     JobTask_Init();
@@ -66,6 +68,7 @@ void qelSorvanGame::Stop() {
     g_pSystem->WriteConfig(CONFIG_FILE);
     g_pSoundShaderManager->Shutdown();
     g_pScriptManager->Shutdown();
+    qelAnimManager::Shutdown();
 }
 
 // The tasks queued during a tick run while the frame is drawn.

@@ -215,22 +215,6 @@ TEST_P(FontGL, TheConsoleFontOfTheGamePackageDrawsUprightMonospacedGlyphs) {
 }
 #endif
 
-namespace {
-
-// Prints a fatal error before ending, as the game's system object does.
-class PrintingErrors : public RecordingSystem {
-public:
-    [[noreturn]] void Error(const char* format, ...) override {
-        va_list args;
-        va_start(args, format);
-        std::vfprintf(stderr, format, args);
-        va_end(args);
-        std::_Exit(1);
-    }
-};
-
-}  // namespace
-
 TEST(FontDeathTest, AMapCharCodeOutsideTheTableIsReportedWithTheFile) {
     EXPECT_EXIT(
         {

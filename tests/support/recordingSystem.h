@@ -88,3 +88,16 @@ private:
 inline bool SameColor(const qelColor4b& a, const qelColor4b& b) {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
+
+// Prints a fatal error before ending, as the game's system object does, so
+// that death tests can match the message.
+class PrintingErrors : public RecordingSystem {
+public:
+    [[noreturn]] void Error(const char* format, ...) override {
+        va_list args;
+        va_start(args, format);
+        std::vfprintf(stderr, format, args);
+        va_end(args);
+        std::_Exit(1);
+    }
+};

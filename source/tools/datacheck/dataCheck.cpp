@@ -1,9 +1,9 @@
 // Checks the packed game data at build time: every text file of the package
 // goes through the preprocessor, and the actor definitions, flag sets and
-// actor effects, the sound shaders and the level maps load through their own
-// readers, and the core scripts build with the game's own script manager. A
-// diagnostic, a parser error, a compiler message or a warning fails the build
-// instead of the player's start-up.
+// actor effects, the sound shaders, the level maps, the cinemas and the
+// animation files load through their own readers, and the core scripts build
+// with the game's own script manager. A diagnostic, a parser error, a compiler
+// message or a warning fails the build instead of the player's start-up.
 //
 //   qeldatacheck <package>
 
@@ -19,6 +19,8 @@
 #include "game/actorFactory.h"
 #include "game/actorFx.h"
 #include "game/levelData/mapReader.h"
+#include "game/animation/animManager.h"
+#include "game/cinema/cinemaPlayerLocal.h"
 #include "game/soundShader.h"
 #include "script/scriptManager.h"
 #include "system/system.h"
@@ -102,6 +104,27 @@ void CheckMaps(const qelArray<qelStr>& files, qelCheckSystem& system) {
     }
 }
 
+// Cinemas parse as the cinema player parses them: a syntax error ends the
+// check through the parser's fatal error.
+void CheckCinemas(const qelArray<qelStr>& files, qelCheckSystem& system) {
+    qelCinemaPlayerLocal player;
+    for (const qelStr& name : files) {
+        if (name.IndexOf("cinemas/") != 0) continue;
+        if (!player.ParseCinema(name.c_str())) system.Warning("%s: the cinema cannot be read\n", name.c_str());
+    }
+}
+
+// The game loads every entry under "anims/" at start: each must be an
+// animation file it can read (a stray description there would be one that
+// warns on every start).
+void CheckAnimations(const qelArray<qelStr>& files, qelCheckSystem& system) {
+    for (const qelStr& name : files) {
+        if (name.IndexOf(qelAnimManager::FOLDER) != 0 && !name.Contains(".anim")) continue;
+        if (!qelAnimManager::Load(name.c_str())) system.Warning("%s: not an animation file the game reads\n", name.c_str());
+    }
+    qelAnimManager::Shutdown();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,6 +148,8 @@ int main(int argc, char** argv) {
     CheckSoundShaders(files, system);
     CheckScripts();
     CheckMaps(files, system);
+    CheckCinemas(files, system);
+    CheckAnimations(files, system);
     g_pPakFile->Shutdown();
     return system.m_warnings == 0 ? 0 : 1;
 }

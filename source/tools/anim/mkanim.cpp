@@ -1,0 +1,54 @@
+// qelanim: writes the ".anim" file a text description names (see
+// animDescription.h) through the engine's own writer, so the file has the
+// layout the game reads.
+//
+//   qelanim <description.txt> <output.anim>
+//
+// What it promises: animations in the order of the description, whose ids
+// must not decrease (the game finds an id by binary search; several may
+// share one); every node keyed in every frame; the output is the same bytes
+// for the same description. A failed run names the file and line and
+// leaves no output: the file is written beside its place and renamed.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "animDescription.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: qelanim <description.txt> <output.anim>\n");
+        return 2;
+    }
+    std::ifstream in(argv[1]);
+    if (!in) {
+        std::fprintf(stderr, "qelanim: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    animBlock_s block;
+    std::string error;
+    if (!ParseAnimDescription(text.str(), block, error)) {
+        std::fprintf(stderr, "qelanim: %s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+    const std::string temporary = std::string(argv[2]) + ".part";
+    std::error_code ignored;
+    if (!qelAnimManager::WriteAnimFile(&block, temporary.c_str())) {
+        std::filesystem::remove(temporary, ignored);
+        std::fprintf(stderr, "qelanim: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    std::error_code renamed;
+    std::filesystem::rename(temporary, argv[2], renamed);
+    if (renamed) {
+        std::filesystem::remove(temporary, ignored);
+        std::fprintf(stderr, "qelanim: cannot write %s: %s\n", argv[2], renamed.message().c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,107 @@
+// The animation manager: one block per name, the empty block after a failed
+// read, the ".anim" name rule, Init over "anims/" and Shutdown.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "animation/animFixtures.h"
+#include "core/memHeap.h"
+#include "support/recordingSystem.h"
+#include "text/textTestUtil.h"
+
+namespace {
+
+std::string AsText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::string EmptyFile() {
+    AnimBytes f;
+    f.I32(1).I32(0);
+    return AsText(f.bytes);
+}
+
+class AnimManagerTest : public testing::Test {
+protected:
+    void TearDown() override { qelAnimManager::Shutdown(); }
+
+    void Mount(const MountedPackage::FileList& files) {
+        m_package.reset();
+        m_package = std::make_unique<MountedPackage>(files);
+    }
+
+    RecordingSystem m_messages;
+    std::unique_ptr<MountedPackage> m_package;
+};
+
+TEST_F(AnimManagerTest, OneBlockPerNameAndAnEmptyFileGivesAnEmptyBlock) {
+    Mount({{"anims/walk.anim", AsText(Written(TwoNodeBlock()))}, {"anims/none.anim", EmptyFile()}});
+    animBlock_s* walk = qelAnimManager::Load("anims/walk.anim");
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->anims.Length(), 1u);
+    EXPECT_STREQ(walk->name.c_str(), "anims/walk.anim");
+    EXPECT_EQ(qelAnimManager::Load("anims/walk.anim"), walk);
+    animBlock_s* none = qelAnimManager::Load("anims/none.anim");
+    ASSERT_NE(none, nullptr) << "N = 0 is a block, not a failure";
+    EXPECT_EQ(none->anims.Length(), 0u);
+    EXPECT_TRUE(m_messages.Warnings().empty());
+}
+
+TEST_F(AnimManagerTest, AMissingFileIsLookedForOnce) {
+    Mount({});
+    EXPECT_EQ(qelAnimManager::Load("anims/late.anim"), nullptr);
+    // The file turns up now, but the name's empty block answers.
+    Mount({{"anims/late.anim", AsText(Written(TwoNodeBlock()))}});
+    animBlock_s* again = qelAnimManager::Load("anims/late.anim");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->anims.Length(), 0u);
+    EXPECT_EQ(again->ids.Length(), 0u);
+    EXPECT_EQ(qelAnimManager::Load("anims/late.anim"), again);
+    EXPECT_TRUE(m_messages.Warnings().empty());
+}
+
+TEST_F(AnimManagerTest, NamesAreAnimationFilesWhenTheyHoldDotAnimAnywhere) {
+    Mount({{"anims/x.anim.bak", AsText(Written(TwoNodeBlock()))}, {"anims/x.txt", "text"}});
+    animBlock_s* bak = qelAnimManager::Load("anims/x.anim.bak");
+    ASSERT_NE(bak, nullptr);
+    EXPECT_EQ(bak->anims.Length(), 1u);
+    EXPECT_EQ(qelAnimManager::Load("anims/x.txt"), nullptr);
+    animBlock_s* text = qelAnimManager::Load("anims/x.txt");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->anims.Length(), 0u);
+    ASSERT_EQ(m_messages.Warnings().size(), 1u) << "warned once";
+    EXPECT_EQ(m_messages.Warnings()[0], "qelAnimManager::Load(anims/x.txt) - Unknown file format\n");
+}
+
+TEST_F(AnimManagerTest, ADamagedFileIsRefusedWithAWarningNamingIt) {
+    std::vector<uint8_t> bytes = Written(TwoNodeBlock());
+    bytes.resize(200);
+    Mount({{"anims/cut.anim", AsText(bytes)}});
+    EXPECT_EQ(qelAnimManager::Load("anims/cut.anim"), nullptr);
+    ASSERT_EQ(m_messages.Warnings().size(), 1u);
+    EXPECT_NE(m_messages.Warnings()[0].find("anims/cut.anim"), std::string::npos) << m_messages.Warnings()[0];
+    animBlock_s* again = qelAnimManager::Load("anims/cut.anim");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->anims.Length(), 0u);
+}
+
+TEST_F(AnimManagerTest, InitReadsEveryAnimsEntryAndShutdownFreesTheTag) {
+    Mount({{"anims/a.anim", AsText(Written(TwoNodeBlock()))},
+           {"anims/sub/b.anim", AsText(Written(TwoNodeBlock()))},
+           {"other/c.anim", AsText(Written(TwoNodeBlock()))}});
+    EXPECT_EQ(qelHeap::BlockCount(g_tagAnimation), 0);
+    qelAnimManager::Init();
+    EXPECT_EQ(qelHeap::BlockCount(g_tagAnimation), 2) << "one entry per file under anims/";
+    // Unmounted, the package can no longer answer: the blocks were read at Init.
+    m_package.reset();
+    for (const char* name : {"anims/a.anim", "anims/sub/b.anim"}) {
+        animBlock_s* block = qelAnimManager::Load(name);
+        ASSERT_NE(block, nullptr) << name;
+        EXPECT_EQ(block->anims.Length(), 1u) << name;
+    }
+    EXPECT_EQ(qelAnimManager::Load("other/c.anim"), nullptr) << "not under anims/";
+    qelAnimManager::Shutdown();
+    EXPECT_EQ(qelHeap::BlockCount(g_tagAnimation), 0);
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// The animation writer qelanim as a program: keys between key poses, its
+// refusals naming the line, and the figure the build packs.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "animation/animFixtures.h"
+#include "core/memHeap.h"
+#include "core/pakFile.h"
+#include "game/animation/animManager.h"
+#include "support/recordingSystem.h"
+#include "support/tempDir.h"
+
+namespace {
+
+int RunTool(const TempDir& dir, const std::string& description, std::string* errors = nullptr) {
+    const std::string input = dir.Write("figure.txt", description);
+    const std::string command = std::string(QEL_ANIM_TOOL) + " " + input + " " + dir.File("out.anim") + " 2> " +
+                                dir.File("errors.txt");
+    const int status = std::system(command.c_str());
+    if (errors) *errors = dir.Read("errors.txt");
+    return status;
+}
+
+TEST(AnimTool, KeysAreInterpolatedBetweenKeyPoses) {
+    TempDir dir;
+    ASSERT_EQ(RunTool(dir,
+                      "nodes 2\n"
+                      "rest 1 0 0 5   # the child sits above the root\n"
+                      "anim 7 5 10\n"
+                      "loop 1\nblend 3 1 -1\n"
+                      "move 0 0 0 0 0\nmove 4 0 4 0 0\n"
+                      "turn 4 1 0 0 90\n"
+                      "yaw 4 90\n"
+                      "action 3 11 1 2 3 5 6\n"
+                      "anim 7 1 30\n"),
+              0);
+    animBlock_s block;
+    std::string error;
+    ASSERT_TRUE(Parse(ReadBytes(dir.File("out.anim")), block, &error)) << error;
+    ASSERT_EQ(block.anims.Length(), 2u);
+    EXPECT_EQ(block.ids[1], 7) << "ids may repeat";
+    const anim_s& anim = block.anims[0];
+    EXPECT_EQ(anim.numFrames, 5u);
+    EXPECT_EQ(anim.frameRate, 10.0f);
+    EXPECT_EQ(anim.loopFrame, 1);
+    EXPECT_EQ(anim.blendIn, 3.0f);
+    EXPECT_EQ(anim.blendEndSlope, -1.0f);
+    // Halfway between the keys of frames 0 and 4.
+    EXPECT_FLOAT_EQ(anim.frames[0][2].translation.x, 2.0f);
+    EXPECT_FLOAT_EQ(anim.frames[0][4].translation.x, 4.0f) << "node 0's root motion";
+    EXPECT_EQ(anim.frames[1][3].translation.z, 5.0f) << "a node without move keys keeps its rest translation";
+    // One key only: before it the rotation interpolates from nothing, so the
+    // node holds the key's rotation in every frame.
+    const float half = std::sqrt(0.5f);
+    EXPECT_NEAR(anim.frames[1][0].rotation.z, half, 1e-6f);
+    EXPECT_NEAR(anim.frames[1][0].rotation.w, half, 1e-6f);
+    EXPECT_NEAR(anim.yaw[2], 1.5707964f, 1e-6f) << "yaw held from its only key";
+    EXPECT_EQ(anim.frames[0][2].rotation.w, 1.0f);
+    ASSERT_EQ(anim.actions.Length(), 1u);
+    EXPECT_EQ(anim.actions[0].frame, 3);
+    EXPECT_EQ(anim.actions[0].type, 11);
+    EXPECT_EQ(anim.actions[0].vector.y, 2.0f);
+    EXPECT_EQ(anim.actions[0].args[1], 6.0f);
+}
+
+TEST(AnimTool, RotationsAreSlerpedBetweenKeys) {
+    TempDir dir;
+    ASSERT_EQ(RunTool(dir, "nodes 1\nanim 0 3 15\nturn 0 0 0 0 0\nturn 2 0 0 0 90\nyaw 0 0\nyaw 2 90\n"), 0);
+    animBlock_s block;
+    ASSERT_TRUE(Parse(ReadBytes(dir.File("out.anim")), block));
+    // Halfway: 45 degrees about z.
+    const float angle = 3.14159265f / 8.0f;
+    EXPECT_NEAR(block.anims[0].frames[0][1].rotation.z, std::sin(angle), 1e-6f);
+    EXPECT_NEAR(block.anims[0].frames[0][1].rotation.w, std::cos(angle), 1e-6f);
+    EXPECT_NEAR(block.anims[0].yaw[1], 3.14159265f / 4.0f, 1e-6f);
+}
+
+struct ToolFailure {
+    const char* text;
+    const char* message;
+};
+
+TEST(AnimTool, ABadDescriptionFailsWithItsFileAndLineAndWritesNothing) {
+    const ToolFailure cases[] = {
+        {"nodes 2\nanim 5 2 10\nanim 4 2 10\n", "figure.txt: line 3: animation id 4 comes after id 5"},
+        {"anim 0 2 10\n", "line 1: \"nodes <count>\" must come before"},
+        {"nodes 2\nanim 0 2 10\nmove 2 0 1 1 1\n", "line 3: a frame from 0 to 1 expected"},
+        {"nodes 2\nanim 0 2 10\nturn 0 2 1 1 1\n", "line 3: a node from 0 to 1 expected"},
+        {"nodes 2\nanim 0 0 10\n", "line 2: anim needs"},
+        {"nodes 2\nanim 0 2 10\naction 0 11 0 0 0 1 2 3 4 5 6 7 8 9\n", "line 3: an action takes at most 8"},
+        {"nodes 2\nwobble 1\n", "line 2: unknown keyword \"wobble\""},
+        {"nodes 2\n", "no animation"},
+    };
+    for (const ToolFailure& c : cases) {
+        SCOPED_TRACE(c.text);
+        TempDir dir;
+        std::string errors;
+        EXPECT_NE(RunTool(dir, c.text, &errors), 0);
+        EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("out.anim")));
+        EXPECT_FALSE(std::filesystem::exists(dir.File("out.anim.part")));
+    }
+}
+
+#ifdef QEL_GAME_PACKAGE
+// The figure the build packs: its animations for the mesh's 20 nodes.
+class FigureTest : public testing::Test {
+protected:
+    void SetUp() override {
+        g_pPakFile->Init();
+        g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+    }
+    void TearDown() override {
+        qelAnimManager::Shutdown();
+        g_pPakFile->Shutdown();
+    }
+    RecordingSystem m_messages;
+};
+
+TEST_F(FigureTest, AnimationsAndMeshAgreeOnTwentyNodes) {
+    void* data = nullptr;
+    const int32 length = g_pPakFile->OpenFile("models/figure.skinnedmesh", &data, g_tagFile);
+    ASSERT_GT(length, 35);
+    const std::vector<uint8_t> mesh(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + length);
+    QEL_FREE(data);
+    // Version, bounds (24 bytes), the head range (three bytes), the node count.
+    EXPECT_EQ(U32At(mesh, 0), 3u);
+    EXPECT_EQ(mesh[28], 3);
+    EXPECT_EQ(mesh[29], 4);
+    const uint32_t meshNodes = U32At(mesh, 31);
+    EXPECT_EQ(meshNodes, 20u);
+
+    animBlock_s* block = qelAnimManager::Load("anims/figure.anim");
+    ASSERT_NE(block, nullptr);
+    ASSERT_GE(block->anims.Length(), 5u);
+    int32 withActions = 0, withRootMotion = 0;
+    for (uint32 i = 0; i < block->anims.Length(); i++) {
+        const anim_s& anim = block->anims[i];
+        EXPECT_EQ(anim.numNodes, meshNodes) << "animation " << i;
+        if (i > 0) {
+            EXPECT_LE(block->ids[i - 1], block->ids[i]);
+        }
+        withActions += anim.actions.Length() > 0 ? 1 : 0;
+        const qelVec3 start = anim.frames[0][0].translation;
+        const qelVec3 end = anim.frames[0][anim.numFrames - 1].translation;
+        withRootMotion += (end.x != start.x || end.y != start.y) ? 1 : 0;
+    }
+    EXPECT_GE(withActions, 1);
+    EXPECT_GE(withRootMotion, 2);
+    // Keys of assets/anims/figure.anim.txt: the walk's stride and the attack's action.
+    const anim_s& walk = block->anims[1];
+    EXPECT_EQ(walk.id, 1);
+    EXPECT_EQ(walk.frames[0][walk.numFrames - 1].translation.y, 64.0f);
+    EXPECT_EQ(walk.frames[0][6].translation.z, 41.0f);
+    const anim_s& attack = block->anims[3];
+    ASSERT_EQ(attack.actions.Length(), 1u);
+    EXPECT_EQ(attack.actions[0].frame, 10);
+    EXPECT_EQ(attack.actions[0].type, 11);
+    EXPECT_TRUE(m_messages.Warnings().empty());
+}
+#endif
+
+}  // namespace
