@@ -72,7 +72,7 @@ float qelPostProcessBloom::UpdateThreshold() {
 bool qelPostProcessBloom::ShouldApply() const {
     if (g_pRenderScene->m_bWireframe || !r_bloom.GetBool()) return false;
     if (!PostProcess_ProgramUsable(m_pProgram) || !PostProcess_ProgramUsable(m_pBlurProgram)) return false;
-    const qelMapInfo* map = qelGame::cLocal ? qelGame::cLocal->m_pCurrentMap : nullptr;
+    const mapInfo_t* map = qelGame::cLocal ? qelGame::cLocal->m_pCurrentMap : nullptr;
     return !map || map->bEnableBloom;
 }
 

@@ -33,7 +33,7 @@ float qelPostProcessSaturation::UpdatePower(float powerFactor) {
 void qelPostProcessSaturation::Apply(qelRenderView& view) {
     if (!PostProcess_ProgramUsable(m_pProgram)) return;
 
-    const qelMapInfo* map = qelGame::cLocal ? qelGame::cLocal->m_pCurrentMap : nullptr;
+    const mapInfo_t* map = qelGame::cLocal ? qelGame::cLocal->m_pCurrentMap : nullptr;
     float color[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float powerFactor = 1.0f;
     if (map && r_saturation.GetBool()) {
