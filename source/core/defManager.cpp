@@ -8,7 +8,7 @@
 
 qelDefManager::~qelDefManager() {
     // At shutdown the entries go with the purge of their heap tag.
-    if (!g_pSystem->IsQuitting()) m_entries.Clear();
+    if (!qelSystem::Sys_IsQuitting()) m_entries.Clear();
 }
 
 void qelDefManager::LoadFile(const char* path, bool fromDisk) {

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "core/cvar.h"
+#include "core/pakFile.h"
 #include "core/parser.h"
 #include "math/vector.h"
 #include "game/sorvanGame.h"
@@ -25,7 +26,9 @@ constexpr const char* GAME_INFO_FILE = "defs/gameInfo.txt";
 constexpr const char* HUB_INFO_FILE = "defs/hubInfo.txt";
 constexpr const char* MAP_INFO_FILE = "defs/mapInfo.txt";
 
+// A file that is not there leaves its manager empty, without a message.
 void ParseFile(const char* path, qelDefManager& manager) {
+    if (!g_pPakFile->FileExists(path)) return;
     qelLexer* lexer = g_parser.Open(path);
     if (!lexer) return;
     manager.Parse(lexer);

@@ -98,8 +98,11 @@ public:
     // The window's size in pixels; 0 by 0 without a window.
     virtual void GetWindowSize(int32& width, int32& height);
 
-    bool IsQuitting() const { return m_bQuitting; }
-    void SetQuitting(bool quitting) { m_bQuitting = quitting; }
+    bool IsQuitting() const { return Sys_IsQuitting(); }
+    void SetQuitting(bool quitting) { s_bQuitting = quitting; }
+    // The same flag for the destructors of static objects, which may run
+    // after the system object itself is gone.
+    static bool Sys_IsQuitting() { return s_bQuitting; }
 
     // The exit status that Shutdown ends the process with: 0 for an orderly
     // quit, non-zero once something has failed (a refused assertion).
@@ -114,7 +117,7 @@ public:
     }
 
 protected:
-    bool m_bQuitting = false;
+    static inline constinit bool s_bQuitting = false;
     int m_exitCode = 0;
     int32 m_argc = 0;
     char** m_argv = nullptr;

@@ -1,6 +1,7 @@
 // Checks the packed game data at build time: every text file of the package
 // goes through the preprocessor, and the actor definitions, flag sets and
-// actor effects and the sound shaders load through their own readers. A diagnostic, a parser error
+// actor effects, the sound shaders and the game's definitions load through
+// their own readers. A diagnostic, a parser error
 // or a warning fails the build instead of the player's start-up.
 //
 //   qeldatacheck <package>
@@ -16,6 +17,7 @@
 #include "game/actorFactory.h"
 #include "game/actorFx.h"
 #include "game/soundShader.h"
+#include "game/sorvanGame.h"
 #include "system/system.h"
 
 namespace {
@@ -70,6 +72,16 @@ bool IsTextFile(const qelStr& name) {
            name.Contains(".qmat") || name.Contains(".qlf");
 }
 
+// The game info, the definition files, the hubs with their maps and the
+// ammo types, read by the game object as its Init and Start read them; a
+// number the game cannot hold is its warning.
+void CheckGameDefinitions() {
+    gameLocal.InitGameInfo();
+    gameLocal.ParseDefinitionFiles();
+    gameLocal.InitHubInfo();
+    gameLocal.InitAmmoInfo();
+}
+
 // Shaders load as the game loads them; one with entries and no volume range
 // would play at volume 0, and an entry without its latent and pitch keys
 // gets neutral values the author did not choose.
@@ -108,6 +120,7 @@ int main(int argc, char** argv) {
     g_pActorFactory->LoadDefinitions();
     g_pActorFxManager->LoadAll();
     CheckSoundShaders(files, system);
+    CheckGameDefinitions();
     g_pPakFile->Shutdown();
     return system.m_warnings == 0 ? 0 : 1;
 }
