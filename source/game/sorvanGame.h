@@ -8,11 +8,10 @@
 #include <cstdarg>
 
 #include "core/defManager.h"
+#include "core/profiler.h"
 #include "framework/stack.h"
 #include "game/gameLoop.h"
 #include "game/player/player.h"
-
-class qelProfileItem;
 
 // One on-screen message.
 struct gameMessage_t {
