@@ -32,24 +32,25 @@ gameMessage_t& qelSorvanGame::PushMessage(const char* format, va_list args) {
     return *message;
 }
 
-void qelSorvanGame::Printf(const qelColor4b& color, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
+void qelSorvanGame::ShowMessage(const qelColor4b& color, const char* format, va_list args) {
     gameMessage_t& message = PushMessage(format, args);
-    va_end(args);
     g_pSystem->Warning("%s", message.text);
     message.color = color;
     message.ticks = MESSAGE_TICKS;
 }
 
+void qelSorvanGame::Printf(const qelColor4b& color, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ShowMessage(color, format, args);
+    va_end(args);
+}
+
 void qelSorvanGame::Warning(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    gameMessage_t& message = PushMessage(format, args);
+    ShowMessage(COLOR_WARNING, format, args);
     va_end(args);
-    g_pSystem->Warning("%s", message.text);
-    message.color = COLOR_WARNING;
-    message.ticks = MESSAGE_TICKS;
 }
 
 // Before the first loop switch there is no title screen to fall back to.

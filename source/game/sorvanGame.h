@@ -180,6 +180,8 @@ private:
     void BindFirstLocalPlayer();
 
     gameMessage_t& PushMessage(const char* format, va_list args);
+    // Pushes the message, prints it on the console and shows it for 150 ticks.
+    void ShowMessage(const qelColor4b& color, const char* format, va_list args);
     void AgeMessages();
     void DrawMessages();
 };
