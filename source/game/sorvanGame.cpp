@@ -99,7 +99,6 @@ void qelSorvanGame::Start() {
     g_pSoundShaderManager->Init();
     JobTask_Init();
     InitAmmoInfo();
-    for (qelPlayer& player : m_players) player.Reset();
     // Until the title screen's start of play exists, the game begins there
     // unless something already asked for another loop.
     if (m_pendingGameState == GAMESTATE_NONE) m_pendingGameState = GAMESTATE_TITLE;
