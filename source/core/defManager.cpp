@@ -8,7 +8,7 @@
 
 qelDefManager::~qelDefManager() {
     // At shutdown the entries go with the purge of their heap tag.
-    if (!g_pSystem->IsQuitting()) m_entries.Clear();
+    if (!qelSystem::Sys_IsQuitting()) m_entries.Clear();
 }
 
 void qelDefManager::LoadFile(const char* path, bool fromDisk) {
@@ -78,6 +78,7 @@ void qelIndexDefManager::Parse(qelLexer* lexer) {
         const qelStr name(lexer->GetToken());
         m_names.Push(name);
         const int32 index = lexer->GetNumber();
+        m_indices.Push(index);
         qelDict* byIndex = m_entries.Add(name.c_str(), index);
         // The entry filed under the name carries the number as well.
         qelDict* byName = m_entries.Add(name.c_str());

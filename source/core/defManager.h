@@ -61,4 +61,9 @@ public:
     // The largest number of any block; 0 when there is none.
     int32 FindHighestIndex() const;
     int32 GetMaxIndex() const { return FindHighestIndex(); }
+    // The block numbers in file order, duplicates included.
+    const qelArray<int32>& GetIndices() const { return m_indices; }
+
+private:
+    qelArray<int32> m_indices{NAME_GROWTH};
 };

@@ -32,7 +32,7 @@ constinit qelHeapTag* s_pCachedTag = nullptr;
 
 constinit bool s_bStatsEnabled = false;
 
-bool SystemIsQuitting() { return g_pSystem && g_pSystem->IsQuitting(); }
+bool SystemIsQuitting() { return qelSystem::Sys_IsQuitting(); }
 
 qelHeapBlock* HeaderOf(void* ptr) {
     return reinterpret_cast<qelHeapBlock*>(static_cast<byte*>(ptr) - qelHeap::HEADER_SIZE);

@@ -5,6 +5,7 @@
 #include "system/timer.h"
 
 constinit qelProfileItemList g_profileGPUItems;
+constinit qelProfileItemList g_profileCPUItems;
 
 qelProfileItem::qelProfileItem(const char* name, qelProfileItemList& list) : m_pName(name) {
     if (list.m_pLast) {

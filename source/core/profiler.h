@@ -59,6 +59,8 @@ private:
 };
 
 extern constinit qelProfileItemList g_profileGPUItems;
+// The CPU time items of the game ("Game Loop Time" among them).
+extern constinit qelProfileItemList g_profileCPUItems;
 
 // One statistics line per item ("%fms"), then a blank line.
 void qelProfile_DrawItems(const qelProfileItemList& list);

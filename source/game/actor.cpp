@@ -367,13 +367,13 @@ void qelActor::Mark(bool set) {
 
 void qelActor::ApplyPendingMark() {
     if (m_pendingMark == MARK_NONE) return;
-    g_pSaveManager->MarkActor(qelGame::cLocal->m_activeMapID, actorID, m_pendingMark == 0);
+    g_pSaveManager->MarkActor(qelGame::cLocal->m_currentMapID, actorID, m_pendingMark == 0);
     m_pendingMark = MARK_NONE;
 }
 
 bool qelActor::IsMarked() const {
     if (actorID < 0 || qelGame::cLocal->m_bIgnoreMarks) return false;
-    return g_pSaveManager->ActorMarked(qelGame::cLocal->m_activeMapID, actorID);
+    return g_pSaveManager->ActorMarked(qelGame::cLocal->m_currentMapID, actorID);
 }
 
 void qelActor::GenerateActors(uint32 mask, uint32 listIndex) {

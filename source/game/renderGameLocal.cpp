@@ -8,7 +8,7 @@
 qelRenderGameLocal::qelRenderGameLocal() { g_pRenderGame = this; }
 
 bool qelRenderGameLocal::CurrentLevelLook(qelRenderLevelLook& look) const {
-    const qelMapInfo* map = qelGame::cLocal ? qelGame::cLocal->m_pCurrentMap : nullptr;
+    const mapInfo_t* map = qelGame::cLocal ? qelGame::cLocal->m_pCurrentMap : nullptr;
     if (!map) return false;
     look.enableBloom = map->bEnableBloom;
     for (int32 i = 0; i < 3; i++) look.saturationColor[i] = map->saturation_color[i];

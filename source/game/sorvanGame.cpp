@@ -5,18 +5,42 @@
 #include "core/actions.h"
 #include "core/jobTask.h"
 #include "core/pakFile.h"
+#include "core/profiler.h"
+#include "core/session.h"
 #include "game/actorFactory.h"
 #include "game/actorFx.h"
-#include "game/renderGameLocal.h"
 #include "game/animation/animManager.h"
+#include "game/gameMode.h"
+#include "game/networkScreen.h"
+#include "game/playLoop/playLoop.h"
+#include "game/renderGameLocal.h"
 #include "game/soundShader.h"
+#include "game/titleScreen.h"
+#include "game/warpScreen.h"
 #include "math/matrix.h"
+#include "math/random.h"
+#include "network/network.h"
 #include "renderer/render.h"
 #include "script/scriptManager.h"
-#include "system/timer.h"
 #include "system/input.h"
 #include "system/sound.h"
 #include "system/system.h"
+#include "system/timer.h"
+#include "tools/editor/editor.h"
+
+qelProfileItem g_gameLoopTime("Game Loop Time", g_profileCPUItems);
+
+// The definition managers and the lists start empty; Init fills them.
+qelGameLocal::qelGameLocal() = default;
+qelGameLocal::~qelGameLocal() = default;
+
+qelSorvanGame::qelSorvanGame() {
+    for (int32 i = 0; i < MAX_PLAYERS; i++) m_players[i].m_id = i;
+}
+
+qelSorvanGame::~qelSorvanGame() {
+    if (m_bLoopAllocated && m_pCurrentLoop != &m_nullLoop) delete m_pCurrentLoop;
+}
 
 void qelSorvanGame::RegisterActions() {
     static constexpr const char* names[] = {
@@ -36,8 +60,26 @@ void qelSorvanGame::Init() {
     g_pPakFile->FinishArchiveKey();
     if (!savedConfig) g_pSystem->ExecConfig(DEFAULT_CONFIG_FILE);
     g_pSystem->ExecConfig(AUTOEXEC_FILE);
+    m_bNewGamePending = 0;
+    m_bNetObjectsDirty = 0;
+    // The definitions: the game info, the seven definition files, then the
+    // hubs and maps.
+    InitGameInfo();
+    ParseDefinitionFiles();
+    InitHubInfo();
+    // The actor factory (and after it the script manager).
     g_pActorFactory->LoadDefinitions();
     g_pScriptManager->Init();
+    BindFirstLocalPlayer();
+}
+
+void qelSorvanGame::BindFirstLocalPlayer() {
+    m_clientPlayerID[0] = 0;
+    m_pClientPlayers[0] = &m_players[0];
+    m_clientAltPlayerID[0] = 0;
+    m_players[0].m_state = PLAYER_PRESENT;
+    m_bPaused = 0;
+    m_gameSpeed = m_gameSpeedTarget = 1.0f;
 }
 
 namespace {
@@ -61,41 +103,179 @@ void qelSorvanGame::Start() {
     g_pActorFxManager->LoadAll();
     g_pSoundShaderManager->Init();
     JobTask_Init();
+    InitAmmoInfo();
+    // Until the title screen's start of play exists, the game begins there
+    // unless something already asked for another loop.
+    if (m_pendingGameState == GAMESTATE_NONE) m_pendingGameState = GAMESTATE_TITLE;
 }
 
 void qelSorvanGame::Stop() {
+    StopAllSounds();
+    m_bPaused = 0;
+    g_pNetwork->Shutdown();
     JobTask_WaitAndFree();
-    g_pSystem->WriteConfig(CONFIG_FILE);
     g_pSoundShaderManager->Shutdown();
+    // What the current loop's Stop changes in cvars or bindings is not saved.
+    g_pSystem->WriteConfig(CONFIG_FILE);
+    m_pCurrentLoop->Stop();
     g_pScriptManager->Shutdown();
     qelAnimManager::Shutdown();
+    m_pGameModeObject.Release();
+    qelAssert(!m_pGameModeObject.IsValid());
 }
 
-// The tasks queued during a tick run while the frame is drawn.
+// A switching tick ends at the switch: it neither builds input, counts the
+// tick, ages the messages nor sends, and its time is not added to "Game Loop
+// Time" (the next Begin overwrites the start). The tasks queued during a tick
+// run while the frame is drawn.
 void qelSorvanGame::Tick() {
-    JobTask_WaitAndFree();
-    TickGameObjects();
-    // Map scripts waiting in "delay" count down in game ticks.
+    g_gameLoopTime.Begin();
+    WaitForJobs();
+    g_pNetwork->ExecuteCommands();
+    PerformMusicRequest();
+    if (m_pendingGameState != GAMESTATE_NONE) {
+        SwitchLoop();
+        return;
+    }
+    BuildLocalInputs();
+    if (g_pNetwork->IsHostResponsive()) g_pNetwork->SendInput();
+    if (!m_bPaused) m_pCurrentLoop->Tick();
+    // Map scripts waiting in "delay" count down in game ticks that do not switch.
     g_pScriptManager->RunDelayedCalls();
-    TickSounds();
-    JobTask_Submit();
+    CopyPreviousCommands();
+    ClearLocalInputs();
+    m_menuCommands = 0;
+    StepGameSpeed();
+    TickAnnouncer();
+    UpdateSoundsAndVoice();
+    m_tick++;
+    AgeMessages();
+    g_gameLoopTime.End();
+    g_pNetwork->ApplyDeltas();
+    g_pNetwork->SendTic();
+    SubmitJobs();
 }
 
-void qelSorvanGame::Draw() {
-    if (JobTask_StatsEnabled()) JobTask_DrawStats();
-    g_pScriptManager->PrintObjectStats();
+void qelSorvanGame::WaitForJobs() { JobTask_WaitAndFree(); }
+
+void qelSorvanGame::SubmitJobs() { JobTask_Submit(); }
+
+void qelSorvanGame::CopyPreviousCommands() {
+    for (qelPlayer& player : m_players) player.m_prevCmd.CopyInput(player.m_cmd);
 }
 
-// Key, mouse-button and controller-button events drive the bindings of the
-// local player whose controller sent them; the rest has no binding.
+void qelSorvanGame::ClearLocalInputs() {
+    for (qelPlayerInput& input : g_playerInputs) input.ClearTickValues();
+}
+
+// The speed closes in on its target by 1/rate of the distance each tick and
+// snaps to exactly 1 on the way back to normal speed.
+void qelSorvanGame::StepGameSpeed() {
+    m_gameSpeed += (m_gameSpeedTarget - m_gameSpeed) / m_gameSpeedRate;
+    if (m_gameSpeedTarget >= 1.0f && m_gameSpeed >= 0.99f) m_gameSpeed = 1.0f;
+}
+
+void qelSorvanGame::SetGameSpeed(float target, float rate) {
+    m_gameSpeedTarget = target < 0.0f ? 0.0f : (target > 1.0f ? 1.0f : target);
+    m_gameSpeedRate = rate < 1.0f ? 1.0f : rate;
+}
+
 // The listener stays at the origin looking along -z: shader positions are
-// already relative to the nearest player's view.
-void qelSorvanGame::TickSounds() {
+// already relative to the nearest player's view. The voice follows.
+void qelSorvanGame::UpdateSoundsAndVoice() {
     static const qelMatrix identity;
     for (int32 i = 0; i < 16; i++) g_pSound->m_listenerMatrix[i] = identity.m[i];
     g_pSoundShaderManager->Update();
 }
 
+void qelSorvanGame::SwitchLoop() {
+    m_pCurrentLoop->Stop();
+    PlayerPrediction_Free();
+    g_pSound->SetReverb(nullptr);
+    if (m_pCurrentLoop != &m_nullLoop && m_bLoopAllocated) {
+        delete m_pCurrentLoop;
+        m_pCurrentLoop = &m_nullLoop;
+        m_bLoopAllocated = 0;
+    }
+    // The new loop's first tick is not followed by a catch-up of the ticks
+    // the switch took.
+    g_pSession->m_bSkipLateTics = true;
+    const uint8 id = m_pendingGameState;
+    m_pCurrentLoop = &m_nullLoop;
+    if (id == GAMESTATE_STARTGAME || id == GAMESTATE_LOAD) {
+        // Not loops of their own: the old loop id stays until the next switch.
+        m_pendingGameState = GAMESTATE_NONE;
+        if (id == GAMESTATE_STARTGAME) {
+            CreateGameModeObject();
+            StartMap();
+        } else {
+            LoadSaveSlot(m_loadSlot);
+            m_loadSlot = -1;
+        }
+        return;
+    }
+    EnterLoop(id);
+    m_gameState = id;
+    m_pendingGameState = GAMESTATE_NONE;
+    m_bErrorRaised = 0;
+    qelMath::SetRandomSeed(g_pTimer->GetTicks() / 16);
+    m_pCurrentLoop->Start();
+    PlayerPrediction_Reset();
+}
+
+void qelSorvanGame::EnterLoop(uint8 id) {
+    if (id == GAMESTATE_NETWORK) CloseAllMenus();
+    if (qelGameLoop* loop = CreateLoop(id)) {
+        m_pCurrentLoop = loop;
+        m_bLoopAllocated = 1;
+    }
+    if (id == GAMESTATE_TITLE || id == GAMESTATE_NETWORK) {
+        m_pCurrentMap = nullptr;
+        m_pCurrentHub = nullptr;
+    }
+}
+
+qelGameLoop* qelSorvanGame::CreateLoop(uint8 id) {
+    switch (id) {
+        case GAMESTATE_TITLE:
+            return new qelTitleScreen;
+        case GS_LEVEL:
+            return new qelPlayLoop;
+        case GAMESTATE_WARP:
+            return new qelWarpScreen;
+        case GAMESTATE_NETWORK:
+            return new qelNetworkScreen;
+        case GAMESTATE_EDITOR:
+            return new qelEditor;
+        default:
+            return nullptr;
+    }
+}
+
+// Until levels load, starting a map finds its entry and goes to the play loop.
+void qelSorvanGame::StartMap() {
+    m_pCurrentMap = FindMapByName(m_mapName.c_str());
+    m_currentMapID = m_pCurrentMap ? static_cast<int16>(m_pCurrentMap->id) : -1;
+    m_pendingGameState = GS_LEVEL;
+}
+
+void qelSorvanGame::DrawScriptStats() { g_pScriptManager->PrintObjectStats(); }
+
+void qelSorvanGame::Draw() {
+    m_pCurrentLoop->Draw();
+    DrawCinemaOverlay();
+    DrawParticleStats();
+    DrawTrailStats();
+    // The script manager's object statistics.
+    DrawScriptStats();
+    DrawMessages();
+    DrawResolutionStats();
+    if (JobTask_StatsEnabled()) JobTask_DrawStats();
+    DrawObjectStats();
+}
+
+// Key, mouse-button and controller-button events drive the bindings of the
+// local player whose controller sent them; the rest has no binding.
 bool qelSorvanGame::ProcessInput(const qelInputEvent& event) {
     const int32 device = event.controller >= 0 && event.controller < MAX_SETS ? event.controller : 0;
     switch (event.type) {
@@ -112,11 +292,11 @@ bool qelSorvanGame::ProcessInput(const qelInputEvent& event) {
         default:
             break;
     }
-    return false;
+    return m_pCurrentLoop->ProcessInput(event);
 }
 
-static qelSorvanGame s_game;
-qelGameLocal* qelGame::cLocal = &s_game;
+qelSorvanGame gameLocal;
+qelGameLocal* qelGame::cLocal = &gameLocal;
 // Installed with the game object, so that whatever takes the game in also
 // gives the renderer the game's answers.
 static qelRenderGameLocal s_renderGame;

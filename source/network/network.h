@@ -32,6 +32,18 @@ public:
     virtual void SendSimOnDamage(qelActor* target, const qelDamageInfo& info) {}
     virtual void SendSimOnDeath(qelActor* actor, const qelDamageInfo& info) {}
 
+    // The game object's per-tick steps: the commands received for this tick,
+    // the local input sent to the host, the received deltas and this tick's
+    // data. A local game has nothing to run or send.
+    virtual void ExecuteCommands() {}
+    virtual void SendInput() {}
+    virtual void ApplyDeltas() {}
+    virtual void SendTic() {}
+    // False only on a client that has heard nothing from its host for 180 ticks.
+    virtual bool IsHostResponsive() { return true; }
+    // Leaves the network game; nothing in a local game.
+    virtual void Shutdown() {}
+
     // Hosting, or a client connected to a host.
     bool IsNetworkGame() const { return GetRole() == NETROLE_HOST || GetRole() == NETROLE_CLIENT; }
 };

@@ -101,8 +101,11 @@ public:
     virtual int32 VideoWidth() const { return 0; }
     virtual int32 VideoHeight() const { return 0; }
 
-    bool IsQuitting() const { return m_bQuitting; }
-    void SetQuitting(bool quitting) { m_bQuitting = quitting; }
+    bool IsQuitting() const { return Sys_IsQuitting(); }
+    void SetQuitting(bool quitting) { s_bQuitting = quitting; }
+    // The same flag for the destructors of static objects, which may run
+    // after the system object itself is gone.
+    static bool Sys_IsQuitting() { return s_bQuitting; }
 
     // The exit status that Shutdown ends the process with: 0 for an orderly
     // quit, non-zero once something has failed (a refused assertion).
@@ -117,7 +120,7 @@ public:
     }
 
 protected:
-    bool m_bQuitting = false;
+    static inline constinit bool s_bQuitting = false;
     int m_exitCode = 0;
     int32 m_argc = 0;
     char** m_argv = nullptr;

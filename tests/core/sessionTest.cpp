@@ -8,6 +8,7 @@
 #include "core/cvar.h"
 #include "core/sessionLocal.h"
 #include "game/gameLoop.h"
+#include "support/standInGame.h"
 #include "system/input.h"
 #include "system/sdl/timerSDL.h"
 
@@ -20,7 +21,7 @@ public:
     uint64 now = 1000000000;
 };
 
-class RecordingGame : public qelGameLocal {
+class RecordingGame : public StandInGame {
 public:
     void Init() override {}
     void Start() override {}

@@ -53,7 +53,7 @@ std::vector<uint8> Bytes(const qelBlockArchive& archive) {
 }
 
 TEST_F(GameObjectListTest, ActorWithComponentsSavesLoadsAndSavesTheSameBytes) {
-    qelGame::cLocal->m_activeMapID = 2;
+    qelGame::cLocal->m_currentMapID = 2;
     RecordingFactory factory;
     factory.definition->typeID = 77;
     qelSharedPtr<qelDict> block(new qelDict);
@@ -104,7 +104,7 @@ TEST_F(GameObjectListTest, ActorWithComponentsSavesLoadsAndSavesTheSameBytes) {
     EXPECT_EQ(restored->gameTicks, 2);
     restored->Spawn();
     EXPECT_EQ(restored->gameTicks, 0);
-    qelGame::cLocal->m_activeMapID = -1;
+    qelGame::cLocal->m_currentMapID = -1;
     g_pSaveManager->ClearMarks();
 }
 

@@ -329,7 +329,7 @@ TEST_F(GameObjectListTest, DestroyingAnActorWithComponentsIsAnAssertion) {
 }
 
 TEST_F(GameObjectListTest, MarksApplyAtTheNextTickRemoveOrOnRemove) {
-    qelGame::cLocal->m_activeMapID = 3;
+    qelGame::cLocal->m_currentMapID = 3;
     g_pSaveManager->ClearMarks();
     auto* placed = new qelActor;
     placed->actorID = 4;
@@ -352,7 +352,7 @@ TEST_F(GameObjectListTest, MarksApplyAtTheNextTickRemoveOrOnRemove) {
     EXPECT_EQ(spawned->m_pendingMark, qelActor::MARK_NONE);
     EXPECT_FALSE(spawned->IsMarked());
     g_pSaveManager->ClearMarks();
-    qelGame::cLocal->m_activeMapID = -1;
+    qelGame::cLocal->m_currentMapID = -1;
 }
 
 TEST_F(GameObjectListTest, PrintInfoListsTheComponents) {

@@ -7,6 +7,7 @@
 
 #include "core/cmd.h"
 #include "game/gameTestSupport.h"
+#include "game/sorvanGame.h"
 
 QEL_DEFINE_CLASS(TestGameObject, qelGameObject);
 
@@ -91,7 +92,7 @@ TEST_F(GameObjectListTest, ObjectsSpawnedByATickAreTickedInTheSameWalk) {
     ASSERT_EQ(spawned.size(), 2u);
     EXPECT_EQ(spawned[0]->ticks, 1);
     EXPECT_EQ(spawned[1]->ticks, 1);
-    EXPECT_EQ(qelGame::cLocal->m_numTickedObjects, 3);
+    EXPECT_EQ(gameLocal.m_numTickedObjects, 3);
     EXPECT_EQ(spawner->Next(), spawned[0]);
 }
 
@@ -105,7 +106,7 @@ TEST_F(GameObjectListTest, ATickThatRemovesItsSuccessorKeepsTheWalkOnTrack) {
     EXPECT_TRUE(TestGameObject::WasDeleted(secondID));
     EXPECT_EQ(first->ticks, 1);
     EXPECT_EQ(third->ticks, 1);
-    EXPECT_EQ(qelGame::cLocal->m_numTickedObjects, 2);
+    EXPECT_EQ(gameLocal.m_numTickedObjects, 2);
     EXPECT_EQ(ListLength(), 2);
 }
 

@@ -10,6 +10,7 @@
 #include "core/pakFile.h"
 #include "game/levelData/mapBuild.h"
 #include "game/levelData/mapReader.h"
+#include "game/levelData/regionFlags.h"
 #include "support/tempDir.h"
 #include "text/textTestUtil.h"
 
@@ -96,7 +97,7 @@ TEST_F(DemoLevelTest, HoldsEveryKindOfRegionTheCourseNeeds) {
     bool pool = false;
     for (const mapRegion_t& region : m_map.regions) {
         const mapRegionSet_t& set = m_map.regionSets[static_cast<uint32>(region.region_id)];
-        if (!(set.flags & RSF_WATER) || (set.flags & RSF_SHALLOW_WATER)) continue;
+        if (!(set.flags & RSF_WATER) || (set.flags & RSF_SHALLOWWATER)) continue;
         bool flat = true;
         for (int16 p : region.points) flat &= m_map.points[static_cast<uint32>(p)].floorZ == set.waterHeight - 128.0f;
         pool |= flat;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/levelData/mapBuild.h"
+#include "game/levelData/regionFlags.h"
 #include "map/mapFixtures.h"
 
 using namespace mapfixture;
@@ -95,7 +96,7 @@ TEST(MapBuild, RegionSetsJoinConnectedIdenticalRecordsOnly) {
         {"one connected strip", [](Strip&) {}, 1, 0},
         {"two unconnected strips", [](Strip& s) { s.Add(2, 0.0f, 1000.0f); }, 2, 1},
         {"padding byte differs", [](Strip& s) { s.regions[3].record.padding[1] = 1; }, 3, 2},
-        {"visit bit ignored", [](Strip& s) { s.regions[2].record.flags |= RSF_VISITED; }, 1, 0},
+        {"visit bit ignored", [](Strip& s) { s.regions[2].record.flags |= REGION_VISITED; }, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,7 +109,7 @@ TEST(MapBuild, RegionSetsJoinConnectedIdenticalRecordsOnly) {
         EXPECT_EQ(static_cast<int32>(sets.Length()), c.sets);
         EXPECT_EQ(setOfRegion[0], 0);
         EXPECT_EQ(setOfRegion[setOfRegion.Length() - 1], c.setOfLast);
-        EXPECT_EQ(sets[0].flags & RSF_VISITED, 0u);
+        EXPECT_EQ(sets[0].flags & REGION_VISITED, 0u);
     }
 }
 

@@ -221,9 +221,9 @@ TEST_P(MaterialGL, AnimatedSetsShowAFrameEveryFrameTime) {
 TEST_P(MaterialGL, TheSlowestSpeedHoldsItsNextFrameAtTheEndOfTheClock) {
     // A texture of its own: the sets read stay for the test program's run.
     WritePNG("textures/snail.png");
-    WriteText("materials/slow.qmat", "material snail { sampler \"diffuse\" 0 \"textures/snail.png\" { } }\n");
-    WriteText("defs/textureSetInfo.txt",
-              "\"textures/snail.png\" { animated 1 speed 71582788 texture_1 \"textures/flame_1.png\" }\n");
+    m_baseDir.Write("materials/slow.qmat", "material snail { sampler \"diffuse\" 0 \"textures/snail.png\" { } }\n");
+    m_baseDir.Write("defs/textureSetInfo.txt",
+                    "\"textures/snail.png\" { animated 1 speed 71582788 texture_1 \"textures/flame_1.png\" }\n");
     g_materialManager.Init();
     qelMaterial* snail = Load("materials/slow/snail");
     EXPECT_EQ(snail->m_frameTime, 2147483640);
@@ -496,8 +496,8 @@ TEST_P(MaterialDeathTest, SyntaxErrorsInABlockAreFatal) {
 // written, before any material uses it.
 TEST_P(MaterialDeathTest, ASpeedBeyondTheFrameTimesRangeIsTheParsersError) {
     for (const char* speed : {"2147483647", "71582789", "-71582789", "99999999999"}) {
-        WriteText("defs/textureSetInfo.txt",
-                  ("\"textures/rock.png\"\n{\n    animated 1\n    speed " + std::string(speed) + "\n}\n").c_str());
+        m_baseDir.Write("defs/textureSetInfo.txt",
+                        "\"textures/rock.png\"\n{\n    animated 1\n    speed " + std::string(speed) + "\n}\n");
         EXPECT_EXIT(g_materialManager.Init(), testing::ExitedWithCode(1),
                     "textureSetInfo\\.txt : speed " + std::string(speed) +
                         " of texture set textures/rock\\.png is out of range \\(-71582788 to 71582788\\)\n"

@@ -24,7 +24,7 @@ namespace {
 // A game playing the given map entry for the life of the guard.
 class ScopedMap : public ScopedGame<> {
 public:
-    explicit ScopedMap(const qelMapInfo& map) { (*this)->m_pCurrentMap = &map; }
+    explicit ScopedMap(mapInfo_t& map) { (*this)->m_pCurrentMap = &map; }
 };
 
 // Programs that fail to link for the life of the guard.
@@ -114,13 +114,13 @@ TEST_P(BloomGL, ProgramsReceiveTheThresholdAndTheLastBlurAxis) {
 
 TEST_P(BloomGL, SwitchesOffLeaveTheSceneByteIdentical) {
     const std::vector<uint8> before = SceneColor();
-    qelMapInfo noBloom;
+    mapInfo_t noBloom;
     noBloom.bEnableBloom = false;
     struct Case {
         const char* name;
         const char* bloom;
         bool wireframe;
-        const qelMapInfo* map;
+        mapInfo_t* map;
         qelRHIShader* failing;
     } cases[] = {
         {"r_bloom off", "0", false, nullptr, nullptr},
@@ -140,7 +140,7 @@ TEST_P(BloomGL, SwitchesOffLeaveTheSceneByteIdentical) {
         EXPECT_EQ(qelRenderTargetCache::RenderTargets().Count(), 0u) << c.name;
         g_pRenderScene->m_bWireframe = false;
     }
-    qelMapInfo withBloom;
+    mapInfo_t withBloom;
     ScopedMap map(withBloom);
     EXPECT_FALSE(ApplyBloom() == before);
 }
@@ -212,13 +212,13 @@ protected:
 
 TEST_P(SaturationGL, NoColourAndPowerOneLeaveTheSceneByteIdentical) {
     const std::vector<uint8> before = SceneColor();
-    qelMapInfo tinted;
+    mapInfo_t tinted;
     tinted.saturation_color[0] = 0.5f;
     tinted.saturation_power = 2.0f;
     struct Case {
         const char* name;
         const char* saturation;
-        const qelMapInfo* map;
+        mapInfo_t* map;
         float exposure;
         bool unlinked;
     } cases[] = {
@@ -241,8 +241,9 @@ TEST_P(SaturationGL, NoColourAndPowerOneLeaveTheSceneByteIdentical) {
 }
 
 TEST_P(SaturationGL, TintsTowardsTheMapColour) {
-    qelMapInfo red;
+    mapInfo_t red;
     red.saturation_color[0] = 0.5f;
+    red.saturation_power = 1.0f;
     ScopedMap map(red);
     const std::vector<uint8> before = SceneColor();
     const std::vector<uint8> after = ApplySaturation();
@@ -259,7 +260,7 @@ TEST_P(SaturationGL, TintsTowardsTheMapColour) {
 }
 
 TEST_P(SaturationGL, MapPowerSaturatesColoursAndLeavesGreys) {
-    qelMapInfo vivid;
+    mapInfo_t vivid;
     vivid.saturation_power = 2.0f;
     ScopedMap map(vivid);
     const std::vector<uint8> after = ApplySaturation();
@@ -269,7 +270,7 @@ TEST_P(SaturationGL, MapPowerSaturatesColoursAndLeavesGreys) {
 }
 
 TEST_P(SaturationGL, ProgramReceivesTheMapValuesDampedByExposure) {
-    qelMapInfo entry;
+    mapInfo_t entry;
     entry.saturation_color[0] = 0.25f;
     entry.saturation_color[2] = 0.75f;
     entry.saturation_power = 2.0f;
@@ -305,7 +306,7 @@ class BloomAndSaturationGL : public BloomSaturationSceneTest {};
 
 TEST_P(BloomAndSaturationGL, PoolsDoNotGrowOverAHundredFrames) {
     ScopedCvar bloom(r_bloom, "1");
-    qelMapInfo entry;
+    mapInfo_t entry;
     entry.saturation_color[1] = 0.2f;
     ScopedMap map(entry);
     const passtest::PoolSizes settled = passtest::ExpectPoolsSteadyOverAHundredFrames([this] {

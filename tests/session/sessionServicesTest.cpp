@@ -18,6 +18,7 @@
 #include "core/cvar.h"
 #include "core/sessionLocal.h"
 #include "game/gameLoop.h"
+#include "support/standInGame.h"
 #include "renderer/image.h"
 #include "renderer/render.h"
 #include "renderer/renderResourcesLocal.h"
@@ -62,7 +63,7 @@ bool ReadPicture(const std::string& path, Picture& picture) {
 }
 
 // A game whose frame is a green clear and whose status is one line.
-class ReportingGame : public qelGameLocal {
+class ReportingGame : public StandInGame {
 public:
     void Init() override {}
     void Start() override {}

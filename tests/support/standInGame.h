@@ -1,15 +1,15 @@
 #pragma once
-// A game object for tests: its loop does nothing, and the test sets what the
-// engine reads of the game (cheat bits, the map entry, the number of active
-// local players). ScopedGame installs one as the game for the life of the
-// guard and puts the previous one back.
+// A game object for tests: the real game class with a loop that does
+// nothing, and the test sets what the engine reads of the game (cheat bits,
+// the map entry, the number of active local players). ScopedGame installs one
+// as the game for the life of the guard and puts the previous one back.
 
 #include <cstdio>
 #include <utility>
 
-#include "game/gameLoop.h"
+#include "game/sorvanGame.h"
 
-class StandInGame : public qelGameLocal {
+class StandInGame : public qelSorvanGame {
 public:
     void Init() override {}
     void Start() override {}
@@ -32,6 +32,7 @@ public:
     ScopedGame& operator=(const ScopedGame&) = delete;
 
     GameT* operator->() { return &m_game; }
+    GameT& Game() { return m_game; }
 
 private:
     GameT m_game;

@@ -1,4 +1,5 @@
 #include "game/levelData/mapBuild.h"
+#include "game/levelData/regionFlags.h"
 
 #include <cstring>
 
@@ -15,8 +16,8 @@ qelVec3 PlaneNormal(const qelVec3 (&v)[3]) {
 bool SameRecord(const mapRegionSet_t& a, const mapRegionSet_t& b) {
     mapRegionSet_t left = a;
     mapRegionSet_t right = b;
-    left.flags &= ~uint32{RSF_VISITED};
-    right.flags &= ~uint32{RSF_VISITED};
+    left.flags &= ~uint32{REGION_VISITED};
+    right.flags &= ~uint32{REGION_VISITED};
     return std::memcmp(&left, &right, sizeof(mapRegionSet_t)) == 0;
 }
 
@@ -120,7 +121,7 @@ void MapFile_FloodRegionSets(const qelArray<mapBuildRegion_t>& regions, qelArray
     for (uint32 first = 0; first < count; first++) {
         if (setOfRegion[first] >= 0) continue;
         mapRegionSet_t record = regions[first].record;
-        record.flags &= ~uint32{RSF_VISITED};
+        record.flags &= ~uint32{REGION_VISITED};
         const int16 set = static_cast<int16>(sets.Length());
         sets.Push(record);
         setOfRegion[first] = set;

@@ -2,69 +2,7 @@
 
 #include "framework/kstring.h"
 #include "game/levelData/mapRecords.h"
-
-const mapFlagName_t g_regionSetFlagNames[] = {
-    {"Water", RSF_WATER},
-    {"Block", RSF_BLOCK},
-    {"Door (Opened)", RSF_DOOR_OPENED},
-    {"Wall", RSF_WALL},
-    {"Climb", RSF_CLIMB},
-    {"Bridge", RSF_BRIDGE},
-    {"Ceiling", RSF_CEILING},
-    {"Crawl", RSF_CRAWL},
-    {"Enter Crawl", RSF_ENTER_CRAWL},
-    {"Hidden", RSF_HIDDEN},
-    {"Leap Of Faith", RSF_LEAP_OF_FAITH},
-    {"Restricted", RSF_RESTRICTED},
-    {"Slope Test", RSF_SLOPE_TEST},
-    {"Death Pit", RSF_DEATH_PIT},
-    {"Tremor", RSF_TREMOR},
-    {"Whispers", RSF_WHISPERS},
-    {"Teleport", RSF_TELEPORT},
-    {"Damage", RSF_DAMAGE},
-    {"Draw Sky", RSF_DRAW_SKY},
-    {"Teleport Air", RSF_TELEPORT_AIR},
-    {"Lava", RSF_LAVA},
-    {"Whispers Collected", RSF_WHISPERS_COLLECTED},
-    {"Anti-Gravity", RSF_ANTI_GRAVITY},
-    {"Ladder", RSF_LADDER},
-    {"Shallow Water", RSF_SHALLOW_WATER},
-    {"Draw Sun", RSF_DRAW_SUN},
-    {nullptr, 0},
-};
-
-const mapFlagName_t g_regionSetFlag2Names[] = {
-    {"Poison Water", RSF2_POISON_WATER},
-    {"River of Souls", RSF2_RIVER_OF_SOULS},
-    {"Cave", RSF2_CAVE},
-    {"Cavern", RSF2_CAVERN},
-    {"Falling", RSF2_FALLING},
-    {"Spikes", RSF2_SPIKES},
-    {"Quicksand", RSF2_QUICKSAND},
-    {"Swamp", RSF2_SWAMP},
-    {"Current", RSF2_CURRENT},
-    {"Current Swirl CW", RSF2_CURRENT_SWIRL_CW},
-    {"Current Swirl CCW", RSF2_CURRENT_SWIRL_CCW},
-    {"Camera Apply Air", RSF2_CAMERA_APPLY_AIR},
-    {"Jumppad", RSF2_JUMPPAD},
-    {"Orient Camera", RSF2_ORIENT_CAMERA},
-    {"Allow Player Control", RSF2_ALLOW_PLAYER_CONTROL},
-    {"Stay In Current", RSF2_STAY_IN_CURRENT},
-    {nullptr, 0},
-};
-
-const mapFlagName_t g_regionSetFlag3Names[] = {
-    {"Quick Warp", RSF3_QUICK_WARP},
-    {"Block Players", RSF3_BLOCK_PLAYERS},
-    {"No Damage AI", RSF3_NO_DAMAGE_AI},
-    {"Dismount Area", RSF3_DISMOUNT_AREA},
-    {"Jumppad Whispers", RSF3_JUMPPAD_WHISPERS},
-    {"Secret", RSF3_SECRET},
-    {"Local Teleport", RSF3_LOCAL_TELEPORT},
-    {"Mission Teleport", RSF3_MISSION_TELEPORT},
-    {"One-Way Bridge", RSF3_ONE_WAY_BRIDGE},
-    {nullptr, 0},
-};
+#include "game/levelData/regionFlags.h"
 
 const mapFlagName_t g_placementFlagNames[] = {
     {"No Draw Cinema", SMF_NODRAWCINEMA},
@@ -94,6 +32,24 @@ uint32 MapFlag_Find(const mapFlagName_t* table, const char* name) {
         if (!qelStr::ICompare(entry->name, name)) return entry->bit;
     }
     return 0;
+}
+
+bool MapFlag_FindRegionSetFlag(const char* name, int32& word, uint32& bit) {
+    struct wordTable_t {
+        const regionFlagLabel_t* labels;
+        int32 count;
+    };
+    const wordTable_t words[3] = {{g_regionSetFlags1Labels, 26}, {g_regionSetFlags2Labels, 16},
+                                  {g_regionSetFlags3Labels, 9}};
+    for (int32 w = 0; w < 3; w++) {
+        for (int32 i = 0; i < words[w].count; i++) {
+            if (qelStr::ICompare(words[w].labels[i].label, name)) continue;
+            word = w + 1;
+            bit = words[w].labels[i].bit;
+            return true;
+        }
+    }
+    return false;
 }
 
 uint32 MapFlags_ToActorFlags(uint16 mapFlags) {

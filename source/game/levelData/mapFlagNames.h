@@ -1,6 +1,7 @@
 #pragma once
-// The names the editor shows for each flag of a region set, a placement and an
-// actor's map flags: a map description names flags by these labels.
+// The names the editor shows for each flag of a placement and an actor's map
+// flags (those of a region set are in regionFlags.h): a map description names
+// flags by these labels.
 
 #include "core/types.h"
 
@@ -9,10 +10,7 @@ struct mapFlagName_t {
     uint32 bit;
 };
 
-// The tables end with a record whose name is null.
-extern const mapFlagName_t g_regionSetFlagNames[];   // first word
-extern const mapFlagName_t g_regionSetFlag2Names[];  // second word
-extern const mapFlagName_t g_regionSetFlag3Names[];  // third word
+// The table ends with a record whose name is null.
 extern const mapFlagName_t g_placementFlagNames[];
 
 // A map bit of an actor record and the actor flag it stands for.
@@ -26,6 +24,9 @@ constexpr int32 MAP_ACTOR_FLAG_COUNT = 9;
 
 // The bit named name in table, or 0 when the table has no such name.
 uint32 MapFlag_Find(const mapFlagName_t* table, const char* name);
+// The region-set flag named name: which of the three words (1 to 3) and its
+// bit; false when no word has such a flag.
+bool MapFlag_FindRegionSetFlag(const char* name, int32& word, uint32& bit);
 
 // Actor flags from an actor record's map flags, and the reverse.
 uint32 MapFlags_ToActorFlags(uint16 mapFlags);

@@ -120,7 +120,7 @@ void qelSystemSDL::HideSplash() {
 }
 
 void qelSystemSDL::Shutdown() {
-    m_bQuitting = true;
+    SetQuitting(true);
     ApplyPendingDisplayMode();
     qelGame::cLocal->Stop();
     g_pParallelJobManager->Shutdown();

@@ -1,9 +1,10 @@
 // Checks the packed game data at build time: every text file of the package
 // goes through the preprocessor, and the actor definitions, flag sets and
-// actor effects, the sound shaders, the level maps, the cinemas and the
-// animation files load through their own readers, and the core scripts build
-// with the game's own script manager. A diagnostic, a parser error, a compiler
-// message or a warning fails the build instead of the player's start-up.
+// actor effects, the sound shaders, the game's definitions, the level maps,
+// the cinemas and the animation files load through their own readers, and the
+// core scripts build with the game's own script manager. A diagnostic, a
+// parser error, a compiler message or a warning fails the build instead of
+// the player's start-up.
 //
 //   qeldatacheck <package>
 
@@ -22,6 +23,7 @@
 #include "game/animation/animManager.h"
 #include "game/cinema/cinemaPlayerLocal.h"
 #include "game/soundShader.h"
+#include "game/sorvanGame.h"
 #include "script/scriptManager.h"
 #include "system/system.h"
 #include "tools/common/toolSystem.h"
@@ -59,6 +61,16 @@ public:
 bool IsTextFile(const qelStr& name) {
     return name.Contains(".txt") || name.Contains(".qafx") || name.Contains(".qsnd") ||
            name.Contains(".qmat") || name.Contains(".qlf");
+}
+
+// The game info, the definition files, the hubs with their maps and the
+// ammo types, read by the game object as its Init and Start read them; a
+// number the game cannot hold is its warning.
+void CheckGameDefinitions() {
+    gameLocal.InitGameInfo();
+    gameLocal.ParseDefinitionFiles();
+    gameLocal.InitHubInfo();
+    gameLocal.InitAmmoInfo();
 }
 
 // Shaders load as the game loads them; one with entries and no volume range
@@ -146,6 +158,7 @@ int main(int argc, char** argv) {
     g_pActorFactory->LoadDefinitions();
     g_pActorFxManager->LoadAll();
     CheckSoundShaders(files, system);
+    CheckGameDefinitions();
     CheckScripts();
     CheckMaps(files, system);
     CheckCinemas(files, system);

@@ -132,15 +132,12 @@ void ParsePoint(qelLexer* lexer, qelMapDescription& out) {
 }
 
 void ReadSetFlag(const char* name, mapRegionSet_t& set) {
-    if (uint32 bit = MapFlag_Find(g_regionSetFlagNames, name)) {
-        set.flags |= bit;
-    } else if (uint32 bit2 = MapFlag_Find(g_regionSetFlag2Names, name)) {
-        set.flags2 = static_cast<uint16>(set.flags2 | bit2);
-    } else if (uint32 bit3 = MapFlag_Find(g_regionSetFlag3Names, name)) {
-        set.flags3 = static_cast<uint16>(set.flags3 | bit3);
-    } else {
-        g_parser.Error("unknown region flag \"%s\"", name);
-    }
+    int32 word = 0;
+    uint32 bit = 0;
+    if (!MapFlag_FindRegionSetFlag(name, word, bit)) g_parser.Error("unknown region flag \"%s\"", name);
+    if (word == 1) set.flags |= bit;
+    if (word == 2) set.flags2 = static_cast<uint16>(set.flags2 | bit);
+    if (word == 3) set.flags3 = static_cast<uint16>(set.flags3 | bit);
 }
 
 void ReadSetField(qelLexer* lexer, const regionSetField_t& field, mapRegionSet_t& set) {

@@ -1,4 +1,4 @@
-#include "game/world/regionSet.h"
+#include "game/levelData/regionFlags.h"
 
 const regionFlagLabel_t g_regionSetFlags1Labels[26] = {
     {RSF_WATER, "Water"},

@@ -1,0 +1,3 @@
+#include "game/playLoop/playLoop.h"
+
+void qelPlayLoop::Tick() { qelGame::cLocal->TickGameObjects(); }

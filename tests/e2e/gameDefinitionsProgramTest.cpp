@@ -1,0 +1,125 @@
+// The game's definitions in the real program: our own files start it
+// without a warning, a mod without the game info ends it, and a mod's hub
+// numbers that no list can hold are warned about on the console and on
+// screen while the game runs on.
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/types.h"
+#include "support/runningGame.h"
+#include "support/tempDir.h"
+#include "zipWriter.h"
+
+namespace {
+
+void WriteMod(const TempDir& dir, const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(dir.Path() / "mods");
+    ZipWriter mod;
+    mod.Add(path, text, ZipEntrySpec::DEFLATED);
+    mod.WriteTo(dir.File("mods/defs.qpf"));
+}
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8> rgba;  // top row first
+
+    const uint8* At(int x, int y) const { return &rgba[static_cast<size_t>((y * width + x) * 4)]; }
+};
+
+// The game's window as the X server shows it, through ImageMagick.
+bool CaptureWindow(const RunningGame& game, const TempDir& dir, Picture& picture) {
+    const std::string file = dir.File("window.png");
+    const std::string command = "win=$(timeout 20 xdotool search --sync --onlyvisible --pid " +
+                                std::to_string(game.Pid()) + " | head -n 1) && [ -n \"$win\" ] && " +
+                                "timeout 20 import -window \"$win\" " + file + " 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return false;
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return false;
+    image.format = PNG_FORMAT_RGBA;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.rgba.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr) != 0;
+}
+
+bool IsYellow(const uint8* p) { return p[0] > 128 && p[1] > 128 && p[2] < 64; }
+
+// Yellow pixels in the first message row (y 16-31), none left of x 32 and
+// none above the row.
+bool ShowsYellowFirstRow(const Picture& picture) {
+    if (picture.width < 200 || picture.height < 48) return false;
+    int inRow = 0;
+    int outside = 0;
+    for (int y = 0; y < 32; y++) {
+        for (int x = 0; x < 200; x++) {
+            if (!IsYellow(picture.At(x, y))) continue;
+            if (y >= 16 && x >= 32) inRow++;
+            else outside++;
+        }
+    }
+    return inRow > 20 && outside == 0;
+}
+
+}  // namespace
+
+TEST(GameDefinitionsProgram, OurDefinitionsStartTheGameWithoutAWarning) {
+    TempDir dir;
+    RunningGame game(dir, {});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("Running game session")) << dir.Read("stdout.txt") << dir.Read("stderr.txt");
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+    const std::string log = dir.Read("stdout.txt") + dir.Read("stderr.txt");
+    EXPECT_EQ(log.find("qelSorvanGame::"), std::string::npos) << log;
+}
+
+TEST(GameDefinitionsProgram, AModWithoutTheGameInfoEndsTheStart) {
+    TempDir dir;
+    WriteMod(dir, "defs/gameInfo.txt", "NotTheGameInfo { hubLevel 1 }\n");
+    RunningGame game(dir, {});
+    ASSERT_TRUE(game.Spawned());
+    EXPECT_EQ(game.WaitForExit(), 1) << dir.Read("stdout.txt");
+    EXPECT_NE(dir.Read("stderr.txt").find("qelSorvanGame::InitGameInfo: GameInfo definition not found"),
+              std::string::npos)
+        << dir.Read("stderr.txt");
+}
+
+TEST(GameDefinitionsProgram, HubNumbersBeyondTheListAreWarnedAboutOnScreen) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    if (std::system("command -v xdotool >/dev/null && command -v import >/dev/null") != 0) {
+        GTEST_SKIP() << "needs xdotool and ImageMagick's import";
+    }
+    TempDir dir;
+    std::string hubs;
+    for (int number = 5000; number < 5010; number++) hubs += "hub " + std::to_string(number) + " { level_1 1 }\n";
+    WriteMod(dir, "defs/hubInfo.txt", hubs);
+    RunningGame game(dir, {});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended())
+        << dir.Read("stdout.txt") << dir.Read("stderr.txt");
+    const std::string log = dir.Read("stdout.txt");
+    EXPECT_NE(log.find("qelSorvanGame::InitHubInfo: hub 5000 is outside 0 to 1023"), std::string::npos) << log;
+
+    // Ten warnings stay up for 150 ticks each. Another program's window may
+    // cover ours for a moment (the tests share one X server): a few tries.
+    bool shown = false;
+    Picture picture;
+    for (int attempt = 0; attempt < 5 && !shown && !game.Ended(); attempt++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        shown = CaptureWindow(game, dir, picture) && ShowsYellowFirstRow(picture);
+    }
+    EXPECT_TRUE(shown) << "no yellow message row at the top left of a " << picture.width << "x" << picture.height
+                       << " window";
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+}
