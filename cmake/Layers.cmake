@@ -132,7 +132,9 @@ endfunction()
 function(qel_layer_include_roots target)
   target_include_directories(${target} PRIVATE ${ARGN})
   foreach(root ${ARGN})
-    target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${root}/=source/")
+    file(RELATIVE_PATH from_build ${CMAKE_BINARY_DIR} ${root})
+    target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${root}/=source/"
+      "-fmacro-prefix-map=${from_build}/=source/")
   endforeach()
 endfunction()
 

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/runningGame.h"
 #include "support/tempDir.h"
+#include "support/textPattern.h"
 
 namespace {
 
@@ -62,9 +62,9 @@ TEST(IntroMovie, PlaysBeforeTheSessionUnlessLeftOut) {
         }
         if (c.movie != MovieFile::BUILT) continue;
         // The built movie lasts four seconds and start-up waits for its end.
-        std::smatch step;
-        ASSERT_TRUE(std::regex_search(log, step, std::regex("qelRender::Init\\(\\): ([0-9.]+)ms"))) << log;
-        EXPECT_GE(std::stod(step[1]), 4000.0);
+        PatternMatch step;
+        ASSERT_TRUE(ContainsPattern(log, "qelRender::Init\\(\\): ([0-9.]+)ms", &step)) << log;
+        EXPECT_GE(std::stod(step.groups[1]), 4000.0);
     }
 }
 
