@@ -10,6 +10,7 @@ foreach(folder ${QEL_LAYER_FOLDERS})
   include(${QEL_SOURCE_DIR}/${folder}/CMakeLists.txt)
 endforeach()
 qel_check_folders_owned()
+qel_check_layers_declared()
 
 get_property(layers GLOBAL PROPERTY QEL_LAYERS)
 get_property(roots GLOBAL PROPERTY QEL_COMPOSITION_ROOTS)
