@@ -163,6 +163,7 @@ function(qel_add_layer_library name folders private_folders sees libraries link_
     list(REMOVE_ITEM sources ${QEL_SOURCE_DIR}/${root})
   endforeach()
   add_library(${target} OBJECT ${sources})
+  qel_record_objects(${target} ${sources})
   qel_stage_headers(${QEL_LAYER_ROOTS}/${target} ${folders})
   set(include_roots ${QEL_LAYER_ROOTS}/${target})
   if(private_folders)
@@ -200,6 +201,33 @@ function(qel_stage_exception_headers)
     file(MAKE_DIRECTORY ${folder})
     file(CREATE_LINK ${QEL_SOURCE_DIR}/${header} ${QEL_LAYER_ROOTS}/exceptions/${header} SYMBOLIC)
   endforeach()
+endfunction()
+
+# Notes where each source's object is found, for qel_engine_objects().
+function(qel_record_objects target)
+  foreach(source ${ARGN})
+    file(RELATIVE_PATH from_source ${QEL_SOURCE_DIR} ${source})
+    file(RELATIVE_PATH from_target ${CMAKE_CURRENT_SOURCE_DIR} ${source})
+    set_property(GLOBAL APPEND PROPERTY QEL_ENGINE_SOURCES "${from_source}|${target}|${from_target}")
+  endforeach()
+endfunction()
+
+# Every object of the engine, in the byte order of its source's path below
+# source/, whichever library compiled it: static records that link
+# themselves into lists at start-up (cvars, commands, heap tags, passes)
+# register in this order, and tab completion and the listings show it.
+function(qel_engine_objects out)
+  get_property(entries GLOBAL PROPERTY QEL_ENGINE_SOURCES)
+  list(SORT entries)
+  set(objects)
+  foreach(entry ${entries})
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 1 target)
+    list(GET parts 2 from_target)
+    string(REPLACE "." "\\." pattern "${from_target}")
+    list(APPEND objects "$<FILTER:$<TARGET_OBJECTS:${target}>,INCLUDE,\\.dir/(\\./)?${pattern}\\.o$>")
+  endforeach()
+  set(${out} ${objects} PARENT_SCOPE)
 endfunction()
 
 # qel_link_engine(<target> [PUBLIC|PRIVATE]): the target is built with every
