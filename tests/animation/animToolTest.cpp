@@ -152,7 +152,7 @@ TEST_F(FigureTest, AnimationsAndMeshAgreeOnTwentyNodes) {
     }
     EXPECT_GE(withActions, 1);
     EXPECT_GE(withRootMotion, 2);
-    // Keys of assets/anims/figure.anim.txt: the walk's stride and the attack's action.
+    // Keys of data/anims/figure.anim.qelanim: the walk's stride and the attack's action.
     const anim_s& walk = block->anims[1];
     EXPECT_EQ(walk.id, 1);
     EXPECT_EQ(walk.frames[0][walk.numFrames - 1].translation.y, 64.0f);

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "support/scopedEnv.h"
 #include "support/tempDir.h"
 #include "support/waveOutput.h"
+#include "support/textPattern.h"
 
 namespace {
 
@@ -72,9 +72,9 @@ TEST(IntroMovie, PlaysBeforeTheSessionUnlessLeftOut) {
         }
         if (c.movie != MovieFile::BUILT) continue;
         // The built movie lasts four seconds and start-up waits for its end.
-        std::smatch step;
-        ASSERT_TRUE(std::regex_search(log, step, std::regex("qelRender::Init\\(\\): ([0-9.]+)ms"))) << log;
-        EXPECT_GE(std::stod(step[1]), 4000.0);
+        PatternMatch step;
+        ASSERT_TRUE(ContainsPattern(log, "qelRender::Init\\(\\): ([0-9.]+)ms", &step)) << log;
+        EXPECT_GE(std::stod(step.groups[1]), 4000.0);
     }
 }
 

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "support/runningGame.h"
 #include "support/scopedEnv.h"
 #include "support/tempDir.h"
+#include "support/textPattern.h"
 #include "zipWriter.h"
 
 namespace {
@@ -102,7 +102,7 @@ TEST(Program, MountsThePackagesAndReadsConfigurationFromThem) {
                         "qelPakFileLocal::LoadZipFile: Loading " + dir.File("game.qpf"),
                         "qelPakFileLocal::LoadZipFile: Loading " + dir.File("mods/faster.qpf"), "Archive key built ",
                         "Running game session", "Shutting down file system"});
-    EXPECT_TRUE(std::regex_search(log, std::regex("Archive key built [0-9a-f]{40}\n"))) << log;
+    EXPECT_TRUE(ContainsPattern(log, "Archive key built [0-9a-f]{40}\n")) << log;
     EXPECT_EQ(log.find("default.cfg not found"), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "default.cfg"));
     std::string config = dir.Read("qelengine.cfg");

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
 #include "support/runningGame.h"
 #include "support/tempDir.h"
+#include "support/textPattern.h"
 
 namespace {
 
@@ -21,9 +21,8 @@ std::map<std::string, int> ListedSettings(const std::string& log) {
     std::istringstream lines(log.substr(log.find("Available cvars:")));
     std::string line;
     std::getline(lines, line);
-    const std::regex nameLine("^[0-9:]+: ([A-Za-z0-9_]+)$");
-    std::smatch match;
-    while (std::getline(lines, line) && std::regex_match(line, match, nameLine)) counts[match[1]]++;
+    PatternMatch match;
+    while (std::getline(lines, line) && MatchesWhole(line, "^[0-9:]+: ([A-Za-z0-9_]+)$", &match)) counts[match.groups[1]]++;
     return counts;
 }
 
@@ -37,13 +36,13 @@ TEST(RendererStartup, TimedWithEveryProgramFoundAndShutDownAtQuit) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
     const std::string log = dir.Read("stdout.txt");
 
-    std::smatch step;
-    ASSERT_TRUE(std::regex_search(log, step, std::regex("qelRender::Init\\(\\): [0-9]+\\.[0-9]+ms\n"))) << log;
+    PatternMatch step;
+    ASSERT_TRUE(ContainsPattern(log, "qelRender::Init\\(\\): [0-9]+\\.[0-9]+ms\n", &step)) << log;
     const size_t shutdown = log.find("Shutting down renderer\n");
     ASSERT_NE(shutdown, std::string::npos) << log;
-    EXPECT_GT(shutdown, static_cast<size_t>(step.position(0))) << log;
+    EXPECT_GT(shutdown, step.position) << log;
     // A program without its file would be compiled from the default one, with a warning.
-    EXPECT_FALSE(std::regex_search(log, std::regex("progs/[A-Za-z_]+\\.shader not found"))) << log;
+    EXPECT_FALSE(ContainsPattern(log, "progs/[A-Za-z_]+\\.shader not found")) << log;
 
     const std::map<std::string, int> listed = ListedSettings(log);
     for (const char* name :

@@ -3,18 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 #include <string>
 
 #include "core/console.h"
 #include "core/cvar.h"
+#include "support/textPattern.h"
 #include "system/system.h"
 
 TEST(Messages, PrintReachesConsoleAndTimeStampedLog) {
     testing::internal::CaptureStdout();
     g_pSystem->Printf("value %s\n", "100% sure");
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(std::regex_match(out, std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}: value 100% sure\n"))) << out;
+    EXPECT_TRUE(MatchesWhole(out, "[0-9]{2}:[0-9]{2}:[0-9]{2}: value 100% sure\n")) << out;
     ASSERT_NE(g_console.NewestLine(0), nullptr);
     EXPECT_STREQ(g_console.NewestLine(0)->text, "value 100% sure");
     EXPECT_EQ(g_console.NewestLine(0)->color.g, 255);

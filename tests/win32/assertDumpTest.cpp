@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 
 #include "framework/kstring.h"
 #include "support/tempDir.h"
+#include "support/textPattern.h"
 #include "win32/backtrace.h"
 
 namespace {
@@ -28,7 +28,7 @@ TEST(AssertDump, EachDumpHasTheTextAndAWalkThroughThisProgram) {
     const char* const names[] = {"assert_0000.txt", "assert_0001.txt"};
     for (int i = 0; i < 2; i++) {
         std::string dump = work.Dir().Read(names[i]);
-        ASSERT_TRUE(std::regex_match(dump, std::regex(std::string(texts[i]) + "\nBacktrace:\n([0-9a-f]{16}\n)+")))
+        ASSERT_TRUE(MatchesWhole(dump, std::string(texts[i]) + "\nBacktrace:\n([0-9a-f]{16}\n)+"))
             << dump;
         // The walk runs through this program's code (a sanitizer's wrapper may come first).
         Dl_info self = {};

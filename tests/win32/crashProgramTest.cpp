@@ -15,12 +15,12 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/tempDir.h"
+#include "support/textPattern.h"
 
 extern char** environ;
 
@@ -157,9 +157,9 @@ TEST_P(CrashProgram, LogsTheFaultAndEndsWithTheFatalError) {
     EXPECT_EQ(run.log.substr(run.log.size() - std::strlen(END_LINE)), END_LINE);
 
     // The walk starts at the faulting instruction, inside the function that faulted.
-    std::smatch where;
-    ASSERT_TRUE(std::regex_search(run.log, where, std::regex("at 0033:([0-9a-f]{16})\r\n")));
-    const unsigned long long ip = std::stoull(where[1].str(), nullptr, 16);
+    PatternMatch where;
+    ASSERT_TRUE(ContainsPattern(run.log, "at 0033:([0-9a-f]{16})\r\n", &where));
+    const unsigned long long ip = std::stoull(where.groups[1], nullptr, 16);
     std::string backtrace = Section(run.log, "\r\n\r\nBacktrace:\r\n");
     ASSERT_GE(backtrace.size(), 18u) << run.log;
     EXPECT_EQ(std::stoull(backtrace.substr(0, 16), nullptr, 16), ip);
@@ -180,33 +180,33 @@ TEST(CrashProgramLog, NamesTheMachineAndDumpsRegistersCodeAndStack) {
     for (std::size_t at = log.find('\n'); at != std::string::npos; at = log.find('\n', at + 1)) {
         ASSERT_TRUE(at > 0 && log[at - 1] == '\r') << "bare line feed at " << at;
     }
-    EXPECT_TRUE(std::regex_search(log, std::regex("\r\nError occurred at \\d{1,2}/\\d{1,2}/\\d{4} "
-                                                  "\\d\\d:\\d\\d:\\d[02468]\\.\r\n")));
+    EXPECT_TRUE(ContainsPattern(log, "\r\nError occurred at \\d{1,2}/\\d{1,2}/\\d{4} "
+                                     "\\d\\d:\\d\\d:\\d[02468]\\.\r\n"));
     const passwd* user = getpwuid(getuid());
     ASSERT_NE(user, nullptr);
     const std::string exe = std::filesystem::canonical(run.exe).string();
     EXPECT_NE(log.find("\r\n" + exe + ", run by " + user->pw_name + ".\r\n"), std::string::npos) << log;
-    EXPECT_TRUE(std::regex_search(log, std::regex("\r\nOperating system: \\d+\\.\\d+\\.\\d+\r\n")));
+    EXPECT_TRUE(ContainsPattern(log, "\r\nOperating system: \\d+\\.\\d+\\.\\d+\r\n"));
     const long processors = sysconf(_SC_NPROCESSORS_ONLN);
     EXPECT_NE(log.find(std::to_string(processors) + (processors >= 2 ? " processors" : " processor") +
                        ", type 8664.\r\n"),
               std::string::npos);
-    EXPECT_TRUE(std::regex_search(log, std::regex("\r\n\\d+% memory in use\\.\r\n\\d+ MB physical memory\\.\r\n"
-                                                  "\\d+ MB physical memory free\\.\r\n\\d+ MB page file\\.\r\n"
-                                                  "\\d+ MB paging file free\\.\r\n")));
+    EXPECT_TRUE(ContainsPattern(log, "\r\n\\d+% memory in use\\.\r\n\\d+ MB physical memory\\.\r\n"
+                                     "\\d+ MB physical memory free\\.\r\n\\d+ MB page file\\.\r\n"
+                                     "\\d+ MB paging file free\\.\r\n"));
 
-    std::smatch registers;
-    ASSERT_TRUE(std::regex_search(log, registers, std::regex("Rsp: 0x([0-9a-f]{16}) Rbp: 0x[0-9a-f]{16}\r\n")));
-    EXPECT_TRUE(std::regex_search(log, std::regex("\r\nContext:\r\nSegCs:        0x00000033")));
-    EXPECT_TRUE(std::regex_search(log, std::regex("R15: 0x[0-9a-f]{16} Rip: 0x[0-9a-f]{16}\r\n")));
+    PatternMatch registers;
+    ASSERT_TRUE(ContainsPattern(log, "Rsp: 0x([0-9a-f]{16}) Rbp: 0x[0-9a-f]{16}\r\n", &registers));
+    EXPECT_TRUE(ContainsPattern(log, "\r\nContext:\r\nSegCs:        0x00000033"));
+    EXPECT_TRUE(ContainsPattern(log, "R15: 0x[0-9a-f]{16} Rip: 0x[0-9a-f]{16}\r\n"));
 
     // Sixteen readable code bytes at the fault.
-    EXPECT_TRUE(std::regex_search(log, std::regex("\r\nBytes at CS:IP:\r\n([0-9a-f]{2} ){16}\r\n")));
+    EXPECT_TRUE(ContainsPattern(log, "\r\nBytes at CS:IP:\r\n([0-9a-f]{2} ){16}\r\n"));
 
     // The stack starts at the stack pointer, four words and their characters a line.
     std::string stack = Section(log, "\r\nStack:\r\n");
-    EXPECT_EQ(stack.rfind("0x" + registers[1].str() + ": ", 0), 0u) << stack;
-    EXPECT_TRUE(std::regex_search(stack, std::regex("^0x[0-9a-f]{16}: ([0-9a-f]{16} ){4}[ -~]{32}\r\n")));
+    EXPECT_EQ(stack.rfind("0x" + registers.groups[1] + ": ", 0), 0u) << stack;
+    EXPECT_TRUE(ContainsPattern(stack, "^0x[0-9a-f]{16}: ([0-9a-f]{16} ){4}[ -~]{32}\r\n"));
     EXPECT_EQ(stack.find("Could not access stack."), std::string::npos);
 }
 
