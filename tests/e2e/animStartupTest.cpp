@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "support/runningGame.h"
 #include "support/tempDir.h"
+#include "support/textPattern.h"
 
 namespace {
 
@@ -20,11 +20,10 @@ TEST(AnimStartup, TimedAfterTheRendererWithoutAWarning) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
     const std::string log = dir.Read("stdout.txt") + dir.Read("stderr.txt");
 
-    std::smatch render, anim;
-    ASSERT_TRUE(std::regex_search(log, render, std::regex("qelRender::Init\\(\\): [0-9]+\\.[0-9]+ms\n"))) << log;
-    ASSERT_TRUE(std::regex_search(log, anim, std::regex("qelGame::cAnimManager->Init\\(\\): [0-9]+\\.[0-9]+ms\n")))
-        << log;
-    EXPECT_GT(anim.position(0), render.position(0));
+    PatternMatch render, anim;
+    ASSERT_TRUE(ContainsPattern(log, "qelRender::Init\\(\\): [0-9]+\\.[0-9]+ms\n", &render)) << log;
+    ASSERT_TRUE(ContainsPattern(log, "qelGame::cAnimManager->Init\\(\\): [0-9]+\\.[0-9]+ms\n", &anim)) << log;
+    EXPECT_GT(anim.position, render.position);
     EXPECT_EQ(log.find("qelAnimManager"), std::string::npos) << log;
 }
 

@@ -32,11 +32,12 @@ const char* const END_LINE = "\r\n===== [end of CRASHLOG.TXT] =====\r\n";
 // The game's log names the crash log too, at the time of day of the fault,
 // whichever thread faulted.
 void ExpectLogLineNamingTheCrashLog(const std::string& log) {
-    std::smatch line;
-    ASSERT_TRUE(std::regex_search(
-        log, line, std::regex("(^|\n)([0-9]{2}):([0-9]{2}):([0-9]{2}): Exception caught in main: see CRASHLOG\\.TXT for info\n")))
+    PatternMatch line;
+    ASSERT_TRUE(ContainsPattern(
+        log, "(^|\n)([0-9]{2}):([0-9]{2}):([0-9]{2}): Exception caught in main: see CRASHLOG\\.TXT for info\n", &line))
         << log;
-    const long logged = std::stol(line[2]) * 3600 + std::stol(line[3]) * 60 + std::stol(line[4]);
+    const long logged =
+        std::stol(line.groups[2]) * 3600 + std::stol(line.groups[3]) * 60 + std::stol(line.groups[4]);
     const std::time_t now = std::time(nullptr);
     std::tm local = {};
     localtime_r(&now, &local);
