@@ -105,7 +105,7 @@ TEST(MapBuild, RegionSetsJoinConnectedIdenticalRecordsOnly) {
         MapFile_LinkRegionEdges(strip.points, strip.regions);
         qelArray<mapRegionSet_t> sets;
         qelArray<int16> setOfRegion;
-        MapFile_FloodRegionSets(strip.regions, sets, setOfRegion);
+        MapFile_FloodRegionSet(strip.regions, sets, setOfRegion);
         EXPECT_EQ(static_cast<int32>(sets.Length()), c.sets);
         EXPECT_EQ(setOfRegion[0], 0);
         EXPECT_EQ(setOfRegion[setOfRegion.Length() - 1], c.setOfLast);
@@ -121,7 +121,7 @@ TEST(MapBuild, RegionSetNumbersFollowTheLowestRegionOfEachSet) {
     MapFile_LinkRegionEdges(strip.points, strip.regions);
     qelArray<mapRegionSet_t> sets;
     qelArray<int16> setOfRegion;
-    MapFile_FloodRegionSets(strip.regions, sets, setOfRegion);
+    MapFile_FloodRegionSet(strip.regions, sets, setOfRegion);
     const int16 expected[6] = {0, 0, 1, 1, 2, 2};
     for (uint32 r = 0; r < 6; r++) EXPECT_EQ(setOfRegion[r], expected[r]) << r;
     EXPECT_EQ(sets[1].flags, uint32{RSF_WATER});
@@ -136,7 +136,7 @@ TEST(MapBuild, FloodWalksALongFloorWithoutRecursion) {
     }
     qelArray<mapRegionSet_t> sets;
     qelArray<int16> setOfRegion;
-    MapFile_FloodRegionSets(strip.regions, sets, setOfRegion);
+    MapFile_FloodRegionSet(strip.regions, sets, setOfRegion);
     EXPECT_EQ(sets.Length(), 1u);
     EXPECT_EQ(setOfRegion[9999], 0);
 }

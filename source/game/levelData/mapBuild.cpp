@@ -1,11 +1,16 @@
 #include "game/levelData/mapBuild.h"
 #include "game/levelData/regionFlags.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "framework/stack.h"
+#include "game/levelData/gridBuild.h"
 
 namespace {
+
+// Cell bounds reach this far past their placements.
+constexpr float CELL_BOUNDS_MARGIN = 10.24f;
 
 qelVec3 PlaneNormal(const qelVec3 (&v)[3]) {
     qelVec3 normal = (v[1] - v[0]).Cross(v[2] - v[1]);
@@ -109,7 +114,7 @@ void MapFile_LinkRegionEdges(const qelArray<mapPoint_t>& points, qelArray<mapBui
     }
 }
 
-void MapFile_FloodRegionSets(const qelArray<mapBuildRegion_t>& regions, qelArray<mapRegionSet_t>& sets,
+void MapFile_FloodRegionSet(const qelArray<mapBuildRegion_t>& regions, qelArray<mapRegionSet_t>& sets,
                              qelArray<int16>& setOfRegion) {
     const uint32 count = regions.Length();
     sets.Clear();
@@ -138,6 +143,57 @@ void MapFile_FloodRegionSets(const qelArray<mapBuildRegion_t>& regions, qelArray
                 setOfRegion[static_cast<uint32>(link)] = set;
                 pending.Push(static_cast<uint32>(link));
             }
+        }
+    }
+}
+
+void MapFile_BuildGrid(const qelArray<mapPlacementEntry_t>& placements, const qelArray<mapPoint_t>& points,
+                       qelMapData& out) {
+    qelBBox all;
+    for (const mapPlacementEntry_t& placement : placements) {
+        all.AddBox(qelBBox(placement.record.boundsMin, placement.record.boundsMax));
+    }
+    gridInfo_t info;
+    if (placements.Length() > 0) {
+        BuildGridInfo(info, all, MAP_GRID_CELL_SIZE);
+    } else {
+        // A level without placements is one cell over its points.
+        qelBBox extent;
+        for (const mapPoint_t& point : points) extent.AddPoint(qelVec3(point.x, point.y, point.floorZ));
+        info.blockSize[0] = info.blockSize[1] = 1;
+        info.min = qelVec2(extent.min.x, extent.min.y);
+        info.max = qelVec2(extent.max.x, extent.max.y);
+        info.size = info.max - info.min;
+    }
+    out.columns = static_cast<int16>(info.blockSize[0]);
+    out.rows = static_cast<int16>(info.blockSize[1]);
+    const int32 cells = info.blockSize[0] * info.blockSize[1];
+    qelArray<qelBBox> cellBounds;
+    for (int32 i = 0; i < cells; i++) {
+        cellBounds.Push(qelBBox());
+        out.sections.PushNew()->placements.Clear();
+    }
+    for (const mapPlacementEntry_t& placement : placements) {
+        const int32 cell = std::max(GridInfo_CellOfPoint(info, placement.record.origin), 0);
+        cellBounds[static_cast<uint32>(cell)].AddBox(qelBBox(placement.record.boundsMin, placement.record.boundsMax));
+        out.sections[static_cast<uint32>(cell)].placements.Push(placement);
+    }
+    for (int32 row = 0; row < info.blockSize[1]; row++) {
+        for (int32 column = 0; column < info.blockSize[0]; column++) {
+            const uint32 cell = static_cast<uint32>(row * info.blockSize[0] + column);
+            qelVec2 min;
+            qelVec2 max;
+            if (out.sections[cell].placements.Length() > 0) {
+                min = qelVec2(cellBounds[cell].min.x - CELL_BOUNDS_MARGIN, cellBounds[cell].min.y - CELL_BOUNDS_MARGIN);
+                max = qelVec2(cellBounds[cell].max.x + CELL_BOUNDS_MARGIN, cellBounds[cell].max.y + CELL_BOUNDS_MARGIN);
+            } else {
+                min = max = qelVec2(info.min.x + info.size.x / static_cast<float>(info.blockSize[0]) * column,
+                                    info.min.y + info.size.y / static_cast<float>(info.blockSize[1]) * row);
+            }
+            out.cellMins.Push(min.x);
+            out.cellMins.Push(min.y);
+            out.cellMaxs.Push(max.x);
+            out.cellMaxs.Push(max.y);
         }
     }
 }

@@ -5,6 +5,7 @@
 // The map builder and the editor's save run these over their own regions.
 
 #include "framework/array.h"
+#include "game/levelData/mapData.h"
 #include "game/levelData/mapRecords.h"
 #include "math/vector.h"
 
@@ -37,5 +38,13 @@ void MapFile_LinkRegionEdges(const qelArray<mapPoint_t>& points, qelArray<mapBui
 // its lowest-listed region, shared by the regions reached from it through
 // links whose records are byte for byte the same (the transient visit bit
 // aside). setOfRegion receives each region's set index.
-void MapFile_FloodRegionSets(const qelArray<mapBuildRegion_t>& regions, qelArray<mapRegionSet_t>& sets,
+void MapFile_FloodRegionSet(const qelArray<mapBuildRegion_t>& regions, qelArray<mapRegionSet_t>& sets,
                              qelArray<int16>& setOfRegion);
+
+// The grid over the placements (their bounds already computed), as blocks 3
+// and 4 hold it: BuildGridInfo over the placements' bounds with cells of
+// MAP_GRID_CELL_SIZE, each placement in the cell of its origin, a cell's
+// bounds grown by 10.24 around its placements or, for an empty cell, its
+// corner. A level without placements is one cell over its points.
+void MapFile_BuildGrid(const qelArray<mapPlacementEntry_t>& placements, const qelArray<mapPoint_t>& points,
+                       qelMapData& out);

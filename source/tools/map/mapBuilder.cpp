@@ -10,16 +10,12 @@
 #include "framework/dict.h"
 #include "game/actorFactory.h"
 #include "game/components/component.h"
-#include "game/levelData/gridBuild.h"
 #include "game/levelData/mapBuild.h"
 #include "game/levelData/mapPlacement.h"
 #include "renderer/meshFormat.h"
 #include "tools/map/engineClasses.h"
 
 namespace {
-
-// Cell bounds reach this far past their placements.
-constexpr float CELL_BOUNDS_MARGIN = 10.24f;
 
 void Widen(qelBBox& bounds, const float* xyz) { bounds.AddPoint(qelVec3(xyz[0], xyz[1], xyz[2])); }
 
@@ -128,7 +124,7 @@ void qelMapBuilder::BuildRegions(const qelMapDescription& description, qelMapDat
     }
     MapFile_LinkRegionEdges(out.points, regions);
     qelArray<int16> setOfRegion;
-    MapFile_FloodRegionSets(regions, out.regionSets, setOfRegion);
+    MapFile_FloodRegionSet(regions, out.regionSets, setOfRegion);
     for (uint32 i = 0; i < regions.Length(); i++) {
         mapRegion_t* region = out.regions.PushNew();
         *region = mapRegion_t();
@@ -144,7 +140,6 @@ void qelMapBuilder::BuildRegions(const qelMapDescription& description, qelMapDat
 
 void qelMapBuilder::BuildGrid(const qelMapDescription& description, qelMapData& out) {
     qelArray<mapPlacementEntry_t> placements;
-    qelBBox all;
     for (const mapDescPlacement_t& described : description.placements) {
         mapPlacementEntry_t* placement = placements.PushNew();
         *placement = mapPlacementEntry_t();
@@ -156,51 +151,8 @@ void qelMapBuilder::BuildGrid(const qelMapDescription& description, qelMapData& 
         const qelBBox bounds = MapPlacement_Bounds(described.record, hasMesh ? &meshBounds : nullptr);
         placement->record.boundsMin = bounds.min;
         placement->record.boundsMax = bounds.max;
-        all.AddBox(bounds);
     }
-    gridInfo_t info;
-    if (placements.Length() > 0) {
-        BuildGridInfo(info, all, MAP_GRID_CELL_SIZE);
-    } else {
-        // A level without placements is one cell over its points.
-        qelBBox points;
-        for (const mapPoint_t& point : out.points) points.AddPoint(qelVec3(point.x, point.y, point.floorZ));
-        info.blockSize[0] = info.blockSize[1] = 1;
-        info.min = qelVec2(points.min.x, points.min.y);
-        info.max = qelVec2(points.max.x, points.max.y);
-        info.size = info.max - info.min;
-    }
-    out.columns = static_cast<int16>(info.blockSize[0]);
-    out.rows = static_cast<int16>(info.blockSize[1]);
-    const int32 cells = info.blockSize[0] * info.blockSize[1];
-    qelArray<qelBBox> cellBounds;
-    for (int32 i = 0; i < cells; i++) {
-        cellBounds.Push(qelBBox());
-        out.sections.PushNew()->placements.Clear();
-    }
-    for (const mapPlacementEntry_t& placement : placements) {
-        const int32 cell = std::max(GridInfo_CellOfPoint(info, placement.record.origin), 0);
-        cellBounds[static_cast<uint32>(cell)].AddBox(qelBBox(placement.record.boundsMin, placement.record.boundsMax));
-        out.sections[static_cast<uint32>(cell)].placements.Push(placement);
-    }
-    for (int32 row = 0; row < info.blockSize[1]; row++) {
-        for (int32 column = 0; column < info.blockSize[0]; column++) {
-            const uint32 cell = static_cast<uint32>(row * info.blockSize[0] + column);
-            qelVec2 min;
-            qelVec2 max;
-            if (out.sections[cell].placements.Length() > 0) {
-                min = qelVec2(cellBounds[cell].min.x - CELL_BOUNDS_MARGIN, cellBounds[cell].min.y - CELL_BOUNDS_MARGIN);
-                max = qelVec2(cellBounds[cell].max.x + CELL_BOUNDS_MARGIN, cellBounds[cell].max.y + CELL_BOUNDS_MARGIN);
-            } else {
-                min = max = qelVec2(info.min.x + info.size.x / static_cast<float>(info.blockSize[0]) * column,
-                                    info.min.y + info.size.y / static_cast<float>(info.blockSize[1]) * row);
-            }
-            out.cellMins.Push(min.x);
-            out.cellMins.Push(min.y);
-            out.cellMaxs.Push(max.x);
-            out.cellMaxs.Push(max.y);
-        }
-    }
+    MapFile_BuildGrid(placements, out.points, out);
 }
 
 void qelMapBuilder::BuildSky(const qelMapDescription& description, qelMapData& out) {
