@@ -1,0 +1,57 @@
+#pragma once
+// Console commands typed into the real program as a player would: keys sent
+// through the X server with xdotool to the game's own window.
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "support/runningGame.h"
+#include "support/tempDir.h"
+
+// Whether keys can be sent: an X display and xdotool. TypeConsoleCommand
+// opens the console, empties its input line, types the command, sends it and
+// closes the console again. TypeUntilLogged types the command until the log
+// (stdout and stderr) holds the text or the program has ended: another
+// program on the X server may take the focus, so each try works from either
+// console state (a try from an open console closes it and types into the
+// game, harmlessly).
+
+namespace consoletyping {
+
+inline std::string Repeated(const std::string& text, int count) {
+    std::string all;
+    for (int i = 0; i < count; i++) all += text;
+    return all;
+}
+
+inline bool Logged(const TempDir& dir, const std::string& text) {
+    return (dir.Read("stdout.txt") + dir.Read("stderr.txt")).find(text) != std::string::npos;
+}
+
+}  // namespace consoletyping
+
+inline bool CanTypeIntoTheGame() { return std::getenv("DISPLAY") && std::system("command -v xdotool >/dev/null") == 0; }
+
+inline void TypeConsoleCommand(RunningGame& game, const std::string& command) {
+    const std::string keys =
+        "win=$(timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(game.Pid()) +
+        " | head -n 1) && [ -n \"$win\" ] && timeout 10 xdotool windowfocus --sync \"$win\" && "
+        "xdotool key --delay 15 grave End" + consoletyping::Repeated(" BackSpace", 40) + " && xdotool type --delay 15 '" +
+        command + "' && xdotool key --delay 15 Return grave";
+    std::system(keys.c_str());
+}
+
+inline bool TypeUntilLogged(RunningGame& game, const TempDir& dir, const std::string& command,
+                            const std::string& text) {
+    for (int attempt = 0; attempt < 8 && !game.Ended(); attempt++) {
+        TypeConsoleCommand(game, command);
+        for (int i = 0; i < 60; i++) {
+            if (consoletyping::Logged(dir, text)) return true;
+            if (game.Ended()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    return consoletyping::Logged(dir, text);
+}
