@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "game/components/component.h"
 #include "game/levelData/mapReader.h"
 #include "level/levelTestSupport.h"
+#include "support/textPattern.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's count of live heap bytes (its header is not installed).
@@ -123,7 +123,7 @@ TEST_F(DemoLevel, LoadPrintsItsNineStepsAndBridgesAndFillsTheCountsOfTheFile) {
         if (std::string(step) == "LoadRegions") {
             EXPECT_EQ(printed[next++], "qelWorld::LinkSectorBridges: 4 bridges linked\n");
         }
-        EXPECT_TRUE(std::regex_match(printed[next], std::regex(std::string(step) + ": [0-9]+\\.[0-9]{6}ms\n")))
+        EXPECT_TRUE(MatchesWhole(printed[next], std::string(step) + ": [0-9]+\\.[0-9]{6}ms\n"))
             << printed[next];
         next++;
     }
