@@ -134,6 +134,9 @@ public:
     // The puppet of the player in a local slot (0..3), null when the slot
     // has none. (None until local players exist.)
     virtual qelActor* GetLocalPuppet(int32 slot) const { return nullptr; }
+    // Resets each of the 16 player records; the world calls it when it
+    // unloads a level. (Nothing to reset until local players exist.)
+    virtual void ResetPlayers() {}
 
     uint8 GameState() const { return m_gameState; }
     uint8 GameMode() const { return m_gameMode; }

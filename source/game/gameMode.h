@@ -3,7 +3,12 @@
 // indexed by the game object's m_gameMode. Its operations come with the
 // game modes.
 
+#include "core/types.h"
+
 class qelGameMode {
 public:
     virtual ~qelGameMode() = default;
+
+    // 0 easy, 1 normal, 2 hard, 3 hardcore.
+    int8 m_difficulty = 1;
 };

@@ -197,3 +197,20 @@ bool qelSaveManagerLocal::ActorMarked(int32 mapID, int32 actorID) const {
     const auto* node = m_actorMarks.Find(mapID);
     return node && actorID >= 0 && (actorID >> 3) < node->value.GetSize() && node->value.TestBit(actorID);
 }
+
+bool qelSaveManagerLocal::RegionMarked(int32 region) const {
+    if (m_regionMask.GetSize() == 0) return false;
+    if (region < 0 || (region >> 3) >= m_regionMask.GetSize()) {
+        g_pSystem->Printf("qelSaveManagerLocal::RegionMarked: regionID (%i) out of range (mask size=%i)\n", region,
+                          m_regionMask.GetSize());
+        return false;
+    }
+    return m_regionMask.TestBit(region);
+}
+
+// A copy, so an empty mask must clear it by hand: assigning an empty mask
+// keeps the old bytes.
+void qelSaveManagerLocal::SetRegionMask(const qelBitMask& mask) {
+    m_regionMask.Release();
+    if (mask.GetSize() > 0) m_regionMask = mask;
+}

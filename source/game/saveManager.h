@@ -45,6 +45,11 @@ public:
     virtual void MarkActor(int32 mapID, int32 actorID, bool set) = 0;
     virtual bool ActorMarked(int32 mapID, int32 actorID) const = 0;
     virtual void ClearMarks() = 0;
+    // The regions of the current map that the save state marks as seen on
+    // the automap: one bit per region index. Without a mask no region is
+    // marked; an index past a mask is reported and not marked.
+    virtual bool RegionMarked(int32 region) const = 0;
+    virtual void SetRegionMask(const qelBitMask& mask) = 0;
 
     // One block: the object's link id.
     static void WriteObjectLink(qelBlockArchive& archive, const qelGameObject* object);
@@ -80,6 +85,8 @@ public:
     void MarkActor(int32 mapID, int32 actorID, bool set) override;
     bool ActorMarked(int32 mapID, int32 actorID) const override;
     void ClearMarks() override { m_actorMarks.Clear(); }
+    bool RegionMarked(int32 region) const override;
+    void SetRegionMask(const qelBitMask& mask) override;
 
 private:
     struct pendingLink_t {
@@ -94,4 +101,5 @@ private:
                                                         qelArray<pendingLink_t>(64)};
     qelHashMap<uint64, qelGameObject*> m_objects;
     qelHashMap<int32, qelBitMask> m_actorMarks;
+    qelBitMask m_regionMask;
 };

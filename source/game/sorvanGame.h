@@ -11,6 +11,7 @@
 #include "core/profiler.h"
 #include "framework/stack.h"
 #include "game/gameLoop.h"
+#include "game/gameMode.h"
 #include "game/player/player.h"
 
 // One on-screen message.
@@ -70,7 +71,12 @@ public:
     void Reserved1() override {}
     void ReturnToTitle() override;
     bool ObjectsFrozen() const override;
-    int32 GetDifficulty() override { return 0; }
+    // The game-mode object's difficulty in single player; -1 without one
+    // and in the network modes.
+    int32 GetDifficulty() override {
+        if (!m_pGameModeObject.IsValid() || m_gameMode != GM_SINGLEPLAYER) return -1;
+        return m_pGameModeObject->m_difficulty;
+    }
     qelPlayer* SetLocalPlayer(int32 localnum, int32 playerID) override;
     void SetLocalPlayerAltID(int32 localnum, int32 playerID) override;
     void SetLocalPlayerActive(int32 localnum, bool active) override;

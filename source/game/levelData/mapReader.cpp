@@ -110,6 +110,14 @@ T* PushFresh(qelArray<T>& array) {
     return slot;
 }
 
+// Room for a list's elements up front: growing by the array's step would copy
+// a large level's lists over and over. The count is the checked list's own.
+template <typename T>
+void ClearFor(qelArray<T>& array, int32 count) {
+    array.Clear();
+    if (array.Size() < static_cast<uint32>(count) + 1) array.Resize(static_cast<uint32>(count) + 1);
+}
+
 bool ReadSkyLayers(qelBlockArchive& sky, mapSky_t& out, qelStr& error) {
     qelBlockArchive names;
     if (!NestedArchive(sky, 0, names, "il_materials", error)) return false;
@@ -355,7 +363,7 @@ bool MapFile_ReadSky(qelBlockArchive& file, mapSky_t& out, qelStr& error) {
 bool MapFile_ReadPoints(qelBlockArchive& file, qelMapData& out, qelStr& error) {
     qelChunkArchive list;
     if (!GeometryList(file, 0, list, "the point list", sizeof(mapPoint_t), error)) return false;
-    out.points.Clear();
+    ClearFor(out.points, list.GetChunkCount());
     for (int32 i = 0; i < list.GetChunkCount(); i++) {
         const mapPoint_t point = ElementAt<mapPoint_t>(list, i);
         if (!AllFinite(&point.x, 4)) {
@@ -370,7 +378,7 @@ bool MapFile_ReadPoints(qelBlockArchive& file, qelMapData& out, qelStr& error) {
 bool MapFile_ReadRegionSets(qelBlockArchive& file, qelMapData& out, qelStr& error) {
     qelChunkArchive list;
     if (!GeometryList(file, 1, list, "the region set list", MAP_REGION_SET_USED_BYTES, error)) return false;
-    out.regionSets.Clear();
+    ClearFor(out.regionSets, list.GetChunkCount());
     for (int32 i = 0; i < list.GetChunkCount(); i++) {
         mapRegionSet_t set = ElementAt<mapRegionSet_t>(list, i);
         std::memset(set.padding, 0, sizeof(set.padding));
@@ -382,7 +390,7 @@ bool MapFile_ReadRegionSets(qelBlockArchive& file, qelMapData& out, qelStr& erro
 bool MapFile_ReadRegions(qelBlockArchive& file, qelMapData& out, qelStr& error) {
     qelChunkArchive list;
     if (!GeometryList(file, 2, list, "the region list", sizeof(mapRegion_t), error)) return false;
-    out.regions.Clear();
+    ClearFor(out.regions, list.GetChunkCount());
     for (int32 i = 0; i < list.GetChunkCount(); i++) out.regions.Push(ElementAt<mapRegion_t>(list, i));
     for (uint32 i = 0; i < out.regions.Length(); i++) {
         if (!CheckRegion(out.regions[i], static_cast<int32>(i), out, error)) return false;

@@ -24,9 +24,6 @@ qelWorldLocal::~qelWorldLocal() {
     delete m_pReject;
 }
 
-// Reading map files, the world's save form and the release of a level come
-// with the level loader and the save games.
-bool qelWorldLocal::LoadMap(const char*) { return false; }
-void qelWorldLocal::Unload() {}
+// The world's save form comes with the save games.
 void qelWorldLocal::Serialize(qelBlockArchive&) {}
 void qelWorldLocal::Deserialize(qelBlockArchive&) {}

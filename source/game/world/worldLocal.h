@@ -6,7 +6,12 @@
 #include "core/chunkArchive.h"
 #include "framework/bitMask.h"
 #include "framework/kstring.h"
+#include "game/levelData/mapData.h"
 #include "game/world/world.h"
+
+class qelActor;
+
+struct worldLoad_t;
 
 class qelWorldLocal : public qelWorld {
 public:
@@ -58,6 +63,16 @@ public:
     // One clear mark per region.
     void AllocateRegionMarks();
 
+    // Links every region to the candidates that overlap it from another
+    // level of a bridge; prints how many links it made.
+    void LinkSectorBridges(const qelArray<qelRegion*>& candidates);
+    // Whether the candidate bridges the region (the candidate rules of
+    // LinkSectorBridges and the edge test).
+    static bool BridgesRegion(const qelRegion& region, const qelRegion& candidate);
+    // Everything a load fills, released, whether the load finished or not;
+    // the map name and the scene's copies stay.
+    void ReleaseLevelData();
+
     bool m_bLoaded = false;
     qelAreaNodeTree m_regionNodes{qelAreaNodeTree::REGION_DEPTH, qelAreaNodeTree::REGION_BUDGET};
     qelBitMask m_regionMarks;
@@ -71,6 +86,25 @@ public:
     qelStr m_mapName;
 
 private:
+    // The load steps, in the order they run. Each reads its blocks through
+    // the checking reader and fails (false) on a file that breaks a rule.
+    bool LoadPoints(worldLoad_t& load);
+    bool LoadRegionSets(worldLoad_t& load);
+    bool LoadRegions(worldLoad_t& load);
+    bool LoadGridBounds(worldLoad_t& load);
+    bool LoadGridSections(worldLoad_t& load);
+    bool LoadActors(worldLoad_t& load);
+    bool LoadVisibilitySet(worldLoad_t& load);
+    bool LoadReject(worldLoad_t& load);
+    bool LoadLightmaps(worldLoad_t& load);
+    bool RunLoadSteps(worldLoad_t& load);
+    void LoadSky(worldLoad_t& load);
+    void LoadSection(qelGridSection& section, const mapGridSection_t& records, int32& placementIndex,
+                     qelBBox& overall);
+    void LoadComponents(qelActor& actor, int32 actorIndex, const mapActorEntry_t& entry);
+    void LoadLightmapSection(qelGridSection& section, const mapLightmapSection_t& records);
+    bool HoldsLevelData() const;
+
     qelGridSection* SectionAt(int64 index);
     qelRegion* NearestCentroid(const qelVec3& point);
 };

@@ -1,5 +1,7 @@
 #include "renderer/scene/renderScene.h"
 
+#include <utility>
+
 #include "renderer/draw2D.h"
 #include "renderer/postprocess/bloom.h"
 #include "renderer/postprocess/fxaa.h"
@@ -60,6 +62,17 @@ void qelRenderScene::BindSceneRenderTarget(qelRefCountPtr<qelRHIRenderTarget>& t
     qelRHI::cState->SetClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     qelRHI::cState->Clear(RBB_COLOR);
     qelRenderScene_SetSceneViewport();
+}
+
+bool qelRenderScene::LoadSky(qelBlockArchive level) {
+    m_skyArchive = std::move(level);
+    m_skyLoads++;
+    return true;
+}
+
+void qelRenderScene::LoadLightmaps(qelBlockArchive pages) {
+    m_lightmapArchive = std::move(pages);
+    m_lightmapLoads++;
 }
 
 void qelRenderScene::CreateTargets(int32 width, int32 height) {

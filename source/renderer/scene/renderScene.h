@@ -5,6 +5,7 @@
 // proper (the world, lights and surfaces) builds on this state; until it
 // does, only the targets and the post-processing chain run.
 
+#include "core/blockArchive.h"
 #include "core/types.h"
 #include "framework/refCount.h"
 #include "math/vector.h"
@@ -51,6 +52,13 @@ public:
     // Whether this frame has surfaces to reflect on.
     virtual bool HasReflectionSurfaces() const { return false; }
 
+    // A level's sky and lightmap pages, handed over while the level loads.
+    // Until the sky layers and the lightmap pass exist, the scene keeps the
+    // archives it is given: the sky's is the whole level file, the
+    // lightmaps' the page archive. Loading always succeeds.
+    virtual bool LoadSky(qelBlockArchive level);
+    virtual void LoadLightmaps(qelBlockArchive pages);
+
     // Makes the scene targets at the given size (the back buffer's at start).
     void CreateTargets(int32 width, int32 height);
     void FreeTargets();
@@ -88,6 +96,13 @@ public:
 
     float m_clearColor[3] = {0.0f, 0.0f, 0.0f};
     bool m_bWireframe = false;
+
+    // The last archives LoadSky and LoadLightmaps were given, and how many
+    // each has been given.
+    qelBlockArchive m_skyArchive;
+    qelBlockArchive m_lightmapArchive;
+    int32 m_skyLoads = 0;
+    int32 m_lightmapLoads = 0;
 };
 
 extern qelRenderScene* g_pRenderScene;

@@ -1,0 +1,134 @@
+// Level loading: the demo level from the built game.qpf and a generated map
+// of 4,000 regions, each loaded into the world and unloaded again, against
+// reading the same files through the package file system alone. Real OpenGL
+// in a hidden window (the placements' meshes and lightmap buffers): run under
+// xvfb-run when there is no display.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "core/cvar.h"
+#include "core/memHeap.h"
+#include "core/pakFile.h"
+#include "game/actorFactory.h"
+#include "game/levelData/mapWriter.h"
+#include "game/world/worldLocal.h"
+#include "renderer/material.h"
+#include "renderer/renderResources.h"
+#include "rhi/rhi.h"
+#include "support/glContext.h"
+#include "support/standInGame.h"
+
+namespace {
+
+constexpr const char* DEMO = "levels/demo.map";
+constexpr const char* LARGE = "levels/large.map";
+// 50 x 40 squares of two triangles each.
+constexpr int32 LARGE_COLUMNS = 50;
+constexpr int32 LARGE_ROWS = 40;
+
+// A flat floor of 4,000 regions in one set, one cell with a placement.
+qelMapData LargeMap() {
+    qelMapData map;
+    for (int32 y = 0; y <= LARGE_ROWS; y++) {
+        for (int32 x = 0; x <= LARGE_COLUMNS; x++) map.points.Push({64.0f * x, 64.0f * y, 0.0f, 128.0f});
+    }
+    mapRegionSet_t set{};
+    set.zFar = set.zFarWater = 1024.0f;
+    map.regionSets.Push(set);
+    auto point = [](int32 x, int32 y) { return static_cast<int16>(y * (LARGE_COLUMNS + 1) + x); };
+    for (int32 y = 0; y < LARGE_ROWS; y++) {
+        for (int32 x = 0; x < LARGE_COLUMNS; x++) {
+            mapRegion_t a;
+            a.points[0] = point(x, y);
+            a.points[1] = point(x + 1, y);
+            a.points[2] = point(x + 1, y + 1);
+            mapRegion_t b;
+            b.points[0] = point(x, y);
+            b.points[1] = point(x + 1, y + 1);
+            b.points[2] = point(x, y + 1);
+            map.regions.Push(a);
+            map.regions.Push(b);
+        }
+    }
+    map.columns = 1;
+    map.rows = 1;
+    for (float value : {0.0f, 0.0f}) map.cellMins.Push(value);
+    for (float value : {64.0f * LARGE_COLUMNS, 64.0f * LARGE_ROWS}) map.cellMaxs.Push(value);
+    mapPlacementEntry_t* placement = map.sections.PushNew()->placements.PushNew();
+    placement->record.origin = qelVec3(100.0f, 100.0f, 0.0f);
+    placement->record.scale = qelVec3(1.0f, 1.0f, 1.0f);
+    placement->meshName = "models/world/box.staticmesh";
+    return map;
+}
+
+class LevelBench {
+public:
+    static LevelBench& Get() {
+        static LevelBench bench;
+        return bench;
+    }
+
+    bool ready = false;
+
+private:
+    LevelBench() {
+        if (!TestGLWindow::Open()) return;
+        qf_basepath.Set(m_dir.Path().c_str());
+        developer.Set("1");
+        for (const char* program : {"progs/default.shader", "progs/uniformBlocks.inc"}) {
+            m_dir.Write(program, ReadGameDataFile(program));
+        }
+        qelBlockArchive large(qelBlockArchive::NEW);
+        MapFile_Build(LargeMap(), large);
+        void* data = nullptr;
+        int32 size = 0;
+        large.GetData(&data, &size);
+        m_dir.Write(LARGE, std::string(static_cast<const char*>(data), static_cast<size_t>(size)));
+        qelRHI::Init();
+        g_pRenderResources->Init();
+        g_materialManager.Init();
+        g_pPakFile->Init();
+        g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+        g_pActorFactory->LoadDefinitions();
+        // Developer mode reads the generated map as a loose file; the test
+        // system drops developer prints. Error reports instead of ending.
+        m_game->m_gameState = GS_LEVEL;
+        ready = true;
+    }
+
+    GLTestSystem m_system;
+    TempDir m_dir;
+    ScopedGame<> m_game;
+};
+
+void LoadAndUnload(benchmark::State& state, const char* name) {
+    if (!LevelBench::Get().ready) return state.SkipWithError(TestGLWindow::LastError().c_str());
+    for (auto _ : state) {
+        if (!g_pWorld->LoadMap(name)) return state.SkipWithError("the map did not load");
+        g_pWorld->Unload();
+        qelGame::cLocal->RemoveAllGameObjects();
+    }
+}
+
+void ReadOnly(benchmark::State& state, const char* name) {
+    if (!LevelBench::Get().ready) return state.SkipWithError(TestGLWindow::LastError().c_str());
+    for (auto _ : state) {
+        void* data = nullptr;
+        const int32 size = g_pPakFile->OpenFile(name, &data, g_tagStatic);
+        benchmark::DoNotOptimize(size);
+        if (data) QEL_FREE(data);
+    }
+}
+
+void BM_LoadDemoLevel(benchmark::State& state) { LoadAndUnload(state, DEMO); }
+BENCHMARK(BM_LoadDemoLevel)->Unit(benchmark::kMicrosecond);
+void BM_ReadDemoLevel(benchmark::State& state) { ReadOnly(state, DEMO); }
+BENCHMARK(BM_ReadDemoLevel)->Unit(benchmark::kMicrosecond);
+void BM_Load4000Regions(benchmark::State& state) { LoadAndUnload(state, LARGE); }
+BENCHMARK(BM_Load4000Regions)->Unit(benchmark::kMicrosecond);
+void BM_Read4000Regions(benchmark::State& state) { ReadOnly(state, LARGE); }
+BENCHMARK(BM_Read4000Regions)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,259 @@
+// The demo level from the built game.qpf, loaded as the game loads it: the
+// step lines, the counts of its description, the placements, grid and
+// actors, and what Unload and repeated loads leave behind.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/memHeap.h"
+#include "game/actor.h"
+#include "game/components/component.h"
+#include "game/levelData/mapReader.h"
+#include "level/levelTestSupport.h"
+#include "support/textPattern.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's count of live heap bytes (its header is not installed).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+using namespace leveltest;
+
+namespace {
+
+constexpr const char* DEMO = "levels/demo.map";
+// From data/levels/demo.txt: 58 points, 27 rectangles of two triangles, a
+// 2 x 2 grid, four blocks. Its actors are those the map tool could build.
+constexpr uint32 DEMO_POINTS = 58;
+constexpr uint32 DEMO_REGIONS = 54;
+constexpr uint32 DEMO_SECTIONS = 4;
+constexpr int32 DEMO_PLACEMENTS = 4;
+
+class DemoLevel : public LevelTest {
+protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        g_pPakFile->Init();
+        g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+        void* data = nullptr;
+        const int32 size = g_pPakFile->OpenFile(DEMO, &data, g_tagFile);
+        ASSERT_GT(size, 0);
+        ASSERT_TRUE(MapFile_Read(data, size, m_map, m_report)) << m_report.error.c_str();
+        QEL_FREE(data);
+        g_pActorFactory->LoadDefinitions();
+        SetDifficulty(1);
+    }
+    void TearDown() override {
+        LevelTest::TearDown();
+        static_cast<qelActorFactoryLocal*>(g_pActorFactory)->FreeDefinitions();
+        g_pPakFile->Shutdown();
+    }
+
+    qelActor* FindActor(int32 type) {
+        for (qelActor* actor : Actors()) {
+            if (actor->Type == type) return actor;
+        }
+        return nullptr;
+    }
+
+    // What a load puts into the world, as text to compare loads with.
+    static std::string Summary() {
+        qelWorldLocal& world = World();
+        std::string text;
+        for (const mapPoint_t& p : world.m_points) text += std::to_string(p.x) + "," + std::to_string(p.floorZ) + ";";
+        for (const qelRegion& region : world.m_regions) {
+            text += "r" + std::to_string(region.m_flags) + ":" + std::to_string(world.RegionIndex(region.m_pLinks[0]));
+            for (const qelRegion* bridge : region.m_bridges) text += "b" + std::to_string(world.RegionIndex(bridge));
+        }
+        for (const qelGridSection& section : world.m_gridBounds) {
+            for (const qelStaticMeshPlacement& p : section.placements) {
+                text += "p" + std::to_string(p.index) + std::to_string(p.map.boundsMin.x) +
+                        std::to_string(p.map.boundsMax.z) + (p.mesh.IsValid() ? "m" : "-");
+            }
+        }
+        return text + std::to_string(world.m_gridInfo.size.x);
+    }
+
+    static int64 LiveTaggedBlocks() {
+        int64 blocks = 0;
+        for (int32 i = 0; i < qelHeap::TagCount(); i++) blocks += qelHeap::BlockCount(*qelHeap::TagForIndex(i));
+        return blocks;
+    }
+    static int64 AllocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+        return static_cast<int64>(__sanitizer_get_current_allocated_bytes());
+#else
+        return 0;
+#endif
+    }
+    void UnloadAll() {
+        World().Unload();
+        m_game->RemoveAllGameObjects();
+        g_pRenderScene->m_skyArchive = qelBlockArchive();
+        g_pRenderScene->m_lightmapArchive = qelBlockArchive();
+    }
+
+    qelMapData m_map;
+    mapReadReport_t m_report;
+};
+
+}  // namespace
+
+TEST_F(DemoLevel, LoadPrintsItsNineStepsAndBridgesAndFillsTheCountsOfTheFile) {
+    m_levelSystem.developerLines.clear();
+    ASSERT_TRUE(World().LoadMap(DEMO)) << Messages();
+    const std::vector<std::string> lines = m_levelSystem.developerLines;
+
+    const char* const steps[] = {"LoadPoints", "LoadRegionSets", "LoadRegions", "LoadGridBounds", "LoadGridSections",
+                                 "LoadActors", "LoadVisibilitySet", "LoadReject", "LoadLightmaps"};
+    std::vector<std::string> printed;
+    for (const std::string& line : lines) {
+        if (line.find("ms\n") != std::string::npos || line.find("LinkSectorBridges") != std::string::npos) {
+            printed.push_back(line);
+        }
+    }
+    ASSERT_EQ(printed.size(), 10u);
+    size_t next = 0;
+    for (const char* step : steps) {
+        if (std::string(step) == "LoadRegions") {
+            EXPECT_EQ(printed[next++], "qelWorld::LinkSectorBridges: 4 bridges linked\n");
+        }
+        EXPECT_TRUE(MatchesWhole(printed[next], std::string(step) + ": [0-9]+\\.[0-9]{6}ms\n"))
+            << printed[next];
+        next++;
+    }
+
+    qelWorldLocal& world = World();
+    int32 placements = 0;
+    for (const qelGridSection& section : world.m_gridBounds) placements += static_cast<int32>(section.placements.Length());
+    uint32 present = 0;
+    for (const mapActorEntry_t& actor : m_map.actors) present += (actor.header.mapFlags & 0x2) ? 1 : 0;
+    EXPECT_EQ(world.m_points.Length(), DEMO_POINTS);
+    EXPECT_EQ(world.m_regions.Length(), DEMO_REGIONS);
+    EXPECT_EQ(world.m_regionSets.Length(), m_map.regionSets.Length());
+    EXPECT_EQ(world.m_gridBounds.Length(), DEMO_SECTIONS);
+    EXPECT_EQ(world.m_gridBounds.Length(), static_cast<uint32>(m_map.columns * m_map.rows));
+    EXPECT_EQ(placements, DEMO_PLACEMENTS);
+    EXPECT_EQ(Actors().size(), present);
+    EXPECT_EQ(Actors().size(), m_map.actors.Length()) << "every demo actor is present on difficulty 1";
+    EXPECT_TRUE(world.m_bLoaded);
+    EXPECT_EQ(world.m_regionMarks.GetSize(), 8);  // 54 bits in one 64-bit word
+    EXPECT_EQ(g_pRenderScene->m_skyLoads, 1);
+
+    std::filesystem::create_directories("test-output");
+    std::ofstream out("test-output/demo_load.txt");
+    for (const std::string& line : printed) out << line;
+    out << "points " << world.m_points.Length() << "\nsets " << world.m_regionSets.Length() << "\nregions "
+        << world.m_regions.Length() << "\nsections " << world.m_gridBounds.Length() << "\nplacements " << placements
+        << "\nactors " << Actors().size() << "\n";
+}
+
+TEST_F(DemoLevel, PlacementsTakeTheirBoundsAndRunningIndexAndTheGridTheirExtent) {
+    ASSERT_TRUE(World().LoadMap(DEMO)) << Messages();
+    qelBBox overall;
+    int32 index = 0;
+    for (uint32 s = 0; s < World().m_gridBounds.Length(); s++) {
+        const qelGridSection& section = World().m_gridBounds[s];
+        const mapGridSection_t& file = m_map.sections[s];
+        ASSERT_EQ(section.placements.Length(), file.placements.Length());
+        EXPECT_FLOAT_EQ(section.bounds.min.x, m_map.cellMins[2 * s]);
+        EXPECT_FLOAT_EQ(section.bounds.max.y, m_map.cellMaxs[2 * s + 1]);
+        for (uint32 p = 0; p < section.placements.Length(); p++) {
+            const qelStaticMeshPlacement& placement = section.placements[p];
+            // The map tool bounded the placements from the mesh files themselves.
+            const mapStaticMesh_t& written = file.placements[p].record;
+            EXPECT_EQ(placement.index, index++);
+            EXPECT_TRUE(placement.mesh.IsValid());
+            for (int axis = 0; axis < 3; axis++) {
+                EXPECT_NEAR(placement.map.boundsMin[axis], written.boundsMin[axis], 1e-3f) << s << "/" << p;
+                EXPECT_NEAR(placement.map.boundsMax[axis], written.boundsMax[axis], 1e-3f) << s << "/" << p;
+            }
+            EXPECT_FLOAT_EQ(placement.modelMatrix[3][0], written.origin.x);
+            overall.AddPoint(written.boundsMin);
+            overall.AddPoint(written.boundsMax);
+            EXPECT_LE(section.bounds.min.z, written.boundsMin.z);
+            EXPECT_GE(section.bounds.max.z, written.boundsMax.z);
+        }
+    }
+    const gridInfo_t& grid = World().m_gridInfo;
+    EXPECT_EQ(grid.blockSize[0], 2);
+    EXPECT_EQ(grid.blockSize[1], 2);
+    EXPECT_NEAR(grid.min.x, overall.min.x, 1e-3f);
+    EXPECT_NEAR(grid.max.y, overall.max.y, 1e-3f);
+    EXPECT_NEAR(grid.size.x, overall.max.x - overall.min.x, 1e-3f);
+    EXPECT_NEAR(grid.scale.x, (overall.max.x - overall.min.x) / 20480.0f, 1e-6f);
+    EXPECT_NEAR(grid.scale.y, (overall.max.y - overall.min.y) / 20480.0f, 1e-6f);
+}
+
+TEST_F(DemoLevel, ThePlayerStartAndTheCrateStandWithTheirFlagsTidAndMapIndex) {
+    ASSERT_TRUE(World().LoadMap(DEMO)) << Messages();
+    // Map flags 15: present on every difficulty, actor flags 0x400 to 0x2000.
+    qelActor* start = FindActor(100);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->Flags & 0x3C00, 0x3C00);
+    EXPECT_EQ(start->actorID, 0);
+    EXPECT_FLOAT_EQ(start->vOrigin.x, 400.0f);
+    EXPECT_NEAR(start->yaw, 1.570796f, 1e-5f);
+    qelActor* crate = FindActor(1002);
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(crate->TID, 12);
+    EXPECT_EQ(crate->actorID, 1);
+    EXPECT_EQ(crate->Flags & 0x3C00, 0x3C00);
+    EXPECT_FLOAT_EQ(crate->vOrigin.z, 128.0f);
+    EXPECT_FLOAT_EQ(crate->vScale.y, 1.0f);
+    // Its empty component list leaves the components of its definition.
+    qelActor* reference = g_pActorFactory->Spawn(1002, qelVec3(0, 0, 0), 0, 0, 0, false, -1);
+    ASSERT_NE(reference, nullptr);
+    ASSERT_EQ(crate->m_pComponents.Length(), reference->m_pComponents.Length());
+    for (uint32 i = 0; i < crate->m_pComponents.Length(); i++) {
+        EXPECT_STREQ(crate->m_pComponents[i]->GetClassName(), reference->m_pComponents[i]->GetClassName());
+    }
+}
+
+TEST_F(DemoLevel, UnloadResetsThePlayersOnceAndLeavesNothingToFind) {
+    ASSERT_TRUE(World().LoadMap(DEMO)) << Messages();
+    const qelVec3 onStartFloor(400.0f, 100.0f, 10.0f);
+    EXPECT_NE(World().FindRegionAtPoint(nullptr, onStartFloor), nullptr);
+    World().SetGlobalAmbience(5);
+    World().Unload();
+    EXPECT_EQ(m_game->resets, 1);
+    EXPECT_EQ(World().m_ambienceID, -1);
+    EXPECT_FALSE(World().m_bLoaded);
+    EXPECT_EQ(World().FindRegionAtPoint(nullptr, onStartFloor), nullptr);
+    EXPECT_EQ(World().m_regionNodes.m_pPool, nullptr);
+    EXPECT_EQ(World().m_actorNodes.m_pPool, nullptr);
+    World().Unload();
+    EXPECT_EQ(m_game->resets, 1) << "an unloaded world has no players to reset";
+}
+
+TEST_F(DemoLevel, ASecondLoadGivesTheSameWorldAndTwentyLeaveNoLiveBlock) {
+    ASSERT_TRUE(World().LoadMap(DEMO)) << Messages();
+    const std::string first = Summary();
+    // The first load also fills the caches of meshes, materials and classes.
+    // The recording of developer lines would grow with every load.
+    developer.Set("0");
+    UnloadAll();
+    const int64 blocks = LiveTaggedBlocks();
+    const int64 bytes = AllocatedBytes();
+    for (int i = 0; i < 20; i++) {
+        ASSERT_TRUE(World().LoadMap(DEMO)) << Messages();
+        if (i == 0) EXPECT_EQ(Summary(), first);
+        UnloadAll();
+    }
+    EXPECT_EQ(LiveTaggedBlocks(), blocks);
+    EXPECT_EQ(AllocatedBytes(), bytes);
+}
+
+TEST_F(DemoLevel, LoadingOverALoadedLevelReplacesIt) {
+    ASSERT_TRUE(World().LoadMap(DEMO)) << Messages();
+    m_game->RemoveAllGameObjects();
+    ASSERT_TRUE(World().LoadMap(DEMO)) << Messages();
+    EXPECT_EQ(World().m_points.Length(), DEMO_POINTS);
+    EXPECT_EQ(World().m_regions.Length(), DEMO_REGIONS);
+    EXPECT_EQ(World().m_gridBounds.Length(), DEMO_SECTIONS);
+}

@@ -1,0 +1,109 @@
+#pragma once
+// Level loading under real GL: the world loads map files written by the map
+// writer into the test's base folder (or the built game.qpf), in a stand-in
+// game that runs its play loop, so the game's Error reports instead of
+// ending the program. Developer prints are recorded with the rest.
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/cvar.h"
+#include "core/pakFile.h"
+#include "game/actorFactory.h"
+#include "game/gameMode.h"
+#include "game/levelData/mapWriter.h"
+#include "game/world/worldLocal.h"
+#include "renderer/material.h"
+#include "renderer/renderResources.h"
+#include "renderer/scene/renderScene.h"
+#include "support/glContext.h"
+#include "support/standInGame.h"
+
+namespace leveltest {
+
+class LevelSystem : public GLTestSystem {
+public:
+    void DPrintf(const char* format, ...) override {
+        if (developer.GetInt() <= 0) return;
+        char text[4096];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof(text), format, args);
+        va_end(args);
+        developerLines.push_back(text);
+        messages.push_back({PRINT, COLOR_DEVELOPER, text});
+    }
+    std::vector<std::string> developerLines;
+};
+
+class LevelGame : public StandInGame {
+public:
+    void ResetPlayers() override { resets++; }
+    int32 resets = 0;
+};
+
+inline qelWorldLocal& World() { return *static_cast<qelWorldLocal*>(g_pWorld); }
+
+class LevelTest : public GLContextTest {
+protected:
+    void SetUp() override {
+        GLContextTest::SetUp();
+        g_pRenderResources->Init();
+        g_materialManager.Init();
+        // Inside the play loop a load's Error reports and drops to the title.
+        m_game->m_gameState = GS_LEVEL;
+        g_pRenderScene->m_skyLoads = 0;
+        g_pRenderScene->m_lightmapLoads = 0;
+        // What the renderer's start printed is no part of a test.
+        m_levelSystem.Forget();
+        m_levelSystem.developerLines.clear();
+    }
+    void TearDown() override {
+        World().Unload();
+        m_game->RemoveAllGameObjects();
+        g_pRenderScene->m_skyArchive = qelBlockArchive();
+        g_pRenderScene->m_lightmapArchive = qelBlockArchive();
+        g_materialManager.Clear();
+        g_pRenderResources->Shutdown();
+    }
+
+    void WriteArchive(const std::string& name, const qelBlockArchive& archive) {
+        void* data = nullptr;
+        int32 size = 0;
+        archive.GetData(&data, &size);
+        m_baseDir.Write(name, std::string(static_cast<const char*>(data), static_cast<size_t>(size)));
+    }
+    void WriteMap(const std::string& name, const qelMapData& map) {
+        qelBlockArchive archive(qelBlockArchive::NEW);
+        MapFile_Build(map, archive);
+        WriteArchive(name, archive);
+    }
+    // Single player with a game-mode object at that difficulty.
+    void SetDifficulty(int8 difficulty) {
+        m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>(new qelGameMode);
+        m_game->m_pGameModeObject->m_difficulty = difficulty;
+    }
+    // The game's on-screen messages (errors and warnings), oldest first.
+    std::string Messages() {
+        std::string all;
+        qelStack<gameMessage_t>& messages = m_game->Messages();
+        for (uint32 i = 0; i < messages.Count(); i++) all += messages[i].text;
+        return all;
+    }
+    // Every spawned actor, in list order.
+    static std::vector<qelActor*> Actors() {
+        std::vector<qelActor*> actors;
+        qActorIterator it;
+        while (qelActor* actor = it.GetNext()) actors.push_back(actor);
+        return actors;
+    }
+
+    LevelSystem m_levelSystem;
+    ScopedGame<LevelGame> m_game;
+};
+
+}  // namespace leveltest
