@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "core/cmd.h"
+#include "core/pakFile.h"
 #include "core/parser.h"
 #include "system/system.h"
 
@@ -63,9 +64,14 @@ qelCommand s_dumpLocalizedTextCommand("dumplocalizedtext", Translation_DumpLocal
 
 qelTranslation* g_pTranslation = &s_translation;
 
+// Loading again starts afresh rather than numbering the strings on.
 void qelTranslationLocal::Load() {
     for (int32 language = 0; language < NUM_LANGUAGES; language++) {
+        m_strings[language].Empty();
+        m_identifiers[language].Clear();
+        // A language without its file is expected: it stays empty, unannounced.
         const qelStr path = qelStr::Format("localization/%s", FILE_NAMES[language]);
+        if (!g_pPakFile->FileExists(path.c_str())) continue;
         qelLexer* lexer = g_parser.Open(path.c_str());
         if (!lexer) continue;
         Parse(*lexer, language);
