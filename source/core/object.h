@@ -17,7 +17,8 @@ class qelBlockArchive;
 class qelObject {
 public:
     virtual const qelRuntimeClass* GetClass() const { return &s_runtimeClass; }
-    virtual ~qelObject() = default;
+    // Leaves the list of factory-made objects.
+    virtual ~qelObject();
     // Add and read back the object's own blocks; nothing in the base.
     virtual void Serialize(qelBlockArchive& archive) {}
     virtual void Deserialize(qelBlockArchive& archive) {}
@@ -51,8 +52,26 @@ public:
     // The base is abstract: it makes no objects.
     static qelObject* CreateInstance() { return nullptr; }
 
+    // Every object made by a class's create function is listed until it is
+    // destroyed; the object statistics count them by class. Registered
+    // returns its argument, listed (null passes through).
+    static qelObject* Registered(qelObject* object);
+    // The newest listed object, then the older ones; null at the end.
+    static qelObject* FirstRegistered();
+    qelObject* NextRegistered() const { return m_pRegistryNext; }
+    // The listed objects of exactly this class (derived classes not counted).
+    static int32 CountRegistered(const qelRuntimeClass& record);
+
 protected:
     qelObject() = default;
+    // A copy is a new object: it is not listed because its original is.
+    qelObject(const qelObject&) {}
+    qelObject& operator=(const qelObject&) { return *this; }
+
+private:
+    qelObject* m_pRegistryPrev = nullptr;
+    qelObject* m_pRegistryNext = nullptr;
+    bool m_bRegistered = false;
 };
 
 #define QEL_DECLARE_CLASS(className)  \
@@ -62,7 +81,7 @@ public:                               \
     const qelRuntimeClass* GetClass() const override { return &s_runtimeClass; }
 
 #define QEL_DEFINE_CLASS(className, parentName)                          \
-    qelObject* className::CreateInstance() { return new className; }     \
+    qelObject* className::CreateInstance() { return qelObject::Registered(new className); } \
     qelRuntimeClass className::s_runtimeClass(#className, &parentName::s_runtimeClass, &className::CreateInstance)
 
 // For classes that exist only as bases: their create function makes nothing.

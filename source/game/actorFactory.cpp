@@ -242,10 +242,11 @@ namespace {
 
 qelActorFactoryLocal s_actorFactory;
 
-// The stand-in until the player and the world answer: no pawn, no region.
+// Local player 0's puppet; the stand-in for the trace until the world
+// answers it: no region.
 class qelSpawnTracerNone final : public qelSpawnTracer {
 public:
-    qelActor* LocalPawn() override { return nullptr; }
+    qelActor* LocalPawn() override { return qelGame::cLocal->GetLocalPuppet(0); }
     bool TraceToward(qelActor*, const qelVec3&, qelVec3&, int16&) override { return false; }
 };
 qelSpawnTracerNone s_spawnTracer;

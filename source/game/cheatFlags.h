@@ -10,6 +10,9 @@ enum gameCheatFlags_t : uint32 {
     CHEAT_TINYENEMIES = 0x2,
     CHEAT_BIGLIMBS = 0x400,
     CHEAT_STICKMODE = 0x800,
+    // The two mesh styles: static meshes show their definition's variant.
+    CHEAT_MESHSTYLE1 = 0x1000,
+    CHEAT_MESHSTYLE2 = 0x2000,
     // Materials bind the white texture and shade with their pseudo colour.
     CHEAT_PSEUDOCOLOR = 0x8000,
     // The render world lights the player with the "darkcity" light.

@@ -134,12 +134,14 @@ public:
     // The puppet of the player in a local slot (0..3), null when the slot
     // has none. (None until local players exist.)
     virtual qelActor* GetLocalPuppet(int32 slot) const { return nullptr; }
-    // Resets each of the 16 player records; the world calls it when it
-    // unloads a level. (Nothing to reset until local players exist.)
+    // Resets each of the 16 player records and empties the object list; the
+    // world calls it when it unloads a level. (Stand-in games: nothing.)
     virtual void ResetPlayers() {}
 
     uint8 GameState() const { return m_gameState; }
     uint8 GameMode() const { return m_gameMode; }
+    // The id of the current map, -1 when the last start found none.
+    int16 ActiveMapID() const { return m_currentMapID; }
     qelArray<hubInfo_t>& HubInfoList() { return m_hubInfoList; }
 
     int32 m_tick = 0;

@@ -1,15 +1,23 @@
-// The game's per-tick walk of the game-object list.
+// The game's per-tick walk of the game-object list, its emptying at the end
+// of a level, the mesh styles and the object statistics.
 
 #include "core/cmd.h"
+#include "core/statsOverlay.h"
+#include "game/actor.h"
+#include "game/components/staticMeshComponent.h"
 #include "game/sorvanGame.h"
 #include "network/network.h"
+#include "renderer/debugText.h"
 
 namespace {
 
 bool s_bFreezeObjects = false;
+bool s_bStatObject = false;
 
 void Game_FreezeObjects_f() { s_bFreezeObjects = !s_bFreezeObjects; }
+void Game_StatObject_f() { s_bStatObject = !s_bStatObject; }
 
+qelCommand s_statObjectCommand("statobject", Game_StatObject_f);
 qelCommand s_freezeObjectsCommand("freezeobjects", Game_FreezeObjects_f);
 
 bool IsPuppet(const qelGameObject& object) {
@@ -63,4 +71,60 @@ void qelSorvanGame::RemoveGameObject(qelGameObject* object) {
     if (!object) return;
     object->Unlink();
     if (object->refCount == 0 && object->CanDelete()) delete object;
+}
+
+// The players let go of their puppets first, and every object of its target,
+// so that nothing left is still counted when the objects are deleted.
+void qelSorvanGame::RemoveAllGameObjects() {
+    for (qelPlayer& player : m_players) {
+        player.ReleaseWeaponActors();
+        player.m_puppet.Release();
+        player.m_state = PLAYER_PRESENT;
+    }
+    qelArray<qelGameObject*> objects(64);
+    for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
+        object->target.Release();
+        object->Remove();
+        objects.Push(object);
+    }
+    for (qelGameObject* object : objects) RemoveGameObject(object);
+    while (m_gameObjects.IsLinked()) m_gameObjects.next->Unlink();
+}
+
+int32 qelSorvanGame::GetMeshStyle() {
+    if (m_cheatFlags & CHEAT_MESHSTYLE1) return 1;
+    if (m_cheatFlags & CHEAT_MESHSTYLE2) return 2;
+    return 0;
+}
+
+// Respawning reloads the mesh, which picks the variant while the style's bit
+// is set. Clearing a name equal to the variant lets a mesh go back to its
+// definition's when the style is switched off.
+void qelSorvanGame::ApplyMeshStyle(int32 cheatBit, bool resetName) {
+    if (m_gameState != GS_LEVEL) return;
+    uint32 style = 0;
+    if (cheatBit == CHEAT_MESHSTYLE1) style = 1;
+    if (cheatBit == CHEAT_MESHSTYLE2) style = 2;
+    if (style == 0) return;
+    for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
+        if (!object->IsKindOf(qelActor::s_runtimeClass)) continue;
+        auto* component = static_cast<qelStaticMeshComponent*>(
+            static_cast<qelActor*>(object)->FindComponent(&qelStaticMeshComponent::s_runtimeClass));
+        qelStr variant;
+        if (!component || !component->GetCheatMesh(style, variant)) continue;
+        if (resetName) component->ClearMeshNameIf(variant.c_str());
+        component->Spawn();
+    }
+}
+
+bool qelSorvanGame::ObjectStatsShown() const { return s_bStatObject; }
+
+// One row per class with live factory-made objects, in class-list order.
+void qelSorvanGame::DrawObjectStats() {
+    if (!s_bStatObject) return;
+    for (const qelRuntimeClass* record = g_classRegistry.First(); record; record = record->m_pNext) {
+        const int32 count = qelObject::CountRegistered(*record);
+        if (count > 0) Draw_DebugText(record->m_pName, "%i", count);
+    }
+    g_pStatsOverlay->Skip();
 }

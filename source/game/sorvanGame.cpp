@@ -1,5 +1,6 @@
 #include "game/sorvanGame.h"
 
+#include <cmath>
 #include <iterator>
 
 #include "core/actions.h"
@@ -16,6 +17,7 @@
 #include "game/renderGameLocal.h"
 #include "game/soundShader.h"
 #include "game/titleScreen.h"
+#include "game/translation.h"
 #include "game/warpScreen.h"
 #include "math/matrix.h"
 #include "math/random.h"
@@ -60,6 +62,7 @@ void qelSorvanGame::Init() {
     g_pPakFile->FinishArchiveKey();
     if (!savedConfig) g_pSystem->ExecConfig(DEFAULT_CONFIG_FILE);
     g_pSystem->ExecConfig(AUTOEXEC_FILE);
+    g_pTranslation->Load();
     m_bNewGamePending = 0;
     m_bNetObjectsDirty = 0;
     // The definitions: the game info, the seven definition files, then the
@@ -175,7 +178,12 @@ void qelSorvanGame::StepGameSpeed() {
     if (m_gameSpeedTarget >= 1.0f && m_gameSpeed >= 0.99f) m_gameSpeed = 1.0f;
 }
 
+// A NaN would pass both clamps and make every scaled timer NaN for good.
 void qelSorvanGame::SetGameSpeed(float target, float rate) {
+    if (std::isnan(target) || std::isnan(rate)) {
+        Warning("qelSorvanGame::SetGameSpeed: invalid speed (%f) or rate (%f)\n", target, rate);
+        return;
+    }
     m_gameSpeedTarget = target < 0.0f ? 0.0f : (target > 1.0f ? 1.0f : target);
     m_gameSpeedRate = rate < 1.0f ? 1.0f : rate;
 }

@@ -46,7 +46,7 @@ public:
     void Stop() override;
     void Draw() override;
     void Tick() override;
-    void PrintInfo(FILE* file) override {}
+    void PrintInfo(FILE* file) override;
     bool ProcessInput(const qelInputEvent& event) override;
 
     void Serialize(qelBlockArchive& archive) override {}
@@ -59,6 +59,9 @@ public:
     void TickGameObjects() override;
     void RemoveGameObject(qelGameObject* object) override;
     void RemoveAllGameObjects() override;
+    // Resetting the players is emptying the object list, whose first step
+    // resets the player records.
+    void ResetPlayers() override { RemoveAllGameObjects(); }
     void ChangeMap(const char* mapFile) override;
     void LoadGame(int32 slot) override;
     float GetExtendedDrawDistance() override;
@@ -71,6 +74,8 @@ public:
     void Reserved1() override {}
     void ReturnToTitle() override;
     bool ObjectsFrozen() const override;
+    // The "statobject" switch.
+    bool ObjectStatsShown() const;
     // The game-mode object's difficulty in single player; -1 without one
     // and in the network modes.
     int32 GetDifficulty() override {
@@ -84,17 +89,18 @@ public:
     int32 CountActiveLocalPlayers() const override;
     qelPlayer* FindPlayerByView(const qelRenderView* view) override;
     int32 GetLocalIndex(const qelPlayer* player) override;
-    void SetupLocalPlayers() override {}
+    void SetupLocalPlayers() override;
     qelPlayer* GetLocalPlayer(int32 localnum) override;
     int32 GetLocalPlayerID(int32 localnum) override;
-    bool IsLocalPlayer(const qelPlayer* player) override { return GetLocalIndex(player) >= 0; }
+    bool IsLocalPlayer(const qelPlayer* player) override;
     bool IsLocalPlayerActor(const qelActor* actor) override;
     bool IsLocalPlayerID(int32 playerID) override;
     qelPlayer* GetPlayer(int32 playerID) override;
     void SetPlayerActiveInGame(int32 playerID) override;
     qelActor* FindNearestLocalPlayer(const qelVec3& point, qelVec3& viewOrigin) override;
-    void ApplyMeshStyle(int32 cheatBit, bool resetName) override {}
-    int32 GetMeshStyle() override { return 0; }
+    qelActor* GetLocalPuppet(int32 slot) const override;
+    void ApplyMeshStyle(int32 cheatBit, bool resetName) override;
+    int32 GetMeshStyle() override;
     qelStr GetRandomMPMap() override;
     int32 GetMPMapNames(qelArray<qelStr>& displayNames) override;
     int32 GetMPMapFileNames(qelArray<qelStr>& fileNames) override;
@@ -174,7 +180,8 @@ protected:
     virtual void DrawTrailStats() {}
     virtual void DrawScriptStats();
     virtual void DrawResolutionStats() {}
-    virtual void DrawObjectStats() {}
+    // "statobject": the live objects per class.
+    virtual void DrawObjectStats();
     // One message row; the rows are newest first from the top.
     virtual void DrawMessageLine(const gameMessage_t& message, float x, float y);
 

@@ -43,6 +43,9 @@ public:
     virtual bool IsHostResponsive() { return true; }
     // Leaves the network game; nothing in a local game.
     virtual void Shutdown() {}
+    // Forgets the session's player bookkeeping when the local players are
+    // set up again; a local game keeps none.
+    virtual void ResetSession() {}
 
     // Hosting, or a client connected to a host.
     bool IsNetworkGame() const { return GetRole() == NETROLE_HOST || GetRole() == NETROLE_CLIENT; }

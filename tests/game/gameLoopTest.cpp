@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "game/gameLoopTestSupport.h"
 #include "game/networkScreen.h"
 #include "game/playLoop/playLoop.h"
@@ -218,6 +220,59 @@ TEST_F(LoopTest, TheGameSpeedSnapsBackToOne) {
     EXPECT_FLOAT_EQ(Game().GetGameSpeedScale(), 0.985f) << "below 0.99 it keeps closing in";
     Game().Tick();
     EXPECT_EQ(Game().GetGameSpeedScale(), 1.0f) << "0.9925 snaps to exactly 1";
+}
+
+TEST_F(LoopTest, TheGameSpeedBlendsTowardItsTarget) {
+    Game().SetGameSpeed(0.5f, 0.0f);
+    Game().Tick();
+    EXPECT_EQ(Game().GetGameSpeedScale(), 0.5f) << "a rate below 1 jumps at once";
+
+    // The tick on which the blend first passes 0.99, computed step by step.
+    float blended = 0.5f;
+    int32 expectedTick = 0;
+    while (blended < 0.99f) {
+        blended = blended + (1.0f - blended) / 30.0f;
+        expectedTick++;
+    }
+    ASSERT_EQ(expectedTick, 116);
+    Game().SetGameSpeed(1.0f, 30.0f);
+    int32 tick = 0;
+    while (Game().GetGameSpeedScale() != 1.0f && tick < 1000) {
+        Game().Tick();
+        tick++;
+        if (Game().GetGameSpeedScale() != 1.0f) ASSERT_LT(Game().GetGameSpeedScale(), 0.99f) << "tick " << tick;
+    }
+    EXPECT_EQ(tick, expectedTick);
+}
+
+TEST_F(LoopTest, SetGameSpeedClampsAndRefusesNaN) {
+    const struct {
+        float target, rate, storedTarget, storedRate;
+    } cases[] = {{-3.0f, 10.0f, 0.0f, 10.0f},
+                 {7.0f, 10.0f, 1.0f, 10.0f},
+                 {INFINITY, 10.0f, 1.0f, 10.0f},
+                 {0.25f, INFINITY, 0.25f, INFINITY}};
+    for (const auto& c : cases) {
+        Game().SetGameSpeed(c.target, c.rate);
+        EXPECT_EQ(Game().m_gameSpeedTarget, c.storedTarget) << c.target;
+        EXPECT_EQ(Game().m_gameSpeedRate, c.storedRate) << c.rate;
+    }
+    Game().SetGameSpeed(0.5f, 4.0f);
+    RecordingSystem system;
+    Game().SetGameSpeed(NAN, 4.0f);
+    Game().SetGameSpeed(0.25f, NAN);
+    EXPECT_EQ(Game().m_gameSpeedTarget, 0.5f);
+    EXPECT_EQ(Game().m_gameSpeedRate, 4.0f);
+    EXPECT_EQ(system.Warnings().size(), 2u);
+}
+
+TEST_F(LoopTest, ASwitchingTickDoesNotBlendTheSpeed) {
+    Game().SetGameSpeed(0.0f, 1.0f);
+    Game().m_pendingGameState = GAMESTATE_NULL;
+    Game().Tick();
+    EXPECT_EQ(Game().GetGameSpeedScale(), 1.0f);
+    Game().Tick();
+    EXPECT_EQ(Game().GetGameSpeedScale(), 0.0f);
 }
 
 TEST_F(LoopTest, TheStandInPlayLoopTicksTheGameObjects) {

@@ -9,13 +9,19 @@
 
 #include "game/sorvanGame.h"
 
-class StandInGame : public qelSorvanGame {
+// The real game object without its start, loops and frames: what it does
+// besides is the game's own.
+class LoopFreeGame : public qelSorvanGame {
 public:
     void Init() override {}
     void Start() override {}
     void Stop() override {}
     void Draw() override {}
     void Tick() override {}
+};
+
+class StandInGame : public LoopFreeGame {
+public:
     void PrintInfo(FILE*) override {}
     bool ProcessInput(const qelInputEvent&) override { return false; }
     int32 CountActiveLocalPlayers() const override { return m_localPlayers; }

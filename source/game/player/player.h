@@ -72,13 +72,19 @@ class qelPlayer {
 public:
     // Back to a free record without a puppet.
     void Reset();
+    // Readies the record for the puppet it has just been given. Nothing to
+    // ready until the player carries weapons.
+    void InitForActor() {}
+    // Lets go of the weapon actors the record holds (none yet).
+    void ReleaseWeaponActors() {}
 
     qelPlayerCmd m_cmd;
     qelPlayerCmd m_prevCmd;
     int32 m_id = 0;
     int32 m_state = PLAYER_FREE;  // playerState_t
     qelRef m_puppet;
-    qelRenderView m_view;
+    // The view the play loop draws this player through; null until it has one.
+    qelRenderView* m_pView = nullptr;
     qelArray<playerAmmo_t> m_ammo{64};
 };
 

@@ -24,6 +24,7 @@
 #include "game/cinema/cinemaPlayerLocal.h"
 #include "game/soundShader.h"
 #include "game/sorvanGame.h"
+#include "game/translationLocal.h"
 #include "script/scriptManager.h"
 #include "system/system.h"
 #include "tools/common/toolSystem.h"
@@ -71,6 +72,25 @@ void CheckGameDefinitions() {
     gameLocal.ParseDefinitionFiles();
     gameLocal.InitHubInfo();
     gameLocal.InitAmmoInfo();
+}
+
+// The languages load as at start-up (a malformed entry ends the check
+// through the parser's fatal error); every hub title and level name that
+// references a string must find it in English, or the menus show the
+// reference itself.
+void CheckLocalization(qelCheckSystem& system) {
+    qelTranslationLocal translation;
+    translation.Load();
+    for (const hubInfo_t& hub : gameLocal.HubInfoList()) {
+        qelArray<const char*> texts(16);
+        texts.Push(hub.title.c_str());
+        for (const mapInfo_t& map : hub.maps) texts.Push(map.levelName.c_str());
+        for (const char* text : texts) {
+            if (text[0] == '$' && translation.Translate(text) == text) {
+                system.Warning("%s: no English string for this reference\n", text);
+            }
+        }
+    }
 }
 
 // Shaders load as the game loads them; one with entries and no volume range
@@ -159,6 +179,7 @@ int main(int argc, char** argv) {
     g_pActorFxManager->LoadAll();
     CheckSoundShaders(files, system);
     CheckGameDefinitions();
+    CheckLocalization(system);
     CheckScripts();
     CheckMaps(files, system);
     CheckCinemas(files, system);

@@ -1,0 +1,44 @@
+#pragma once
+// Shows a static mesh at its owner. The mesh comes from the definition's
+// "mesh" key or a requested name; while a mesh-style cheat is on, a
+// definition may name the style's variant under "mesh.cheat_1" or
+// "mesh.cheat_2", and respawning the component swaps it in. The transform,
+// bounds, occlusion query and placement settings come with the scene's use
+// of it.
+
+#include "framework/kstring.h"
+#include "framework/refCount.h"
+#include "game/components/component.h"
+
+class qelStaticMesh;
+
+class qelStaticMeshComponent : public qelComponent {
+    QEL_DECLARE_CLASS(qelStaticMeshComponent)
+public:
+    qelStaticMeshComponent();
+    ~qelStaticMeshComponent() override;
+
+    // The style's variant when the definition names one, else the requested
+    // name, else the definition's "mesh".
+    void Spawn() override;
+    // "mesh" sets the requested name; its absence keeps it.
+    void LoadProperties(const qelDict* dict) override;
+
+    // Loads the mesh and holds it; a mesh that does not load clears it.
+    void SetMesh(const char* name);
+    // The variant for a mesh style (1 or 2) that the own definition names.
+    bool GetCheatMesh(uint32 style, qelStr& name) const;
+    void SetMeshName(const char* text) { m_meshName = text ? text : ""; }
+    // Empties the requested name when it is exactly the text.
+    void ClearMeshNameIf(const char* text);
+
+    qelStaticMesh* Mesh() const { return m_pMesh.Get(); }
+    const qelStr& MeshName() const { return m_meshName; }
+
+    static constexpr uint8 SMF_DYNAMIC_VERTICES = 0x2;
+
+private:
+    qelRefCountPtr<qelStaticMesh> m_pMesh;
+    qelStr m_meshName;
+    uint8 m_flags = 0;
+};
