@@ -5,8 +5,12 @@ endif()
 if(QEL_SANITIZE)
   # float-cast-overflow is not part of "undefined" in GCC: a float converted
   # to an integer that cannot hold it is as undefined as any other case.
+  # The alignment check stays off: the script engine keeps value-type locals
+  # (strings, dictionaries, lists, handles) on its own stack at 4-byte
+  # boundaries, which x86-64 reads as it reads any other address, and every
+  # engine function a script calls on such a value would stop there.
   target_compile_options(qel_sanitizers INTERFACE
-    -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+    -fsanitize=address,undefined,float-cast-overflow -fno-sanitize=alignment -fno-omit-frame-pointer
     -fno-sanitize-recover=undefined,float-cast-overflow)
   target_link_options(qel_sanitizers INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()

@@ -39,3 +39,7 @@ public:
 };
 
 extern qelPakFile* g_pPakFile;
+
+// Loose files are read only from below the base path: no absolute names and
+// no ".." components.
+bool qelPakFile_StaysUnderBasePath(const char* name);

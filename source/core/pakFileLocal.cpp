@@ -77,6 +77,12 @@ bool StaysUnderBasePath(const char* name) {
     }
 }
 
+}  // namespace
+
+bool qelPakFile_StaysUnderBasePath(const char* name) { return StaysUnderBasePath(name); }
+
+namespace {
+
 void WriteBigEndian(uint8* out, uint32 value) {
     out[0] = uint8(value >> 24);
     out[1] = uint8(value >> 16);

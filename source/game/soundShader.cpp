@@ -121,7 +121,7 @@ void qelSoundShaderManagerLocal::PlaySound(int32 refIndex, float volume, qelActo
     }
     const typeList_t* list = m_typeLists[static_cast<uint32>(refIndex)].Get();
     if (!list) return;
-    const qelStr path = list->Select();
+    const qelStr path = list->Select(true);
     PlaySoundByName(path, volume, actor, position, loop, positional, wideRolloff);
 }
 

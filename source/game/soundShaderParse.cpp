@@ -188,5 +188,5 @@ void qelSoundShaderManagerLocal::AddToTypeList(const qelSoundShader* shader) {
         typeList_t* pSelection = slot.Get();
         assert(pSelection->IsValid());
     }
-    slot->Add(shader->path, shader->weight);
+    slot->AddItem(shader->path, shader->weight);
 }

@@ -54,6 +54,8 @@ inline float Fabs(float x) { return std::fabs(x); }
 inline float Floor(float x) { return std::floor(x); }
 inline float Ceil(float x) { return std::ceil(x); }
 inline float Log2(float x) { return std::log2(x); }
+// The natural logarithm.
+inline float Log(float x) { return std::log(x); }
 inline int32 Abs(int32 x) { return x < 0 ? -x : x; }
 inline int32 IsFiniteClass(float x) { return std::fpclassify(x); }
 

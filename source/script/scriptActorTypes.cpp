@@ -4,6 +4,8 @@ using namespace AngelScript;
 
 // Map scripts take the actor that triggered them, so the type exists before
 // any of its methods do.
-void Script_RegisterActorTypes(asIScriptEngine* engine) {
-    engine->RegisterObjectType("qActor", 0, SCRIPT_ENGINE_OBJECT);
+int32 Script_RegisterActorTypes(asIScriptEngine* engine) {
+    qelScriptRegistrar reg(engine);
+    reg.Type("qActor", 0, SCRIPT_ENGINE_OBJECT);
+    return reg.Result();
 }

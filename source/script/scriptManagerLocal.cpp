@@ -94,8 +94,38 @@ void qelScriptManagerLocal::RegisterConstants() {
     m_pEngine->RegisterGlobalProperty("const float GAME_SCALE", const_cast<float*>(&s_gameScale));
 }
 
-// The script API, group by group, in the order later groups depend on.
-void qelScriptManagerLocal::RegisterGroups() { Script_RegisterActorTypes(m_pEngine); }
+namespace {
+
+// The script API, group by group, in the order later groups depend on:
+// "ref" is the first type of all.
+const scriptGroup_t s_scriptGroups[] = {
+    {"ref", Script_RegisterHandleType},
+    {"strings", Script_RegisterStringType},
+    {"system", Script_RegisterSystemType},
+    {"math", Script_RegisterMathTypes},
+    {"dictionaries", Script_RegisterDictTypes},
+    {"definition manager", Script_RegisterDefManagerType},
+    {"index definition manager", Script_RegisterIndexDefManagerType},
+    {"selection lists", Script_RegisterSelectionLists},
+    {"actors", Script_RegisterActorTypes},
+    {"game", Script_RegisterGameTypes},
+};
+
+}  // namespace
+
+const scriptGroup_t* Script_RegistrationGroups(int32& groupCount) {
+    groupCount = static_cast<int32>(sizeof(s_scriptGroups) / sizeof(s_scriptGroups[0]));
+    return s_scriptGroups;
+}
+
+// A group that does not go in whole is a fault of the program: the script
+// engine has said why through the message callback.
+void qelScriptManagerLocal::RegisterGroups() {
+    for (const scriptGroup_t& group : s_scriptGroups) {
+        const int32 result = group.Register(m_pEngine);
+        if (result < 0) g_pSystem->Error("qelScriptManager::Init: registering the %s failed (%i)", group.name, result);
+    }
+}
 
 void qelScriptManagerLocal::Shutdown() {
     g_pSystem->Printf("Shutting down scripting system\n");
@@ -105,6 +135,7 @@ void qelScriptManagerLocal::Shutdown() {
     m_pCtx = nullptr;
     if (m_pEngine) m_pEngine->ShutDownAndRelease();
     m_pEngine = nullptr;
+    Script_ClearStringConstants();
     m_pModule = nullptr;
     m_pLevelModule = nullptr;
     QEL_PURGE(g_tagScript);

@@ -53,3 +53,34 @@ TEST(ScriptProgram, ScriptCommandsTypedIntoTheConsole) {
               std::string::npos)
         << errors;
 }
+
+TEST(ScriptProgram, ValueTypesPrintTheirResultsFromACalledFile) {
+    if (!CanType()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    TempDir dir;
+    dir.Write("values.txt",
+              "void f(void)\n"
+              "{\n"
+              "  qStr none;\n"
+              "  Sys.Print(none + int(\"Abc\\xE9\".Hash()));\n"
+              "  qStr upper = \"aBc-z\";\n"
+              "  Sys.Print(upper.ToUpper());\n"
+              "  Sys.Print(none + Math::Min(0.0f, -0.0f));\n"
+              "  Sys.Print(none + float(qAngle(4.0f)));\n"
+              "  Sys.Print(none + Math::InvSqrt(2.0f));\n"
+              "  Sys.Print(none + qVec3(3, 4, 0).Distance(qVec3()));\n"
+              "  Sys.Print(\"values done\");\n"
+              "}\n");
+    RunningGame game(dir, {});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
+    EXPECT_TRUE(TypeUntilLogged(game, dir, "callfile values.txt f", "values done\n")) << dir.Read("stdout.txt");
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+    const std::string log = dir.Read("stdout.txt");
+    std::size_t at = 0;
+    for (const char* line : {"14682151\n", "ABC-Z\n", "-0.000000\n", "-2.283185\n", "0.706930\n", "4.992238\n"}) {
+        const std::size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << log;
+        at = found;
+    }
+}
