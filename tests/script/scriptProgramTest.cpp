@@ -55,7 +55,7 @@ TEST(ScriptProgram, ScriptCommandsTypedIntoTheConsole) {
 }
 
 TEST(ScriptProgram, ValueTypesPrintTheirResultsFromACalledFile) {
-    if (!CanType()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
     TempDir dir;
     dir.Write("values.txt",
               "void f(void)\n"
