@@ -218,6 +218,22 @@ TEST_F(WorldSave, RestoredWorldAnswersAsAfterTheLoadAndKeepsWhatWasSaved) {
     EXPECT_EQ(block[1], 8);
 }
 
+TEST_F(WorldSave, RestoreIntoALoadedWorldReplacesWhatItHeld) {
+    ASSERT_TRUE(World().LoadMap(DEMO)) << Messages();
+    const std::string saved = Bytes(SaveWorld());
+    const qelRegion* found = World().FindRegionAtPoint(nullptr, qelVec3(100, 50, 10));
+    const int32 index = World().RegionIndex(found);
+    // Straight into the loaded world, without an unload.
+    std::string bytes = saved;
+    qelBlockArchive reader(bytes.data(), static_cast<int32>(bytes.size()));
+    World().Deserialize(reader);
+    ASSERT_TRUE(World().m_bLoaded) << Messages();
+    EXPECT_EQ(World().m_regions.Length(), m_map.regions.Length());
+    EXPECT_EQ(World().m_points.Length(), m_map.points.Length());
+    EXPECT_EQ(World().RegionIndex(World().FindRegionAtPoint(nullptr, qelVec3(100, 50, 10))), index);
+    EXPECT_EQ(Bytes(SaveWorld()), saved);
+}
+
 TEST_F(WorldSave, MissingMapIsReportedAndTheWorldIsNotLoaded) {
     ASSERT_TRUE(World().LoadMap(DEMO)) << Messages();
     World().m_mapName = "levels/gone.map";
