@@ -193,8 +193,11 @@ TEST_F(ClipRecord, RestoreKeepsColliderPlatformAndMaterialAndReadsTheRest) {
     restored.pMaterial = &other;
     auto* const marker = reinterpret_cast<qelWorldComponent*>(Region(1));
     restored.pContactCollider = marker;
+    auto* const platform = reinterpret_cast<qelComponent*>(Region(0));
+    restored.pPlatform = platform;
     ASSERT_TRUE(restored.Deserialize(out)) << out.GetError();
     EXPECT_EQ(restored.pContactCollider, marker);
+    EXPECT_EQ(restored.pPlatform, platform);
     EXPECT_EQ(restored.pMaterial, &other);
     EXPECT_EQ(restored.pContactRegion, Region(2));
     EXPECT_EQ(restored.pClimbRegion, Region(3));

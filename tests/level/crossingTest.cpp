@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         CrossCase{"block_with_ignoreblockers", "", "Block", EDGES | CF_IGNOREBLOCKERS, true},
         CrossCase{"block_door_opened", "", "Block,Door (Opened)", EDGES, true},
         CrossCase{"water_to_shallow_noexitwater", "Water", "Water,Shallow Water", CF_NOEXITWATER, false},
-        CrossCase{"water_to_deep_noexitwater", "Water", "Water,Wall", CF_NOEXITWATER | CF_DROPOFF, true},
+        CrossCase{"water_to_deep_noexitwater", "Water", "Water", CF_NOEXITWATER, true},
         CrossCase{"water_to_dry_noexitwater", "Water", "", CF_NOEXITWATER, false},
         CrossCase{"dry_to_deep_noenterwater", "", "Water", CF_NOENTERWATER, false},
         CrossCase{"dry_to_shallow_noenterwater", "", "Water,Shallow Water", CF_NOENTERWATER, true},
