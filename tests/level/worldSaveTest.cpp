@@ -327,6 +327,12 @@ TEST_F(WorldSave, DamagedSavesFailWithTheirBlockAndLeaveAnEmptyWorld) {
         {"negative bridge", RegionReplaced(good, 11, bridge(-1)), "bridge region -1"},
         {"short edge", RegionReplaced(good, 3, shortBlock), "block 3: region 0: block 3"},
         {"short bounds", RegionReplaced(good, 10, shortBlock), "block 10"},
+        {"regions of no bytes", Replaced(good, 3, [](qelBlockArchive& out) {
+             qelBlockArchive empty(qelBlockArchive::NEW);
+             const char none = 0;
+             for (int32 r = 0; r < 1000; r++) empty.AddBlock(&none, 0);
+             out.AddArchive(empty);
+         }), "1000 regions cannot fit"},
     };
     for (const auto& c : cases) {
         m_game->Messages().Clear();

@@ -170,6 +170,12 @@ bool qelWorldLocal::RestoreSavedData(worldRestore_t& restore) {
     qelBlockArchive regions;
     if (!in.GetArchive(WB_REGIONS, regions)) return restore.Fail("block 3: the regions are not an archive");
     const int32 count = regions.GetBlockCount();
+    // A region archive takes at least its header and twelve padded blocks:
+    // the count is checked against the bytes before the array is sized.
+    const int64 minRegionBytes = qelBlockArchive::HeaderSize(RB_COUNT) + 8 * RB_COUNT;
+    if (static_cast<int64>(count) * minRegionBytes > regions.GetSize()) {
+        return restore.Fail(qelStr::Format("block 3: %d regions cannot fit in its %d bytes", count, regions.GetSize()));
+    }
     // Regions point at each other: the array is sized once and never moves.
     m_regions.Resize(static_cast<uint32>(count) + 1);
     for (int32 i = 0; i < count; i++) m_regions.PushNew();
