@@ -40,6 +40,21 @@ public:
     // The mean of the three points (x, y, floor height).
     qelVec3 Centroid() const;
 
+    // What collision asks of a region (defined with the collision code).
+    // The ceiling height over the point's x, y; the mean of the three
+    // ceiling heights for a vertical ceiling plane.
+    float GetCeilingHeight(const qelVec3& point) const;
+    // With "Slope Test", a floor normal z of at most 0.5; else "Wall".
+    bool IsSteep() const;
+    // The height lies below the floor of at least one point.
+    bool BelowAnyVertex(float height) const;
+    // Every floor height of this region lies below some ceiling height of other.
+    bool FitsUnderCeiling(const qelRegion& other) const;
+    float MaxFloorHeight() const;
+    float MinFloorHeight() const;
+    // A climbable steep wall that faces against the direction of the yaw.
+    bool IsSteepFacing(float angle) const;
+
     mapRegion_t m_map;
     qelRegionSet* m_pRegionSet = nullptr;
     uint16 m_flags = 0;  // regionSetFlags1_t low bits and regionFlags_t

@@ -23,7 +23,3 @@ qelWorldLocal::~qelWorldLocal() {
     delete m_pVisibility;
     delete m_pReject;
 }
-
-// The world's save form comes with the save games.
-void qelWorldLocal::Serialize(qelBlockArchive&) {}
-void qelWorldLocal::Deserialize(qelBlockArchive&) {}

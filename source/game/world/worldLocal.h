@@ -12,6 +12,7 @@
 class qelActor;
 
 struct worldLoad_t;
+struct worldRestore_t;
 
 class qelWorldLocal : public qelWorld {
 public:
@@ -30,7 +31,12 @@ public:
     void Unload() override;
     void SetGlobalAmbience(int32 soundID) override { m_ambienceID = soundID; }
     void Serialize(qelBlockArchive& archive) override;
+    // Restores a world from its save block: the saved level data, then what
+    // the named map file adds. A damaged block leaves an empty world, a
+    // missing map one without its grid; neither is loaded.
     void Deserialize(qelBlockArchive& archive) override;
+    // One region as a 12-block archive.
+    void SerializeRegion(qelBlockArchive& archive, const qelRegion& region);
     void PointToGridCell(const qelVec3& point, int32& column, int32& row) override;
     qelGridSection* GetGridCell(const qelVec3& point) override;
     qelGridSection* GetGridCellAt(int32 column, int32 row) override;
@@ -104,6 +110,16 @@ private:
     void LoadComponents(qelActor& actor, int32 actorIndex, const mapActorEntry_t& entry);
     void LoadLightmapSection(qelGridSection& section, const mapLightmapSection_t& records);
     bool HoldsLevelData() const;
+
+    // The restore steps; each checks what it reads and fails (false) with
+    // the block it found damaged.
+    bool RestoreSavedData(worldRestore_t& restore);
+    bool RestorePoints(worldRestore_t& restore);
+    bool RestoreRegionSets(worldRestore_t& restore);
+    bool DeserializeRegion(qelRegion& region, qelBlockArchive& regions, worldRestore_t& restore);
+    bool RestoreRegionGeometry(qelRegion& region, qelBlockArchive& saved, worldRestore_t& restore);
+    bool RestoreRegionLinks(qelRegion& region, worldRestore_t& restore);
+    bool RestoreBridges(qelRegion& region, qelBlockArchive& saved, worldRestore_t& restore);
 
     qelGridSection* SectionAt(int64 index);
     qelRegion* NearestCentroid(const qelVec3& point);
