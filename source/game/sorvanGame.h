@@ -81,6 +81,8 @@ public:
     int32 GetDifficulty() override;
     // The single-player mode object; null without one or in another mode.
     qelGameModeSP* SinglePlayerMode();
+    // Makes (or keeps) the mode object of m_gameMode 0.
+    void CreateSinglePlayerMode() { CreateGameModeObject(); }
     // Whether the mode's game is over (a player out of lives, a match won).
     bool IsGameOver();
     // Map names come from the console, scripts, cvars and the network: an

@@ -1,13 +1,18 @@
 // Starting and leaving games: a new game, a map change, loading a save and
 // going back to the title. None of them switches loops: each stores what the
 // switch needs and requests a loop id. The start-game step (loop 3) loads
-// the map and hands over to the play loop.
+// the map and hands over to the play loop. The console commands that start
+// single-player games close the file: "map" loads a map directly (a debug
+// path: it turns achievements off), "newGame" begins the campaign.
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/assert.h"
+#include "core/cmd.h"
 #include "core/cvar.h"
 #include "framework/kstring.h"
+#include "game/cheatManager.h"
 #include "game/cinemaPlayer.h"
 #include "game/gameMode.h"
 #include "game/sorvanGame.h"
@@ -143,3 +148,77 @@ void qelSorvanGame::StartMap() {
         g_pCinemaPlayer->StartCinema(m_gameInfo.saveHubCinematic.c_str());
     }
 }
+
+// ---------------------------------------------------------------------------
+// "map" and "newGame"
+
+namespace {
+
+constexpr int32 HARDEST_DIFFICULTY = 3;
+constexpr int8 NORMAL_DIFFICULTY = 1;
+
+qelSorvanGame& Game() { return *static_cast<qelSorvanGame*>(qelGame::cLocal); }
+
+int8 DifficultyArgument() {
+    if (Cmd_Argc() != 3) return NORMAL_DIFFICULTY;
+    int32 difficulty = std::atoi(Cmd_Argv(2));
+    difficulty = difficulty < 0 ? 0 : (difficulty > HARDEST_DIFFICULTY ? HARDEST_DIFFICULTY : difficulty);
+    g_pSystem->DPrintf("Setting %i difficulty\n", difficulty);
+    return static_cast<int8>(difficulty);
+}
+
+// The first hub, in list order, whose maps hold the entry.
+hubInfo_t* HubOf(qelSorvanGame& game, const mapInfo_t* entry) {
+    for (hubInfo_t& hub : game.m_hubInfoList) {
+        for (const mapInfo_t& map : hub.maps) {
+            if (&map == entry) return &hub;
+        }
+    }
+    return nullptr;
+}
+
+// A hub's intro does not play when a map of it is started this way.
+void SkipHubIntro(qelSorvanGame& game, qelGameModeSP& mode, const char* mapFile) {
+    const mapInfo_t* entry = game.FindMapByName(mapFile);
+    hubInfo_t* hub = entry ? HubOf(game, entry) : nullptr;
+    if (hub && !hub->introCinema.IsEmpty()) mode.MarkHubIntroPlayed(hub->id);
+}
+
+void Game_Map_f() {
+    if (Cmd_Argc() != 2 && Cmd_Argc() != 3) {
+        g_pSystem->Printf("map <filename> <difficulty (optional)>\n");
+        return;
+    }
+    if (g_pNetwork->IsNetworkGame()) {
+        g_pSystem->Warning("Cannot change the map with debug commands while in a netgame!\n");
+        return;
+    }
+    qelSorvanGame& game = Game();
+    const char* mapFile = Cmd_Argv(1);
+    if (!game.CheckMapName(mapFile)) return;
+    g_pCheatManager->NotifyCheatsEnabled();
+    game.m_gameMode = GM_SINGLEPLAYER;
+    g_desiredlocalplayers.Set("1");
+    game.SetupLocalPlayers();
+    // The pending difficulty and the played intros live in the single-player
+    // mode, which the start keeps: it is made (or kept) now.
+    game.CreateSinglePlayerMode();
+    qelGameModeSP* mode = game.SinglePlayerMode();
+    const int8 difficulty = DifficultyArgument();
+    if (mode) {
+        mode->m_pendingDifficulty = difficulty;
+        SkipHubIntro(game, *mode, mapFile);
+    }
+    game.m_bNewGamePending = 1;
+    g_pCinemaPlayer->StopCinema();
+    game.ChangeMap(mapFile);
+}
+
+void Game_NewGame_f() {
+    if (Game().m_gameMode == GM_SINGLEPLAYER) Game().NewGame();
+}
+
+qelCommand s_mapCommand("map", Game_Map_f);
+qelCommand s_newGameCommand("newGame", Game_NewGame_f);
+
+}  // namespace
