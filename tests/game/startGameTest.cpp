@@ -193,6 +193,17 @@ TEST_F(StartGameTest, TheSameModeClassOrASubclassKeepsItsObjectAnotherReplacesIt
     EXPECT_EQ(Game().m_pGameModeObject.Get(), dm);
 }
 
+TEST_F(StartGameTest, TheGameIsOverWhenItsModeSaysSo) {
+    struct OverMode : public qelGameModeDM {
+        bool IsGameOver() override { return true; }
+    };
+    EXPECT_FALSE(Game().IsGameOver()) << "no mode";
+    Game().m_pGameModeObject = qelSharedPtr<qelGameMode>(new qelGameModeDM);
+    EXPECT_FALSE(Game().IsGameOver());
+    Game().m_pGameModeObject = qelSharedPtr<qelGameMode>(new OverMode);
+    EXPECT_TRUE(Game().IsGameOver());
+}
+
 TEST_F(StartGameTest, ErrorResetsEveryPlayerThroughTheMode) {
     struct ErrorMode : public qelGameModeSP {
         void ResetPlayerOnError(int32 id) override { ids += std::to_string(id) + " "; }
