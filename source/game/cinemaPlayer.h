@@ -10,6 +10,10 @@ public:
     // True while a cinema plays and its clock lies inside the path track's
     // begin and end times.
     virtual bool PathTrackPlaying() const { return false; }
+    // Loads and starts the cinema file; stops the one playing. Until cinemas
+    // play, neither does anything.
+    virtual void StartCinema(const char* fileName) {}
+    virtual void StopCinema() {}
 };
 
 extern qelCinemaPlayer* g_pCinemaPlayer;

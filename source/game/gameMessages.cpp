@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/gameMode.h"
 #include "game/sorvanGame.h"
 #include "network/network.h"
 #include "renderer/draw2D.h"
@@ -66,6 +67,9 @@ void qelSorvanGame::Error(const char* format, ...) {
     message.ticks = MESSAGE_TICKS;
     g_pNetwork->Shutdown();
     m_pendingGameState = GAMESTATE_TITLE;
+    if (m_pGameModeObject.IsValid()) {
+        for (int32 id = 0; id < MAX_PLAYERS; id++) m_pGameModeObject->ResetPlayerOnError(id);
+    }
 }
 
 // Only the newest message ages; the older ones wait until it has gone.

@@ -1,14 +1,123 @@
 #pragma once
-// The game-mode object: the rules of single player and the network modes,
-// indexed by the game object's m_gameMode. Its operations come with the
-// game modes.
+// The game-mode object: the rules of single player and of the network modes.
+// The game object owns one through a shared pointer, picked by m_gameMode
+// from gameModeObjects, and talks to it only through the operations below,
+// in their slot order. The bodies here are the base's answers; the modes
+// fill their own rules in.
 
-#include "core/types.h"
+#include "core/object.h"
+#include "framework/array.h"
 
-class qelGameMode {
+class qelActor;
+class qelRegion;
+struct qelDamageInfo;
+
+enum gameModeFlags_t : uint8 {
+    // Opening the in-game menu pauses the game and its music.
+    GMF_PAUSABLE = 0x1,
+    // The cheat and debug console commands are accepted.
+    GMF_CHEATS_ALLOWED = 0x2,
+};
+
+constexpr int32 GAME_MODE_COUNT = 6;
+
+class qelGameMode : public qelObject {
+    QEL_DECLARE_CLASS(qelGameMode)
 public:
-    virtual ~qelGameMode() = default;
+    // Serialize and Deserialize (the save manager's) come from qelObject.
+    virtual void Init() {}
+    virtual void Tick() {}
+    virtual void NewGame() {}
+    virtual void PreNewMap() {}
+    virtual void BeginLevel() {}
+    // The puppet for the player; none in the base.
+    virtual qelActor* FindPlayerStart(int32 playerID) { return nullptr; }
+    virtual void ScheduleNewGame() {}
+    virtual void ResetPlayerOnError(int32 playerID) {}
+    virtual void PlayerKilled(int32 playerID, const qelDamageInfo* damage) {}
+    virtual void EndLevel() {}
+    virtual void Draw() {}
+    virtual void PlayerJoined(int32 playerID) {}
+    virtual void SetupPlayer(int32 playerID, int32 mapID) {}
+    virtual void EndLevelPlayer(int32 playerID, int32 mapID) {}
+    virtual void PlayerEnteredLevelWarp(int32 playerID, qelRegion* region) {}
+    virtual void PlayerNotify(uint32 flags, int32 value) {}
+    virtual void SetPlayerOutOfPlay(int32 playerID) {}
+    virtual void SetPlayerInPlay(int32 playerID) {}
+    virtual void CheckDeadPlayer(int32 playerID) {}
+    virtual bool InIntermission() { return false; }
+    virtual bool IsGameOver() { return false; }
+    virtual void BeginIntermission(float seconds) {}
+    virtual void RoundReset() {}
+    virtual bool IsNetworkGame() { return false; }
+    virtual bool IsNetworkGame2() { return false; }
+    // The start index used; -1 when none.
+    virtual int32 RespawnPlayer(int32 playerID, int32 startIndex) { return -1; }
+    virtual bool IsTeamGame() { return false; }
+    virtual void ChangeTeam(int32 playerID, int32 team) {}
+
+    bool CheatsAllowed() const { return (m_flags & GMF_CHEATS_ALLOWED) != 0; }
+    bool Pausable() const { return (m_flags & GMF_PAUSABLE) != 0; }
+
+    uint8 m_flags = 0;
+    const char* m_title = "";
+};
+
+// The base of the five network modes: a new match follows each level.
+class qelGameModeNetwork : public qelGameMode {
+    QEL_DECLARE_CLASS(qelGameModeNetwork)
+public:
+    void ScheduleNewGame() override;
+    void EndLevel() override;
+    bool IsNetworkGame() override { return true; }
+    bool IsNetworkGame2() override { return true; }
+
+protected:
+    // Network modes neither pause nor take cheats.
+    void InitNetworkMode(const char* title);
+};
+
+#define QEL_NETWORK_MODE(className)          \
+    class className : public qelGameModeNetwork { \
+        QEL_DECLARE_CLASS(className)          \
+    public:                                  \
+        void Init() override;                \
+    }
+
+QEL_NETWORK_MODE(qelGameModeDM);
+QEL_NETWORK_MODE(qelGameModeFragTag);
+QEL_NETWORK_MODE(qelGameModeLMS);
+QEL_NETWORK_MODE(qelGameModeRNG);
+
+class qelGameModeTDM : public qelGameModeNetwork {
+    QEL_DECLARE_CLASS(qelGameModeTDM)
+public:
+    void Init() override;
+    bool IsTeamGame() override { return true; }
+};
+
+// The campaign: its difficulty, the hubs whose intro has played, the lives.
+class qelGameModeSP : public qelGameMode {
+    QEL_DECLARE_CLASS(qelGameModeSP)
+public:
+    void Init() override;
+    // A new game's difficulty is the one chosen for it ("map" sets it).
+    void PreNewMap() override;
 
     // 0 easy, 1 normal, 2 hard, 3 hardcore.
+    int8 GetDifficulty() const { return m_difficulty; }
+    void MarkHubIntroPlayed(int32 hubID);
+    bool HubIntroPlayed(int32 hubID) const;
+    // A region of the current map was reached; called before its mark changes.
+    virtual void AddWarpPoint(const qelRegion* region) {}
+
     int8 m_difficulty = 1;
+    int8 m_pendingDifficulty = 1;
+    qelArray<int32> m_playedHubIntros{16};
+    uint8 m_lives = 0;
+    uint8 m_bNoSave = 0;
 };
+
+// The class records by m_gameMode: 0 single player, 1 deathmatch, 2 team
+// deathmatch, 3 frag tag, 4 last player standing, 5 the mixed mode.
+extern const qelRuntimeClass* gameModeObjects[GAME_MODE_COUNT];

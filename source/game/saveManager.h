@@ -13,6 +13,7 @@
 class qelBlockArchive;
 class qelGameObject;
 class qelRef;
+class qelRegion;
 
 // The pending-link lists, each resolved against one class.
 enum objectLinkList_t : int32 {
@@ -41,15 +42,21 @@ public:
     // An object of the save being read, by id; null when it has none.
     virtual qelGameObject* FindObject(uint64 id) const = 0;
 
-    // Marks of placed actors, per map, kept across levels and in saves.
+    // Marks, per map: placed actors by their index in the map file, and the
+    // regions of the current map by their index in the world. A map's mask
+    // is sized from its file on its first mark; the save hub is never marked.
     virtual void MarkActor(int32 mapID, int32 actorID, bool set) = 0;
+    virtual void MarkActorInCurrentMap(int32 actorID, bool set) = 0;
     virtual bool ActorMarked(int32 mapID, int32 actorID) const = 0;
+    virtual void MarkRegion(const qelRegion* region, bool set) = 0;
+    virtual bool RegionMarked(const qelRegion* region) const = 0;
+    // The same by the region's index (-1 for none).
+    virtual bool RegionMarked(int32 regionID) const = 0;
+    // Empties both tables.
     virtual void ClearMarks() = 0;
-    // The regions of the current map that the save state marks as seen on
-    // the automap: one bit per region index. Without a mask no region is
-    // marked; an index past a mask is reported and not marked.
-    virtual bool RegionMarked(int32 region) const = 0;
-    virtual void SetRegionMask(const qelBitMask& mask) = 0;
+    // A map's mask; null when the map has no entry.
+    virtual const qelBitMask* ActorMask(int32 mapID) const = 0;
+    virtual const qelBitMask* RegionMask(int32 mapID) const = 0;
 
     // One block: the object's link id.
     static void WriteObjectLink(qelBlockArchive& archive, const qelGameObject* object);
@@ -83,10 +90,14 @@ public:
     int32 PendingLinkCount(objectLinkList_t list) const override;
     qelGameObject* FindObject(uint64 id) const override;
     void MarkActor(int32 mapID, int32 actorID, bool set) override;
+    void MarkActorInCurrentMap(int32 actorID, bool set) override;
     bool ActorMarked(int32 mapID, int32 actorID) const override;
-    void ClearMarks() override { m_actorMarks.Clear(); }
-    bool RegionMarked(int32 region) const override;
-    void SetRegionMask(const qelBitMask& mask) override;
+    void MarkRegion(const qelRegion* region, bool set) override;
+    bool RegionMarked(const qelRegion* region) const override;
+    bool RegionMarked(int32 regionID) const override;
+    void ClearMarks() override;
+    const qelBitMask* ActorMask(int32 mapID) const override;
+    const qelBitMask* RegionMask(int32 mapID) const override;
 
 private:
     struct pendingLink_t {
@@ -101,5 +112,5 @@ private:
                                                         qelArray<pendingLink_t>(64)};
     qelHashMap<uint64, qelGameObject*> m_objects;
     qelHashMap<int32, qelBitMask> m_actorMarks;
-    qelBitMask m_regionMask;
+    qelHashMap<int32, qelBitMask> m_regionMarks;
 };

@@ -107,6 +107,7 @@ void qelSorvanGame::Start() {
     g_pSoundShaderManager->Init();
     JobTask_Init();
     InitAmmoInfo();
+    CreateGameModeObject();
     // Until the title screen's start of play exists, the game begins there
     // unless something already asked for another loop.
     if (m_pendingGameState == GAMESTATE_NONE) m_pendingGameState = GAMESTATE_TITLE;
@@ -258,13 +259,6 @@ qelGameLoop* qelSorvanGame::CreateLoop(uint8 id) {
         default:
             return nullptr;
     }
-}
-
-// Until levels load, starting a map finds its entry and goes to the play loop.
-void qelSorvanGame::StartMap() {
-    m_pCurrentMap = FindMapByName(m_mapName.c_str());
-    m_currentMapID = m_pCurrentMap ? static_cast<int16>(m_pCurrentMap->id) : -1;
-    m_pendingGameState = GS_LEVEL;
 }
 
 void qelSorvanGame::DrawScriptStats() { g_pScriptManager->PrintObjectStats(); }

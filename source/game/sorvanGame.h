@@ -78,10 +78,17 @@ public:
     bool ObjectStatsShown() const;
     // The game-mode object's difficulty in single player; -1 without one
     // and in the network modes.
-    int32 GetDifficulty() override {
-        if (!m_pGameModeObject.IsValid() || m_gameMode != GM_SINGLEPLAYER) return -1;
-        return m_pGameModeObject->m_difficulty;
-    }
+    int32 GetDifficulty() override;
+    // The single-player mode object; null without one or in another mode.
+    qelGameModeSP* SinglePlayerMode();
+    // Makes (or keeps) the mode object of m_gameMode 0.
+    void CreateSinglePlayerMode() { CreateGameModeObject(); }
+    // Whether the mode's game is over (a player out of lives, a match won).
+    bool IsGameOver();
+    // Map names come from the console, scripts, cvars and the network: an
+    // absolute name, one with a ".." element or one longer than 255 bytes is
+    // refused with a warning naming it.
+    bool CheckMapName(const char* mapFile);
     qelPlayer* SetLocalPlayer(int32 localnum, int32 playerID) override;
     void SetLocalPlayerAltID(int32 localnum, int32 playerID) override;
     void SetLocalPlayerActive(int32 localnum, bool active) override;
@@ -104,9 +111,11 @@ public:
     qelStr GetRandomMPMap() override;
     int32 GetMPMapNames(qelArray<qelStr>& displayNames) override;
     int32 GetMPMapFileNames(qelArray<qelStr>& fileNames) override;
+    // The rotation bag: the last entry is the latest choice.
+    qelArray<qelStr>& MapRotationBag();
     mapInfo_t* FindMapByName(const char* mapFile) override;
     mapInfo_t* FindMapByID(int32 mapID) override;
-    void NewMultiplayerGame(bool randomMap) override {}
+    void NewMultiplayerGame(bool randomMap) override;
     float GetGameSpeedScale() override { return m_gameSpeed; }
     bool ErrorRaised() override { return m_bErrorRaised != 0; }
 
@@ -157,7 +166,7 @@ protected:
     virtual qelGameLoop* CreateLoop(uint8 id);
     // Loop 3: creates the game-mode object and starts the map in m_mapName,
     // which requests the play loop or the title screen.
-    virtual void CreateGameModeObject() {}
+    virtual void CreateGameModeObject();
     virtual void StartMap();
     // Loop 4: loads the save slot.
     virtual void LoadSaveSlot(int32 slot) {}

@@ -181,39 +181,3 @@ void qelSorvanGame::PrintInfo(FILE* file) {
     std::fprintf(file, "bugitgo %f %f %f %i %f %f %f\n", puppet->vOrigin.x, puppet->vOrigin.y, puppet->vOrigin.z,
                  region, puppet->yaw, puppet->pitch, puppet->roll);
 }
-
-// Starting and leaving games: the map start and the save load run at the
-// next loop switch.
-void qelSorvanGame::ChangeMap(const char* mapFile) {
-    m_mapName = mapFile ? mapFile : "";
-    if (m_pendingGameState != GAMESTATE_STARTGAME && m_pendingGameState != GAMESTATE_WARP) {
-        m_pendingGameState = GAMESTATE_STARTGAME;
-    }
-}
-
-void qelSorvanGame::LoadGame(int32 slot) {
-    m_loadSlot = slot;
-    m_pendingGameState = GAMESTATE_LOAD;
-}
-
-void qelSorvanGame::NewGame() { m_bNewGamePending = 1; }
-
-void qelSorvanGame::ReturnToTitle() { m_pendingGameState = GAMESTATE_TITLE; }
-
-qelStr qelSorvanGame::GetRandomMPMap() { return qelStr(); }
-
-int32 qelSorvanGame::GetMPMapNames(qelArray<qelStr>& displayNames) {
-    for (const hubInfo_t& hub : m_hubInfoList) {
-        if (!hub.multiplayer) continue;
-        for (const mapInfo_t& map : hub.maps) displayNames.Push(map.levelName);
-    }
-    return static_cast<int32>(displayNames.Length());
-}
-
-int32 qelSorvanGame::GetMPMapFileNames(qelArray<qelStr>& fileNames) {
-    for (const hubInfo_t& hub : m_hubInfoList) {
-        if (!hub.multiplayer) continue;
-        for (const mapInfo_t& map : hub.maps) fileNames.Push(map.levelFile);
-    }
-    return static_cast<int32>(fileNames.Length());
-}

@@ -4,6 +4,7 @@
 // session's role and the removal of networked objects.
 
 #include "core/types.h"
+#include "network/mpGameSettings.h"
 
 class qelActor;
 class qelGameObject;
@@ -46,9 +47,20 @@ public:
     // Forgets the session's player bookkeeping when the local players are
     // set up again; a local game keeps none.
     virtual void ResetSession() {}
+    // Queues a message for every connected node; nothing to send locally.
+    virtual void PushCommand(const qelNetCommand& command) {}
+    // Forgets what the other nodes had of the last match.
+    virtual void ResetNodesForNewGame() {}
+
+    // The match being played; storing copies every field and the map name.
+    const qelMPGameSettings& CurrentSettings() const { return m_currentSettings; }
+    void SetCurrentSettings(const qelMPGameSettings& settings) { m_currentSettings = settings; }
 
     // Hosting, or a client connected to a host.
     bool IsNetworkGame() const { return GetRole() == NETROLE_HOST || GetRole() == NETROLE_CLIENT; }
+
+private:
+    qelMPGameSettings m_currentSettings;
 };
 
 extern qelNetwork* g_pNetwork;

@@ -9,6 +9,7 @@
 #include "core/blockArchive.h"
 #include "game/actorTestSupport.h"
 #include "support/recordingSystem.h"
+#include "support/writtenMaps.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ std::vector<uint8> Bytes(const qelBlockArchive& archive) {
 }
 
 TEST_F(GameObjectListTest, ActorWithComponentsSavesLoadsAndSavesTheSameBytes) {
+    WrittenMaps maps;
+    maps.AddMap("levels/marks.map", 2, 10, 1);
     qelGame::cLocal->m_currentMapID = 2;
     RecordingFactory factory;
     factory.definition->typeID = 77;

@@ -19,6 +19,7 @@
 #include "game/actorTestSupport.h"
 #include "support/recordingSystem.h"
 #include "support/tempDir.h"
+#include "support/writtenMaps.h"
 
 namespace {
 
@@ -329,6 +330,8 @@ TEST_F(GameObjectListTest, DestroyingAnActorWithComponentsIsAnAssertion) {
 }
 
 TEST_F(GameObjectListTest, MarksApplyAtTheNextTickRemoveOrOnRemove) {
+    WrittenMaps maps;
+    maps.AddMap("levels/marks.map", 3, 10, 1);
     qelGame::cLocal->m_currentMapID = 3;
     g_pSaveManager->ClearMarks();
     auto* placed = new qelActor;

@@ -14,6 +14,9 @@
 #include "game/actor.h"
 #include "game/components/component.h"
 #include "game/levelData/mapReader.h"
+#include "game/levelData/regionFlags.h"
+#include "game/playLoop/playLoop.h"
+#include "game/saveManager.h"
 #include "level/levelTestSupport.h"
 #include "support/textPattern.h"
 
@@ -257,3 +260,47 @@ TEST_F(DemoLevel, LoadingOverALoadedLevelReplacesIt) {
     EXPECT_EQ(World().m_regions.Length(), DEMO_REGIONS);
     EXPECT_EQ(World().m_gridBounds.Length(), DEMO_SECTIONS);
 }
+
+namespace {
+
+// The game object's own ticks around its loops; the job, sound and voice
+// steps have nothing to do here.
+class TickingGame : public qelSorvanGame {
+protected:
+    void WaitForJobs() override {}
+    void SubmitJobs() override {}
+    void UpdateSoundsAndVoice() override {}
+};
+
+TEST_F(DemoLevel, AMapChangeReachesThePlayLoopTwoTicksLaterAndMarksSurviveTheNext) {
+    g_pSaveManager->ClearMarks();
+    ScopedGame<TickingGame> game;
+    mapInfo_t* entry = game->m_hubInfoList.PushNew()->maps.PushNew();
+    entry->levelFile = DEMO;
+    entry->id = 6;
+    game->ChangeMap(DEMO);
+    game->Tick();
+    EXPECT_EQ(game->m_pendingGameState, GS_LEVEL) << "the start-game step loaded the level";
+    EXPECT_EQ(World().m_regions.Length(), DEMO_REGIONS);
+    EXPECT_EQ(game->m_currentMapID, 6);
+    EXPECT_EQ(game->GetDifficulty(), 1) << "a single-player mode was made";
+    game->Tick();
+    EXPECT_EQ(game->m_gameState, GS_LEVEL);
+    EXPECT_NE(dynamic_cast<qelPlayLoop*>(game->m_pCurrentLoop), nullptr);
+
+    g_pSaveManager->MarkActorInCurrentMap(2, true);
+    g_pSaveManager->MarkRegion(&World().m_regions[5], true);
+    game->ChangeMap(DEMO);
+    game->Tick();
+    game->Tick();
+    EXPECT_EQ(game->m_gameState, GS_LEVEL);
+    EXPECT_TRUE(g_pSaveManager->ActorMarked(6, 2));
+    EXPECT_FALSE(g_pSaveManager->ActorMarked(6, 1));
+    EXPECT_NE(World().m_regions[5].m_flags & REGION_AUTOMAP_SEEN, 0) << "the reloaded level shows the region";
+    EXPECT_EQ(World().m_regions[4].m_flags & REGION_AUTOMAP_SEEN, 0);
+    g_pSaveManager->ClearMarks();
+    World().Unload();
+    game->RemoveAllGameObjects();
+}
+
+}  // namespace

@@ -313,11 +313,17 @@ TEST_F(LevelMap, SecretSetsAreNumberedInArgumentSix) {
 }
 
 TEST_F(LevelMap, RegionsMarkedInTheSaveStateAreSeenOnTheAutomap) {
-    qelBitMask marks(64);
-    marks.SetBit(1);
-    g_pSaveManager->SetRegionMask(marks);
+    mapInfo_t* entry = m_game->m_hubInfoList.PushNew()->maps.PushNew();
+    entry->levelFile = MAP;
+    entry->id = 7;
+    m_game->m_pCurrentMap = entry;
+    m_game->m_currentMapID = 7;
+    g_pSaveManager->ClearMarks();
     ASSERT_TRUE(Load(mapfixture::TinyMap())) << Messages();
-    g_pSaveManager->SetRegionMask(qelBitMask());
+    g_pSaveManager->MarkRegion(&World().m_regions[1], true);
+    ASSERT_TRUE(World().LoadMap(MAP)) << Messages();
+    g_pSaveManager->ClearMarks();
+    m_game->m_pCurrentMap = nullptr;
     EXPECT_EQ(World().m_regions[0].m_flags & REGION_AUTOMAP_SEEN, 0);
     EXPECT_NE(World().m_regions[1].m_flags & REGION_AUTOMAP_SEEN, 0);
 }

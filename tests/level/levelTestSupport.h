@@ -13,6 +13,7 @@
 
 #include "core/cvar.h"
 #include "core/pakFile.h"
+#include "game/actor.h"
 #include "game/actorFactory.h"
 #include "game/gameMode.h"
 #include "game/levelData/mapWriter.h"
@@ -84,8 +85,9 @@ protected:
     }
     // Single player with a game-mode object at that difficulty.
     void SetDifficulty(int8 difficulty) {
-        m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>(new qelGameMode);
-        m_game->m_pGameModeObject->m_difficulty = difficulty;
+        auto* mode = new qelGameModeSP;
+        mode->m_difficulty = difficulty;
+        m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>(mode);
     }
     // The game's on-screen messages (errors and warnings), oldest first.
     std::string Messages() {

@@ -548,3 +548,23 @@ bool MapFile_Read(const void* bytes, int32 size, qelMapData& out, mapReadReport_
     if (!MapFile_ReadReject(file, out, report)) return FailIn(mapFile::BLOCK_REJECT, report, report.error);
     return true;
 }
+
+bool MapFile_CountActors(const void* bytes, int32 size, int32& count, qelStr& error) {
+    count = 0;
+    qelBlockArchive file(const_cast<void*>(bytes), size);
+    qelBlockArchive actors;
+    if (!MapFile_CheckBlockCount(file, error)) return false;
+    if (!NestedArchive(file, mapFile::BLOCK_ACTORS, actors, "the actors block", error)) return false;
+    count = actors.GetBlockCount();
+    return true;
+}
+
+bool MapFile_CountRegions(const void* bytes, int32 size, int32& count, qelStr& error) {
+    count = 0;
+    qelBlockArchive file(const_cast<void*>(bytes), size);
+    qelChunkArchive list;
+    if (!MapFile_CheckBlockCount(file, error)) return false;
+    if (!GeometryList(file, 2, list, "the region list", sizeof(mapRegion_t), error)) return false;
+    count = list.GetChunkCount();
+    return true;
+}

@@ -39,5 +39,11 @@ bool MapFile_ReadVisibility(qelBlockArchive& file, qelMapData& out, mapReadRepor
 bool MapFile_ReadLightmaps(qelBlockArchive& file, qelMapData& out, qelStr& error);
 bool MapFile_ReadReject(qelBlockArchive& file, qelMapData& out, mapReadReport_t& report);
 
+// The number of placed actors (the actors block's entries) and of regions
+// (the region list's elements) of a whole file, checked as a full read
+// checks them; false with the broken rule in error.
+bool MapFile_CountActors(const void* bytes, int32 size, int32& count, qelStr& error);
+bool MapFile_CountRegions(const void* bytes, int32 size, int32& count, qelStr& error);
+
 // The placements of all sections in running order.
 int32 MapData_PlacementCount(const qelMapData& map);

@@ -1,0 +1,16 @@
+#pragma once
+// The cheat manager as the game flow sees it. Debug commands that change
+// the game's course report themselves here: a game played that way earns no
+// achievements. The cheat codes and unlocks come with the cheat manager.
+
+class qelCheatManager {
+public:
+    virtual ~qelCheatManager() = default;
+
+    // Achievements are off from now on; the cheat bits are not touched.
+    virtual void NotifyCheatsEnabled() { m_bCheatsUsed = true; }
+
+    bool m_bCheatsUsed = false;
+};
+
+extern qelCheatManager* g_pCheatManager;

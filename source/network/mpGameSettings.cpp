@@ -1,0 +1,23 @@
+#include "network/mpGameSettings.h"
+
+#include <cstring>
+
+namespace {
+
+void AppendBytes(qelArray<uint8>& data, const void* bytes, size_t size) {
+    const auto* p = static_cast<const uint8*>(bytes);
+    for (size_t i = 0; i < size; i++) data.Push(p[i]);
+}
+
+}  // namespace
+
+qelNetCommand qelNetProtocol::Send::NewGame(const qelMPGameSettings& settings) {
+    qelNetCommand command;
+    command.type = NETCMD_NEWGAME;
+    AppendBytes(command.data, &settings.gameMode, sizeof(settings.gameMode));
+    AppendBytes(command.data, settings.mapName.c_str(), std::strlen(settings.mapName.c_str()) + 1);
+    AppendBytes(command.data, &settings.fragLimit, sizeof(settings.fragLimit));
+    AppendBytes(command.data, &settings.pointLimit, sizeof(settings.pointLimit));
+    AppendBytes(command.data, &settings.timeLimit, sizeof(settings.timeLimit));
+    return command;
+}

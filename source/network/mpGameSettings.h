@@ -1,0 +1,32 @@
+#pragma once
+// The settings of one multiplayer match. The network session keeps the
+// current record: the host writes it when it starts a match, a client when
+// the host's NewGame message arrives, and the game modes read copies.
+
+#include "core/types.h"
+#include "framework/array.h"
+#include "framework/kstring.h"
+
+struct qelMPGameSettings {
+    uint8 gameMode = 1;  // 1-5, an index into the game-mode table
+    int32 fragLimit = 0;
+    int32 pointLimit = 0;
+    float timeLimit = 0.0f;  // seconds
+    uint8 nextMap = 1;       // a match's end starts the next one on a random map
+    qelStr mapName;
+};
+
+// A message queued for the connected nodes: its type and its bytes.
+struct qelNetCommand {
+    uint8 type = 0;
+    qelArray<uint8> data{64};
+};
+
+enum netCommandType_t : uint8 {
+    NETCMD_NEWGAME = 1,
+};
+
+namespace qelNetProtocol::Send {
+// Game mode, map name (with its NUL), frag limit, point limit, time limit.
+qelNetCommand NewGame(const qelMPGameSettings& settings);
+}  // namespace qelNetProtocol::Send

@@ -1,0 +1,47 @@
+// The "map" command typed into the real program's console: its usage, a
+// refused name, the demo level loaded into the play loop, and a missing file
+// sending the game back to the title screen.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/consoleTyping.h"
+#include "support/runningGame.h"
+#include "support/tempDir.h"
+
+namespace {
+
+constexpr const char* LOAD_STEPS[] = {"LoadPoints: ",     "LoadRegionSets: ",    "LoadRegions: ",
+                                      "LoadGridBounds: ", "LoadGridSections: ",  "LoadActors: ",
+                                      "LoadVisibilitySet: ", "LoadReject: ",     "LoadLightmaps: "};
+
+TEST(MapCommandProgram, LoadsTheDemoLevelAndRefusesWhatItMustNot) {
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    TempDir dir;
+    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
+
+    EXPECT_TRUE(TypeUntilLogged(game, dir, "map", "map <filename> <difficulty (optional)>\n")) << dir.Read("stdout.txt");
+    EXPECT_TRUE(TypeUntilLogged(game, dir, "map ../x.map", "refused the map name \"../x.map\""))
+        << dir.Read("stdout.txt");
+    EXPECT_FALSE(consoletyping::Logged(dir, "LoadPoints: ")) << "nothing was loaded";
+
+    ASSERT_TRUE(TypeUntilLogged(game, dir, "map levels/demo.map", "qelWorld::LinkSectorBridges: "))
+        << dir.Read("stdout.txt");
+    const std::string loaded = dir.Read("stdout.txt") + dir.Read("stderr.txt");
+    for (const char* step : LOAD_STEPS) EXPECT_NE(loaded.find(step), std::string::npos) << step;
+    EXPECT_EQ(loaded.find("qelWorld::LoadMap -"), std::string::npos) << loaded;
+    EXPECT_TRUE(TypeUntilLogged(game, dir, "bugit t", "qelGameLocal::PrintInfo: No local player actor found!"))
+        << dir.Read("stdout.txt");
+
+    EXPECT_TRUE(TypeUntilLogged(game, dir, "map levels/none.map", "qelWorld::LoadMap - levels/none.map not found"))
+        << dir.Read("stdout.txt");
+    EXPECT_TRUE(TypeUntilLogged(game, dir, "bugit u", "qelGameLocal::PrintInfo: No level is loaded!"))
+        << dir.Read("stdout.txt");
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+}
+
+}  // namespace
