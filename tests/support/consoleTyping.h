@@ -35,11 +35,16 @@ inline bool Logged(const TempDir& dir, const std::string& text) {
 inline bool CanTypeIntoTheGame() { return std::getenv("DISPLAY") && std::system("command -v xdotool >/dev/null") == 0; }
 
 inline void TypeConsoleCommand(RunningGame& game, const std::string& command) {
+    // The game keeps 64 input events between ticks; a slow frame (a loaded
+    // machine, the sanitizer) must not lose the console key to a burst, so
+    // keys go in short bursts with pauses the game drains them in.
+    const std::string erase = "xdotool key --delay 20" + consoletyping::Repeated(" BackSpace", 10) + " && sleep 0.2";
     const std::string keys =
         "win=$(timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(game.Pid()) +
         " | head -n 1) && [ -n \"$win\" ] && timeout 10 xdotool windowfocus --sync \"$win\" && "
-        "xdotool key --delay 15 grave End" + consoletyping::Repeated(" BackSpace", 40) + " && xdotool type --delay 15 '" +
-        command + "' && xdotool key --delay 15 Return grave";
+        "xdotool key grave && sleep 0.3 && xdotool key End && " + erase + " && " + erase + " && " + erase + " && " +
+        erase + " && xdotool type --delay 20 '" + command + "' && sleep 0.2 && xdotool key Return && sleep 0.2 && " +
+        "xdotool key grave && sleep 0.2";
     std::system(keys.c_str());
 }
 
