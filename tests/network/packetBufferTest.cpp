@@ -381,6 +381,21 @@ TEST(PacketCompress, DistinctBytesStayUncompressed) {
     EXPECT_FALSE(buffer.Error());
 }
 
+TEST(PacketCompress, LargeBufferNeverOverrunsTheDatagramScratch) {
+    // A stream longer than a whole datagram cannot be sent: refused, whatever
+    // room the buffer itself has.
+    std::mt19937 random(1200);
+    Bytes noise(3000);
+    for (uint8& b : noise) b = static_cast<uint8>(random());
+    qelPacketBuffer buffer = Holding(noise, 4000);
+    EXPECT_FALSE(buffer.Compress());
+    EXPECT_EQ(Content(buffer), noise);
+
+    qelPacketBuffer zeros = Holding(Bytes(3000, 0), 4000);
+    EXPECT_TRUE(zeros.Compress());
+    EXPECT_LE(zeros.GetLength(), 1200);
+}
+
 TEST(PacketCompress, ZerosShrinkBehindTheTypeByteAndInflateBack) {
     qelPacketBuffer buffer = Holding(Bytes(1000, 0));
     ASSERT_TRUE(buffer.Compress());
