@@ -187,6 +187,11 @@ TEST(PacketBuffer, ShortReadLeavesThePositionAndReadsZerosAfter) {
     EXPECT_EQ(buffer.ReadVarInt(), 0u);
     EXPECT_TRUE(buffer.ReadString().IsEmpty());
     EXPECT_EQ(buffer.GetPosition(), 1);
+
+    qelPacketBuffer sixLeft = Holding({1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(sixLeft.ReadInt64(), 0);
+    EXPECT_TRUE(sixLeft.Error());
+    EXPECT_EQ(sixLeft.GetPosition(), 0);
 }
 
 TEST(PacketBuffer, StringLongerThanTheContentConsumesOnlyItsCount) {

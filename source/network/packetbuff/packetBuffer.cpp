@@ -162,12 +162,9 @@ float qelPacketBuffer::ReadFloat() {
     return value;
 }
 
-int64 qelPacketBuffer::ReadInt64() {
-    const uint64 high = TakeBigEndian(4);
-    const uint64 low = TakeBigEndian(4);
-    if (m_error) return 0;
-    return static_cast<int64>((high << 32) | low);
-}
+// One take of eight bytes: the high half first, and nothing consumed when
+// fewer than eight are left.
+int64 qelPacketBuffer::ReadInt64() { return static_cast<int64>(TakeBigEndian(8)); }
 
 uint64 qelPacketBuffer::ReadVarInt() {
     uint8 group = ReadByte();
