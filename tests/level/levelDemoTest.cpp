@@ -29,7 +29,6 @@ using namespace leveltest;
 
 namespace {
 
-constexpr const char* DEMO = "levels/demo.map";
 // From data/levels/demo.txt: 58 points, 27 rectangles of two triangles, a
 // 2 x 2 grid, four blocks. Its actors are those the map tool could build.
 constexpr uint32 DEMO_POINTS = 58;
@@ -37,25 +36,8 @@ constexpr uint32 DEMO_REGIONS = 54;
 constexpr uint32 DEMO_SECTIONS = 4;
 constexpr int32 DEMO_PLACEMENTS = 4;
 
-class DemoLevel : public LevelTest {
+class DemoLevel : public PackedDemoLevelTest {
 protected:
-    void SetUp() override {
-        LevelTest::SetUp();
-        g_pPakFile->Init();
-        g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
-        void* data = nullptr;
-        const int32 size = g_pPakFile->OpenFile(DEMO, &data, g_tagFile);
-        ASSERT_GT(size, 0);
-        ASSERT_TRUE(MapFile_Read(data, size, m_map, m_report)) << m_report.error.c_str();
-        QEL_FREE(data);
-        g_pActorFactory->LoadDefinitions();
-        SetDifficulty(1);
-    }
-    void TearDown() override {
-        LevelTest::TearDown();
-        static_cast<qelActorFactoryLocal*>(g_pActorFactory)->FreeDefinitions();
-        g_pPakFile->Shutdown();
-    }
 
     qelActor* FindActor(int32 type) {
         for (qelActor* actor : Actors()) {
@@ -101,8 +83,6 @@ protected:
         g_pRenderScene->m_lightmapArchive = qelBlockArchive();
     }
 
-    qelMapData m_map;
-    mapReadReport_t m_report;
 };
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "game/actor.h"
 #include "game/actorFactory.h"
 #include "game/gameMode.h"
+#include "core/memHeap.h"
+#include "game/levelData/mapReader.h"
 #include "game/levelData/mapWriter.h"
 #include "game/world/worldLocal.h"
 #include "renderer/material.h"
@@ -106,6 +108,35 @@ protected:
 
     LevelSystem m_levelSystem;
     ScopedGame<LevelGame> m_game;
+};
+
+// The demo level as the build packed it: the game's package mounted, the
+// map read by the checking reader into m_map, the actor definitions loaded,
+// single player at difficulty 1.
+class PackedDemoLevelTest : public LevelTest {
+protected:
+    static constexpr const char* DEMO = "levels/demo.map";
+
+    void SetUp() override {
+        LevelTest::SetUp();
+        g_pPakFile->Init();
+        g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+        void* data = nullptr;
+        const int32 size = g_pPakFile->OpenFile(DEMO, &data, g_tagFile);
+        ASSERT_GT(size, 0);
+        ASSERT_TRUE(MapFile_Read(data, size, m_map, m_report)) << m_report.error.c_str();
+        QEL_FREE(data);
+        g_pActorFactory->LoadDefinitions();
+        SetDifficulty(1);
+    }
+    void TearDown() override {
+        LevelTest::TearDown();
+        static_cast<qelActorFactoryLocal*>(g_pActorFactory)->FreeDefinitions();
+        g_pPakFile->Shutdown();
+    }
+
+    qelMapData m_map;
+    mapReadReport_t m_report;
 };
 
 }  // namespace leveltest

@@ -23,7 +23,6 @@ using namespace leveltest;
 
 namespace {
 
-constexpr const char* DEMO = "levels/demo.map";
 
 std::string Bytes(const qelBlockArchive& archive) {
     void* data = nullptr;
@@ -32,25 +31,8 @@ std::string Bytes(const qelBlockArchive& archive) {
     return std::string(static_cast<const char*>(data), static_cast<size_t>(size));
 }
 
-class WorldSave : public LevelTest {
+class WorldSave : public PackedDemoLevelTest {
 protected:
-    void SetUp() override {
-        LevelTest::SetUp();
-        g_pPakFile->Init();
-        g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
-        void* data = nullptr;
-        const int32 size = g_pPakFile->OpenFile(DEMO, &data, g_tagFile);
-        ASSERT_GT(size, 0);
-        ASSERT_TRUE(MapFile_Read(data, size, m_map, m_report)) << m_report.error.c_str();
-        QEL_FREE(data);
-        g_pActorFactory->LoadDefinitions();
-        SetDifficulty(1);
-    }
-    void TearDown() override {
-        LevelTest::TearDown();
-        static_cast<qelActorFactoryLocal*>(g_pActorFactory)->FreeDefinitions();
-        g_pPakFile->Shutdown();
-    }
 
     // The five-block world archive that Serialize appends.
     static qelBlockArchive SaveWorld() {
@@ -92,8 +74,6 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    qelMapData m_map;
-    mapReadReport_t m_report;
     std::string m_saved;
 };
 
