@@ -202,6 +202,11 @@ TEST_F(InputRoutingTest, HoldingForwardBuildsLocalPlayerZerosCommandTickByTick) 
     EXPECT_EQ(player.m_cmd.buttons, 0);
     EXPECT_EQ(player.m_cmd.buttonHeldTime[FORWARD], 0);
 
+    // At the default smoothing of 4 the first motion is averaged with the
+    // still ticks before it: 2 x 0.244140625 / 4.
+    Offer(Event(IEV_MOUSE, 100, -1, -100));
+    Game().Tick();
+    EXPECT_FLOAT_EQ(player.m_cmd.yawDelta, 0.1220703125f);
     ScopedCvar smoothing(*qelCvar::Find("cl_mousesmooth"), "1");
     Offer(Event(IEV_MOUSE, 100, -1, -100));
     Offer(Event(IEV_GAMEPADAXIS, 0, -1, 0, 32767, 0));
