@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 #include "framework/dict.h"
 #include "game/components/playerSpringBobComponent.h"
@@ -134,13 +133,8 @@ TEST_F(SpringBob, SavedLoadedAndSavedAgainGivesTheSameBytes) {
     eye->Tick();
     const float velocity = eye->velocity;
     const float viewHeight = eye->viewHeight;
-    qelBlockArchive first(qelBlockArchive::NEW);
-    qelSaveManager::WriteGameObjects(first);
-    m_game->RemoveAllGameObjects();
-    qelBlockArchive reading(first);
-    ASSERT_TRUE(g_pSaveManager->ReadGameObjects(reading));
-    qActorIterator it;
-    qelActor* restored = it.GetNext();
+    qelBlockArchive first;
+    qelActor* restored = SaveAndReload(first);
     ASSERT_NE(restored, nullptr);
     auto* loaded = static_cast<qelPlayerSpringBobComponent*>(
         restored->FindComponent(&qelPlayerSpringBobComponent::s_runtimeClass));
@@ -149,17 +143,18 @@ TEST_F(SpringBob, SavedLoadedAndSavedAgainGivesTheSameBytes) {
     EXPECT_EQ(loaded->viewHeight, viewHeight);
     EXPECT_FLOAT_EQ(loaded->impulse, 1.5f);
     EXPECT_FLOAT_EQ(loaded->destViewHeight, 30.0f);
-    restored->Flags &= ~AF_DESERIALIZED;
-    qelBlockArchive second(qelBlockArchive::NEW);
-    qelSaveManager::WriteGameObjects(second);
-    void* a = nullptr;
-    void* b = nullptr;
-    int32 sizeA = 0;
-    int32 sizeB = 0;
-    first.GetData(&a, &sizeA);
-    second.GetData(&b, &sizeB);
-    ASSERT_EQ(sizeA, sizeB);
-    EXPECT_EQ(std::memcmp(a, b, static_cast<size_t>(sizeA)), 0);
+    EXPECT_EQ(Bytes(SaveList()), Bytes(first));
+}
+
+TEST_F(SpringBob, AMissingSaveBlockFailsTheLoadNamingIt) {
+    qelActor* puppet = nullptr;
+    qelPlayerSpringBobComponent* eye = Eye(T_FLOOR, 0, &puppet);
+    qelBlockArchive save = CutSave(*puppet, *eye, -1, true);
+    m_game->RemoveAllGameObjects();
+    m_levelSystem.Forget();
+    EXPECT_FALSE(g_pSaveManager->ReadGameObjects(save));
+    EXPECT_NE(m_levelSystem.All().find("qelPlayerSpringBobComponent: the impulse block"), std::string::npos)
+        << m_levelSystem.All();
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "core/blockArchive.h"
 #include "core/object.h"
 #include "game/actor.h"
 #include "game/components/worldComponent.h"
 #include "game/player/puppet.h"
+#include "game/saveManager.h"
 #include "level/levelTestSupport.h"
 #include "tools/map/mapBuilder.h"
 
@@ -127,6 +129,57 @@ private:
     }
 };
 
+inline std::vector<uint8> Bytes(const qelBlockArchive& archive) {
+    void* data = nullptr;
+    int32 size = 0;
+    archive.GetData(&data, &size);
+    const auto* bytes = static_cast<const uint8*>(data);
+    return std::vector<uint8>(bytes, bytes + size);
+}
+
+// The game's objects as a save writes them.
+inline qelBlockArchive SaveList() {
+    qelBlockArchive save(qelBlockArchive::NEW);
+    qelSaveManager::WriteGameObjects(save);
+    return save;
+}
+
+// The save of one actor whose component's record is cut: one block
+// eight bytes short (blocks are stored in whole eight-byte steps), or the
+// last block missing.
+inline qelBlockArchive CutSave(qelActor& actor, qelComponent& component, int32 cutBlock, bool dropLast) {
+    qelBlockArchive fields(qelBlockArchive::NEW);
+    component.Serialize(fields);
+    qelBlockArchive record(qelBlockArchive::NEW);
+    record.WriteString(component.GetClassName());
+    record.Write(uint32{0});
+    const int32 blocks = fields.GetBlockCount() - (dropLast ? 1 : 0);
+    for (int32 block = 0; block < blocks; block++) {
+        if (block == cutBlock) {
+            int32 size = 0;
+            const uint8* bytes = fields.GetBlock(block, &size);
+            record.AddBlock(bytes, size - 8);
+        } else {
+            record.AddBlockFrom(fields, block);
+        }
+    }
+    qelBlockArchive components(qelBlockArchive::NEW);
+    components.AddArchive(record);
+    qelBlockArchive actorBlocks(qelBlockArchive::NEW);
+    actor.Serialize(actorBlocks);
+    qelBlockArchive actorRecord(qelBlockArchive::NEW);
+    actorRecord.WriteString("qelActor");
+    actorRecord.Write(uint32{0});
+    for (int32 block = 0; block + 1 < actorBlocks.GetBlockCount(); block++) actorRecord.AddBlockFrom(actorBlocks, block);
+    actorRecord.AddArchive(components);
+    qelBlockArchive list(qelBlockArchive::NEW);
+    list.AddArchive(actorRecord);
+    list.Write(qelGameObject::GetSerialCounter());
+    qelBlockArchive save(qelBlockArchive::NEW);
+    save.AddArchive(list);
+    return save;
+}
+
 class TileLevel : public leveltest::LevelTest {
 protected:
     static constexpr const char* MAP = "levels/tiles.map";
@@ -160,6 +213,19 @@ protected:
         qelWorldComponent* world = WorldOf(*actor);
         if (region >= 0) world->SetRegionIndex(region, false);
         return actor;
+    }
+    // Saves the game's objects, empties the list and reads them back: the
+    // first actor read, and the save.
+    qelActor* SaveAndReload(qelBlockArchive& save) {
+        save = SaveList();
+        m_game->RemoveAllGameObjects();
+        qelBlockArchive reading(save);
+        if (!g_pSaveManager->ReadGameObjects(reading)) return nullptr;
+        qActorIterator it;
+        qelActor* restored = it.GetNext();
+        // Saved again, a restored actor differs only by the flag loading sets.
+        if (restored) restored->Flags &= ~AF_DESERIALIZED;
+        return restored;
     }
     static qelWorldComponent* WorldOf(qelActor& actor) {
         return static_cast<qelWorldComponent*>(actor.AddComponent(&qelWorldComponent::s_runtimeClass));

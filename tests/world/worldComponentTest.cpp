@@ -202,6 +202,11 @@ TEST_F(WorldComponent, MembersJoinAtTheTailAndAReleasedComponentIsInNoList) {
     EXPECT_TRUE(found);
     world->LinkArea();
     ASSERT_TRUE(world->m_areaLink.IsLinked());
+    world->Release();
+    found = false;
+    EXPECT_EQ(CountMembers(region, &world->m_regionLink, found), 1);
+    EXPECT_FALSE(found) << "released without a region, it leaves the old list too";
+    EXPECT_FALSE(world->m_areaLink.IsLinked());
 
     first->ReleaseComponents();
     delete first;
@@ -410,20 +415,6 @@ TEST_F(WorldComponent, PostBeginLevelAnnouncesTheRegionFilesTheOwnerAndMakesMark
     EXPECT_FALSE(WorldOf(*crate)->m_flags & WCF_NONSOLID);
 }
 
-std::vector<uint8> Bytes(const qelBlockArchive& archive) {
-    void* data = nullptr;
-    int32 size = 0;
-    archive.GetData(&data, &size);
-    const auto* bytes = static_cast<const uint8*>(data);
-    return std::vector<uint8>(bytes, bytes + size);
-}
-
-qelBlockArchive SaveList() {
-    qelBlockArchive save(qelBlockArchive::NEW);
-    qelSaveManager::WriteGameObjects(save);
-    return save;
-}
-
 TEST_F(WorldComponent, SavedLoadedAndSavedAgainGivesTheSameBytesAndTheRegionWithoutEvents) {
     qelActor* actor = Place(InLower(T_SLOPE, 75), Lower(T_SLOPE));
     qelWorldComponent* world = WorldOf(*actor);
@@ -432,13 +423,8 @@ TEST_F(WorldComponent, SavedLoadedAndSavedAgainGivesTheSameBytesAndTheRegionWith
     world->landingDepth = 3.5f;
     world->m_moveBounds = qelBBox(qelVec3(1, 2, 3), qelVec3(4, 5, 6));
     for (int32 tick = 0; tick < 3; tick++) world->Tick();
-    const qelBlockArchive first = SaveList();
-    m_game->RemoveAllGameObjects();
-
-    qelBlockArchive reading(first);
-    ASSERT_TRUE(g_pSaveManager->ReadGameObjects(reading));
-    qActorIterator it;
-    qelActor* restored = it.GetNext();
+    qelBlockArchive first;
+    qelActor* restored = SaveAndReload(first);
     ASSERT_NE(restored, nullptr);
     auto* loaded = static_cast<qelWorldComponent*>(restored->m_pWorldComponent);
     ASSERT_NE(loaded, nullptr);
@@ -446,44 +432,7 @@ TEST_F(WorldComponent, SavedLoadedAndSavedAgainGivesTheSameBytesAndTheRegionWith
     EXPECT_FALSE(loaded->m_regionLink.IsLinked()) << "membership comes back when the level begins";
     EXPECT_EQ(loaded->m_damageTimer, 12.0f);
     EXPECT_EQ(loaded->m_moveBounds.max.z, 6.0f);
-    restored->Flags &= ~AF_DESERIALIZED;
     EXPECT_EQ(Bytes(SaveList()), Bytes(first));
-}
-
-// The save of one actor whose world component's record is cut: one block
-// eight bytes short (blocks are stored in whole eight-byte steps), or the
-// last block missing.
-qelBlockArchive CutSave(qelActor& actor, int32 cutBlock, bool dropLast) {
-    qelBlockArchive fields(qelBlockArchive::NEW);
-    actor.m_pWorldComponent->Serialize(fields);
-    qelBlockArchive record(qelBlockArchive::NEW);
-    record.WriteString("qelWorldComponent");
-    record.Write(uint32{0});
-    const int32 blocks = fields.GetBlockCount() - (dropLast ? 1 : 0);
-    for (int32 block = 0; block < blocks; block++) {
-        if (block == cutBlock) {
-            int32 size = 0;
-            const uint8* bytes = fields.GetBlock(block, &size);
-            record.AddBlock(bytes, size - 8);
-        } else {
-            record.AddBlockFrom(fields, block);
-        }
-    }
-    qelBlockArchive components(qelBlockArchive::NEW);
-    components.AddArchive(record);
-    qelBlockArchive actorBlocks(qelBlockArchive::NEW);
-    actor.Serialize(actorBlocks);
-    qelBlockArchive actorRecord(qelBlockArchive::NEW);
-    actorRecord.WriteString("qelActor");
-    actorRecord.Write(uint32{0});
-    for (int32 block = 0; block + 1 < actorBlocks.GetBlockCount(); block++) actorRecord.AddBlockFrom(actorBlocks, block);
-    actorRecord.AddArchive(components);
-    qelBlockArchive list(qelBlockArchive::NEW);
-    list.AddArchive(actorRecord);
-    list.Write(qelGameObject::GetSerialCounter());
-    qelBlockArchive save(qelBlockArchive::NEW);
-    save.AddArchive(list);
-    return save;
 }
 
 TEST_F(WorldComponent, AShortOrMissingSaveBlockFailsTheLoadNamingIt) {
@@ -498,7 +447,7 @@ TEST_F(WorldComponent, AShortOrMissingSaveBlockFailsTheLoadNamingIt) {
         qelBlockArchive fields(qelBlockArchive::NEW);
         actor->m_pWorldComponent->Serialize(fields);
         const int32 cut = c.dropLast ? -1 : fields.GetBlockCount() - 1 - c.fromEnd;
-        qelBlockArchive save = CutSave(*actor, cut, c.dropLast);
+        qelBlockArchive save = CutSave(*actor, *actor->m_pWorldComponent, cut, c.dropLast);
         m_game->RemoveAllGameObjects();
         m_levelSystem.Forget();
         EXPECT_FALSE(g_pSaveManager->ReadGameObjects(save)) << c.named;
