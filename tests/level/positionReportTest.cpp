@@ -38,6 +38,14 @@ protected:
     }
 
     qelRegion* Region(uint32 i) { return &World().m_regions[i]; }
+    // Whether the component is in the region's member ring.
+    bool IsMember(uint32 i) {
+        const qelAreaLink& head = Region(i)->m_members;
+        for (const qelAreaLink* link = head.m_pNext; link != &head; link = link->m_pNext) {
+            if (link == &m_component->m_regionLink) return true;
+        }
+        return false;
+    }
 
     // Queues a report of the region index and grabs it.
     void Report(int16 regionIndex, float x) {
@@ -60,11 +68,19 @@ protected:
 
 TEST_F(PositionReportTest, ThePuppetTakesTheReportAndANewRegionInsideTheLevel) {
     ScopedCvar loud(developer, "1");
+    // The region it is in already: neither entered again nor relinked.
+    Report(0, 5.0f);
+    EXPECT_EQ(m_puppet->vOrigin.x, 5.0f);
+    EXPECT_FALSE(IsMember(0));
+    EXPECT_FALSE(m_component->m_areaLink.IsLinked());
+
     Report(2, 10.0f);
     EXPECT_EQ(m_puppet->vOrigin.x, 10.0f);
     EXPECT_EQ(m_puppet->pitch, 0.125f);
     EXPECT_EQ(m_puppet->yaw, 0.1f);
     EXPECT_EQ(m_component->m_pRegion, Region(2));
+    EXPECT_TRUE(IsMember(2));
+    EXPECT_TRUE(m_component->m_areaLink.IsLinked()) << "filed into the actor tree";
     EXPECT_TRUE(m_levelSystem.Warnings().empty());
 
     // Past the region array: the place is still taken, the region kept.
@@ -79,6 +95,8 @@ TEST_F(PositionReportTest, ThePuppetTakesTheReportAndANewRegionInsideTheLevel) {
 
     Report(1, 40.0f);
     EXPECT_EQ(m_component->m_pRegion, Region(1));
+    EXPECT_TRUE(IsMember(1));
+    EXPECT_FALSE(IsMember(2));
 }
 
 }  // namespace

@@ -25,10 +25,6 @@ const qelPlayerCmd& NoCommand() {
     return none;
 }
 
-// Moving the puppet into the reported region puts its component there; the
-// world's links follow once the component keeps them itself.
-void EnterReportedRegion(qelWorldComponent& component, qelRegion* region) { component.m_pRegion = region; }
-
 qelWorldComponent* WorldComponentOf(qelActor* actor) {
     return actor ? static_cast<qelWorldComponent*>(actor->m_pWorldComponent) : nullptr;
 }
@@ -48,7 +44,10 @@ void ApplyPositionReport(int32 playerID, qelPuppet& puppet, const qelPlayerCmd& 
     }
     qelRegion* region = &g_pWorld->m_regions[static_cast<uint32>(index)];
     qelWorldComponent* component = WorldComponentOf(&puppet);
-    if (component && component->m_pRegion != region) EnterReportedRegion(*component, region);
+    if (component && component->m_pRegion != region) {
+        component->SetRegion(region, true);
+        component->LinkArea();
+    }
 }
 
 bool TakesCommands(int32 state) { return state == PLAYER_OUTOFPLAY || state == PLAYER_INLEVEL; }
