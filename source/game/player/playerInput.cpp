@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/actions.h"
 #include "core/assert.h"
@@ -57,7 +58,7 @@ int32 MouseSmoothCount() {
     n = n < 1 ? 1 : (n > qelPlayerInput::MOUSE_HISTORY ? qelPlayerInput::MOUSE_HISTORY : n);
     char text[16];
     std::snprintf(text, sizeof(text), "%i", n);
-    cl_mousesmooth.Set(text);
+    if (std::strcmp(cl_mousesmooth.GetValue(), text) != 0) cl_mousesmooth.Set(text);
     return n;
 }
 
