@@ -164,14 +164,6 @@ void qelSorvanGame::WaitForJobs() { JobTask_WaitAndFree(); }
 
 void qelSorvanGame::SubmitJobs() { JobTask_Submit(); }
 
-void qelSorvanGame::CopyPreviousCommands() {
-    for (qelPlayer& player : m_players) player.m_prevCmd.CopyInput(player.m_cmd);
-}
-
-void qelSorvanGame::ClearLocalInputs() {
-    for (qelPlayerInput& input : g_playerInputs) input.ClearTickValues();
-}
-
 // The speed closes in on its target by 1/rate of the distance each tick and
 // snaps to exactly 1 on the way back to normal speed.
 void qelSorvanGame::StepGameSpeed() {
@@ -274,27 +266,6 @@ void qelSorvanGame::Draw() {
     DrawResolutionStats();
     if (JobTask_StatsEnabled()) JobTask_DrawStats();
     DrawObjectStats();
-}
-
-// Key, mouse-button and controller-button events drive the bindings of the
-// local player whose controller sent them; the rest has no binding.
-bool qelSorvanGame::ProcessInput(const qelInputEvent& event) {
-    const int32 device = event.controller >= 0 && event.controller < MAX_SETS ? event.controller : 0;
-    switch (event.type) {
-        case IEV_KEYDOWN:
-        case IEV_MOUSEDOWN:
-        case IEV_GAMEPADDOWN:
-            qelActions::KeyEvent(event.code, false, event.type, device);
-            break;
-        case IEV_KEYUP:
-        case IEV_MOUSEUP:
-        case IEV_GAMEPADUP:
-            qelActions::KeyEvent(event.code, true, event.type, device);
-            break;
-        default:
-            break;
-    }
-    return m_pCurrentLoop->ProcessInput(event);
 }
 
 qelSorvanGame gameLocal;

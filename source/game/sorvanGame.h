@@ -175,8 +175,11 @@ protected:
 
     virtual void WaitForJobs();
     virtual void PerformMusicRequest() {}
-    // Reads each active local slot's buttons and look into its input record.
-    virtual void BuildLocalInputs() {}
+    // Builds each active local slot's input record and, in a local game or
+    // on the host, makes it the slot player's current command.
+    virtual void BuildLocalInputs();
+    // Whether a user-interface window has the input focus.
+    virtual bool InterfaceHasFocus();
     virtual void ClearLocalInputs();
     virtual void TickAnnouncer() {}
     // The listener and the sound shaders, then the playing voice.

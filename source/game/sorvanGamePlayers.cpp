@@ -8,6 +8,7 @@
 #include "game/sorvanGame.h"
 #include "game/world/world.h"
 #include "network/network.h"
+#include "renderer/renderView.h"
 #include "system/input.h"
 
 qelCvar g_desiredlocalplayers("g_desiredlocalplayers", "1", "Set the desired splitscreen player count for the next game",

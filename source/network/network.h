@@ -59,7 +59,14 @@ public:
     // Hosting, or a client connected to a host.
     bool IsNetworkGame() const { return GetRole() == NETROLE_HOST || GetRole() == NETROLE_CLIENT; }
 
+    // Whether clients move their own puppets and report their positions with
+    // their commands: set by a host that spawns a server and passed to its
+    // clients when they connect; clear at start-up.
+    bool ClientMovement() const { return m_bClientMovement; }
+    void SetClientMovement(bool allowed) { m_bClientMovement = allowed; }
+
 private:
+    bool m_bClientMovement = false;
     qelMPGameSettings m_currentSettings;
 };
 

@@ -158,7 +158,7 @@ TEST_F(LoopTest, APlainTickRunsItsStepsInOrder) {
     g_gameLoopTime.GetMilliseconds();
     Game().Warning("old");
     Game().m_menuCommands = 0x5;
-    Game().m_players[3].m_cmd.input.buttons = 0x9;
+    Game().m_players[3].m_cmd.buttons = 0x9;
     Game().SetGameSpeed(0.5f, 2.0f);
     TheLog().clear();
     Game().Tick();
@@ -168,7 +168,7 @@ TEST_F(LoopTest, APlainTickRunsItsStepsInOrder) {
                              "net:ApplyDeltas tick=1 newest=149", "net:SendTic", "jobs:Submit"}));
     EXPECT_EQ(Game().m_tick, 1);
     EXPECT_EQ(Game().m_menuCommands, 0u);
-    EXPECT_EQ(Game().m_players[3].m_prevCmd.input.buttons, 0x9u);
+    EXPECT_EQ(Game().m_players[3].m_prevCmd.buttons, 0x9u);
     EXPECT_FLOAT_EQ(Game().m_gameSpeed, 0.75f) << "1 + (0.5 - 1) / 2";
     // Only the job wait lies inside the timed steps (1000 counts, 1 ms);
     // the submission's 500000 counts come after the end.

@@ -58,6 +58,7 @@ public:
         commands.push_back(command);
     }
     void ResetNodesForNewGame() override { m_log.push_back("net:ResetNodesForNewGame"); }
+    void SendInput() override { m_log.push_back("net:SendInput"); }
 
     netRole_t role = NETROLE_LOCAL;
     std::vector<qelNetCommand> commands;

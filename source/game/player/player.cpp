@@ -1,15 +1,28 @@
 #include "game/player/player.h"
 
-qelPlayerInput g_playerInputs[4];
-
 void qelPlayer::Reset() {
-    m_cmd = qelPlayerCmd();
-    m_prevCmd = qelPlayerCmd();
+    m_cmd = qelPlayerInput();
+    m_prevCmd = qelPlayerInput();
     m_state = PLAYER_FREE;
+    m_bAltAmmo = 0;
     m_puppet.Release();
 }
+
+namespace {
+
+playerPredictionRecord_t s_prediction;
+
+}  // namespace
 
 // A local game predicts nothing: there are no states to free or reset until
 // the network client keeps them.
 void PlayerPrediction_Free() {}
-void PlayerPrediction_Reset() {}
+void PlayerPrediction_Reset() { s_prediction = playerPredictionRecord_t(); }
+
+void PlayerPrediction_AddCommand(const qelPlayerInput& command, int32 unacknowledged) {
+    s_prediction.calls++;
+    s_prediction.unacknowledged = unacknowledged;
+    qelPlayerCmd::CopyInput(s_prediction.command, command);
+}
+
+const playerPredictionRecord_t& PlayerPrediction_Recorded() { return s_prediction; }

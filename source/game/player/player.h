@@ -1,15 +1,17 @@
 #pragma once
 // The player record as the game object holds it: 16 of them, one per player
 // id. What exists so far is what the game object reads and writes: the id and
-// state, the counted puppet, the render view, the commands and the ammo table.
-// Weapons, inventory and input building come with the player.
+// state, the counted puppet, the render view, the commands with the queue of
+// received ones, the alternate-ammo mode and the ammo table. Weapons and
+// inventory come with the player.
 
 #include "core/types.h"
 #include "framework/array.h"
 #include "game/gameObject.h"
+#include "game/player/playerInput.h"
 #include "math/vector.h"
-#include "renderer/renderView.h"
 
+class qelRenderView;
 struct ammoInfo_t;
 
 enum playerState_t : int32 {
@@ -18,48 +20,6 @@ enum playerState_t : int32 {
     PLAYER_OUTOFPLAY = 2,
     PLAYER_INLEVEL = 3,
 };
-
-// One tick's input command. Its input part is what moves from the local input
-// record into the player and from the current command into the previous one.
-struct qelPlayerCmd {
-    struct input_t {
-        uint32 buttons = 0;
-        float lookX = 0.0f;
-        float lookY = 0.0f;
-        float moveForward = 0.0f;
-        float moveSide = 0.0f;
-        int32 tick = 0;
-    };
-
-    void CopyInput(const qelPlayerCmd& other) { input = other.input; }
-
-    input_t input;
-};
-
-// One device set's input of the current tick.
-struct qelPlayerInput {
-    static constexpr int32 NUM_HELD = 10;
-
-    // The values that only last one tick.
-    void ClearTickValues() {
-        buttons = 0;
-        lookX = lookY = 0.0f;
-        moveForward = moveSide = 0.0f;
-    }
-
-    uint32 buttons = 0;
-    int32 held[NUM_HELD] = {};
-    float lookX = 0.0f;
-    float lookY = 0.0f;
-    float moveForward = 0.0f;
-    float moveSide = 0.0f;
-    int32 tick = 0;
-    int32 mouseDelta[2] = {};
-    int32 controllerAxes[4] = {};
-    float lookSpeed = 0.0f;
-};
-
-extern qelPlayerInput g_playerInputs[4];
 
 // One ammo type's count in a player's table.
 struct playerAmmo_t {
@@ -78,16 +38,48 @@ public:
     // Lets go of the weapon actors the record holds (none yet).
     void ReleaseWeaponActors() {}
 
-    qelPlayerCmd m_cmd;
-    qelPlayerCmd m_prevCmd;
+    // The per-command step. Until the player's weapons and viewport exist it
+    // only counts the steps taken.
+    void Tick() { m_tickCount++; }
+
+    // The host's queue of received commands (m_cmdBuffers), oldest first.
+    // AddCommand queues a copy when inputTic is newer than the newest queued one's;
+    // returns inputTic, which the receiver keeps as the node's last.
+    int32 AddCommand(int32 inputTic, const qelPlayerCmd& command);
+    // The oldest queued command with its flags and position report applied
+    // to the player; it stays queued. An all-zero command when there is none.
+    const qelPlayerCmd& GrabNextInput();
+    void PopCommand();
+    // How many queued commands run this tick: a dead player catches up faster.
+    int32 CommandsToRun() const;
+
+    qelPlayerInput m_cmd;
+    qelPlayerInput m_prevCmd;
     int32 m_id = 0;
     int32 m_state = PLAYER_FREE;  // playerState_t
     qelRef m_puppet;
     // The view the play loop draws this player through; null until it has one.
     qelRenderView* m_pView = nullptr;
     qelArray<playerAmmo_t> m_ammo{64};
+    uint8 m_bAltAmmo = 0;
+    qelArray<qelPlayerCmd> m_cmdBuffers{64};
+    int32 m_tickCount = 0;
 };
+
+// The network modes' per-tick player step: on the host each remote player
+// runs its queued commands (CommandsToRun of them), every other player in
+// play ticks once.
+void Player_TickNetworkModePlayers();
 
 // The client prediction's states and counters (none yet in a local game).
 void PlayerPrediction_Free();
 void PlayerPrediction_Reset();
+// Keeps a command for replay with the number of inputs the host has not yet
+// acknowledged. Until prediction replays, it only records the last call.
+void PlayerPrediction_AddCommand(const qelPlayerInput& command, int32 unacknowledged);
+struct playerPredictionRecord_t {
+    int32 calls = 0;
+    int32 unacknowledged = 0;
+    qelPlayerInput command;
+};
+const playerPredictionRecord_t& PlayerPrediction_Recorded();
