@@ -21,6 +21,7 @@
 #include "renderer/scene/renderSceneCvars.h"
 #include "renderer/scene/renderSceneLocal.h"
 #include "renderer/scene/sceneResolution.h"
+#include "renderer/sceneTestView.h"
 #include "renderer/staticMesh.h"
 #include "rhi/opengl/rhiShaderManagerGL.h"
 #include "rhi/opengl/rhiShadersGL.h"
@@ -176,7 +177,7 @@ protected:
         m_savedScale = g_resolutionScale;
         g_resolutionScale.baseWidth = SCENE_SIZE;
         g_resolutionScale.baseHeight = SCENE_SIZE;
-        SetUpView();
+        SceneTest_SetUpView(m_view, SCENE_SIZE);
         Scene().Init(m_view);
         m_square = g_pRenderResources->LoadStaticMesh(("models/square" + m_suffix + ".staticmesh").c_str(), RBU_STATIC, false);
         ASSERT_NE(m_square, nullptr);
@@ -222,18 +223,6 @@ protected:
         return bytes;
     }
 
-    // At the origin with no rotation (looking along -y), 90 degrees both ways over a square scene.
-    void SetUpView() {
-        m_view.m_origin = qelVec3(0.0f, 0.0f, 0.0f);
-        m_view.m_width = m_view.m_height = static_cast<float>(SCENE_SIZE);
-        m_view.m_aspect = 1.0f;
-        m_view.m_zNear = 1.0f;
-        m_view.m_zFar = 4096.0f;
-        m_view.SetFov(90.0f);
-        m_view.Setup();
-        m_view.BuildFrustum();
-        m_view.m_previous = m_view.m_current;
-    }
 
     // Held by the test: records do not hold their materials.
     qelMaterial* Material(const char* name) {

@@ -95,8 +95,7 @@ void qelPostProcessSSR::DrawWaterReflections(qelRenderView& view) {
     if (!PostProcess_ProgramUsable(m_pWaterReflectionProgram)) return;
     m_pWaterReflectionProgram->Bind();
     m_pWaterReflectionProgram->SetVec3("uClearColor", g_pRenderScene->m_clearColor);
-    PostProcess_BindUnit(2, g_pRenderScene->GBufferTexture(GBUFFER_SURFACE_B));
-    PostProcess_BindUnit(1, g_pRenderScene->GBufferTexture(GBUFFER_SURFACE_A));
+    PostProcess_BindUnit(2, g_pRenderScene->GBufferTexture(GBUFFER_COLOR));
     PostProcess_BindUnit(0, g_pRenderScene->GBufferTexture(GBUFFER_DEPTH));
     g_pRenderScene->DrawSurfacesForPass(view);
 }
@@ -104,9 +103,8 @@ void qelPostProcessSSR::DrawWaterReflections(qelRenderView& view) {
 void qelPostProcessSSR::DrawScreenSpaceReflections() {
     m_pProgram->Bind();
     m_pProgram->SetVec3("uClearColor", g_pRenderScene->m_clearColor);
-    PostProcess_BindUnit(3, g_pRenderScene->GBufferTexture(GBUFFER_VELOCITY));
-    PostProcess_BindUnit(2, g_pRenderScene->GBufferTexture(GBUFFER_SURFACE_B));
-    PostProcess_BindUnit(1, g_pRenderScene->GBufferTexture(GBUFFER_SURFACE_A));
+    PostProcess_BindUnit(2, g_pRenderScene->GBufferTexture(GBUFFER_COLOR));
+    PostProcess_BindUnit(1, g_pRenderScene->GBufferTexture(GBUFFER_VELOCITY));
     PostProcess_BindUnit(0, g_pRenderScene->HalfDepthTexture());
     g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
 }

@@ -108,9 +108,9 @@ void qelRenderScene::CreateTargets(int32 width, int32 height) {
     AttachNewTexture(m_sceneColor.Get(), 0, RTPF_RGBA8, RTDF_RGBA, RTF_LINEAR);
     m_gBuffer = CreateTarget(width, height, RBB_COLOR | RBB_DEPTH);
     AttachNewTexture(m_gBuffer.Get(), GBUFFER_DEPTH, RTPF_R32F, RTDF_RED, RTF_NEAREST);
-    AttachNewTexture(m_gBuffer.Get(), GBUFFER_VELOCITY, RTPF_RG32F, RTDF_RG, RTF_NEAREST);
-    AttachNewTexture(m_gBuffer.Get(), GBUFFER_SURFACE_A, RTPF_RGBA8, RTDF_RGBA, RTF_NEAREST);
-    AttachNewTexture(m_gBuffer.Get(), GBUFFER_SURFACE_B, RTPF_RGBA8, RTDF_RGBA, RTF_NEAREST);
+    AttachNewTexture(m_gBuffer.Get(), GBUFFER_VELOCITY, RTPF_RGBA32F, RTDF_RGBA, RTF_NEAREST);
+    AttachNewTexture(m_gBuffer.Get(), GBUFFER_COLOR, RTPF_RGBA8, RTDF_RGBA, RTF_NEAREST);
+    AttachNewTexture(m_gBuffer.Get(), GBUFFER_LIGHT, RTPF_RGBA8, RTDF_RGBA, RTF_NEAREST);
     m_halfDepth = CreateTarget(width / 2, height / 2, RBB_COLOR);
     AttachNewTexture(m_halfDepth.Get(), 0, RTPF_R32F, RTDF_RED, RTF_NEAREST);
 }

@@ -24,16 +24,18 @@ extern qelSceneSize g_sceneRenderSize;
 // Reference size of scissor rectangles; 0 or less means none.
 extern qelSceneSize g_sceneSizeOverride;
 
-// G-buffer colour attachments the post-processing passes read.
+// The G-buffer's colour attachments (progs/gbuffer.inc writes them).
 enum sceneGBufferAttachment_t : int32 {
     // Distance from the eye along the view direction in world units, one
     // float channel.
     GBUFFER_DEPTH = 0,
-    // Screen motion since the last frame in texture units (x right, y up),
-    // two float channels.
+    // Screen motion since the last frame in texture units (x right, y up)
+    // in rg; the view-space normal's x and y, scaled to 0..1, in ba.
     GBUFFER_VELOCITY = 1,
-    GBUFFER_SURFACE_A = 2,
-    GBUFFER_SURFACE_B = 3,
+    // The surface colour; the reflective power in alpha.
+    GBUFFER_COLOR = 2,
+    // The light / 4.
+    GBUFFER_LIGHT = 3,
 };
 
 class qelActor;
@@ -115,7 +117,9 @@ public:
     // Whether this frame has surfaces to reflect on.
     virtual bool HasReflectionSurfaces() const { return false; }
 
-    // Makes the scene targets at the given size (the back buffer's at start).
+    // Makes fixed scene targets at the given size, their float attachments
+    // 32-bit so that whole floats can be written into them (the frame's own
+    // G-buffer comes from the render-target cache each view).
     void CreateTargets(int32 width, int32 height);
     void FreeTargets();
 
