@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/cheatFlags.h"
+#include "math/mathlib.h"
 #include "renderer/image.h"
 #include "renderer/material.h"
 #include "renderer/renderResources.h"
@@ -102,6 +103,32 @@ TEST(SceneBoxVolume, VolumeIsTheProductOfTheEdgesAtCornerZero) {
         box.corners[i] = qelVec3((i & 1) ^ ((i >> 1) & 1) ? 2.0f : 0.0f, (i & 2) ? 3.0f : 0.0f, (i & 4) ? 5.0f : 0.0f);
     }
     EXPECT_FLOAT_EQ(qelBoxVolume_Volume(box), 30.0f);
+}
+
+TEST(SceneDecalView, ProjectorLooksAlongYawAndPitchAndBoundsItsBox) {
+    sceneDecalView_t decal;
+    qelRenderSceneLocal::SetupDecalView(decal, qelVec3(10, 20, 30), 0.0f, 0.0f, 8.0f, 4.0f, 16.0f);
+    EXPECT_NEAR(decal.direction.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(decal.direction.y, 1.0f, 1e-6f);
+    EXPECT_NEAR(decal.direction.z, 0.0f, 1e-6f);
+    // Twice the width, the depth and twice the height.
+    EXPECT_NEAR(qelBoxVolume_Volume(decal.volume), 16.0f * 16.0f * 8.0f, 1e-2f);
+    const float expected[6] = {2, 20, 26, 18, 36, 34};
+    for (int i = 0; i < 6; i++) EXPECT_NEAR(decal.bounds[i], expected[i], 1e-4f) << i;
+    EXPECT_FLOAT_EQ(decal.view.m_aspect, 2.0f);
+    EXPECT_FLOAT_EQ(decal.view.m_zFar, 16.0f);
+
+    // A quarter turn of yaw looks along +x, a pitch down along -z.
+    qelRenderSceneLocal::SetupDecalView(decal, qelVec3(0, 0, 0), qelMath::HALF_PI, 0.0f, 8.0f, 4.0f, 16.0f);
+    EXPECT_NEAR(decal.direction.x, 1.0f, 1e-6f);
+    qelRenderSceneLocal::SetupDecalView(decal, qelVec3(0, 0, 0), 0.0f, qelMath::HALF_PI, 8.0f, 4.0f, 16.0f);
+    EXPECT_NEAR(decal.direction.z, -1.0f, 1e-6f);
+    EXPECT_NEAR(decal.bounds[2], -16.0f, 1e-4f);
+
+    qelRenderSceneLocal::InitDecalView(decal);
+    EXPECT_EQ(decal.direction.x + decal.direction.y + decal.direction.z, 0.0f);
+    EXPECT_EQ(decal.bounds[0], 1e30f);
+    EXPECT_EQ(decal.bounds[5], -1e30f);
 }
 
 // ---------------------------------------------------------------------------

@@ -9,7 +9,10 @@
 #include "game/actor.h"
 #include "game/cheatFlags.h"
 #include "game/gameLoop.h"
+#include "math/angle.h"
+#include "math/mathlib.h"
 #include "renderer/matrixStack.h"
+#include "renderer/postprocess/postProcess.h"
 #include "renderer/renderResources.h"
 #include "renderer/scene/renderSceneCvars.h"
 #include "renderer/scene/sceneProfile.h"
@@ -136,7 +139,7 @@ void qelRenderSceneLocal::BeginFrame(qelRenderView& view) {
     m_deferredDecalTime = g_deferredDecalTime.GetMilliseconds();
     UpdateResolutionScale(true);
 
-    BindSceneRenderTarget(m_sceneColor);
+    m_sceneColor = PostProcess_PooledTarget(g_sceneRenderSize.width, g_sceneRenderSize.height);
     g_renderSceneCounters = qelRenderSceneCounters();
     m_bReflective = 0;
     qelRHIState* state = qelRHI::cState;
@@ -211,10 +214,54 @@ void qelRenderSceneLocal::DrawActorDebug(qelRenderView& view) {
 void qelRenderSceneLocal::InitDecalView(sceneDecalView_t& decal) {
     decal.view = qelRenderView();
     decal.direction = qelVec3(0.0f, 0.0f, 0.0f);
-    decal.volume = qelBoxVolume();
+    for (qelVec3& corner : decal.volume.corners) corner = qelVec3(0.0f, 0.0f, 0.0f);
     for (int32 i = 0; i < 3; i++) {
         decal.bounds[i] = 1e30f;
         decal.bounds[i + 3] = -1e30f;
+    }
+}
+
+void qelRenderSceneLocal::SetupDecalView(sceneDecalView_t& decal, const qelVec3& origin, float yaw, float pitch,
+                                         float width, float height, float depth) {
+    InitDecalView(decal);
+    qelRenderView& view = decal.view;
+    view.m_origin = origin;
+    view.m_yaw = qelAngle::Wrap(yaw);
+    view.m_pitch = qelAngle::Wrap(pitch);
+    view.m_roll = 0.0f;
+    view.m_width = width;
+    view.m_height = height;
+    view.m_aspect = width / height;
+    view.m_fov = 45.0f;
+    view.m_tangent = view.m_tangentY = std::tan(qelMath::PI / 8.0f);
+    view.m_tangentX = view.m_tangent * view.m_aspect;
+    view.m_zNear = 0.1f;
+    view.m_zFar = depth;
+    view.m_orientation = qelQuat(view.m_pitch, 0.0f, qelAngle::Wrap(view.m_yaw + qelMath::PI));
+    decal.direction = qelVec3(std::sin(view.m_yaw) * std::cos(view.m_pitch),
+                              std::cos(view.m_yaw) * std::cos(view.m_pitch), -std::sin(view.m_pitch));
+    decal.direction.NormalizeExact();
+    view.m_current.projection.SetOrtho(-width * 0.5f, width * 0.5f, -height * 0.5f, height * 0.5f, 0.1f, depth);
+    view.SetupModelView();
+    view.BuildFrustum();
+
+    // Corners 1, 3 and 4 are corner 0's neighbours along x, y and z.
+    const float mins[3] = {-width, 0.0f, -height};
+    const float maxs[3] = {width, depth, height};
+    qelMatrix placement(decal.direction);
+    placement.m[12] = origin.x;
+    placement.m[13] = origin.y;
+    placement.m[14] = origin.z;
+    for (int32 i = 0; i < 8; i++) {
+        const bool x = ((i & 1) ^ ((i >> 1) & 1)) != 0;
+        const qelVec3 local(x ? maxs[0] : mins[0], (i & 2) ? maxs[1] : mins[1], (i & 4) ? maxs[2] : mins[2]);
+        const qelVec3 world = placement.TransformPoint(local);
+        decal.volume.corners[i] = world;
+        const float p[3] = {world.x, world.y, world.z};
+        for (int32 axis = 0; axis < 3; axis++) {
+            decal.bounds[axis] = std::min(decal.bounds[axis], p[axis]);
+            decal.bounds[axis + 3] = std::max(decal.bounds[axis + 3], p[axis]);
+        }
     }
 }
 

@@ -81,6 +81,10 @@ public:
     void UpdateResolutionScale(bool measure);
 
     static void InitDecalView(sceneDecalView_t& decal);
+    // An orthographic projector at the origin looking along yaw and pitch,
+    // width x height across and depth deep.
+    static void SetupDecalView(sceneDecalView_t& decal, const qelVec3& origin, float yaw, float pitch, float width,
+                               float height, float depth);
 
     // The list a surface of the given family (actor or world) and material
     // sort order goes to.
