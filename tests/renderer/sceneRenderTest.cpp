@@ -519,6 +519,24 @@ TEST_P(SceneGL, ProgramByRecordKindAndPass) {
     }
 }
 
+TEST_P(SceneGL, SkinMatricesBeyondTheBlockAreDropped) {
+    qelRefCountPtr<qelRHIBuffer> skinnedVertices = State().CreateVertexBuffer(nullptr, 4, 36, RBU_STATIC);
+    std::vector<qelMatrix> matrices(200);
+    for (size_t i = 0; i < matrices.size(); i++) matrices[i].m[12] = static_cast<float>(i);
+    sceneSurface_t surf = Square(Material("materials/test/square"), false);
+    surf.layout = &g_skinnedSurfaceLayout;
+    surf.pVertexBuffer = skinnedVertices.Get();
+    surf.deferredSkinMatrices = {matrices.data(), static_cast<int32>(matrices.size())};
+    qelStack<sceneSurface_t> list(4);
+    list.Push(surf);
+    Scene().BeginFrame(m_view);
+    Scene().DrawSurfaceListDepth(list);
+    const std::vector<uint8> bytes = BlockBytes(g_objectParamsBlock);
+    const uint32 last = offsetof(objectParams_t, skinMatrices) + (MAX_SKIN_MATRICES - 1) * sizeof(qelMatrix);
+    EXPECT_EQ(MatrixAt(bytes, last).m[12], 127.0f);
+    EXPECT_EQ(bytes.size(), sizeof(objectParams_t));
+}
+
 TEST_P(SceneGL, WireframeSkipsThePrepassUnlessTheGameFlagAsks) {
     const struct {
         const char* cvar;
