@@ -1,7 +1,7 @@
 // Screen-space reflections, drawn at half the scene size. Unit 0 holds the
-// half-size depth, unit 1 the surface normal in view space (scaled to 0..1)
-// with the surface's reflectivity in alpha, unit 2 the surface colour that
-// reflections show (unit 3, the velocity, is not needed here). Each
+// half-size depth, unit 1 the G-buffer's motion and normal attachment (the
+// view-space normal in ba), unit 2 its colour attachment: the colour that
+// reflections show, the surface's reflectivity in alpha. Each
 // reflective pixel traces its mirrored view ray through the depth image and
 // shows the colour it meets, or uClearColor where it meets nothing.
 //
@@ -29,6 +29,7 @@ void main() {
 
 #include "uniformBlocks.inc"
 #include "reflectionTrace.inc"
+#include "gbuffer.inc"
 
 uniform sampler2D uTex0;
 uniform sampler2D uTex1;
@@ -40,16 +41,16 @@ var_in vec2 vTexCoord;
 var_out vec4 fragColor;
 
 void main() {
-    vec4 surface = texture(uTex1, vTexCoord);
-    if (surface.a <= 0.0) {
+    float reflectivity = texture(uTex2, vTexCoord).a;
+    if (reflectivity <= 0.0) {
         fragColor = vec4(0.0);
         return;
     }
     vec3 position = ViewPosition(vTexCoord, texture(uTex0, vTexCoord).r);
-    vec3 normal = normalize(surface.xyz * 2.0 - 1.0);
+    vec3 normal = UnpackViewNormal(texture(uTex1, vTexCoord).ba);
     vec3 ray = reflect(normalize(position), normal);
     vec4 reflected = TraceReflection(uTex0, uTex2, position, ray, uClearColor);
-    fragColor = vec4(reflected.rgb, sqrt(surface.a * reflected.a));
+    fragColor = vec4(reflected.rgb, sqrt(reflectivity * reflected.a));
 }
 
 #endif

@@ -1,8 +1,8 @@
 // Reflections on water surfaces, drawn with the scene's reflection surfaces
 // (flat water facing world +z) into a target of half the scene size, whose
 // size the view carries while they are drawn. Unit 0 holds the scene's
-// depth, unit 2 the surface colour that reflections show (unit 1 is not
-// needed here). Each water pixel in front of the scene traces its mirrored
+// depth, unit 2 the G-buffer's colour attachment, the colour that
+// reflections show. Each water pixel in front of the scene traces its mirrored
 // view ray through the depth image; uClearColor stands for what it misses.
 // The alpha follows the angle of view: grazing views reflect most.
 

@@ -1,4 +1,3 @@
-// Draws like the default program until the scene renderer gives this pass
-// its own shading: the vertex colour times texture unit 0.
+// Static surfaces drawn forward, lit by their vertex colours and fogged.
 
-#include "default.shader"
+#include "world.inc"

@@ -1,4 +1,4 @@
-// Draws like the default program until the scene renderer gives this pass
-// its own shading: the vertex colour times texture unit 0.
+// Static surfaces into the G-buffer, lit by their vertex colours.
 
-#include "default.shader"
+#define WORLD_DEFERRED
+#include "world.inc"

@@ -1,4 +1,5 @@
-// Draws like the default program until the scene renderer gives this pass
-// its own shading: the vertex colour times texture unit 0.
+// Static surfaces into the G-buffer, lit by the sun.
 
-#include "default.shader"
+#define WORLD_DEFERRED
+#define WORLD_NOCOLOR
+#include "world.inc"

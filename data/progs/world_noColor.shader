@@ -1,4 +1,4 @@
-// Draws like the default program until the scene renderer gives this pass
-// its own shading: the vertex colour times texture unit 0.
+// Static surfaces drawn forward, lit by the sun and fogged.
 
-#include "default.shader"
+#define WORLD_NOCOLOR
+#include "world.inc"

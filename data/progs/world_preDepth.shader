@@ -1,4 +1,4 @@
-// Draws like the default program until the scene renderer gives this pass
-// its own shading: the vertex colour times texture unit 0.
+// The depth pre-pass of static surfaces: position only.
 
-#include "default.shader"
+#define WORLD_DEPTH_ONLY
+#include "world.inc"

@@ -1,4 +1,5 @@
-// Draws like the default program until the scene renderer gives this pass
-// its own shading: the vertex colour times texture unit 0.
+// The depth pre-pass of skinned surfaces: position only.
 
-#include "default.shader"
+#define WORLD_SKINNED
+#define WORLD_DEPTH_ONLY
+#include "world.inc"

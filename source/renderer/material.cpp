@@ -47,7 +47,7 @@ void qelMaterial::Reset() {
     m_sort = 0;
     m_alphaMask = 1.0f;
     m_reflectivePower = 0.0f;
-    for (int32 i = 0; i < 4; i++) m_diffuseColor[i] = 1.0f;
+    for (int32 i = 0; i < 4; i++) m_diffuseColor[i] = m_baseDiffuseColor[i] = 1.0f;
     for (int32 i = 0; i < 4; i++) m_environmentColor[i] = m_parsedEnvironmentColor[i] = i == 3 ? 1.0f : 0.0f;
     m_flags = 0;
     m_samplerCount = 0;

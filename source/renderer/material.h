@@ -79,7 +79,10 @@ public:
     uint32 m_sort = 0;
     float m_alphaMask = 1.0f;
     float m_reflectivePower = 0.0f;
+    // The colour drawn with; a surface may override it for its draw, and
+    // the parsed colour in m_baseDiffuseColor brings it back.
     float m_diffuseColor[4] = {1, 1, 1, 1};
+    float m_baseDiffuseColor[4] = {1, 1, 1, 1};
     float m_environmentColor[4] = {0, 0, 0, 1};
     float m_parsedEnvironmentColor[4] = {0, 0, 0, 1};
     uint32 m_flags = 0;

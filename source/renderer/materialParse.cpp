@@ -1,6 +1,7 @@
 // The material block: keyword entries read with the lexer; a syntax error is
 // the parser's fatal error with the file, line and column.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -83,6 +84,7 @@ void qelMaterial::ParseEntry(qelLexer* lexer, const char* keyword) {
     else if (is("sampler")) ParseSampler(lexer);
     else if (is("color_diffuse")) {
         ReadColor(lexer, m_diffuseColor);
+        std::copy(m_diffuseColor, m_diffuseColor + 4, m_baseDiffuseColor);
         // See-through colours draw after the opaque world and leave depth alone.
         if (m_diffuseColor[3] < 1.0f) {
             if (m_sort != 2 && m_sort != 3) m_sort = 2;

@@ -166,13 +166,15 @@ void qelRenderResourcesLocal::FetchPrograms() {
     }
 }
 
+// The programs leave the shader manager's table with their GPU objects: a
+// program only emptied would still be found by name and draw nothing.
 void qelRenderResourcesLocal::DeletePrograms() {
     for (qelRHIShader*& program : m_programs) {
-        if (program) program->Delete();
+        delete program;
         program = nullptr;
     }
     for (qelRHIShader*& program : m_worldPrograms) {
-        if (program) program->Delete();
+        delete program;
         program = nullptr;
     }
 }

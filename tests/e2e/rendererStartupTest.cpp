@@ -43,6 +43,9 @@ TEST(RendererStartup, TimedWithEveryProgramFoundAndShutDownAtQuit) {
     EXPECT_GT(shutdown, step.position) << log;
     // A program without its file would be compiled from the default one, with a warning.
     EXPECT_FALSE(ContainsPattern(log, "progs/[A-Za-z_]+\\.shader not found")) << log;
+    // Nor may one fail to compile or link.
+    EXPECT_EQ(log.find("Compile results for"), std::string::npos) << log;
+    EXPECT_EQ(log.find("see log for shader compiler error"), std::string::npos) << log;
 
     const std::map<std::string, int> listed = ListedSettings(log);
     for (const char* name :

@@ -82,21 +82,18 @@ protected:
         SceneStandInTest::TearDown();
     }
 
+    // Green surfaces, reflecting fully on the left half; the stand-in's
+    // normals face the eye.
     static void FillSurfaces() {
-        std::vector<uint8> normals(static_cast<size_t>(W * H * 4));
         std::vector<uint8> colours(static_cast<size_t>(W * H * 4));
         for (int y = 0; y < H; y++) {
             for (int x = 0; x < W; x++) {
-                uint8* n = &normals[static_cast<size_t>((y * W + x) * 4)];
-                n[0] = n[1] = 128;
-                n[2] = 255;
-                n[3] = x < W / 2 ? 255 : 0;
                 uint8* c = &colours[static_cast<size_t>((y * W + x) * 4)];
-                c[1] = c[3] = 255;
+                c[1] = 255;
+                c[3] = x < W / 2 ? 255 : 0;
             }
         }
-        Upload(g_pRenderScene->GBufferTexture(GBUFFER_SURFACE_A), normals.data(), W, H);
-        Upload(g_pRenderScene->GBufferTexture(GBUFFER_SURFACE_B), colours.data(), W, H);
+        Upload(g_pRenderScene->GBufferTexture(GBUFFER_COLOR), colours.data(), W, H);
     }
 
     ReflectingScene m_scene;

@@ -106,6 +106,8 @@ TEST_P(PostProcessGL, EveryPassProgramHasAFileOfItsOwn) {
         const std::string name = entry.path().lexically_relative(data).generic_string();
         m_baseDir.Write(name, ReadDataFile(name));
     }
+    // The registry's own programs were built before the files were here.
+    m_system.messages.clear();
     g_pRenderPostProcess->Init();
     for (const char* name : PASS_PROGRAMS) {
         ASSERT_EQ(CountShaders(name), 1) << name;

@@ -15,6 +15,7 @@
 #include "renderer/image.h"
 #include "renderer/renderResourcesLocal.h"
 #include "renderer/rendererGL.h"
+#include "rhi/opengl/rhiShadersGL.h"
 #include "support/craftedPNG.h"
 #include "support/recordingSystem.h"
 
@@ -119,6 +120,16 @@ TEST_P(RenderResourcesGL, ShutdownReleasesTheBuiltInsAndTheyComeBackOnRequest) {
     qelTexture* white = g_pRenderResources->LoadTextureFromFile("_white", RTW_CLAMP, RTF_NEAREST);
     EXPECT_EQ(white, Registry().m_builtIns[Local::BT_WHITE].Get());
     EXPECT_EQ(white->m_width, 4);
+}
+
+TEST_P(RenderResourcesGL, ProgramsComeBackLinkedAfterShutdownAndInit) {
+    g_pRenderResources->Shutdown();
+    g_pRenderResources->Init();
+    for (qelRHIShader* program : Registry().m_worldPrograms) {
+        ASSERT_NE(program, nullptr);
+        EXPECT_NE(static_cast<qelRHIShaderGL*>(program)->m_program, 0u) << program->GetName();
+        EXPECT_EQ(qelRHI::cShaderManager->FindShader(program->GetName()), program) << program->GetName();
+    }
 }
 
 TEST_P(RenderResourcesGL, RestartKeepsEveryTextureObjectUsable) {

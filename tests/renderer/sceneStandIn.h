@@ -10,7 +10,8 @@
 //   background (64, 96, 128); a white square over x 120..199, y 80..159;
 //   a black vertical bar over x 40..47.
 // Depth: 100 units left of x = W / 2, 1000 units from there on.
-// Velocity: (0.05, 0) texture units inside the white square, 0 elsewhere.
+// Velocity: (0.05, 0) texture units inside the white square, 0 elsewhere;
+// with it every normal faces the eye (0.5, 0.5 in the attachment's ba).
 
 #include <gtest/gtest.h>
 
@@ -104,14 +105,15 @@ protected:
     static void FillScene() {
         std::vector<uint8> colour(static_cast<size_t>(W * H * 4));
         std::vector<float> depth(static_cast<size_t>(W * H));
-        std::vector<float> velocity(static_cast<size_t>(W * H * 2), 0.0f);
+        std::vector<float> velocity(static_cast<size_t>(W * H * 4), 0.0f);
         for (int y = 0; y < H; y++) {
             for (int x = 0; x < W; x++) {
                 const size_t at = static_cast<size_t>(y * W + x);
                 const Pixel p = ScenePixel(x, y);
                 for (int c = 0; c < 4; c++) colour[at * 4 + c] = p[c];
                 depth[at] = SceneDepth(x);
-                if (InSquare(x, y)) velocity[at * 2] = SQUARE_VELOCITY;
+                if (InSquare(x, y)) velocity[at * 4] = SQUARE_VELOCITY;
+                velocity[at * 4 + 2] = velocity[at * 4 + 3] = 0.5f;
             }
         }
         std::vector<float> halfDepth(static_cast<size_t>((W / 2) * (H / 2)));

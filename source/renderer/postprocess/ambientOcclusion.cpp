@@ -23,6 +23,6 @@ void AmbientOcclusion_Resolve(qelRefCountPtr<qelRHIRenderTarget>& drawn, int32 b
     state->SetActiveTextureUnit(0);
     state->BindTexture(scaled->m_colorTextures[0].Get());
     state->SetBlend(false);
-    qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+    g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
     scaled->Detach(0);
 }

@@ -25,7 +25,7 @@ void DrawStage(qelRHIShader* program, qelRHIRenderTarget* into, qelRHITexture* d
     state->SetActiveTextureUnit(0);
     state->BindTexture(source);
     program->SetInt("uStage", stage);
-    qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+    g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
 }
 
 }  // namespace

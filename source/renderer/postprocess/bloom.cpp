@@ -102,7 +102,7 @@ void qelPostProcessBloom::DrawBrightPass(qelRHIRenderTarget* bright, float thres
     state->BindTexture(g_pRenderScene->SceneColorTexture());
     m_pProgram->Bind();
     m_pProgram->SetFloat("uBloomThreshold", threshold);
-    qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+    g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
     qelRenderScene_SetSceneViewport();
 }
 
@@ -119,17 +119,17 @@ void qelPostProcessBloom::Blur(qelRHIRenderTarget* bright, float radius) {
     for (qelRefCountPtr<qelRHIRenderTarget>& level : levels) {
         qelRHITexture* levelTexture = level->m_colorTextures[0].Get();
         BindTarget(level.Get(), brightTexture);
-        qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+        g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
         BindTarget(bright, levelTexture);
         m_pBlurProgram->SetFloat("uSize", static_cast<float>(level->m_width));
         m_pBlurProgram->SetInt("uDirection", 1);
-        qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+        g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
         BindTarget(level.Get(), brightTexture);
-        qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+        g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
         BindTarget(bright, levelTexture);
         m_pBlurProgram->SetFloat("uSize", static_cast<float>(level->m_height));
         m_pBlurProgram->SetInt("uDirection", 0);
-        qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+        g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
     }
 
     qelRHI::cShaderManager->BindDefaultShader();

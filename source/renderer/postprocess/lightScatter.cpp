@@ -54,17 +54,17 @@ void qelPostProcessLightScatter::Apply(qelRenderView& view) {
         EdgeFade(scene->m_sunScreenPosition.x, scene->m_sunScreenPosition.y, scene->m_sunVisibility);
 
     qelRefCountPtr<qelRHIRenderTarget> temporary;
-    qelRenderScene::BindSceneRenderTarget(temporary);
+    g_pRenderScene->BindSceneRenderTarget(temporary);
     state->SetActiveTextureUnit(0);
     state->BindTexture(scene->m_lightScatterSource->m_colorTextures[0].Get());
-    qelRenderScene::DrawFullScreenQuad(GreyWithAlpha(alpha));
+    g_pRenderScene->DrawFullScreenQuad(GreyWithAlpha(alpha));
 
     state->SetBlend(true);
     state->BindRenderTarget(scene->m_sceneColor.Get());
     qelRenderScene_SetSceneViewport();
     qelRHI::cShaderManager->BindDefaultShader();
     state->BindTexture(temporary->m_colorTextures[0].Get());
-    qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+    g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
     temporary = nullptr;
 
     state->SetBlendFunc(RBF_SRC_ALPHA, RBF_ONE_MINUS_SRC_ALPHA, RBF_SRC_ALPHA, RBF_ONE_MINUS_SRC_ALPHA);

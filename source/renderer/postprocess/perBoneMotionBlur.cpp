@@ -64,7 +64,7 @@ void DrawMask(qelRHIShader* program, qelRHITexture* source, qelRHIRenderTarget* 
     program->SetInt("uFlipSwizzle", flipSwizzle);
     program->SetInt("uDirection", direction);
     PostProcess_BindUnit(0, source);
-    qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+    g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
     qelRenderScene_SetSceneViewport();
 }
 
@@ -76,7 +76,7 @@ void DrawDilation(qelRHIShader* program, qelRHITexture* source, qelRHIRenderTarg
     program->SetVec2("uDirection", direction);
     program->SetInt("uFlipSwizzle", flipSwizzle);
     PostProcess_BindUnit(0, source);
-    qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+    g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
 }
 
 }  // namespace
@@ -160,17 +160,17 @@ void qelPostProcessPerBoneMotionBlur::Apply(qelRenderView& view) {
 
     qelRHIState* state = qelRHI::cState;
     qelRefCountPtr<qelRHIRenderTarget> temporary;
-    qelRenderScene::BindSceneRenderTarget(temporary);
+    g_pRenderScene->BindSceneRenderTarget(temporary);
     state->SetBlendFunc(RBF_SRC_ALPHA, RBF_ONE_MINUS_SRC_ALPHA, RBF_SRC_ALPHA, RBF_ONE_MINUS_SRC_ALPHA);
     state->SetBlend(true);
     PostProcess_BindUnit(2, scene->SceneColorTexture());
     PostProcess_BindUnit(1, scene->GBufferTexture(GBUFFER_DEPTH));
     PostProcess_BindUnit(0, velocity.Get());
-    qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+    g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
 
     state->BindRenderTarget(scene->m_sceneColor.Get());
     qelRenderScene_SetSceneViewport();
     qelRHI::cShaderManager->BindDefaultShader();
     state->BindTexture(ColorOf(temporary));
-    qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+    g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
 }

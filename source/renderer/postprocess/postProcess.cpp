@@ -67,14 +67,14 @@ void PostProcess_BindUnit(int32 unit, qelRHITexture* texture) {
 void PostProcess_ApplyToSceneColor() {
     qelRHIState* state = qelRHI::cState;
     qelRefCountPtr<qelRHIRenderTarget> temporary;
-    qelRenderScene::BindSceneRenderTarget(temporary);
+    g_pRenderScene->BindSceneRenderTarget(temporary);
     state->SetActiveTextureUnit(0);
     state->BindTexture(g_pRenderScene->SceneColorTexture());
-    qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+    g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
     state->SetBlend(false);
     state->BindRenderTarget(g_pRenderScene->m_sceneColor.Get());
     qelRenderScene_SetSceneViewport();
     qelRHI::cShaderManager->BindDefaultShader();
     state->BindTexture(temporary->m_colorTextures[0].Get());
-    qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+    g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
 }

@@ -30,7 +30,7 @@ void DrawDepthLevel(int32 level, qelRHIRenderTarget* target, qelRHITexture* chai
     program->SetVec2("uImageSize", imageSize);
     program->SetInt("uMipIndex", level == 0 ? -1 : level - 1);
     state->BindTexture(level == 0 ? g_pRenderScene->GBufferTexture(GBUFFER_DEPTH) : chain);
-    qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+    g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ void qelPostProcessSAO::Apply(qelRenderView& view) {
     state->BindTexture(chain.Get());
     state->SetBlend(false);
     state->SetStencil(false);
-    qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+    g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
     qelRenderScene_SetSceneViewport();
 
     AmbientOcclusion_Resolve(drawn, 0, 1.0f);

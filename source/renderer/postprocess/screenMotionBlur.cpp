@@ -93,13 +93,13 @@ void qelPostProcessScreenMotionBlur::Apply(qelRenderView& view) {
     state->SetBlend(true);
     PostProcess_BindUnit(1, depth.Get());
     PostProcess_BindUnit(0, scene->SceneColorTexture());
-    qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+    g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
 
     state->BindRenderTarget(scene->m_sceneColor.Get());
     qelRenderScene_SetSceneViewport();
     qelRHI::cShaderManager->BindDefaultShader();
     state->SetBlendFunc(RBF_ONE, RBF_ONE_MINUS_SRC_ALPHA, RBF_ONE, RBF_ONE_MINUS_SRC_ALPHA);
     state->BindTexture(half->m_colorTextures[0].Get());
-    qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+    g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
     state->SetBlendFunc(RBF_SRC_ALPHA, RBF_ONE_MINUS_SRC_ALPHA, RBF_SRC_ALPHA, RBF_ONE_MINUS_SRC_ALPHA);
 }

@@ -80,7 +80,7 @@ void qelPostProcessSMAA::DetectEdges(qelRHIRenderTarget* edges, const float* rtS
     m_pEdgeDetectionProgram->Bind();
     m_pEdgeDetectionProgram->SetVec4("uRTSize", rtSize);
     PostProcess_BindUnit(0, g_pRenderScene->SceneColorTexture());
-    qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+    g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
 }
 
 void qelPostProcessSMAA::ComputeBlendWeights(qelRHIRenderTarget* weights, qelRHIRenderTarget* edges,
@@ -90,7 +90,7 @@ void qelPostProcessSMAA::ComputeBlendWeights(qelRHIRenderTarget* weights, qelRHI
     PostProcess_BindUnit(2, GPUTexture(m_searchTexture));
     PostProcess_BindUnit(1, GPUTexture(m_areaTexture));
     PostProcess_BindUnit(0, edges->m_colorTextures[0].Get());
-    qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+    g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
 }
 
 void qelPostProcessSMAA::BlendNeighborhood(qelRHIRenderTarget* weights, const float* rtSize) {
@@ -98,15 +98,15 @@ void qelPostProcessSMAA::BlendNeighborhood(qelRHIRenderTarget* weights, const fl
     m_pNeighborhoodBlendingProgram->Bind();
     m_pNeighborhoodBlendingProgram->SetVec4("uRTSize", rtSize);
     qelRefCountPtr<qelRHIRenderTarget> temporary;
-    qelRenderScene::BindSceneRenderTarget(temporary);
+    g_pRenderScene->BindSceneRenderTarget(temporary);
     PostProcess_BindUnit(1, weights->m_colorTextures[0].Get());
     PostProcess_BindUnit(0, g_pRenderScene->SceneColorTexture());
-    qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+    g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
 
     state->SetBlend(false);
     state->BindRenderTarget(g_pRenderScene->m_sceneColor.Get());
     qelRenderScene_SetSceneViewport();
     qelRHI::cShaderManager->BindDefaultShader();
     PostProcess_BindUnit(0, temporary->m_colorTextures[0].Get());
-    qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+    g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
 }

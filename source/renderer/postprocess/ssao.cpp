@@ -111,7 +111,7 @@ void qelPostProcessSSAO::Apply(qelRenderView& view) {
 
     state->SetBlend(false);
     state->SetStencil(false);
-    qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+    g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
     qelRenderScene_SetSceneViewport();
 
     // The strides follow "r_ssaodownsamples" itself, preset or not.

@@ -84,7 +84,7 @@ void qelPostProcessSSR::Apply(qelRenderView& view) {
     state->SetDepthTest(false);
     PostProcess_BindUnit(0, blurred->m_colorTextures[0].Get());
     qelRHI::cShaderManager->BindDefaultShader();
-    qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+    g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
     state->SetDepthMask(1);
     state->SetDepthTest(true);
 }
@@ -95,8 +95,7 @@ void qelPostProcessSSR::DrawWaterReflections(qelRenderView& view) {
     if (!PostProcess_ProgramUsable(m_pWaterReflectionProgram)) return;
     m_pWaterReflectionProgram->Bind();
     m_pWaterReflectionProgram->SetVec3("uClearColor", g_pRenderScene->m_clearColor);
-    PostProcess_BindUnit(2, g_pRenderScene->GBufferTexture(GBUFFER_SURFACE_B));
-    PostProcess_BindUnit(1, g_pRenderScene->GBufferTexture(GBUFFER_SURFACE_A));
+    PostProcess_BindUnit(2, g_pRenderScene->GBufferTexture(GBUFFER_COLOR));
     PostProcess_BindUnit(0, g_pRenderScene->GBufferTexture(GBUFFER_DEPTH));
     g_pRenderScene->DrawSurfacesForPass(view);
 }
@@ -104,11 +103,10 @@ void qelPostProcessSSR::DrawWaterReflections(qelRenderView& view) {
 void qelPostProcessSSR::DrawScreenSpaceReflections() {
     m_pProgram->Bind();
     m_pProgram->SetVec3("uClearColor", g_pRenderScene->m_clearColor);
-    PostProcess_BindUnit(3, g_pRenderScene->GBufferTexture(GBUFFER_VELOCITY));
-    PostProcess_BindUnit(2, g_pRenderScene->GBufferTexture(GBUFFER_SURFACE_B));
-    PostProcess_BindUnit(1, g_pRenderScene->GBufferTexture(GBUFFER_SURFACE_A));
+    PostProcess_BindUnit(2, g_pRenderScene->GBufferTexture(GBUFFER_COLOR));
+    PostProcess_BindUnit(1, g_pRenderScene->GBufferTexture(GBUFFER_VELOCITY));
     PostProcess_BindUnit(0, g_pRenderScene->HalfDepthTexture());
-    qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+    g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
 }
 
 // Two passes from the same source, across then along, the second blended
@@ -122,9 +120,9 @@ void qelPostProcessSSR::Blur(qelRHIRenderTarget* source, qelRefCountPtr<qelRHIRe
     m_pBlurProgram->SetInt("uDirection", 0);
     Draw_BeginRenderTarget(blurred.Get(), 0.0f, 0.0f, 0.0f, 0.0f);
     PostProcess_BindUnit(0, source->m_colorTextures[0].Get());
-    qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+    g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
     m_pBlurProgram->SetFloat("uSize", static_cast<float>(blurred->m_width));
     m_pBlurProgram->SetInt("uDirection", 1);
-    qelRenderScene::DrawFullScreenQuad(0xFFFFFFFF);
+    g_pRenderScene->DrawFullScreenQuad(0xFFFFFFFF);
     qelRenderScene_SetSceneViewport();
 }

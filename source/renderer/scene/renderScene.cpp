@@ -19,9 +19,6 @@
 qelSceneSize g_sceneRenderSize = {0, 0};
 qelSceneSize g_sceneSizeOverride = {0, 0};
 
-static qelRenderScene s_renderScene;
-qelRenderScene* g_pRenderScene = &s_renderScene;
-
 namespace {
 
 qelRHIRenderTarget* CreateTarget(int32 width, int32 height, uint32 bufferBits) {
@@ -50,10 +47,39 @@ void MakeShadowBuffer(qelRefCountPtr<qelRHIRenderTarget>& shadowBuffer) {
 
 }  // namespace
 
+// Corner index in attribute 3 lets a program tell the corners apart (for
+// the frustum corners of the view block).
 void qelRenderScene::DrawFullScreenQuad(uint32 rgba) {
-    const qelColor4b color{static_cast<uint8>(rgba >> 24), static_cast<uint8>(rgba >> 16),
-                           static_cast<uint8>(rgba >> 8), static_cast<uint8>(rgba)};
-    Draw_FullScreenQuad(color);
+    struct quadVertex_t {
+        float xyz[3];
+        float st[2];
+        uint8 rgba[4];
+        uint32 corner;
+    };
+    static_assert(sizeof(quadVertex_t) == 28);
+    static constexpr qelRHIVertexLayoutElement QUAD_LAYOUT[] = {{0, 3, 0}, {1, 2, 12}, {2, 6, 20}, {3, 13, 24}};
+    static constexpr uint16 QUAD_INDICES[] = {0, 2, 1, 1, 2, 3};
+
+    float width = 0.0f;
+    float height = 0.0f;
+    Draw_WindowSize(width, height);
+    const uint8 r = static_cast<uint8>(rgba >> 24), g = static_cast<uint8>(rgba >> 16),
+                b = static_cast<uint8>(rgba >> 8), a = static_cast<uint8>(rgba);
+    const quadVertex_t vertices[4] = {
+        {{0.0f, 0.0f, 0.0f}, {0.0f, 1.0f}, {r, g, b, a}, 0},
+        {{width, 0.0f, 0.0f}, {1.0f, 1.0f}, {r, g, b, a}, 1},
+        {{0.0f, height, 0.0f}, {0.0f, 0.0f}, {r, g, b, a}, 2},
+        {{width, height, 0.0f}, {1.0f, 0.0f}, {r, g, b, a}, 3},
+    };
+
+    qelRHIState* state = qelRHI::cState;
+    Draw_BeginFullScreen2D();
+    state->SetDepthTest(false);
+    state->SetDepthMask(0);
+    state->SetCull(false);
+    state->DrawElements(RPT_TRIANGLES, vertices, QUAD_INDICES, 4, 6, QUAD_LAYOUT, 4, sizeof(quadVertex_t), 2);
+    Draw_End2D();
+    state->SetDepthMask(1);
 }
 
 void qelRenderScene::BindSceneRenderTarget(qelRefCountPtr<qelRHIRenderTarget>& target) {
@@ -82,9 +108,9 @@ void qelRenderScene::CreateTargets(int32 width, int32 height) {
     AttachNewTexture(m_sceneColor.Get(), 0, RTPF_RGBA8, RTDF_RGBA, RTF_LINEAR);
     m_gBuffer = CreateTarget(width, height, RBB_COLOR | RBB_DEPTH);
     AttachNewTexture(m_gBuffer.Get(), GBUFFER_DEPTH, RTPF_R32F, RTDF_RED, RTF_NEAREST);
-    AttachNewTexture(m_gBuffer.Get(), GBUFFER_VELOCITY, RTPF_RG32F, RTDF_RG, RTF_NEAREST);
-    AttachNewTexture(m_gBuffer.Get(), GBUFFER_SURFACE_A, RTPF_RGBA8, RTDF_RGBA, RTF_NEAREST);
-    AttachNewTexture(m_gBuffer.Get(), GBUFFER_SURFACE_B, RTPF_RGBA8, RTDF_RGBA, RTF_NEAREST);
+    AttachNewTexture(m_gBuffer.Get(), GBUFFER_VELOCITY, RTPF_RGBA32F, RTDF_RGBA, RTF_NEAREST);
+    AttachNewTexture(m_gBuffer.Get(), GBUFFER_COLOR, RTPF_RGBA8, RTDF_RGBA, RTF_NEAREST);
+    AttachNewTexture(m_gBuffer.Get(), GBUFFER_LIGHT, RTPF_RGBA8, RTDF_RGBA, RTF_NEAREST);
     m_halfDepth = CreateTarget(width / 2, height / 2, RBB_COLOR);
     AttachNewTexture(m_halfDepth.Get(), 0, RTPF_R32F, RTDF_RED, RTF_NEAREST);
 }

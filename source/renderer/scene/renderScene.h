@@ -1,13 +1,14 @@
 #pragma once
-// The scene renderer as the renderer front end sees it: the scene's targets
-// that the post-processing passes read and write, the inputs it prepares for
-// them each frame, and the drawing helpers they share. The scene renderer
-// proper (the world, lights and surfaces) builds on this state; until it
-// does, only the targets and the post-processing chain run.
+// The scene renderer's interface and the state the renderer front end reads
+// of it: the scene's targets that the post-processing passes read and
+// write, the inputs it prepares for them each frame, and the drawing
+// helpers they share. qelRenderSceneLocal (renderSceneLocal.h) is the
+// scene itself.
 
 #include "core/blockArchive.h"
 #include "core/types.h"
 #include "framework/refCount.h"
+#include "math/matrix.h"
 #include "math/vector.h"
 #include "rhi/rhiResources.h"
 
@@ -23,43 +24,102 @@ extern qelSceneSize g_sceneRenderSize;
 // Reference size of scissor rectangles; 0 or less means none.
 extern qelSceneSize g_sceneSizeOverride;
 
-// G-buffer colour attachments the post-processing passes read.
+// The G-buffer's colour attachments (progs/gbuffer.inc writes them).
 enum sceneGBufferAttachment_t : int32 {
     // Distance from the eye along the view direction in world units, one
     // float channel.
     GBUFFER_DEPTH = 0,
-    // Screen motion since the last frame in texture units (x right, y up),
-    // two float channels.
+    // Screen motion since the last frame in texture units (x right, y up)
+    // in rg; the view-space normal's x and y, scaled to 0..1, in ba.
     GBUFFER_VELOCITY = 1,
-    GBUFFER_SURFACE_A = 2,
-    GBUFFER_SURFACE_B = 3,
+    // The surface colour; the reflective power in alpha.
+    GBUFFER_COLOR = 2,
+    // The light / 4.
+    GBUFFER_LIGHT = 3,
 };
 
+class qelActor;
+class qelBBox;
+class qelFrustum;
+class qelParticle;
+class qelQuat;
+class qelRHIOcclusionQuery;
+class qelStaticMesh;
+struct lightmapSurface_t;
+struct qelStaticMeshPlacement;
+
+// The scene renderer's interface, in the order of its operations. The base
+// answers as a scene with nothing gathered; qelRenderSceneLocal is the one
+// implementation.
 class qelRenderScene {
 public:
     virtual ~qelRenderScene() = default;
 
-    // One quad over the window with the current program; depth test, depth
-    // writes and culling off.
-    static void DrawFullScreenQuad(uint32 rgba);
-    // Takes a scene-size target from the render-target cache into the
-    // reference, attaches a pooled RGBA8 colour texture, binds and clears it.
-    static void BindSceneRenderTarget(qelRefCountPtr<qelRHIRenderTarget>& target);
-
+    virtual void Shutdown() {}
+    virtual void Init(qelRenderView& view) {}
+    virtual void SetupView(qelRenderView& view, const qelQuat* extraRotation) {}
+    // One quad over the window with the current program (28-byte vertices
+    // from client memory); leaves depth test and culling off, depth writes on.
+    virtual void DrawFullScreenQuad(uint32 rgba);
+    virtual void SortVisibleLists() {}
+    virtual void BeginFrame(qelRenderView& view) {}
+    virtual void DrawStaticSurfaces(qelRenderView& view) {}
+    virtual void DrawSurfacesAndDecals(qelRenderView& view) {}
+    virtual void RenderFrame(qelRenderView& view) {}
+    // Until the queries run, everything counts as visible.
+    virtual bool UseOcclusionQueries() { return false; }
+    virtual bool BeginOcclusionQueries(qelRenderView& view) { return false; }
+    virtual bool QueryVolumeOcclusion(qelRenderView& view, qelRHIOcclusionQuery* query, const qelFrustum& volume) {
+        return true;
+    }
+    virtual bool QueryBoxOcclusion(qelRenderView& view, qelRHIOcclusionQuery* query, const qelBBox& box) {
+        return true;
+    }
+    virtual void QueryActorOcclusion(qelRenderView& view) {}
+    virtual bool IsOcclusionVisible(qelRenderView& view, qelRHIOcclusionQuery* query, const qelBBox& box,
+                                    float margin) {
+        return true;
+    }
+    virtual void FinishOcclusionQueries(qelRenderView& view) {}
     // Draws the frame's reflection surfaces with the current program and the
-    // view's matrices. The front end has no surfaces of its own.
+    // view's matrices.
     virtual void DrawSurfacesForPass(qelRenderView& view) {}
-    // Whether this frame has surfaces to reflect on.
-    virtual bool HasReflectionSurfaces() const { return false; }
-
+    virtual void AddDeferredDecal(const qelVec3& origin, float yaw, float pitch, float rotation, float width,
+                                  float height, float depth, const char* textureName, bool expireUnseen,
+                                  bool limitOverlap, float fadeDelay, bool greenBlood) {}
+    virtual float GetFlicker(const qelVec3& position) { return 1.0f; }
+    virtual void AddParticleLight(qelRenderView& view, qelParticle* particle) {}
+    virtual void BuildVertexLighting(qelStaticMesh* mesh, qelRefCountPtr<qelRHIBuffer>& colorBuffer,
+                                     const qelBBox& bounds, const qelMatrix& transform) {}
+    virtual void AddStaticMesh(qelRenderView& view, qelStaticMesh* mesh, qelStaticMeshPlacement* placement,
+                               const qelMatrix& transform, const qelBBox& bounds) {}
+    virtual void AddActors(qelRenderView& view, qelActor* actor) {}
+    virtual void UpdateUniforms() {}
+    virtual void EndFrameDebug(qelRenderView& view) {}
     // A level's sky and lightmap pages, handed over while the level loads.
     // Until the sky layers and the lightmap pass exist, the scene keeps the
     // archives it is given: the sky's is the whole level file, the
     // lightmaps' the page archive. Loading always succeeds.
     virtual bool LoadSky(qelBlockArchive level);
+    virtual void SaveSky(qelBlockArchive& level) {}
+    virtual lightmapSurface_t* AddLightmapSurface(int32 page, qelRHIBuffer* vertexBuffer, qelRHIBuffer* indexBuffer) {
+        return nullptr;
+    }
     virtual void LoadLightmaps(qelBlockArchive pages);
+    virtual void AddShadowCaster(qelRenderView& view, qelActor* actor) {}
+    virtual void AddStaticShadowCaster(const void* cacheKey, qelStaticMesh* mesh, const qelBBox& bounds,
+                                       const qelMatrix& transform, float extrusion) {}
+    // Takes a scene-size target from the render-target cache into the
+    // reference, attaches a pooled RGBA8 colour texture, binds and clears it.
+    virtual void BindSceneRenderTarget(qelRefCountPtr<qelRHIRenderTarget>& target);
+    virtual void FullscreenPass(qelRefCountPtr<qelRHIRenderTarget>& target, int32 a, int32 b) {}
 
-    // Makes the scene targets at the given size (the back buffer's at start).
+    // Whether this frame has surfaces to reflect on.
+    virtual bool HasReflectionSurfaces() const { return false; }
+
+    // Makes fixed scene targets at the given size, their float attachments
+    // 32-bit so that whole floats can be written into them (the frame's own
+    // G-buffer comes from the render-target cache each view).
     void CreateTargets(int32 width, int32 height);
     void FreeTargets();
 

@@ -1,0 +1,134 @@
+#pragma once
+// The scene renderer: the frame's visible lists (surfaces by family and
+// material sort order, actors, lights, lightmap surfaces, debug volumes),
+// the G-buffer with its depth pre-pass, the surface passes, the fog and
+// global light state and the "WorldParams" copy. Every list is emptied, not
+// freed, at the start of each view.
+
+#include "framework/stack.h"
+#include "renderer/material.h"
+#include "renderer/renderView.h"
+#include "renderer/scene/lightmapSurface.h"
+#include "renderer/scene/renderScene.h"
+#include "renderer/scene/sceneLight.h"
+#include "renderer/scene/sceneSurface.h"
+#include "renderer/uniformBlocks.h"
+
+// The material sort orders, as the "sort" keyword sets them.
+enum materialSort_t : uint32 {
+    MSO_DEFAULT = 0,
+    MSO_MASKED = 1,
+    MSO_TRANSLUCENT = 2,
+    MSO_WATER = 3,
+};
+
+// A box given by its eight corners.
+struct qelBoxVolume {
+    qelVec3 corners[8];
+};
+
+// The volume of the box: the product of the three edges leaving corner 0
+// (corners 1, 3 and 4 are its neighbours along x, y and z).
+float qelBoxVolume_Volume(const qelBoxVolume& volume);
+
+// A decal's projection: a view with its direction, volume and world bounds.
+struct sceneDecalView_t {
+    qelRenderView view;
+    qelVec3 direction;
+    qelBoxVolume volume;
+    float bounds[6];
+};
+
+class qelRenderSceneLocal : public qelRenderScene {
+public:
+    // Two families of four lists, by the material's sort order.
+    enum surfaceList_t : int32 {
+        SL_WORLD_DEFAULT,
+        SL_WORLD_MASKED,
+        SL_WORLD_TRANSLUCENT,
+        SL_WORLD_WATER,
+        SL_ACTOR_DEFAULT,
+        SL_ACTOR_MASKED,
+        SL_ACTOR_TRANSLUCENT,
+        SL_ACTOR_WATER,
+        SL_COUNT
+    };
+    enum actorList_t : int32 { AL_VISIBLE, AL_WEAPONS, AL_CLOAKED, AL_SHOCK, AL_OUTLINED, AL_COUNT };
+
+    static constexpr uint32 LIST_GROWTH = 128;
+
+    qelRenderSceneLocal();
+
+    void Shutdown() override;
+    void Init(qelRenderView& view) override;
+    void SortVisibleLists() override;
+    void BeginFrame(qelRenderView& view) override;
+    void DrawStaticSurfaces(qelRenderView& view) override;
+    void DrawSurfacesAndDecals(qelRenderView& view) override;
+    void DrawSurfacesForPass(qelRenderView& view) override;
+    void UpdateUniforms() override;
+    void EndFrameDebug(qelRenderView& view) override;
+    void FullscreenPass(qelRefCountPtr<qelRHIRenderTarget>& target, int32 a, int32 b) override;
+    bool HasReflectionSurfaces() const override { return m_surfaces[SL_WORLD_WATER].Count() > 0; }
+
+    void DrawSurfaceList(qelStack<sceneSurface_t>& list, bool deferred);
+    void DrawSurfaceListDepth(qelStack<sceneSurface_t>& list);
+    void DrawDepthPrepass();
+    void DrawTransparentSurfaces(qelRenderView& view);
+    void DrawActorDebug(qelRenderView& view);
+    // measure: sum the last frame's GPU times and step the scale; else only
+    // upload the scene size.
+    void UpdateResolutionScale(bool measure);
+
+    static void InitDecalView(sceneDecalView_t& decal);
+    // An orthographic projector at the origin looking along yaw and pitch,
+    // width x height across and depth deep.
+    static void SetupDecalView(sceneDecalView_t& decal, const qelVec3& origin, float yaw, float pitch, float width,
+                               float height, float depth);
+
+    // The list a surface of the given family (actor or world) and material
+    // sort order goes to.
+    static surfaceList_t ListFor(bool actor, uint32 sort);
+    void UploadGlobalLight(const float direction[3], const float directionColor[4], const float ambience[4]);
+
+    qelStack<sceneSurface_t> m_surfaces[SL_COUNT];
+    qelStack<qelActor*> m_actors[AL_COUNT];
+    qelStack<sceneLight_t> m_lights;
+    qelStack<lightmapSurface_t> m_lightmapSurfaces;
+    qelStack<qelBoxVolume> m_debugVolumes;
+
+    // Set when a drawn surface's material reflects.
+    uint8 m_bReflective = 0;
+
+    float m_fogColor[3] = {0, 0, 0};
+    float m_fogFar = 0.0f;
+    float m_fogNear = 0.0f;
+    uint8 m_bSunVisible = 0;
+    uint8 m_bFogValid = 0;
+
+    // The level's sun: written by its light component (the direction through
+    // the pending copy, taken at each frame's start) and read by the passes.
+    float m_lightDirection[3] = {0, 0, -1};
+    float m_pendingLightDirection[3] = {0, 0, -1};
+    float m_lightDirectionColor[4] = {0, 0, 0, 0};
+    float m_lightAmbience[4] = {1, 1, 1, 1};
+
+    worldParams_t m_worldParams = {};
+    double m_deferredDecalTime = 0.0;
+    qelRefCountPtr<qelMaterial> m_shockMaterial;
+    // The auto exposure's read-back of the frame's brightness.
+    qelRefCountPtr<qelRHIBuffer> m_readBackBuffer;
+    // The deferred lighting's and the light scattering's own targets.
+    qelRefCountPtr<qelRHIRenderTarget> m_lightingTargets[2];
+
+private:
+    bool PrepareSurfaceDraw(const sceneSurface_t& surf);
+    void DrawSurface(const sceneSurface_t& surf, bool withColorStream);
+    void BindListProgram(const sceneSurface_t& surf, bool deferred);
+    void UploadSurfaceLight(const sceneSurface_t& surf);
+    void UploadObjectParams(const sceneSurface_t& surf, const sceneSkinMatrices_t& skin, bool withPrevious);
+    void UploadStaticParams(const sceneSurface_t& surf);
+    void EmptyLists();
+};
+
+extern qelRenderSceneLocal g_renderSceneLocal;
