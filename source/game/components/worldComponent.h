@@ -34,9 +34,17 @@ class qelWorldComponent : public qelComponent {
 public:
     static constexpr float DEFAULT_SIZE = 10.24f;
     static constexpr float DEFAULT_DEAD_HEIGHT = 5.12f;
+    // How far the move bounds reach beyond the owner's radius.
+    static constexpr float MOVE_REACH = 256.0f;
 
     qelWorldComponent();
     void OnAttach() override;
+
+    // The box the owner sweeps moving by the displacement from its origin,
+    // widened by its radius (and wall radius when asked) plus MOVE_REACH
+    // across and by its height up and down. Kept for the rest of the
+    // owner's game tick unless forced; recomputed while the tick count is 0.
+    const qelBBox& GetMoveBounds(const qelVec3& displacement, bool withWallRadius, bool force);
 
     qelRegion* m_pRegion = nullptr;
     qelAreaLink m_regionLink;
