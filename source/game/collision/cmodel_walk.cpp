@@ -21,6 +21,10 @@ constexpr float BRIDGE_CLEARANCE = 1.024f;
 // A bridge's edges count for a mover whose box reaches this share of its
 // height above the bridge's floor.
 constexpr float BRIDGE_REACH = 0.4f;
+// A crossing point this near an edge's end still lies on the edge: a
+// segment through a corner of the map crosses both edges there only up to
+// rounding, and must not slip out between them.
+constexpr float EDGE_END_SLACK = 0.01f;
 // The slide along a steep floor leaves this much more of the velocity
 // against the floor than the exact projection, so it keeps off it.
 constexpr float STEEP_SLIDE_OVERSHOOT = 1.001f;
@@ -53,6 +57,12 @@ void Record(qelCModelTrace& state, float fraction, const qelVec3& normal, uint32
 // Touching counts as overlapping.
 bool Overlaps2D(const qelBBox& a, const qelBBox& b) {
     return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
+}
+
+bool OnEdge(const qelVec3& point, const regionEdge_t& edge) {
+    const qelVec2 p(point.x, point.y);
+    const float slack = EDGE_END_SLACK * std::sqrt(edge.delta.UnitSq());
+    return (p - edge.start).Dot(edge.delta) >= -slack && (edge.end - p).Dot(edge.delta) >= -slack;
 }
 
 bool LinksTo(const qelRegion* region, const qelRegion* other) {
@@ -188,7 +198,7 @@ void WalkEdges(qelCModelTrace& state, qelRegion* region, float& nearest) {
         // the edges after this one see the new end.
         qelRegion* next = CModelRegion_TestRegion(state, region, e, point);
         if (!next) {
-            if (CModelRegion_WithinEdgeSpan(point, region->m_edges[e])) {
+            if (OnEdge(point, region->m_edges[e])) {
                 PushCandidate(state, region, e, EdgeKey(state.m_start, region->m_edges[e]), 0);
             }
             continue;
@@ -324,7 +334,7 @@ void CModelRegion_AddEdgeCandidate(qelCModelTrace& state, qelRegion* region, int
     if (!(state.m_flags & CF_USEWALLRADIUS)) {
         float fraction = 1.0f;
         if (!CModelRegion_EdgeCrossing(state, region, edge, fraction, side)) return;
-        if (!CModelRegion_WithinEdgeSpan(PointAt(state, fraction), region->m_edges[edge])) return;
+        if (!OnEdge(PointAt(state, fraction), region->m_edges[edge])) return;
     }
     PushCandidate(state, region, edge, EdgeKey(state.m_end, region->m_edges[edge]), side);
 }
