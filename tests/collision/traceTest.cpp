@@ -243,6 +243,16 @@ TEST_F(TraceMap, RegionListHoldsTheStartFirstAndEachRegionOnce) {
     }
 }
 
+TEST_F(TraceMap, RepeatedTracesDoNotGrowTheirLists) {
+    Trace({200, 150, 10}, {500, 150, 10}, EDGES);
+    ASSERT_GT(m_state.m_fixList.Count(), 0u) << "the blocking edge is a position fix";
+    const uint32 count = m_state.m_fixList.Count();
+    const uint32 storage = m_state.m_fixList.Length();
+    for (int32 i = 0; i < 1000; i++) Trace({200, 150, 10}, {500, 150, 10}, EDGES);
+    EXPECT_EQ(m_state.m_fixList.Count(), count);
+    EXPECT_EQ(m_state.m_fixList.Length(), storage);
+}
+
 TEST_F(TraceMap, OfTwoEdgesAtOneFractionTheLargerKeyWins) {
     qelRegion* floor = RegionAt(200, 150);
     m_state.m_flags = EDGES;

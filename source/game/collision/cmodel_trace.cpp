@@ -93,6 +93,9 @@ bool qelCModelTrace::Trace(qelClipInfo& clip, qelRegion* startRegion, const qelV
     m_pMoverActor = source;
     m_height = TRACE_HEIGHT;
     m_moveBounds = TraceBounds(start, end);
+    // Only moves read the position fixes; a trace empties them as a move
+    // does at its start, so that repeated traces do not grow the list.
+    m_fixList.Clear();
     clip.fraction = 1.0f;
 
     if (flags & CF_POLYCOLLISION) {
