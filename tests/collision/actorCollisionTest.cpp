@@ -335,6 +335,42 @@ TEST_F(ActorPass, ARemovedActorIsNotToldOfItsTouch) {
     other->GetOwner()->bStale = false;
 }
 
+TEST_F(ActorPass, APlatformIsFiledInTheActorTreeByItsShape) {
+    qelAreaNode* root = World().m_actorNodes.Root();
+    ASSERT_NE(root, nullptr);
+    ASSERT_FALSE(root->IsLeaf());
+    // 30 beyond the root's split: the cylinder lies on one side of it, the
+    // platform's box across it.
+    qelVec3 at(600, 650, 0);
+    at[root->m_axis] = root->m_split + 30.0f;
+    qelWorldComponent* world = AddActor(at, 10.24f, 64.0f);
+    world->LinkArea();
+    EXPECT_NE(world->m_areaLink.m_pNode, root) << "a plain actor goes deeper";
+    qelPlatformComponent* platform = AddPlatform(world, PCT_BOX);
+    platform->collisionWidth = platform->collisionLength = 200.0f;
+    platform->collisionHeight = 20.0f;
+    world->LinkArea();
+    EXPECT_EQ(world->m_areaLink.m_pNode, root);
+}
+
+TEST_F(ActorPass, ThePlatformStoodOnRaisesTheFloor) {
+    qelWorldComponent* rider = AddActor({600, 650, 30}, 10.0f, 64.0f);
+    qelWorldComponent* lift = AddActor({610, 650, 0}, 10.24f, 64.0f);
+    qelPlatformComponent* platform = AddPlatform(lift, PCT_BOX);
+    platform->collisionWidth = platform->collisionLength = 100.0f;
+    platform->collisionHeight = 30.0f;
+    rider->Tick();
+    EXPECT_EQ(rider->floorHeight, 0.0f) << "the region's floor";
+    rider->m_platformActor = lift->GetOwner();
+    rider->Tick();
+    EXPECT_NEAR(rider->floorHeight, 30.0f, 1e-4f);
+    // A surface below the region's floor leaves the floor alone.
+    lift->GetOwner()->vOrigin.z = -50.0f;
+    rider->Tick();
+    EXPECT_EQ(rider->floorHeight, 0.0f);
+    rider->m_platformActor.Release();
+}
+
 // The demo's first block: a collision cylinder of radius 40 and height 64
 // at (200, 400, 0).
 TEST_F(ActorPass, StaticCylindersStopAMoveAndCarryALanding) {
