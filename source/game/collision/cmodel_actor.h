@@ -79,10 +79,10 @@ int32 CModelActor_WalkAreaNodes(qelAreaNodeTree& tree, const qelBBox& bounds, Vi
             }
         }
         if (node->IsLeaf()) continue;
-        const int32 axis = node->m_axis;
-        qelAssert(axis >= 0 && axis < 3);
-        if (node->m_split < bounds.max[axis] + ACTOR_NODES_REACH) enqueue(node->m_pUpper);
-        if (bounds.min[axis] - ACTOR_NODES_REACH < node->m_split) enqueue(node->m_pLower);
+        const int32 index = node->m_axis;
+        qelAssert(index >= 0 && index < 3);
+        if (node->m_split < bounds.max[index] + ACTOR_NODES_REACH) enqueue(node->m_pUpper);
+        if (bounds.min[index] - ACTOR_NODES_REACH < node->m_split) enqueue(node->m_pLower);
     }
     return nNodes;
 }

@@ -78,9 +78,10 @@ public:
 void CModelRegion_WalkRegions(qelCModelTrace& state, qelRegion* startRegion);
 void CModelRegion_WalkRegionsWallRadius(qelCModelTrace& state, qelRegion* startRegion);
 void CModelRegion_ClipEdges(qelCModelTrace& state);
-// Whether the segment crosses the edge's plane (moved out by the wall
-// radius with CF_USEWALLRADIUS): side 0 leaving the region, side 1 entering
-// it from outside; the fraction is along start to end either way.
+// Whether the segment crosses the edge's plane (moved in along its normal
+// by the wall radius with CF_USEWALLRADIUS, so the mover stops that far
+// before the edge): side 0 leaving the region, side 1 entering it from
+// outside; the fraction is along start to end either way.
 bool CModelRegion_EdgeCrossing(qelCModelTrace& state, qelRegion* region, int32 edge, float& fraction, uint8 side);
 void CModelRegion_AddEdgeCandidate(qelCModelTrace& state, qelRegion* region, int32 edge, uint8 side);
 void CModelRegion_AddBridgeEdges(qelCModelTrace& state, qelRegion* region);

@@ -50,8 +50,8 @@ void qelPlatformComponent::RegisterProperties(qelPropertyList& list) {
 }
 
 void qelPlatformComponent::Spawn() {
+    qelAssert(m_pOwner);
     qelActor* owner = GetOwner();
-    qelAssert(owner);
     if (!owner) return;
     if (m_pDefinition) ApplyProperties(m_pDefinition);
     moveFraction = startOffset;
