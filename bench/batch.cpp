@@ -43,13 +43,7 @@ public:
 
 private:
     BatchBench() {
-        if (!TestGLWindow::Open()) return;
-        qf_basepath.Set(m_dir.Path().c_str());
-        developer.Set("1");
-        for (const char* program : {"progs/default.shader", "progs/uniformBlocks.inc"}) {
-            m_dir.Write(program, ReadGameDataFile(program));
-        }
-        qelRHI::Init();
+        if (!OpenBenchGLContext(m_dir)) return;
         qelRender::InitUniformBlocks();
         qelRender::Init();
         Draw_SetOrtho2D(0.0f, 0.0f, TestGLWindow::WIDTH, TestGLWindow::HEIGHT);

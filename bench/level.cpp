@@ -78,19 +78,13 @@ public:
 
 private:
     LevelBench() {
-        if (!TestGLWindow::Open()) return;
-        qf_basepath.Set(m_dir.Path().c_str());
-        developer.Set("1");
-        for (const char* program : {"progs/default.shader", "progs/uniformBlocks.inc"}) {
-            m_dir.Write(program, ReadGameDataFile(program));
-        }
+        if (!OpenBenchGLContext(m_dir)) return;
         qelBlockArchive large(qelBlockArchive::NEW);
         MapFile_Build(LargeMap(), large);
         void* data = nullptr;
         int32 size = 0;
         large.GetData(&data, &size);
         m_dir.Write(LARGE, std::string(static_cast<const char*>(data), static_cast<size_t>(size)));
-        qelRHI::Init();
         g_pRenderResources->Init();
         g_materialManager.Init();
         g_pPakFile->Init();

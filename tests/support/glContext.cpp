@@ -103,3 +103,14 @@ void GLContextTest::SetUp() {
 std::string ReadGameDataFile(const std::string& name) {
     return ReadWholeFile(std::string(QEL_DATA_DIR) + "/" + name);
 }
+
+bool OpenBenchGLContext(TempDir& dir) {
+    if (!TestGLWindow::Open()) return false;
+    qf_basepath.Set(dir.Path().c_str());
+    developer.Set("1");
+    for (const char* program : {"progs/default.shader", "progs/uniformBlocks.inc"}) {
+        dir.Write(program, ReadGameDataFile(program));
+    }
+    qelRHI::Init();
+    return true;
+}

@@ -44,6 +44,11 @@ public:
 // The game's data file (under data/) as text, "" when it is missing.
 std::string ReadGameDataFile(const std::string& name);
 
+// For benchmarks: opens the window, makes the folder the base path with the
+// game's default shader in it as a loose file (developer mode on) and brings
+// the rendering interface up; false when the window does not open.
+bool OpenBenchGLContext(TempDir& dir);
+
 // Opens the window, installs a GLTestSystem with its base path in a fresh
 // temporary folder and brings the rendering interface up. The game's default
 // shader is there as a loose file (developer mode is on for the test).

@@ -34,11 +34,6 @@ qelVec2 Unit2D(float x, float y) {
 
 float UnitDot2D(const qelVec3& a, const qelVec3& b) { return Unit2D(a.x, a.y).Dot(Unit2D(b.x, b.y)); }
 
-bool InsideSpan(const qelVec3& point, const regionEdge_t& edge) {
-    const qelVec2 p(point.x, point.y);
-    return (p - edge.start).Dot(edge.delta) >= 0.0f && (edge.end - p).Dot(edge.delta) >= 0.0f;
-}
-
 }  // namespace
 
 // --- Region queries -------------------------------------------------------
@@ -258,8 +253,13 @@ qelRegion* CModelRegion_TestRegion(qelCModelTrace& state, qelRegion* region, int
     return SteepRules(state, region, next, point);
 }
 
+bool CModelRegion_WithinEdgeSpan(const qelVec3& point, const regionEdge_t& edge) {
+    const qelVec2 p(point.x, point.y);
+    return (p - edge.start).Dot(edge.delta) >= 0.0f && (edge.end - p).Dot(edge.delta) >= 0.0f;
+}
+
 void CModelRegion_PushOutOfEdge(qelVec3& point, const regionEdge_t& edge, const qelPlane& plane) {
-    if (!InsideSpan(point, edge)) return;
+    if (!CModelRegion_WithinEdgeSpan(point, edge)) return;
     const float behind = plane.Distance(point);
     if (behind >= 0.0f) return;
     const float push = qelMath::Max(-behind, 1.0f);

@@ -26,6 +26,9 @@ qelRegion* CModelRegion_FindBridge(qelCModelTrace& state, qelRegion* region, con
 // leads into, or null when the state's flags or the regions' rules forbid
 // it. At a climbable wall it may shorten the state's segment to the point.
 qelRegion* CModelRegion_TestRegion(qelCModelTrace& state, qelRegion* region, int32 edge, const qelVec3& point);
+// Whether the point's x, y lie within the edge's span (between the lines
+// through its ends across it).
+bool CModelRegion_WithinEdgeSpan(const qelVec3& point, const regionEdge_t& edge);
 // A point strictly behind the edge plane, within the edge's span, moves
 // inward by its depth, at least 1 unit.
 void CModelRegion_PushOutOfEdge(qelVec3& point, const regionEdge_t& edge, const qelPlane& plane);

@@ -6,6 +6,7 @@
 #include "core/blockArchive.h"
 #include "framework/dict.h"
 #include "game/actor.h"
+#include "game/components/platformComponent.h"
 #include "game/gameLoop.h"
 #include "game/saveManager.h"
 #include "game/world/world.h"
@@ -181,10 +182,16 @@ void qelWorldComponent::SetPosition(const qelVec3& point, bool fireEvents) {
     if (qelRegion* found = g_pWorld->FindRegionAtPoint(m_pRegion, point)) SetRegion(found, fireEvents);
 }
 
-// Platforms and static meshes give bounds of their own once they have them;
-// every other owner is filed by the cube around its cylinder.
+// A platform is filed by its shape; static meshes give bounds of their own
+// once they have them; every other owner (and a shape without size) is
+// filed by the cube around its cylinder.
 qelBBox qelWorldComponent::AreaBounds() const {
-    const qelVec3& at = GetOwner()->vOrigin;
+    const qelActor* owner = GetOwner();
+    if (const auto* platform = static_cast<const qelPlatformComponent*>(owner->m_pPlatformComponent)) {
+        const qelBBox shape = platform->GetBounds();
+        if (shape.min.x < shape.max.x && shape.min.y < shape.max.y && shape.min.z < shape.max.z) return shape;
+    }
+    const qelVec3& at = owner->vOrigin;
     const float r = radius > touchRadius ? radius : touchRadius;
     return qelBBox(qelVec3(at.x - r, at.y - r, at.z - r), qelVec3(at.x + r, at.y + r, at.z + r));
 }
@@ -250,13 +257,20 @@ void qelWorldComponent::Tick() {
     UpdateTilt();
 }
 
-// A standing object's top and a platform's surface raise the floor; they
-// come with the moves that land the owner on them.
+// The surface of the platform the owner stands on raises the floor; a
+// standing object's top comes with the moves that land the owner on it.
 void qelWorldComponent::UpdateFloorAndCeiling() {
     if (!m_pRegion) return;
     const qelVec3& at = GetOwner()->vOrigin;
     floorHeight = m_pRegion->GetFloorHeight(at);
     ceilingHeight = m_pRegion->GetCeilingHeight(at);
+    const auto* platformActor = static_cast<const qelActor*>(m_platformActor.Get());
+    if (!platformActor) return;
+    const auto* platform = static_cast<const qelPlatformComponent*>(
+        platformActor->FindComponent(&qelPlatformComponent::s_runtimeClass));
+    if (!platform) return;
+    const float surface = platform->GetSurfaceHeight(at);
+    if (surface > floorHeight) floorHeight = surface;
 }
 
 void qelWorldComponent::UpdateRegionFlags() {

@@ -38,6 +38,8 @@ class qelWorldComponent : public qelComponent {
 public:
     static constexpr float DEFAULT_SIZE = 10.24f;
     static constexpr float DEFAULT_DEAD_HEIGHT = 5.12f;
+    // How far the move bounds reach beyond the owner's radius.
+    static constexpr float MOVE_REACH = 256.0f;
 
     // Water deeper than this at the owner counts for the water events.
     static constexpr float EVENT_WATER_DEPTH = 30.72f;
@@ -95,6 +97,12 @@ public:
     // to write.
     using editorRegions_t = void (*)(qelArray<mapTriangle_t>& out);
     static editorRegions_t s_editorRegions;
+
+    // The box the owner sweeps moving by the displacement from its origin,
+    // widened by its radius (and wall radius when asked) plus MOVE_REACH
+    // across and by its height up and down. Kept for the rest of the
+    // owner's game tick unless forced; recomputed while the tick count is 0.
+    const qelBBox& GetMoveBounds(const qelVec3& displacement, bool withWallRadius, bool force);
 
     qelRegion* m_pRegion = nullptr;
     qelAreaLink m_regionLink;

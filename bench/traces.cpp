@@ -1,0 +1,119 @@
+// Collision traces: 10,000 level traces of 1,000 units across the demo
+// level (the region walk, edge clipping and the actor pass), against the
+// same segments tested in a plain loop against every region's floor plane
+// and three edge planes. Real OpenGL in a hidden window (the level's
+// meshes): run under xvfb-run when there is no display.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/pakFile.h"
+#include "game/actorFactory.h"
+#include "game/collision/clipFlags.h"
+#include "game/collision/clipInfo.h"
+#include "game/collision/cmodel_trace.h"
+#include "game/world/worldLocal.h"
+#include "math/mathlib.h"
+#include "renderer/material.h"
+#include "renderer/renderResources.h"
+#include "support/glContext.h"
+#include "support/standInGame.h"
+
+namespace {
+
+constexpr const char* DEMO = "levels/demo.map";
+constexpr int32 TRACES = 10000;
+constexpr float LENGTH = 1000.0f;
+constexpr float EYE_HEIGHT = 32.0f;
+
+struct segment_t {
+    qelRegion* region;
+    qelVec3 start;
+    qelVec3 end;
+};
+
+class TraceBench {
+public:
+    static TraceBench& Get() {
+        static TraceBench bench;
+        return bench;
+    }
+
+    bool ready = false;
+    std::vector<segment_t> segments;
+
+private:
+    TraceBench() {
+        if (!OpenBenchGLContext(m_dir)) return;
+        g_pRenderResources->Init();
+        g_materialManager.Init();
+        g_pPakFile->Init();
+        g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+        g_pActorFactory->LoadDefinitions();
+        m_game->m_gameState = GS_LEVEL;
+        if (!g_pWorld->LoadMap(DEMO)) return;
+        // From the centroids of the regions in turn, 32 up, in directions
+        // spread by the golden angle.
+        const uint32 regions = g_pWorld->m_regions.Length();
+        for (int32 i = 0; i < TRACES; i++) {
+            qelRegion& region = g_pWorld->m_regions[static_cast<uint32>(i) % regions];
+            const qelVec3 start = region.Centroid() + qelVec3(0.0f, 0.0f, EYE_HEIGHT);
+            const float yaw = static_cast<float>(i) * 2.3999632f;
+            segments.push_back({&region, start, start + qelVec3(std::sin(yaw), std::cos(yaw), 0.0f) * LENGTH});
+        }
+        ready = true;
+    }
+
+    GLTestSystem m_system;
+    TempDir m_dir;
+    ScopedGame<> m_game;
+};
+
+void BM_DemoLevelTraces(benchmark::State& state) {
+    TraceBench& bench = TraceBench::Get();
+    if (!bench.ready) return state.SkipWithError("the demo level did not load");
+    qelCModelTrace trace;
+    qelClipInfo clip;
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (const segment_t& s : bench.segments) {
+            trace.Trace(clip, s.region, s.start, s.end, CF_RAYCAST | CF_COLLIDEFLOOR, nullptr, 0.0f);
+            sum += clip.fraction;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * TRACES);
+}
+BENCHMARK(BM_DemoLevelTraces)->Unit(benchmark::kMillisecond);
+
+// Every segment against every region's floor plane and edge planes: the
+// nearest crossing, without the walk, the crossing rules or the actors.
+void BM_PlainPlaneLoop(benchmark::State& state) {
+    TraceBench& bench = TraceBench::Get();
+    if (!bench.ready) return state.SkipWithError("the demo level did not load");
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (const segment_t& s : bench.segments) {
+            float nearest = 1.0f;
+            for (qelRegion& region : g_pWorld->m_regions) {
+                float fraction = 1.0f;
+                if (region.m_floorPlane.LineIntersect(s.start, s.end, fraction, 0.0f, false) && fraction < nearest) {
+                    nearest = fraction;
+                }
+                for (const qelPlane& plane : region.m_edgePlanes) {
+                    if (plane.LineIntersect(s.start, s.end, fraction, 0.0f, false) && fraction < nearest) {
+                        nearest = fraction;
+                    }
+                }
+            }
+            sum += nearest;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * TRACES);
+}
+BENCHMARK(BM_PlainPlaneLoop)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,325 @@
+// Actor and static object collision, and the touch queue.
+
+#include "game/collision/cmodel_actor.h"
+
+#include <cmath>
+
+#include "game/actor.h"
+#include "game/collision/clipFlags.h"
+#include "game/collision/clipInfo.h"
+#include "game/collision/cmodel_trace.h"
+#include "game/components/platformComponent.h"
+#include "game/components/worldComponent.h"
+#include "game/world/world.h"
+#include "math/line.h"
+#include "network/network.h"
+
+namespace {
+
+// Actors of this type are never collided with once dead.
+constexpr int32 TYPE_NEVER_CORPSE = 20000;
+// The size a trace (which has no mover) collides with.
+constexpr float NO_MOVER_RADIUS = 4.0f;
+// Segments are tested this far above the feet.
+constexpr float FOOT_LIFT = 4.0f;
+// A box platform reaches this far below its bottom beyond the mover's height.
+constexpr float PLATFORM_REACH_DOWN = 40.96f;
+// The grease slide turns this share of the speed sideways.
+constexpr float GREASE_SHARE = 0.25f;
+// A mover this far below the top of a static object still lands on it.
+constexpr float LANDING_REACH = 0.1f;
+
+// --- The touch queue -------------------------------------------------------
+
+struct touch_t {
+    qelRef touched;
+    qelRef instigator;
+};
+
+int32 s_depth = 0;
+bool s_delivering = false;
+
+qelStack<touch_t>& Touches() {
+    static qelStack<touch_t> touches(qelCModelTrace::LIST_STEP);
+    return touches;
+}
+
+// Touches raised while delivering join the end of the queue and are
+// delivered by the same loop.
+void DeliverTouches() {
+    qelStack<touch_t>& touches = Touches();
+    s_delivering = true;
+    for (uint32 i = 0; i < touches.Count(); i++) {
+        auto* touched = static_cast<qelActor*>(touches[i].touched.Get());
+        auto* instigator = static_cast<qelActor*>(touches[i].instigator.Get());
+        if (touched && !touched->IsStale()) touched->OnTouch(instigator);
+        touches[i].touched.Release();
+        touches[i].instigator.Release();
+    }
+    touches.Clear();
+    s_delivering = false;
+}
+
+// --- The actor pass --------------------------------------------------------
+
+qelWorldComponent* WorldComponentOf(const qelActor* actor) {
+    return static_cast<qelWorldComponent*>(actor->m_pWorldComponent);
+}
+
+bool IsDead(const qelActor* actor) { return actor && (actor->Flags & AF_DEAD); }
+
+float Distance2D(const qelVec3& a, const qelVec3& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+bool Overlaps(const qelBBox& a, const qelBBox& b) {
+    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
+           a.min.z <= b.max.z && b.min.z <= a.max.z;
+}
+
+// What the pass needs of the query, worked out once.
+struct actorPass_t {
+    qelCModelTrace& state;
+    qelClipInfo& clip;
+    qelWorldComponent* mover;  // the mover's component; null for a trace
+    qelActor* moverActor;      // the mover, or the trace's source
+    qelVec3 start;             // the segment lifted off the feet
+    qelVec3 end;
+    float top;
+    float moverRadius;
+};
+
+float MoverRadius(const qelCModelTrace& state) {
+    return state.m_pCollider ? state.m_pCollider->radius : NO_MOVER_RADIUS;
+}
+
+bool MoverDead(const actorPass_t& pass) { return pass.mover && IsDead(pass.moverActor); }
+
+void Touch(actorPass_t& pass, qelActor* other, qelWorldComponent* otherWorld) {
+    const netRole_t role = g_pNetwork->GetRole();
+    if (role != NETROLE_LOCAL && role != NETROLE_HOST) return;
+    qelWorldComponent* mover = pass.mover;
+    qelActor* moverActor = pass.moverActor;
+    if (!mover || !moverActor || (pass.state.m_flags & CF_TESTONLY)) return;
+    if (!otherWorld || !(otherWorld->touchRadius > 0.0f) || IsDead(moverActor)) return;
+    // The origins before the move decide, not the segment.
+    const float z = moverActor->vOrigin.z + mover->heightOffset;
+    const float otherZ = other->vOrigin.z;
+    if (!(otherZ <= z + mover->height && z <= otherZ + otherWorld->heightOffset + otherWorld->height)) return;
+    if (!(Distance2D(moverActor->vOrigin, other->vOrigin) <= otherWorld->touchRadius + mover->radius)) return;
+    CModelActor_QueueTouch(other, moverActor);
+    if (!pass.clip.pContactCollider) pass.clip.pContactCollider = otherWorld;
+}
+
+// A box platform: its sides and bottom stop the mover; standing over its
+// top makes it the platform. True when the actor is done with.
+bool ClipPlatformBox(actorPass_t& pass, qelPlatformComponent& platform, qelWorldComponent* world) {
+    qelFrustum volume = platform.GetCollisionBox();
+    // The bottom reaches down so that a mover under the platform meets it.
+    const float reach = pass.state.m_height + PLATFORM_REACH_DOWN;
+    for (int32 corner : {0, 3, 4, 7}) volume.corners[corner].z -= reach;
+    bool hit = false;
+    for (int32 face = 1; face < qelFrustum::NUM_FACES; face++) {
+        qelVec3 normal;
+        if (!volume.ClipSegment(face, pass.start, pass.end, pass.clip.fraction, &normal, 0.0f)) continue;
+        hit = true;
+        pass.clip.vContactNormal = normal;
+        pass.clip.vInterceptVector = pass.start + (pass.end - pass.start) * pass.clip.fraction;
+        pass.clip.impactType = 0;
+        pass.clip.clipResult = CR_OBJECT;
+        pass.clip.pContactCollider = world;
+    }
+    if (hit) return true;
+    const qelVec3& start = pass.state.m_start;
+    if (start.z + pass.state.m_height * 0.5f - platform.GetSurfaceHeight(start) >= 0.0f && volume.TestPoint(start)) {
+        pass.clip.pPlatform = &platform;
+    }
+    return true;
+}
+
+// The platform steps of a mover; true when the actor is done with.
+bool ClipPlatform(actorPass_t& pass, qelPlatformComponent& platform, qelWorldComponent* world) {
+    if (world->m_flags & WCF_NONSOLID) return true;
+    if (platform.collisionType == PCT_CYLINDER &&
+        (!(platform.collisionRadius > 0.0f) || !(platform.collisionHeight > 0.0f))) {
+        return true;
+    }
+    if (platform.collisionType == PCT_FLOOR_REGION) {
+        const qelRegion* own = pass.mover->m_pRegion;
+        const qelRegion* its = world->m_pRegion;
+        if (own && its && own->m_map.region_id == its->m_map.region_id) {
+            pass.clip.pPlatform = &platform;
+            return true;
+        }
+        return false;
+    }
+    return ClipPlatformBox(pass, platform, world);
+}
+
+void ClipActor(actorPass_t& pass, qelActor* other) {
+    if (!other || other->IsStale()) return;
+    qelWorldComponent* world = WorldComponentOf(other);
+    Touch(pass, other, world);
+    if (other == pass.moverActor || !world) return;
+    auto* platform = static_cast<qelPlatformComponent*>(other->m_pPlatformComponent);
+    if (!platform && (other->Flags & AF_HIDDEN)) return;
+    if (!platform && IsDead(other) &&
+        (!(pass.state.m_flags & CF_COLLIDECORPSES) || other->Type == TYPE_NEVER_CORPSE)) {
+        return;
+    }
+    qelBBox box;
+    if (platform) {
+        if (!platform->m_bActive) return;
+        box = platform->GetBounds();
+    } else {
+        // Until actors move by their own velocity, the box is the one of
+        // standing still.
+        box = world->GetMoveBounds(qelVec3(), false, false) +
+              (pass.moverRadius + qelMath::Max(world->radius, world->touchRadius));
+    }
+    if (!Overlaps(box, pass.state.m_moveBounds)) return;
+    if (platform && pass.mover && ClipPlatform(pass, *platform, world)) return;
+    if ((world->m_flags & WCF_NONSOLID) || !(world->radius > 0.0f)) return;
+    if ((pass.clip.pPlatform && pass.clip.pContactCollider) || MoverDead(pass)) return;
+    const qelVec3 base = other->vOrigin + qelVec3(0.0f, 0.0f, world->heightOffset);
+    if (CModelActor_ClipCylinder(pass.state, pass.start, pass.end, pass.top, base, world->radius, world->height,
+                                 false)) {
+        pass.clip.pContactCollider = world;
+    }
+}
+
+}  // namespace
+
+qelCModelQuery::qelCModelQuery() { s_depth++; }
+
+qelCModelQuery::~qelCModelQuery() {
+    qelAssert(s_depth > 0);
+    if (--s_depth == 0 && !s_delivering && Touches().Count() > 0) DeliverTouches();
+}
+
+bool qelCModelQuery::InProgress() { return s_depth > 0; }
+
+void CModelActor_QueueTouch(qelActor* touched, qelActor* instigator) {
+    touch_t* touch = Touches().PushNew();
+    touch->touched = touched;
+    touch->instigator = instigator;
+    if (!qelCModelQuery::InProgress() && !s_delivering) DeliverTouches();
+}
+
+void CModelActor_ClipActors(qelCModelTrace& state) {
+    if (state.m_flags & (CF_NOCLIPACTORS | CF_COLLIDEJOINTS)) return;
+    qelAssert(state.m_pClipInfo);
+    const qelCModelQuery query;
+    qelWorldComponent* mover = state.m_pCollider;
+    const qelVec3 lift = mover ? qelVec3(0.0f, 0.0f, FOOT_LIFT) : qelVec3();
+    actorPass_t pass{state, *state.m_pClipInfo, mover, state.m_pMoverActor, state.m_start + lift, state.m_end + lift,
+                     0.0f, MoverRadius(state)};
+    if (!pass.moverActor && mover) pass.moverActor = mover->GetOwner();
+    pass.top = pass.end.z + (mover ? state.m_height : 0.0f);
+    CModelActor_WalkAreaNodes(g_pWorld->m_actorNodes, state.m_moveBounds,
+                              [&pass](void* owner) { ClipActor(pass, static_cast<qelActor*>(owner)); });
+}
+
+void CModelActor_ClipStatics(qelCModelTrace& state) {
+    if (state.m_flags & CF_NOCLIPSTATICS) return;
+    qelAssert(state.m_pClipInfo);
+    qelClipInfo& clip = *state.m_pClipInfo;
+    qelWorldComponent* mover = state.m_pCollider;
+    const qelVec3 lift(0.0f, 0.0f, FOOT_LIFT);
+    const qelVec3 start = state.m_start + lift;
+    const qelVec3 end = state.m_end + lift;
+    const float top = end.z + (mover ? state.m_height : NO_MOVER_RADIUS);
+    const float moverRadius = MoverRadius(state);
+    const bool land = mover && (state.m_flags & CF_CANLANDONOBJECTS);
+    float best = -qelMath::INFINITE_BOUND;
+    const qelBBox& move = state.m_moveBounds;
+    for (qelGridSection& section : g_pWorld->m_gridBounds) {
+        const qelBBox& cell = section.bounds;
+        if (!(cell.min.x - moverRadius <= move.max.x && move.min.x <= cell.max.x + moverRadius &&
+              cell.min.y - moverRadius <= move.max.y && move.min.y <= cell.max.y + moverRadius)) {
+            continue;
+        }
+        for (qelStaticMeshPlacement& placement : section.placements) {
+            const mapStaticMesh_t& object = placement.map;
+            if (!(object.flags & SMF_COLLISION)) continue;
+            const float baseZ = object.origin.z + object.collisionHeightOffset;
+            const float cylinderTop = baseZ + object.collisionHeight;
+            const float reach = object.collisionWidth + moverRadius;
+            qelBBox box(object.boundsMin, object.boundsMax);
+            box.min.z = qelMath::Min(box.min.z, cylinderTop);
+            box.max.z = qelMath::Max(box.max.z, cylinderTop);
+            if (!Overlaps(box + reach, move)) continue;
+            const qelVec3 base(object.origin.x, object.origin.y, baseZ);
+            if (CModelActor_ClipCylinder(state, start, end, top, base, object.collisionWidth, object.collisionHeight,
+                                         true)) {
+                if (mover) clip.pStaticObject = &placement;
+                continue;
+            }
+            // Landing on top: the highest top within reach under the end.
+            if (land && Distance2D(state.m_end, base) <= reach && mover->floorHeight <= cylinderTop &&
+                cylinderTop - LANDING_REACH <= state.m_end.z && cylinderTop > best) {
+                clip.pStaticObject = &placement;
+                clip.vContactNormal = qelVec3(0.0f, 0.0f, 1.0f);
+                best = cylinderTop;
+            }
+        }
+    }
+}
+
+bool CModelActor_ClipCylinder(qelCModelTrace& state, const qelVec3& start, const qelVec3& end, float top,
+                              const qelVec3& base, float radius, float height, bool isStatic) {
+    qelAssert(state.m_pClipInfo);
+    qelClipInfo& clip = *state.m_pClipInfo;
+    qelWorldComponent* mover = state.m_pCollider;
+    const float zf = start.z + (end.z - start.z) * clip.fraction;
+    const float reach = MoverRadius(state) + radius;
+    const bool guard = isStatic && (state.m_flags & CF_CANLANDONOBJECTS);
+    float bottom = base.z;
+    float tall = height;
+    // A mover below the cylinder meets it with its head.
+    if (mover && zf <= base.z) {
+        bottom = base.z - state.m_height;
+        tall = height + state.m_height;
+    }
+    qelVec3 normal;
+    if (!qelMath::LineCylinderIntersect(qelCylinder{reach, tall}, qelVec3(base.x, base.y, bottom), start, end,
+                                        clip.fraction, &normal)) {
+        if ((base.z < top && top < base.z + tall) || (base.z < zf && zf < base.z + tall)) {
+            CModelActor_PushOut(state, start, base, reach);
+        }
+        return false;
+    }
+    clip.vContactNormal = normal;
+    const qelVec3 contact = start + (end - start) * clip.fraction;
+    if (normal.y != 0.0f || ((state.m_flags & CF_GREASESLIDEOBJECTS) && normal.x != 0.0f)) {
+        CModelActor_GreaseSlide(state, base, contact);
+    }
+    clip.vInterceptVector = contact;
+    clip.clipResult = CR_OBJECT;
+    const qelActor* moverActor = state.m_pMoverActor ? state.m_pMoverActor : (mover ? mover->GetOwner() : nullptr);
+    if (mover && !guard && !IsDead(moverActor)) CModelActor_PushOut(state, start, base, reach);
+    return true;
+}
+
+void CModelActor_PushOut(qelCModelTrace& state, const qelVec3& point, const qelVec3& centre, float radius) {
+    const qelVec3 end = point + state.m_velocity;
+    const qelVec2 away(end.x - centre.x, end.y - centre.y);
+    const float distance = std::sqrt(away.UnitSq());
+    // At the very centre there is no way out to choose.
+    if (distance == 0.0f || distance > radius) return;
+    const qelVec2 push = away * ((radius - distance) * 0.5f / distance);
+    state.m_velocity.x += push.x;
+    state.m_velocity.y += push.y;
+}
+
+void CModelActor_GreaseSlide(qelCModelTrace& state, const qelVec3& centre, const qelVec3& contact) {
+    const qelVec2 around(contact.x - centre.x, contact.y - centre.y);
+    const qelVec2 tangent(contact.x - around.y, contact.y + around.x);
+    qelVec2 unit(tangent.x - state.m_start.x, tangent.y - state.m_start.y);
+    const float length = std::sqrt(unit.UnitSq());
+    if (length == 0.0f) return;
+    unit = unit / length;
+    qelVec3& velocity = state.m_velocity;
+    const float step = std::sqrt(velocity.UnitSq()) * GREASE_SHARE;
+    const float sign = velocity.x * unit.x + velocity.y * unit.y < 0.0f ? -1.0f : 1.0f;
+    velocity.x += sign * unit.x * step;
+    velocity.y += sign * unit.y * step;
+}

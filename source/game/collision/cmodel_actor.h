@@ -1,0 +1,88 @@
+#pragma once
+// Collision with other actors (their upright cylinders or their platforms'
+// shapes) and with the level's static objects that carry a collision
+// cylinder, and the touch events of movers. Both passes only shorten the
+// segment and may bend the state's velocity; neither changes regions.
+
+#include "core/assert.h"
+#include "core/types.h"
+#include "game/world/areaNode.h"
+#include "math/bounds.h"
+#include "math/vector.h"
+
+class qelActor;
+class qelCModelTrace;
+
+// Marks a trace or move in progress. Touch handlers may trace or move
+// themselves, which would take over the region marks and the lists of the
+// query that raised them: the touches wait in a queue, in the order raised,
+// and are delivered once the outermost query has ended.
+class qelCModelQuery {
+public:
+    qelCModelQuery();
+    ~qelCModelQuery();
+    qelCModelQuery(const qelCModelQuery&) = delete;
+    qelCModelQuery& operator=(const qelCModelQuery&) = delete;
+
+    static bool InProgress();
+};
+
+// Queues the touch; both actors are held by counted references until it is
+// delivered. A touched actor removed meanwhile is not told.
+void CModelActor_QueueTouch(qelActor* touched, qelActor* instigator);
+
+// The actor pass: every actor linked near the move bounds; touches, then
+// platforms and cylinders. Nothing with CF_NOCLIPACTORS or CF_COLLIDEJOINTS.
+void CModelActor_ClipActors(qelCModelTrace& state);
+// The static object pass of moves. Nothing with CF_NOCLIPSTATICS.
+void CModelActor_ClipStatics(qelCModelTrace& state);
+// The segment against an upright cylinder standing at the base, widened
+// by the mover's radius; true on a hit nearer than the record's fraction.
+bool CModelActor_ClipCylinder(qelCModelTrace& state, const qelVec3& start, const qelVec3& end, float top,
+                              const qelVec3& base, float radius, float height, bool isStatic);
+// A mover ending within radius of the centre is pushed half way out.
+void CModelActor_PushOut(qelCModelTrace& state, const qelVec3& point, const qelVec3& centre, float radius);
+// Turns the velocity a quarter of its speed around the cylinder.
+void CModelActor_GreaseSlide(qelCModelTrace& state, const qelVec3& centre, const qelVec3& contact);
+
+// The size of the area-tree walk's queue.
+constexpr int32 ACTOR_NODES_COUNT = 1024;
+// How far beyond the bounds a split still sends the walk to its far child.
+constexpr float ACTOR_NODES_REACH = 128.0f;
+
+// Visits every object linked to a node of the tree whose 2D box overlaps
+// the bounds (touching counts), breadth first; answers how many nodes it
+// read. Every node is queued at most once, so a tree of at most
+// ACTOR_NODES_COUNT nodes fits the queue.
+template <typename Visit>
+int32 CModelActor_WalkAreaNodes(qelAreaNodeTree& tree, const qelBBox& bounds, Visit&& visit) {
+    qelAreaNode* queue[ACTOR_NODES_COUNT];
+    int32 nNodes = 0;
+    int32 queued = 0;
+    if (qelAreaNode* root = tree.Root()) queue[queued++] = root;
+    auto enqueue = [&](qelAreaNode* node) {
+        if (!node) return;
+        qelAssert(queued < ACTOR_NODES_COUNT);
+        if (queued < ACTOR_NODES_COUNT) queue[queued++] = node;
+    };
+    while (nNodes < queued) {
+        qelAssert(nNodes < ACTOR_NODES_COUNT);
+        qelAreaNode* node = queue[nNodes++];
+        const qelBBox& box = node->m_bounds;
+        if (box.min.x <= bounds.max.x && bounds.min.x <= box.max.x && box.min.y <= bounds.max.y &&
+            bounds.min.y <= box.max.y) {
+            // The next link is read before the visit, which may relink the object.
+            for (qelAreaLink* link = node->First(); link != node->End();) {
+                qelAreaLink* next = link->m_pNext;
+                visit(link->m_pOwner);
+                link = next;
+            }
+        }
+        if (node->IsLeaf()) continue;
+        const int32 index = node->m_axis;
+        qelAssert(index >= 0 && index < 3);
+        if (node->m_split < bounds.max[index] + ACTOR_NODES_REACH) enqueue(node->m_pUpper);
+        if (bounds.min[index] - ACTOR_NODES_REACH < node->m_split) enqueue(node->m_pLower);
+    }
+    return nNodes;
+}
