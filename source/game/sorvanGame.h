@@ -23,6 +23,8 @@ struct gameMessage_t {
     int16 ticks = 0;
 };
 
+class qelTexture;
+
 class qelSorvanGame : public qelGameLocal {
 public:
     static constexpr const char* CONFIG_FILE = "qelengine.cfg";
@@ -48,6 +50,12 @@ public:
     void Tick() override;
     void PrintInfo(FILE* file) override;
     bool ProcessInput(const qelInputEvent& event) override;
+    // One frame: the loading picture (chosen by the current second on the
+    // first call and kept until Start has loaded everything) with "Loading"
+    // over it.
+    void DrawLoadingScreen() override;
+    // The picture the loading screen holds; null when none.
+    static const qelTexture* LoadingBackground();
 
     void Serialize(qelBlockArchive& archive) override {}
     void Deserialize(qelBlockArchive& archive) override {}
@@ -172,6 +180,11 @@ protected:
     virtual void LoadSaveSlot(int32 slot) {}
     // Loop 6 closes every open menu.
     virtual void CloseAllMenus() {}
+    // The end of Start: the intro cinematic or the title screen, unless a
+    // start is already requested.
+    void StartPlay();
+    // The local time's second, which picks the loading picture.
+    virtual int32 CurrentSecond();
 
     virtual void WaitForJobs();
     virtual void PerformMusicRequest() {}

@@ -10,6 +10,7 @@
 #include "math/vector.h"
 #include "renderer/renderView.h"
 
+class qelActor;
 struct ammoInfo_t;
 
 enum playerState_t : int32 {
@@ -77,6 +78,8 @@ public:
     void InitForActor() {}
     // Lets go of the weapon actors the record holds (none yet).
     void ReleaseWeaponActors() {}
+    // The record takes the puppet, and the puppet knows its record and id.
+    void AttachPuppet(qelActor* puppet, int32 playerID);
 
     qelPlayerCmd m_cmd;
     qelPlayerCmd m_prevCmd;

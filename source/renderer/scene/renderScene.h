@@ -39,6 +39,11 @@ class qelRenderScene {
 public:
     virtual ~qelRenderScene() = default;
 
+    // The play loop's start readies the scene for the first local view; its
+    // stop frees the scene's arrays.
+    virtual void Init(qelRenderView& view) {}
+    virtual void Shutdown() {}
+
     // One quad over the window with the current program; depth test, depth
     // writes and culling off.
     static void DrawFullScreenQuad(uint32 rgba);

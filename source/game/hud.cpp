@@ -1,0 +1,4 @@
+#include "game/hud.h"
+
+static qelHud s_hud;
+qelHud* g_pHud = &s_hud;
