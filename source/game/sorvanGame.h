@@ -56,6 +56,8 @@ public:
     void DrawLoadingScreen() override;
     // The picture the loading screen holds; null when none.
     static const qelTexture* LoadingBackground();
+    // Empties it: once Start has loaded everything, the picture goes.
+    static void ReleaseLoadingBackground();
 
     void Serialize(qelBlockArchive& archive) override {}
     void Deserialize(qelBlockArchive& archive) override {}
@@ -185,6 +187,10 @@ protected:
     void StartPlay();
     // The local time's second, which picks the loading picture.
     virtual int32 CurrentSecond();
+    // Start's first step: the renderer with its resources.
+    virtual void InitRenderer();
+    // Start's ammo step (InitAmmoInfo, which only the global game may run).
+    virtual void InitAmmoTables() { InitAmmoInfo(); }
 
     virtual void WaitForJobs();
     virtual void PerformMusicRequest() {}

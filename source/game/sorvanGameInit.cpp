@@ -161,7 +161,7 @@ void qelSorvanGame::BindFirstLocalPlayer() {
 }
 
 void qelSorvanGame::Start() {
-    TimedStep("qelRender::Init()", [] { qelRender::Init(); });
+    TimedStep("qelRender::Init()", [this] { InitRenderer(); });
     DrawLoadingScreen();
     TimedStep("qelGame::cAnimManager->Init()", [] { qelAnimManager::Init(); });
     TimedStep("qelGame::cSoundShaderManager->Init()", [] { g_pSoundShaderManager->Init(); });
@@ -170,11 +170,11 @@ void qelSorvanGame::Start() {
     TimedStep("qelGame::cJobTasks->Init()", [] { JobTask_Init(); });
     TimedStep("qelGame::cCheatManager->Init()", [] { g_pCheatManager->Init(); });
     TimedStep("qelGame::cGallery->Init()", [] { g_pGallery->Init(); });
-    InitAmmoInfo();
+    InitAmmoTables();
     TimedStep("qelPlayerWeapon::InitWeapons()", [] { g_pPlayerWeapons->InitWeapons(); });
     CreateGameModeObject();
     for (qelPlayer& player : m_players) player.Reset();
-    s_loadingBackground.Release();
+    ReleaseLoadingBackground();
     g_pHud->Init();
     if (!g_pNetwork->Init()) StartPlay();
 }
@@ -212,6 +212,8 @@ void qelSorvanGame::Stop() {
     qelAssert(!m_pGameModeObject.IsValid());
 }
 
+void qelSorvanGame::InitRenderer() { qelRender::Init(); }
+
 int32 qelSorvanGame::CurrentSecond() {
     const std::time_t now = std::time(nullptr);
     std::tm local = {};
@@ -244,3 +246,5 @@ void qelSorvanGame::DrawLoadingScreen() {
 }
 
 const qelTexture* qelSorvanGame::LoadingBackground() { return s_loadingBackground.Get(); }
+
+void qelSorvanGame::ReleaseLoadingBackground() { s_loadingBackground.Release(); }
