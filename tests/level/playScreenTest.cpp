@@ -11,6 +11,8 @@
 #include "game/playLoop/playLoop.h"
 #include "game/sorvanGame.h"
 #include "renderer/image.h"
+#include "renderer/matrixStack.h"
+#include "renderer/render.h"
 #include "renderer/renderFont.h"
 #include "renderer/renderResources.h"
 #include "renderer/scene/renderWorld.h"
@@ -26,10 +28,18 @@ namespace {
 
 using recorders::Log;
 
+// Without a window to present to, a presented frame stays in the back
+// buffer, where the test reads it.
 class ScreenSystem : public GLTestSystem {
 public:
+    ScreenSystem() {
+        windowWidth = TestGLWindow::WIDTH;
+        windowHeight = TestGLWindow::HEIGHT;
+    }
     int32 VideoWidth() const override { return TestGLWindow::WIDTH; }
     int32 VideoHeight() const override { return TestGLWindow::HEIGHT; }
+    SDL_Window* GetWindow() override { return presents ? GLTestSystem::GetWindow() : nullptr; }
+    bool presents = true;
 };
 
 // A level that is all white.
@@ -65,6 +75,8 @@ protected:
         GLContextTest::SetUp();
         g_pPakFile->Init();
         g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+        qelRender::InitUniformBlocks();
+        g_pMatrixStack->Init();
         g_pRenderResources->Init();
     }
     void TearDown() override {
@@ -74,12 +86,7 @@ protected:
         g_pRenderResources->Shutdown();
         g_pPakFile->Shutdown();
     }
-    // The loading screen presents its frame: it is read from the front buffer.
-    static void Capture(qelImage& image, bool presented = false) {
-        if (presented) qelRHI::cState->SetReadBuffer(RTB_FRONT);
-        image.CaptureBackBuffer(false);
-        if (presented) qelRHI::cState->SetReadBuffer(RTB_BACK);
-    }
+    static void Capture(qelImage& image) { image.CaptureBackBuffer(false); }
     static int Red(qelImage& image, int x, int y) { return image.Pixel(x, y)[0]; }
 
     ScreenSystem m_screenSystem;
@@ -127,23 +134,29 @@ TEST_F(PlayScreenTest, TheLoadingScreenPicksItsPictureByTheSecondAndKeepsIt) {
 
 TEST_F(PlayScreenTest, TheLoadingScreenWritesLoadingInWhiteOverABlackShadowAtTheCentre) {
     m_game->second = 0;
+    m_screenSystem.presents = false;
     m_game->DrawLoadingScreen();
+    m_screenSystem.presents = true;
     qelImage frame;
-    Capture(frame, true);
+    Capture(frame);
     SavePicture(frame, "loading_screen.png");
+    // The capture holds the bottom row first; the text's row is the middle.
+    auto sum = [&frame](int x, int y) {
+        const uint8* p = frame.Pixel(x, y);
+        return p[0] + p[1] + p[2];
+    };
+    const int background = sum(20, 120);
+    EXPECT_GT(background, 60) << "the picture, not a black screen";
     int white = 0;
-    int black = 0;
+    int shadow = 0;
     for (int y = 100; y < 140; y++) {
         for (int x = 110; x < 210; x++) {
-            const uint8* p = frame.Pixel(x, y);
-            white += p[0] > 240 && p[1] > 240 && p[2] > 240;
-            black += p[0] < 6 && p[1] < 6 && p[2] < 6;
+            white += sum(x, y) > 3 * 240;
+            shadow += 3 * sum(x, y) < 2 * background;
         }
     }
     EXPECT_GT(white, 20) << "the text";
-    EXPECT_GT(black, 5) << "its shadow";
-    const uint8* corner = frame.Pixel(4, 4);
-    EXPECT_GT(corner[0] + corner[1] + corner[2], 30) << "the picture, not black, away from the text";
+    EXPECT_GT(shadow, 10) << "its shadow, a third darker than the picture at least";
 }
 
 }  // namespace

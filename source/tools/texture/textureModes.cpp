@@ -38,21 +38,26 @@ uint8 ToByte(float value) {
     return static_cast<uint8>(rounded < 0 ? 0 : (rounded > 255 ? 255 : rounded));
 }
 
-// The stored image is padded to powers of two: the padding repeats the
-// picture's last column and row, so sampling at its edge stays clean.
+// The PNG writer writes the image's last row first: picture row 0 (the top)
+// is the image's last row.
+uint8* PictureTexel(qelImage& image, int x, int row) { return image.Pixel(x, image.m_height - 1 - row); }
+
+// The stored image is padded to powers of two: the padding, right of and
+// below the picture, repeats the picture's last column and row, so sampling
+// at its edge stays clean.
 void PadEdges(qelImage& image, int width, int height) {
-    for (int32 y = 0; y < image.m_height; y++) {
+    for (int32 row = 0; row < image.m_height; row++) {
         for (int32 x = 0; x < image.m_width; x++) {
-            if (x < width && y < height) continue;
-            const uint8* source = image.Pixel(x < width ? x : width - 1, y < height ? y : height - 1);
-            uint8* pixel = image.Pixel(x, y);
+            if (x < width && row < height) continue;
+            const uint8* source = PictureTexel(image, x < width ? x : width - 1, row < height ? row : height - 1);
+            uint8* pixel = PictureTexel(image, x, row);
             for (int32 c = 0; c < 4; c++) pixel[c] = source[c];
         }
     }
 }
 
-void SetPixel(qelImage& image, int x, int y, float r, float g, float b) {
-    uint8* pixel = image.Pixel(x, y);
+void SetPixel(qelImage& image, int x, int row, float r, float g, float b) {
+    uint8* pixel = PictureTexel(image, x, row);
     pixel[0] = ToByte(r);
     pixel[1] = ToByte(g);
     pixel[2] = ToByte(b);
