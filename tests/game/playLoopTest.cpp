@@ -191,6 +191,16 @@ TEST_F(PlayLoopTest, StartPlacesPlayersMakesLocalViewsAndBeginsTheLevelInOrder) 
     EXPECT_TRUE(g_pSession->m_bSkipLateTics);
 }
 
+TEST_F(PlayLoopTest, NoPlayerKeepsAViewOfADeletedLoop) {
+    {
+        qelPlayLoop loop;
+        loop.Start();
+        ASSERT_NE(Game().GetPlayer(0)->m_pView, nullptr);
+        loop.Stop();
+    }
+    EXPECT_EQ(Game().GetPlayer(0)->m_pView, nullptr);
+}
+
 TEST_F(PlayLoopTest, AStartThatIsNoNewGameKeepsTheMarksAndRunsNoNewGame) {
     Game().m_bNewGamePending = 0;
     qelPlayLoop loop;

@@ -70,7 +70,12 @@ qelCommand s_statPlayLoop("statplayloop", StatPlayLoop_f);
 
 qelPlayLoop::qelPlayLoop() : m_pAutomap(new qelAutomap) {}
 
+// The player records outlive the loop: none may keep a view that goes with it.
 qelPlayLoop::~qelPlayLoop() {
+    for (int32 id = 0; id < MAX_PLAYERS; id++) {
+        qelPlayer* player = Game().GetPlayer(id);
+        if (m_pRenderView[id].Get() && player->m_pView == m_pRenderView[id].Get()) player->m_pView = nullptr;
+    }
     delete m_pRenderWorld;
     delete m_pAutomap;
 }
