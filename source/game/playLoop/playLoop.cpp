@@ -303,8 +303,7 @@ void qelPlayLoop::DrawDebugInfo() {
     Draw_DebugText("Ceiling Height", "%f", place->ceilingHeight - origin.z);
     Draw_DebugText("Inside Region", "%i", region->PointInside(origin) ? 1 : 0);
     g_pStatsOverlay->Skip();
-    // Standing means resting on the floor under the origin.
-    Draw_DebugText("On Ground", "%i", origin.z <= place->floorHeight ? 1 : 0);
+    Draw_DebugText("On Ground", "%i", place->OnGround() ? 1 : 0);
     Draw_DebugText("On Platform", "%i", (place->m_flags & WCF_ON_PLATFORM) ? 1 : 0);
     Draw_DebugText("Music", "%i", set ? set->music : 0);
 }

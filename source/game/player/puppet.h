@@ -9,6 +9,19 @@
 class qelPlayer;
 class qelRenderView;
 
+enum playerFlags_t : uint32 {
+    PF_NOCLIP = 0x1,
+    PF_FLY = 0x2,
+    PF_DEAD = 0x4,
+    PF_GOD = 0x8,
+    PF_JUMPING = 0x10,
+    PF_HASJUMPED = 0x20,
+    PF_INWARPAREA = 0x40,
+    PF_CLIMBTHRUST = 0x80,
+    PF_NOAIRFRICTION = 0x100,
+    PF_CRAWLING = 0x200,
+};
+
 class qelPuppet : public qelActor {
     QEL_DECLARE_CLASS(qelPuppet)
 public:
@@ -16,5 +29,6 @@ public:
     // height, its origin and angles.
     virtual void SetupView(qelRenderView& view);
 
+    uint32 PlayerFlags = 0;  // playerFlags_t
     qelPlayer* m_pPlayer = nullptr;
 };
