@@ -204,6 +204,7 @@ TEST_F(GameStartupTest, AMapLineOfTheConfigurationKeepsItsNewGameAndItsStart) {
 }
 
 TEST_F(GameStartupTest, StartRunsItsStepsWithTimedLabelsAndBeginsPlay) {
+    recorders::SocialRecorder social(m_log);
     qelTimer plain;
     qelTimer* saved = std::exchange(g_pTimer, &plain);
     m_game->m_gameInfo.introCinematic = "cinemas/intro.txt";
@@ -217,8 +218,11 @@ TEST_F(GameStartupTest, StartRunsItsStepsWithTimedLabelsAndBeginsPlay) {
                   "qelGame::cParticleManager->Init(): 0.000000ms\n", "qelGame::cActorFxManager->Init(): 0.000000ms\n",
                   "qelGame::cJobTasks->Init(): 0.000000ms\n", "qelGame::cCheatManager->Init(): 0.000000ms\n",
                   "qelGame::cGallery->Init(): 0.000000ms\n", "qelPlayerWeapon::InitWeapons(): 0.000000ms\n"}));
-    EXPECT_EQ(m_log, (Log{"render:Init", "DrawLoadingScreen", "particles:Init", "cheats:Init", "gallery:Init", "ammo",
-                          "weapons:InitWeapons", "hud:Init", "net:Init"}));
+    // The online service is pumped after each timed step.
+    EXPECT_EQ(m_log, (Log{"render:Init", "social:Update", "DrawLoadingScreen", "social:Update", "social:Update",
+                          "particles:Init", "social:Update", "social:Update", "social:Update", "cheats:Init",
+                          "social:Update", "gallery:Init", "social:Update", "ammo", "weapons:InitWeapons",
+                          "social:Update", "hud:Init", "net:Init"}));
     EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_TITLE) << "intros off: the title";
     EXPECT_TRUE(m_game->m_pGameModeObject.IsValid());
     m_game->qelSorvanGame::Stop();

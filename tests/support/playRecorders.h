@@ -2,7 +2,7 @@
 // Stand-ins that log what the play loop and the game's start and stop ask of
 // their neighbours: the game mode, the HUD, the render scene, the music, the
 // particles, the sound, the save manager's writer, and the services of the
-// game's start (gallery, weapons, cheats). Each installs itself for its
+// game's start (gallery, weapons, cheats, the online service's pump). Each installs itself for its
 // scope and writes "name:Operation arguments" into a shared log.
 
 #include <string>
@@ -18,6 +18,7 @@
 #include "game/saveManager.h"
 #include "renderer/renderView.h"
 #include "renderer/scene/renderScene.h"
+#include "social/socialManager.h"
 #include "system/music.h"
 #include "system/sound.h"
 
@@ -167,6 +168,14 @@ class WeaponsRecorder : public Installed<qelPlayerWeapons> {
 public:
     explicit WeaponsRecorder(Log& log) : Installed(log, g_pPlayerWeapons) {}
     void InitWeapons() override { Note("weapons:InitWeapons"); }
+};
+
+class SocialRecorder : public Installed<qelSocialManager> {
+public:
+    explicit SocialRecorder(Log& log) : Installed(log, g_pSocialManager) {}
+    void Init() override {}
+    void Update() override { Note("social:Update"); }
+    void Shutdown() override {}
 };
 
 class CheatsRecorder : public Installed<qelCheatManager> {
