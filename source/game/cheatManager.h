@@ -9,6 +9,10 @@ public:
 
     // Achievements are off from now on; the cheat bits are not touched.
     virtual void NotifyCheatsEnabled() { m_bCheatsUsed = true; }
+    // Reads the unlocked cheats at start; stores them at shutdown (nothing
+    // to read or store until the cheat codes exist).
+    virtual void Init() {}
+    virtual void Shutdown() {}
 
     bool m_bCheatsUsed = false;
 };

@@ -3,6 +3,9 @@
 // is driving the view right now. Cinematics themselves come with the world's
 // files; until then nothing plays.
 
+class qelRenderView;
+struct qelInputEvent;
+
 class qelCinemaPlayer {
 public:
     virtual ~qelCinemaPlayer() = default;
@@ -14,6 +17,14 @@ public:
     // play, neither does anything.
     virtual void StartCinema(const char* fileName) {}
     virtual void StopCinema() {}
+    // True while a cinema plays (never, until cinemas play).
+    virtual bool IsPlaying() const { return false; }
+    // The per-tick step of the playing cinema.
+    virtual void Tick() {}
+    // A playing cinema puts its camera into the view.
+    virtual void UpdateCamera(qelRenderView& view) {}
+    // True when the event skips the playing cinema.
+    virtual bool TrySkip(const qelInputEvent& event) { return false; }
 };
 
 extern qelCinemaPlayer* g_pCinemaPlayer;

@@ -103,6 +103,13 @@ public:
     void Init() override;
     // A new game's difficulty is the one chosen for it ("map" sets it).
     void PreNewMap() override;
+    // Player 0's puppet at the warp destination it arrived by, else at the
+    // level's player start; null (with an Error) when the level has neither.
+    qelActor* FindPlayerStart(int32 playerID) override;
+    // Player 0 goes into the game.
+    void SetupPlayer(int32 playerID, int32 mapID) override;
+    // A puppet (type 20000) on the start actor's place, angles, region and tag.
+    qelActor* SpawnPlayerFromActorDestination(int32 playerID, qelActor* start);
 
     // 0 easy, 1 normal, 2 hard, 3 hardcore.
     int8 GetDifficulty() const { return m_difficulty; }
@@ -116,6 +123,12 @@ public:
     qelArray<int32> m_playedHubIntros{16};
     uint8 m_lives = 0;
     uint8 m_bNoSave = 0;
+    // The map id of the level the player is in.
+    int32 m_levelID = 0;
+    // The warp id of the destination last arrived at; -1 the level's start.
+    int32 m_warpID = -1;
+    bool m_bGameOver = false;
+    float m_gameOverTime = 0.0f;
 };
 
 // The class records by m_gameMode: 0 single player, 1 deathmatch, 2 team

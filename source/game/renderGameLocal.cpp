@@ -4,6 +4,7 @@
 #include "game/cinemaPlayer.h"
 #include "game/gameLoop.h"
 #include "game/mapInfo.h"
+#include "game/sorvanGame.h"
 
 qelRenderGameLocal::qelRenderGameLocal() { g_pRenderGame = this; }
 
@@ -25,6 +26,8 @@ bool qelRenderGameLocal::PseudoColorCheat() const {
 }
 
 bool qelRenderGameLocal::CinemaPathTrackPlaying() const { return g_pCinemaPlayer->PathTrackPlaying(); }
+
+void qelRenderGameLocal::ReleaseLoadingScreen() { qelSorvanGame::ReleaseLoadingBackground(); }
 
 void qelRenderGameLocal::DrawLoadingScreen() {
     if (qelGame::cLocal) qelGame::cLocal->DrawLoadingScreen();

@@ -13,4 +13,5 @@ public:
     bool PseudoColorCheat() const override;
     bool CinemaPathTrackPlaying() const override;
     void DrawLoadingScreen() override;
+    void ReleaseLoadingScreen() override;
 };

@@ -5,7 +5,11 @@
 #include "core/assert.h"
 #include "core/blockArchive.h"
 #include "core/classRegistry.h"
+#include "game/actor.h"
+#include "game/gameLoop.h"
+#include "game/gameMode.h"
 #include "game/gameObject.h"
+#include "game/player/player.h"
 #include "system/system.h"
 
 namespace {
@@ -169,4 +173,23 @@ int32 qelSaveManagerLocal::PendingLinkCount(objectLinkList_t list) const {
 qelGameObject* qelSaveManagerLocal::FindObject(uint64 id) const {
     const auto* node = m_objects.Find(id);
     return node ? node->value : nullptr;
+}
+
+// A single-player campaign saves only while its player can go on: with a
+// life left, outside a no-save stretch, and alive.
+bool qelSaveManager::CanSave() {
+    qelGameLocal* game = qelGame::cLocal;
+    if (game->m_gameMode != GM_SINGLEPLAYER || game->GameState() != GS_LEVEL) return false;
+    qelGameMode* mode = game->m_pGameModeObject.Get();
+    if (!mode || !mode->IsKindOf(qelGameModeSP::s_runtimeClass)) return true;
+    const auto* campaign = static_cast<const qelGameModeSP*>(mode);
+    if (campaign->m_lives == 0 || campaign->m_bNoSave) return false;
+    const qelPlayer* player = game->GetLocalPlayer(0);
+    const auto* puppet = player ? static_cast<const qelActor*>(player->m_puppet.Get()) : nullptr;
+    return puppet && puppet->Health > 0.0f;
+}
+
+int32 qelSaveManager::SaveExists(int32 slot) {
+    if (slot != -1) return 0;
+    return g_pSystem->FileExists(QUICKSAVE_FILE) ? 1 : 0;
 }

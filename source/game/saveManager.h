@@ -58,6 +58,18 @@ public:
     virtual const qelBitMask* ActorMask(int32 mapID) const = 0;
     virtual const qelBitMask* RegionMask(int32 mapID) const = 0;
 
+    // Whether the game may be saved now: a single-player game in a level,
+    // where the player still has lives, may save and is alive.
+    virtual bool CanSave();
+    // Writes the running game to the file under the base path. The
+    // save-game file comes with the save manager; until then nothing is
+    // written and the answer is false.
+    virtual bool SaveGame(const char* fileName) { return false; }
+    // 1 when the slot's file exists (slot -1 is the quick save), else 0.
+    virtual int32 SaveExists(int32 slot);
+
+    static constexpr const char* QUICKSAVE_FILE = "saves/quicksave.sav";
+
     // One block: the object's link id.
     static void WriteObjectLink(qelBlockArchive& archive, const qelGameObject* object);
     // Reads that block (its first 8 bytes, the id and the padding) and queues
@@ -81,7 +93,7 @@ public:
 
 extern qelSaveManager* g_pSaveManager;
 
-class qelSaveManagerLocal final : public qelSaveManager {
+class qelSaveManagerLocal : public qelSaveManager {
 public:
     void AddObjectLink(objectLinkList_t list, qelRef* reference, uint64 dwObjectID) override;
     void RegisterObject(qelGameObject* object) override;

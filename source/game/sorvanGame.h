@@ -23,6 +23,8 @@ struct gameMessage_t {
     int16 ticks = 0;
 };
 
+class qelTexture;
+
 class qelSorvanGame : public qelGameLocal {
 public:
     static constexpr const char* CONFIG_FILE = "qelengine.cfg";
@@ -48,6 +50,14 @@ public:
     void Tick() override;
     void PrintInfo(FILE* file) override;
     bool ProcessInput(const qelInputEvent& event) override;
+    // One frame: the loading picture (chosen by the current second on the
+    // first call and kept until Start has loaded everything) with "Loading"
+    // over it.
+    void DrawLoadingScreen() override;
+    // The picture the loading screen holds; null when none.
+    static const qelTexture* LoadingBackground();
+    // Empties it: once Start has loaded everything, the picture goes.
+    static void ReleaseLoadingBackground();
 
     void Serialize(qelBlockArchive& archive) override {}
     void Deserialize(qelBlockArchive& archive) override {}
@@ -172,6 +182,15 @@ protected:
     virtual void LoadSaveSlot(int32 slot) {}
     // Loop 6 closes every open menu.
     virtual void CloseAllMenus() {}
+    // The end of Start: the intro cinematic or the title screen, unless a
+    // start is already requested.
+    void StartPlay();
+    // The local time's second, which picks the loading picture.
+    virtual int32 CurrentSecond();
+    // Start's first step: the renderer with its resources.
+    virtual void InitRenderer();
+    // Start's ammo step (InitAmmoInfo, which only the global game may run).
+    virtual void InitAmmoTables() { InitAmmoInfo(); }
 
     virtual void WaitForJobs();
     virtual void PerformMusicRequest() {}

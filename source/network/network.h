@@ -51,6 +51,11 @@ public:
     virtual void PushCommand(const qelNetCommand& command) {}
     // Forgets what the other nodes had of the last match.
     virtual void ResetNodesForNewGame() {}
+    // The start-up at the game's start: true when it began a connection named
+    // on the command line. A local game starts none.
+    virtual bool Init() { return false; }
+    // Empties the pool of networked objects; a local game keeps none.
+    virtual void NetObjClearPool() {}
 
     // The match being played; storing copies every field and the map name.
     const qelMPGameSettings& CurrentSettings() const { return m_currentSettings; }

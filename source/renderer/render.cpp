@@ -52,6 +52,7 @@ void Init() {
 
 void Shutdown() {
     g_pSystem->Printf("Shutting down renderer\n");
+    g_pRenderGame->ReleaseLoadingScreen();
     g_pRenderPostProcess->Shutdown();
     qelLensFlares::FreeAll();
     qelSprite::FreeAll();

@@ -26,6 +26,9 @@ public:
     virtual bool PseudoColorCheat() const { return false; }
     virtual bool CinemaPathTrackPlaying() const { return false; }
     virtual void DrawLoadingScreen() {}
+    // The renderer is going down: the game lets go of the textures it keeps
+    // for the loading screen, while the rendering interface can still free them.
+    virtual void ReleaseLoadingScreen() {}
 };
 
 extern qelRenderGame* g_pRenderGame;

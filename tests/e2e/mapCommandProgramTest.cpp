@@ -1,6 +1,7 @@
-// The "map" command typed into the real program's console: its usage, a
-// refused name, the demo level loaded into the play loop, and a missing file
-// sending the game back to the title screen.
+// The "map" command typed into the real program's console at its title
+// loop: its usage, a refused name, the demo level loaded into the play loop
+// with player 0 in it, and a missing file sending the game back to the
+// title screen.
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,8 @@ TEST(MapCommandProgram, LoadsTheDemoLevelAndRefusesWhatItMustNot) {
     const std::string loaded = dir.Read("stdout.txt") + dir.Read("stderr.txt");
     for (const char* step : LOAD_STEPS) EXPECT_NE(loaded.find(step), std::string::npos) << step;
     EXPECT_EQ(loaded.find("qelWorld::LoadMap -"), std::string::npos) << loaded;
-    EXPECT_TRUE(TypeUntilLogged(game, dir, "bugit t", "qelGameLocal::PrintInfo: No local player actor found!"))
-        << dir.Read("stdout.txt");
+    EXPECT_TRUE(TypeUntilLogged(game, dir, "bugit t", "t.txt\n")) << dir.Read("stdout.txt");
+    EXPECT_NE(dir.Read("t.txt").find("mapfile: levels/demo.map\n"), std::string::npos) << dir.Read("t.txt");
 
     EXPECT_TRUE(TypeUntilLogged(game, dir, "map levels/none.map", "qelWorld::LoadMap - levels/none.map not found"))
         << dir.Read("stdout.txt");

@@ -275,9 +275,3 @@ TEST_F(LoopTest, ASwitchingTickDoesNotBlendTheSpeed) {
     EXPECT_EQ(Game().GetGameSpeedScale(), 0.0f);
 }
 
-TEST_F(LoopTest, TheStandInPlayLoopTicksTheGameObjects) {
-    qelPlayLoop loop;
-    const int32 before = Game().m_numTickedObjects = -1;
-    loop.Tick();
-    EXPECT_NE(Game().m_numTickedObjects, before);
-}

@@ -160,7 +160,8 @@ TEST_F(StartGameTest, EachModeIndexMakesItsClassWithItsTitleAndFlags) {
         EXPECT_EQ(mode->IsTeamGame(), c.team) << c.className;
         EXPECT_FALSE(mode->IsGameOver());
         EXPECT_EQ(mode->RespawnPlayer(0, 0), -1);
-        EXPECT_EQ(mode->FindPlayerStart(0), nullptr);
+        // Single player places its puppet (on a level with a start: the level tests).
+        if (c.network) EXPECT_EQ(mode->FindPlayerStart(0), nullptr) << c.className;
     }
     EXPECT_EQ(qelRuntimeClass::Find("qelGameMode")->m_pfnCreate(), nullptr) << "the base is abstract";
     EXPECT_STREQ(qelRuntimeClass::Find("qelGameModeDM")->m_pParent->m_pName, "qelGameModeNetwork");

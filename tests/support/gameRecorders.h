@@ -26,6 +26,10 @@ public:
     ~CinemaRecorder() override { g_pCinemaPlayer = m_pSaved; }
     void StartCinema(const char* fileName) override { m_log.push_back(std::string("StartCinema ") + fileName); }
     void StopCinema() override { m_log.push_back("StopCinema"); }
+    bool IsPlaying() const override { return playing; }
+    bool TrySkip(const qelInputEvent&) override { return playing; }
+
+    bool playing = false;
 
 private:
     Log& m_log;
@@ -59,6 +63,14 @@ public:
     }
     void ResetNodesForNewGame() override { m_log.push_back("net:ResetNodesForNewGame"); }
     void SendInput() override { m_log.push_back("net:SendInput"); }
+    bool Init() override {
+        m_log.push_back("net:Init");
+        return connecting;
+    }
+    void NetObjClearPool() override { m_log.push_back("net:NetObjClearPool"); }
+
+    // Init answers that a connection named on the command line was started.
+    bool connecting = false;
 
     netRole_t role = NETROLE_LOCAL;
     std::vector<qelNetCommand> commands;

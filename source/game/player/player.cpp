@@ -1,11 +1,19 @@
 #include "game/player/player.h"
 
+#include "game/player/puppet.h"
+
 void qelPlayer::Reset() {
     m_cmd = qelPlayerInput();
     m_prevCmd = qelPlayerInput();
     m_state = PLAYER_FREE;
     m_bAltAmmo = 0;
     m_puppet.Release();
+}
+
+void qelPlayer::AttachPuppet(qelActor* puppet, int32 playerID) {
+    m_puppet.Assign(puppet);
+    m_id = playerID;
+    if (puppet && puppet->IsKindOf(qelPuppet::s_runtimeClass)) static_cast<qelPuppet*>(puppet)->m_pPlayer = this;
 }
 
 namespace {

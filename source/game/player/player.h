@@ -11,6 +11,7 @@
 #include "game/player/playerInput.h"
 #include "math/vector.h"
 
+class qelActor;
 class qelRenderView;
 struct ammoInfo_t;
 
@@ -37,6 +38,8 @@ public:
     void InitForActor() {}
     // Lets go of the weapon actors the record holds (none yet).
     void ReleaseWeaponActors() {}
+    // The record takes the puppet, and the puppet knows its record and id.
+    void AttachPuppet(qelActor* puppet, int32 playerID);
 
     // The per-command step. Until the player's weapons and viewport exist it
     // only counts the steps taken.

@@ -1,10 +1,13 @@
 #pragma once
-// The player's pawn class. Only its class record and its place among the
-// actors exist so far: the factory makes one for type 20000, and the object
-// walk and saves tell puppets apart by it. Movement, input and weapons come
-// with the player.
+// The player's pawn class. Its class record, its place among the actors,
+// the player record it belongs to and the view it gives exist so far: the
+// factory makes one for type 20000, and the object walk and saves tell
+// puppets apart by it. Movement, input and weapons come with the player.
 
 #include "game/actor.h"
+
+class qelPlayer;
+class qelRenderView;
 
 enum playerFlags_t : uint32 {
     PF_NOCLIP = 0x1,
@@ -22,5 +25,10 @@ enum playerFlags_t : uint32 {
 class qelPuppet : public qelActor {
     QEL_DECLARE_CLASS(qelPuppet)
 public:
+    // Puts the eye into the view: until the puppet moves and has an eye
+    // height, its origin and angles.
+    virtual void SetupView(qelRenderView& view);
+
     uint32 PlayerFlags = 0;  // playerFlags_t
+    qelPlayer* m_pPlayer = nullptr;
 };

@@ -1,0 +1,3 @@
+#include "social/achievements.h"
+
+qelAchievementList g_achievements;

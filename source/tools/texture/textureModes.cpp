@@ -1,0 +1,129 @@
+#include "textureModes.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "math/random.h"
+
+namespace {
+
+struct rgb_t {
+    float r, g, b;
+};
+
+// A whole number in the range from the word, or false.
+bool ReadInt(const std::string& word, int low, int high, int& value) {
+    char* end = nullptr;
+    const long read = std::strtol(word.c_str(), &end, 10);
+    if (word.empty() || *end != '\0' || read < low || read > high) return false;
+    value = static_cast<int>(read);
+    return true;
+}
+
+// Three colour bytes from the words at `first`.
+bool ReadColor(const std::vector<std::string>& words, size_t first, rgb_t& color, std::string& error) {
+    int channel[3] = {};
+    for (size_t i = 0; i < 3; i++) {
+        if (!ReadInt(words[first + i], 0, 255, channel[i])) {
+            error = "colour byte out of 0..255: " + words[first + i];
+            return false;
+        }
+    }
+    color = {float(channel[0]), float(channel[1]), float(channel[2])};
+    return true;
+}
+
+uint8 ToByte(float value) {
+    const long rounded = std::lround(value);
+    return static_cast<uint8>(rounded < 0 ? 0 : (rounded > 255 ? 255 : rounded));
+}
+
+// The PNG writer writes the image's last row first: picture row 0 (the top)
+// is the image's last row.
+uint8* PictureTexel(qelImage& image, int x, int row) { return image.Pixel(x, image.m_height - 1 - row); }
+
+// The stored image is padded to powers of two: the padding, right of and
+// below the picture, repeats the picture's last column and row, so sampling
+// at its edge stays clean.
+void PadEdges(qelImage& image, int width, int height) {
+    for (int32 row = 0; row < image.m_height; row++) {
+        for (int32 x = 0; x < image.m_width; x++) {
+            if (x < width && row < height) continue;
+            const uint8* source = PictureTexel(image, x < width ? x : width - 1, row < height ? row : height - 1);
+            uint8* pixel = PictureTexel(image, x, row);
+            for (int32 c = 0; c < 4; c++) pixel[c] = source[c];
+        }
+    }
+}
+
+void SetPixel(qelImage& image, int x, int row, float r, float g, float b) {
+    uint8* pixel = PictureTexel(image, x, row);
+    pixel[0] = ToByte(r);
+    pixel[1] = ToByte(g);
+    pixel[2] = ToByte(b);
+    pixel[3] = 255;
+}
+
+// flat <r> <g> <b>: one colour.
+bool PaintFlat(qelImage& image, int width, int height, const std::vector<std::string>& words, std::string& error) {
+    rgb_t color;
+    if (!ReadColor(words, 0, color, error)) return false;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) SetPixel(image, x, y, color.r, color.g, color.b);
+    }
+    return true;
+}
+
+// backdrop <top r g b> <bottom r g b> <seed>: a full-screen background. A
+// vertical blend from the top colour to the bottom one, brightened by a
+// broad soft glow round the centre and darkened toward the corners, with a
+// faint grain of at most two levels from the engine's twister (seeded) so
+// that the blend shows no bands.
+bool PaintBackdrop(qelImage& image, int width, int height, const std::vector<std::string>& words,
+                   std::string& error) {
+    rgb_t top;
+    rgb_t bottom;
+    int seed = 0;
+    if (!ReadColor(words, 0, top, error) || !ReadColor(words, 3, bottom, error)) return false;
+    if (!ReadInt(words[6], 0, 0x7fffffff, seed)) {
+        error = "seed is no whole number: " + words[6];
+        return false;
+    }
+    qelMath::SeedTwister(static_cast<uint32>(seed));
+    const float cx = 0.5f * float(width);
+    const float cy = 0.5f * float(height);
+    const float reach = std::sqrt(cx * cx + cy * cy);
+    for (int y = 0; y < height; y++) {
+        const float t = height > 1 ? float(y) / float(height - 1) : 0.0f;
+        for (int x = 0; x < width; x++) {
+            const float dx = float(x) - cx;
+            const float dy = float(y) - cy;
+            const float d = std::sqrt(dx * dx + dy * dy) / reach;
+            const float light = 1.0f + 0.35f * std::exp(-4.0f * d * d) - 0.3f * d * d;
+            const float grain = (qelMath::RandTwisterFloat() - 0.5f) * 2.0f;
+            SetPixel(image, x, y, (top.r + (bottom.r - top.r) * t) * light + grain,
+                     (top.g + (bottom.g - top.g) * t) * light + grain,
+                     (top.b + (bottom.b - top.b) * t) * light + grain);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+const std::vector<textureMode_t>& TextureModes() {
+    static const std::vector<textureMode_t> modes = {
+        {"flat", 3, "flat <r> <g> <b>", PaintFlat},
+        {"backdrop", 7, "backdrop <top r g b> <bottom r g b> <seed>", PaintBackdrop},
+    };
+    return modes;
+}
+
+const textureMode_t* FindTextureMode(const std::string& name) {
+    for (const textureMode_t& mode : TextureModes()) {
+        if (name == mode.name) return &mode;
+    }
+    return nullptr;
+}
+
+void PadTextureEdges(qelImage& image, int width, int height) { PadEdges(image, width, height); }

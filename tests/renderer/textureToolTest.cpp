@@ -1,0 +1,99 @@
+// The texture generator run as the build runs it: each mode's picture read
+// back by the engine's own PNG reader (top row first, padding repeating the
+// edges), the same file from the same recipe, and refused recipes that
+// leave nothing behind.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "renderer/image.h"
+#include "support/recordingSystem.h"
+#include "support/tempDir.h"
+
+namespace {
+
+// The tool's exit status; its error output goes to stderr.txt.
+int RunTool(const TempDir& dir, const std::string& arguments) {
+    const std::string command =
+        std::string(QEL_TEXTURE_TOOL) + " " + arguments + " 2>" + dir.File("stderr.txt");
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void Decode(const TempDir& dir, const std::string& name, qelImage& image) {
+    const std::string bytes = dir.Read(name);
+    image.Decode(name.c_str(), reinterpret_cast<const uint8*>(bytes.data()), bytes.size());
+}
+
+TEST(TextureTool, FlatFillsThePictureAndItsPaddingWithOneColour) {
+    RecordingSystem system;
+    TempDir dir;
+    ASSERT_EQ(RunTool(dir, dir.File("flat.png") + " 3 2 flat 10 20 30"), 0) << dir.Read("stderr.txt");
+    qelImage image;
+    Decode(dir, "flat.png", image);
+    ASSERT_EQ(image.m_width, 4);
+    ASSERT_EQ(image.m_height, 2);
+    for (int y = 0; y < 2; y++) {
+        for (int x = 0; x < 4; x++) {
+            const uint8* p = image.Pixel(x, y);
+            EXPECT_EQ(p[0] + (p[1] << 8) + (p[2] << 16) + (p[3] << 24), 10 + (20 << 8) + (30 << 16) + (255 << 24))
+                << x << "," << y;
+        }
+    }
+}
+
+TEST(TextureTool, ABackdropBlendsFromItsTopColourDownAndRepeatsItsEdgesIntoThePadding) {
+    RecordingSystem system;
+    TempDir dir;
+    ASSERT_EQ(RunTool(dir, dir.File("a.png") + " 6 3 backdrop 200 0 0 0 0 200 7"), 0) << dir.Read("stderr.txt");
+    qelImage image;
+    Decode(dir, "a.png", image);
+    ASSERT_EQ(image.m_width, 8);
+    ASSERT_EQ(image.m_height, 4);
+    // The reader keeps row 0 the top: red there, blue at the picture's last row.
+    EXPECT_GT(image.Pixel(0, 0)[0], 100);
+    EXPECT_LT(image.Pixel(0, 0)[2], 10);
+    EXPECT_LT(image.Pixel(0, 2)[0], 10);
+    EXPECT_GT(image.Pixel(0, 2)[2], 100);
+    for (int x = 6; x < 8; x++) {
+        for (int y = 0; y < 3; y++) EXPECT_EQ(std::memcmp(image.Pixel(x, y), image.Pixel(5, y), 4), 0) << x << "," << y;
+    }
+    for (int x = 0; x < 8; x++) EXPECT_EQ(std::memcmp(image.Pixel(x, 3), image.Pixel(x < 6 ? x : 5, 2), 4), 0) << x;
+
+    ASSERT_EQ(RunTool(dir, dir.File("b.png") + " 6 3 backdrop 200 0 0 0 0 200 7"), 0);
+    EXPECT_EQ(dir.Read("a.png"), dir.Read("b.png")) << "the same recipe, the same file";
+}
+
+struct RefusedCase {
+    const char* name;
+    const char* arguments;
+    int status;
+    const char* message;
+};
+
+TEST(TextureTool, RefusedRecipesSayWhyAndWriteNothing) {
+    const RefusedCase cases[] = {
+        {"unknown mode", "4 4 marble", 2, "no mode \"marble\""},
+        {"modes listed", "4 4 marble", 2, "backdrop <top r g b> <bottom r g b> <seed>"},
+        {"word count", "4 4 flat 1 2", 1, "flat takes 3 words"},
+        {"colour byte", "4 4 flat 1 2 256", 1, "colour byte out of 0..255: 256"},
+        {"zero side", "0 4 flat 1 2 3", 1, "sides must be 1..4096"},
+        {"huge side", "4 4097 flat 1 2 3", 1, "sides must be 1..4096"},
+        {"seed", "4 4 backdrop 1 2 3 4 5 6 x", 1, "seed is no whole number: x"},
+    };
+    for (const RefusedCase& c : cases) {
+        TempDir dir;
+        EXPECT_EQ(RunTool(dir, dir.File("out.png") + " " + c.arguments), c.status) << c.name;
+        EXPECT_NE(dir.Read("stderr.txt").find(c.message), std::string::npos) << c.name << ": " << dir.Read("stderr.txt");
+        EXPECT_FALSE(std::filesystem::exists(dir.File("out.png"))) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("out.png.part"))) << c.name;
+    }
+}
+
+}  // namespace
