@@ -25,8 +25,10 @@ public:
     void PrintInfo(FILE*) override {}
     bool ProcessInput(const qelInputEvent&) override { return false; }
     int32 CountActiveLocalPlayers() const override { return m_localPlayers; }
+    bool IsGameOver() override { return m_gameOver || LoopFreeGame::IsGameOver(); }
 
     int32 m_localPlayers = 0;
+    bool m_gameOver = false;
 };
 
 template <class GameT = StandInGame>
