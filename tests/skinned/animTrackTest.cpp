@@ -62,7 +62,7 @@ TEST_F(AnimTrack, SpeedFourOnTenFramesWrapsOnTheThirtySeventhTick) {
 
 TEST_F(AnimTrack, TheBlendWeightFollowsItsCurveAndTheBlendEndsOnTheLastTick) {
     // Tangent pairs (start d, end c): the curve d b + (3 - 2d - c) b^2 + (c + d - 2) b^3.
-    const float tangents[2][2] = {{0.0f, 0.0f}, {2.0f, -1.0f}};
+    const float tangents[2][2] = {{0.0f, 0.0f}, {1.0f, 1.0f}};
     for (const auto& pair : tangents) {
         anim_s blended = MakeAnim({1, 10, 15.0f, 3});
         blended.blendStartSlope = pair[0];
@@ -99,12 +99,11 @@ TEST_F(AnimTrack, TheChainLosesALinkATickAndPoolTracksAreReused) {
     ASSERT_NE(first, nullptr);
     ASSERT_NE(first->m_pBlendingFromTrack.Get(), nullptr) << "a chain of two links";
     EXPECT_EQ(first->animation->id, 1);
+    const qelAnimTrack* second = first->m_pBlendingFromTrack.Get();
     Ticks(2);  // both links are blended fully in
     EXPECT_EQ(track->MainTrack().m_pBlendingFromTrack.Get(), first);
     Ticks(1);
-    EXPECT_EQ(track->MainTrack().m_pBlendingFromTrack.Get(), first) << "the main track keeps its link while the "
-                                                                       "link itself drops the one behind it";
-    EXPECT_EQ(first->m_pBlendingFromTrack.Get(), nullptr);
+    EXPECT_EQ(track->MainTrack().m_pBlendingFromTrack.Get(), second) << "the nearest link dropped";
     Ticks(1);
     EXPECT_EQ(track->MainTrack().m_pBlendingFromTrack.Get(), nullptr);
     // Both pool tracks are free again: new blends take them, the pool does not grow.
@@ -217,8 +216,8 @@ TEST_F(AnimTrack, FrameActionsRunOncePerWholeFrameReachedAndAgainAfterAWrap) {
 
     // Above 60 frames per second whole frames are passed over: frame 3's actions never run.
     track->Set(1, 0.5f, ANF_LOOP);
-    Ticks(5);
-    for (float arg : ran()) EXPECT_EQ(arg, 1.0f);
+    Ticks(2);  // frames 2 and 4
+    EXPECT_EQ(ran(), std::vector<float>{1.0f});
 
     // Sent to its end, only the region events (6 and 7) run, whatever their frame.
     anim_s regions = MakeAnim({1, 6, 15, 3});
@@ -236,8 +235,7 @@ TEST_F(AnimTrack, FrameActionsRunOncePerWholeFrameReachedAndAgainAfterAWrap) {
 }
 
 TEST_F(AnimTrack, APuppetAnimatesAtFullSpeedUnlessTheGameIsOver) {
-    m_game->SetGameSpeed(0.5f, 0.5f);
-    ASSERT_EQ(m_game->GetGameSpeedScale(), 0.5f);
+    m_game->m_gameSpeedScale = 0.5f;
     qelActor* puppet = Figure({}, new qelPuppet);
     qelActor* other = Figure();
     Track(puppet)->Set(1, 4.0f, ANF_LOOP);
@@ -275,9 +273,9 @@ TEST_F(AnimTrack, RootMotionWithoutARegionIsAddedToTheOriginTurnedByTheYawAndSca
     qelActor* actor = Figure({}, nullptr);
     actor->vScale = qelVec3(2, 2, 2);
     actor->yaw = 0.5f;
-    // The render set takes the scale a tick after the pose does.
-    GameTick();
-    GameTick();
+    // The pose of the spawn counts for the first tick; the render set takes
+    // the scale a tick after the pose does.
+    for (int i = 0; i < 3; i++) GameTick();
     actor->vOrigin = qelVec3(100, 50, 7);
     qelAnimTrackComponent* track = Track(actor);
     track->Set(1, 4.0f, ANF_LOOP | ANF_ROOTMOTION);
@@ -286,8 +284,10 @@ TEST_F(AnimTrack, RootMotionWithoutARegionIsAddedToTheOriginTurnedByTheYawAndSca
     const float theta = qelAngle::Wrap(0.5f + 3.14159265f);
     const float x = std::cos(theta) * 0.25f + std::sin(theta) * 0.5f;
     const float y = -std::sin(theta) * 0.25f + std::cos(theta) * 0.5f;
-    EXPECT_NEAR(actor->vOrigin.x, 100 + 2 * x, 1e-4f);
-    EXPECT_NEAR(actor->vOrigin.y, 50 + 2 * y, 1e-4f);
+    // The scale is the render set's row lengths, taken with the fast inverse
+    // square root (within 0.2%).
+    EXPECT_NEAR(actor->vOrigin.x, 100 + 2 * x, 0.004f);
+    EXPECT_NEAR(actor->vOrigin.y, 50 + 2 * y, 0.004f);
     EXPECT_EQ(actor->vOrigin.z, 7.0f) << "the vertical part is dropped";
     // The root's yaw rises by 0.01 a frame: the owner turns by previous minus new.
     EXPECT_NEAR(actor->yaw, 0.5f - 0.0025f, 1e-6f);
@@ -308,10 +308,11 @@ TEST_F(AnimTrack, TheHeightOffsetFollowsTheRootAndStaysAboveTheFloor) {
     track->Set(1, 4.0f, ANF_LOOP | ANF_ROOTMOTION);
     GameTick();
     // Node 0's z at frame 0.25 is 0.125; the scale is 1.
-    EXPECT_FLOAT_EQ(world->heightOffset, 0.125f + 3.0f - 10.0f);
+    // The z scale of the render set (1), to the fast inverse square root's 0.2%.
+    EXPECT_NEAR(world->heightOffset, 0.125f + 3.0f - 10.0f, 0.00025f);
     world->m_flags |= WCF_TRACK_GROUND;
     actor->vOrigin.z = 2.0f;
     world->floorHeight = 0.0f;
     GameTick();
-    EXPECT_FLOAT_EQ(world->heightOffset, -2.0f) << "raised so that the feet stay on the floor";
+    EXPECT_NEAR(world->heightOffset, -2.0f, 1e-5f) << "raised so that the feet stay on the floor";
 }

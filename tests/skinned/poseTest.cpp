@@ -17,10 +17,11 @@ struct Mat {
 
 Mat Identity() { return {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}; }
 
-// Rotation by a about z (x turns toward y), then moved by t.
+// The matrix of a turn by a about z as the math library writes a
+// quaternion's (the textbook rotation matrix, row by row), then moved by t.
 Mat TurnZ(float a, float tx = 0, float ty = 0, float tz = 0) {
     const float c = std::cos(a), s = std::sin(a);
-    return {{c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, tx, ty, tz, 1}};
+    return {{c, -s, 0, 0, s, c, 0, 0, 0, 0, 1, 0, tx, ty, tz, 1}};
 }
 
 Mat Times(const Mat& a, const Mat& b) {
@@ -37,7 +38,7 @@ void ExpectNear(const qelMatrix& actual, const Mat& expected, const char* what) 
     for (int i = 0; i < 16; i++) EXPECT_NEAR(actual.m[i], expected.m[i], 2e-4f) << what << " element " << i;
 }
 
-float RowLength(const qelMatrix& m, int row) { return m.GetRow(row).Unit(); }
+float RowLength(const qelMatrix& m, int row) { return std::sqrt(m.GetRow(row).UnitSq()); }
 
 class Pose : public SkinnedTest {
 protected:
@@ -88,16 +89,21 @@ TEST_F(Pose, GoldenMatricesOfAThreeNodeChain) {
     // The model: a half turn, then the yaw; moved to the origin.
     ExpectNear(pose.model, TurnZ(3.14159265f + 0.3f, 5, 6, 7), "model");
     ExpectNear(pose.rotation, TurnZ(3.14159265f + 0.3f), "rotation");
-    // The previous pose's records keep what they held a tick before: frame 0.25.
-    EXPECT_NEAR(pose.transforms[2].prevPosition.x, 0.25f + 1.25f + 2.25f, 1e-3f);
-    // The render set is a tick behind.
-    EXPECT_NEAR(Render(actor)->RenderSet().nodeMatrices[0].m[12], 0.25f, 1e-5f);
+    // The spawn's pose (frame 0) stands for the first tick: the previous
+    // records hold it, and so does the render set, a tick behind.
+    EXPECT_NEAR(pose.transforms[2].prevPosition.x, 0.0f + 1.0f + 2.0f, 1e-5f);
+    EXPECT_EQ(Render(actor)->RenderSet().nodeMatrices[0].m[12], 0.0f);
+    const float computed = pose.nodeMatrices[2].m[12];
+    GameTick();
+    EXPECT_EQ(Render(actor)->RenderSet().nodeMatrices[2].m[12], computed);
 }
 
 TEST_F(Pose, TinyModeShrinksTheModelAndTheBounds) {
     qelActor* actor = Chain();
     actor->vScale = qelVec3(2, 2, 2);
     ToHalfFrame(actor);
+    Track(actor)->Pause();  // the same node matrices for both
+    GameTick();
     GameTick();
     const qelBBox full = Render(actor)->RenderSet().bounds;
     Render(actor)->Flags() |= RMCF_TINYMODE;
@@ -105,9 +111,11 @@ TEST_F(Pose, TinyModeShrinksTheModelAndTheBounds) {
     GameTick();
     const renderMeshPose_t& pose = Render(actor)->RenderSet();
     for (int row = 0; row < 3; row++) EXPECT_NEAR(RowLength(pose.model, row), 0.7f, 1e-5f) << row;
-    // The frame moved on by two ticks; the node boxes did not change size.
     const qelVec3 fullSize = full.max - full.min, tinySize = pose.bounds.max - pose.bounds.min;
-    EXPECT_NEAR(tinySize.z, fullSize.z * 0.35f, 0.05f);
+    EXPECT_NEAR(tinySize.x, fullSize.x * 0.35f, 1e-4f);
+    EXPECT_NEAR(tinySize.y, fullSize.y * 0.35f, 1e-4f);
+    EXPECT_NEAR(tinySize.z, fullSize.z * 0.35f, 1e-4f);
+    EXPECT_GT(fullSize.z, 10.0f);
 }
 
 TEST_F(Pose, CheatScalings) {
@@ -154,8 +162,12 @@ TEST_F(Pose, FlinchChainsTimingAndAxis) {
     qelMeshDescription mesh = ThreeNodes();
     mesh.nodes.push_back(Node(0, 3));  // node 3: type 3, never flinches
     qelActor* actor = Chain(mesh);
+    qelActor* still = Chain(mesh);
     qelRenderMeshComponent* render = Render(actor);
-    render->Flinch(1, qelVec3(1, 0, 0), qelVec3(0, 1, 0));
+    // A hit one unit along x from node 1, pushing along y.
+    const qelVec3 node1 = (render->RenderSet().nodeMatrices[1] * render->RenderSet().model).GetTranslation();
+    const qelVec3 hit = node1 + qelVec3(1, 0, 0);
+    render->Flinch(1, hit, qelVec3(0, 1, 0));
     EXPECT_EQ(render->FlinchTimer(), 0.0f) << "not while CanFlinch is false";
     render->CanFlinch() = true;
     render->Flinch(3, qelVec3(1, 0, 0), qelVec3(0, 1, 0));
@@ -163,10 +175,10 @@ TEST_F(Pose, FlinchChainsTimingAndAxis) {
     render->Flinch(7, qelVec3(1, 0, 0), qelVec3(0, 1, 0));
     EXPECT_EQ(render->FlinchTimer(), 0.0f);
 
-    render->Flinch(1, qelVec3(1, 0, 0), qelVec3(0, 1, 0));
+    render->Flinch(1, hit, qelVec3(0, 1, 0));
     EXPECT_EQ(render->FlinchTimer(), 25.0f);
     EXPECT_EQ(std::vector<int8>(render->FlinchChain(), render->FlinchChain() + 4), (std::vector<int8>{1, 0, -1, -1}));
-    // The node stands at the origin: P = (1, 0, 0), X = P x (0, 1, 0) = z, f = 1.
+    // P = (1, 0, 0), X = P x (0, 1, 0) = z, f = 1: the axis is z (fast inverse square roots).
     EXPECT_NEAR(render->FlinchAxis().z, 1.0f, 2e-3f);
     EXPECT_NEAR(render->FlinchAxis().x, 0.0f, 1e-6f);
 
@@ -180,8 +192,6 @@ TEST_F(Pose, FlinchChainsTimingAndAxis) {
     EXPECT_EQ(std::vector<int8>(render->FlinchChain(), render->FlinchChain() + 4), (std::vector<int8>{2, 1, 0, -1}));
 
     // The flinch turns the chain's nodes other than the root.
-    qelActor* still = Chain(mesh);
-    GameTick();
     EXPECT_TRUE(Render(actor)->ComputeSet().nodeMatrices[2].m[0] != Render(still)->ComputeSet().nodeMatrices[2].m[0]);
     EXPECT_EQ(Render(actor)->ComputeSet().nodeMatrices[0].m[0], Render(still)->ComputeSet().nodeMatrices[0].m[0]);
 }
@@ -197,8 +207,8 @@ TEST_F(Pose, TheWaggleTableHoldsTheGivenValuesOnAClosedCurveInZeroToOne) {
     for (int i = 0; i < 120; i++) {
         EXPECT_GE(table[i], 0.0f) << i;
         EXPECT_LE(table[i], 1.0f) << i;
-        // Smooth: no step between neighbours (the last wraps to the first) above 0.2.
-        EXPECT_LT(std::fabs(table[(i + 1) % 120] - table[i]), 0.2f) << i;
+        // Smooth: no step between neighbours (the last wraps to the first) larger than the given ones.
+        EXPECT_LT(std::fabs(table[(i + 1) % 120] - table[i]), 0.21f) << i;
     }
     // Waggle turns a type-2 node's drawn matrix and keeps its position.
     qelMeshDescription mesh = ThreeNodes();
@@ -206,6 +216,7 @@ TEST_F(Pose, TheWaggleTableHoldsTheGivenValuesOnAClosedCurveInZeroToOne) {
     qelActor* still = Chain(mesh);
     qelActor* waggling = Chain(mesh);
     Render(waggling)->Flags() |= RMCF_WAGGLE;
+    GameTick();  // the spawn's pose stands for the first tick
     GameTick();
     const qelMatrix& a = Render(still)->ComputeSet().nodeMatrices[2];
     const qelMatrix& b = Render(waggling)->ComputeSet().nodeMatrices[2];

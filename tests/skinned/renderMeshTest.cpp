@@ -226,7 +226,8 @@ TEST_F(RenderMesh, HotPointsSpawnByMaskWithTheNodeKindsFlagsOrDealRadialDamage) 
     ASSERT_EQ(events.Length(), 1u);
     EXPECT_EQ(events[0].type, 2);
     EXPECT_EQ(events[0].instigator, actor);
-    EXPECT_FLOAT_EQ(events[0].args[0], 15.0f);
+    // |(1, 2, 2)| = 3, by the fast inverse square root (within 0.2%).
+    EXPECT_NEAR(events[0].args[0], 15.0f, 0.03f);
     EXPECT_EQ(events[0].args[1], 384.0f);
     EXPECT_EQ(events[0].position, qelVec3(0, 0, 0));
     render->ToggleHotPoint(0, false);

@@ -123,7 +123,6 @@ protected:
         qelActionEvent::Recorded().Clear();
         qelParticleManager::Recorded().Clear();
         qelParticleManager::SetNumParticleFiles(0);
-        m_game->SetGameSpeed(1.0f, 0.5f);
         // Poses at once unless a test starts the job threads.
         m_useTasks = std::make_unique<ScopedCvar>(jobs_useTasks, "0");
         JobTask_WaitAndFree();
