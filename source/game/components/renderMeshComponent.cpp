@@ -134,6 +134,10 @@ void qelRenderMeshComponent::Spawn() {
     UpdateSkeleton();
     UpdateTransform();
     SavePreviousPose();
+    // The first pose belongs to no tick: the first tick poses again, on the
+    // main thread as on a worker, or the two would pose a tick apart.
+    m_lastTransformTick = -1;
+    m_lastSkeletonTick = -1;
 }
 
 void qelRenderMeshComponent::SpawnFromDefinition(const qelDict* dict) {
