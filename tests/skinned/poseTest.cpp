@@ -64,38 +64,43 @@ protected:
 
 }  // namespace
 
+// At frame f node n stands at (n + f, 2f, 3n + f / 2) from its parent,
+// turned by 0.05 f about z (keys one frame apart, interpolated).
+std::vector<Mat> Golden(float f) {
+    std::vector<Mat> world;
+    Mat parent = Identity();
+    for (int n = 0; n < 3; n++) {
+        world.push_back(Times(TurnZ(0.05f * f, n + f, 2 * f, 3.0f * n + 0.5f * f), parent));
+        parent = world.back();
+    }
+    return world;
+}
+
 TEST_F(Pose, GoldenMatricesOfAThreeNodeChain) {
     qelActor* actor = Chain();
     actor->yaw = 0.3f;
     actor->vOrigin = qelVec3(5, 6, 7);
     ToHalfFrame(actor);
     const renderMeshPose_t& pose = Render(actor)->ComputeSet();
-    // At frame 0.5 node n stands at (n + 0.5, 1, 3n + 0.25) from its parent,
-    // turned by 0.025 about z (half way between its two keys).
-    Mat world[3];
-    Mat parent = Identity();
-    for (int n = 0; n < 3; n++) {
-        world[n] = Times(TurnZ(0.025f, n + 0.5f, 1.0f, 3.0f * n + 0.25f), parent);
-        parent = world[n];
-        ExpectNear(pose.nodeMatrices[uint32(n)], world[n], "node");
-        const qelVec3 position = pose.transforms[uint32(n)].position;
+    const std::vector<Mat> world = Golden(0.5f);
+    for (uint32 n = 0; n < 3; n++) {
+        ExpectNear(pose.nodeMatrices[n], world[n], "node");
+        const qelVec3 position = pose.transforms[n].position;
         EXPECT_NEAR(position.x, world[n].m[12], 1e-4f);
+        EXPECT_NEAR(position.y, world[n].m[13], 1e-4f);
         EXPECT_NEAR(position.z, world[n].m[14], 1e-4f);
-        // Model-space rotation: (n + 1) turns of 0.025 about z.
-        const qelQuat rotation = pose.transforms[uint32(n)].rotation;
-        EXPECT_NEAR(rotation.z, std::sin(0.0125f * (n + 1)), 1e-5f);
-        EXPECT_NEAR(rotation.w, std::cos(0.0125f * (n + 1)), 1e-5f);
+        // Model-space rotation: n + 1 turns of 0.025 about z.
+        const qelQuat rotation = pose.transforms[n].rotation;
+        EXPECT_NEAR(rotation.z, std::sin(0.0125f * float(n + 1)), 1e-5f);
+        EXPECT_NEAR(rotation.w, std::cos(0.0125f * float(n + 1)), 1e-5f);
     }
     // The model: a half turn, then the yaw; moved to the origin.
     ExpectNear(pose.model, TurnZ(3.14159265f + 0.3f, 5, 6, 7), "model");
     ExpectNear(pose.rotation, TurnZ(3.14159265f + 0.3f), "rotation");
-    // The spawn's pose (frame 0) stands for the first tick: the previous
-    // records hold it, and so does the render set, a tick behind.
-    EXPECT_NEAR(pose.transforms[2].prevPosition.x, 0.0f + 1.0f + 2.0f, 1e-5f);
-    EXPECT_EQ(Render(actor)->RenderSet().nodeMatrices[0].m[12], 0.0f);
-    const float computed = pose.nodeMatrices[2].m[12];
-    GameTick();
-    EXPECT_EQ(Render(actor)->RenderSet().nodeMatrices[2].m[12], computed);
+    // The tick before posed frame 0.25: the previous records and the render set hold it.
+    const std::vector<Mat> before = Golden(0.25f);
+    EXPECT_NEAR(pose.transforms[2].prevPosition.x, before[2].m[12], 1e-4f);
+    for (uint32 n = 0; n < 3; n++) ExpectNear(Render(actor)->RenderSet().nodeMatrices[n], before[n], "render set");
 }
 
 TEST_F(Pose, TinyModeShrinksTheModelAndTheBounds) {

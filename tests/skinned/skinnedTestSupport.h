@@ -116,10 +116,13 @@ inline animAction_s Action(uint16 frame, uint16 type, float arg0 = 0.0f) {
     return action;
 }
 
-class SkinnedTest : public leveltest::LevelTest {
+// Over the level fixture of written files, or (Base = PackedDemoLevelTest)
+// over the demo level as the build packed it.
+template <class Base>
+class SkinnedTestOver : public Base {
 protected:
     void SetUp() override {
-        LevelTest::SetUp();
+        Base::SetUp();
         qelActionEvent::Recorded().Clear();
         qelParticleManager::Recorded().Clear();
         qelParticleManager::SetNumParticleFiles(0);
@@ -130,13 +133,13 @@ protected:
     void TearDown() override {
         StopJobs();
         m_useTasks.reset();
-        LevelTest::TearDown();
+        Base::TearDown();
         qelAnimManager::Shutdown();
     }
 
     std::string WriteMesh(const qelMeshDescription& mesh, const std::string& name) {
-        std::filesystem::create_directories((m_baseDir.Path() / name).parent_path());
-        EXPECT_TRUE(WriteMeshFile(mesh, m_baseDir.File(name).c_str()));
+        std::filesystem::create_directories((this->m_baseDir.Path() / name).parent_path());
+        EXPECT_TRUE(WriteMeshFile(mesh, this->m_baseDir.File(name).c_str()));
         return name;
     }
     std::string WriteAnims(std::vector<anim_s> anims, const std::string& name) {
@@ -145,8 +148,8 @@ protected:
             block.ids.Push(anim.id);
             *block.anims.PushNew() = anim;
         }
-        std::filesystem::create_directories((m_baseDir.Path() / name).parent_path());
-        EXPECT_TRUE(qelAnimManager::WriteAnimFile(&block, m_baseDir.File(name).c_str()));
+        std::filesystem::create_directories((this->m_baseDir.Path() / name).parent_path());
+        EXPECT_TRUE(qelAnimManager::WriteAnimFile(&block, this->m_baseDir.File(name).c_str()));
         return name;
     }
 
@@ -177,7 +180,7 @@ protected:
     // One game tick as the game object runs it.
     void GameTick() {
         JobTask_WaitAndFree();
-        m_game->TickGameObjects();
+        this->m_game->TickGameObjects();
         JobTask_Submit();
     }
     void StartJobs(bool useTasks) {
@@ -202,5 +205,7 @@ protected:
     bool m_jobsStarted = false;
     std::unique_ptr<ScopedCvar> m_useTasks;
 };
+
+using SkinnedTest = SkinnedTestOver<leveltest::LevelTest>;
 
 }  // namespace skinnedtest
