@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/cmd.h"
 #include "skinned/skinnedTestSupport.h"
 
 using namespace skinnedtest;
@@ -67,4 +68,48 @@ TEST_F(PoseJobs, FiftyWalkingActorsGiveTheSameRenderSetsWithTasksOnAndOff) {
     EXPECT_EQ(differing, 0) << "first at tick " << (first / 50 + 1) << ", actor " << first % 50;
     // They walked: the last sets are not the first.
     EXPECT_NE(off.front(), off.back());
+}
+
+namespace {
+
+// A console command that changes every actor the way commands and scripts
+// do: place, turn, hide, restart animations, change node overrides.
+void TurnFigures_f() {
+    qActorIterator it;
+    int32 i = 0;
+    while (qelActor* actor = it.GetNext()) {
+        actor->yaw += 0.05f;
+        actor->vOrigin.x += 1.0f;
+        actor->Flags ^= (i++ % 5 == 0) ? AF_HIDDEN : 0;
+        auto* track = static_cast<qelAnimTrackComponent*>(actor->m_pAnimTrackComponent);
+        if (track && i % 3 == 0) track->Blend(i % 2, 0.0f, 4.0f, ANF_LOOP | ANF_ROOTMOTION);
+        auto* render = static_cast<qelRenderMeshComponent*>(actor->m_pRenderMeshComponent);
+        if (render) {
+            render->SetScale(i % 20, qelVec3(1.1f, 1.1f, 1.1f));
+            render->Flags() ^= RMCF_HEADTRACK | RMCF_WAGGLE;
+            render->HeadTrackPos() = actor->vOrigin + qelVec3(10, 20, 0);
+        }
+    }
+}
+qelCommand s_turnFigures("test_turnfigures", TurnFigures_f);
+
+}  // namespace
+
+// The session waits for the tasks before a frame's commands: under the
+// thread sanitizer no command races the workers.
+TEST_F(PoseJobs, ConsoleCommandsChangeActorsBetweenTicks) {
+    m_mesh = WriteMesh(TwentyNodes(), "models/walker.skinnedmesh");
+    m_anims = WriteAnims({MakeAnim({0, 10, 15, 20}), MakeAnim({1, 24, 24, 20})}, "anims/walker.anim");
+    StartJobs(true);
+    for (int32 i = 0; i < 30; i++) {
+        qelActor* actor = MakeActor(m_mesh, m_anims, true, qelVec3(40.0f * i, 0, 0));
+        Track(actor)->Set(1, 0.0f, ANF_LOOP | ANF_ROOTMOTION);
+    }
+    for (int32 tick = 0; tick < 60; tick++) {
+        GameTick();
+        // The command hides every fifth actor, and shows it again the next time.
+        EXPECT_EQ(JobTask_NumPending(), tick % 2 == 0 ? 30 : 24) << "a task for each visible owner";
+        JobTask_WaitAndFree();  // what the session's frame does first
+        Cmd_ExecuteString("test_turnfigures", 0);
+    }
 }
