@@ -159,7 +159,8 @@ protected:
                         const qelVec3& origin = qelVec3(0, 0, 0), qelActor* actor = nullptr) {
         if (!actor) actor = new qelActor;
         actor->vOrigin = origin;
-        if (world) actor->AddComponent("qelWorldComponent", false);
+        // By record: the test program links only the engine objects it names.
+        if (world) actor->AddComponent(&qelWorldComponent::s_runtimeClass);
         actor->AddComponent("qelAnimTrackComponent", false);
         auto* render = static_cast<qelRenderMeshComponent*>(actor->AddComponent("qelRenderMeshComponent", false));
         qelDict keys;
