@@ -267,3 +267,13 @@ TEST_F(Pose, ARemovedOwnersTaskDoesNothing) {
     EXPECT_EQ(Render(actor)->ComputeSet().model.GetTranslation(), qelVec3(0, 0, 0));
     EXPECT_EQ(Render(other)->ComputeSet().model.GetTranslation(), qelVec3(40, 0, 0));
 }
+
+TEST_F(Pose, AChildListThatLoopsBackIsCutAndEachNodeIsPosedOnce) {
+    // The file's child lists name node 0 again below node 2 and node 1 twice.
+    qelMeshDescription mesh = ThreeNodes();
+    mesh.children = {{1, 1}, {2}, {0}};
+    qelActor* actor = Chain(mesh);
+    ToHalfFrame(actor);
+    const std::vector<Mat> world = Golden(0.5f);
+    for (uint32 n = 0; n < 3; n++) ExpectNear(Render(actor)->ComputeSet().nodeMatrices[n], world[n], "node");
+}
