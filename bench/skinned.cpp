@@ -50,6 +50,8 @@ private:
     SkinnedBench() {
         if (!TestGLWindow::Open()) return;
         qf_basepath.Set(m_dir.Path().c_str());
+        // The shader programs are read as loose files.
+        developer.Set("1");
         for (const char* program : {"progs/default.shader", "progs/uniformBlocks.inc"}) {
             m_dir.Write(program, ReadGameDataFile(program));
         }
