@@ -1,17 +1,21 @@
 // Level loading: the demo level from the built game.qpf and a generated map
 // of 4,000 regions, each loaded into the world and unloaded again, against
-// reading the same files through the package file system alone. Real OpenGL
+// reading the same files through the package file system alone; crates
+// resting on the demo level ticked, against their region queries alone. Real OpenGL
 // in a hidden window (the placements' meshes and lightmap buffers): run under
 // xvfb-run when there is no display.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "core/cvar.h"
 #include "core/memHeap.h"
 #include "core/pakFile.h"
+#include "game/actor.h"
 #include "game/actorFactory.h"
+#include "game/components/worldComponent.h"
 #include "game/levelData/mapWriter.h"
 #include "game/world/worldLocal.h"
 #include "renderer/material.h"
@@ -130,5 +134,65 @@ void BM_Load4000Regions(benchmark::State& state) { LoadAndUnload(state, LARGE); 
 BENCHMARK(BM_Load4000Regions)->Unit(benchmark::kMicrosecond);
 void BM_Read4000Regions(benchmark::State& state) { ReadOnly(state, LARGE); }
 BENCHMARK(BM_Read4000Regions)->Unit(benchmark::kMicrosecond);
+
+// 1,000 crates resting on the demo level's start floor, spawned during play
+// (so each is in its region and filed in the actor tree), ticked through the
+// game's object walk, against the same region queries made directly.
+class Crates {
+public:
+    static constexpr int32 COUNT = 1000;
+
+    explicit Crates(benchmark::State& state) {
+        if (!LevelBench::Get().ready) {
+            state.SkipWithError(TestGLWindow::LastError().c_str());
+            return;
+        }
+        if (!g_pWorld->LoadMap(DEMO)) {
+            state.SkipWithError("the demo level did not load");
+            return;
+        }
+        for (int32 i = 0; i < COUNT; i++) {
+            const qelVec3 at(20.0f + 24.0f * static_cast<float>(i % 32), 20.0f + 24.0f * static_cast<float>(i / 32), 0.0f);
+            qelActor* crate = g_pActorFactory->Spawn(1002, at, 0.0f, 0.0f, 0.0f, true, -1);
+            auto* world = crate ? static_cast<qelWorldComponent*>(crate->m_pWorldComponent) : nullptr;
+            if (!world || !world->Region()) {
+                state.SkipWithError("a crate found no region");
+                return;
+            }
+            m_crates.push_back(world);
+        }
+        ready = true;
+    }
+    ~Crates() {
+        g_pWorld->Unload();
+        qelGame::cLocal->RemoveAllGameObjects();
+    }
+
+    bool ready = false;
+    std::vector<qelWorldComponent*> m_crates;
+};
+
+void BM_TickRestingCrates(benchmark::State& state) {
+    Crates crates(state);
+    if (!crates.ready) return;
+    for (auto _ : state) qelGame::cLocal->TickGameObjects();
+    state.SetItemsProcessed(state.iterations() * Crates::COUNT);
+}
+BENCHMARK(BM_TickRestingCrates)->Unit(benchmark::kMicrosecond);
+
+void BM_CrateRegionQueries(benchmark::State& state) {
+    Crates crates(state);
+    if (!crates.ready) return;
+    for (auto _ : state) {
+        for (qelWorldComponent* world : crates.m_crates) {
+            const qelVec3& at = world->GetOwner()->vOrigin;
+            benchmark::DoNotOptimize(world->Region()->GetFloorHeight(at));
+            benchmark::DoNotOptimize(world->Region()->GetCeilingHeight(at));
+            benchmark::DoNotOptimize(world->WaterLevel());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * Crates::COUNT);
+}
+BENCHMARK(BM_CrateRegionQueries)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include "core/parser.h"
 #include "game/actor.h"
 #include "game/components/component.h"
+#include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
 #include "game/player/puppet.h"
+#include "game/world/world.h"
 #include "math/angle.h"
 #include "math/random.h"
 #include "system/system.h"
@@ -190,12 +192,32 @@ qelActor* qelActorFactoryLocal::Spawn(int32 typeID, const qelVec3& origin, float
     actor->Type = typeID;
     actor->definition = definition.IsValid() ? definition->dictionary.Get() : nullptr;
     if (duringPlay) actor->Flags |= AF_SPAWNEDINPLAY;
+    PlaceInRegion(*actor, duringPlay, region);
     actor->Spawn();
     if (duringPlay) {
         actor->SpawnComponents();
         actor->Flags |= AF_MAPFLAG1 | AF_MAPFLAG2 | AF_MAPFLAG4 | AF_MAPFLAG8;
     }
     return actor;
+}
+
+// A region index puts the actor there, with a world component added when it
+// has none; an index outside the world's regions is ignored. Without one, an
+// actor spawned during play takes the region the world finds at its origin.
+void qelActorFactoryLocal::PlaceInRegion(qelActor& actor, bool duringPlay, int16 region) {
+    if (region >= 0) {
+        auto* world = static_cast<qelWorldComponent*>(actor.AddComponent(&qelWorldComponent::s_runtimeClass));
+        if (world) world->SetRegionIndex(region, true);
+        return;
+    }
+    if (!actor.m_pWorldComponent || !duringPlay) return;
+    if (qelGame::cLocal && qelGame::cLocal->GameState() == GAMESTATE_EDITOR) return;
+    TakeRegionAtOrigin(*static_cast<qelWorldComponent*>(actor.m_pWorldComponent));
+}
+
+void qelActorFactoryLocal::TakeRegionAtOrigin(qelWorldComponent& world) {
+    qelRegion* found = g_pWorld->FindRegionAtPoint(world.Region(), world.GetOwner()->vOrigin);
+    if (found) world.SetRegion(found, true);
 }
 
 void qelActorFactoryLocal::AddComponents(qelActor* actor, const qelActorDefinition& definition) {
@@ -234,6 +256,8 @@ void qelActorFactoryLocal::SpawnFromList(uint32 mask, int32 listIndex, const qel
         // engine generator stays the same.
         qelActor* actor = Spawn((*set)[i], origin, yaw, pitch, roll, true, region);
         if (!actor) continue;
+        auto* world = static_cast<qelWorldComponent*>(actor->m_pWorldComponent);
+        if (world && !world->Region()) TakeRegionAtOrigin(*world);
         for (int32 draw = 0; draw < 3; draw++) qelMath::RandMax(10000);
     }
 }

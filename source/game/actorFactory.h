@@ -11,6 +11,7 @@
 #include "math/vector.h"
 
 class qelActor;
+class qelWorldComponent;
 
 // One actor definition: its own keys and one dictionary per component block.
 class qelActorDefinition {
@@ -70,6 +71,8 @@ private:
     void ParseComponentBlock(qelLexer* lexer, qelActorDefinition& definition);
     bool CheckClasses(qelActorDefinition& definition, const char* path);
     qelActor* Construct(int32 typeID, const qelActorDefinition* definition);
+    void PlaceInRegion(qelActor& actor, bool duringPlay, int16 region);
+    static void TakeRegionAtOrigin(qelWorldComponent& world);
     void AddComponents(qelActor* actor, const qelActorDefinition& definition);
 
     qelHashMap<int32, qelSharedPtr<qelActorDefinition>> m_definitions;

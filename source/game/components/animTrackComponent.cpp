@@ -263,13 +263,16 @@ void qelAnimTrackComponent::ApplyRootMotion() {
     MoveOwner(displacement);
 }
 
-// Moving through the world with collision needs the world component's
-// move; an owner without a region is placed by adding the displacement.
+// An owner in a region moves with collision as a character; until the
+// world component's collision move exists, every owner takes the path of
+// one without a region: the displacement is added and the owner relinked
+// where it ends up.
 void qelAnimTrackComponent::MoveOwner(const qelVec3& displacement) {
     qelActor* owner = GetOwner();
     auto* world = static_cast<qelWorldComponent*>(owner->m_pWorldComponent);
     if (world && world->m_pRegion && displacement == qelVec3(0.0f, 0.0f, 0.0f)) return;
     owner->vOrigin += displacement;
+    if (world) world->FindRegionAtOrigin(owner->vOrigin, true);
 }
 
 void qelAnimTrackComponent::UpdateHeightOffset() {

@@ -106,6 +106,18 @@ static void ReadFixed(qelBlockArchive& archive, void* member) {
     if (archive.ReadNext(raw)) std::memcpy(member, raw.bytes, WIDTH);
 }
 
+bool qelComponent::ReadSavedBytes(qelBlockArchive& archive, void* out, int32 size, const char* what) const {
+    if (archive.HasFailed()) return false;
+    const int32 next = archive.GetCursor() + 1;
+    int32 stored = 0;
+    if (next >= archive.GetBlockCount() || archive.GetBlockOffset(next, &stored) < 0 || stored < size) {
+        archive.FailLoad(qelStr::Format("%s: the %s block is missing or short", GetClassName(), what));
+        return false;
+    }
+    std::memcpy(out, archive.GetBlock(next), static_cast<size_t>(size));
+    return true;
+}
+
 bool qelComponent::ReadProperties(qelBlockArchive& archive) {
     for (const qelSharedPtr<qelComponentPropertyBase>& property : m_pProperties) {
         void* member = property->GetValue();

@@ -5,6 +5,7 @@
 // which it fills itself from dictionaries, saves, loads and copies itself.
 
 #include <cstdio>
+#include <type_traits>
 
 #include "core/object.h"
 #include "framework/array.h"
@@ -51,6 +52,14 @@ public:
 
     qelActor* GetOwner() const;
 
+    // Reads the next save block into the value; a missing or short block
+    // fails the archive with the class's and the block's names.
+    template <typename T>
+    bool ReadSavedBlock(qelBlockArchive& archive, T& out, const char* what) const {
+        static_assert(std::is_trivially_copyable_v<T>, "saved blocks hold plain values");
+        return ReadSavedBytes(archive, &out, static_cast<int32>(sizeof(T)), what);
+    }
+
     // Registration helper for RegisterProperties.
     template <typename T>
     static void AddProperty(qelPropertyList& list, T* member, const char* name, const T& def, uint32 flags = 0) {
@@ -64,6 +73,7 @@ public:
     qelPropertyList m_pProperties;
 
 private:
+    bool ReadSavedBytes(qelBlockArchive& archive, void* out, int32 size, const char* what) const;
     bool ReadProperties(qelBlockArchive& archive);
     void RestoreOwnDefinition();
 };

@@ -118,7 +118,10 @@ void qelRenderMeshComponent::UpdateTransform() {
     renderMeshPose_t& set = m_computeSet;
     set.prevModel = set.model;
 
-    const qelMatrix rotation = qelMatrix(qelMath::PI, 2) * qelMatrix(qelGameObject::RotationFromAngles(owner->yaw, 0, 0));
+    qelMatrix rotation = qelMatrix(qelMath::PI, 2) * qelMatrix(qelGameObject::RotationFromAngles(owner->yaw, 0, 0));
+    if (const auto* world = static_cast<const qelWorldComponent*>(owner->m_pWorldComponent)) {
+        rotation = rotation * qelMatrix(world->Tilt());
+    }
     set.rotation = rotation;
     set.model = rotation;
     ScaleRows(set.model, owner->vScale.x, owner->vScale.y, owner->vScale.z);

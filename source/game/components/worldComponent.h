@@ -5,10 +5,14 @@
 
 #include "game/collision/cmodel_trace.h"
 #include "game/components/component.h"
+#include "game/levelData/mapBuild.h"
 #include "game/world/areaNode.h"
 #include "math/bounds.h"
+#include "math/quaternion.h"
 
+class qelDict;
 class qelRegion;
+struct qelRegionSet;
 
 enum worldComponentFlags_t : uint16 {
     WCF_NONSOLID = 0x1,
@@ -35,8 +39,62 @@ public:
     static constexpr float DEFAULT_SIZE = 10.24f;
     static constexpr float DEFAULT_DEAD_HEIGHT = 5.12f;
 
+    // Water deeper than this at the owner counts for the water events.
+    static constexpr float EVENT_WATER_DEPTH = 30.72f;
+    // The water surface as the levels test it lies this far below its height.
+    static constexpr float WATER_SURFACE_DROP = 5.12f;
+    static constexpr float GROUND_TOLERANCE = 0.5f;
+    static constexpr float DAMAGE_TIMER_STEP = 4.0f;
+
     qelWorldComponent();
+    ~qelWorldComponent() override;
+
+    void Serialize(qelBlockArchive& archive) override;
+    // Each block is size-checked: a short one fails the load with its name.
+    void Deserialize(qelBlockArchive& archive) override;
+    void Tick() override;
     void OnAttach() override;
+    void Spawn() override;
+    // Leaves every list: a freed component stays in none.
+    void Release() override;
+    void LoadProperties(const qelDict* dict) override;
+    void SetupCallbacks() override;
+    void PrintInfo(FILE* file) override;
+    void DrawDebug(void* drawContext) override;
+    void SaveProperties(qelDict& dict) override;
+    void RegisterProperties(qelPropertyList& list) override;
+
+    // Events fire when the region set changes; null leaves the old region's
+    // member list unchanged.
+    void SetRegion(qelRegion* region, bool fireEvents);
+    // An index outside the world's regions is ignored.
+    void SetRegionIndex(int32 index, bool fireEvents = true);
+    int32 RegionIndex() const;
+    qelRegion* Region() const { return m_pRegion; }
+    // The world's region at the point (the current one left out; without one
+    // the nearest). False, and nothing changes, when none is found.
+    bool FindRegionAtOrigin(const qelVec3& point, bool fireEvents = true);
+    void SetPosition(const qelVec3& point, bool fireEvents);
+    // Files the owner into the world's actor tree by its bounds.
+    void LinkArea();
+    bool HasCollision() const;
+    bool OnGround() const;
+    // 0 out of deep water, 1 above its surface, 2 partly and 3 fully under.
+    int32 WaterLevel() const;
+    float WaterDepth() const;
+    float WaterClearance() const;
+    bool IsSubmerged() const;
+    // Run when the level has begun: announces the region, files the owner
+    // and sets the tilt.
+    void OnPostBeginLevel();
+    const qelQuat& Tilt() const { return m_tilt; }
+    const qelQuat& TiltCurrent() const { return m_tiltCurrent; }
+
+    // The editor's region objects as triangles, in object-list order; null
+    // until the editor provides them, and then the component has no region
+    // to write.
+    using editorRegions_t = void (*)(qelArray<mapTriangle_t>& out);
+    static editorRegions_t s_editorRegions;
 
     qelRegion* m_pRegion = nullptr;
     qelAreaLink m_regionLink;
@@ -59,4 +117,19 @@ public:
     int32 m_boundsTick = 0;
     qelBBox m_moveBounds;
     qelCModelTrace m_cmodel;
+    float m_damageTimer = 0.0f;
+    qelQuat m_tilt;
+    qelQuat m_tiltCurrent;
+    void* m_pStandingObject = nullptr;  // what a move landed the owner on
+
+private:
+    void UpdateFloorAndCeiling();
+    void UpdateRegionFlags();
+    void UpdateWaterEvents();
+    void UpdateTilt();
+    // The bounds the area link files the owner by.
+    qelBBox AreaBounds() const;
+    bool OwnerHasEnemyAI() const;
+    void InflictRegionDamage(const qelRegionSet& set);
+    qelQuat GroundTilt() const;
 };

@@ -2,10 +2,12 @@
 #include "game/levelData/regionFlags.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "framework/stack.h"
 #include "game/levelData/gridBuild.h"
+#include "math/mathlib.h"
 
 namespace {
 
@@ -93,6 +95,32 @@ bool qelTrianglePlane_ContainsXY(const qelVec3 (&v)[3], float x, float y) {
         if (n.Dot(a.Cross(b)) < 0.0f) return false;
     }
     return true;
+}
+
+int32 MapBuild_RegionOfPoint(const qelArray<mapTriangle_t>& triangles, const qelVec3& point) {
+    int32 best = -1;
+    float bestGap = 0.0f;
+    for (uint32 i = 0; i < triangles.Length(); i++) {
+        const qelVec3 (&v)[3] = triangles[i].v;
+        if (!qelTrianglePlane_ContainsXY(v, point.x, point.y)) continue;
+        const float gap = std::fabs(point.z - qelTrianglePlane_HeightAt(v, point.x, point.y));
+        if (best < 0 || gap < bestGap) {
+            best = static_cast<int32>(i);
+            bestGap = gap;
+        }
+    }
+    if (best >= 0) return best;
+    float bestDistance = 0.0f;
+    for (uint32 i = 0; i < triangles.Length(); i++) {
+        const qelVec3 (&v)[3] = triangles[i].v;
+        const qelVec3 centroid = (v[0] + v[1] + v[2]) * (1.0f / 3.0f);
+        const float distance = (centroid - point).Unit();
+        if (best < 0 || distance < bestDistance) {
+            best = static_cast<int32>(i);
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 void MapBuild_RegionVertices(const qelArray<mapPoint_t>& points, const mapBuildRegion_t& region,

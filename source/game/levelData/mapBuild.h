@@ -24,6 +24,18 @@ float qelTrianglePlane_HeightAt(const qelVec3 (&vertices)[3], float x, float y);
 // Whether x, y lies inside the triangle (edges included), seen along its normal.
 bool qelTrianglePlane_ContainsXY(const qelVec3 (&vertices)[3], float x, float y);
 
+// A region's floor triangle, as the editor's region objects and the map
+// builder's records give it.
+struct mapTriangle_t {
+    qelVec3 v[3];
+};
+
+// The region an actor placed at the point belongs to: among the triangles
+// that hold its x, y the one whose height there is nearest its z; when none
+// holds it, the one whose centroid is nearest the point; ties keep the
+// earlier. -1 without triangles.
+int32 MapBuild_RegionOfPoint(const qelArray<mapTriangle_t>& triangles, const qelVec3& point);
+
 // The triangle of a region over the point list (floor heights).
 void MapBuild_RegionVertices(const qelArray<mapPoint_t>& points, const mapBuildRegion_t& region,
                              qelVec3 (&out)[3]);

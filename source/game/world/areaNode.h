@@ -35,6 +35,8 @@ public:
     void Unlink();
     // Puts the link at the head of a ring: right after the ring's head link.
     void LinkAtHead(qelAreaLink& head, qelAreaNode* node);
+    // Puts the link at the tail of a ring: right before the ring's head link.
+    void LinkAtTail(qelAreaLink& head, qelAreaNode* node) { LinkAtHead(*head.m_pPrev, node); }
     // Relinks into the deepest node of the tree whose split the bounds
     // straddle: from the root, to the upper child while min[axis] > split,
     // to the lower child while split > max[axis]. A tree without nodes

@@ -68,7 +68,9 @@ public:
     // Regions that overlap this one from another level of a bridge.
     qelArray<qelRegion*> m_bridges;
     qelAreaLink m_areaLink;
-    // Kept for the code that uses them; empty after a load.
-    qelAreaLink m_spareList;
+    // The world components standing in the region, oldest first; empty
+    // after a load.
+    qelAreaLink m_members;
+    // Kept for the code that uses it; null after a load.
     void* m_pSpare = nullptr;
 };

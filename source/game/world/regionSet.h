@@ -43,6 +43,17 @@ struct qelRegionSet {
 
     // Water that is not "Shallow Water".
     bool IsWater() const { return (flags1 & RSF_WATER) && !(flags1 & RSF_SHALLOWWATER); }
+
+    // What the actors read of a set, one place each: the special and extra
+    // words are flag words 2 and 3, a damage zone's hits and interval (in
+    // quarter ticks) are its first two arguments, as levels write them.
+    uint16 SpecialFlags() const { return flags2; }
+    uint16 ExtraFlags() const { return flags3; }
+    uint16 DamageAmount() const { return static_cast<uint16>(args[0]); }
+    int16 DamageInterval() const { return args[1]; }
+    uint8 FloorSurface() const { return floorImpact; }
+    uint8 CurrentSpeed() const { return currentStrength; }
+    const int8* CurrentDirection() const { return currentDirection; }
 };
 static_assert(offsetof(qelRegionSet, jumpPadPosition) == 40, "region set layout");
 static_assert(offsetof(qelRegionSet, args) == 64, "region set layout");

@@ -280,7 +280,7 @@ bool qelWorldLocal::RestoreRegionLinks(qelRegion& region, worldRestore_t& restor
     region.m_areaLink.Unlink();
     region.m_areaLink.m_pOwner = &region;
     region.m_areaLink.m_pNode = nullptr;
-    region.m_spareList.Unlink();
+    region.m_members.Unlink();
     region.m_pSpare = nullptr;
     return true;
 }

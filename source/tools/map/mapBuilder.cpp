@@ -10,6 +10,7 @@
 #include "framework/dict.h"
 #include "game/actorFactory.h"
 #include "game/components/component.h"
+#include "game/components/worldComponent.h"
 #include "game/levelData/mapBuild.h"
 #include "game/levelData/mapPlacement.h"
 #include "renderer/meshFormat.h"
@@ -72,6 +73,42 @@ const mapDescComponent_t* FindDescribed(const mapDescActor_t& actor, const char*
         if (component.className == className) return &component;
     }
     return nullptr;
+}
+
+// The floor triangles of the built regions, in region order.
+qelArray<mapTriangle_t> RegionTriangles(const qelMapData& map) {
+    qelArray<mapTriangle_t> triangles;
+    for (const mapRegion_t& region : map.regions) {
+        mapTriangle_t* triangle = triangles.PushNew();
+        for (int32 v = 0; v < 3; v++) {
+            const mapPoint_t& point = map.points[static_cast<uint32>(region.points[v])];
+            triangle->v[v] = qelVec3(point.x, point.y, point.floorZ);
+        }
+    }
+    return triangles;
+}
+
+// A world component's block as the editor saves it: its definition's values
+// under the ones the description gives (a map block parsed at load decides
+// every property it is read for), and the region its actor stands in.
+void SetWorldProperties(const qelDict* definition, const mapDescComponent_t& described, int32 region,
+                        mapComponentEntry_t& to) {
+    qelDict dict;
+    if (definition) {
+        definition->GetMap().ForEach([&dict](const qelDict::node_t& node) {
+            dict.Set(node.key.c_str(), node.value.c_str());
+        });
+    }
+    for (uint32 i = 0; i + 1 < described.properties.Length(); i += 2) {
+        dict.Set(described.properties[i].c_str(), described.properties[i + 1].c_str());
+    }
+    dict.Set("regionID", qelStr::Format("%i", region));
+    to.hasProperties = true;
+    to.properties.Clear();
+    dict.GetMap().ForEach([&to](const qelDict::node_t& node) {
+        to.properties.Push(node.key);
+        to.properties.Push(node.value);
+    });
 }
 
 bool ClassRegistered(const char* name, bool component) {
@@ -164,6 +201,7 @@ void qelMapBuilder::BuildSky(const qelMapDescription& description, qelMapData& o
 }
 
 bool qelMapBuilder::BuildActors(const qelMapDescription& description, qelMapData& out) {
+    m_triangles = RegionTriangles(out);
     for (const mapDescActor_t& actor : description.actors) {
         if (!BuildActor(description, actor, out)) return false;
     }
@@ -218,7 +256,13 @@ bool qelMapBuilder::BuildActor(const qelMapDescription& description, const mapDe
         mapComponentEntry_t* written = entry.components.PushNew();
         *written = mapComponentEntry_t();
         written->className = component.className;
-        if (component.properties.Length() > 0) SetProperties(component, *written);
+        if (component.className == qelWorldComponent::s_runtimeClass.m_pName) {
+            const qelVec3 origin(actor.header.origin[0], actor.header.origin[1], actor.header.origin[2]);
+            SetWorldProperties(definition->ComponentBlock(component.className.c_str()), component,
+                               MapBuild_RegionOfPoint(m_triangles, origin), *written);
+        } else if (component.properties.Length() > 0) {
+            SetProperties(component, *written);
+        }
     }
     out.actors.Push(entry);
     return true;

@@ -4,6 +4,7 @@
 // edges linked, placements bounded by their meshes and put into the grid,
 // actors with the components of their definitions.
 
+#include "game/levelData/mapBuild.h"
 #include "game/levelData/mapData.h"
 #include "math/bounds.h"
 #include "tools/map/mapDescription.h"
@@ -34,6 +35,7 @@ private:
     void Note(const qelMapDescription& description, int32 line, const char* message);
 
     classBuiltTest_t m_classBuilt;
+    qelArray<mapTriangle_t> m_triangles;  // the regions' floors, for the actors' regions
     qelArray<qelStr> m_notes;
     qelStr m_error;
 };
