@@ -48,6 +48,8 @@ protected:
             walk.renderSets.push_back(bytes);
         }
         JobTask_WaitAndFree();
+        const auto* world = static_cast<qelWorldComponent*>(figure->m_pWorldComponent);
+        EXPECT_NE(world->Region(), nullptr) << "relinked where the walk ends";
         const renderMeshPose_t& last = render->RenderSet();
         for (const nodeTransform_t& node : last.transforms) walk.lastNodes.push_back(node.position * last.model);
         m_game->RemoveAllGameObjects();
