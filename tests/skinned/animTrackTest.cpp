@@ -3,7 +3,9 @@
 // frame actions, game speed, root motion without a region and saves.
 
 #include <cmath>
+#include <cstdio>
 #include <set>
+#include <string>
 
 #include "game/player/puppet.h"
 #include "math/angle.h"
@@ -315,4 +317,21 @@ TEST_F(AnimTrack, TheHeightOffsetFollowsTheRootAndStaysAboveTheFloor) {
     world->floorHeight = 0.0f;
     GameTick();
     EXPECT_NEAR(world->heightOffset, -2.0f, 1e-5f) << "raised so that the feet stay on the floor";
+}
+
+TEST_F(AnimTrack, PrintInfoWritesTheStateThenTheBaseLines) {
+    qelActor* actor = Figure();
+    qelAnimTrackComponent* track = Track(actor);
+    track->Set(2, 4.0f, ANF_LOOP);
+    GameTick();
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    track->PrintInfo(file);
+    std::rewind(file);
+    std::string text;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text += static_cast<char>(c);
+    std::fclose(file);
+    EXPECT_EQ(text,
+              "------------Anim State-------------\nanimID = 2\nflags = 2\nprevFlags = 0\ncurrentFrame = -1\n"
+              "playTime = 0.016667\ntrackTime = 0.100000\n\n**** qelAnimTrackComponent ****\nactive = 1\n");
 }
