@@ -6,6 +6,7 @@
 #include "core/actions.h"
 #include "core/console.h"
 #include "core/cvar.h"
+#include "core/jobTask.h"
 #include "core/memHeap.h"
 #include "game/gameLoop.h"
 #include "network/network.h"
@@ -88,8 +89,12 @@ void qelSessionLocal::RunFrame(double elapsedMs) {
     m_time += static_cast<int32>(elapsedMs);
     m_accumulatorMs = 0.0;
 
+    // The pose tasks of the last tick read actors unlocked: they end before
+    // the network or a console command may change one.
+    JobTask_WaitAndFree();
     g_pNetwork->RunFrame();
     do {
+        JobTask_WaitAndFree();
         ProcessEvents();
         Tick();
         m_tics++;

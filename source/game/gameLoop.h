@@ -130,6 +130,8 @@ public:
     virtual mapInfo_t* FindMapByID(int32 mapID) = 0;
     virtual void NewMultiplayerGame(bool randomMap) = 0;
     virtual float GetGameSpeedScale() = 0;
+    // The current game mode's game-over flag; false without a mode.
+    virtual bool IsGameOver() { return false; }
     virtual bool ErrorRaised() = 0;
     // The puppet of the player in a local slot (0..3), null when the slot
     // has none. (None until local players exist.)

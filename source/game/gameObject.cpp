@@ -93,7 +93,7 @@ qelVec3 qelGameObject::GetForwardVector() const {
     return forward;
 }
 
-qelQuat qelGameObject::GetRotation() const {
+qelQuat qelGameObject::RotationFromAngles(float yaw, float pitch, float roll) {
     const float y2 = yaw * 0.5f;
     const float p2 = pitch * 0.5f;
     const float r2 = roll * 0.5f;

@@ -99,7 +99,9 @@ public:
     // Yaw 0 faces +y; z is up.
     qelVec3 GetForwardVector() const;
     // Pitch about x times roll about y times yaw about z.
-    qelQuat GetRotation() const;
+    qelQuat GetRotation() const { return RotationFromAngles(yaw, pitch, roll); }
+    // The rotation of a yaw, pitch and roll composed as an object's.
+    static qelQuat RotationFromAngles(float yaw, float pitch, float roll);
     qelVec3 LocalVectorToWorldSpace(const qelVec3& v) const;
     // Signed horizontal angle from the facing direction to the point:
     // positive to the right (+x at yaw 0).

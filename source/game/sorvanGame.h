@@ -94,7 +94,7 @@ public:
     // Makes (or keeps) the mode object of m_gameMode 0.
     void CreateSinglePlayerMode() { CreateGameModeObject(); }
     // Whether the mode's game is over (a player out of lives, a match won).
-    bool IsGameOver();
+    bool IsGameOver() override;
     // Map names come from the console, scripts, cvars and the network: an
     // absolute name, one with a ".." element or one longer than 255 bytes is
     // refused with a warning naming it.

@@ -85,6 +85,8 @@ void qelSkinnedMesh::ReadMeshSet(const qelDefManager* meshSets) {
 bool qelSkinnedMesh::ReadSkeleton(qelBinFile& file) {
     const int32 count = static_cast<int32>(file.Read32());
     if (file.HasError() || count < 1) return false;
+    // The pose keeps one matrix per node in a block of fewer than this many.
+    if (count >= qelMeshFormat::MAX_SKIN_NODES) return false;
     // Each node takes at least an empty child list and its record.
     if (count * (4 + qelMeshFormat::NODE_BYTES) > BytesLeft(file)) return false;
     const uint32 nodeCount = static_cast<uint32>(count);

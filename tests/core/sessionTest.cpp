@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "core/console.h"
 #include "core/cvar.h"
+#include "core/jobTask.h"
 #include "core/sessionLocal.h"
 #include "game/gameLoop.h"
+#include "support/scopedCvar.h"
 #include "support/standInGame.h"
 #include "system/input.h"
+#include "system/parallelJobManager.h"
 #include "system/sdl/timerSDL.h"
 
 namespace {
@@ -157,4 +163,53 @@ TEST_F(SessionLoop, EventsReachTheGameButReleasesNeverTheConsole) {
     EXPECT_EQ(game.events[0].type, IEV_KEYDOWN);
     EXPECT_EQ(game.events[1].type, IEV_MOUSEUP);
     EXPECT_EQ(g_console.EventsOffered() - offeredBefore, 1);
+}
+
+namespace {
+
+// A task that takes a while and then marks itself done.
+class SlowTask : public qelJobTask {
+public:
+    explicit SlowTask(std::atomic<bool>* done) : qelJobTask(done) {}
+    void Execute() override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        static_cast<std::atomic<bool>*>(m_pObject)->store(true);
+    }
+};
+
+// Each tick queues a slow task and submits it, as the game's tick does with
+// its pose tasks; each event offered records whether the tasks had ended.
+class TaskGame : public RecordingGame {
+public:
+    void Tick() override {
+        RecordingGame::Tick();
+        JobTask_WaitAndFree();
+        done = false;
+        JobTask_Add<SlowTask>(&done);
+        JobTask_Submit();
+    }
+    bool ProcessInput(const qelInputEvent& event) override {
+        tasksEnded.push_back(done.load());
+        return RecordingGame::ProcessInput(event);
+    }
+    std::atomic<bool> done{false};
+    std::vector<bool> tasksEnded;
+};
+
+}  // namespace
+
+TEST_F(SessionLoop, EventsWaitForTheTasksOfTheLastTick) {
+    ScopedCvar useTasks(jobs_useTasks, "1");
+    g_pParallelJobManager->Init();
+    JobTask_Init();
+    TaskGame tasks;
+    qelGame::cLocal = &tasks;
+    NextFrame(1000);
+    g_pInput->m_events.Push(qelInputEvent{IEV_KEYDOWN, 'a', 0, 0, 0, -1});
+    NextFrame(16667);
+    JobTask_WaitAndFree();
+    JobTask_Shutdown();
+    g_pParallelJobManager->Shutdown();
+    qelGame::cLocal = &game;
+    EXPECT_EQ(tasks.tasksEnded, std::vector<bool>{true}) << "a console command may change what a task reads";
 }

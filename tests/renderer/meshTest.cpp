@@ -302,6 +302,8 @@ TEST_P(MeshGL, DamagedSkinnedMeshesAreRefused) {
              m.vertices[0].node = 128;
          }),
          0},
+        // The pose has room for fewer than 128 node matrices.
+        {"nodes_128", with([](qelMeshDescription& m) { m.nodes.resize(128, m.nodes[2]); }), 0},
         {"unended_section", with([](qelMeshDescription& m) { m.vertices.clear(), m.sections[0].indices = {0}; }),
          4 + 2},
         {"cut_vertices", Skeleton(), 5},

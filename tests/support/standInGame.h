@@ -25,8 +25,15 @@ public:
     void PrintInfo(FILE*) override {}
     bool ProcessInput(const qelInputEvent&) override { return false; }
     int32 CountActiveLocalPlayers() const override { return m_localPlayers; }
+    bool IsGameOver() override { return m_gameOver || LoopFreeGame::IsGameOver(); }
+    float GetGameSpeedScale() override {
+        return m_gameSpeedScale < 0.0f ? LoopFreeGame::GetGameSpeedScale() : m_gameSpeedScale;
+    }
 
     int32 m_localPlayers = 0;
+    bool m_gameOver = false;
+    // Below 0: the game's own speed.
+    float m_gameSpeedScale = -1.0f;
 };
 
 template <class GameT = StandInGame>
