@@ -279,6 +279,8 @@ TEST_F(DemoLevel, AMapChangeReachesThePlayLoopTwoTicksLaterAndMarksSurviveTheNex
     EXPECT_NE(World().m_regions[5].m_flags & REGION_AUTOMAP_SEEN, 0) << "the reloaded level shows the region";
     EXPECT_EQ(World().m_regions[4].m_flags & REGION_AUTOMAP_SEEN, 0);
     g_pSaveManager->ClearMarks();
+    // Leaving the level as the game does frees what the loop's start took.
+    game->m_pCurrentLoop->Stop();
     World().Unload();
     game->RemoveAllGameObjects();
 }

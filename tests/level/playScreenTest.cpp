@@ -42,12 +42,14 @@ public:
     bool presents = true;
 };
 
-// A level that is all white.
+// A level that is all white. Like a real frame it leaves the default
+// program bound, which the fade's quad draws with.
 class WhiteWorld : public qelRenderWorld {
 public:
     void Draw(qelPlayer&) override {
         qelRHI::cState->SetClearColor(1.0f, 1.0f, 1.0f, 1.0f);
         qelRHI::cState->Clear(7);
+        qelRHI::cShaderManager->BindDefaultShader();
     }
 };
 
