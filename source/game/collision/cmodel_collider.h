@@ -33,11 +33,14 @@ public:
     static void CommitMove(qelCModelTrace& state);
     static void SettleInRegion(qelCModelTrace& state);
 
+    // The velocity turned off the stored planes (in storing order), each
+    // contact taking overbounce times its part against the plane; along
+    // the crease of two, stopped by a third: false when it stops.
+    static bool ClipVelocity(qelCModelTrace& state, const qelVec3* planes, int32 count, float overbounce);
+
 private:
     static bool MoveOnState(qelCModelTrace& state, qelClipInfo& clip, qelWorldComponent* collider, qelRegion* region,
                             const qelVec3& displacement, uint32 flags);
-    // The velocity turned off the stored planes; false when it stops.
-    static bool ClipVelocity(qelCModelTrace& state, const qelVec3* planes, int32 count, float overbounce);
     static void WalkOntoWalls(qelCModelTrace& state, qelRegion* from);
     static void KeepOnSteepRegion(qelCModelTrace& state);
 };

@@ -179,7 +179,9 @@ void qelWorldComponent::HitScan(qelClipInfo& clip, const qelVec3& start, const q
     m_cmodel.Trace(clip, m_pRegion, start, end, flags, GetOwner(), radiusOfTrace);
 }
 
-qelQuat qelWorldComponent::GetRotation() const { return GetOwner()->GetRotation() * m_tilt; }
+// The engine's product a * b is the Hamilton product b a: the owner's
+// rotation followed by the tilt is tilt * rotation here.
+qelQuat qelWorldComponent::GetRotation() const { return m_tilt * GetOwner()->GetRotation(); }
 
 qelVec3 qelWorldComponent::LocalToWorld(const qelVec3& point) const {
     const qelActor* owner = GetOwner();
