@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <utility>
+
 #include "game/actor.h"
+#include "game/actorSounds.h"
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
 #include "game/collision/cmodel_collider.h"
@@ -42,6 +45,10 @@ point w1 0 -100 300
 point w2 400 -100 300
 point x1 -100 0 300
 point x2 -100 400 300
+point h1 1000 0 0
+point h2 1200 0 0
+point h3 1200 200 0
+point h4 1000 200 0
 regionset floor {
 }
 regionset slope {
@@ -60,12 +67,17 @@ regionset climb {
 regionset wall {
  flag "Wall"
 }
+regionset shallow {
+ flag "Water"
+ flag "Shallow Water"
+}
 rectangle floor a b c d
 rectangle slope b s1 s2 c
 rectangle pit s1 p1 p2 s2
 rectangle block d c n1 n2
 rectangle climb w1 w2 b a
 rectangle wall x1 a d x2
+rectangle shallow h1 h2 h3 h4
 )";
 
 constexpr float SQRT_HALF = 0.70710678f;
@@ -75,7 +87,6 @@ class EventLog : public qelBindable {
 public:
     void Enter(void*) { events.push_back("enter"); }
     void Exit(void*) { events.push_back("exit"); }
-    void Collide(void* other) { collided.push_back(static_cast<qelActor*>(other)); }
     void HitScanFromHandler(void*) {
         qelClipInfo clip;
         scanner->HitScan(clip, scanner->GetOwner()->vOrigin + qelVec3(0, 0, 20),
@@ -84,7 +95,6 @@ public:
     }
 
     std::vector<std::string> events;
-    std::vector<qelActor*> collided;
     qelWorldComponent* scanner = nullptr;
     int32 scans = 0;
 };
@@ -484,27 +494,37 @@ TEST_F(ColliderMap, AHitScanFromARegionHandlerLeavesTheMoveAsItWas) {
 
 // --- The world component's moves and queries --------------------------------
 
-TEST_F(ColliderMap, OnCollideFiresOnTheHitOwnerThenOnTheMover) {
-    qelWorldComponent* other = AddActor({300, 200, 0});
-    qelWorldComponent* mover = AddActor({200, 200, 0});
-    other->m_flags |= WCF_INVOKE_COLLIDE_CALLBACK;
-    mover->m_flags |= WCF_INVOKE_COLLIDE_CALLBACK;
-    std::vector<qelActor*> order;
-    EventLog otherLog, moverLog;
-    struct Order : public qelBindable {
-        std::vector<qelActor*>* order;
-        qelActor* self;
-        void Collide(void*) { order->push_back(self); }
-    } otherOrder{{}, &order, other->GetOwner()}, moverOrder{{}, &order, mover->GetOwner()};
-    other->GetOwner()->m_events.Add(qelMakeDelegate("OnCollide", &otherOrder, &Order::Collide));
-    mover->GetOwner()->m_events.Add(qelMakeDelegate("OnCollide", &moverOrder, &Order::Collide));
-    other->GetOwner()->m_events.Add(qelMakeDelegate("OnCollide", &otherLog, &EventLog::Collide));
-    mover->GetOwner()->m_events.Add(qelMakeDelegate("OnCollide", &moverLog, &EventLog::Collide));
-    mover->MoveAndCollide(m_clip, {100, 0, 0}, CF_CHARACTER);
-    ASSERT_EQ(m_clip.pContactCollider, other) << m_clip.clipResult << " f " << m_clip.fraction << " at " << mover->GetOwner()->vOrigin.x << " " << mover->GetOwner()->vOrigin.y << " " << mover->GetOwner()->vOrigin.z;
-    EXPECT_EQ(order, (std::vector<qelActor*>{other->GetOwner(), mover->GetOwner()}));
-    EXPECT_EQ(otherLog.collided, std::vector<qelActor*>{mover->GetOwner()});
-    EXPECT_EQ(moverLog.collided, std::vector<qelActor*>{other->GetOwner()});
+// Counts the sounds actors play by number.
+class SoundLog : public qelActorSounds {
+public:
+    SoundLog() : m_pSaved(std::exchange(g_pActorSounds, this)) {}
+    ~SoundLog() override { g_pActorSounds = m_pSaved; }
+    void PlaySound(int32 index, qelActor*, const qelVec3&, bool) override { played.push_back(index); }
+    void PlaySoundByName(const char*, qelActor*, const qelVec3&, bool) override {}
+    void StopSound(qelActor*) override {}
+    void StopLoopingSounds(qelActor*) override {}
+
+    std::vector<int32> played;
+
+private:
+    qelActorSounds* m_pSaved;
+};
+
+TEST_F(ColliderMap, ShallowWaterSplashesEveryTwentyFourthTick) {
+    qelWorldComponent* mover = AddActor({1100, 100, 0});
+    ASSERT_TRUE(mover->m_flags & WCF_IN_SHALLOW_WATER);
+    SoundLog sounds;
+    std::vector<int32> splashTicks;
+    for (int32 tick = 0; tick < 60; tick++) {
+        mover->GetOwner()->gameTicks = tick;
+        // Steps of length 1 and more splash; a shorter one does not.
+        const float step = tick == 48 ? 0.5f : 1.0f;
+        mover->MoveAndCollide(m_clip, {0, tick % 2 ? step : -step, -0.5f}, CF_CHARACTER);
+        mover->Tick();
+        if (sounds.played.size() > splashTicks.size()) splashTicks.push_back(tick);
+    }
+    EXPECT_EQ(splashTicks, (std::vector<int32>{0, 24}));
+    for (int32 sound : sounds.played) EXPECT_EQ(sound, 929);
 }
 
 TEST_F(ColliderMap, NearPositionsWithinReachKeepTheOrigin) {

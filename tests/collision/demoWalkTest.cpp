@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -120,6 +121,81 @@ TEST_F(DemoMoves, OnCollideFiresOnTheHitOwnerThenOnTheMover) {
     mover->GetOwner()->vOrigin = qelVec3(550, 650, 0);
     mover->MoveAndCollide(clip, {100, 0, 0}, CF_CHARACTER);
     EXPECT_EQ(order, (std::vector<std::pair<qelActor*, qelActor*>>{{other->GetOwner(), mover->GetOwner()}}));
+}
+
+// Moves a bystander when touched, from inside the mover's move.
+class MovesAnotherOnTouch : public qelBindable {
+public:
+    MovesAnotherOnTouch(qelActor& touched, qelWorldComponent* bystander) : m_bystander(bystander) {
+        touched.m_events.Add(qelMakeDelegate("OnTouch", this, &MovesAnotherOnTouch::OnTouch));
+    }
+    void OnTouch(void*) {
+        qelClipInfo clip;
+        m_bystander->MoveAndCollide(clip, {0, -40, 0}, CF_CHARACTER);
+        touches++;
+    }
+    int32 touches = 0;
+
+private:
+    qelWorldComponent* m_bystander;
+};
+
+TEST_F(DemoMoves, ATouchHandlerThatMovesAnotherActorLeavesTheMoveAsItWas) {
+    qelVec3 origins[2];
+    qelClipInfo clips[2];
+    for (int32 run = 0; run < 2; run++) {
+        const float x = run == 0 ? 0.0f : 100.0f;
+        qelWorldComponent* touched = AddActor({x + 650, 650, 0}, 10.24f, 64.0f);
+        touched->touchRadius = 30.0f;
+        qelWorldComponent* bystander = AddActor({x + 600, 720, 0}, 10.0f, 64.0f);
+        qelWorldComponent* mover = AddActor({x + 615, 650, 0}, 10.0f, 64.0f);
+        std::unique_ptr<MovesAnotherOnTouch> handler;
+        if (run == 1) handler = std::make_unique<MovesAnotherOnTouch>(*touched->GetOwner(), bystander);
+        EXPECT_TRUE(mover->MoveAndCollide(clips[run], {-60, 30, 0}, CF_CHARACTER));
+        origins[run] = mover->GetOwner()->vOrigin - qelVec3(x, 0, 0);
+        if (run == 1) {
+            EXPECT_EQ(handler->touches, 1);
+            EXPECT_NEAR(bystander->GetOwner()->vOrigin.y, 680.0f, 1e-3f) << "the handler's move ran";
+        }
+    }
+    EXPECT_EQ(origins[1], origins[0]);
+    EXPECT_EQ(clips[1].clipResult, clips[0].clipResult);
+    EXPECT_EQ(clips[1].fraction, clips[0].fraction);
+    EXPECT_EQ(clips[1].vInterceptVector - qelVec3(100, 0, 0), clips[0].vInterceptVector);
+}
+
+// The collision cylinder of the box at (2600, 400): 40 wide, 64 high.
+TEST_F(DemoMoves, TheStandingObjectIsKeptOnlyByAZeroMove) {
+    constexpr float TOP = 64.0f;
+    // The static pass offers the top to an end within 0.1 of it; the owner
+    // stands on it only within 0.05.
+    for (auto [z, stands] : {std::pair{63.92f, false}, std::pair{63.96f, true}}) {
+        qelWorldComponent* probe = AddActor({2600, 400, 70}, 10.0f, 48.0f);
+        qelClipInfo clip;
+        probe->MoveAndCollide(clip, {0, 0, z - 70}, CF_CHARACTER | CF_CANLANDONOBJECTS);
+        EXPECT_NE(clip.pStaticObject, nullptr) << z;
+        EXPECT_EQ(probe->m_pStandingObject != nullptr, stands) << z;
+        EXPECT_NEAR(probe->floorHeight, stands ? TOP : 0.0f, 1e-4f) << z;
+        probe->m_regionLink.Unlink();
+        probe->m_areaLink.Unlink();
+        probe->GetOwner()->Flags |= AF_DEAD;
+    }
+    qelWorldComponent* mover = AddActor({2600, 400, 70}, 10.0f, 48.0f);
+    qelClipInfo clip;
+    mover->MoveAndCollide(clip, {0, 0, -6}, CF_CHARACTER | CF_CANLANDONOBJECTS);
+    ASSERT_NE(mover->m_pStandingObject, nullptr);
+    EXPECT_NEAR(mover->GetOwner()->vOrigin.z, TOP, 1e-4f);
+    // The tick keeps the top as the floor and lifts the owner onto it.
+    mover->GetOwner()->vOrigin.z = TOP - 1.0f;
+    mover->Tick();
+    EXPECT_NEAR(mover->floorHeight, TOP, 1e-4f);
+    EXPECT_NEAR(mover->GetOwner()->vOrigin.z, TOP, 1e-4f);
+    mover->MoveAndCollide(clip, qelVec3(), CF_CHARACTER | CF_CANLANDONOBJECTS);
+    EXPECT_NE(mover->m_pStandingObject, nullptr) << "a zero move keeps it";
+    mover->MoveAndCollide(clip, {2, 0, 0}, CF_CHARACTER);
+    EXPECT_EQ(mover->m_pStandingObject, nullptr) << "any other move drops it";
+    mover->Tick();
+    EXPECT_NEAR(mover->floorHeight, 0.0f, 1e-4f);
 }
 
 TEST_F(DemoMoves, AWalkOfThreeThousandSixHundredTicks) {
