@@ -20,6 +20,7 @@
 #include "game/collision/cmodel_collider.h"
 #include "game/collision/cmodel_trace.h"
 #include "game/components/worldComponent.h"
+#include "game/player/puppet.h"
 #include "level/levelTestSupport.h"
 #include "math/matrix.h"
 #include "tools/map/mapBuilder.h"
@@ -49,6 +50,8 @@ point h1 1000 0 0
 point h2 1200 0 0
 point h3 1200 200 0
 point h4 1000 200 0
+point r1 1400 0 0
+point r2 1400 200 0
 regionset floor {
 }
 regionset slope {
@@ -67,6 +70,9 @@ regionset climb {
 regionset wall {
  flag "Wall"
 }
+regionset players {
+ flag "Block Players"
+}
 regionset shallow {
  flag "Water"
  flag "Shallow Water"
@@ -78,6 +84,7 @@ rectangle block d c n1 n2
 rectangle climb w1 w2 b a
 rectangle wall x1 a d x2
 rectangle shallow h1 h2 h3 h4
+rectangle players h2 r1 r2 h3
 )";
 
 constexpr float SQRT_HALF = 0.70710678f;
@@ -131,8 +138,9 @@ protected:
         return World().FindRegionAtPoint(nullptr, qelVec3(x, y, 1000.0f));
     }
     // A plain actor with a world component, in its region, ticked once.
+    template <typename Actor = qelActor>
     qelWorldComponent* AddActor(const qelVec3& origin, float radius = 10.0f, float height = 48.0f) {
-        auto* actor = qelObject::ConstructObject<qelActor>();
+        auto* actor = qelObject::ConstructObject<Actor>();
         m_actors.push_back(actor);
         actor->vOrigin = origin;
         auto* world = static_cast<qelWorldComponent*>(actor->AddComponent(&qelWorldComponent::s_runtimeClass));
@@ -261,7 +269,6 @@ struct PlanesCase {
     bool moves;
     qelVec3 result;
 };
-void PrintTo(const PlanesCase& c, std::ostream* os) { *os << c.name; }
 
 TEST(SlidePlanes, CreasesAndAThirdPlane) {
     const qelVec3 floor(0, 0, 1), north(0, -1, 0), east(-1, 0, 0);
@@ -432,7 +439,7 @@ TEST_F(ColliderMap, AnEndOutsideEveryWalkedRegionSettlesTowardTheCentroid) {
         qelRegion* region = mover->m_pRegion;
         const qelVec3 end(430, 200, 0);
         mover->GetOwner()->vOrigin = end;
-        Prepare(mover, qelVec3(), CF_CLIPEDGES | (testOnly ? CF_TESTONLY : 0));
+        Prepare(mover, qelVec3(), CF_CLIPEDGES | (testOnly ? static_cast<uint32>(CF_TESTONLY) : 0u));
         qelCModelCollider::SettleInRegion(mover->m_cmodel);
         const mapPoint_t* p[3] = {region->m_pPoints[0], region->m_pPoints[1], region->m_pPoints[2]};
         const double cx = (p[0]->x + p[1]->x + p[2]->x) / 3.0, cy = (p[0]->y + p[1]->y + p[2]->y) / 3.0;
@@ -483,7 +490,9 @@ TEST_F(ColliderMap, AHitScanFromARegionHandlerLeavesTheMoveAsItWas) {
         ASSERT_TRUE(Move(mover, {60, 150, -30}, CF_CLIPEDGES | CF_TRACKGROUND));
         origins[run] = mover->GetOwner()->vOrigin;
         clips[run] = m_clip;
-        if (run == 1) EXPECT_EQ(log.scans, 2);
+        if (run == 1) {
+            EXPECT_EQ(log.scans, 2);
+        }
     }
     ExpectNear(origins[1], origins[0], "origin", 0.0f);
     EXPECT_EQ(clips[1].clipResult, clips[0].clipResult);
@@ -541,6 +550,19 @@ TEST_F(ColliderMap, NearPositionsWithinReachKeepTheOrigin) {
     mover->SetNearestPosition({450, 200, -50});
     ExpectNear(mover->GetOwner()->vOrigin, {450, 200, -50}, "placed", 0.01f);
     EXPECT_EQ(mover->m_pRegion, RegionAt(450, 200));
+}
+
+TEST_F(ColliderMap, APuppetNeverTracesIntoBlockPlayersRegions) {
+    qelWorldComponent* actor = AddActor({1150, 100, 0});
+    qelWorldComponent* puppet = AddActor<qelPuppet>({1150, 50, 0});
+    for (uint32 flags : {static_cast<uint32>(CF_CHARACTER), CF_CLIPEDGES | CF_ALLOWPLAYERRESTRICTED}) {
+        qelClipInfo clip;
+        EXPECT_FALSE(actor->TracePoint({1300, 100, 0}, flags, &clip)) << std::hex << flags;
+        EXPECT_TRUE(puppet->TracePoint({1300, 50, 0}, flags, &clip)) << std::hex << flags;
+        EXPECT_EQ(clip.clipResult, static_cast<uint32>(CR_EDGE));
+        EXPECT_LT(clip.vInterceptVector.x, 1200.0f);
+        ExpectNear(puppet->GetOwner()->vOrigin, {1150, 50, 0}, "a trace moves nothing", 0.0f);
+    }
 }
 
 TEST_F(ColliderMap, TraceAtAngleAtDistanceZeroProbesAtTheRadius) {
