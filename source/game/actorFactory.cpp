@@ -9,6 +9,7 @@
 #include "core/pakFile.h"
 #include "core/parser.h"
 #include "game/actor.h"
+#include "game/collision/clipFlags.h"
 #include "game/components/component.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"

@@ -4,6 +4,7 @@
 
 #include "core/assert.h"
 #include "game/actor.h"
+#include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
 #include "game/collision/cmodel_collider.h"
 #include "game/components/platformComponent.h"
@@ -50,6 +51,8 @@ constexpr float NEAR_POSITION_REACH_SQ = 0.001f;
 constexpr float TRACE_ANGLE_UNIT = 10.24f;
 
 bool IsFinite(const qelVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+static_assert(qelWorldComponent::NEAR_REGION_TEST == CF_NEARREGIONTEST, "the near-region flags");
 
 }  // namespace
 
