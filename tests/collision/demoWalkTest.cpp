@@ -18,6 +18,7 @@
 #include "game/actor.h"
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
+#include "game/components/platformComponent.h"
 #include "game/components/worldComponent.h"
 #include "level/levelTestSupport.h"
 #include "support/demoWalk.h"
@@ -196,6 +197,38 @@ TEST_F(DemoMoves, TheStandingObjectIsKeptOnlyByAZeroMove) {
     EXPECT_EQ(mover->m_pStandingObject, nullptr) << "any other move drops it";
     mover->Tick();
     EXPECT_NEAR(mover->floorHeight, 0.0f, 1e-4f);
+}
+
+// A moving floor in the slope's region (of the start floor's set): its
+// surface is the slope's plane, rising 128 over x 800..1200, so at x just
+// under 800 it lies under the start floor by 0.32 per unit.
+TEST_F(DemoMoves, LandingOnAPlatformJustUnderTheFloor) {
+    qelWorldComponent* carrier = AddActor({1000, 400, 64}, 10.0f, 16.0f);
+    auto* platform = static_cast<qelPlatformComponent*>(
+        carrier->GetOwner()->AddComponent(&qelPlatformComponent::s_runtimeClass));
+    platform->collisionType = PCT_FLOOR_REGION;
+    platform->m_bActive = true;
+    // 799.98: the surface 0.0064 under the floor; 799.96: 0.0128 under.
+    for (auto [x, lands] : {std::pair{799.98f, true}, std::pair{799.96f, false}}) {
+        qelWorldComponent* rider = AddActor({799, 650, 0}, 10.0f, 48.0f);
+        qelClipInfo clip;
+        rider->MoveAndCollide(clip, {x - 799.0f, 0, -1}, CF_CHARACTER);
+        ASSERT_EQ(clip.pPlatform, platform) << x;
+        const float surface = 128.0f * (x - 800.0f) / 400.0f;
+        EXPECT_EQ((rider->m_flags & WCF_ON_PLATFORM) != 0, lands) << x;
+        EXPECT_EQ(rider->m_platformActor.Get(), lands ? carrier->GetOwner() : nullptr) << x;
+        EXPECT_EQ(rider->m_platformRiderLink.IsLinked(), lands) << x;
+        if (lands) {
+            EXPECT_NEAR(rider->floorHeight, surface, 1e-4f);
+            EXPECT_TRUE(platform->flags & PF_RIDDEN);
+            EXPECT_EQ(platform->m_riders.m_pPrev, &rider->m_platformRiderLink) << "at the tail of the riders";
+        }
+        rider->m_platformRiderLink.Unlink();
+        rider->m_platformActor.Release();
+        rider->m_regionLink.Unlink();
+        rider->m_areaLink.Unlink();
+        rider->GetOwner()->Flags |= AF_DEAD;
+    }
 }
 
 TEST_F(DemoMoves, AWalkOfThreeThousandSixHundredTicks) {
