@@ -5,6 +5,7 @@
 
 #include "core/blockArchive.h"
 #include "game/components/renderMeshComponent.h"
+#include "game/player/puppet.h"
 #include "modes/modesTestSupport.h"
 
 using namespace modestest;
@@ -95,9 +96,9 @@ void main(void)
 
 class ModeState : public ModesTest {
 protected:
+    template <typename A = SoundCountingActor>
     qelActor* EngineActor(bool renderMesh = false) {
-        auto* actor = MakeActor<SoundCountingActor>({&qelAnimTrackComponent::s_runtimeClass,
-                                                     &qelModeStateComponent::s_runtimeClass});
+        auto* actor = MakeActor<A>({&qelAnimTrackComponent::s_runtimeClass, &qelModeStateComponent::s_runtimeClass});
         if (renderMesh) actor->AddComponent(&qelRenderMeshComponent::s_runtimeClass);
         Track(actor)->LoadAnimSet(ANIMS);
         Spawn(actor);
@@ -219,11 +220,20 @@ TEST_F(ModeState, AnimationIdsFromADelegateAndTheLoopFlags) {
 
 TEST_F(ModeState, APuppetLoopsWithoutRootMotionAndLoopingSoundsStop) {
     StartScripts("void main(void) {}");
-    auto* sounds = static_cast<SoundCountingActor*>(EngineActor());
+    qelActor* puppet = EngineActor<qelPuppet>();
+    ASSERT_TRUE(Modes(puppet)->SetMode(0));
+    Ticks(puppet, 1);
+    EXPECT_EQ(Track(puppet)->PlayingID(), 1);
+    EXPECT_EQ(Track(puppet)->Flags() & (ANF_LOOP | ANF_ROOTMOTION), ANF_LOOP);
+
+    Handlers soundHandlers;
+    auto* sounds = static_cast<SoundCountingActor*>(
+        MakeActor<SoundCountingActor>({&qelAnimTrackComponent::s_runtimeClass, &qelModeStateComponent::s_runtimeClass}));
+    Spawn(sounds);
+    soundHandlers.Bind(Modes(sounds));
     ASSERT_FALSE(Modes(sounds)->SetMode(1));
     EXPECT_EQ(sounds->loopStops, 0);
     // Mode 1 directly: a table whose mode 1 does not switch.
-    m_handlers.modes = nullptr;
     static const modeInfo_t QUIET[] = {{1, "", "", 0, 0, "", -1.0f, 0.0f, 0, MF_CLEARLOOPSOUNDS}};
     Modes(sounds)->SetModeTable(QUIET, 1);
     ASSERT_TRUE(Modes(sounds)->SetMode(1, true));

@@ -229,6 +229,14 @@ TEST_F(ScriptComponentTest, SavedKeysSurviveIntoANewObjectAndSavesRoundTrip) {
     EXPECT_NE(Log().find("empty yes"), std::string::npos) << Log();
 }
 
+TEST_F(ScriptComponentTest, AnActorThatOutlivesTheScriptSystemIsFreedQuietly) {
+    StartScripts(EVENT_SCRIPT);
+    ScriptActor("Logger");
+    g_pScriptManager->Shutdown();
+    ClearList();
+    g_pScriptManager->Init();
+}
+
 using ScriptComponentDeathTest = ScriptComponentTest;
 
 TEST_F(ScriptComponentDeathTest, UnknownClassesNoModuleAndExceptionsAreFatal) {

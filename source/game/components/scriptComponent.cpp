@@ -142,8 +142,10 @@ void qelScriptComponent::SetScriptClass(const char* name) {
     SpawnScriptObject(name);
 }
 
+// An actor that outlives the script system keeps a pointer into the freed
+// engine: it is only forgotten.
 void qelScriptComponent::ReleaseScriptObject() {
-    if (m_pScriptObject) m_pScriptObject->Release();
+    if (m_pScriptObject && g_scriptManagerLocal.m_pEngine) m_pScriptObject->Release();
     m_pScriptObject = nullptr;
 }
 
