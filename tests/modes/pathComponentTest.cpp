@@ -118,3 +118,26 @@ TEST_F(PathTest, AfterALoadTheEntriesResolveAgainAndTheSaveRoundTrips) {
     EXPECT_EQ(Path(restored)->GetPathPoint(1), ListedActor(1));
     EXPECT_EQ(ListedActor(1)->TID, 22);
 }
+
+TEST_F(PathTest, TheEditorArrowsRunFromTheOwnerThroughThePointsAndBackToTheFirst) {
+    qelActor* a = Point(31);
+    a->vOrigin = qelVec3(100, 0, 0);
+    qelActor* b = Point(33);
+    b->vOrigin = qelVec3(100, 100, 0);
+    qelDict placement;
+    placement.Set("path_1", "31");
+    placement.Set("path_2", "32");  // no actor carries it: skipped
+    placement.Set("path_3", "33");
+    qelActor* actor = PathActor(placement);
+    actor->vOrigin = qelVec3(0, 0, 50);
+    qelArray<qelPathComponent::arrow_t> arrows(16);
+    Path(actor)->CollectArrows(arrows);
+    ASSERT_EQ(arrows.Length(), 3u);
+    const qelVec3 expected[3][2] = {{{0, 0, 50}, {100, 0, 0}}, {{100, 0, 0}, {100, 100, 0}}, {{100, 100, 0}, {100, 0, 0}}};
+    for (uint32 i = 0; i < 3; i++) {
+        EXPECT_EQ(arrows[i].start, expected[i][0]) << i;
+        EXPECT_EQ(arrows[i].end, expected[i][1]) << i;
+        const qelColor4b color = i == 0 ? qelColor4b{255, 255, 0, 255} : qelColor4b{0, 160, 255, 255};
+        EXPECT_EQ(std::memcmp(&arrows[i].color, &color, sizeof(color)), 0) << i;
+    }
+}

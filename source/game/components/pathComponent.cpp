@@ -14,9 +14,6 @@ QEL_DEFINE_CLASS(qelPathComponent, qelComponent);
 
 namespace {
 
-constexpr qelColor4b FIRST_ARROW_COLOR = {255, 255, 0, 255};
-constexpr qelColor4b ARROW_COLOR = {0, 160, 255, 255};
-
 bool InEditor() { return qelGame::cLocal && qelGame::cLocal->GameState() == GAMESTATE_EDITOR; }
 
 // The first actor of the game-object list that carries the TID.
@@ -113,9 +110,9 @@ int32 qelPathComponent::NextPathPoint(int32 point, int32& direction, int32 count
     return point + direction;
 }
 
-void qelPathComponent::DrawDebug(void* drawContext) {
+void qelPathComponent::CollectArrows(qelArray<arrow_t>& arrows) {
     qelActor* owner = GetOwner();
-    if (!owner || !(owner->Flags & AF_EDITORSELECTED)) return;
+    if (!owner) return;
     qelVec3 start = owner->vOrigin;
     qelVec3 previous = start;
     bool first = true;
@@ -124,11 +121,19 @@ void qelPathComponent::DrawDebug(void* drawContext) {
         qelGameObject* point = m_pPathList[i].Get();
         if (!point) continue;
         if (first) start = point->vOrigin;
-        Draw_DebugArrow(previous, point->vOrigin, ARROW_SIZE, first ? FIRST_ARROW_COLOR : ARROW_COLOR);
+        arrows.Push(arrow_t{previous, point->vOrigin, first ? FIRST_ARROW_COLOR : ARROW_COLOR});
         previous = point->vOrigin;
         first = false;
     }
-    Draw_DebugArrow(previous, start, ARROW_SIZE, ARROW_COLOR);
+    arrows.Push(arrow_t{previous, start, ARROW_COLOR});
+}
+
+void qelPathComponent::DrawDebug(void* drawContext) {
+    qelActor* owner = GetOwner();
+    if (!owner || !(owner->Flags & AF_EDITORSELECTED)) return;
+    qelArray<arrow_t> arrows(16);
+    CollectArrows(arrows);
+    for (const arrow_t& arrow : arrows) Draw_DebugArrow(arrow.start, arrow.end, ARROW_SIZE, arrow.color);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // chain of arrows.
 
 #include "framework/array.h"
+#include "math/vector.h"
 #include "game/components/component.h"
 
 class qelPathComponent : public qelComponent {
@@ -16,6 +17,14 @@ public:
         PATH_LOOP = 1,
     };
     static constexpr int32 ARROW_SIZE = 16;
+    static constexpr qelColor4b FIRST_ARROW_COLOR = {255, 255, 0, 255};
+    static constexpr qelColor4b ARROW_COLOR = {0, 160, 255, 255};
+
+    struct arrow_t {
+        qelVec3 start;
+        qelVec3 end;
+        qelColor4b color;
+    };
 
     qelPathComponent();
     ~qelPathComponent() override;
@@ -29,6 +38,9 @@ public:
     void SaveProperties(qelDict& dict) override;
     void RegisterProperties(qelPropertyList& list) override;
     virtual void ResolvePath();
+    // The editor's arrows: from the owner to the first point found, on
+    // through the others, and back to the first point.
+    void CollectArrows(qelArray<arrow_t>& arrows);
 
     // The actor of that point, resolved on demand; null past either end or
     // when no actor carries the point's TID.
