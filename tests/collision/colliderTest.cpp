@@ -493,6 +493,9 @@ TEST_F(ColliderMap, AHitScanFromARegionHandlerLeavesTheMoveAsItWas) {
         if (run == 1) {
             EXPECT_EQ(log.scans, 2);
         }
+        // The next run's mover starts where this one did: take this one
+        // out of the world so that it does not block the next.
+        mover->Release();
     }
     ExpectNear(origins[1], origins[0], "origin", 0.0f);
     EXPECT_EQ(clips[1].clipResult, clips[0].clipResult);
