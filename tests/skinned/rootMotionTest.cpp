@@ -1,7 +1,9 @@
-// Root motion on a map made by the map builder: a floor square (0..400 x
-// 0..400 at height 0) with a Block square to the north (y 400..600). The
-// walk animation's root steps 8 units a frame along its -y, which the
-// owner's half turn sends along +y at yaw 0, toward the Block edge.
+// Skinned actors on a map made by the map builder: a floor square (0..400 x
+// 0..400 at height 0) with a Block square to the north (y 400..600) and no
+// region to the east. The walk animation's root steps 8 units a frame along
+// its -y, which the owner's half turn sends along +y at yaw 0, toward the
+// Block edge. A surface hot point's effects go where the trace toward it
+// ends.
 
 #include <string>
 
@@ -156,4 +158,39 @@ TEST_F(RootMotionMap, TheHeightOffsetFollowsTheRootAndStaysAboveTheMapsFloor) {
     GameTick();
     EXPECT_EQ(world->floorHeight, 0.0f);
     EXPECT_NEAR(world->heightOffset, 0.0f, 1e-5f);
+}
+
+TEST_F(RootMotionMap, ASurfaceHotPointsEffectsGoWhereTheTraceTowardItEnds) {
+    qelMeshDescription mesh = ThreeNodes();
+    // Node 0, 150 along its -x: past the map's east border once the half
+    // turn sends it along +x. Mask 64, effects 3 and 5.
+    mesh.hotPoints = {{{-150, 0, 5}, 64, 0, 3, 5, 0}};
+    WriteMesh(mesh, "models/surface.skinnedmesh");
+    qelParticleManager::SetNumParticleFiles(8);
+    qelActor* actor = MakeActor("models/surface.skinnedmesh", "", true, qelVec3(300, 200, 0));
+    qelWorldComponent* world = World(actor);
+    world->SetRegion(RegionAt(300, 200), false);
+    world->LinkArea();
+    qelRenderMeshComponent* render = Render(actor);
+    render->ToggleHotPoint(6, true);
+    GameTick();
+    GameTick();
+    const renderMeshPose_t& set = render->RenderSet();
+    const qelVec3 aim = qelVec3(-150, 0, 5) * (set.nodeMatrices[0] * set.model);
+    ASSERT_GT(aim.x, 420.0f) << "the point lies outside every region";
+    const qelArray<particleSpawnRecord_t>& spawns = qelParticleManager::Recorded();
+    ASSERT_GE(spawns.Length(), 2u);
+    const particleSpawnRecord_t& first = spawns[spawns.Length() - 2];
+    const particleSpawnRecord_t& second = spawns[spawns.Length() - 1];
+    EXPECT_EQ(first.file, 3);
+    EXPECT_EQ(second.file, 5);
+    for (const particleSpawnRecord_t* spawn : {&first, &second}) {
+        EXPECT_GT(spawn->position.x, 300.0f);
+        EXPECT_LE(spawn->position.x, 400.0f) << "stopped at the border, short of the point";
+        EXPECT_NEAR(spawn->position.y, aim.y, 0.01f);
+        ASSERT_NE(spawn->region, nullptr);
+        EXPECT_FALSE(spawn->region->m_flags & RSF_BLOCK);
+        EXPECT_EQ(spawn->flags, 1024u);
+    }
+    EXPECT_EQ(actor->vOrigin, qelVec3(300, 200, 0)) << "the trace moves nothing";
 }
