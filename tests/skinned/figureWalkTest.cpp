@@ -37,6 +37,8 @@ protected:
         EXPECT_NE(render ? render->Mesh() : nullptr, nullptr);
         if (!render || !render->Mesh()) return walk;
         EXPECT_EQ(figure->m_pComponents[0], figure->m_pWorldComponent) << "world, track, then render mesh";
+        EXPECT_NE(static_cast<qelWorldComponent*>(figure->m_pWorldComponent)->Region(), nullptr)
+            << "it walks in a region: with collision";
         Track(figure)->Set(WALK, 0.0f, ANF_LOOP | ANF_ROOTMOTION);
         for (int32 tick = 0; tick < TICKS; tick++) {
             GameTick();

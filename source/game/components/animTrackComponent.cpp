@@ -6,6 +6,8 @@
 #include "framework/selectionList.h"
 #include "game/actor.h"
 #include "game/animation/animManager.h"
+#include "game/collision/clipFlags.h"
+#include "game/collision/clipInfo.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/event.h"
@@ -243,6 +245,12 @@ qelVec3 OwnerScale(const qelActor& owner) {
     return mesh ? mesh->RenderSet().model.GetScale() : owner.vScale;
 }
 
+// The movement component's share of a root-motion step: with an active one
+// the animation's displacement is damped by its friction and its velocity is
+// added. Actors carry no movement component yet, so the animation's
+// displacement goes through unchanged; the friction and velocity join here.
+qelVec3 WithOwnerMovement(const qelActor& /*owner*/, const qelVec3& rootDisplacement) { return rootDisplacement; }
+
 }  // namespace
 
 void qelAnimTrackComponent::ApplyRootMotion() {
@@ -260,17 +268,21 @@ void qelAnimTrackComponent::ApplyRootMotion() {
         displacement.y = (-s * d.x + c * d.y) * scale.y;
         UpdateHeightOffset();
     }
-    MoveOwner(displacement);
+    MoveOwner(WithOwnerMovement(*owner, displacement));
 }
 
-// An owner in a region moves with collision as a character; until the
-// world component's collision move exists, every owner takes the path of
-// one without a region: the displacement is added and the owner relinked
-// where it ends up.
+// An owner in a region walks through the level as a character (or with the
+// track's own clip flags), sliding along what stops it; one outside every
+// region is placed at the new origin and relinked where it ends up.
 void qelAnimTrackComponent::MoveOwner(const qelVec3& displacement) {
     qelActor* owner = GetOwner();
     auto* world = static_cast<qelWorldComponent*>(owner->m_pWorldComponent);
-    if (world && world->m_pRegion && displacement == qelVec3(0.0f, 0.0f, 0.0f)) return;
+    if (world && world->m_pRegion) {
+        if (displacement == qelVec3(0.0f, 0.0f, 0.0f)) return;
+        qelClipInfo clip;
+        world->MoveAndCollide(clip, displacement, m_movementClipFlags ? m_movementClipFlags : CF_CHARACTER);
+        return;
+    }
     owner->vOrigin += displacement;
     if (world) world->FindRegionAtOrigin(owner->vOrigin, true);
 }

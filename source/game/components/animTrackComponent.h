@@ -27,9 +27,6 @@ enum animStateFlags_t : int32 {
     ANF_NOACCUMULATION = 0x100,
 };
 
-// Root-motion moves collide as characters unless told otherwise.
-constexpr uint32 CF_CHARACTER = 0x2A029009;
-
 class qelAnimTrackComponent : public qelComponent {
     QEL_DECLARE_CLASS(qelAnimTrackComponent)
 public:

@@ -352,16 +352,18 @@ void qelRenderMeshComponent::RunHotPoint(const qelSkinnedMesh& mesh, const qelMe
         m_pMesh->m_nodes[node].kind == NODE_KIND_HOTPOINT_HEAVY ? HOTPOINT_FLAGS_KIND5 : HOTPOINT_FLAGS;
     const qelVec3 local(point.xyz[0], point.xyz[1], point.xyz[2]);
     const qelVec3 position = local * (m_renderSet.nodeMatrices[node] * m_renderSet.model);
-    const qelQuat rotation = owner->GetRotation();
+    const qelQuat rotation = world->GetRotation();
 
     if (static_cast<uint32>(point.mask) == HOTPOINT_SURFACE) {
-        // Until the world component traces, the region holding the point stands for the one reached.
-        qelRegion* region = g_pWorld ? g_pWorld->FindRegionAtPoint(nullptr, position) : nullptr;
+        // Surface effects sit where a test move from the owner toward the
+        // point ends, so a point poking through a wall leaves its mark on it.
+        qelVec3 reached;
+        qelRegion* region = world->GetNearPositionAndRegion(position, reached, CF_NEARREGIONTEST);
         if (!region) return;
         const qelVec3 direction = m_surfaceDirection * rotation;
         const qelQuat orientation = qelMatrix(direction).ToQuat();
-        SpawnEffect(owner, point.particle1, position, orientation, region, flags);
-        SpawnEffect(owner, point.particle2, position, orientation, region, flags);
+        SpawnEffect(owner, point.particle1, reached, orientation, region, flags);
+        SpawnEffect(owner, point.particle2, reached, orientation, region, flags);
         return;
     }
     if (point.particle1 == HOTPOINT_RADIAL_DAMAGE) {

@@ -3,6 +3,7 @@
 // stands in, its collision cylinder, its links into the region's and the
 // world's lists, and the collision state its moves and traces use.
 
+#include "game/collision/clipFlags.h"
 #include "game/collision/cmodel_trace.h"
 #include "game/components/component.h"
 #include "game/levelData/mapBuild.h"
@@ -117,9 +118,7 @@ public:
     // Where a test move toward the point ends and in which region (null for
     // none); a point within reach of the origin answers the origin.
     qelRegion* GetNearPositionAndRegion(const qelVec3& point, qelVec3& position, uint32 flags);
-    // The clip flags' CF_NEARREGIONTEST, the scripts' default.
-    static constexpr uint32 NEAR_REGION_TEST = 34390119;
-    int16 GetNearPositionAndRegionIndex(const qelVec3& point, qelVec3& position, uint32 flags = NEAR_REGION_TEST);
+    int16 GetNearPositionAndRegionIndex(const qelVec3& point, qelVec3& position, uint32 flags = CF_NEARREGIONTEST);
     void SetNearestPosition(const qelVec3& point);
     // True when a test move toward the point is stopped on the way.
     bool TracePoint(const qelVec3& point, uint32 flags, qelClipInfo* out = nullptr);

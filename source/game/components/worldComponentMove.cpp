@@ -52,8 +52,6 @@ constexpr float TRACE_ANGLE_UNIT = 10.24f;
 
 bool IsFinite(const qelVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-static_assert(qelWorldComponent::NEAR_REGION_TEST == CF_NEARREGIONTEST, "the near-region flags");
-
 }  // namespace
 
 float qelWorldComponent::ObjectTop(const qelStaticMeshPlacement* object) {
