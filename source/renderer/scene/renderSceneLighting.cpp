@@ -32,8 +32,6 @@ constexpr int8 FLICKER_TABLE[90] = {
 constexpr float VERTEX_LIGHT_REACH = 256.0f;
 constexpr float SAMPLE_LIGHT_REACH = 512.0f;
 
-constexpr uint32 MATERIAL_NODRAW = 0x2;
-constexpr uint32 MATERIAL_TEXTURE_SETS = 0x8;
 
 qelQuat Hamilton(const qelQuat& a, const qelQuat& b) {
     return qelQuat(a.w * b.x + b.w * a.x + a.y * b.z - a.z * b.y, a.w * b.y + b.w * a.y + a.z * b.x - a.x * b.z,
@@ -328,10 +326,12 @@ void qelRenderSceneLocal::AddStaticMesh(qelRenderView& view, qelStaticMesh* mesh
         } else if (cheats & CHEAT_SUPERSOR_RED) {
             material = BuiltInMaterial("_supersor_red");
         }
-        if (!material || ((material->m_flags & MATERIAL_NODRAW) && !editor)) continue;
+        if (!material || ((material->m_flags & MTF_NODRAW) && !editor)) continue;
 
+        // The map file's value may name a set the material does not have.
         int32 textureIndex = placement ? placement->map.textureIndex - 1 : -1;
-        if ((material->m_flags & MATERIAL_TEXTURE_SETS) && textureIndex < 0) textureIndex = g_mpTextureSet.GetInt();
+        if (textureIndex >= static_cast<int32>(material->m_frames.Length())) textureIndex = -1;
+        if ((material->m_flags & MTF_SELECTABLE) && textureIndex < 0) textureIndex = g_mpTextureSet.GetInt();
 
         sceneSurface_t surf;
         surf.material = material;
