@@ -70,10 +70,11 @@ TEST(TextureTool, ABackdropBlendsFromItsTopColourDownAndRepeatsItsEdgesIntoThePa
     EXPECT_EQ(dir.Read("a.png"), dir.Read("b.png")) << "the same recipe, the same file";
 }
 
-// The pixel's colour is the face's, shaded by at most 8 percent either way.
-void ExpectFace(const uint8* p, int r, int g, int b, const char* what) {
+// The pixel's colour is the face's, shaded by at most 8 percent either way
+// per cell and, on boards, 6 percent more by the grain.
+void ExpectFace(const uint8* p, int r, int g, int b, const char* what, double spread = 0.08) {
     const int face[3] = {r, g, b};
-    for (int c = 0; c < 3; c++) EXPECT_NEAR(p[c], face[c] * 1.0, face[c] * 0.09 + 1) << what;
+    for (int c = 0; c < 3; c++) EXPECT_NEAR(p[c], face[c] * 1.0, face[c] * spread + 1) << what;
 }
 
 void ExpectJoint(const uint8* p, int r, int g, int b, const char* what) {
@@ -105,7 +106,7 @@ TEST(TextureTool, TilesBricksAndPlanksLayTheirJointsWhereTheCountsSay) {
     for (int y : {0, 9, 15}) {
         ExpectJoint(planks.Pixel(0, y), 30, 20, 10, "board side");
         ExpectJoint(planks.Pixel(8, y), 30, 20, 10, "board side");
-        ExpectFace(planks.Pixel(4, y), 160, 110, 60, "board");
+        ExpectFace(planks.Pixel(4, y), 160, 110, 60, "board", 0.14);
     }
 }
 
