@@ -139,7 +139,7 @@ bool qelRenderSceneLocal::TestLightVolume(const qelLightComponent& light, qelVec
         case LIGHT_SHAPE_SPHERE: {
             const float r2 = q.x * q.x + q.y * q.y + q.z * q.z;
             if (r2 > 1.0f) return false;
-            a = std::min(std::pow(r2, 0.25f), 1.0f);
+            a = std::min(std::sqrt(std::sqrt(r2)), 1.0f);
             break;
         }
         case LIGHT_SHAPE_BOX:
