@@ -1,8 +1,10 @@
 // Collision traces: 10,000 level traces of 1,000 units across the demo
 // level (the region walk, edge clipping and the actor pass), against the
 // same segments tested in a plain loop against every region's floor plane
-// and three edge planes. Real OpenGL in a hidden window (the level's
-// meshes): run under xvfb-run when there is no display.
+// and three edge planes; and 1,000 character moves along the demo walk
+// (tests/support/demoWalk.h) against traces of the same segments. Real
+// OpenGL in a hidden window (the level's meshes): run under xvfb-run when
+// there is no display.
 
 #include <benchmark/benchmark.h>
 
@@ -10,15 +12,18 @@
 #include <vector>
 
 #include "core/pakFile.h"
+#include "game/actor.h"
 #include "game/actorFactory.h"
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
 #include "game/collision/cmodel_trace.h"
+#include "game/components/worldComponent.h"
 #include "game/world/worldLocal.h"
 #include "math/mathlib.h"
 #include "renderer/material.h"
 #include "renderer/renderResources.h"
 #include "support/glContext.h"
+#include "support/demoWalk.h"
 #include "support/standInGame.h"
 
 namespace {
@@ -43,6 +48,10 @@ public:
 
     bool ready = false;
     std::vector<segment_t> segments;
+    // The demo walk's first moves: where each began, and its displacement.
+    static constexpr int32 MOVES = 1000;
+    std::vector<segment_t> walk;
+    qelWorldComponent* walker = nullptr;
 
 private:
     TraceBench() {
@@ -63,7 +72,26 @@ private:
             const float yaw = static_cast<float>(i) * 2.3999632f;
             segments.push_back({&region, start, start + qelVec3(std::sin(yaw), std::cos(yaw), 0.0f) * LENGTH});
         }
+        RecordWalk();
         ready = true;
+    }
+    void RecordWalk() {
+        auto* actor = qelObject::ConstructObject<qelActor>();
+        actor->vOrigin = demowalk::Start();
+        walker = static_cast<qelWorldComponent*>(actor->AddComponent(&qelWorldComponent::s_runtimeClass));
+        walker->radius = walker->wallRadius = demowalk::RADIUS;
+        walker->height = demowalk::HEIGHT;
+        walker->SetRegion(g_pWorld->FindRegionAtPoint(nullptr, actor->vOrigin + qelVec3(0.0f, 0.0f, 1.0f)), false);
+        walker->Tick();
+        const std::vector<qelVec3> moves = demowalk::Displacements();
+        qelClipInfo clip;
+        for (int32 i = 0; i < MOVES; i++) {
+            const qelVec3 d = moves[static_cast<size_t>(i)];
+            walk.push_back({walker->Region(), actor->vOrigin, actor->vOrigin + d});
+            walker->MoveAndCollide(clip, d, CF_CHARACTER);
+            actor->gameTicks++;
+            walker->Tick();
+        }
     }
 
     GLTestSystem m_system;
@@ -115,5 +143,46 @@ void BM_PlainPlaneLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * TRACES);
 }
 BENCHMARK(BM_PlainPlaneLoop)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The walk's 1,000 moves again, each from where it began.
+void BM_DemoWalkMoves(benchmark::State& state) {
+    TraceBench& bench = TraceBench::Get();
+    if (!bench.ready) return state.SkipWithError("the demo level did not load");
+    qelWorldComponent* walker = bench.walker;
+    qelClipInfo clip;
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (const segment_t& s : bench.walk) {
+            walker->GetOwner()->vOrigin = s.start;
+            walker->SetRegion(s.region, false);
+            walker->MoveAndCollide(clip, s.end - s.start, CF_CHARACTER);
+            sum += clip.fraction;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * TraceBench::MOVES);
+}
+BENCHMARK(BM_DemoWalkMoves)->Unit(benchmark::kMillisecond);
+
+void BM_DemoWalkTraces(benchmark::State& state) {
+    TraceBench& bench = TraceBench::Get();
+    if (!bench.ready) return state.SkipWithError("the demo level did not load");
+    qelCModelTrace trace;
+    qelClipInfo clip;
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (const segment_t& s : bench.walk) {
+            trace.Trace(clip, s.region, s.start, s.end, CF_CHARACTER, bench.walker->GetOwner(), 0.0f);
+            sum += clip.fraction;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * TraceBench::MOVES);
+}
+BENCHMARK(BM_DemoWalkTraces)->Unit(benchmark::kMillisecond);
 
 }  // namespace

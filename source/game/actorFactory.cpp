@@ -9,6 +9,7 @@
 #include "core/pakFile.h"
 #include "core/parser.h"
 #include "game/actor.h"
+#include "game/collision/clipFlags.h"
 #include "game/components/component.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
@@ -266,14 +267,19 @@ namespace {
 
 qelActorFactoryLocal s_actorFactory;
 
-// Local player 0's puppet; the stand-in for the trace until the world
-// answers it: no region.
-class qelSpawnTracerNone final : public qelSpawnTracer {
+// Local player 0's puppet; the trace is a near-position test move of the
+// pawn's world component.
+class qelSpawnTracerWorld final : public qelSpawnTracer {
 public:
     qelActor* LocalPawn() override { return qelGame::cLocal->GetLocalPuppet(0); }
-    bool TraceToward(qelActor*, const qelVec3&, qelVec3&, int16&) override { return false; }
+    bool TraceToward(qelActor* pawn, const qelVec3& point, qelVec3& end, int16& region) override {
+        auto* world = static_cast<qelWorldComponent*>(pawn ? pawn->m_pWorldComponent : nullptr);
+        if (!world) return false;
+        region = world->GetNearPositionAndRegionIndex(point, end, CF_NEARREGIONTEST);
+        return region >= 0;
+    }
 };
-qelSpawnTracerNone s_spawnTracer;
+qelSpawnTracerWorld s_spawnTracer;
 
 void ActorFactory_SpawnActor_f() {
     if (Cmd_Argc() != 2) {

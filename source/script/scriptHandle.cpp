@@ -41,7 +41,9 @@ void qelScriptHandle::AddReference() const {
 
 void qelScriptHandle::Release() {
     if (!m_pObject || !m_pType) return;
-    Engine()->ReleaseScriptObject(m_pObject, m_pType);
+    // After the script system's shutdown the engine has freed its objects:
+    // there is nothing left to give back.
+    if (Engine()) Engine()->ReleaseScriptObject(m_pObject, m_pType);
     m_pOwner = nullptr;
     m_pObject = nullptr;
     m_pType = nullptr;

@@ -328,6 +328,12 @@ bool qelScriptManagerLocal::Execute() {
     return true;
 }
 
+int32 qelScriptManagerLocal::ExecuteShared() {
+    const int32 result = ExecuteContext(m_pCtx);
+    FailWhenOverBudget(result);
+    return result;
+}
+
 int32 qelScriptManagerLocal::CallDeclaration(const char* declaration) {
     if (WarnWhenNotRunning("CallDeclaration")) return 0;
     asIScriptFunction* function = m_pModule ? m_pModule->GetFunctionByDecl(declaration) : nullptr;

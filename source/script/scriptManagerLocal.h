@@ -95,6 +95,10 @@ public:
     // "void delay(const float)" of the scripts.
     static void Script_Delay(float seconds);
 
+    // Executes the shared context, prepared by the caller, under the caps
+    // (an overrun is fatal); the engine's result.
+    int32 ExecuteShared();
+
     // Read directly by the parts that run their own calls on the shared
     // context (script components, the mode state, player weapons).
     AngelScript::asIScriptEngine* m_pEngine = nullptr;

@@ -9,13 +9,7 @@
 
 TEST(ClassRegistryProgram, ListRuntimeClassesPrintsTheRegisteredClasses) {
     TempDir dir;
-    dir.Write("autoexec.cfg", "listRuntimeClasses\n");
-    RunningGame game(dir, {});
-    ASSERT_TRUE(game.Spawned());
-    const bool running = game.WaitForLog("Running game session");
-    game.Terminate();
-    game.WaitForExit();
-    ASSERT_TRUE(running) << dir.Read("stdout.txt") << dir.Read("stderr.txt");
+    ASSERT_TRUE(RunGameSession(dir, "listRuntimeClasses\n"));
 
     // Every message carries a time stamp; the listing's lines follow one another.
     const std::string log = dir.Read("stdout.txt");

@@ -1,12 +1,12 @@
 // The actor and static object passes on the packed demo level, with the
 // collision state prepared as a move prepares it: a mover of radius 10 and
-// height 64 on the start floor (flat at 0, x and y 0..800), inside the box of the
-// actor tree (the grid's cells), other actors
+// height 64 on the start floor (flat at 0, x and y 0..800), other actors
 // with world and platform components linked into the actor tree. The
 // network role comes from a stand-in network.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,6 +127,18 @@ protected:
         CModelActor_ClipActors(m_state);
     }
 
+    // A ray 32 up along +x from 100 before the actor to 100 past it hits its
+    // cylinder of radius 10.24; a trace has no mover: the cylinder is widened by 4.
+    void ExpectRayHits(qelWorldComponent* actor, float y) {
+        const float x = actor->GetOwner()->vOrigin.x;
+        const qelVec3 start(x - 100, y, 32);
+        EXPECT_TRUE(m_state.Trace(m_clip, World().FindRegionAtPoint(nullptr, start), start, {x + 100, y, 32},
+                                  CF_RAYCAST, nullptr, 0.0f));
+        EXPECT_EQ(m_clip.clipResult, static_cast<uint32>(CR_OBJECT));
+        EXPECT_EQ(m_clip.pContactCollider, actor);
+        EXPECT_NEAR(m_clip.vInterceptVector.x, x - 14.24f, 1e-3f);
+    }
+
     RoleNetwork m_network;
     std::vector<qelActor*> m_actors;
     qelWorldComponent* m_mover = nullptr;
@@ -137,14 +149,19 @@ protected:
 TEST_F(ActorPass, TracesHitCylindersButNeverTouch) {
     qelWorldComponent* other = AddActor({650, 650, 0}, 10.24f, 64.0f, 50.0f);
     TouchListener listener(*other->GetOwner());
-    const qelVec3 start(550, 650, 32);
-    EXPECT_TRUE(m_state.Trace(m_clip, World().FindRegionAtPoint(nullptr, start), start, {750, 650, 32},
-                              CF_RAYCAST, nullptr, 0.0f));
-    EXPECT_EQ(m_clip.clipResult, static_cast<uint32>(CR_OBJECT));
-    EXPECT_EQ(m_clip.pContactCollider, other);
-    // A trace has no mover: the cylinder is widened by 4.
-    EXPECT_NEAR(m_clip.vInterceptVector.x, 650.0f - 14.24f, 1e-3f);
+    ExpectRayHits(other, 650);
     EXPECT_TRUE(listener.instigators.empty());
+}
+
+// The level's placements lie far from the start floor (y 0..800): the
+// actor tree must still reach an actor standing there.
+TEST_F(ActorPass, AnActorOnTheStartFloorAwayFromEveryPlacementIsHit) {
+    qelWorldComponent* other = AddActor({400, 150, 0}, 10.24f, 64.0f);
+    ExpectRayHits(other, 150);
+    std::vector<qelActor*> seen;
+    CModelActor_WalkAreaNodes(World().m_actorNodes, qelBBox(qelVec3(390, 140, 0), qelVec3(410, 160, 64)),
+                              [&](void* owner) { seen.push_back(static_cast<qelActor*>(owner)); });
+    EXPECT_NE(std::find(seen.begin(), seen.end(), other->GetOwner()), seen.end()) << "found by the area walk";
 }
 
 TEST_F(ActorPass, TouchesOnlyLocallyOrOnTheHost) {

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "support/tempDir.h"
 
 extern char** environ;
@@ -82,3 +84,17 @@ private:
     bool m_bEnded = false;
     int m_status = 0;
 };
+
+// Runs the game with the package and that autoexec.cfg until its session
+// runs, then ends it; false (with the logs added as a failure) when it never
+// got there.
+inline bool RunGameSession(const TempDir& dir, const std::string& autoexec) {
+    dir.Write("autoexec.cfg", autoexec);
+    RunningGame game(dir, {});
+    if (!game.Spawned()) return false;
+    const bool running = game.WaitForLog("Running game session");
+    game.Terminate();
+    game.WaitForExit();
+    EXPECT_TRUE(running) << dir.Read("stdout.txt") << dir.Read("stderr.txt");
+    return running;
+}

@@ -150,7 +150,7 @@ TEST_F(StackedFloors, TheNearestFloorBelowWinsAndOutsideTheNearestCentroid) {
     }
 }
 
-TEST(WorldTrees, TheRegionTreeSpansThePointsAndTheActorTreeTheSections) {
+TEST(WorldTrees, TheRegionTreeSpansThePointsAndTheActorTreeTheSectionsAndThePoints) {
     qelWorldLocal world;
     EXPECT_EQ(world.m_actorNodes.m_maxDepth, 8);
     EXPECT_EQ(world.m_actorNodes.m_dwBudget, 512u);
@@ -163,15 +163,17 @@ TEST(WorldTrees, TheRegionTreeSpansThePointsAndTheActorTreeTheSections) {
     EXPECT_EQ(world.m_regionNodes.m_bounds.max, qelVec3(900, 400, 7));
     EXPECT_EQ(world.m_regionNodes.Root()->CountLinks(), 1);
 
-    // 2000 x 1000: a half-diagonal of 1118 splits once at x 1000.
+    // The sections and the triangle's x from -100: 2100 x 1000, a
+    // half-diagonal of 1163, split once at x 950.
     world.m_gridBounds.PushNew()->bounds = qelBBox(qelVec3(0, 0, -1000), qelVec3(1000, 1000, 1000));
     world.m_gridBounds.PushNew()->bounds = qelBBox(qelVec3(1000, 0, -1000), qelVec3(2000, 1000, 1000));
     world.BuildActorNodes();
     EXPECT_EQ(world.m_actorNodes.m_maxDepth, 9);
     EXPECT_EQ(world.m_actorNodes.m_dwBudget, 1024u);
+    EXPECT_EQ(world.m_actorNodes.m_bounds.min, qelVec3(-100, 0, -1000));
     EXPECT_EQ(world.m_actorNodes.m_bounds.max, qelVec3(2000, 1000, 1000));
     EXPECT_EQ(world.m_actorNodes.m_dwNodesUsed, 3u);
-    EXPECT_EQ(world.m_actorNodes.Root()->m_split, 1000.0f);
+    EXPECT_EQ(world.m_actorNodes.Root()->m_split, 950.0f);
     EXPECT_EQ(world.m_actorNodes.Root()->CountLinks(), 0);
 }
 

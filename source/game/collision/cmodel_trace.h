@@ -71,6 +71,10 @@ public:
     float m_height = TRACE_HEIGHT;
     float m_radius = 0.0f;
     qelActor* m_pMoverActor = nullptr;
+    qelRegion* m_pStartRegion = nullptr;  // where the running move began
+    // A move or trace runs on the state: another query started on it then
+    // (from a region or touch handler of that move) takes a scratch state.
+    bool m_bInQuery = false;
 };
 
 // The region walk and the edges that stop the segment; each reads and

@@ -2,6 +2,7 @@
 
 #include "core/assert.h"
 #include "game/actor.h"
+#include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/world/region.h"
 #include "math/angle.h"
@@ -103,10 +104,30 @@ qelBBox qelPlatformComponent::GetLocalBox() const {
             halfY = collisionLength * 0.5f;
         }
         top = collisionHeight;
+        // A moving floor always has the floor's box; any other shape
+        // without a size and a top has the mesh's.
+        const bool shaped = collisionType == PCT_CYLINDER || collisionType == PCT_BOX;
+        const bool noSize = (halfX == 0.0f && halfY == 0.0f) || !shaped;
+        if (noSize && top == 0.0f) MeshHalfSizes(halfX, halfY, top);
     }
     qelBBox box(collisionOffset + qelVec3(-halfX, -halfY, bottom), collisionOffset + qelVec3(halfX, halfY, top));
     if ((commonFlags & PCF_BOTTOM_ON_FLOOR) && collisionType != PCT_FLOOR_REGION) box.min.z = FloorUnderOwner() - originZ;
     return box;
+}
+
+// A platform given no size takes the size of what it draws: half the
+// extents of its posed mesh's bounds, standing on its origin. A mesh not
+// posed yet has empty bounds and leaves the size at nothing.
+void qelPlatformComponent::MeshHalfSizes(float& halfX, float& halfY, float& top) const {
+    const qelActor* owner = GetOwner();
+    const auto* mesh = owner ? static_cast<const qelRenderMeshComponent*>(owner->m_pRenderMeshComponent) : nullptr;
+    if (!mesh) return;
+    const qelBBox& bounds = mesh->RenderSet().bounds;
+    if (bounds.min.x > bounds.max.x || bounds.min.y > bounds.max.y || bounds.min.z > bounds.max.z) return;
+    const qelVec3 half = bounds.Extents();
+    halfX = half.x;
+    halfY = half.y;
+    top = half.z;
 }
 
 qelMatrix qelPlatformComponent::GetTransform() const {

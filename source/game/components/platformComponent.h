@@ -103,4 +103,7 @@ private:
     // The floor height of the owner's region under its origin; the
     // origin's height when the owner stands in no region.
     float FloorUnderOwner() const;
+    // The half sizes and top taken from the owner's render mesh, when it
+    // has one that is posed; else they are left as they are.
+    void MeshHalfSizes(float& halfX, float& halfY, float& top) const;
 };

@@ -131,6 +131,7 @@ public:
     qelVec3& HeadTrackPos() { return m_headTrackPos; }
     uint8& Flags() { return m_flags; }
     int32 PartMask() const { return m_partMask; }
+    void SetPartMask(int32 mask) { m_partMask = mask; }
     uint32 HotPointMask() const { return m_hotPointMask; }
     qelVec3& SurfaceDirection() { return m_surfaceDirection; }
     float FlinchTimer() const { return m_flinchTimer; }

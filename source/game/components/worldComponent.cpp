@@ -257,13 +257,18 @@ void qelWorldComponent::Tick() {
     UpdateTilt();
 }
 
-// The surface of the platform the owner stands on raises the floor; a
-// standing object's top comes with the moves that land the owner on it.
+// The top of an object a move landed the owner on is its floor, and lifts
+// it; the surface of the platform it stands on raises the floor.
 void qelWorldComponent::UpdateFloorAndCeiling() {
     if (!m_pRegion) return;
-    const qelVec3& at = GetOwner()->vOrigin;
+    qelVec3& at = GetOwner()->vOrigin;
     floorHeight = m_pRegion->GetFloorHeight(at);
     ceilingHeight = m_pRegion->GetCeilingHeight(at);
+    if (m_pStandingObject) {
+        // Owners have no vertical velocity of their own yet.
+        floorHeight = ObjectTop(static_cast<const qelStaticMeshPlacement*>(m_pStandingObject));
+        if (floorHeight > at.z) at.z = floorHeight;
+    }
     const auto* platformActor = static_cast<const qelActor*>(m_platformActor.Get());
     if (!platformActor) return;
     const auto* platform = static_cast<const qelPlatformComponent*>(

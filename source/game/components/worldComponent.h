@@ -10,8 +10,11 @@
 #include "math/bounds.h"
 #include "math/quaternion.h"
 
+class qelClipInfo;
 class qelDict;
+class qelPlatformComponent;
 class qelRegion;
+struct qelStaticMeshPlacement;
 struct qelRegionSet;
 
 enum worldComponentFlags_t : uint16 {
@@ -104,6 +107,32 @@ public:
     // owner's game tick unless forced; recomputed while the tick count is 0.
     const qelBBox& GetMoveBounds(const qelVec3& displacement, bool withWallRadius, bool force);
 
+    // Moves the owner by the displacement, sliding along what stops it, then
+    // sets the walking-walls bit, steps in shallow water, fires "OnCollide"
+    // on the owner hit and on this owner, and takes the floor of the object
+    // or platform landed on. False when the collider could not move it.
+    bool MoveAndCollide(qelClipInfo& clip, const qelVec3& displacement, uint32 flags);
+    // The move with CF_TESTONLY: only the record answers.
+    bool TestMove(qelClipInfo& clip, const qelVec3& displacement, uint32 flags);
+    // Where a test move toward the point ends and in which region (null for
+    // none); a point within reach of the origin answers the origin.
+    qelRegion* GetNearPositionAndRegion(const qelVec3& point, qelVec3& position, uint32 flags);
+    // The clip flags' CF_NEARREGIONTEST, the scripts' default.
+    static constexpr uint32 NEAR_REGION_TEST = 34390119;
+    int16 GetNearPositionAndRegionIndex(const qelVec3& point, qelVec3& position, uint32 flags = NEAR_REGION_TEST);
+    void SetNearestPosition(const qelVec3& point);
+    // True when a test move toward the point is stopped on the way.
+    bool TracePoint(const qelVec3& point, uint32 flags, qelClipInfo* out = nullptr);
+    // TracePoint toward the yaw angle, distance (in tenths of 10.24 units)
+    // beyond the radius.
+    bool TraceAtAngle(float angle, float distance, uint32 flags);
+    void HitScan(qelClipInfo& clip, const qelVec3& start, const qelVec3& end, uint32 flags, float radius = 0.0f);
+    // The owner's rotation turned by the tilt.
+    qelQuat GetRotation() const;
+    qelVec3 LocalToWorld(const qelVec3& point) const;
+    qelVec3 GetTiltedForward() const;
+    static qelPlatformComponent* FindPlatformComponent(const qelActor* actor);
+
     qelRegion* m_pRegion = nullptr;
     qelAreaLink m_regionLink;
     qelAreaLink m_platformRiderLink;
@@ -132,6 +161,11 @@ public:
 
 private:
     void UpdateFloorAndCeiling();
+    // The top of the cylinder of a static object a move landed the owner on.
+    static float ObjectTop(const qelStaticMeshPlacement* object);
+    void LandOnObject(const qelClipInfo& clip);
+    void LandOnPlatform(const qelClipInfo& clip, const qelVec3& displacement);
+    void FireCollide(const qelClipInfo& clip);
     void UpdateRegionFlags();
     void UpdateWaterEvents();
     void UpdateTilt();

@@ -64,7 +64,7 @@ public:
     bool SetupRegion(qelRegion& region);
     // The region tree over the bounds of all points, with every region linked.
     void BuildRegionNodes();
-    // The actor tree over the bounds of all grid sections, empty.
+    // The actor tree over the bounds of all grid sections and all points, empty.
     void BuildActorNodes();
     // One clear mark per region.
     void AllocateRegionMarks();

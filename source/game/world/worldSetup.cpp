@@ -45,6 +45,10 @@ void qelWorldLocal::BuildRegionNodes() {
 void qelWorldLocal::BuildActorNodes() {
     m_actorNodes.AllocateForActors();
     for (const qelGridSection& section : m_gridBounds) m_actorNodes.m_bounds.AddBox(section.bounds);
+    // The grid spans only the static-mesh placements; actors stand anywhere
+    // on the regions, and one outside the tree's box would be filed in an
+    // edge node that a search beside it never reads.
+    for (const mapPoint_t& point : m_points) m_actorNodes.m_bounds.AddPoint(qelVec3(point.x, point.y, point.floorZ));
     m_actorNodes.BuildNode(0, m_actorNodes.m_bounds, false);
 }
 
