@@ -8,6 +8,9 @@
 enum gameCheatFlags_t : uint32 {
     CHEAT_BIGHEADS = 0x1,
     CHEAT_TINYENEMIES = 0x2,
+    // Static meshes are drawn with the flat red or black material.
+    CHEAT_SUPERSOR_RED = 0x100,
+    CHEAT_SUPERSOR_BLACK = 0x200,
     CHEAT_BIGLIMBS = 0x400,
     CHEAT_STICKMODE = 0x800,
     // The two mesh styles: static meshes show their definition's variant.

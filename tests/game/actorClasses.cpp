@@ -5,6 +5,4 @@
 QEL_DEFINE_CLASS(TestComponent, qelComponent);
 QEL_DEFINE_CLASS(TestDerivedComponent, TestComponent);
 QEL_DEFINE_CLASS(TestPlainComponent, qelComponent);
-qelRuntimeClass TestLightStandIn::s_runtimeClass("qelLightComponent", &qelComponent::s_runtimeClass,
-                                                 &TestLightStandIn::CreateInstance);
-QEL_DEFINE_CLASS(TestDerivedLight, TestLightStandIn);
+QEL_DEFINE_CLASS(TestDerivedLight, qelLightComponent);

@@ -9,6 +9,7 @@
 #include "game/actor.h"
 #include "game/actorFactory.h"
 #include "game/components/component.h"
+#include "game/components/lightComponent.h"
 #include "game/gameTestSupport.h"
 
 class TestComponent : public qelComponent {
@@ -71,15 +72,7 @@ public:
     }
 };
 
-// Stand in for two typed classes until the real components exist.
-class TestLightStandIn : public qelComponent {
-public:
-    static qelRuntimeClass s_runtimeClass;
-    static qelObject* CreateInstance() { return new TestLightStandIn; }
-    const qelRuntimeClass* GetClass() const override { return &s_runtimeClass; }
-};
-
-class TestDerivedLight : public TestLightStandIn {
+class TestDerivedLight : public qelLightComponent {
     QEL_DECLARE_CLASS(TestDerivedLight)
 };
 

@@ -13,10 +13,14 @@
 #include "core/memHeap.h"
 #include "game/actor.h"
 #include "game/components/component.h"
+#include "game/components/lightComponent.h"
+#include "game/components/staticMeshComponent.h"
 #include "game/levelData/mapReader.h"
 #include "game/levelData/regionFlags.h"
 #include "game/playLoop/playLoop.h"
 #include "game/saveManager.h"
+#include "renderer/scene/renderSceneLocal.h"
+#include "renderer/staticMesh.h"
 #include "level/levelTestSupport.h"
 #include "support/textPattern.h"
 
@@ -30,11 +34,11 @@ using namespace leveltest;
 namespace {
 
 // From data/levels/demo.txt: 58 points, 27 rectangles of two triangles, a
-// 2 x 2 grid, four blocks. Its actors are those the map tool could build.
+// 2 x 2 grid, four blocks and two floors. Its actors are those the map tool could build.
 constexpr uint32 DEMO_POINTS = 58;
 constexpr uint32 DEMO_REGIONS = 54;
 constexpr uint32 DEMO_SECTIONS = 4;
-constexpr int32 DEMO_PLACEMENTS = 4;
+constexpr int32 DEMO_PLACEMENTS = 6;
 
 class DemoLevel : public PackedDemoLevelTest {
 protected:
@@ -217,6 +221,17 @@ TEST_F(DemoLevel, UnloadResetsThePlayersOnceAndLeavesNothingToFind) {
 TEST_F(DemoLevel, ASecondLoadGivesTheSameWorldAndTwentyLeaveNoLiveBlock) {
     ASSERT_TRUE(World().LoadMap(DEMO)) << Messages();
     const std::string first = Summary();
+    // Materials go with their last mesh and are read again by the next load;
+    // each reading runs the preprocessor library, which keeps a few bytes of
+    // every run for good. Held here, the level's materials are read once.
+    std::vector<qelRefCountPtr<qelMaterial>> materials;
+    for (const qelGridSection& section : World().m_gridBounds) {
+        for (const qelStaticMeshPlacement& placement : section.placements) {
+            for (const qelStaticMesh::section_t& meshSection : placement.mesh->m_sections) {
+                materials.push_back(meshSection.material);
+            }
+        }
+    }
     // The first load also fills the caches of meshes, materials and classes.
     // The recording of developer lines would grow with every load.
     developer.Set("0");
@@ -286,3 +301,62 @@ TEST_F(DemoLevel, AMapChangeReachesThePlayLoopTwoTicksLaterAndMarksSurviveTheNex
 }
 
 }  // namespace
+
+TEST_F(DemoLevel, LoadsItsLampAndSunAndEveryMaterialOfItsMeshes) {
+    m_levelSystem.Forget();
+    ASSERT_TRUE(World().LoadMap(DEMO)) << Messages();
+    EXPECT_EQ(Messages(), "") << "no component error";
+    // The play loop spawns the components as it starts.
+    for (qelActor* actor : Actors()) actor->SpawnComponents();
+    EXPECT_EQ(Messages(), "");
+    EXPECT_EQ(m_levelSystem.Warnings(), std::vector<std::string>());
+
+    // The lamp (1003): a vertex and deferred point light of scale 0.25 ahead
+    // of the player start, which stands outside its volume grown by 64.
+    qelArray<qelLightComponent*>& lights = g_renderSceneLocal.m_lightComponents;
+    ASSERT_EQ(lights.Length(), 1u);
+    const qelLightComponent& lamp = *lights[0];
+    EXPECT_EQ(lamp.GetOwner()->Type, 1003);
+    EXPECT_EQ(lamp.flags, LCF_VERTEX | LCF_DEFERRED);
+    EXPECT_EQ(lamp.shape, LIGHT_SHAPE_SPHERE);
+    EXPECT_EQ(lamp.color, qelVec3(1.0f, 0.6f, 0.2f));
+    EXPECT_EQ(lamp.brightness, 1.5f);
+    EXPECT_EQ(lamp.falloff, 0.5f);
+    EXPECT_FLOAT_EQ(lamp.bounds.max.x - lamp.bounds.min.x, 1024.0f);
+    qelActor* start = FindActor(100);
+    ASSERT_NE(start, nullptr);
+    EXPECT_FALSE((lamp.bounds + 64.0f).ContainsPoint(start->vOrigin));
+    const qelVec3 toLamp = lamp.GetOwner()->vOrigin - start->vOrigin;
+    const qelVec3 facing = start->GetForwardVector();
+    EXPECT_GT(toLamp.x * facing.x + toLamp.y * facing.y, 0.0f) << "the lamp is ahead of the start";
+
+    // The sun (1004) wrote the global light; its direction points down.
+    EXPECT_NE(FindActor(1004), nullptr);
+    EXPECT_FLOAT_EQ(g_renderSceneLocal.m_lightDirectionColor[1], 0.95f);
+    EXPECT_FLOAT_EQ(g_renderSceneLocal.m_lightAmbience[0], 0.35f);
+    EXPECT_LT(g_renderSceneLocal.m_pendingLightDirection[2], -0.5f);
+
+    // Every mesh of the level names materials the package holds.
+    std::vector<qelStaticMesh*> meshes;
+    for (const qelGridSection& section : World().m_gridBounds) {
+        for (const qelStaticMeshPlacement& placement : section.placements) meshes.push_back(placement.mesh.Get());
+    }
+    for (qelActor* actor : Actors()) {
+        auto* component = static_cast<qelStaticMeshComponent*>(actor->m_pStaticMeshComponent);
+        if (component && component->Mesh()) meshes.push_back(component->Mesh());
+    }
+    EXPECT_EQ(meshes.size(), 7u) << "six placements and the crate";
+    for (qelStaticMesh* mesh : meshes) {
+        ASSERT_NE(mesh, nullptr);
+        for (const qelStaticMesh::section_t& section : mesh->m_sections) {
+            ASSERT_TRUE(section.material.IsValid());
+            EXPECT_NE(section.material.Get(), g_materialManager.DefaultMaterial()) << mesh->GetName();
+            EXPECT_FALSE(section.material->m_bRefused) << section.material->GetName();
+        }
+    }
+
+    // Unloading releases the lamp from the scene's list.
+    World().Unload();
+    m_game->RemoveAllGameObjects();
+    EXPECT_EQ(lights.Length(), 0u);
+}

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/cheatFlags.h"
+#include "game/world/gridSection.h"
 #include "math/mathlib.h"
 #include "renderer/image.h"
 #include "renderer/material.h"
@@ -22,6 +23,7 @@
 #include "renderer/scene/renderSceneCvars.h"
 #include "renderer/scene/renderSceneLocal.h"
 #include "renderer/scene/sceneResolution.h"
+#include "renderer/scene/sceneStats.h"
 #include "renderer/sceneTestView.h"
 #include "renderer/staticMesh.h"
 #include "rhi/opengl/rhiShaderManagerGL.h"
@@ -161,6 +163,17 @@ material bright
     sort default
     fullbright
     sampler "diffuse" 0 "textures/quadrantsN.png" { filter nearest wrap clamp }
+}
+material hidden
+{
+    sort default
+    nodraw
+    sampler "diffuse" 0 "_white" { filter nearest wrap clamp }
+}
+material pool
+{
+    sort water
+    sampler "diffuse" 0 "_white" { filter nearest wrap clamp }
 }
 material glass
 {
@@ -430,6 +443,160 @@ TEST_P(SceneGL, TranslucentQuadBlendsOverTheSceneColour) {
     EXPECT_NEAR(inside[2], 50, 1);
     EXPECT_EQ(At(scene, SCENE_SIZE, 10, 10), (Pixel{100, 100, 100, 255}));
     Scene().m_gBuffer->Detach(2);
+}
+
+// ---------------------------------------------------------------------------
+// Static mesh submission
+
+class SceneStaticMeshGL : public SceneGL {
+protected:
+    // The square with one section per material, all over the same triangles.
+    qelStaticMesh* Sections(const std::vector<std::string>& materials) {
+        qelMeshDescription mesh;
+        mesh.vertices = {{{64, 0, 64}, {0, 0}, {0, 1, 0}, 0, 0},
+                         {{-64, 0, 64}, {1, 0}, {0, 1, 0}, 0, 0},
+                         {{-64, 0, -64}, {1, 1}, {0, 1, 0}, 0, 0}};
+        for (const std::string& material : materials) mesh.sections.push_back({material, {0, 1, 2}});
+        const std::string name = "models/sections" + m_suffix + "_" + std::to_string(m_meshes++) + ".staticmesh";
+        EXPECT_TRUE(WriteMeshFile(mesh, m_baseDir.File(name).c_str()));
+        return g_pRenderResources->LoadStaticMesh(name.c_str(), RBU_STATIC, false);
+    }
+
+    void EmptyLists() {
+        for (qelStack<sceneSurface_t>& list : Scene().m_surfaces) list.Clear();
+        g_renderSceneCounters = qelRenderSceneCounters();
+    }
+
+    // Every record in list order, as (list, material name).
+    static std::vector<std::pair<int, std::string>> Records() {
+        std::vector<std::pair<int, std::string>> records;
+        for (int list = 0; list < qelRenderSceneLocal::SL_COUNT; list++) {
+            qelStack<sceneSurface_t>& surfaces = Scene().m_surfaces[list];
+            for (uint32 i = 0; i < surfaces.Count(); i++) records.push_back({list, surfaces[i].material->GetName()});
+        }
+        return records;
+    }
+
+    int m_meshes = 0;
+};
+INSTANTIATE_TEST_SUITE_P(Modes, SceneStaticMeshGL, testing::Values(false), ModeName);
+
+TEST_P(SceneStaticMeshGL, MaterialsByModeAndCheatOnTheListsOfTheirSort) {
+    qelStaticMesh* mesh = Sections({"materials/test/square", "materials/test/masked", "materials/test/hidden"});
+    ASSERT_NE(mesh, nullptr);
+    using L = qelRenderSceneLocal;
+    struct Row {
+        bool wireframe;
+        uint32 cheats;
+        std::vector<std::pair<int, std::string>> expected;
+    };
+    const Row rows[] = {
+        {false, 0, {{L::SL_WORLD_DEFAULT, "materials/test/square"}, {L::SL_WORLD_MASKED, "materials/test/masked"}}},
+        {true, CHEAT_SUPERSOR_BLACK,
+         {{L::SL_WORLD_DEFAULT, "_wireframe"}, {L::SL_WORLD_DEFAULT, "_wireframe"}, {L::SL_WORLD_DEFAULT, "_wireframe"}}},
+        {false, CHEAT_SUPERSOR_BLACK | CHEAT_SUPERSOR_RED,
+         {{L::SL_WORLD_DEFAULT, "_supersor_black"}, {L::SL_WORLD_DEFAULT, "_supersor_black"},
+          {L::SL_WORLD_DEFAULT, "_supersor_black"}}},
+        {false, CHEAT_SUPERSOR_RED,
+         {{L::SL_WORLD_DEFAULT, "_supersor_red"}, {L::SL_WORLD_DEFAULT, "_supersor_red"},
+          {L::SL_WORLD_DEFAULT, "_supersor_red"}}},
+    };
+    qelMatrix transform;
+    transform.SetTranslation(qelVec3(0, -128, 0));
+    const qelBBox bounds(qelVec3(-64, -128, -64), qelVec3(64, -128, 64));
+    for (const Row& row : rows) {
+        EmptyLists();
+        Scene().m_bWireframe = row.wireframe;
+        qelGame::cLocal->m_cheatFlags = row.cheats;
+        Scene().AddStaticMesh(m_view, mesh, nullptr, transform, bounds);
+        EXPECT_EQ(Records(), row.expected) << "wireframe " << row.wireframe << " cheats " << row.cheats;
+        EXPECT_EQ(g_renderSceneCounters.visibleMeshes, 1);
+    }
+    Scene().m_bWireframe = false;
+    qelGame::cLocal->m_cheatFlags = 0;
+
+    // The record's fields for the first section.
+    EmptyLists();
+    Scene().AddStaticMesh(m_view, mesh, nullptr, transform, bounds);
+    Scene().AddStaticMesh(m_view, mesh, nullptr, transform, bounds);
+    EXPECT_EQ(g_renderSceneCounters.visibleMeshes, 2);
+    const sceneSurface_t& surf = Scene().m_surfaces[L::SL_WORLD_DEFAULT][0];
+    EXPECT_EQ(surf.pVertexBuffer, mesh->m_pVertexBuffer.Get());
+    EXPECT_EQ(surf.pIndiceBuffer, mesh->m_pIndexBuffer.Get());
+    EXPECT_EQ(surf.pVertexColorBuffer, nullptr);
+    EXPECT_EQ(surf.nVerts, 3);
+    EXPECT_EQ(surf.nTris, 9);
+    EXPECT_EQ(surf.firstIndex, 0);
+    EXPECT_EQ(surf.indexCount, 3);
+    EXPECT_EQ(Scene().m_surfaces[L::SL_WORLD_MASKED][0].firstIndex, 3);
+    EXPECT_EQ(surf.worldTransform.m[13], -128.0f);
+    EXPECT_EQ(surf.textureIndex, -1);
+    EXPECT_EQ(surf.view, &m_view);
+    EXPECT_EQ(surf.bounds[1], -128.0f);
+    EXPECT_EQ(surf.bounds[3], 64.0f);
+    EXPECT_TRUE(surf.layout == &g_staticSurfaceLayout);
+    EXPECT_EQ(surf.bOwnLighting, 1) << "no light near: the global light with full ambience";
+    EXPECT_EQ(surf.lighting.ambience[0], 1.0f);
+    EXPECT_EQ(surf.lighting.direction[2], Scene().m_lightDirection[2]);
+    EmptyLists();
+}
+
+TEST_P(SceneStaticMeshGL, TextureIndexAndOwnLighting) {
+    qelStaticMesh* mesh = Sections({"materials/test/square", "materials/test/masked"});
+    qelStaticMesh* withPool = Sections({"materials/test/square", "materials/test/pool"});
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_NE(withPool, nullptr);
+    qelMaterial* square = mesh->m_sections[0].material.Get();
+    qelMaterial* masked = mesh->m_sections[1].material.Get();
+    // The square has two texture sets and may follow "g_mpTextureSet".
+    square->m_frames.Push(square->m_frames.Length() ? square->m_frames[0] : qelRefCountPtr<qelTexture>());
+    square->m_frames.Push(square->m_frames[0]);
+    square->m_flags |= MTF_SELECTABLE;
+    const qelBBox bounds(qelVec3(-64, -128, -64), qelVec3(64, -128, 64));
+
+    struct Row {
+        const char* what;
+        int32 placementSet;  // the map's value; -1: no placement
+        const char* mpTextureSet;
+        int32 squareIndex, maskedIndex;
+    };
+    const Row rows[] = {
+        {"no placement", -1, "0", 0, -1},
+        {"no placement, set 1", -1, "1", 1, -1},
+        {"placement without a set", 0, "1", 1, -1},
+        {"placement's second set", 2, "0", 1, -1},
+        {"placement beyond the sets", 3, "0", 0, -1},
+    };
+    for (const Row& row : rows) {
+        ScopedCvar set(g_mpTextureSet, row.mpTextureSet);
+        qelStaticMeshPlacement placement;
+        placement.map.textureIndex = row.placementSet;
+        EmptyLists();
+        Scene().AddStaticMesh(m_view, mesh, row.placementSet < 0 ? nullptr : &placement, qelMatrix(), bounds);
+        EXPECT_EQ(Scene().m_surfaces[qelRenderSceneLocal::SL_WORLD_DEFAULT][0].textureIndex, row.squareIndex) << row.what;
+        EXPECT_EQ(Scene().m_surfaces[qelRenderSceneLocal::SL_WORLD_MASKED][0].textureIndex, row.maskedIndex) << row.what;
+    }
+    EXPECT_EQ(masked->m_frames.Length(), 0u);
+
+    // A placement with baked colours draws with them, not with its own light.
+    qelStaticMeshPlacement placement;
+    placement.colorBuffer = m_colors;
+    EmptyLists();
+    Scene().AddStaticMesh(m_view, mesh, &placement, qelMatrix(), bounds);
+    for (uint32 i = 0; i < Scene().m_surfaces[qelRenderSceneLocal::SL_WORLD_DEFAULT].Count(); i++) {
+        const sceneSurface_t& surf = Scene().m_surfaces[qelRenderSceneLocal::SL_WORLD_DEFAULT][i];
+        EXPECT_EQ(surf.pVertexColorBuffer, m_colors.Get());
+        EXPECT_EQ(surf.bOwnLighting, 0);
+        EXPECT_EQ(surf.lighting.directionColor[0], 1.0f);
+    }
+    // One water section denies every section its own light.
+    EmptyLists();
+    Scene().AddStaticMesh(m_view, withPool, nullptr, qelMatrix(), bounds);
+    ASSERT_EQ(Scene().m_surfaces[qelRenderSceneLocal::SL_WORLD_WATER].Count(), 1u);
+    EXPECT_EQ(Scene().m_surfaces[qelRenderSceneLocal::SL_WORLD_DEFAULT][0].bOwnLighting, 0);
+    EXPECT_TRUE(qelRenderSceneLocal::MeshHasBlendedSections(withPool));
+    EXPECT_FALSE(qelRenderSceneLocal::MeshHasBlendedSections(mesh));
+    EmptyLists();
 }
 
 TEST_P(SceneGL, BeginFrameEmptiesEveryListAndKeepsItsStorage) {

@@ -70,6 +70,46 @@ TEST(TextureTool, ABackdropBlendsFromItsTopColourDownAndRepeatsItsEdgesIntoThePa
     EXPECT_EQ(dir.Read("a.png"), dir.Read("b.png")) << "the same recipe, the same file";
 }
 
+// The pixel's colour is the face's, shaded by at most 8 percent either way
+// per cell and, on boards, 6 percent more by the grain.
+void ExpectFace(const uint8* p, int r, int g, int b, const char* what, double spread = 0.08) {
+    const int face[3] = {r, g, b};
+    for (int c = 0; c < 3; c++) EXPECT_NEAR(p[c], face[c] * 1.0, face[c] * spread + 1) << what;
+}
+
+void ExpectJoint(const uint8* p, int r, int g, int b, const char* what) {
+    EXPECT_EQ(p[0], r) << what;
+    EXPECT_EQ(p[1], g) << what;
+    EXPECT_EQ(p[2], b) << what;
+}
+
+TEST(TextureTool, TilesBricksAndPlanksLayTheirJointsWhereTheCountsSay) {
+    RecordingSystem system;
+    TempDir dir;
+    ASSERT_EQ(RunTool(dir, dir.File("t.png") + " 16 16 tiles 200 100 50 10 10 10 2"), 0) << dir.Read("stderr.txt");
+    ASSERT_EQ(RunTool(dir, dir.File("b.png") + " 32 16 bricks 150 70 50 220 220 210 2"), 0) << dir.Read("stderr.txt");
+    ASSERT_EQ(RunTool(dir, dir.File("p.png") + " 16 16 planks 160 110 60 30 20 10 2"), 0) << dir.Read("stderr.txt");
+    qelImage tiles, bricks, planks;
+    Decode(dir, "t.png", tiles);
+    Decode(dir, "b.png", bricks);
+    Decode(dir, "p.png", planks);
+    // Two tiles across of 8 pixels: the grout on each tile's edge pixels.
+    for (int at : {0, 7, 8, 15}) ExpectJoint(tiles.Pixel(at, 4), 10, 10, 10, "tile edge");
+    for (int at : {2, 4, 11, 13}) ExpectFace(tiles.Pixel(at, 4), 200, 100, 50, "tile face");
+    // Two rows of two 16-pixel bricks: the upper row's joint at x 16, the
+    // lower row's half a brick further, at x 8 and 24.
+    ExpectJoint(bricks.Pixel(16, 4), 220, 220, 210, "upper joint");
+    ExpectFace(bricks.Pixel(8, 4), 150, 70, 50, "upper brick");
+    ExpectJoint(bricks.Pixel(8, 12), 220, 220, 210, "lower joint");
+    ExpectFace(bricks.Pixel(16, 12), 150, 70, 50, "lower brick");
+    // Two boards with gaps at their sides, unbroken down the picture.
+    for (int y : {0, 9, 15}) {
+        ExpectJoint(planks.Pixel(0, y), 30, 20, 10, "board side");
+        ExpectJoint(planks.Pixel(8, y), 30, 20, 10, "board side");
+        ExpectFace(planks.Pixel(4, y), 160, 110, 60, "board", 0.14);
+    }
+}
+
 struct RefusedCase {
     const char* name;
     const char* arguments;
@@ -86,6 +126,7 @@ TEST(TextureTool, RefusedRecipesSayWhyAndWriteNothing) {
         {"zero side", "0 4 flat 1 2 3", 1, "sides must be 1..4096"},
         {"huge side", "4 4097 flat 1 2 3", 1, "sides must be 1..4096"},
         {"seed", "4 4 backdrop 1 2 3 4 5 6 x", 1, "seed is no whole number: x"},
+        {"count", "4 4 tiles 1 2 3 4 5 6 0", 1, "count out of 1..64: 0"},
     };
     for (const RefusedCase& c : cases) {
         TempDir dir;

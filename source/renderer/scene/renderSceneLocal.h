@@ -5,8 +5,11 @@
 // global light state and the "WorldParams" copy. Every list is emptied, not
 // freed, at the start of each view.
 
+#include "framework/array.h"
 #include "framework/stack.h"
+#include "math/quaternion.h"
 #include "renderer/material.h"
+#include "renderer/meshFormat.h"
 #include "renderer/renderView.h"
 #include "renderer/scene/lightmapSurface.h"
 #include "renderer/scene/renderScene.h"
@@ -15,6 +18,14 @@
 #include "renderer/uniformBlocks.h"
 
 // The material sort orders, as the "sort" keyword sets them.
+class qelLightComponent;
+
+// What the light volume test answers for a light-space point.
+struct sceneLightSample_t {
+    qelVec3 direction;
+    float attenuation = 0.0f;
+};
+
 enum materialSort_t : uint32 {
     MSO_DEFAULT = 0,
     MSO_MASKED = 1,
@@ -61,6 +72,12 @@ public:
 
     void Shutdown() override;
     void Init(qelRenderView& view) override;
+    void SetupView(qelRenderView& view, const qelQuat* extraRotation) override;
+    float GetFlicker(const qelVec3& position) override;
+    void BuildVertexLighting(qelStaticMesh* mesh, qelRefCountPtr<qelRHIBuffer>& colorBuffer, const qelBBox& bounds,
+                             const qelMatrix& transform) override;
+    void AddStaticMesh(qelRenderView& view, qelStaticMesh* mesh, qelStaticMeshPlacement* placement,
+                       const qelMatrix& transform, const qelBBox& bounds) override;
     void SortVisibleLists() override;
     void BeginFrame(qelRenderView& view) override;
     void DrawStaticSurfaces(qelRenderView& view) override;
@@ -89,6 +106,15 @@ public:
     // The list a surface of the given family (actor or world) and material
     // sort order goes to.
     static surfaceList_t ListFor(bool actor, uint32 sort);
+    // The light's volume at the light-space point q: false outside it. A box
+    // light leaves q with its absolute values.
+    static bool TestLightVolume(const qelLightComponent& light, qelVec3& q, sceneLightSample_t& out);
+    // The vertex colours (RGBA8, R in the low byte) of vertices placed by
+    // transform: the scene's ambience, then every vertex light near bounds.
+    void LightVertices(const qelMeshFormat::staticVertex_t* vertices, int32 count, const qelBBox& bounds,
+                       const qelMatrix& transform, uint32* colors) const;
+    void SampleLighting(const qelVec3& point, const qelBBox& bounds, sceneLighting_t& out);
+    static bool MeshHasBlendedSections(const qelStaticMesh* mesh);
     void UploadGlobalLight(const float direction[3], const float directionColor[4], const float ambience[4]);
 
     qelStack<sceneSurface_t> m_surfaces[SL_COUNT];
@@ -96,6 +122,8 @@ public:
     qelStack<sceneLight_t> m_lights;
     qelStack<lightmapSurface_t> m_lightmapSurfaces;
     qelStack<qelBoxVolume> m_debugVolumes;
+    // The level's light components, in the order they spawned.
+    qelArray<qelLightComponent*> m_lightComponents{64};
 
     // Set when a drawn surface's material reflects.
     uint8 m_bReflective = 0;
@@ -112,6 +140,24 @@ public:
     float m_pendingLightDirection[3] = {0, 0, -1};
     float m_lightDirectionColor[4] = {0, 0, 0, 0};
     float m_lightAmbience[4] = {1, 1, 1, 1};
+    float m_lightmapBrightness = 0.0f;
+
+    // The camera of the last SetupView: the pitch and roll turned as the
+    // scene looks (negated), the tangents of half the field of view.
+    float m_viewWidth = 0.0f;
+    float m_viewHeight = 0.0f;
+    float m_viewAspect = 0.0f;
+    float m_zNear = 0.0f;
+    float m_zFar = 0.0f;
+    float m_viewYaw = 0.0f;
+    float m_viewPitch = 0.0f;
+    float m_viewRoll = 0.0f;
+    qelVec3 m_viewOrigin;
+    float m_fov = 0.0f;
+    float m_tangent = 0.0f;
+    float m_tangentY = 0.0f;
+    float m_tangentX = 0.0f;
+    qelQuat m_cameraRotation;
 
     worldParams_t m_worldParams = {};
     double m_deferredDecalTime = 0.0;

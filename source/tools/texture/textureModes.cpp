@@ -1,5 +1,6 @@
 #include "textureModes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -109,12 +110,102 @@ bool PaintBackdrop(qelImage& image, int width, int height, const std::vector<std
     return true;
 }
 
+// The pattern's two colours and its count: <r g b> <r g b> <count>.
+bool ReadPattern(const std::vector<std::string>& words, rgb_t& face, rgb_t& joint, int& count, std::string& error) {
+    if (!ReadColor(words, 0, face, error) || !ReadColor(words, 3, joint, error)) return false;
+    if (!ReadInt(words[6], 1, 64, count)) {
+        error = "count out of 1..64: " + words[6];
+        return false;
+    }
+    return true;
+}
+
+// Whether (u, v) in cell units lies within the joint's width of a cell edge.
+bool OnJoint(float u, float v, float jointU, float jointV) {
+    const float fu = u - std::floor(u);
+    const float fv = v - std::floor(v);
+    return fu < jointU || fu > 1.0f - jointU || fv < jointV || fv > 1.0f - jointV;
+}
+
+// A face colour shaded by a small fixed amount per cell, so neighbours differ.
+float CellShade(int cellX, int cellY) {
+    const uint32 hash = static_cast<uint32>(cellX * 73856093) ^ static_cast<uint32>(cellY * 19349663);
+    return 0.92f + 0.16f * static_cast<float>(hash % 17u) / 16.0f;
+}
+
+void PaintCells(qelImage& image, int width, int height, const rgb_t& face, const rgb_t& joint, float cellsX,
+                float cellsY, bool staggered) {
+    const float jointU = 0.5f * cellsX / float(width) * 2.0f;
+    const float jointV = 0.5f * cellsY / float(height) * 2.0f;
+    for (int y = 0; y < height; y++) {
+        const float v = (float(y) + 0.5f) * cellsY / float(height);
+        const int row = static_cast<int>(v);
+        const float shift = staggered && (row & 1) ? 0.5f : 0.0f;
+        for (int x = 0; x < width; x++) {
+            const float u = (float(x) + 0.5f) * cellsX / float(width) + shift;
+            if (OnJoint(u, v, jointU, jointV)) {
+                SetPixel(image, x, y, joint.r, joint.g, joint.b);
+                continue;
+            }
+            const float shade = CellShade(static_cast<int>(u), row);
+            SetPixel(image, x, y, face.r * shade, face.g * shade, face.b * shade);
+        }
+    }
+}
+
+// tiles <r g b> <grout r g b> <count>: count x count square tiles.
+bool PaintTiles(qelImage& image, int width, int height, const std::vector<std::string>& words, std::string& error) {
+    rgb_t face, grout;
+    int count = 0;
+    if (!ReadPattern(words, face, grout, count, error)) return false;
+    PaintCells(image, width, height, face, grout, float(count), float(count), false);
+    return true;
+}
+
+// bricks <r g b> <mortar r g b> <rows>: rows of bricks twice as wide as
+// high, every other row shifted by half a brick.
+bool PaintBricks(qelImage& image, int width, int height, const std::vector<std::string>& words, std::string& error) {
+    rgb_t face, mortar;
+    int rows = 0;
+    if (!ReadPattern(words, face, mortar, rows, error)) return false;
+    const float across = std::max(1.0f, std::round(float(rows) * float(width) / float(height) * 0.5f));
+    PaintCells(image, width, height, face, mortar, across, float(rows), true);
+    return true;
+}
+
+// planks <r g b> <gap r g b> <count>: count boards running down the
+// picture with a soft wavy grain.
+bool PaintPlanks(qelImage& image, int width, int height, const std::vector<std::string>& words, std::string& error) {
+    rgb_t face, gap;
+    int count = 0;
+    if (!ReadPattern(words, face, gap, count, error)) return false;
+    const float gapU = float(count) / float(width);
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            const float u = (float(x) + 0.5f) * float(count) / float(width);
+            const float fu = u - std::floor(u);
+            if (fu < gapU || fu > 1.0f - gapU) {
+                SetPixel(image, x, y, gap.r, gap.g, gap.b);
+                continue;
+            }
+            const int board = static_cast<int>(u);
+            const float grain = 0.06f * std::sin(40.0f * fu + 6.0f * std::sin(float(y) * 0.05f + float(board)));
+            const float shade = CellShade(board, 0) + grain;
+            SetPixel(image, x, y, face.r * shade, face.g * shade, face.b * shade);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 const std::vector<textureMode_t>& TextureModes() {
     static const std::vector<textureMode_t> modes = {
         {"flat", 3, "flat <r> <g> <b>", PaintFlat},
         {"backdrop", 7, "backdrop <top r g b> <bottom r g b> <seed>", PaintBackdrop},
+        {"tiles", 7, "tiles <r> <g> <b> <grout r> <g> <b> <count>", PaintTiles},
+        {"bricks", 7, "bricks <r> <g> <b> <mortar r> <g> <b> <rows>", PaintBricks},
+        {"planks", 7, "planks <r> <g> <b> <gap r> <g> <b> <count>", PaintPlanks},
     };
     return modes;
 }

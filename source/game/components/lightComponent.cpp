@@ -1,0 +1,89 @@
+#include "game/components/lightComponent.h"
+
+#include "framework/dict.h"
+#include "game/actor.h"
+#include "renderer/scene/renderSceneLocal.h"
+
+QEL_DEFINE_CLASS(qelLightComponent, qelComponent);
+QEL_DEFINE_CLASS(qelSunLightComponent, qelComponent);
+
+qelLightComponent::qelLightComponent() = default;
+qelLightComponent::~qelLightComponent() = default;
+
+void qelLightComponent::RegisterProperties(qelPropertyList& list) {
+    AddProperty(list, &falloff, "falloff", 0.0f, PF_PARSE_ONCE);
+    AddProperty(list, &ambience, "ambience", 0.0f, PF_PARSE_ONCE);
+    AddProperty(list, &shape, "shape", 0, PF_PARSE_ONCE);
+    AddProperty(list, &color, "color", qelVec3(), PF_PARSE_ONCE);
+    AddProperty(list, &boundsMin, "bounds_min", qelVec3(), PF_NOT_OWN_BLOCK);
+    AddProperty(list, &boundsMax, "bounds_max", qelVec3(), PF_NOT_OWN_BLOCK);
+    AddProperty(list, &brightness, "brightness", 1.0f, PF_PARSE_ONCE);
+    const struct {
+        const char* name;
+        uint8 bit;
+    } bits[] = {{"bVertex", LCF_VERTEX}, {"bDeferred", LCF_DEFERRED}, {"bInverse", LCF_INVERSE},
+                {"bFlicker", LCF_FLICKER}, {"bLightmap", LCF_LIGHTMAP}};
+    for (const auto& bit : bits) AddProperty(list, &flags, bit.name, bit.bit, PF_BITMASK | PF_PARSE_ONCE);
+}
+
+void qelLightComponent::Spawn() {
+    if (m_pDefinition) ApplyProperties(m_pDefinition);
+    UpdateMatrix();
+    g_renderSceneLocal.m_lightComponents.Push(this);
+}
+
+void qelLightComponent::Release() {
+    qelArray<qelLightComponent*>& lights = g_renderSceneLocal.m_lightComponents;
+    for (uint32 i = 0; i < lights.Length(); i++) {
+        if (lights[i] != this) continue;
+        lights.Remove(i);
+        return;
+    }
+}
+
+void qelLightComponent::UpdateMatrix() {
+    const qelActor* owner = GetOwner();
+    qelAssert(owner);
+    worldFromLight.Identity();
+    worldFromLight.m[0] = owner->vScale.x * VOLUME_SCALE;
+    worldFromLight.m[5] = owner->vScale.y * VOLUME_SCALE;
+    worldFromLight.m[10] = owner->vScale.z * VOLUME_SCALE;
+    if (shape != LIGHT_SHAPE_BOX) {
+        worldFromLight.RotateZ(owner->yaw);
+        worldFromLight.RotateY(owner->roll);
+        worldFromLight.RotateX(owner->pitch);
+    }
+    worldFromLight.SetTranslation(worldFromLight.GetTranslation() + owner->vOrigin);
+    lightFromWorld = worldFromLight.Inverse();
+    bounds = qelBBox(qelVec3(-1.0f, -1.0f, -1.0f), qelVec3(1.0f, 1.0f, 1.0f)) * worldFromLight;
+}
+
+qelSunLightComponent::qelSunLightComponent() = default;
+qelSunLightComponent::~qelSunLightComponent() = default;
+
+void qelSunLightComponent::RegisterProperties(qelPropertyList& list) {
+    AddProperty(list, &color, "color", qelVec3(), PF_PARSE_ONCE);
+    AddProperty(list, &ambience, "ambience", qelVec3(), PF_PARSE_ONCE);
+    AddProperty(list, &lightmapBrightness, "lightmapBrightness", DEFAULT_LIGHTMAP_BRIGHTNESS, PF_PARSE_ONCE);
+    AddProperty(list, &flags, "bNoLightmap", uint8(0x1), PF_BITMASK | PF_PARSE_ONCE);
+}
+
+void qelSunLightComponent::Spawn() {
+    if (m_pDefinition) ApplyProperties(m_pDefinition);
+    Tick();
+}
+
+void qelSunLightComponent::Tick() {
+    const qelActor* owner = GetOwner();
+    qelAssert(owner);
+    qelRenderSceneLocal& scene = g_renderSceneLocal;
+    const float directionColor[4] = {color.x, color.y, color.z, 1.0f};
+    const float lightAmbience[4] = {ambience.x, ambience.y, ambience.z, 1.0f};
+    std::copy(directionColor, directionColor + 4, scene.m_lightDirectionColor);
+    std::copy(lightAmbience, lightAmbience + 4, scene.m_lightAmbience);
+    const qelVec3 forward = owner->GetForwardVector();
+    scene.m_pendingLightDirection[0] = forward.x;
+    scene.m_pendingLightDirection[1] = forward.y;
+    scene.m_pendingLightDirection[2] = forward.z;
+    scene.m_lightmapBrightness = lightmapBrightness;
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The level's lights. A light component makes its owner a local light whose
+// volume is the unit cube scaled (2048 units per unit of scale) and turned
+// with the owner; it sits on the scene renderer's light list from its spawn
+// until its release, and the scene lights vertices, meshes and deferred
+// volumes from it. The sun light publishes the level's global light.
+
+#include "game/components/component.h"
+#include "math/bounds.h"
+#include "math/matrix.h"
+#include "math/vector.h"
+
+enum lightComponentFlags_t : uint8 {
+    LCF_VERTEX = 0x1,
+    LCF_DEFERRED = 0x2,
+    LCF_INVERSE = 0x8,
+    LCF_FLICKER = 0x10,
+    LCF_LIGHTMAP = 0x20,
+};
+
+enum lightComponentShape_t : int32 {
+    LIGHT_SHAPE_SPHERE = 0,
+    LIGHT_SHAPE_BOX = 1,
+    LIGHT_SHAPE_SPOT = 2,
+};
+
+class qelLightComponent : public qelComponent {
+    QEL_DECLARE_CLASS(qelLightComponent)
+public:
+    // World units per unit of the owner's scale along each axis.
+    static constexpr float VOLUME_SCALE = 2048.0f;
+
+    qelLightComponent();
+    ~qelLightComponent() override;
+
+    void Spawn() override;
+    void Release() override;
+    void LoadProperties(const qelDict* dict) override { ApplyProperties(dict); }
+    void RegisterProperties(qelPropertyList& list) override;
+
+    // The matrices and bounds from the owner's origin, scale and angles. A
+    // box keeps an axis-aligned volume.
+    void UpdateMatrix();
+
+    uint8 flags = LCF_VERTEX;
+    qelBBox bounds;
+    qelMatrix lightFromWorld;
+    qelMatrix worldFromLight;
+    bool dimmed = false;
+    float falloff = 0.5f;
+    float ambience = 0.0f;
+    int32 shape = LIGHT_SHAPE_SPHERE;
+    qelVec3 color;
+    qelVec3 boundsMin;
+    qelVec3 boundsMax;
+    float brightness = 1.0f;
+};
+
+class qelSunLightComponent : public qelComponent {
+    QEL_DECLARE_CLASS(qelSunLightComponent)
+public:
+    static constexpr float DEFAULT_LIGHTMAP_BRIGHTNESS = 2.0f;
+
+    qelSunLightComponent();
+    ~qelSunLightComponent() override;
+
+    void Spawn() override;
+    // Writes the colour, ambience, the owner's forward vector (taken by the
+    // scene at its next frame) and the lightmap brightness into the scene.
+    void Tick() override;
+    void LoadProperties(const qelDict* dict) override { ApplyProperties(dict); }
+    void RegisterProperties(qelPropertyList& list) override;
+
+    uint8 flags = 0;  // 0x1: the sun does not light the lightmaps
+    qelVec3 color;
+    qelVec3 ambience;
+    float lightmapBrightness = 0.0f;
+};
