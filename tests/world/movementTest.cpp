@@ -77,7 +77,7 @@ TEST_F(Movement, DampingByState) {
     const dampCase_t cases[] = {
         {"ground friction 0.5", 0, 0, 0, 0, {10, 0, 0}, {5, 0, 0}},
         {"falling loses the horizontal speed", 50, 0, MCF_ALLOW_SLIDING, 0, {4, 2, 0}, {0, 0, -0.5f}},
-        {"falling and sliding keeps it", 50, 0, 0, 0, {4, 2, 0}, {4, 2, -0.5f}},
+        {"falling and sliding keeps it", 50, MCF_ALLOW_SLIDING, 0, 0, {4, 2, 0}, {4, 2, -0.5f}},
         {"knocked back keeps it", 50, MCF_DISABLE_AIR_FRICTION_UNTIL_LAND, MCF_ALLOW_SLIDING, 0, {4, 2, 0},
          {4, 2, -0.5f}},
         {"landing zeroes z", 0, 0, 0, 1, {0, 0, 3}, {0, 0, 0}},

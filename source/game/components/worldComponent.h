@@ -12,6 +12,7 @@
 
 class qelClipInfo;
 class qelDict;
+class qelMovementComponent;
 class qelPlatformComponent;
 class qelRegion;
 struct qelStaticMeshPlacement;
@@ -169,6 +170,14 @@ private:
     void UpdateRegionFlags();
     void UpdateWaterEvents();
     void UpdateTilt();
+    // Holds the owner on its floor, slides it down steep ground, pushes it
+    // under a blocking ceiling; lands it with "OnLandedGround".
+    void UpdateGroundContact();
+    bool SlideOnSteepGround(qelMovementComponent& body, float above);
+    void TouchFloor(qelMovementComponent& body, float above);
+    void FallIntoPit();
+    void PushUnderCeiling(qelVec3& velocity);
+    void PlayLandingSound();
     // The bounds the area link files the owner by.
     qelBBox AreaBounds() const;
     bool OwnerHasEnemyAI() const;
