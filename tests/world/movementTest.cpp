@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "framework/dict.h"
+#include "game/collision/clipInfo.h"
 #include "game/components/movementComponent.h"
 #include "game/world/regionSet.h"
 #include "world/worldComponentSupport.h"
@@ -325,6 +326,47 @@ TEST_F(Movement, AShortSaveBlockFailsTheLoadNamingIt) {
     EXPECT_FALSE(g_pSaveManager->ReadGameObjects(save));
     EXPECT_NE(m_levelSystem.All().find("qelMovementComponent: the flags block"), std::string::npos)
         << m_levelSystem.All();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Movement, AMoveWritesTheClippedVelocityAndATestMoveRestoresIt) {
+    qelActor* actor = nullptr;
+    qelMovementComponent* body = Body(T_FLOOR, 2, &actor);
+    qelWorldComponent* world = WorldOf(*actor);
+    body->velocity = qelVec3(9, 9, 9);
+    const qelVec3 start = actor->vOrigin;
+    qelClipInfo clip;
+    world->TestMove(clip, qelVec3(5, 0, -10), body->clipFlags);
+    EXPECT_EQ(body->velocity, qelVec3(9, 9, 9));
+    EXPECT_EQ(actor->vOrigin, start);
+
+    world->MoveAndCollide(clip, qelVec3(5, 0, -10), body->clipFlags);
+    // The floor 2 below stops the fall: the velocity is what was travelled.
+    EXPECT_EQ(body->velocity, actor->vOrigin - start);
+    EXPECT_GT(body->velocity.z, -10.0f);
+    EXPECT_GE(actor->vOrigin.z, 0.0f);
+}
+
+TEST_F(Movement, TheMoveBoundsOfAMovingActorCoverItsVelocity) {
+    qelActor* actor = nullptr;
+    qelMovementComponent* body = Body(T_FLOOR, 0, &actor);
+    qelWorldComponent* world = WorldOf(*actor);
+    body->flags = MCF_PROCESS_MOVEMENT;
+    body->airFriction = 1.0f;
+    body->velocity = qelVec3(6, -4, 0);
+    body->friction = 1.0f;
+    body->Tick();
+    // From the new origin on by the velocity, widened by radius + 256.
+    const qelVec3& at = actor->vOrigin;
+    EXPECT_FLOAT_EQ(at.x, 150.0f + 6.0f);
+    const float reach = 10.24f + 256.0f;
+    EXPECT_FLOAT_EQ(world->m_moveBounds.max.x, 150.0f + 12.0f + reach);
+    EXPECT_FLOAT_EQ(world->m_moveBounds.min.x, 150.0f + 6.0f - reach);
+    EXPECT_FLOAT_EQ(world->m_moveBounds.min.y, 50.0f - 8.0f - reach);
+    EXPECT_FLOAT_EQ(world->m_moveBounds.max.y, 50.0f - 4.0f + reach);
 }
 
 }  // namespace
