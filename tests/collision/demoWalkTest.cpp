@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "game/actor.h"
+#include "game/actorFactory.h"
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
 #include "game/components/platformComponent.h"
@@ -229,6 +230,50 @@ TEST_F(DemoMoves, LandingOnAPlatformJustUnderTheFloor) {
         rider->m_areaLink.Unlink();
         rider->GetOwner()->Flags |= AF_DEAD;
     }
+}
+
+// The bridge walkway stands 200 over the start floor (x 100..700, y
+// 300..500): a move on either level settles into the region of its own.
+TEST_F(DemoMoves, MovesOverAndUnderTheBridgeKeepTheirLevel) {
+    for (float z : {200.0f, 0.0f}) {
+        qelWorldComponent* walker = AddActor({400, 400, z}, 10.0f, 48.0f);
+        walker->SetRegion(World().FindRegionAtPoint(nullptr, qelVec3(400, 400, z + 1)), false);
+        walker->Tick();
+        const int32 before = walker->RegionIndex();
+        // The floor under the walkway lists it: settling there walks the loop.
+        if (z == 0.0f) {
+            ASSERT_NE(walker->Region()->m_bridges.Length(), 0u);
+        }
+        qelClipInfo clip;
+        for (int32 i = 0; i < 10; i++) {
+            walker->MoveAndCollide(clip, {5, 3, -1}, CF_CHARACTER);
+            walker->Tick();
+        }
+        EXPECT_NEAR(walker->GetOwner()->vOrigin.x, 450.0f, 1e-3f) << z;
+        EXPECT_NEAR(walker->GetOwner()->vOrigin.z, z, 1e-3f) << z;
+        const mapRegion_t& region = m_map.regions[static_cast<uint32>(walker->RegionIndex())];
+        const mapRegion_t& start = m_map.regions[static_cast<uint32>(before)];
+        EXPECT_EQ(region.region_id, start.region_id) << "the same set: bridge or floor, z " << z;
+        EXPECT_TRUE(Holds(walker->RegionIndex(), 450, 430)) << z;
+        walker->m_regionLink.Unlink();
+        walker->m_areaLink.Unlink();
+        walker->GetOwner()->Flags |= AF_DEAD;
+    }
+}
+
+// "spawnactor" places where the pawn's near-position test move ends.
+TEST_F(DemoMoves, TheSpawnTracerAnswersThroughThePawnsWorldComponent) {
+    qelWorldComponent* pawn = AddActor({400, 650, 0}, 10.0f, 48.0f);
+    qelVec3 end;
+    int16 region = -1;
+    ASSERT_TRUE(g_pSpawnTracer->TraceToward(pawn->GetOwner(), {700, 650, 0}, end, region));
+    EXPECT_NEAR(end.x, 700.0f, 1e-3f);
+    EXPECT_NEAR(end.y, 650.0f, 1e-3f);
+    EXPECT_TRUE(Holds(region, 700, 650));
+    EXPECT_EQ(pawn->GetOwner()->vOrigin, qelVec3(400, 650, 0)) << "a test move";
+    auto* bare = qelObject::ConstructObject<qelActor>();
+    m_actors.push_back(bare);
+    EXPECT_FALSE(g_pSpawnTracer->TraceToward(bare, {700, 650, 0}, end, region)) << "no world component";
 }
 
 TEST_F(DemoMoves, AWalkOfThreeThousandSixHundredTicks) {
