@@ -11,6 +11,7 @@
 #include "game/actor.h"
 #include "game/collision/clipFlags.h"
 #include "game/components/component.h"
+#include "game/components/movementComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
 #include "game/player/puppet.h"
@@ -28,6 +29,8 @@ constexpr int32 PUPPET_TYPE = 20000;
 constexpr uint32 MAX_LIST_POSITIONS = 31;
 // How far ahead of the pawn "spawnactor" aims: the float 0x434CCCCC.
 constexpr float SPAWN_DISTANCE = 204.8f;
+// The fall of a listed object given a body of its own.
+constexpr float LISTED_GRAVITY = 0.675f;
 
 const char* ClassNameOf(const qelActorDefinition& definition) {
     if (qelGame::cLocal->m_gameState == GAMESTATE_EDITOR) return "qelActorObject";
@@ -252,16 +255,39 @@ void qelActorFactoryLocal::SpawnFromList(uint32 mask, int32 listIndex, const qel
     const uint32 positions = set->Length() < MAX_LIST_POSITIONS ? set->Length() : MAX_LIST_POSITIONS;
     for (uint32 i = 0; i < positions; i++) {
         if (!(mask & (1u << i))) continue;
-        // The toss velocity and the default movement need the movement
-        // component; the draws are still taken so that the sequence of the
-        // engine generator stays the same.
         qelActor* actor = Spawn((*set)[i], origin, yaw, pitch, roll, true, region);
         if (!actor) continue;
         auto* world = static_cast<qelWorldComponent*>(actor->m_pWorldComponent);
         if (world && !world->Region()) TakeRegionAtOrigin(*world);
-        for (int32 draw = 0; draw < 3; draw++) qelMath::RandMax(10000);
+        Toss(ListedBody(*actor));
     }
 }
+
+// What a list spawns flies off as a loose object: one without a body of its
+// own gets a light one that moves itself.
+qelMovementComponent& qelActorFactoryLocal::ListedBody(qelActor& actor) {
+    if (actor.m_pMovementComponent) return *static_cast<qelMovementComponent*>(actor.m_pMovementComponent);
+    auto* body = static_cast<qelMovementComponent*>(actor.AddComponent(&qelMovementComponent::s_runtimeClass));
+    body->mass = qelMovementComponent::DEFAULT_MASS;
+    body->gravity = LISTED_GRAVITY;
+    body->friction = 0.5f;
+    body->airFriction = 0.5f;
+    body->waterFriction = 0.95f;
+    body->waterGravity = 0.2f;
+    body->flags |= MCF_DISABLE_AIR_FRICTION_UNTIL_LAND | MCF_PROCESS_MOVEMENT;
+    body->ApplyProperties(body->m_pDefinition);
+    return *body;
+}
+
+// Three draws of the engine generator, in the order x, y, z.
+void qelActorFactoryLocal::Toss(qelMovementComponent& body) {
+    const float dx = TossDraw();
+    const float dy = TossDraw();
+    const float dz = TossDraw();
+    body.velocity = qelVec3(2.0f - 4.0f * dx, 2.0f - 4.0f * dy, 16.0f - 16.0f * dz);
+}
+
+float qelActorFactoryLocal::TossDraw() { return static_cast<float>(qelMath::RandMax(10000)) * 0.0001f; }
 
 namespace {
 

@@ -45,6 +45,7 @@ public:
 extern qelActorFactory* g_pActorFactory;
 
 class qelLexer;
+class qelMovementComponent;
 
 class qelActorFactoryLocal final : public qelActorFactory {
 public:
@@ -73,6 +74,9 @@ private:
     qelActor* Construct(int32 typeID, const qelActorDefinition* definition);
     void PlaceInRegion(qelActor& actor, bool duringPlay, int16 region);
     static void TakeRegionAtOrigin(qelWorldComponent& world);
+    static qelMovementComponent& ListedBody(qelActor& actor);
+    static void Toss(qelMovementComponent& body);
+    static float TossDraw();
     void AddComponents(qelActor* actor, const qelActorDefinition& definition);
 
     qelHashMap<int32, qelSharedPtr<qelActorDefinition>> m_definitions;

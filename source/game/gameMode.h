@@ -7,6 +7,7 @@
 
 #include "core/object.h"
 #include "framework/array.h"
+#include "math/vector.h"
 
 class qelActor;
 class qelRegion;
@@ -117,6 +118,19 @@ public:
     bool HubIntroPlayed(int32 hubID) const;
     // A region of the current map was reached; called before its mark changes.
     virtual void AddWarpPoint(const qelRegion* region) {}
+    // A sound the enemies may hear. Until they listen, the mode keeps the
+    // last one and counts them.
+    struct noise_t {
+        int32 kind = 0;
+        qelVec3 origin;
+        float radius = 0.0f;
+    };
+    virtual void EmitNoise(int32 kind, const qelVec3& origin, float radius) {
+        m_lastNoise = {kind, origin, radius};
+        m_noiseCount++;
+    }
+    noise_t m_lastNoise;
+    int32 m_noiseCount = 0;
 
     int8 m_difficulty = 1;
     int8 m_pendingDifficulty = 1;

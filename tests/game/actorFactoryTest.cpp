@@ -7,6 +7,7 @@
 
 #include "core/cmd.h"
 #include "game/actorTestSupport.h"
+#include "game/components/movementComponent.h"
 #include "game/player/puppet.h"
 #include "math/random.h"
 #include "support/recordingSystem.h"
@@ -137,6 +138,35 @@ TEST_F(ActorFactoryTest, SpawnFromListUsesTheMaskBelowThirtyOnePositions) {
     EXPECT_TRUE(ListedTypes().empty());
     ASSERT_EQ(m_messages.Warnings().size(), 2u);
     EXPECT_EQ(m_messages.Warnings()[1], "qelActorFactoryLocal::SpawnFromList: no flag set -1 (2 sets)\n");
+}
+
+TEST_F(ActorFactoryTest, SpawnFromListGivesEachActorABodyAndATossFromThreeDraws) {
+    qelMath::SetRandomSeed(4321);
+    std::vector<qelVec3> tosses;
+    for (int32 actor = 0; actor < 2; actor++) {
+        const float x = 2.0f - 4.0f * (qelMath::RandMax(10000) * 0.0001f);
+        const float y = 2.0f - 4.0f * (qelMath::RandMax(10000) * 0.0001f);
+        const float z = 16.0f - 16.0f * (qelMath::RandMax(10000) * 0.0001f);
+        tosses.push_back(qelVec3(x, y, z));
+    }
+    qelMath::SetRandomSeed(4321);
+    m_factory.SpawnFromList(0x6u, 1, qelVec3(), 0.0f, 0.0f, 0.0f, -1);
+    qActorIterator it;
+    for (const qelVec3& toss : tosses) {
+        qelActor* actor = it.GetNext();
+        ASSERT_NE(actor, nullptr);
+        const auto* body = static_cast<const qelMovementComponent*>(actor->m_pMovementComponent);
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->velocity, toss);
+        EXPECT_FLOAT_EQ(body->mass, 10.24f);
+        EXPECT_FLOAT_EQ(body->gravity, 0.675f);
+        EXPECT_FLOAT_EQ(body->friction, 0.5f);
+        EXPECT_FLOAT_EQ(body->airFriction, 0.5f);
+        EXPECT_FLOAT_EQ(body->waterFriction, 0.95f);
+        EXPECT_FLOAT_EQ(body->waterGravity, 0.2f);
+        EXPECT_EQ(body->flags, uint32{MCF_FALLING | MCF_ALLOW_SLIDING | MCF_DISABLE_AIR_FRICTION_UNTIL_LAND |
+                                      MCF_PROCESS_MOVEMENT});
+    }
 }
 
 // A pawn of our own and a trace whose answer the test decides.

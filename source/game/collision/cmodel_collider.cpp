@@ -13,6 +13,7 @@
 #include "game/collision/cmodel_actor.h"
 #include "game/collision/cmodel_region.h"
 #include "game/collision/cmodel_trace.h"
+#include "game/components/movementComponent.h"
 #include "game/components/platformComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/world/world.h"
@@ -117,6 +118,8 @@ bool qelCModelCollider::MoveOnState(qelCModelTrace& state, qelClipInfo& clip, qe
                                     qelRegion* region, const qelVec3& displacement, uint32 flags) {
     qelActor* owner = collider->GetOwner();
     const qelVec3 oldOrigin = owner->vOrigin;
+    auto* body = static_cast<qelMovementComponent*>(owner->m_pMovementComponent);
+    const qelVec3 oldVelocity = body ? body->velocity : qelVec3();
     qelRegion* oldRegion = collider->m_pRegion;
     clip.Clear();
     clip.pContactRegion = region;
@@ -149,6 +152,7 @@ bool qelCModelCollider::MoveOnState(qelCModelTrace& state, qelClipInfo& clip, qe
             collider->SetRegion(oldRegion, false);
             clip.vInterceptVector = owner->vOrigin;
             owner->vOrigin = oldOrigin;
+            if (body) body->velocity = oldVelocity;
         }
         state.m_bInQuery = false;
     }
@@ -250,8 +254,12 @@ void qelCModelCollider::CommitMove(qelCModelTrace& state) {
     qelWorldComponent* collider = state.m_pCollider;
     qelAssert(state.m_pCollider);
     qelActor* owner = collider->GetOwner();
-    // Movers have no velocity of their own to replace yet.
     owner->vOrigin = state.m_start + state.m_velocity;
+    // The mover goes on with what the walls left of its displacement.
+    if (auto* body = static_cast<qelMovementComponent*>(owner->m_pMovementComponent)) {
+        body->velocity = state.m_velocity;
+        collider->GetMoveBounds(body->velocity, (state.m_flags & CF_USEWALLRADIUS) != 0, true);
+    }
     SettleInRegion(state);
     qelRegion* region = collider->m_pRegion;
     if (region && Has(region, RSF_CLIMB) && (state.m_flags & CF_ALLOWCLIMB) &&

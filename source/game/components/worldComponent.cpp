@@ -6,6 +6,7 @@
 #include "core/blockArchive.h"
 #include "framework/dict.h"
 #include "game/actor.h"
+#include "game/components/movementComponent.h"
 #include "game/components/platformComponent.h"
 #include "game/gameLoop.h"
 #include "game/saveManager.h"
@@ -252,8 +253,7 @@ void qelWorldComponent::Tick() {
     UpdateFloorAndCeiling();
     UpdateRegionFlags();
     UpdateWaterEvents();
-    // The ground contact (floor clamp, landing, ceiling push) comes with the
-    // movement component it moves.
+    UpdateGroundContact();
     UpdateTilt();
 }
 
@@ -265,9 +265,10 @@ void qelWorldComponent::UpdateFloorAndCeiling() {
     floorHeight = m_pRegion->GetFloorHeight(at);
     ceilingHeight = m_pRegion->GetCeilingHeight(at);
     if (m_pStandingObject) {
-        // Owners have no vertical velocity of their own yet.
+        const auto* body = static_cast<const qelMovementComponent*>(GetOwner()->m_pMovementComponent);
+        const float fall = body ? body->velocity.z : 0.0f;
         floorHeight = ObjectTop(static_cast<const qelStaticMeshPlacement*>(m_pStandingObject));
-        if (floorHeight > at.z) at.z = floorHeight;
+        if (floorHeight > at.z + fall) at.z = floorHeight;
     }
     const auto* platformActor = static_cast<const qelActor*>(m_platformActor.Get());
     if (!platformActor) return;

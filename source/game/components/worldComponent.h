@@ -13,6 +13,7 @@
 
 class qelClipInfo;
 class qelDict;
+class qelMovementComponent;
 class qelPlatformComponent;
 class qelRegion;
 struct qelStaticMeshPlacement;
@@ -168,6 +169,14 @@ private:
     void UpdateRegionFlags();
     void UpdateWaterEvents();
     void UpdateTilt();
+    // Holds the owner on its floor, slides it down steep ground, pushes it
+    // under a blocking ceiling; lands it with "OnLandedGround".
+    void UpdateGroundContact();
+    bool SlideOnSteepGround(qelMovementComponent& body, float above);
+    void TouchFloor(qelMovementComponent& body, float above);
+    void FallIntoPit();
+    void PushUnderCeiling(qelVec3& velocity);
+    void PlayLandingSound();
     // The bounds the area link files the owner by.
     qelBBox AreaBounds() const;
     bool OwnerHasEnemyAI() const;
