@@ -13,10 +13,14 @@
 // Whether keys can be sent: an X display and xdotool. TypeConsoleCommand
 // opens the console, empties its input line, types the command, sends it and
 // closes the console again. TypeUntilLogged types the command until the log
-// (stdout and stderr) holds the text or the program has ended: another
-// program on the X server may take the focus, so each try works from either
-// console state (a try from an open console closes it and types into the
-// game, harmlessly).
+// (stdout and stderr) holds the text or the program has ended.
+//
+// The console key toggles, so a try only knows the console's state from what
+// it saw: another program on the X server may take the focus and the key
+// with it. A try whose text did not show typed into the closed console's
+// game (the key closed a console left open, or never arrived), so it leaves
+// the console as it is; closing it blindly would leave it open for every
+// later try, and each of those would close it and type into the game again.
 
 namespace consoletyping {
 
@@ -30,30 +34,45 @@ inline bool Logged(const TempDir& dir, const std::string& text) {
     return (dir.Read("stdout.txt") + dir.Read("stderr.txt")).find(text) != std::string::npos;
 }
 
+// Focuses the game's window, then runs the keys.
+inline void SendKeys(RunningGame& game, const std::string& keys) {
+    const std::string command =
+        "win=$(timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(game.Pid()) +
+        " | head -n 1) && [ -n \"$win\" ] && timeout 10 xdotool windowfocus --sync \"$win\" && " + keys;
+    std::system(command.c_str());
+}
+
+// Opens the console, empties its input line, types the command and sends it.
+inline void SubmitInConsole(RunningGame& game, const std::string& command) {
+    // The game keeps 64 input events between ticks; a slow frame (a loaded
+    // machine, the sanitizer) must not lose the console key to a burst, so
+    // keys go in short bursts with pauses the game drains them in.
+    const std::string erase = "xdotool key --delay 20" + Repeated(" BackSpace", 10) + " && sleep 0.2";
+    SendKeys(game, "xdotool key grave && sleep 0.3 && xdotool key End && " + erase + " && " + erase + " && " +
+                       erase + " && " + erase + " && xdotool type --delay 20 '" + command +
+                       "' && sleep 0.2 && xdotool key Return && sleep 0.2");
+}
+
+inline void CloseConsole(RunningGame& game) { SendKeys(game, "xdotool key grave && sleep 0.2"); }
+
 }  // namespace consoletyping
 
 inline bool CanTypeIntoTheGame() { return std::getenv("DISPLAY") && std::system("command -v xdotool >/dev/null") == 0; }
 
 inline void TypeConsoleCommand(RunningGame& game, const std::string& command) {
-    // The game keeps 64 input events between ticks; a slow frame (a loaded
-    // machine, the sanitizer) must not lose the console key to a burst, so
-    // keys go in short bursts with pauses the game drains them in.
-    const std::string erase = "xdotool key --delay 20" + consoletyping::Repeated(" BackSpace", 10) + " && sleep 0.2";
-    const std::string keys =
-        "win=$(timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(game.Pid()) +
-        " | head -n 1) && [ -n \"$win\" ] && timeout 10 xdotool windowfocus --sync \"$win\" && "
-        "xdotool key grave && sleep 0.3 && xdotool key End && " + erase + " && " + erase + " && " + erase + " && " +
-        erase + " && xdotool type --delay 20 '" + command + "' && sleep 0.2 && xdotool key Return && sleep 0.2 && " +
-        "xdotool key grave && sleep 0.2";
-    std::system(keys.c_str());
+    consoletyping::SubmitInConsole(game, command);
+    consoletyping::CloseConsole(game);
 }
 
 inline bool TypeUntilLogged(RunningGame& game, const TempDir& dir, const std::string& command,
                             const std::string& text) {
     for (int attempt = 0; attempt < 8 && !game.Ended(); attempt++) {
-        TypeConsoleCommand(game, command);
+        consoletyping::SubmitInConsole(game, command);
         for (int i = 0; i < 60; i++) {
-            if (consoletyping::Logged(dir, text)) return true;
+            if (consoletyping::Logged(dir, text)) {
+                consoletyping::CloseConsole(game);
+                return true;
+            }
             if (game.Ended()) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
