@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gamePackageBench.h"
 #include "core/cvar.h"
 #include "core/memHeap.h"
 #include "core/pakFile.h"
@@ -18,11 +19,7 @@
 #include "game/components/worldComponent.h"
 #include "game/levelData/mapWriter.h"
 #include "game/world/worldLocal.h"
-#include "renderer/material.h"
-#include "renderer/renderResources.h"
 #include "rhi/rhi.h"
-#include "support/glContext.h"
-#include "support/standInGame.h"
 
 namespace {
 
@@ -78,27 +75,18 @@ public:
 
 private:
     LevelBench() {
-        if (!OpenBenchGLContext(m_dir)) return;
+        if (!m_package.opened) return;
+        // Developer mode reads the generated map as a loose file.
         qelBlockArchive large(qelBlockArchive::NEW);
         MapFile_Build(LargeMap(), large);
         void* data = nullptr;
         int32 size = 0;
         large.GetData(&data, &size);
-        m_dir.Write(LARGE, std::string(static_cast<const char*>(data), static_cast<size_t>(size)));
-        g_pRenderResources->Init();
-        g_materialManager.Init();
-        g_pPakFile->Init();
-        g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
-        g_pActorFactory->LoadDefinitions();
-        // Developer mode reads the generated map as a loose file; the test
-        // system drops developer prints. Error reports instead of ending.
-        m_game->m_gameState = GS_LEVEL;
+        m_package.dir.Write(LARGE, std::string(static_cast<const char*>(data), static_cast<size_t>(size)));
         ready = true;
     }
 
-    GLTestSystem m_system;
-    TempDir m_dir;
-    ScopedGame<> m_game;
+    GamePackageBench m_package;
 };
 
 void LoadAndUnload(benchmark::State& state, const char* name) {

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "core/pakFile.h"
+#include "gamePackageBench.h"
 #include "game/actor.h"
 #include "game/actorFactory.h"
 #include "game/collision/clipFlags.h"
@@ -18,10 +18,6 @@
 #include "game/components/movementComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/world/worldLocal.h"
-#include "renderer/material.h"
-#include "renderer/renderResources.h"
-#include "support/glContext.h"
-#include "support/standInGame.h"
 
 namespace {
 
@@ -69,15 +65,9 @@ public:
 
 private:
     MovementBench() {
-        if (!OpenBenchGLContext(m_dir)) return;
-        g_pRenderResources->Init();
-        g_materialManager.Init();
-        g_pPakFile->Init();
-        g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
-        g_pActorFactory->LoadDefinitions();
-        m_game->m_gameState = GS_LEVEL;
+        if (!m_package.opened) return;
         if (!g_pWorld->LoadMap(DEMO)) return;
-        m_game->RemoveAllGameObjects();
+        m_package.game->RemoveAllGameObjects();
         // Over the floors of the regions in turn, spread inside each by the
         // golden angle around its centroid.
         const uint32 regions = g_pWorld->m_regions.Length();
@@ -101,7 +91,7 @@ private:
                 auto* world = static_cast<qelWorldComponent*>(drop.crate->m_pWorldComponent);
                 moves.push_back({world, world->Region(), drop.crate->vOrigin, qelVec3()});
             }
-            m_game->TickGameObjects();
+            m_package.game->TickGameObjects();
             for (size_t i = 0; i < drops.size(); i++) {
                 move_t& move = moves[first + i];
                 move.displacement = drops[i].crate->vOrigin - move.start;
@@ -109,9 +99,7 @@ private:
         }
     }
 
-    GLTestSystem m_system;
-    TempDir m_dir;
-    ScopedGame<> m_game;
+    GamePackageBench m_package;
 };
 
 void BM_CratesTicked(benchmark::State& state) {

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/pakFile.h"
+#include "gamePackageBench.h"
 #include "game/actor.h"
 #include "game/actorFactory.h"
 #include "game/collision/clipFlags.h"
@@ -20,11 +20,7 @@
 #include "game/components/worldComponent.h"
 #include "game/world/worldLocal.h"
 #include "math/mathlib.h"
-#include "renderer/material.h"
-#include "renderer/renderResources.h"
-#include "support/glContext.h"
 #include "support/demoWalk.h"
-#include "support/standInGame.h"
 
 namespace {
 
@@ -55,13 +51,7 @@ public:
 
 private:
     TraceBench() {
-        if (!OpenBenchGLContext(m_dir)) return;
-        g_pRenderResources->Init();
-        g_materialManager.Init();
-        g_pPakFile->Init();
-        g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
-        g_pActorFactory->LoadDefinitions();
-        m_game->m_gameState = GS_LEVEL;
+        if (!m_package.opened) return;
         if (!g_pWorld->LoadMap(DEMO)) return;
         // From the centroids of the regions in turn, 32 up, in directions
         // spread by the golden angle.
@@ -94,9 +84,7 @@ private:
         }
     }
 
-    GLTestSystem m_system;
-    TempDir m_dir;
-    ScopedGame<> m_game;
+    GamePackageBench m_package;
 };
 
 void BM_DemoLevelTraces(benchmark::State& state) {

@@ -14,7 +14,6 @@
 #include <utility>
 
 #include "game/actor.h"
-#include "game/actorSounds.h"
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
 #include "game/collision/cmodel_collider.h"
@@ -23,6 +22,7 @@
 #include "game/player/puppet.h"
 #include "level/levelTestSupport.h"
 #include "math/matrix.h"
+#include "support/actorSoundLog.h"
 #include "tools/map/mapBuilder.h"
 
 using namespace leveltest;
@@ -506,26 +506,10 @@ TEST_F(ColliderMap, AHitScanFromARegionHandlerLeavesTheMoveAsItWas) {
 
 // --- The world component's moves and queries --------------------------------
 
-// Counts the sounds actors play by number.
-class SoundLog : public qelActorSounds {
-public:
-    SoundLog() : m_pSaved(std::exchange(g_pActorSounds, this)) {}
-    ~SoundLog() override { g_pActorSounds = m_pSaved; }
-    void PlaySound(int32 index, qelActor*, const qelVec3&, bool) override { played.push_back(index); }
-    void PlaySoundByName(const char*, qelActor*, const qelVec3&, bool) override {}
-    void StopSound(qelActor*) override {}
-    void StopLoopingSounds(qelActor*) override {}
-
-    std::vector<int32> played;
-
-private:
-    qelActorSounds* m_pSaved;
-};
-
 TEST_F(ColliderMap, ShallowWaterSplashesEveryTwentyFourthTick) {
     qelWorldComponent* mover = AddActor({1100, 100, 0});
     ASSERT_TRUE(mover->m_flags & WCF_IN_SHALLOW_WATER);
-    SoundLog sounds;
+    recorders::ActorSoundLog sounds;
     std::vector<int32> splashTicks;
     for (int32 tick = 0; tick < 60; tick++) {
         mover->GetOwner()->gameTicks = tick;

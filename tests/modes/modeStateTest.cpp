@@ -4,6 +4,7 @@
 // flags, saves and the faults of saved or scripted tables.
 
 #include "core/blockArchive.h"
+#include "game/components/movementComponent.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/player/puppet.h"
 #include "modes/modesTestSupport.h"
@@ -190,6 +191,27 @@ TEST_F(ModeState, ASetUpThatSwitchesFailsTheOuterCallAndTrimsThePartMask) {
     mesh->SetPartMask(static_cast<int32>(0xFFFFFFFF));
     ASSERT_TRUE(Modes(actor)->SetMode(6));
     EXPECT_EQ(mesh->PartMask(), static_cast<int32>(0xFFFFFFFF)) << "kept when the mode stays the requested one";
+}
+
+TEST_F(ModeState, EnteringAClearMovementModeStopsTheOwnersVelocity) {
+    StartScripts("void main(void) {}");
+    qelActor* actor = MakeActor({&qelMovementComponent::s_runtimeClass, &qelAnimTrackComponent::s_runtimeClass,
+                                 &qelModeStateComponent::s_runtimeClass});
+    Track(actor)->LoadAnimSet(ANIMS);
+    Spawn(actor);
+    m_handlers.Bind(Modes(actor));
+    auto* body = static_cast<qelMovementComponent*>(actor->m_pMovementComponent);
+    const qelVec3 carried(3.0f, -2.0f, 5.0f);
+    body->velocity = carried;
+    ASSERT_TRUE(Modes(actor)->SetMode(7));
+    EXPECT_EQ(body->velocity, carried) << "a mode without MF_CLEARMOVEMENT keeps it";
+    ASSERT_TRUE(Modes(actor)->SetMode(6));
+    EXPECT_EQ(body->velocity, qelVec3(0.0f, 0.0f, 0.0f));
+    // A switched-off body is still brought to rest.
+    body->velocity = carried;
+    body->Toggle(false);
+    ASSERT_TRUE(Modes(actor)->SetMode(6, true));
+    EXPECT_EQ(body->velocity, qelVec3(0.0f, 0.0f, 0.0f));
 }
 
 TEST_F(ModeState, AnimationIdsFromADelegateAndTheLoopFlags) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/collision/clipFlags.h"
+#include "game/components/movementComponent.h"
 #include "game/levelData/regionFlags.h"
 #include "game/world/region.h"
 #include "skinned/skinnedTestSupport.h"
@@ -72,14 +73,25 @@ protected:
         return leveltest::World().FindRegionAtPoint(nullptr, qelVec3(x, y, 1000.0f));
     }
     // A walker at the point, in the region there when asked.
-    qelActor* Walker(const qelVec3& origin, bool inRegion) {
-        qelActor* actor = MakeActor(m_mesh, m_anims, true, origin);
+    qelActor* Walker(const qelVec3& origin, bool inRegion, qelActor* premade = nullptr) {
+        qelActor* actor = MakeActor(m_mesh, m_anims, true, origin, premade);
         qelWorldComponent* world = World(actor);
         world->radius = WALL_RADIUS;
         world->wallRadius = WALL_RADIUS;
         world->height = 20.0f;
         if (inRegion) world->SetRegion(RegionAt(origin.x, origin.y), false);
         world->LinkArea();
+        return actor;
+    }
+    // A walker whose movement component (added first, as in an actor's
+    // definition) has the friction and velocity given.
+    qelActor* Body(const qelVec3& origin, bool inRegion, float friction, const qelVec3& velocity) {
+        auto* actor = new qelActor;
+        actor->AddComponent(&qelMovementComponent::s_runtimeClass);
+        Walker(origin, inRegion, actor);
+        auto* body = static_cast<qelMovementComponent*>(actor->m_pMovementComponent);
+        body->friction = friction;
+        body->velocity = velocity;
         return actor;
     }
     static qelWorldComponent* World(qelActor* actor) {
@@ -193,4 +205,38 @@ TEST_F(RootMotionMap, ASurfaceHotPointsEffectsGoWhereTheTraceTowardItEnds) {
         EXPECT_EQ(spawn->flags, 1024u);
     }
     EXPECT_EQ(actor->vOrigin, qelVec3(300, 200, 0)) << "the trace moves nothing";
+}
+
+// The track alone is ticked: a game tick would let the movement component
+// damp and spend its velocity first.
+TEST_F(RootMotionMap, AnActiveMovementComponentScalesTheStrideByItsFrictionAndAddsItsVelocity) {
+    struct Case {
+        const char* what;
+        bool inRegion;
+        bool active;
+        int32 flags;
+        qelVec3 velocity;
+        qelVec3 expected;  // from (200, 300, 0), one frame of the walk
+    };
+    // At yaw 0 the half turn sends the root's (0, -8) step to (0, +8).
+    const Case cases[] = {
+        {"in a region, moved as a character", true, true, ANF_LOOP | ANF_ROOTMOTION, {3, 1, 0}, {3, 8 * 0.25f + 1, 0}},
+        {"outside every region, added to the origin", false, true, ANF_LOOP | ANF_ROOTMOTION, {-2, 0, 5},
+         {-2, 8 * 0.25f, 5}},
+        {"no accumulation: the velocity alone", true, true, ANF_LOOP | ANF_ROOTMOTION | ANF_NOACCUMULATION, {3, 1, 0},
+         {3, 1, 0}},
+        {"a switched-off body leaves the stride whole", true, false, ANF_LOOP | ANF_ROOTMOTION, {3, 1, 0}, {0, 8, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qelActor* actor = Body({200, 300, 0}, c.inRegion, 0.25f, c.velocity);
+        actor->m_pMovementComponent->m_bActive = c.active;
+        Track(actor)->Set(WALK, 1.0f, c.flags);
+        Track(actor)->Tick();
+        const qelVec3 moved = actor->vOrigin - qelVec3(200, 300, 0);
+        EXPECT_NEAR(moved.x, c.expected.x, 1e-4f);
+        EXPECT_NEAR(moved.y, c.expected.y, STEP * SCALE_TOLERANCE);
+        EXPECT_NEAR(moved.z, c.expected.z, 1e-4f);
+        actor->Remove();
+    }
 }

@@ -5,34 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
 #include <vector>
 
-#include "game/actorSounds.h"
 #include "game/components/movementComponent.h"
 #include "game/gameMode.h"
 #include "game/world/regionSet.h"
+#include "support/actorSoundLog.h"
 #include "world/worldComponentSupport.h"
 
 using namespace worldtest;
 
 namespace {
-
-// Counts the sounds actors play by number.
-class LandingSounds : public qelActorSounds {
-public:
-    LandingSounds() : m_pSaved(std::exchange(g_pActorSounds, this)) {}
-    ~LandingSounds() override { g_pActorSounds = m_pSaved; }
-    void PlaySound(int32 index, qelActor*, const qelVec3&, bool) override { played.push_back(index); }
-    void PlaySoundByName(const char*, qelActor*, const qelVec3&, bool) override {}
-    void StopSound(qelActor*) override {}
-    void StopLoopingSounds(qelActor*) override {}
-
-    std::vector<int32> played;
-
-private:
-    qelActorSounds* m_pSaved;
-};
 
 class Landings : public qelBindable {
 public:
@@ -59,7 +42,7 @@ protected:
         return static_cast<qelMovementComponent*>(world->GetOwner()->m_pMovementComponent);
     }
 
-    LandingSounds m_sounds;
+    recorders::ActorSoundLog m_sounds;
     Landings m_landings;
 };
 

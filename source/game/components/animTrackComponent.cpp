@@ -8,6 +8,7 @@
 #include "game/animation/animManager.h"
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
+#include "game/components/movementComponent.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/event.h"
@@ -245,11 +246,12 @@ qelVec3 OwnerScale(const qelActor& owner) {
     return mesh ? mesh->RenderSet().model.GetScale() : owner.vScale;
 }
 
-// The movement component's share of a root-motion step: with an active one
-// the animation's displacement is damped by its friction and its velocity is
-// added. Actors carry no movement component yet, so the animation's
-// displacement goes through unchanged; the friction and velocity join here.
-qelVec3 WithOwnerMovement(const qelActor& /*owner*/, const qelVec3& rootDisplacement) { return rootDisplacement; }
+// The owner's movement component when it is switched on; a switched-off one
+// leaves root motion to the animation alone.
+const qelMovementComponent* ActiveMovement(const qelActor& owner) {
+    const auto* body = static_cast<const qelMovementComponent*>(owner.m_pMovementComponent);
+    return body && body->m_bActive ? body : nullptr;
+}
 
 }  // namespace
 
@@ -267,8 +269,14 @@ void qelAnimTrackComponent::ApplyRootMotion() {
         displacement.x = (c * d.x + s * d.y) * scale.x;
         displacement.y = (-s * d.x + c * d.y) * scale.y;
         UpdateHeightOffset();
+        // A body on the ground damps the animation's stride as it damps its own
+        // velocity, so a walk cycle slows on the same surfaces a push does.
+        if (const qelMovementComponent* body = ActiveMovement(*owner)) displacement *= body->friction;
     }
-    MoveOwner(WithOwnerMovement(*owner, displacement));
+    // The body's own velocity (a knockback, a current, a fall) moves the owner
+    // on top of the stride.
+    if (const qelMovementComponent* body = ActiveMovement(*owner)) displacement += body->velocity;
+    MoveOwner(displacement);
 }
 
 // An owner in a region walks through the level as a character (or with the

@@ -7,6 +7,7 @@
 #include "framework/hashMap.h"
 #include "game/actor.h"
 #include "game/components/animTrackComponent.h"
+#include "game/components/movementComponent.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/scriptComponent.h"
 #include "game/gameLoop.h"
@@ -192,9 +193,12 @@ void qelModeStateComponent::ApplyEntryFlags(int32 requested) {
     if (m_mode != requested) mesh->SetPartMask(mesh->PartMask() & SWITCHED_PART_MASK);
 }
 
-// The owner's movement velocity stops; actors do not move on their own yet,
-// so there is none to clear.
-void qelModeStateComponent::ClearOwnerMovement() {}
+// A mode that plants the owner (a landing, a stagger) starts it at rest: the
+// velocity it carried in is dropped.
+void qelModeStateComponent::ClearOwnerMovement() {
+    auto* body = static_cast<qelMovementComponent*>(GetOwner()->m_pMovementComponent);
+    if (body) body->velocity = qelVec3(0.0f, 0.0f, 0.0f);
+}
 
 void qelModeStateComponent::SetupModeTickCallback() {
     m_pTickDelegate = nullptr;
