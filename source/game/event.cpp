@@ -6,6 +6,7 @@
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
+#include "game/components/modeStateComponent.h"
 #include "game/components/scriptComponent.h"
 #include "game/particles/particleManager.h"
 #include "game/particles/screenShake.h"
@@ -21,6 +22,8 @@ constexpr uint32 PARTICLE_CLIP_FLAGS = 0x20CC006;
 constexpr uint32 REGION_CLIP_FLAGS = 0x20CC067;
 constexpr int32 NODE_TYPE_WEAPON = 5;
 constexpr uint16 REGION_SWITCHABLE = 0x2;
+// The enemy AI's mode for an alerted enemy.
+constexpr int32 ALERT_MODE = 55;
 
 qelActor* AsActor(qelGameObject* object) {
     return object && object->IsKindOf(qelActor::s_runtimeClass) ? static_cast<qelActor*>(object) : nullptr;
@@ -113,6 +116,27 @@ void UserEvent(qelActor* instigator, const actionArgs_t& args, const qelVec3& po
     if (script) script->UserEvent(args.v, qelActionEvent::EventPoint(instigator, position));
 }
 
+// Enemies near the point that may be alerted: alive, hurtable, visible, with
+// an enemy AI and a mode machine and no script of their own.
+bool CanAlert(const qelActor& actor, const qelVec3& point, float reach) {
+    if (actor.IsStale() || !(actor.Health > 0.0f)) return false;
+    if (actor.Flags & (AF_NODAMAGE | AF_HIDDEN | AF_DEAD)) return false;
+    if (actor.vOrigin.Distance(point) > reach) return false;
+    return actor.m_pModeStateComponent && actor.HasComponent("qelEnemyAIComponent") &&
+           !actor.FindComponent(&qelScriptComponent::s_runtimeClass);
+}
+
+void AlertAndDamage(qelGameObject* instigator, const actionArgs_t& args, const qelVec3& position) {
+    const qelVec3 point = qelActionEvent::EventPoint(instigator, position);
+    const float reach = args.v[0] * 10.24f / 128.0f;
+    qActorIterator it;
+    while (qelActor* actor = it.GetNext()) {
+        if (!CanAlert(*actor, point, reach)) continue;
+        static_cast<qelModeStateComponent*>(actor->m_pModeStateComponent)->SetMode(ALERT_MODE, false);
+    }
+    qelActionEvent::Action_AreaDamage(instigator, position, DF_EXPLOSIVE, args);
+}
+
 void Unidentified(int32 type) {
     g_pSystem->Warning("qelActionEvent::RunAction: Event type %i needs to be identified\n", type);
 }
@@ -195,9 +219,10 @@ void qelActionEvent::RunAction(qelGameObject* instigator, qelGameObject* target,
     case 21: return;
     case 28: Action_Spawn(instigator, args, position); return;
     case 30: Voice(actor, args); return;
+    case 33: AlertAndDamage(instigator, args, position); return;
     case 34: if (instigator) instigator->Remove(); return;
     case 5: case 10: case 14: case 16: case 18: case 20: Unidentified(type); return;
-    // 9, 11, 33: the screen fade, weapon and AI events
+    // 9, 11: the screen fade and weapon events
     // come with their subsystems.
     default: return;
     }

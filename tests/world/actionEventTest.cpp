@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/cvar.h"
+#include "game/components/modeStateComponent.h"
 #include "game/event.h"
 #include "game/levelData/regionFlags.h"
 #include "game/particles/screenShake.h"
@@ -191,6 +192,35 @@ TEST_F(ActionEventTest, Types) {
     EXPECT_FALSE(other->IsStale());
     EXPECT_EQ(qelActionEvent::Recorded().Length(), 0u);
     dev->SetInt(0);
+}
+
+// Type 33 alerts nearby enemies that have an AI and a mode machine and no
+// script, then explodes.
+TEST_F(ActionEventTest, AlertSwitchesEligibleEnemiesToMode55) {
+    qelActor* instigator = Instigator(qelVec3(150.0f, 50.0f, 0.0f));
+    struct row_t {
+        const char* name;
+        float distance;
+        int32 flags;
+        bool ai;
+        bool alerted;
+    };
+    const row_t rows[] = {
+        {"near enemy", 70.0f, 0, true, true},      {"beyond 0.08 x 1000", 90.0f, 0, true, false},
+        {"no AI", 10.0f, 0, false, false},         {"hidden", 10.0f, AF_HIDDEN, true, false},
+        {"dead", 10.0f, AF_DEAD, true, false},     {"no damage", 10.0f, AF_NODAMAGE, true, false},
+    };
+    std::vector<qelModeStateComponent*> modes;
+    for (const row_t& row : rows) {
+        qelActor* enemy = Place(qelVec3(150.0f + row.distance, 50.0f, 0.0f), -1);
+        enemy->Flags |= row.flags;
+        if (row.ai) enemy->AddComponent(&qelEnemyAIComponent::s_runtimeClass);
+        modes.push_back(static_cast<qelModeStateComponent*>(enemy->AddComponent(&qelModeStateComponent::s_runtimeClass)));
+    }
+    Run(instigator, 33, 1000.0f, 0.0f);
+    for (size_t i = 0; i < modes.size(); i++) {
+        EXPECT_EQ(modes[i]->Mode() == 55, rows[i].alerted) << rows[i].name;
+    }
 }
 
 // Arguments from files become ids by truncation; what cannot be one is
