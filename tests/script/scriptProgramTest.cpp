@@ -84,3 +84,29 @@ TEST(ScriptProgram, ValueTypesPrintTheirResultsFromACalledFile) {
         at = found;
     }
 }
+
+// Level action events from a script: an unknown type warns, the voice event
+// prints its sample id with developer set.
+TEST(ScriptProgram, EventRunActionFromACalledFile) {
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    TempDir dir;
+    dir.Write("events.txt",
+              "void unknown(void)\n"
+              "{\n"
+              "  Event.RunAction(null, null, 35, qVec3());\n"
+              "}\n"
+              "void voice(void)\n"
+              "{\n"
+              "  Event.RunAction(null, null, 30, qVec3(), 7);\n"
+              "}\n");
+    RunningGame game(dir, {"-setvar", "developer", "1"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
+    EXPECT_TRUE(TypeUntilLogged(game, dir, "callfile events.txt unknown",
+                                "qelActionEvent::RunAction: Event type 35 needs to be identified\n"))
+        << dir.Read("stdout.txt");
+    EXPECT_TRUE(TypeUntilLogged(game, dir, "callfile events.txt voice", "Playing RAX sample ID: 7\n"))
+        << dir.Read("stdout.txt");
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+}

@@ -233,3 +233,22 @@ TEST_F(RenderMesh, HotPointsSpawnByMaskWithTheNodeKindsFlagsOrDealRadialDamage) 
     render->ToggleHotPoint(0, false);
     EXPECT_EQ(render->HotPointMask(), 14u);
 }
+
+// Hot points from level actions: 26 sets and 27 clears bit (argument 0 & 31).
+TEST_F(RenderMesh, ActionEventsToggleHotPoints) {
+    qelActor* actor = Twenty();
+    qelRenderMeshComponent* render = Render(actor);
+    const auto run = [actor](int32 type, float a0) {
+        const float args[8] = {a0};
+        qelActionEvent::RunAction(actor, nullptr, type, args, qelVec3(0.0f, 0.0f, 0.0f));
+    };
+    run(26, 3.0f);
+    run(26, 36.9f);
+    EXPECT_EQ(render->HotPointMask(), (1u << 3) | (1u << 4));
+    run(27, 3.0f);
+    EXPECT_EQ(render->HotPointMask(), 1u << 4);
+    qelActor* withoutMesh = qelObject::ConstructObject<qelActor>();
+    const float args[8] = {5.0f};
+    qelActionEvent::RunAction(withoutMesh, nullptr, 26, args, qelVec3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(render->HotPointMask(), 1u << 4) << "another actor's event";
+}

@@ -18,10 +18,6 @@
 using namespace worldtest;
 using leveltest::World;
 
-// The enemy AI is a component class of its own; this one stands in for it.
-class qelEnemyAIComponent : public qelComponent {
-    QEL_DECLARE_CLASS(qelEnemyAIComponent)
-};
 QEL_DEFINE_CLASS(qelEnemyAIComponent, qelComponent);
 
 namespace {

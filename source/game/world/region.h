@@ -55,6 +55,18 @@ public:
     // A climbable steep wall that faces against the direction of the yaw.
     bool IsSteepFacing(float angle) const;
 
+    // The tag of the region's region set (0 without one).
+    int16 Tag() const { return m_pRegionSet ? m_pRegionSet->tagID : 0; }
+    // The automap colour id of the region's region set (0 without one).
+    int32 AutomapColor() const { return m_pRegionSet ? m_pRegionSet->automapColor : 0; }
+    // Sets (or, with clear, clears) the blocked flag of the region and of
+    // every region reached across edges that is switchable (0x2), carries
+    // the tag and was not visited yet; leaves the visit marks set.
+    static void FloodSetBlocked(qelRegion* region, bool clear, int16 tag);
+    // Clears the visit mark of the region and of the linked regions that
+    // still carry it.
+    void ClearMark();
+
     mapRegion_t m_map;
     qelRegionSet* m_pRegionSet = nullptr;
     uint16 m_flags = 0;  // regionSetFlags1_t low bits and regionFlags_t
