@@ -13,6 +13,7 @@
 #include "renderer/renderGame.h"
 #include "renderer/renderResources.h"
 #include "renderer/renderTargetCache.h"
+#include "renderer/scene/renderScene.h"
 #include "renderer/sprite.h"
 #include "rhi/rhi.h"
 #include "system/system.h"
@@ -53,7 +54,11 @@ void Init() {
 void Shutdown() {
     g_pSystem->Printf("Shutting down renderer\n");
     g_pRenderGame->ReleaseLoadingScreen();
+    // The scene's lists and targets go while the device that made them lives.
+    g_pRenderScene->Shutdown();
+    g_pRenderScene->FreeTargets();
     g_pRenderPostProcess->Shutdown();
+    qelRenderTargetCache::Clear();
     qelLensFlares::FreeAll();
     qelSprite::FreeAll();
     // Fonts hold their textures: they go before the registry does.

@@ -160,6 +160,22 @@ TEST(SceneFlicker, TableStepsEveryFourTicksAndShiftsWithDistance) {
     }
 }
 
+TEST(SceneFlicker, AFarLateSumDoesNotWrapAndABrokenDistanceCountsAsNothing) {
+    ScopedTics tics(128);  // entry 32
+    const float entry32 = Scene().GetFlicker(qelVec3(0, 0, 0));
+    tics.Set(0);
+    const float entry0 = Scene().GetFlicker(qelVec3(0, 0, 0));
+    // 2147483647 + 3 ticks of distance: (2147483650 >> 2) mod 90 is 32.
+    tics.Set(2147483647);
+    EXPECT_FLOAT_EQ(Scene().GetFlicker(qelVec3(40, 0, 0)), entry32);
+    tics.Set(0);
+    EXPECT_FLOAT_EQ(Scene().GetFlicker(qelVec3(INFINITY, 0, 0)), entry0);
+    EXPECT_FLOAT_EQ(Scene().GetFlicker(qelVec3(std::nanf(""), 0, 0)), entry0);
+    const float far = Scene().GetFlicker(qelVec3(1.0e30f, 0, 0));
+    EXPECT_GE(far, 0.0f);
+    EXPECT_LE(far, 41.0f / 48.0f);
+}
+
 // ---------------------------------------------------------------------------
 // Light volumes
 

@@ -157,6 +157,10 @@ void qelPlayLoop::Stop() {
     ForEachActor([](qelActor& actor) { actor.OnRemove(); });
     Mode().EndLevel();
     g_pScriptManager->ClearDelayedCalls();
+    // The render world points into the world's grid and holds GPU queries:
+    // it goes before the level does.
+    delete m_pRenderWorld;
+    m_pRenderWorld = nullptr;
     g_pWorld->Unload();
     g_pRenderScene->Shutdown();
     g_pSession->m_bSkipLateTics = true;

@@ -125,10 +125,14 @@ void qelRenderSceneLocal::SetupView(qelRenderView& view, const qelQuat* extraRot
 
 float qelRenderSceneLocal::GetFlicker(const qelVec3& position) {
     const float r2 = position.x * position.x + position.y * position.y + position.z * position.z;
-    const float distance = r2 * qelMath::InvSqrt(r2);
-    const int32 ticks = g_pSession ? g_pSession->m_tics : 0;
-    const int32 n = ticks + static_cast<int32>(0.1f * distance);
-    const int32 index = (n >> 2) % 90;
+    float distance = r2 * qelMath::InvSqrt(r2);
+    // A broken position must not pick an entry through an undefined cast; a
+    // late tick count plus a far light must not wrap.
+    if (!std::isfinite(distance)) distance = 0.0f;
+    distance = std::min(distance, 1.0e9f);
+    const int64 ticks = g_pSession ? g_pSession->m_tics : 0;
+    const int64 n = ticks + static_cast<int64>(0.1f * distance);
+    const int64 index = (n >> 2) % 90;
     return static_cast<float>(FLICKER_TABLE[index < 0 ? index + 90 : index]) / 48.0f;
 }
 

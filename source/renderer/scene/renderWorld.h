@@ -1,14 +1,103 @@
 #pragma once
 // The render world: made by the play loop for the loaded level, it draws
-// the world once for each local player's view. The level's surfaces, actors
-// and lights come with the scene renderer; until then it draws nothing.
+// the world once for each local player's view. It walks the world's grid
+// from the camera outward, hands the scene the cells, meshes, lights and
+// actors in view, keeps the fog of the camera's region and runs the scene's
+// frame pipeline.
+
+#include "core/types.h"
+#include "framework/array.h"
+#include "framework/refCount.h"
 
 class qelPlayer;
+class qelRegion;
+class qelRenderView;
+class qelRHIOcclusionQuery;
+class qelRenderSceneLocal;
+extern qelRenderSceneLocal g_renderSceneLocal;
+struct qelGridSection;
+struct qelRegionSet;
+
+struct renderCell_t {
+    qelGridSection* section = nullptr;
+    qelRefCountPtr<qelRHIOcclusionQuery> query;
+};
+
+// What the fog blends toward from a region set, beside the game's state.
+struct renderFogInputs_t {
+    uint32 cheatFlags = 0;
+    float extendedDrawDistance = 0.0f;
+    float zFarExtent = 0.0f;
+    bool bPathTrackPlaying = false;
+    float cinemaDrawDistance = 0.0f;
+    float cinemaFogColor[3] = {0, 0, 0};
+};
 
 class qelRenderWorld {
 public:
-    virtual ~qelRenderWorld() = default;
+    // The visit order of the walk: +1 / -1 looking along +x / -x, +2 / -2
+    // along +y / -y.
+    using cellVisitor_t = bool (*)(qelRenderWorld& world, qelRenderView& view, int32 column, int32 row);
+
+    explicit qelRenderWorld(qelRenderSceneLocal& scene = g_renderSceneLocal);
+    virtual ~qelRenderWorld();
 
     // Draws the level as the player's view sees it.
-    virtual void Draw(qelPlayer& player) {}
+    virtual void Draw(qelPlayer& player);
+
+    // The direction code of a view direction's horizontal part.
+    static int32 WalkCode(float x, float y);
+    // Visits every cell of a columns x rows grid once, the camera's first,
+    // in the order the code gives.
+    template <typename Visit>
+    static void WalkCells(int32 code, int32 c0, int32 r0, int32 columns, int32 rows, Visit&& visit);
+    void WalkGrid(qelRenderView& view, cellVisitor_t callback);
+
+    static bool AddCell(qelRenderWorld& world, qelRenderView& view, int32 column, int32 row);
+    static bool TestCellOcclusion(qelRenderWorld& world, qelRenderView& view, int32 column, int32 row);
+    void AddObjects(qelRenderView& view);
+    void AddLights(qelRenderView& view);
+    void SetupFog(qelRenderView& view);
+    // The fog step for a camera in a region of the set (null: no region).
+    void BlendFog(qelRenderView& view, const qelRegionSet* set, const renderFogInputs_t& inputs);
+
+    renderCell_t* CellAt(int32 column, int32 row);
+    uint32 CellCount() const { return m_cells.Length(); }
+
+    int32 m_cameraColumn = 0;
+    int32 m_cameraRow = 0;
+    qelRegion* m_pCameraRegion = nullptr;
+    float m_heightAboveFloor = 0.0f;
+
+private:
+    void FindCameraRegion(qelRenderView& view);
+
+    qelRenderSceneLocal& m_scene;
+
+    qelArray<renderCell_t> m_cells{64};
 };
+
+// The player being drawn; the scene's actor code reads it.
+extern qelPlayer* g_pRenderWorldPlayer;
+
+template <typename Visit>
+void qelRenderWorld::WalkCells(int32 code, int32 c0, int32 r0, int32 columns, int32 rows, Visit&& visit) {
+    // Signed loops: a camera in column or row 0 must not wrap below it.
+    auto outward = [](int32 start, int32 count, bool upFirst, auto&& each) {
+        if (upFirst) {
+            for (int32 i = start; i < count; i++) each(i);
+            for (int32 i = start - 1; i >= 0; i--) each(i);
+        } else {
+            for (int32 i = start; i >= 0; i--) each(i);
+            for (int32 i = start + 1; i < count; i++) each(i);
+        }
+    };
+    const bool alongX = code == 1 || code == -1;
+    const bool forward = code > 0;
+    if (alongX) {
+        outward(r0, rows, forward, [&](int32 r) { outward(c0, columns, forward, [&](int32 c) { visit(c, r); }); });
+    } else {
+        // Looking along +y the columns go down first, along -y up first.
+        outward(c0, columns, !forward, [&](int32 c) { outward(r0, rows, forward, [&](int32 r) { visit(c, r); }); });
+    }
+}

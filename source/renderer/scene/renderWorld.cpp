@@ -1,0 +1,336 @@
+// The render world: the grid walk, the cells' contents, the lights, the fog
+// and the order of one view's draw.
+
+#include "renderer/scene/renderWorld.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/actor.h"
+#include "game/cheatFlags.h"
+#include "game/cinemaPlayer.h"
+#include "game/components/lightComponent.h"
+#include "game/components/worldComponent.h"
+#include "game/gameLoop.h"
+#include "game/player/player.h"
+#include "game/player/puppet.h"
+#include "game/world/world.h"
+#include "network/network.h"
+#include "renderer/renderView.h"
+#include "renderer/scene/renderSceneLocal.h"
+#include "renderer/scene/renderWorldLights.h"
+#include "renderer/scene/renderWorldOverlays.h"
+#include "rhi/rhi.h"
+#include "core/cvar.h"
+
+qelPlayer* g_pRenderWorldPlayer = nullptr;
+
+namespace {
+
+// Above this height over its region's floor the camera sees every mesh of
+// the cells in view, whatever the visibility rows say.
+constexpr float HIGH_CAMERA = 245.76f;
+constexpr float DEFAULT_Z_FAR = 10000.0f;
+// Blend length 1 moves the fog this share of the way each view.
+constexpr float FOG_BLEND_RATE = 0.06666667f;
+constexpr float CINEMA_FOG_MARGIN = 256.0f;
+constexpr uint32 CHEAT_VERTEX_COLORS = 0x4000;
+constexpr float DARK_FOG_SCALE = 0.125f;
+constexpr uint32 RSF1_DRAW_SUN = 0x40000000;
+
+qelPuppet* PuppetOf(const qelPlayer* player) {
+    if (!player || !player->m_puppet) return nullptr;
+    qelGameObject* object = player->m_puppet.Get();
+    return object->IsKindOf(qelPuppet::s_runtimeClass) ? static_cast<qelPuppet*>(object) : nullptr;
+}
+
+qelRegion* RegionOf(const qelActor* actor) {
+    if (!actor || !actor->m_pWorldComponent) return nullptr;
+    if (!actor->m_pWorldComponent->IsKindOf(qelWorldComponent::s_runtimeClass)) return nullptr;
+    return static_cast<qelWorldComponent*>(actor->m_pWorldComponent)->Region();
+}
+
+qelPuppet* FirstLocalPuppet() {
+    if (!qelGame::cLocal) return nullptr;
+    for (int32 slot = 0; slot < MAX_LOCALPLAYERS; slot++) {
+        if (!qelGame::cLocal->IsLocalPlayerActive(slot)) continue;
+        return PuppetOf(qelGame::cLocal->GetPlayer(qelGame::cLocal->GetLocalPlayerID(slot)));
+    }
+    return nullptr;
+}
+
+uint32 CheatFlags() { return qelGame::cLocal ? qelGame::cLocal->m_cheatFlags : 0; }
+
+void BoxArray(const qelBBox& box, float out[6]) {
+    out[0] = box.min.x;
+    out[1] = box.min.y;
+    out[2] = box.min.z;
+    out[3] = box.max.x;
+    out[4] = box.max.y;
+    out[5] = box.max.z;
+}
+
+qelBBox PlacementBounds(const qelStaticMeshPlacement& placement) {
+    return qelBBox(placement.map.boundsMin, placement.map.boundsMax);
+}
+
+bool BoxInView(const qelRenderView& view, const qelBBox& box) {
+    float array[6];
+    BoxArray(box, array);
+    return view.TestBoundingBox(array);
+}
+
+}  // namespace
+
+qelRenderWorld::qelRenderWorld(qelRenderSceneLocal& scene) : m_scene(scene) {
+    if (!g_pWorld) return;
+    if (qelRegion* region = RegionOf(FirstLocalPuppet()); region && region->m_pRegionSet) {
+        const qelRegionSet& set = *region->m_pRegionSet;
+        for (int32 i = 0; i < 3; i++) m_scene.m_fogColor[i] = set.fogColor[i] / 255.0f;
+        m_scene.m_fogFar = set.fogFar;
+        m_scene.m_fogNear = set.fogStart;
+    }
+    const uint32 count = g_pWorld->m_gridBounds.Length();
+    for (uint32 i = 0; i < count; i++) {
+        renderCell_t* cell = m_cells.PushNew();
+        cell->section = &g_pWorld->m_gridBounds[i];
+        if (qelRHI::cState) cell->query = qelRHI::cState->CreateOcclusionQuery();
+        qelArray<qelStaticMeshPlacement>& placements = cell->section->placements;
+        for (uint32 p = 0; p < placements.Length(); p++) {
+            qelStaticMeshPlacement& placement = placements[p];
+            m_scene.BuildVertexLighting(placement.mesh.Get(), placement.colorBuffer, PlacementBounds(placement),
+                                                   placement.modelMatrix);
+        }
+    }
+}
+
+qelRenderWorld::~qelRenderWorld() {
+    if (g_pRenderWorldPlayer) g_pRenderWorldPlayer = nullptr;
+}
+
+renderCell_t* qelRenderWorld::CellAt(int32 column, int32 row) {
+    if (!g_pWorld) return nullptr;
+    const int32 columns = g_pWorld->m_gridInfo.blockSize[0];
+    const int64 index = static_cast<int64>(row) * columns + column;
+    if (column < 0 || row < 0 || column >= columns || index >= m_cells.Length()) return nullptr;
+    return &m_cells[static_cast<uint32>(index)];
+}
+
+int32 qelRenderWorld::WalkCode(float x, float y) {
+    if (std::fabs(x) >= std::fabs(y)) return x >= 0.0f ? 1 : -1;
+    return y >= 0.0f ? 2 : -2;
+}
+
+void qelRenderWorld::WalkGrid(qelRenderView& view, cellVisitor_t callback) {
+    if (!g_pWorld) return;
+    const int32 code = WalkCode(view.m_planes[VP_NEAR][0], view.m_planes[VP_NEAR][1]);
+    WalkCells(code, m_cameraColumn, m_cameraRow, g_pWorld->m_gridInfo.blockSize[0],
+              g_pWorld->m_gridInfo.blockSize[1],
+              [&](int32 column, int32 row) { callback(*this, view, column, row); });
+}
+
+bool qelRenderWorld::AddCell(qelRenderWorld& world, qelRenderView& view, int32 column, int32 row) {
+    renderCell_t* cell = world.CellAt(column, row);
+    if (!cell || !cell->section) return false;
+    qelGridSection& section = *cell->section;
+    qelArray<qelStaticMeshPlacement>& placements = section.placements;
+    for (uint32 p = 0; p < placements.Length(); p++) {
+        qelStaticMeshPlacement& placement = placements[p];
+        if (!(placement.map.flags & 0x8)) continue;
+        world.m_scene.AddStaticShadowCaster(&placement, placement.mesh.Get(), PlacementBounds(placement),
+                                                 placement.modelMatrix, placement.map.shadowClipPlane);
+    }
+    if (!BoxInView(view, section.bounds)) {
+        if (cell->query.Get()) cell->query->Reset();
+        return false;
+    }
+    const int32 c0 = world.m_cameraColumn;
+    const int32 r0 = world.m_cameraRow;
+    const qelGridSection* neighbours[4] = {g_pWorld->GetGridCellAt(c0 - 1, r0), g_pWorld->GetGridCellAt(c0 + 1, r0),
+                                           g_pWorld->GetGridCellAt(c0, r0 - 1), g_pWorld->GetGridCellAt(c0, r0 + 1)};
+    const bool nextToCamera = std::find(neighbours, neighbours + 4, &section) != neighbours + 4;
+    uint8* mark = reinterpret_cast<uint8*>(&section.renderMark);
+    if (!nextToCamera && !world.m_scene.IsOcclusionVisible(view, cell->query.Get(), section.bounds, 32.0f)) {
+        *mark = 1;
+        return false;
+    }
+    const bool wasOccluded = *mark != 0;
+    *mark = 0;
+    if (wasOccluded) return true;
+
+    for (uint32 s = 0; s < section.lightmapSurfaces.Length(); s++) {
+        world.m_scene.m_lightmapSurfaces.Push(section.lightmapSurfaces[s]);
+    }
+    for (uint32 p = 0; p < placements.Length(); p++) {
+        qelStaticMeshPlacement& placement = placements[p];
+        const bool seen = !world.m_pCameraRegion || world.m_heightAboveFloor >= HIGH_CAMERA ||
+                          g_pWorld->CheckVisibility(&placement, world.m_pCameraRegion);
+        if (!seen || !BoxInView(view, PlacementBounds(placement))) continue;
+        world.m_scene.AddStaticMesh(view, placement.mesh.Get(), &placement, placement.modelMatrix,
+                                         PlacementBounds(placement));
+    }
+    return true;
+}
+
+bool qelRenderWorld::TestCellOcclusion(qelRenderWorld& world, qelRenderView& view, int32 column, int32 row) {
+    renderCell_t* cell = world.CellAt(column, row);
+    if (!cell || !cell->section) return false;
+    if (!BoxInView(view, cell->section->bounds)) {
+        if (cell->query.Get()) cell->query->Reset();
+        return false;
+    }
+    qelBBox box = cell->section->bounds;
+    box.min -= qelVec3(8.0f, 8.0f, 8.0f);
+    box.max += qelVec3(8.0f, 8.0f, 8.0f);
+    world.m_scene.QueryBoxOcclusion(view, cell->query.Get(), box);
+    return true;
+}
+
+void qelRenderWorld::AddObjects(qelRenderView& view) {
+    WalkGrid(view, AddCell);
+    qelPuppet* own = PuppetOf(g_pRenderWorldPlayer);
+    for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
+        if (!object->IsKindOf(qelActor::s_runtimeClass)) continue;
+        qelActor* actor = static_cast<qelActor*>(object);
+        // The own puppet is seen from inside; the views that show it come
+        // with the puppet's flags.
+        if (actor == own) continue;
+        m_scene.AddActors(view, actor);
+    }
+}
+
+void qelRenderWorld::AddLights(qelRenderView& view) {
+    qelArray<qelLightComponent*>& lights = m_scene.m_lightComponents;
+    for (uint32 i = 0; i < lights.Length(); i++) {
+        const qelLightComponent& light = *lights[i];
+        if (!(light.flags & LCF_DEFERRED) || !BoxInView(view, light.bounds)) continue;
+        const qelActor* owner = light.GetOwner();
+        if (!owner) continue;
+        sceneLight_t entry = {};
+        entry.vOrigin = owner->vOrigin;
+        entry.vExtents = owner->vScale * qelLightComponent::VOLUME_SCALE;
+        entry.angles = qelVec3(owner->pitch, owner->roll, owner->yaw);
+        entry.vColor = light.color * light.brightness;
+        entry.debugColor = qelColor4b{static_cast<uint8>(light.color.x * 255.0f),
+                                      static_cast<uint8>(light.color.y * 255.0f),
+                                      static_cast<uint8>(light.color.z * 255.0f), 255};
+        entry.falloff = light.falloff;
+        entry.ambience = light.ambience;
+        entry.inverse = (light.flags & LCF_INVERSE) ? 1 : 0;
+        entry.bounds = light.bounds;
+        entry.extra = static_cast<uint32>(light.shape);
+        if (light.flags & LCF_FLICKER) entry.vColor = entry.vColor * m_scene.GetFlicker(owner->vOrigin);
+        m_scene.m_lights.Push(entry);
+    }
+    qelPuppet* puppet = PuppetOf(g_pRenderWorldPlayer);
+    if (!puppet) return;
+    // The player record carries no flash-light time yet: only the cheat's
+    // light can light the player.
+    const bool cinema = g_pCinemaPlayer && g_pCinemaPlayer->IsPlaying();
+    if (const sceneLight_t* light = qelRenderWorld_SelectPlayerLight(CheatFlags(), 0.0f, cinema)) {
+        m_scene.m_lights.Push(
+            qelRenderWorld_PlacePlayerLight(*light, puppet->vOrigin, puppet->pitch, puppet->roll, puppet->yaw));
+    }
+}
+
+void qelRenderWorld::FindCameraRegion(qelRenderView& view) {
+    m_heightAboveFloor = 0.0f;
+    m_pCameraRegion = RegionOf(PuppetOf(g_pRenderWorldPlayer));
+    if (!m_pCameraRegion && g_pWorld) m_pCameraRegion = g_pWorld->FindRegionAtPoint(nullptr, view.m_origin);
+    if (m_pCameraRegion) m_heightAboveFloor = view.m_origin.z - m_pCameraRegion->GetFloorHeight(view.m_origin);
+}
+
+void qelRenderWorld::SetupFog(qelRenderView& view) {
+    FindCameraRegion(view);
+    renderFogInputs_t inputs;
+    inputs.cheatFlags = CheatFlags();
+    inputs.extendedDrawDistance = qelGame::cLocal ? qelGame::cLocal->GetExtendedDrawDistance() : 0.0f;
+    inputs.zFarExtent = r_zfarextent.GetFloat();
+    inputs.bPathTrackPlaying = g_pCinemaPlayer && g_pCinemaPlayer->PathTrackPlaying();
+    BlendFog(view, m_pCameraRegion ? m_pCameraRegion->m_pRegionSet : nullptr, inputs);
+}
+
+void qelRenderWorld::BlendFog(qelRenderView& view, const qelRegionSet* set, const renderFogInputs_t& inputs) {
+    qelRenderSceneLocal& scene = m_scene;
+    view.m_zFar = DEFAULT_Z_FAR;
+    if (set) {
+        const float length = set->fogBlendLength;
+        const float m = length > 0.0f ? std::clamp((1.0f / length) * FOG_BLEND_RATE, 0.0f, 1.0f) : 1.0f;
+        for (int32 i = 0; i < 3; i++) {
+            float& channel = scene.m_fogColor[i];
+            if (inputs.cheatFlags & CHEAT_SUPERSOR_BLACK) {
+                channel = 1.0f;
+                continue;
+            }
+            channel += (set->fogColor[i] / 255.0f - channel) * m;
+            if (inputs.cheatFlags & CHEAT_DARKCITY) channel *= DARK_FOG_SCALE;
+        }
+        if (qelRHI::cState) qelRHI::cState->SetClearColor(scene.m_fogColor[0], scene.m_fogColor[1], scene.m_fogColor[2], 1.0f);
+        const float far = set->fogFar + inputs.extendedDrawDistance + inputs.zFarExtent;
+        scene.m_fogFar += (far - scene.m_fogFar) * m;
+        scene.m_fogNear += (set->fogStart - scene.m_fogNear) * m;
+        if (inputs.bPathTrackPlaying) {
+            if (inputs.cinemaDrawDistance > 0.0f) {
+                scene.m_fogFar = inputs.cinemaDrawDistance;
+                scene.m_fogNear = std::max(inputs.cinemaDrawDistance - CINEMA_FOG_MARGIN, 0.0f);
+            }
+            const float* c = inputs.cinemaFogColor;
+            if (c[0] != 0.0f || c[1] != 0.0f || c[2] != 0.0f) std::copy(c, c + 3, scene.m_fogColor);
+        }
+        view.m_zFar = scene.m_fogFar;
+    }
+    if (!(scene.m_fogFar > 0.0f)) scene.m_fogNear = view.m_zNear;
+    scene.UpdateUniforms();
+    scene.m_bSunVisible = (set && (set->flags1 & RSF1_DRAW_SUN)) ? 1 : 0;
+    scene.m_bFogValid = 1;
+}
+
+void qelRenderWorld::Draw(qelPlayer& player) {
+    if (!g_pWorld || m_cells.Length() == 0) return;
+    if (g_pNetwork) qelRenderWorld_ResetOverlaysForNetwork(g_pNetwork->GetRole());
+    qelRenderView* pView = player.m_pView;
+    if (!pView) return;
+    qelRenderView& view = *pView;
+    // A view without area or with a broken eye has nothing to show.
+    if (!(view.m_width > 0.0f) || !(view.m_height > 0.0f) || !std::isfinite(view.m_origin.x) ||
+        !std::isfinite(view.m_origin.y) || !std::isfinite(view.m_origin.z)) {
+        return;
+    }
+    g_sceneSizeOverride = {static_cast<int32>(view.m_width), static_cast<int32>(view.m_height)};
+    g_pRenderWorldPlayer = &player;
+    g_pWorld->PointToGridCell(view.m_origin, m_cameraColumn, m_cameraRow);
+    SetupFog(view);
+    qelRenderScene& scene = m_scene;
+    scene.BeginFrame(view);
+    qelRHIState* state = qelRHI::cState;
+    const int32 width = static_cast<int32>(view.m_width);
+    const int32 height = static_cast<int32>(view.m_height);
+    if (g_renderWorldOverlays.bShowCollision) {
+        state->SetViewport(0, 0, width, height);
+        state->SetScissorRect(0, 0, width, height);
+    } else {
+        AddLights(view);
+        AddObjects(view);
+        scene.SortVisibleLists();
+        scene.DrawStaticSurfaces(view);
+        scene.DrawSurfacesAndDecals(view);
+        if (scene.UseOcclusionQueries()) {
+            scene.BeginOcclusionQueries(view);
+            WalkGrid(view, TestCellOcclusion);
+            scene.QueryActorOcclusion(view);
+            scene.FinishOcclusionQueries(view);
+        }
+        scene.RenderFrame(view);
+        state->SetViewport(0, 0, width, height);
+        state->SetScissorRect(0, 0, width, height);
+        view.m_aspect = view.m_width / view.m_height;
+        if (qelRHITexture* result = scene.SceneColorTexture()) {
+            state->BindTexture(result);
+            scene.DrawFullScreenQuad(0xffffffff);
+        }
+    }
+    qelRHI::cShaderManager->BindDefaultShader();
+    state->SetScissor(false);
+    state->SetViewport(0, 0, width, height);
+    m_scene.EndFrameDebug(view);
+}
