@@ -75,7 +75,7 @@ inline qelMeshDescription TwentyNodes() {
     return mesh;
 }
 
-struct AnimSpec {
+struct AnimShape {
     int32 id;
     uint32 frames;
     float rate;
@@ -84,27 +84,27 @@ struct AnimSpec {
 
 // An animation whose node n at frame f is translated by (n + f, 2f, 3n + f / 2)
 // and turned about z by 0.05 f radians, with a root yaw of 0.01 f.
-inline anim_s MakeAnim(const AnimSpec& spec) {
+inline anim_s MakeAnim(const AnimShape& shape) {
     anim_s anim;
-    anim.id = spec.id;
-    anim.numFrames = spec.frames;
-    anim.numNodes = spec.nodes;
-    anim.frameRate = spec.rate;
+    anim.id = shape.id;
+    anim.numFrames = shape.frames;
+    anim.numNodes = shape.nodes;
+    anim.frameRate = shape.rate;
     anim.loopFrame = -1;
     anim.loopKeyScale = 1.0f;
     anim.blendIn = 1.0f;
-    for (uint32 n = 0; n < spec.nodes; n++) {
+    for (uint32 n = 0; n < shape.nodes; n++) {
         animKey_s* base = anim.basePose.PushNew();
         base->translation = qelVec3(0, 0, 0);
         qelArray<animKey_s>& keys = *anim.frames.PushNew();
-        for (uint32 f = 0; f < spec.frames; f++) {
+        for (uint32 f = 0; f < shape.frames; f++) {
             animKey_s* key = keys.PushNew();
             key->translation = qelVec3(float(n + f), 2.0f * float(f), 3.0f * float(n) + 0.5f * float(f));
             const float half = 0.025f * float(f);
             key->rotation = qelQuat(0, 0, std::sin(half), std::cos(half));
         }
     }
-    for (uint32 f = 0; f < spec.frames; f++) anim.yaw.Push(0.01f * float(f));
+    for (uint32 f = 0; f < shape.frames; f++) anim.yaw.Push(0.01f * float(f));
     return anim;
 }
 
