@@ -64,22 +64,10 @@ private:
     qelActor& m_actor;
 };
 
-class ActorPass : public PackedDemoLevelTest {
+class ActorPass : public LoadedDemoLevelTest {
 protected:
     static constexpr float MOVER_RADIUS = 10.0f;
     static constexpr float MOVER_HEIGHT = 64.0f;
-
-    void SetUp() override {
-        PackedDemoLevelTest::SetUp();
-        ASSERT_TRUE(World().LoadMap(DEMO)) << Messages();
-    }
-    void TearDown() override {
-        for (qelActor* actor : m_actors) {
-            actor->ReleaseComponents();
-            delete actor;
-        }
-        PackedDemoLevelTest::TearDown();
-    }
 
     // An actor with a world component at the origin, in its region, linked
     // into the actor tree by its cylinder.
@@ -140,7 +128,6 @@ protected:
     }
 
     RoleNetwork m_network;
-    std::vector<qelActor*> m_actors;
     qelWorldComponent* m_mover = nullptr;
     qelCModelTrace m_state;
     qelClipInfo m_clip;

@@ -33,20 +33,8 @@ struct WalkStep {
     int32 region;
 };
 
-class DemoMoves : public PackedDemoLevelTest {
+class DemoMoves : public LoadedDemoLevelTest {
 protected:
-    void SetUp() override {
-        PackedDemoLevelTest::SetUp();
-        ASSERT_TRUE(World().LoadMap(DEMO)) << Messages();
-    }
-    void TearDown() override {
-        for (qelActor* actor : m_actors) {
-            actor->ReleaseComponents();
-            delete actor;
-        }
-        PackedDemoLevelTest::TearDown();
-    }
-
     qelWorldComponent* AddActor(const qelVec3& origin, float radius, float height) {
         auto* actor = qelObject::ConstructObject<qelActor>();
         m_actors.push_back(actor);
@@ -94,7 +82,6 @@ protected:
         return steps;
     }
 
-    std::vector<qelActor*> m_actors;
 };
 
 TEST_F(DemoMoves, OnCollideFiresOnTheHitOwnerThenOnTheMover) {

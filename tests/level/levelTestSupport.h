@@ -139,4 +139,23 @@ protected:
     mapReadReport_t m_report;
 };
 
+// The packed demo level loaded into the world, with the actors a test adds
+// (kept in m_actors) freed at the end.
+class LoadedDemoLevelTest : public PackedDemoLevelTest {
+protected:
+    void SetUp() override {
+        PackedDemoLevelTest::SetUp();
+        ASSERT_TRUE(World().LoadMap(DEMO)) << Messages();
+    }
+    void TearDown() override {
+        for (qelActor* actor : m_actors) {
+            actor->ReleaseComponents();
+            delete actor;
+        }
+        PackedDemoLevelTest::TearDown();
+    }
+
+    std::vector<qelActor*> m_actors;
+};
+
 }  // namespace leveltest
