@@ -87,18 +87,24 @@ private:
     GamePackageBench m_package;
 };
 
+// Traces every segment; the fractions' sum keeps the work from being
+// optimised away.
+float TraceAll(qelCModelTrace& trace, const std::vector<segment_t>& segments, uint32 flags, qelActor* mover) {
+    qelClipInfo clip;
+    float sum = 0.0f;
+    for (const segment_t& s : segments) {
+        trace.Trace(clip, s.region, s.start, s.end, flags, mover, 0.0f);
+        sum += clip.fraction;
+    }
+    return sum;
+}
+
 void BM_DemoLevelTraces(benchmark::State& state) {
     TraceBench& bench = TraceBench::Get();
     if (!bench.ready) return state.SkipWithError("the demo level did not load");
     qelCModelTrace trace;
-    qelClipInfo clip;
     for (auto _ : state) {
-        float sum = 0.0f;
-        for (const segment_t& s : bench.segments) {
-            trace.Trace(clip, s.region, s.start, s.end, CF_RAYCAST | CF_COLLIDEFLOOR, nullptr, 0.0f);
-            sum += clip.fraction;
-        }
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(TraceAll(trace, bench.segments, CF_RAYCAST | CF_COLLIDEFLOOR, nullptr));
     }
     state.SetItemsProcessed(state.iterations() * TRACES);
 }
@@ -160,14 +166,8 @@ void BM_DemoWalkTraces(benchmark::State& state) {
     TraceBench& bench = TraceBench::Get();
     if (!bench.ready) return state.SkipWithError("the demo level did not load");
     qelCModelTrace trace;
-    qelClipInfo clip;
     for (auto _ : state) {
-        float sum = 0.0f;
-        for (const segment_t& s : bench.walk) {
-            trace.Trace(clip, s.region, s.start, s.end, CF_CHARACTER, bench.walker->GetOwner(), 0.0f);
-            sum += clip.fraction;
-        }
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(TraceAll(trace, bench.walk, CF_CHARACTER, bench.walker->GetOwner()));
     }
     state.SetItemsProcessed(state.iterations() * TraceBench::MOVES);
 }
