@@ -140,17 +140,7 @@ protected:
     // A plain actor with a world component, in its region, ticked once.
     template <typename Actor = qelActor>
     qelWorldComponent* AddActor(const qelVec3& origin, float radius = 10.0f, float height = 48.0f) {
-        auto* actor = qelObject::ConstructObject<Actor>();
-        m_actors.push_back(actor);
-        actor->vOrigin = origin;
-        auto* world = static_cast<qelWorldComponent*>(actor->AddComponent(&qelWorldComponent::s_runtimeClass));
-        world->radius = radius;
-        world->wallRadius = radius;
-        world->height = height;
-        world->SetRegion(RegionAt(origin.x, origin.y), false);
-        world->LinkArea();
-        world->Tick();
-        return world;
+        return AddCylinderActor<Actor>(m_actors, origin, radius, height, RegionAt(origin.x, origin.y));
     }
     // The state as a move of the component by d fills it.
     void Prepare(qelWorldComponent* world, const qelVec3& d, uint32 flags) {

@@ -36,17 +36,8 @@ struct WalkStep {
 class DemoMoves : public LoadedDemoLevelTest {
 protected:
     qelWorldComponent* AddActor(const qelVec3& origin, float radius, float height) {
-        auto* actor = qelObject::ConstructObject<qelActor>();
-        m_actors.push_back(actor);
-        actor->vOrigin = origin;
-        auto* world = static_cast<qelWorldComponent*>(actor->AddComponent(&qelWorldComponent::s_runtimeClass));
-        world->radius = radius;
-        world->wallRadius = radius;
-        world->height = height;
-        world->SetRegion(World().FindRegionAtPoint(nullptr, origin + qelVec3(0, 0, 1)), false);
-        world->LinkArea();
-        world->Tick();
-        return world;
+        return AddCylinderActor(m_actors, origin, radius, height,
+                                World().FindRegionAtPoint(nullptr, origin + qelVec3(0, 0, 1)));
     }
 
     // Inside the region's triangle (borders within 0.01), in doubles.

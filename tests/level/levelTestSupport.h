@@ -15,6 +15,7 @@
 #include "core/pakFile.h"
 #include "game/actor.h"
 #include "game/actorFactory.h"
+#include "game/components/worldComponent.h"
 #include "game/gameMode.h"
 #include "core/memHeap.h"
 #include "game/levelData/mapReader.h"
@@ -138,6 +139,25 @@ protected:
     qelMapData m_map;
     mapReadReport_t m_report;
 };
+
+// A plain actor with a cylinder world component (wall radius = radius) put
+// in the given region, linked into the actor tree and ticked once; the
+// caller's list owns it.
+template <typename Actor = qelActor>
+qelWorldComponent* AddCylinderActor(std::vector<qelActor*>& actors, const qelVec3& origin, float radius,
+                                    float height, qelRegion* region) {
+    auto* actor = qelObject::ConstructObject<Actor>();
+    actors.push_back(actor);
+    actor->vOrigin = origin;
+    auto* world = static_cast<qelWorldComponent*>(actor->AddComponent(&qelWorldComponent::s_runtimeClass));
+    world->radius = radius;
+    world->wallRadius = radius;
+    world->height = height;
+    world->SetRegion(region, false);
+    world->LinkArea();
+    world->Tick();
+    return world;
+}
 
 // The packed demo level loaded into the world, with the actors a test adds
 // (kept in m_actors) freed at the end.
