@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/actorFactory.h"
 #include "game/actorSounds.h"
 #include "game/components/playerSpringBobComponent.h"
 #include "game/event.h"
@@ -65,6 +66,28 @@ public:
 
 private:
     qelSoundShaderManager* m_pSaved;
+};
+
+// Knows every type and keeps the region index each spawn asks for.
+class SpawnRecorder : public qelActorFactory {
+public:
+    SpawnRecorder() : m_pSaved(std::exchange(g_pActorFactory, this)) {}
+    ~SpawnRecorder() override { g_pActorFactory = m_pSaved; }
+    void LoadDefinitions() override {}
+    qelActor* Spawn(int32, const qelVec3&, float, float, float, bool, int16 region) override {
+        regions.push_back(region);
+        return nullptr;
+    }
+    void AddComponents(qelActor*, int32) override {}
+    qelSharedPtr<qelActorDefinition> FindDefinition(int32) override {
+        return qelSharedPtr<qelActorDefinition>(new qelActorDefinition);
+    }
+    void SpawnFromList(uint32, int32, const qelVec3&, float, float, float, int16) override {}
+
+    std::vector<int32> regions;
+
+private:
+    qelActorFactory* m_pSaved;
 };
 
 // The engine generator's roll for the extra weapon damage, computed apart
@@ -378,6 +401,25 @@ TEST_F(ActionWeaponTest, ParticleHits) {
     def.bNoPreDamageEvent = 1;
     Hit(other, particle, m_here);
     EXPECT_EQ(log.damage.size(), 4u);
+}
+
+// A particle spawns into the region under it, looked up from its own
+// region (none when it is outside that search); an actor spawns into its
+// world component's region; anything else spawns nothing.
+TEST_F(ActionWeaponTest, SpawnRegions) {
+    SpawnRecorder factory;
+    qelParticle* loose = Particle(nullptr, InUpper(T_FLOOR, 0.0f));
+    qelParticle* lost = Particle(nullptr, qelVec3(-5000.0f, -5000.0f, 0.0f));
+    lost->m_pRegion = Region(Lower(T_FLOOR));
+    qelActor* placed = Place(InLower(T_SLOPE, 0.0f), Lower(T_SLOPE));
+    qelActor* bare = qelObject::ConstructObject<qelActor>();
+    bare->Spawn();
+    for (qelGameObject* instigator : {static_cast<qelGameObject*>(loose), static_cast<qelGameObject*>(lost),
+                                      static_cast<qelGameObject*>(placed), static_cast<qelGameObject*>(bare)}) {
+        Run(instigator, 28, {7.0f, 2.0f});
+    }
+    const std::vector<int32> expected = {Upper(T_FLOOR), -1, Lower(T_SLOPE)};
+    EXPECT_EQ(factory.regions, expected);
 }
 
 // A target with a three-node mesh: node 0 at z 5 (hit flag 0x40), node 1 at
