@@ -422,6 +422,21 @@ TEST_F(ActionWeaponTest, SpawnRegions) {
     EXPECT_EQ(factory.regions, expected);
 }
 
+// Live particles list in the order they were made and leave the list when
+// the object walk deletes them.
+TEST_F(ActionWeaponTest, LiveParticleList) {
+    ASSERT_EQ(qelParticle::LiveCount(), 0);
+    qelParticle* first = Particle(nullptr, m_here);
+    qelParticle* second = Particle(nullptr, m_here);
+    EXPECT_EQ(qelParticle::FirstLive(), first);
+    EXPECT_EQ(first->NextLive(), second);
+    EXPECT_EQ(second->NextLive(), nullptr);
+    first->Remove();
+    GameTick();
+    EXPECT_EQ(qelParticle::FirstLive(), second);
+    EXPECT_EQ(qelParticle::LiveCount(), 1);
+}
+
 // A target with a three-node mesh: node 0 at z 5 (hit flag 0x40), node 1 at
 // z 25 (hit flag 0x80, bleeding kind 4, multiplier 150), node 2 at z 45
 // (green bleeding kind 5, multiplier 50).
