@@ -7,6 +7,7 @@
 
 #include "core/types.h"
 
+class qelVec3;
 struct qelInputEvent;
 
 class qelHud {
@@ -20,6 +21,9 @@ public:
     virtual void Draw() {}
     // Shows the text on every local view for that many ticks.
     virtual void MessageToAll(const char* text, int32 ticks) {}
+    // Marks the world point (an important actor in view) on every local
+    // player's view for this frame.
+    virtual void PushEvent(const qelVec3& point) {}
     // True when the scoreboard took the event.
     virtual bool ScoreboardKey(const qelInputEvent& event) { return false; }
 
