@@ -4,24 +4,42 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
 #include "game/actor.h"
 #include "game/components/worldComponent.h"
 #include "game/hud.h"
+#include "game/particles/particle.h"
+#include "game/player/playerWeapon.h"
 #include "renderer/scene/renderSceneLocal.h"
+#include "renderer/staticMesh.h"
 #include "renderWorldPlayer.h"
 
 namespace {
+
+struct meshAdd_t {
+    qelStaticMesh* mesh;
+    qelStaticMeshPlacement* placement;
+    qelMatrix transform;
+    qelBBox bounds;
+};
 
 class ActorScene : public qelRenderSceneLocal {
 public:
     void AddActors(qelRenderView&, qelActor* actor) override { actors.push_back(actor); }
     void AddShadowCaster(qelRenderView&, qelActor* actor) override { casters.push_back(actor); }
+    void AddStaticMesh(qelRenderView&, qelStaticMesh* mesh, qelStaticMeshPlacement* placement,
+                       const qelMatrix& transform, const qelBBox& bounds) override {
+        meshes.push_back({mesh, placement, transform, bounds});
+    }
+    void AddParticleLight(qelRenderView&, qelParticle* particle) override { lights.push_back(particle); }
 
     std::vector<qelActor*> actors;
     std::vector<qelActor*> casters;
+    std::vector<meshAdd_t> meshes;
+    std::vector<qelParticle*> lights;
 };
 
 class MarkerHud : public qelHud {
@@ -52,6 +70,8 @@ protected:
     void Add() {
         m_scene.actors.clear();
         m_scene.casters.clear();
+        m_scene.meshes.clear();
+        m_scene.lights.clear();
         m_hud.points.clear();
         m_renderWorld->AddObjects(m_view);
     }
@@ -129,6 +149,117 @@ TEST_F(RenderWorldObjects, AMarkerStandsHalfwayUpTheActorOverItsHeightOffset) {
     ASSERT_EQ(m_hud.points.size(), 1u);
     EXPECT_EQ(m_hud.points[0].z, 5.0f + 8.0f + 28.0f);
     EXPECT_EQ(m_hud.points[0].y, -500.0f);
+}
+
+TEST_F(RenderWorldObjects, OnlyTheViewersWeaponInHandIsDrawnAndOnlyWhileItLives) {
+    auto* inHand = qelObject::ConstructObject<qelPlayerWeapon>();
+    auto* another = qelObject::ConstructObject<qelPlayerWeapon>();
+    m_player.SetWeaponActor(inHand);
+    const struct {
+        uint32 flags;
+        bool drawn;
+    } cases[] = {
+        {0, true},
+        {PF_DEATHCAMERA, false},
+        {PF_DEATHCINEMATIC, false},
+        {PF_RESPAWNWAIT, false},
+        {PF_HIDEWEAPON, false},
+        {PF_CRAWLING, true},
+    };
+    for (const auto& c : cases) {
+        m_puppet->PlayerFlags = c.flags;
+        Add();
+        int inHandDrawn = 0;
+        for (qelActor* actor : m_scene.actors) {
+            EXPECT_NE(actor, another) << c.flags;
+            inHandDrawn += actor == inHand;
+        }
+        EXPECT_EQ(inHandDrawn, c.drawn ? 1 : 0) << c.flags;
+    }
+    m_player.SetWeaponActor(nullptr);
+}
+
+class RenderWorldParticles : public RenderWorldObjects {
+protected:
+    void SetUp() override {
+        RenderWorldObjects::SetUp();
+        m_mesh = new qelStaticMesh(m_meshList, "particle");
+        m_def.mesh = m_mesh.Get();
+        m_def.scale = 2.0f;
+    }
+    qelParticle* Particle(const qelVec3& origin, const particleDef_t* def) {
+        auto* particle = qelObject::ConstructObject<qelParticle>();
+        particle->vOrigin = origin;
+        particle->m_pDef = def;
+        return particle;
+    }
+
+    qelResourceNode m_meshList;
+    qelRefCountPtr<qelStaticMesh> m_mesh;
+    particleDef_t m_def;
+};
+
+TEST_F(RenderWorldParticles, AStartedMeshParticleStandsUpScaledInABoxOf512) {
+    qelParticle* particle = Particle(qelVec3(10.0f, -200.0f, 30.0f), &m_def);
+    particle->m_rotation = qelQuat(qelMath::HALF_PI, qelVec3(0.0f, 0.0f, 1.0f));
+    Add();
+    ASSERT_EQ(m_scene.meshes.size(), 1u);
+    const meshAdd_t& added = m_scene.meshes[0];
+    EXPECT_EQ(added.mesh, m_mesh.Get());
+    EXPECT_EQ(added.placement, nullptr);
+    EXPECT_EQ(added.bounds.min, qelVec3(-502.0f, -712.0f, -482.0f));
+    EXPECT_EQ(added.bounds.max, qelVec3(522.0f, 312.0f, 542.0f));
+    // A mesh point first stands up (a quarter turn about x: y to z, z to -y),
+    // is scaled, then takes the particle's orientation for the view.
+    const qelMatrix orientation = particle->GetOrientationMatrix(m_view);
+    const qelVec3 points[] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {3.0f, -2.0f, 5.0f}};
+    for (const qelVec3& p : points) {
+        const qelVec3 stood(p.x, -p.z, p.y);
+        const qelVec3 expected = orientation.TransformPoint(stood * 2.0f);
+        const qelVec3 placed = added.transform.TransformPoint(p);
+        EXPECT_NEAR(placed.x, expected.x, 1e-4f) << p.x << " " << p.y << " " << p.z;
+        EXPECT_NEAR(placed.y, expected.y, 1e-4f) << p.x << " " << p.y << " " << p.z;
+        EXPECT_NEAR(placed.z, expected.z, 1e-4f) << p.x << " " << p.y << " " << p.z;
+    }
+}
+
+TEST_F(RenderWorldParticles, DelayedRemovedMeshlessAndKindThreeParticlesAreNoMeshes) {
+    particleDef_t kindThree = m_def;
+    kindThree.drawKind = particleDef_t::DRAW_KIND_NO_MESH;
+    particleDef_t noMesh = m_def;
+    noMesh.mesh = nullptr;
+    const struct {
+        const char* name;
+        const particleDef_t* def;
+        float delay;
+        bool removed;
+        bool drawn;
+    } cases[] = {
+        {"started", &m_def, 0.0f, false, true},
+        {"its delay just run out", &m_def, -0.25f, false, true},
+        {"delayed", &m_def, 0.25f, false, false},
+        {"removed", &m_def, 0.0f, true, false},
+        {"draw kind 3", &kindThree, 0.0f, false, false},
+        {"no mesh", &noMesh, 0.0f, false, false},
+        {"no definition", nullptr, 0.0f, false, false},
+    };
+    for (const auto& c : cases) {
+        qelParticle* particle = Particle(qelVec3(0.0f, -100.0f, 0.0f), c.def);
+        particle->m_delay = c.delay;
+        particle->m_bRemove = c.removed;
+        Add();
+        EXPECT_EQ(m_scene.meshes.size(), c.drawn ? 1u : 0u) << c.name;
+        delete particle;
+    }
+}
+
+TEST_F(RenderWorldParticles, ParticlesThatLightHandTheirLightToTheScene) {
+    particleDef_t lit = m_def;
+    lit.bLight = true;
+    Particle(qelVec3(0.0f, -100.0f, 0.0f), &m_def);
+    qelParticle* light = Particle(qelVec3(0.0f, 100.0f, 0.0f), &lit);
+    Add();
+    EXPECT_EQ(m_scene.lights, std::vector<qelParticle*>{light});
 }
 
 }  // namespace

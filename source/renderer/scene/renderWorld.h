@@ -14,6 +14,7 @@ class qelActor;
 class qelBBox;
 class qelMatrix;
 class qelPlayer;
+class qelPlayerWeapon;
 class qelPuppet;
 class qelRegion;
 class qelRenderView;
@@ -81,6 +82,7 @@ public:
 private:
     void FindCameraRegion(qelRenderView& view);
     void AddActor(qelRenderView& view, qelActor& actor);
+    bool ShowsWeapon(const qelPlayerWeapon& weapon, uint32 ownFlags) const;
     // Hands the HUD the marker point of an important actor in view.
     void MarkImportantActor(qelRenderView& view, const qelActor& actor);
     void DrawDebugVolumes(qelRenderView& view);
