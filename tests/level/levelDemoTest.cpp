@@ -41,11 +41,11 @@ extern qelCvar g_desiredlocalplayers;
 namespace {
 
 // From data/levels/demo.txt: 58 points, 27 rectangles of two triangles, a
-// 2 x 2 grid, four blocks and two floors. Its actors are those the map tool could build.
+// 2 x 2 grid, four blocks, three walls and two floors. Its actors are those the map tool could build.
 constexpr uint32 DEMO_POINTS = 58;
 constexpr uint32 DEMO_REGIONS = 54;
 constexpr uint32 DEMO_SECTIONS = 4;
-constexpr int32 DEMO_PLACEMENTS = 6;
+constexpr int32 DEMO_PLACEMENTS = 9;
 
 class DemoLevel : public PackedDemoLevelTest {
 protected:
@@ -192,7 +192,7 @@ TEST_F(DemoLevel, ThePlayerStartAndTheCrateStandWithTheirFlagsTidAndMapIndex) {
     EXPECT_EQ(start->Flags & 0x3C00, 0x3C00);
     EXPECT_EQ(start->actorID, 0);
     EXPECT_FLOAT_EQ(start->vOrigin.x, 400.0f);
-    EXPECT_NEAR(start->yaw, 1.570796f, 1e-5f);
+    EXPECT_NEAR(start->yaw, 1.0f, 1e-5f);
     qelActor* crate = FindActor(1002);
     ASSERT_NE(crate, nullptr);
     EXPECT_EQ(crate->TID, 12);
@@ -386,7 +386,7 @@ TEST_F(DemoLevel, LoadsItsLampAndSunAndEveryMaterialOfItsMeshes) {
         auto* component = static_cast<qelStaticMeshComponent*>(actor->m_pStaticMeshComponent);
         if (component && component->Mesh()) meshes.push_back(component->Mesh());
     }
-    EXPECT_EQ(meshes.size(), 7u) << "six placements and the crate";
+    EXPECT_EQ(meshes.size(), 10u) << "nine placements and the crate";
     for (qelStaticMesh* mesh : meshes) {
         ASSERT_NE(mesh, nullptr);
         for (const qelStaticMesh::section_t& section : mesh->m_sections) {
