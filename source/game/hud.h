@@ -20,6 +20,8 @@ public:
     virtual void Draw() {}
     // Shows the text on every local view for that many ticks.
     virtual void MessageToAll(const char* text, int32 ticks) {}
+    // A message of the level's own (an event link's text) for that many ticks.
+    virtual void AddMessage(const char* text, int32 ticks) {}
     // True when the scoreboard took the event.
     virtual bool ScoreboardKey(const qelInputEvent& event) { return false; }
 

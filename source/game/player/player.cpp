@@ -7,6 +7,7 @@ void qelPlayer::Reset() {
     m_prevCmd = qelPlayerInput();
     m_state = PLAYER_FREE;
     m_bAltAmmo = 0;
+    m_inventory.Clear();
     m_puppet.Release();
 }
 
