@@ -71,7 +71,6 @@ protected:
     }
     void TearDown() override {
         g_pSaveManager->ClearMarks();
-        qelEventLinkComponent::s_directHit = nullptr;
         m_game->m_hubInfoList.Resize(0);
         m_game->m_cheatFlags = 0;
         TileLevel::TearDown();

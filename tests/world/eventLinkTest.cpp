@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "game/components/platformComponent.h"
+#include "game/particles/particle.h"
 #include "game/world/worldLocal.h"
 #include "world/eventLinkSupport.h"
 
@@ -296,7 +297,8 @@ TEST_F(EventLinkTest, SourceActorListeners) {
     EXPECT_EQ(m_log, Log{"12 got 7/0 from 41"});
 }
 
-// Direct hits: a particle that struck the target itself; a splash is not one.
+// Direct hits: the particle touched the source's own collider; a particle
+// that touched something else (or none) is a splash.
 TEST_F(EventLinkTest, DirectHitsByPlayersAndOthers) {
     qelPuppet* puppet = Puppet();
     Receiver(12);
@@ -306,14 +308,17 @@ TEST_F(EventLinkTest, DirectHitsByPlayersAndOthers) {
     Link({{"triggerFlags", Hex(0x8)}, {"sourceTID", "40"}, {"targetTID", "12"}, {"triggerType", "1"}, {"flags", "1"}});
     Link({{"triggerFlags", Hex(0x40)}, {"sourceTID", "40"}, {"targetTID", "12"}, {"triggerType", "2"}, {"flags", "1"}});
     Begin();
-    qelEventLinkComponent::s_directHit = [](const qelDamageInfo& info) { return info.boneID == 1; };
+    qelParticle direct;
+    direct.m_pContactOwner = source;
+    qelParticle splash;
+    splash.m_pContactOwner = other;
     for (qelActor* shooter : {static_cast<qelActor*>(puppet), other}) {
-        for (int32 bone : {1, 0}) {
+        for (qelParticle* particle : {&direct, &splash, static_cast<qelParticle*>(nullptr)}) {
             qelDamageInfo hit = {};
             hit.source = shooter;
             hit.target = source;
             hit.flags = DF_NORMAL;
-            hit.boneID = bone;
+            hit.particle = particle;
             source->m_events.InvokePointer("OnPreDamage", &hit);
         }
     }

@@ -7,6 +7,7 @@
 #include "game/components/platformComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
+#include "game/particles/particle.h"
 #include "game/player/puppet.h"
 #include "game/saveManager.h"
 #include "game/world/region.h"
@@ -14,8 +15,6 @@
 #include "system/system.h"
 
 QEL_DEFINE_CLASS(qelEventLinkComponent, qelComponent);
-
-bool (*qelEventLinkComponent::s_directHit)(const qelDamageInfo& info) = nullptr;
 
 namespace {
 
@@ -35,10 +34,9 @@ bool IsPickup(const qelActor& actor) {
     return record && actor.IsKindOf(*record);
 }
 
-// A hit by a particle that struck the target itself, not a splash.
+// A hit by a particle that touched the target's own collider, not a splash.
 bool IsDirectHit(const qelDamageInfo& info) {
-    return !(info.flags & DF_EXPLOSIVE) && qelEventLinkComponent::s_directHit &&
-           qelEventLinkComponent::s_directHit(info);
+    return !(info.flags & DF_EXPLOSIVE) && info.particle && info.particle->m_pContactOwner == info.target;
 }
 
 }  // namespace

@@ -105,10 +105,6 @@ public:
     static constexpr qelColor4b LINK_SOURCE_COLOR = {0, 255, 0, 255};
     static constexpr qelColor4b LINK_TARGET_COLOR = {0, 255, 255, 255};
 
-    // Whether the hit's particle struck the target itself; particles answer
-    // it. Without an answer no hit counts as direct.
-    static bool (*s_directHit)(const qelDamageInfo& info);
-
     uint8 Flags() const { return m_flags; }
     float DelayTimer() const { return m_delayTimer; }
     qelGameObject* PendingInstigator() const { return m_pendingInstigator.Get(); }
