@@ -9,6 +9,7 @@
 #include "game/components/modeStateComponent.h"
 #include "game/components/scriptComponent.h"
 #include "game/particles/particleManager.h"
+#include "game/player/playerWeapon.h"
 #include "game/particles/screenShake.h"
 #include "game/levelData/regionFlags.h"
 #include "game/soundShader.h"
@@ -137,6 +138,14 @@ void AlertAndDamage(qelGameObject* instigator, const actionArgs_t& args, const q
     qelActionEvent::Action_AreaDamage(instigator, position, DF_EXPLOSIVE, args);
 }
 
+// An animation frame of a weapon fires one of its particles, which its
+// script then hears of.
+void WeaponParticle(qelGameObject* instigator, const actionArgs_t& args) {
+    if (!instigator || !instigator->IsKindOf(qelPlayerWeapon::s_runtimeClass)) return;
+    auto* weapon = static_cast<qelPlayerWeapon*>(instigator);
+    weapon->OnFiredParticleFromAnim(weapon->FireParticle(args.Int(0)));
+}
+
 void Unidentified(int32 type) {
     g_pSystem->Warning("qelActionEvent::RunAction: Event type %i needs to be identified\n", type);
 }
@@ -221,9 +230,9 @@ void qelActionEvent::RunAction(qelGameObject* instigator, qelGameObject* target,
     case 30: Voice(actor, args); return;
     case 33: AlertAndDamage(instigator, args, position); return;
     case 34: if (instigator) instigator->Remove(); return;
+    case 11: WeaponParticle(instigator, args); return;
     case 5: case 10: case 14: case 16: case 18: case 20: Unidentified(type); return;
-    // 9, 11: the screen fade and weapon events
-    // come with their subsystems.
+    // 9: the screen fade comes with the HUD.
     default: return;
     }
 }
@@ -231,6 +240,11 @@ void qelActionEvent::RunAction(qelGameObject* instigator, qelGameObject* target,
 void qelActionEvent::Action_PlaySound(qelGameObject* instigator, const actionArgs_t& args, const qelVec3& position) {
     qelActor* actor = AsActor(instigator);
     if (!actor) return;
+    // A weapon's sounds come from the player holding it.
+    if (actor->IsKindOf(qelPlayerWeapon::s_runtimeClass)) {
+        if (qelActor* puppet = static_cast<qelPlayerWeapon*>(actor)->OwnerPuppet()) puppet->PlaySound(args.Int(0));
+        return;
+    }
     qelRenderMeshComponent* mesh = MeshOf(actor);
     if (mesh && (mesh->Flags() & RMCF_RENDER_AS_WEAPON)) {
         qelActor* puppet = qelGame::cLocal ? qelGame::cLocal->GetLocalPuppet(0) : nullptr;
