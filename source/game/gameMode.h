@@ -97,6 +97,13 @@ public:
     bool IsTeamGame() override { return true; }
 };
 
+// One of a level's mission objectives: the links of its group count toward it.
+struct qelMissionObjective {
+    int32 groupID = 0;
+    int32 progress = 0;
+    int32 count = 0;
+};
+
 // The campaign: its difficulty, the hubs whose intro has played, the lives.
 class qelGameModeSP : public qelGameMode {
     QEL_DECLARE_CLASS(qelGameModeSP)
@@ -131,6 +138,19 @@ public:
     }
     noise_t m_lastNoise;
     int32 m_noiseCount = 0;
+
+    // The current level's objectives; null when it has none. Until levels
+    // carry their objectives the list is whatever was put into it.
+    virtual qelArray<qelMissionObjective>* GetMissionObjectives() {
+        return m_missionObjectives.Length() > 0 ? &m_missionObjectives : nullptr;
+    }
+    // Shows the objective's widget and counts one more step toward it;
+    // whether it is now complete.
+    virtual bool ShowObjectiveWidget(qelMissionObjective& objective) {
+        objective.progress++;
+        return objective.progress >= objective.count;
+    }
+    qelArray<qelMissionObjective> m_missionObjectives{16};
 
     int8 m_difficulty = 1;
     int8 m_pendingDifficulty = 1;

@@ -28,6 +28,8 @@ public:
     // Marks the world point (an important actor in view) on every local
     // player's view for this frame.
     virtual void PushEvent(const qelVec3& point) {}
+    // A message of the level's own (an event link's text) for that many ticks.
+    virtual void AddMessage(const char* text, int32 ticks) {}
     // True when the scoreboard took the event.
     virtual bool ScoreboardKey(const qelInputEvent& event) { return false; }
 

@@ -47,7 +47,9 @@ public:
 class LevelGame : public StandInGame {
 public:
     void ResetPlayers() override { resets++; }
+    void PlayVoice(int32 voiceID) override { voices.push_back(voiceID); }
     int32 resets = 0;
+    std::vector<int32> voices;
 };
 
 inline qelWorldLocal& World() { return *static_cast<qelWorldLocal*>(g_pWorld); }

@@ -80,6 +80,9 @@ public:
     void MessageToAll(const char* text, int32 ticks) override {
         Note(std::string("hud:MessageToAll ") + text + " " + std::to_string(ticks));
     }
+    void AddMessage(const char* text, int32 ticks) override {
+        Note(std::string("hud:AddMessage ") + text + " " + std::to_string(ticks));
+    }
     bool ScoreboardKey(const qelInputEvent&) override {
         Note("hud:ScoreboardKey");
         return scoreboard;

@@ -6,6 +6,7 @@
 #include "core/blockArchive.h"
 #include "framework/dict.h"
 #include "game/actor.h"
+#include "game/components/eventLinkComponent.h"
 #include "game/components/movementComponent.h"
 #include "game/components/platformComponent.h"
 #include "game/gameLoop.h"
@@ -124,8 +125,6 @@ void qelWorldComponent::PrintInfo(FILE* file) {
     std::fprintf(file, "dead height = %f\n", deadHeight);
 }
 
-// The arrows to the actors that event links tie to the owner come with the
-// event links.
 void qelWorldComponent::DrawDebug(void* drawContext) {
     const qelActor* owner = GetOwner();
     if (!owner || !(owner->Flags & AF_EDITORSELECTED)) return;
@@ -135,6 +134,11 @@ void qelWorldComponent::DrawDebug(void* drawContext) {
     if (touchRadius > 0.0f) Draw_DebugCylinder(at.x, at.y, base, touchRadius, height, Unpack(0xffff8080u));
     if (wallRadius > 0.0f) Draw_DebugCylinder(at.x, at.y, base, wallRadius, height, Unpack(0xff80ff80u));
     Draw_DebugAxes(at.x, at.y, at.z, DEBUG_AXIS_LENGTH);
+    qelArray<qelEventLinkComponent::arrow_t> arrows(16);
+    qelEventLinkComponent::CollectArrowsToLinks(*owner, arrows);
+    for (const auto& arrow : arrows) {
+        Draw_DebugArrow(arrow.start, arrow.end, qelEventLinkComponent::ARROW_SIZE, arrow.color);
+    }
 }
 
 void qelWorldComponent::SaveProperties(qelDict& dict) {

@@ -233,23 +233,29 @@ bool ReadComponents(qelBlockArchive& actor, int32 actorIndex, mapActorEntry_t& o
     return true;
 }
 
-bool ReadActor(qelBlockArchive& actors, int32 index, mapActorEntry_t& out, mapReadReport_t& report) {
-    qelBlockArchive actor;
+// The actor's archive and its one header record, checked.
+bool ReadActorHeader(qelBlockArchive& actors, int32 index, qelBlockArchive& actor, mapActor_t& out, qelStr& error) {
     const qelStr what = qelStr::Format("actor %d", index);
-    if (!NestedArchive(actors, index, actor, what.c_str(), report.error)) return false;
+    if (!NestedArchive(actors, index, actor, what.c_str(), error)) return false;
     if (actor.GetBlockCount() < 1 || actor.GetBlockCount() > 2) {
-        report.error = qelStr::Format("actor %d holds %d blocks, not 1 or 2", index, actor.GetBlockCount());
+        error = qelStr::Format("actor %d holds %d blocks, not 1 or 2", index, actor.GetBlockCount());
         return false;
     }
     qelChunkArchive header;
-    if (!ChunkList(actor, 0, header, what.c_str(), report.error)) return false;
+    if (!ChunkList(actor, 0, header, what.c_str(), error)) return false;
     if (header.GetChunkCount() != 1) {
-        report.error = qelStr::Format("actor %d's record list holds %d records, not 1", index, header.GetChunkCount());
+        error = qelStr::Format("actor %d's record list holds %d records, not 1", index, header.GetChunkCount());
         return false;
     }
-    if (!CheckElementSize(header, MAP_ACTOR_USED_BYTES, false, what.c_str(), report.error)) return false;
-    out.header = ElementAt<mapActor_t>(header, 0);
-    std::memset(out.header.padding, 0, sizeof(out.header.padding));
+    if (!CheckElementSize(header, MAP_ACTOR_USED_BYTES, false, what.c_str(), error)) return false;
+    out = ElementAt<mapActor_t>(header, 0);
+    std::memset(out.padding, 0, sizeof(out.padding));
+    return true;
+}
+
+bool ReadActor(qelBlockArchive& actors, int32 index, mapActorEntry_t& out, mapReadReport_t& report) {
+    qelBlockArchive actor;
+    if (!ReadActorHeader(actors, index, actor, out.header, report.error)) return false;
     out.hasComponentList = actor.GetBlockCount() == 2;
     return !out.hasComponentList || ReadComponents(actor, index, out, report);
 }
@@ -566,5 +572,22 @@ bool MapFile_CountRegions(const void* bytes, int32 size, int32& count, qelStr& e
     if (!MapFile_CheckBlockCount(file, error)) return false;
     if (!GeometryList(file, 2, list, "the region list", sizeof(mapRegion_t), error)) return false;
     count = list.GetChunkCount();
+    return true;
+}
+
+bool MapFile_FindActorByTID(const void* bytes, int32 size, int32 tid, int32& index, qelStr& error) {
+    index = -1;
+    qelBlockArchive file(const_cast<void*>(bytes), size);
+    qelBlockArchive actors;
+    if (!MapFile_CheckBlockCount(file, error)) return false;
+    if (!NestedArchive(file, mapFile::BLOCK_ACTORS, actors, "the actors block", error)) return false;
+    for (int32 i = 0; i < actors.GetBlockCount(); i++) {
+        qelBlockArchive actor;
+        mapActor_t header;
+        if (!ReadActorHeader(actors, i, actor, header, error)) return false;
+        if (header.tid != tid) continue;
+        index = i;
+        return true;
+    }
     return true;
 }

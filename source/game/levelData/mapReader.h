@@ -44,6 +44,10 @@ bool MapFile_ReadReject(qelBlockArchive& file, qelMapData& out, mapReadReport_t&
 // checks them; false with the broken rule in error.
 bool MapFile_CountActors(const void* bytes, int32 size, int32& count, qelStr& error);
 bool MapFile_CountRegions(const void* bytes, int32 size, int32& count, qelStr& error);
+// The index of the first placed actor with that TID (-1 for none), each
+// actor's header checked as a full read checks it up to the one found;
+// false with the broken rule in error.
+bool MapFile_FindActorByTID(const void* bytes, int32 size, int32 tid, int32& index, qelStr& error);
 
 // The placements of all sections in running order.
 int32 MapData_PlacementCount(const qelMapData& map);

@@ -11,6 +11,7 @@ void qelPlayer::Reset() {
     m_viewOffset.Clear();
     m_zoomAmount = 0.0f;
     m_lightTime = 0.0f;
+    m_inventory.Clear();
     m_puppet.Release();
     m_weapon.Release();
 }

@@ -10,6 +10,7 @@
 #include "framework/array.h"
 #include "game/gameObject.h"
 #include "game/player/playerInput.h"
+#include "game/player/playerInventory.h"
 #include "math/vector.h"
 
 class qelActor;
@@ -96,6 +97,7 @@ public:
     uint8 m_bAltAmmo = 0;
     qelArray<qelPlayerCmd> m_cmdBuffers{64};
     int32 m_tickCount = 0;
+    qelPlayerInventory m_inventory;
 };
 
 // The network modes' per-tick player step: on the host each remote player
