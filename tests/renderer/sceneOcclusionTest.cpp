@@ -13,6 +13,7 @@
 #include "game/components/renderMeshComponent.h"
 #include "game/components/staticMeshComponent.h"
 #include "game/player/player.h"
+#include "game/player/playerWeapon.h"
 #include "game/world/worldLocal.h"
 #include "math/mathlib.h"
 #include "renderer/debugDraw.h"
@@ -173,12 +174,6 @@ public:
     std::vector<qelBBox> boxes;
     std::vector<qelRHIOcclusionQuery*> queries;
 };
-
-// Only the class name matters: the walk knows the view weapon by it.
-class qelPlayerWeapon : public qelActor {
-    QEL_DECLARE_CLASS(qelPlayerWeapon)
-};
-QEL_DEFINE_CLASS(qelPlayerWeapon, qelActor);
 
 class ActorOcclusion : public testing::Test {
 protected:

@@ -20,6 +20,7 @@
 
 // The material sort orders, as the "sort" keyword sets them.
 class qelLightComponent;
+class qelProfileItem;
 
 // What the light volume test answers for a light-space point.
 struct sceneLightSample_t {
@@ -87,7 +88,46 @@ public:
     void UpdateUniforms() override;
     void EndFrameDebug(qelRenderView& view) override;
     void FullscreenPass(qelRefCountPtr<qelRHIRenderTarget>& target, int32 a, int32 b) override;
-    bool HasReflectionSurfaces() const override { return m_surfaces[SL_WORLD_WATER].Count() > 0; }
+    // Water to mirror, or a drawn surface whose material reflects.
+    bool HasReflectionSurfaces() const override {
+        return m_surfaces[SL_WORLD_WATER].Count() > 0 || m_bReflective != 0;
+    }
+
+    // The frame after the G-buffer: lighting, the forward passes and the
+    // post-processing chain, at the scene render size (renderSceneFrame.cpp).
+    void RenderFrame(qelRenderView& view) override;
+    // The scene's stage timers start and stop through these.
+    virtual void BeginTimer(qelProfileItem& item);
+    virtual void EndTimer(qelProfileItem& item);
+
+    // The lit scene from the G-buffer: the shadow and occlusion mask, the
+    // base light, then the lightmaps and the lights (sceneDeferredLighting.cpp).
+    virtual void DrawDeferredLighting(qelRenderView& view);
+    // Draws the bound program over the lit scene (unit 1 the scene colour,
+    // unit 0 the G-buffer's depth) and copies the result back.
+    virtual void ApplySceneProgram();
+    void DrawDeferredFog();
+
+    // Passes whose drawing comes with their own subsystems; each runs at its
+    // place in the frame (sceneLaterPasses.cpp).
+    virtual void DrawShadowMaps(qelRenderView& view);
+    virtual void DrawLightmaps(qelRenderView& view);
+    // One additive pass per light of the light stack.
+    virtual void DrawLights(qelRenderView& view);
+    virtual void DrawFlatShadows(qelRenderView& view);
+    virtual void DrawWaterRefraction(qelRenderView& view);
+    virtual void DrawSky(qelRenderView& view);
+    virtual void DrawParticles(qelRenderView& view);
+    virtual void DrawTrails(qelRenderView& view);
+    virtual void DrawShockedActors(qelRenderView& view);
+    virtual void DrawLensFlares(qelRenderView& view);
+    virtual void DrawCloakedActors(qelRenderView& view);
+    virtual void DrawViewWeapons(qelRenderView& view);
+    virtual void DrawWeaponScope(qelRenderView& view);
+    virtual void DrawLightScatterMask(qelRenderView& view);
+    // The exposures the saturation and the bloom passes damp themselves by.
+    virtual void UpdateAutoExposure(float& saturationExposure, float& bloomExposure);
+    virtual void DrawEdgeOutlines(qelRenderView& view);
 
     // Occlusion queries (sceneOcclusion.cpp).
     bool UseOcclusionQueries() override;
@@ -104,8 +144,8 @@ public:
     void DrawSurfaceList(qelStack<sceneSurface_t>& list, bool deferred);
     void DrawSurfaceListDepth(qelStack<sceneSurface_t>& list);
     void DrawDepthPrepass();
-    void DrawTransparentSurfaces(qelRenderView& view);
-    void DrawActorDebug(qelRenderView& view);
+    virtual void DrawTransparentSurfaces(qelRenderView& view);
+    virtual void DrawActorDebug(qelRenderView& view);
     // measure: sum the last frame's GPU times and step the scale; else only
     // upload the scene size.
     void UpdateResolutionScale(bool measure);
@@ -190,6 +230,21 @@ public:
     sceneShadowCache_t m_shadowCache;
 
 private:
+    // Steps of RenderFrame, in the order they run.
+    void DownsampleDepth();
+    void DrawLitScene(qelRenderView& view);
+    void DrawReflections(qelRenderView& view);
+    void DrawIntoGBufferColor();
+    void DrawSkyPass(qelRenderView& view);
+    void DrawEffects(qelRenderView& view);
+    void DrawNormals();
+    void DrawWeapons(qelRenderView& view);
+    void FinishFrame(qelRenderView& view);
+    // Steps of DrawDeferredLighting.
+    void DrawLightingMask(qelRenderView& view);
+    void DrawBaseLight();
+    void EndLighting();
+
     bool PrepareSurfaceDraw(const sceneSurface_t& surf);
     void DrawSurface(const sceneSurface_t& surf, bool withColorStream);
     void BindListProgram(const sceneSurface_t& surf, bool deferred);
@@ -200,3 +255,9 @@ private:
 };
 
 extern qelRenderSceneLocal g_renderSceneLocal;
+
+// The level editor draws the scene without the game's effects and weapons.
+bool qelRenderScene_InEditor();
+// The named program when it was built from a source of its own and linked;
+// null otherwise.
+qelRHIShader* qelRenderScene_OwnProgram(const char* name);
