@@ -28,6 +28,8 @@ public:
     virtual void End();
     // The time measured since the last read; several Begin/End pairs add up.
     virtual double GetMilliseconds();
+    // Adds a span measured by the caller, in performance-counter ticks.
+    void AddTicks(uint64 ticks) { m_accumulated += ticks; }
 
     const char* Name() const { return m_pName; }
     qelProfileItem* Next() const { return m_pNext; }

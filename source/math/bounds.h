@@ -26,6 +26,9 @@ public:
     qelVec3 Extents() const { return (max - min) * 0.5f; }
     // Inclusive on every face.
     bool ContainsPoint(const qelVec3& p) const;
+    // Whether the box encloses a volume: min below max on every axis (false
+    // for an empty box and for any NaN).
+    bool IsInclosed() const { return min.x < max.x && min.y < max.y && min.z < max.z; }
 
     // The radius of the sphere about the origin that holds the box.
     float Radius() const;

@@ -226,7 +226,9 @@ public:
     explicit qelRHIOcclusionQuery(qelRefResourceList& list) : qelRefResource(list) {}
 
     virtual void Begin() {}
-    virtual void End() {}
+    // Whether a query was issued: false when Begin found the previous one
+    // still outstanding and started nothing.
+    virtual bool End() { return false; }
     // True when the volume counts as occluded (see the back end).
     virtual bool GetResult(int32 threshold) { return false; }
     virtual bool IsSupported() { return false; }

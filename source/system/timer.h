@@ -34,6 +34,10 @@ public:
 
 extern qelTimer* g_pTimer;
 
+// The platform's own timer, the one g_pTimer points at unless a test has
+// put another in its place.
+qelTimer* Sys_PlatformTimer();
+
 // The state behind qelTimer::GetMS: readings are in 100-nanosecond units; the
 // first one becomes the base and answers 0, later ones the whole milliseconds
 // since the base (truncated towards zero).

@@ -26,6 +26,7 @@
 #include "renderer/renderFont.h"
 #include "renderer/renderResources.h"
 #include "renderer/sprite.h"
+#include "renderer/forwardingResources.h"
 #include "renderer/rendererGL.h"
 #include "support/scopedCvar.h"
 
@@ -73,41 +74,22 @@ public:
 };
 
 // Forwards to the real registry and notes its start and end.
-class SpyResources : public qelRenderResources {
+class SpyResources : public ForwardingResources {
 public:
-    explicit SpyResources(qelRenderResources* real) : m_real(real) {}
+    using ForwardingResources::ForwardingResources;
     void Init() override {
         Note("registry init");
         m_real->Init();
     }
-    void Clear() override { m_real->Clear(); }
     void Shutdown() override {
         g_calls.push_back("registry shutdown");
         m_real->Shutdown();
     }
-    void Restart() override { m_real->Restart(); }
     qelTexture* LoadTextureFromFile(const char* name, uint32 wrap, uint32 filter) override {
         const std::string caller = TextureCaller(name);
         if (g_calls.empty() || g_calls.back() != caller) Note(caller);
         return m_real->LoadTextureFromFile(name, wrap, filter);
     }
-    qelTexture* CreateTexture(const qelImage& image, const char* name, uint32 wrap, uint32 filter) override {
-        return m_real->CreateTexture(image, name, wrap, filter);
-    }
-    qelTexture* CreateEmptyTexture(const char* name, int32 width, int32 height, rhiDataFormat_t dataFormat,
-                                   rhiPixelFormat_t pixelFormat, uint32 wrap, uint32 filter) override {
-        return m_real->CreateEmptyTexture(name, width, height, dataFormat, pixelFormat, wrap, filter);
-    }
-    qelStaticMesh* LoadStaticMesh(const char* name, rhiBufferUsage_t usage, bool fromDisk) override {
-        return m_real->LoadStaticMesh(name, usage, fromDisk);
-    }
-    qelSkinnedMesh* LoadSkinnedMesh(const char* name, bool fromDisk) override {
-        return m_real->LoadSkinnedMesh(name, fromDisk);
-    }
-    int32 NumResources() const override { return m_real->NumResources(); }
-
-private:
-    qelRenderResources* m_real;
 };
 
 class SpyPostProcess : public qelRenderPostProcess {

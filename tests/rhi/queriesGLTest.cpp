@@ -62,7 +62,7 @@ TEST_F(QueriesGLTest, OcclusionQueryCountsSamples) {
 
     query->Begin();
     DrawSquare(64);
-    query->End();
+    EXPECT_TRUE(query->End());
     ASSERT_TRUE(WaitForResult(*query));
     EXPECT_FALSE(query->GetResult(0));
     EXPECT_EQ(query->m_lastSampleCount, 4096);
@@ -116,7 +116,7 @@ TEST_F(QueriesGLTest, OutstandingResultIgnoresBeginEndAndKeepsTheCount) {
     s_beginCalls = 0;
     EXPECT_TRUE(query->IsPending());
     query->Begin();
-    query->End();  // ends nothing: nothing was begun
+    EXPECT_FALSE(query->End());  // ends nothing: nothing was begun
     const bool occluded = query->GetResult(1000000);
     qglGetQueryObjectuiv = savedAvailable;
     qglBeginQuery = savedBegin;

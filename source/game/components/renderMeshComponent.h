@@ -118,6 +118,7 @@ public:
 
     qelSkinnedMesh* Mesh() const { return m_pMesh.Get(); }
     qelSkinnedMesh* BaseMesh() const { return m_pBaseMesh.Get(); }
+    qelRHIOcclusionQuery* OcclusionQuery() const { return m_pOcclusionQuery.Get(); }
     const renderMeshPose_t& RenderSet() const { return m_renderSet; }
     const renderMeshPose_t& ComputeSet() const { return m_computeSet; }
     const qelArray<attachedMesh_t>& AttachedMeshes() const { return m_attachedMeshes; }

@@ -6,10 +6,14 @@
 #include "game/gameLoop.h"
 #include "renderer/renderResources.h"
 #include "renderer/staticMesh.h"
+#include "rhi/rhi.h"
 
 QEL_DEFINE_CLASS(qelStaticMeshComponent, qelComponent);
 
-qelStaticMeshComponent::qelStaticMeshComponent() = default;
+qelStaticMeshComponent::qelStaticMeshComponent() {
+    if (qelRHI::cState) m_pOcclusionQuery = qelRHI::cState->CreateOcclusionQuery();
+}
+
 qelStaticMeshComponent::~qelStaticMeshComponent() = default;
 
 void qelStaticMeshComponent::Spawn() {

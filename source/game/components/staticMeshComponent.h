@@ -9,7 +9,9 @@
 #include "framework/kstring.h"
 #include "framework/refCount.h"
 #include "game/components/component.h"
+#include "math/bounds.h"
 
+class qelRHIOcclusionQuery;
 class qelStaticMesh;
 
 class qelStaticMeshComponent : public qelComponent {
@@ -34,11 +36,16 @@ public:
 
     qelStaticMesh* Mesh() const { return m_pMesh.Get(); }
     const qelStr& MeshName() const { return m_meshName; }
+    // The mesh's world bounds, and the query the scene tests them with.
+    qelBBox& Bounds() { return m_bounds; }
+    qelRHIOcclusionQuery* OcclusionQuery() const { return m_pOcclusionQuery.Get(); }
 
     static constexpr uint8 SMF_DYNAMIC_VERTICES = 0x2;
 
 private:
     qelRefCountPtr<qelStaticMesh> m_pMesh;
+    qelRefCountPtr<qelRHIOcclusionQuery> m_pOcclusionQuery;
     qelStr m_meshName;
+    qelBBox m_bounds;
     uint8 m_flags = 0;
 };

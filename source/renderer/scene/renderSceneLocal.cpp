@@ -110,6 +110,7 @@ void qelRenderSceneLocal::Shutdown() {
     m_lights.Free();
     m_lightmapSurfaces.Free();
     m_debugVolumes.Free();
+    m_shadowCache.Clear();
     m_gBuffer = nullptr;
     m_halfDepth = nullptr;
     for (qelRefCountPtr<qelRHIRenderTarget>& target : m_lightingTargets) target = nullptr;
@@ -152,7 +153,7 @@ void qelRenderSceneLocal::BeginFrame(qelRenderView& view) {
     EmptyLists();
     m_worldParams.time = g_pTimer ? static_cast<int32>(g_pTimer->GetMS()) : 0;
     UploadGlobalLight(m_lightDirection, m_lightDirectionColor, m_lightAmbience);
-    // Occlusion queries are not issued yet, so no shadow query needs resetting.
+    ResetShadowQueriesAtView(view);
 }
 
 void qelRenderSceneLocal::UploadGlobalLight(const float direction[3], const float directionColor[4],

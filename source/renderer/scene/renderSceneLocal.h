@@ -14,6 +14,7 @@
 #include "renderer/scene/lightmapSurface.h"
 #include "renderer/scene/renderScene.h"
 #include "renderer/scene/sceneLight.h"
+#include "renderer/scene/sceneShadowCache.h"
 #include "renderer/scene/sceneSurface.h"
 #include "renderer/uniformBlocks.h"
 
@@ -128,6 +129,18 @@ public:
     virtual void UpdateAutoExposure(float& saturationExposure, float& bloomExposure);
     virtual void DrawEdgeOutlines(qelRenderView& view);
 
+    // Occlusion queries (sceneOcclusion.cpp).
+    bool UseOcclusionQueries() override;
+    bool BeginOcclusionQueries(qelRenderView& view) override;
+    bool QueryVolumeOcclusion(qelRenderView& view, qelRHIOcclusionQuery* query, const qelFrustum& volume) override;
+    bool QueryBoxOcclusion(qelRenderView& view, qelRHIOcclusionQuery* query, const qelBBox& box) override;
+    void QueryActorOcclusion(qelRenderView& view) override;
+    bool IsOcclusionVisible(qelRenderView& view, qelRHIOcclusionQuery* query, const qelBBox& box,
+                            float margin) override;
+    void FinishOcclusionQueries(qelRenderView& view) override;
+    void QueryShadowOcclusion(qelRenderView& view);
+    void ResetShadowQueriesAtView(qelRenderView& view);
+
     void DrawSurfaceList(qelStack<sceneSurface_t>& list, bool deferred);
     void DrawSurfaceListDepth(qelStack<sceneSurface_t>& list);
     void DrawDepthPrepass();
@@ -206,6 +219,15 @@ public:
     qelRefCountPtr<qelRHIBuffer> m_readBackBuffer;
     // The deferred lighting's and the light scattering's own targets.
     qelRefCountPtr<qelRHIRenderTarget> m_lightingTargets[2];
+
+    // Occlusion: whether this view uses queries; set while a pre-pass draws
+    // the scene for another purpose (no occlusion pass may begin then);
+    // whether a pass is open, and when it began (performance counter).
+    uint8 m_bOcclusionActive = 0;
+    uint8 m_bSubRender = 0;
+    bool m_bOcclusionPassOpen = false;
+    uint64 m_occlusionStart = 0;
+    sceneShadowCache_t m_shadowCache;
 
 private:
     // Steps of RenderFrame, in the order they run.

@@ -318,10 +318,10 @@ void qelRenderWorld::Draw(qelPlayer& player) {
         scene.SortVisibleLists();
         scene.DrawStaticSurfaces(view);
         scene.DrawSurfacesAndDecals(view);
-        if (scene.UseOcclusionQueries()) {
-            scene.BeginOcclusionQueries(view);
+        // A pass that could not begin left colour writes on: its proxies
+        // would be drawn into the picture.
+        if (scene.UseOcclusionQueries() && scene.BeginOcclusionQueries(view)) {
             WalkGrid(view, TestCellOcclusion);
-            scene.QueryActorOcclusion(view);
             scene.FinishOcclusionQueries(view);
         }
         scene.RenderFrame(view);

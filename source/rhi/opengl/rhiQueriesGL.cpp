@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "core/assert.h"
+
 #include "rhi/opengl/glFunctions.h"
 #include "rhi/opengl/rhiContextGL.h"
 #include "rhi/opengl/rhiStateGL.h"
@@ -51,10 +53,11 @@ void qelRHIOcclusionQueryGL::Begin() {
     if (!m_bPending) qglBeginQuery(GL_SAMPLES_PASSED, m_query);
 }
 
-void qelRHIOcclusionQueryGL::End() {
-    if (!OcclusionSupported() || !m_bCreated) return;
+bool qelRHIOcclusionQueryGL::End() {
+    if (!OcclusionSupported() || !m_bCreated) return false;
     if (!m_bPending) qglEndQuery(GL_SAMPLES_PASSED);
     m_bNeverIssued = false;
+    return !m_bPending;
 }
 
 bool qelRHIOcclusionQueryGL::GetResult(int32 threshold) {
@@ -140,6 +143,16 @@ qelOcclusionRandomTable::qelOcclusionRandomTable() {
     m_values[1024] = 0.0f;
     m_values[2048] = 0.0f;
     m_position = 0;
+}
+
+void qelOcclusionRandomTable::SetEntry(int32 index, float value) {
+    qelAssert(index >= 0 && index < SIZE);
+    m_values[index] = value;
+}
+
+void qelOcclusionRandomTable::SetPosition(int32 position) {
+    qelAssert(position >= 0 && position < SIZE);
+    m_position = position;
 }
 
 float qelOcclusionRandomTable::Next() {

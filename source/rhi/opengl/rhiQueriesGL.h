@@ -12,7 +12,7 @@ public:
     ~qelRHIOcclusionQueryGL() override;
 
     void Begin() override;
-    void End() override;
+    bool End() override;
     bool GetResult(int32 threshold) override;
     bool IsSupported() override;
     bool IsPending() override;
@@ -50,6 +50,11 @@ public:
     qelOcclusionRandomTable();
     // The entry at the read position; the position then advances, wrapping to 0.
     float Next();
+
+    // For tests, which need known draws: one entry, and the read position.
+    void SetEntry(int32 index, float value);
+    void SetPosition(int32 position);
+    int32 Position() const { return m_position; }
 
 private:
     float m_values[SIZE];

@@ -5,6 +5,8 @@
 constinit qelTimerSDL g_timerSDL;
 constinit qelTimer* g_pTimer = &g_timerSDL;
 
+qelTimer* Sys_PlatformTimer() { return &g_timerSDL; }
+
 void qelTimerSDL::Init() { SDL_InitSubSystem(SDL_INIT_TIMER); }
 
 void qelTimerSDL::Sleep(uint32 milliseconds) { SDL_Delay(milliseconds); }
