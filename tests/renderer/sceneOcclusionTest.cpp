@@ -589,6 +589,7 @@ protected:
             LookAlongPlusX(camera);
             qelPlayer player;
             player.m_pView = &camera;
+            player.m_viewport = {0, 0, 64, 64};
             for (int32 frame = 1; frame <= frames; frame++) {
                 scene.wall = frame < wallGoneFrom;
                 renderWorld.Draw(player);
