@@ -121,6 +121,7 @@ public:
     const renderMeshPose_t& RenderSet() const { return m_renderSet; }
     const renderMeshPose_t& ComputeSet() const { return m_computeSet; }
     const qelArray<attachedMesh_t>& AttachedMeshes() const { return m_attachedMeshes; }
+    qelRHIOcclusionQuery* OcclusionQuery() const { return m_pOcclusionQuery.Get(); }
     const qelArray<nodeOverride_t>& NodeOverrides() const { return m_nodeOverrides; }
     qelAnimTrackComponent* AnimTrack() const { return m_pAnimTrack; }
     const qelArray<qelStr>* AltMeshes() const { return m_pAltMeshes; }
