@@ -7,12 +7,15 @@
 
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "framework/dict.h"
 #include "game/actor.h"
 #include "game/components/animTrackComponent.h"
 #include "game/components/renderMeshComponent.h"
+#include "game/components/staticMeshComponent.h"
+#include "rhi/opengl/rhiQueriesGL.h"
 #include "meshWriter.h"
 #include "renderer/material.h"
 #include "renderer/renderResources.h"
@@ -66,6 +69,9 @@ protected:
         mesh.sections.push_back({"materials/actorrecords/skin", {2, 1, 0}});
         std::filesystem::create_directories(m_baseDir.Path() / "models");
         EXPECT_TRUE(WriteMeshFile(mesh, m_baseDir.File("models/records.skinnedmesh").c_str()));
+        mesh.skinned = false;
+        mesh.nodes.clear();
+        EXPECT_TRUE(WriteMeshFile(mesh, m_baseDir.File("models/records.staticmesh").c_str()));
     }
 
     void SetUp() override {
@@ -157,6 +163,64 @@ TEST_P(SceneActorRecordsGL, EffectChoosesTheListAndTheOverrideColour) {
         }
         EXPECT_EQ(list[0].pIndiceBuffer, mesh.m_sections[0].indexBuffer.Get()) << row.name;
         EXPECT_EQ(list[1].pIndiceBuffer, mesh.m_sections[1].indexBuffer.Get()) << row.name;
+    }
+}
+
+// A scene whose occlusion verdict the test gives, and which keeps the margin
+// it was asked with.
+class VerdictScene : public qelRenderSceneLocal {
+public:
+    bool IsOcclusionVisible(qelRenderView& view, qelRHIOcclusionQuery* query, const qelBBox& box,
+                            float margin) override {
+        m_margin = margin;
+        return m_verdict;
+    }
+    bool m_verdict = true;
+    float m_margin = -1.0f;
+};
+
+TEST_P(SceneActorRecordsGL, StaticMeshActorIsListedInViewAndDrawnUnlessOccluded) {
+    struct Row {
+        const char* name;
+        float y;  // the eye looks along -y
+        bool verdict;
+        bool listed;
+        int32 surfaces;
+    };
+    const Row rows[] = {
+        {"in view", -300.0f, true, true, 2},
+        {"in view, occluded", -300.0f, false, true, 0},
+        {"behind the eye", 300.0f, true, false, 0},
+    };
+    SceneTest_SetUpView(m_view, 256);
+    for (const Row& row : rows) {
+        auto scene = std::make_unique<VerdictScene>();
+        scene->m_verdict = row.verdict;
+        m_actor = new qelActor;
+        m_actors.push_back(m_actor);
+        m_actor->vOrigin = qelVec3(0.0f, row.y, 0.0f);
+        m_actor->vScale = qelVec3(1.0f, 1.0f, 1.0f);
+        auto* component =
+            static_cast<qelStaticMeshComponent*>(m_actor->AddComponent(&qelStaticMeshComponent::s_runtimeClass));
+        component->SetMesh("models/records.staticmesh");
+        ASSERT_NE(component->Mesh(), nullptr) << row.name;
+        auto* query = static_cast<qelRHIOcclusionQueryGL*>(component->OcclusionQuery());
+        ASSERT_NE(query, nullptr);
+        query->m_bNeverIssued = false;
+
+        scene->AddActors(m_view, m_actor);
+        EXPECT_EQ(scene->m_actors[qelRenderSceneLocal::AL_VISIBLE].Count(), row.listed ? 1 : 0) << row.name;
+        EXPECT_EQ(scene->m_surfaces[qelRenderSceneLocal::SL_WORLD_DEFAULT].Count(), row.surfaces) << row.name;
+        if (row.listed) EXPECT_EQ(scene->m_margin, 8.0f) << row.name;
+        EXPECT_EQ(query->m_bNeverIssued, !row.listed) << row.name;
+        if (row.surfaces) {
+            const sceneSurface_t& surf = scene->m_surfaces[qelRenderSceneLocal::SL_WORLD_DEFAULT][0];
+            EXPECT_FALSE(surf.IsSkinned());
+            EXPECT_EQ(surf.worldTransform.GetTranslation().y, row.y);
+            // No "altTexture": none, counted from 1.
+            EXPECT_EQ(surf.textureIndex, -2);
+        }
+        scene->Shutdown();
     }
 }
 
