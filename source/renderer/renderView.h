@@ -105,6 +105,8 @@ public:
     float m_width = 0.0f;
     float m_height = 0.0f;
     float m_aspect = 0.0f;
+    // The player's scope zoom in degrees; narrows the view weapon's field of view.
+    float m_zoomAmount = 0.0f;
     float m_cornerVectors[4][4] = {};
 
 private:

@@ -10,6 +10,7 @@
 #include "framework/refCount.h"
 #include "game/components/component.h"
 #include "math/bounds.h"
+#include "math/matrix.h"
 
 class qelRHIOcclusionQuery;
 class qelStaticMesh;
@@ -23,8 +24,13 @@ public:
     // The style's variant when the definition names one, else the requested
     // name, else the definition's "mesh".
     void Spawn() override;
-    // "mesh" sets the requested name; its absence keeps it.
+    // "mesh" sets the requested name; its absence keeps it. "altTexture"
+    // picks the material's texture set (counted from 1; -1 for none).
     void LoadProperties(const qelDict* dict) override;
+    // Follows the owner: its rotation, scale and origin.
+    void Tick() override { UpdateTransform(); }
+    // The transform from the owner and the mesh's box placed by it.
+    void UpdateTransform();
 
     // Loads the mesh and holds it; a mesh that does not load clears it.
     void SetMesh(const char* name);
@@ -36,16 +42,21 @@ public:
 
     qelStaticMesh* Mesh() const { return m_pMesh.Get(); }
     const qelStr& MeshName() const { return m_meshName; }
+    const qelMatrix& Transform() const { return m_transform; }
     // The mesh's world bounds, and the query the scene tests them with.
+    const qelBBox& Bounds() const { return m_bounds; }
     qelBBox& Bounds() { return m_bounds; }
+    int32& AltTexture() { return m_altTexture; }
     qelRHIOcclusionQuery* OcclusionQuery() const { return m_pOcclusionQuery.Get(); }
 
     static constexpr uint8 SMF_DYNAMIC_VERTICES = 0x2;
 
 private:
     qelRefCountPtr<qelStaticMesh> m_pMesh;
-    qelRefCountPtr<qelRHIOcclusionQuery> m_pOcclusionQuery;
     qelStr m_meshName;
-    qelBBox m_bounds;
     uint8 m_flags = 0;
+    qelMatrix m_transform;
+    qelBBox m_bounds;
+    int32 m_altTexture = -1;
+    qelRefCountPtr<qelRHIOcclusionQuery> m_pOcclusionQuery;
 };

@@ -7,7 +7,9 @@
 // particles handed back to its script.
 
 #include "framework/array.h"
+#include "framework/refCount.h"
 #include "game/actor.h"
+#include "renderer/staticMesh.h"
 
 class qelParticle;
 class qelPlayer;
@@ -27,6 +29,15 @@ enum playerWeaponFlags_t : uint32 {
     // damage, always for its particles).
     WEAPONFLAG_EXTRA_DAMAGE = 0x100,
 };
+
+// Flags of the weapon itself.
+enum weaponFlags_t : uint32 {
+    // It has a scope overlay that rises while zooming.
+    WEAPON_HASSCOPE = 0x40,
+};
+
+// The axis the scope overlay turns about while it rises.
+enum weaponScopeAxis_t : int32 { SCOPE_AXIS_X, SCOPE_AXIS_Y, SCOPE_AXIS_Z };
 
 struct weaponFireRecord_t {
     enum kind_t : int32 { FIRE_PARTICLE, FIRED_FROM_ANIM };
@@ -51,5 +62,16 @@ public:
     int32 m_weaponID = -1;
     uint32 m_entryFlags = 0;  // playerWeaponFlags_t
     qelParticle* m_pNextFired = nullptr;
+    // How the weapon is drawn in the player's view, until the weapon
+    // definitions set them: the view offset (in units of 10.24), the
+    // scope's progress (0 lowered, 1 raised), its overlay mesh and how the
+    // overlay is scaled, turned and placed.
+    uint32 m_weaponFlags = 0;  // weaponFlags_t
+    qelVec3 m_offset;
+    float m_zoomProgress = 0.0f;
+    qelRefCountPtr<qelStaticMesh> m_pOverlayModel;
+    qelVec3 m_scopeScale{1.0f, 1.0f, 1.0f};
+    int32 m_scopeRotateAxis = SCOPE_AXIS_X;  // weaponScopeAxis_t
+    qelVec3 m_scopeOffset;
     qelArray<weaponFireRecord_t> m_fired{8};
 };

@@ -89,12 +89,6 @@ int32 ColorChannel(float value) {
     return static_cast<int32>(std::min(value, 255.0f));
 }
 
-qelMaterial* BuiltInMaterial(const char* name) {
-    qelRefCountPtr<qelMaterial> holder;
-    g_materialManager.LoadMaterial(holder, name);
-    return holder.Get();
-}
-
 bool InEditor() { return qelGame::cLocal && qelGame::cLocal->GameState() == GAMESTATE_EDITOR; }
 
 }  // namespace
@@ -310,6 +304,12 @@ bool qelRenderSceneLocal::MeshHasBlendedSections(const qelStaticMesh* mesh) {
     return false;
 }
 
+qelMaterial* qelRenderScene_BuiltInMaterial(const char* name) {
+    qelRefCountPtr<qelMaterial> holder;
+    g_materialManager.LoadMaterial(holder, name);
+    return holder.Get();
+}
+
 void qelRenderSceneLocal::AddStaticMesh(qelRenderView& view, qelStaticMesh* mesh, qelStaticMeshPlacement* placement,
                                         const qelMatrix& transform, const qelBBox& bounds) {
     if (!mesh || !mesh->m_pVertexBuffer.IsValid() || !mesh->m_pIndexBuffer.IsValid()) return;
@@ -324,11 +324,11 @@ void qelRenderSceneLocal::AddStaticMesh(qelRenderView& view, qelStaticMesh* mesh
         if (!section.material.IsValid()) continue;
         qelMaterial* material = section.material.Get();
         if (m_bWireframe) {
-            material = BuiltInMaterial("_wireframe");
+            material = qelRenderScene_BuiltInMaterial("_wireframe");
         } else if (cheats & CHEAT_SUPERSOR_BLACK) {
-            material = BuiltInMaterial("_supersor_black");
+            material = qelRenderScene_BuiltInMaterial("_supersor_black");
         } else if (cheats & CHEAT_SUPERSOR_RED) {
-            material = BuiltInMaterial("_supersor_red");
+            material = qelRenderScene_BuiltInMaterial("_supersor_red");
         }
         if (!material || ((material->m_flags & MTF_NODRAW) && !editor)) continue;
 

@@ -20,6 +20,10 @@
 
 // The material sort orders, as the "sort" keyword sets them.
 class qelLightComponent;
+class qelRenderMeshComponent;
+class qelSkinnedMesh;
+class qelStaticMeshComponent;
+struct sceneActorEffect_t;
 class qelProfileItem;
 
 // What the light volume test answers for a light-space point.
@@ -141,6 +145,25 @@ public:
     void QueryShadowOcclusion(qelRenderView& view);
     void ResetShadowQueriesAtView(qelRenderView& view);
 
+    // Actors (sceneActor.cpp): the list each enters and its surface records.
+    void AddActors(qelRenderView& view, qelActor* actor) override;
+    void AddActorMesh(qelRenderView& view, qelActor& actor, qelSkinnedMesh& mesh);
+    void AddActorStaticMesh(qelRenderView& view, qelActor& actor, qelStaticMeshComponent* component);
+    // The margin an actor's box is granted by the occlusion test: a
+    // sixteenth of its radius, within 8..512.
+    static float ActorOcclusionMargin(const qelBBox& bounds);
+    bool WithinDrawDistance(const qelRenderView& view, const qelActor& actor) const;
+    // The flat shadows' and shadow maps' box of an actor; false for one that
+    // casts none.
+    static bool GetActorShadowBounds(const qelActor& actor, qelBBox& bounds);
+    // The matrix that lays an actor's model flat on the floor under it,
+    // sheared along the sun; false when it casts no flat shadow.
+    bool FlatShadowMatrix(const qelActor& actor, qelMatrix& out) const;
+    void DrawActorFlatShadow(qelActor& actor);
+    // A skinned model for a depth-only pass: the transform and up to 128 skin
+    // matrices, each opaque section drawn.
+    void DrawSkinnedMeshDepth(qelSkinnedMesh& mesh, const qelMatrix& transform, const sceneSkinMatrices_t& skin);
+
     void DrawSurfaceList(qelStack<sceneSurface_t>& list, bool deferred);
     void DrawSurfaceListDepth(qelStack<sceneSurface_t>& list);
     void DrawDepthPrepass();
@@ -252,12 +275,25 @@ private:
     void UploadObjectParams(const sceneSurface_t& surf, const sceneSkinMatrices_t& skin, bool withPrevious);
     void UploadStaticParams(const sceneSurface_t& surf);
     void EmptyLists();
+    qelMaterial* ActorMaterial(const qelActor& actor, qelMaterial* own, bool staticMesh) const;
+    static surfaceList_t EffectList(bool actor, const qelMaterial& material, bool applies,
+                                    const sceneActorEffect_t& effect, bool& colorOverride);
+    static const qelRenderMeshComponent* ListedRenderMesh(const qelActor& actor);
+    void DrawActorSections(const qelRenderMeshComponent& component, bool effectOnly,
+                           const sceneActorEffect_t& effect);
+    static void DrawSkinnedSection(const sceneSurface_t& surf);
+    bool DrawOutlineMask(qelRenderView& view, const qelActor& actor, qelRHIRenderTarget* target,
+                         qelRHIShader* skinnedDepth, qelRHIShader* staticDepth);
+    void DrawOutlineEdges(const qelActor& actor, qelRHIRenderTarget* target, qelRHIShader* edges);
+    void DrawViewWeapon(qelRenderView& view, qelActor& actor);
 };
 
 extern qelRenderSceneLocal g_renderSceneLocal;
 
 // The level editor draws the scene without the game's effects and weapons.
 bool qelRenderScene_InEditor();
+// One of the renderer's built-in override materials ("_wireframe" ...).
+qelMaterial* qelRenderScene_BuiltInMaterial(const char* name);
 // The named program when it was built from a source of its own and linked;
 // null otherwise.
 qelRHIShader* qelRenderScene_OwnProgram(const char* name);

@@ -8,18 +8,12 @@
 void qelRenderSceneLocal::DrawShadowMaps(qelRenderView& view) {}
 void qelRenderSceneLocal::DrawLightmaps(qelRenderView& view) {}
 void qelRenderSceneLocal::DrawLights(qelRenderView& view) {}
-void qelRenderSceneLocal::DrawFlatShadows(qelRenderView& view) {}
 void qelRenderSceneLocal::DrawWaterRefraction(qelRenderView& view) {}
 void qelRenderSceneLocal::DrawSky(qelRenderView& view) {}
 void qelRenderSceneLocal::DrawParticles(qelRenderView& view) {}
 void qelRenderSceneLocal::DrawTrails(qelRenderView& view) {}
-void qelRenderSceneLocal::DrawShockedActors(qelRenderView& view) {}
 void qelRenderSceneLocal::DrawLensFlares(qelRenderView& view) {}
-void qelRenderSceneLocal::DrawCloakedActors(qelRenderView& view) {}
-void qelRenderSceneLocal::DrawViewWeapons(qelRenderView& view) {}
-void qelRenderSceneLocal::DrawWeaponScope(qelRenderView& view) {}
 void qelRenderSceneLocal::DrawLightScatterMask(qelRenderView& view) {}
-void qelRenderSceneLocal::DrawEdgeOutlines(qelRenderView& view) {}
 
 // Until the scene measures its own brightness, the last brightness handed
 // in counts, and nothing without auto exposure.
