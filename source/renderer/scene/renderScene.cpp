@@ -96,11 +96,6 @@ bool qelRenderScene::LoadSky(qelBlockArchive level) {
     return true;
 }
 
-void qelRenderScene::LoadLightmaps(qelBlockArchive pages) {
-    m_lightmapArchive = std::move(pages);
-    m_lightmapLoads++;
-}
-
 void qelRenderScene::CreateTargets(int32 width, int32 height) {
     FreeTargets();
     g_sceneRenderSize = {width, height};
@@ -144,11 +139,10 @@ void qelRenderScene::ApplyReflections(qelRenderView& view) {
 }
 
 // The chain after the opaque and translucent scene, in its fixed order.
+// Bloom and saturation damp themselves by the exposure that the scene's
+// auto exposure gave them.
 void qelRenderScene::ApplyPostProcessChain(qelRenderView& view) {
     g_postProcessPerBoneMotionBlur.Apply(view);
-    const float exposure = r_autoexposure.GetBool() ? m_fFrameBrightness : 0.0f;
-    g_postProcessBloom.m_fExposure = exposure;
-    g_postProcessSaturation.m_fExposure = exposure;
     if (!r_visualizeShadowBuffer.GetBool()) {
         g_postProcessBloom.Apply(view);
         g_postProcessSaturation.Apply(view);

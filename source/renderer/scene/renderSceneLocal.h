@@ -67,6 +67,8 @@ public:
     enum actorList_t : int32 { AL_VISIBLE, AL_WEAPONS, AL_CLOAKED, AL_SHOCK, AL_OUTLINED, AL_COUNT };
 
     static constexpr uint32 LIST_GROWTH = 128;
+    static constexpr uint32 LIGHTMAP_SURFACE_GROWTH = 64;
+    static constexpr uint32 LIGHTMAP_PAGE_GROWTH = 16;
 
     qelRenderSceneLocal();
 
@@ -117,6 +119,29 @@ public:
     static bool MeshHasBlendedSections(const qelStaticMesh* mesh);
     void UploadGlobalLight(const float direction[3], const float directionColor[4], const float ambience[4]);
 
+    // Baked lighting (sceneLightmap.cpp).
+    void LoadLightmaps(qelBlockArchive pages) override;
+    lightmapSurface_t* AddLightmapSurface(int32 page, qelRHIBuffer* vertexBuffer, qelRHIBuffer* indexBuffer) override;
+    void DrawLightmaps(qelRenderView& view);
+
+    // Dynamic lights (sceneDeferredLights.cpp): one additive full-screen
+    // pass per light of the stack, each limited to the light's rectangle.
+    void DrawDeferredLights(qelRenderView& view);
+    // False when the view origin lies within the light's bounds grown by 64
+    // (the light may cover the whole screen).
+    bool GetLightScreenRect(qelRenderView& view, const sceneLight_t& light, qelScreenRect& rect);
+    void DrawLightRects(qelRenderView& view);
+    // Light space to world: the extents, then turns about z, y and x, then
+    // the origin.
+    static qelMatrix LightToWorld(const sceneLight_t& light);
+    // A light whose volume cannot be inverted lights nothing.
+    static bool LightIsDrawable(const sceneLight_t& light);
+
+    // The sun mask the light-scatter pass reads (sceneLightScatter.cpp).
+    void DrawLightScatterMask(qelRenderView& view);
+    // The lit scene's mean colour, a frame late (sceneAutoExposure.cpp).
+    void UpdateAutoExposure(float& saturationExposure, float& bloomExposure);
+
     qelStack<sceneSurface_t> m_surfaces[SL_COUNT];
     qelStack<qelActor*> m_actors[AL_COUNT];
     qelStack<sceneLight_t> m_lights;
@@ -140,7 +165,14 @@ public:
     float m_pendingLightDirection[3] = {0, 0, -1};
     float m_lightDirectionColor[4] = {0, 0, 0, 0};
     float m_lightAmbience[4] = {1, 1, 1, 1};
-    float m_lightmapBrightness = 0.0f;
+    float m_lightmapBrightness = 2.0f;
+    // The level's lightmap pages, by page number.
+    qelArray<qelRefCountPtr<qelRHITexture>> m_lightmapPages{LIGHTMAP_PAGE_GROWTH};
+    // Set while the light-scatter pre-pass draws the sky into its own target.
+    uint32 m_bSubRender = 0;
+    // Raises the sun point of the sky and of the scatter pre-pass; no sky
+    // sets it yet.
+    float m_skyHeight = 0.0f;
 
     // The camera of the last SetupView: the pitch and roll turned as the
     // scene looks (negated), the tangents of half the field of view.
@@ -178,3 +210,7 @@ private:
 };
 
 extern qelRenderSceneLocal g_renderSceneLocal;
+
+// Outlines a rectangle given in window pixels (y down) with four lines in
+// the colour, over the whole window.
+void qelRenderScene_DrawScreenRect(const qelScreenRect& rect, const qelColor4b& color);
