@@ -9,6 +9,7 @@
 #include "math/mathlib.h"
 #include "renderer/draw2D.h"
 #include "renderer/matrixStack.h"
+#include "core/cvar.h"
 #include "renderer/postprocess/lightScatter.h"
 #include "renderer/postprocess/postProcess.h"
 #include "renderer/scene/renderSceneLocal.h"

@@ -12,6 +12,7 @@
 #include "renderer/scene/renderSceneLocal.h"
 #include "rhi/rhi.h"
 #include "rhi/rhiShaderManager.h"
+#include "system/system.h"
 
 namespace {
 
