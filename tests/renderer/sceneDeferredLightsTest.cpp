@@ -73,6 +73,7 @@ class DeferredLightsGL : public SceneStandInTest {
 protected:
     void SetUp() override {
         SceneStandInTest::SetUp();
+        m_view.BuildFrustum();
         const std::vector<uint8> grey(static_cast<size_t>(W * H * 4), SURFACE_GREY);
         Upload(g_pRenderScene->GBufferTexture(GBUFFER_COLOR), grey.data(), W, H);
         Scene().m_lights.Clear();
@@ -179,6 +180,7 @@ TEST_P(DeferredLightsGL, ALightSeenFromOutsideIsCutToItsRectangle) {
     qelScreenRect rect;
     ASSERT_TRUE(Scene().GetLightScreenRect(m_view, light, rect));
     const std::vector<uint8> pixels = Lit({light});
+
     EXPECT_NEAR(At(pixels, W / 2 - 1, H / 2)[0], SURFACE_GREY, 1);
     EXPECT_EQ(At(pixels, 4, 4)[0], 0);
     EXPECT_EQ(At(pixels, W - 4, H - 4)[0], 0);

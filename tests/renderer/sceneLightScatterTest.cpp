@@ -100,15 +100,15 @@ TEST_P(LightScatterMaskGL, ASunInViewRisesOverTenFramesAndMasksTheGeometry) {
 
 TEST_P(LightScatterMaskGL, TheSunPointLiesAgainstTheDirectionAndBelowTheEye) {
     ScopedCvar scatter(r_lightscatter, "1");
-    // Level with the eye, the point 79.872 down shows 79.872 / 11500 of the
-    // half-height tangent (1) below the middle; lifted by as much, in it.
+    // Straight ahead and 79.872 down: 79.872 / 11500 of the half-height
+    // tangent (1) below the middle of the screen.
     Frames(1);
     EXPECT_NEAR(Scene().m_sunScreenPosition.x, 0.5f, 1e-4f);
     EXPECT_NEAR(Scene().m_sunScreenPosition.y, 0.5f + 0.5f * 79.872f / 11500.0f, 1e-4f);
-    m_view.m_origin = qelVec3(0.0f, 0.0f, 79.872f);
-    m_view.Setup();
-    m_view.BuildFrustum();
+    // A sky that sets its height lifts the point by it.
+    Scene().m_skyHeight = 79.872f;
     Frames(1);
+    Scene().m_skyHeight = 0.0f;
     EXPECT_NEAR(Scene().m_sunScreenPosition.x, 0.5f, 1e-4f);
     EXPECT_NEAR(Scene().m_sunScreenPosition.y, 0.5f, 1e-4f);
 }
@@ -136,6 +136,15 @@ INSTANTIATE_TEST_SUITE_P(Emulated, LightScatterMaskGL, testing::Values(false), g
 
 class AutoExposureGL : public PassSceneTest {
 protected:
+    // The read-back buffer the scene makes when it starts.
+    void SetUp() override {
+        PassSceneTest::SetUp();
+        Scene().m_readBackBuffer = State().CreatePixelBuffer(nullptr, 48, RBU_STREAM, false);
+    }
+    void TearDown() override {
+        Scene().m_readBackBuffer = nullptr;
+        PassSceneTest::TearDown();
+    }
     static void FillScene(uint8 r, uint8 g, uint8 b) {
         std::vector<uint8> rows(static_cast<size_t>(W * H * 4), 255);
         for (size_t i = 0; i < rows.size(); i += 4) {

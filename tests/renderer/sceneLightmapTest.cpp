@@ -194,6 +194,8 @@ protected:
     }
     void TearDown() override {
         Reset();
+        // The list keeps its records' buffers until it is freed.
+        Scene().m_lightmapSurfaces.Free();
         m_surfaceColor = nullptr;
         SceneStandInTest::TearDown();
     }

@@ -59,6 +59,8 @@ void qelRenderSceneLocal::UpdateAutoExposure(float& saturationExposure, float& b
     Draw_SetOrtho2D(0.0f, 0.0f, windowWidth, windowHeight);
     qelRHI::cShaderManager->BindDefaultShader();
     state->SetCull(false);
+    // The lit scene's alpha is no coverage: the colour is copied as it is.
+    state->SetBlend(false);
 
     qelRefCountPtr<qelRHIRenderTarget> steps[STEP_COUNT];
     qelRHITexture* source = m_sceneColor->m_colorTextures[0].Get();

@@ -72,6 +72,7 @@ void qelRenderSceneLocal::DrawDeferredLights(qelRenderView& view) {
     qelRHIState* state = qelRHI::cState;
     program->Bind();
     state->BindRenderTarget(m_sceneColor.Get());
+    qelRenderScene_SetSceneViewport();
     BindUnit(state, 2, m_gBuffer->m_colorTextures[GBUFFER_COLOR].Get());
     BindUnit(state, 1, m_gBuffer->m_colorTextures[GBUFFER_VELOCITY].Get());
     BindUnit(state, 0, m_gBuffer->m_colorTextures[GBUFFER_DEPTH].Get());
