@@ -12,6 +12,7 @@
 #include "math/mathlib.h"
 #include "renderer/scene/renderSceneLocal.h"
 #include "renderer/scene/sceneStats.h"
+#include "renderer/scene/sceneSwitches.h"
 #include "renderer/sceneStandIn.h"
 #include "rhi/rhiShaderManager.h"
 
@@ -202,6 +203,43 @@ TEST_P(DeferredLightsGL, TwoLightsAddAndFlatInverseOrUnbuiltLightsAddNothing) {
         program->m_bLinkFailed = 1;
         EXPECT_EQ(At(Lit({light}), W / 2, H / 2)[0], 0);
         program->m_bLinkFailed = saved;
+    }
+}
+
+TEST_P(DeferredLightsGL, TheOverlayOutlinesALightSeenFromOutsideInItsDebugColour) {
+    // The box's near face, 200 ahead and 40 across, spans 0.1 of the
+    // tangents either way: about 12 pixels round the middle each way.
+    sceneLight_t outside = Light(qelVec3(0.0f, -250.0f, 0.0f), qelVec3(20.0f, 50.0f, 20.0f), qelVec3(0, 0, 0));
+    sceneLight_t around = Light(qelVec3(0.0f, 0.0f, 0.0f), qelVec3(300.0f, 300.0f, 300.0f), qelVec3(0, 0, 0));
+    around.debugColor = {0, 255, 0, 255};
+    Scene().m_lights.Push(outside);
+    Scene().m_lights.Push(around);
+    for (const bool on : {false, true}) {
+        g_renderSceneSwitches.bShowDeferredLightRects = on;
+        ClearScene();
+        State().BindRenderTarget(g_pRenderScene->m_sceneColor.Get());
+        qelRenderScene_SetSceneViewport();
+        State().SetBlend(false);
+        Scene().DrawLightRects(m_view);
+        g_renderSceneSwitches.bShowDeferredLightRects = false;
+        const std::vector<uint8> pixels = SceneColor();
+        int outline = 0;
+        for (int y = 0; y < H; y++) {
+            for (int x = 0; x < W; x++) {
+                const Pixel p = At(pixels, x, y);
+                if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
+                ASSERT_EQ(p, (Pixel{255, 153, 51, 255})) << x << "," << y;
+                EXPECT_NEAR(x, W / 2, 20) << y;
+                EXPECT_NEAR(y, H / 2, 20) << x;
+                outline++;
+            }
+        }
+        if (on) {
+            EXPECT_GT(outline, 4 * 16);
+            EXPECT_EQ(At(pixels, W / 2, H / 2), (Pixel{0, 0, 0, 0})) << "only the outline";
+        } else {
+            EXPECT_EQ(outline, 0);
+        }
     }
 }
 
