@@ -111,7 +111,7 @@ void LightingStep(benchmark::State& state, int lights) {
             light->bounds = qelBBox(light->vOrigin - light->vExtents, light->vOrigin + light->vExtents);
         }
         scene.DrawLightmaps(bench.view);
-        scene.DrawDeferredLights(bench.view);
+        scene.DrawLights(bench.view);
         qglFinish();
     }
 }

@@ -283,6 +283,9 @@ public:
     // True when the program was already current.
     virtual bool Bind() { return false; }
     virtual void Delete() {}
+    // False when the program's source was missing and the default program
+    // draws in its place.
+    virtual bool HasOwnSource() const { return true; }
 
     // Setters that address a uniform by its well-known index.
     virtual void SetMat4Loc(int32 index, const float* matrices, bool transpose, int32 count) {}

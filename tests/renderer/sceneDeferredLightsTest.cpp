@@ -95,7 +95,7 @@ protected:
         Scene().m_lights.Clear();
         for (const sceneLight_t& light : lights) Scene().m_lights.Push(light);
         g_renderSceneCounters = qelRenderSceneCounters();
-        Scene().DrawDeferredLights(m_view);
+        Scene().DrawLights(m_view);
         return SceneColor();
     }
 

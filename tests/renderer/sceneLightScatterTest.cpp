@@ -76,14 +76,20 @@ TEST_P(LightScatterMaskGL, WithoutTheSunTheShaftsFadeOverSixtySevenFramesAndTheT
     EXPECT_FALSE(Scene().m_lightScatterSource.IsValid());
 }
 
+// Eye distances of a target width x height: the right half shows the sky.
+std::vector<float> HalfSky(int width, int height) {
+    std::vector<float> depth(static_cast<size_t>(width * height));
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            depth[static_cast<size_t>(y * width + x)] = x < width / 2 ? NEAR_DEPTH : SKY_DEPTH;
+        }
+    }
+    return depth;
+}
+
 TEST_P(LightScatterMaskGL, ASunInViewRisesOverTenFramesAndMasksTheGeometry) {
     ScopedCvar scatter(r_lightscatter, "1");
-    // The right half shows the sky.
-    std::vector<float> depth(static_cast<size_t>(W * H));
-    for (int y = 0; y < H; y++) {
-        for (int x = 0; x < W; x++) depth[static_cast<size_t>(y * W + x)] = x < W / 2 ? NEAR_DEPTH : SKY_DEPTH;
-    }
-    Upload(g_pRenderScene->GBufferTexture(GBUFFER_DEPTH), depth.data(), W, H);
+    Upload(g_pRenderScene->GBufferTexture(GBUFFER_DEPTH), HalfSky(W, H).data(), W, H);
     Frames(10);
     EXPECT_NEAR(Scene().m_sunVisibility, 1.0f - std::pow(1.0f - 4.0f / 60.0f, 10.0f), 1e-5f);
     EXPECT_NEAR(Scene().m_sunVisibility, 0.4984f, 1e-4f);
@@ -96,6 +102,22 @@ TEST_P(LightScatterMaskGL, ASunInViewRisesOverTenFramesAndMasksTheGeometry) {
     EXPECT_EQ(gltest::At(mask, W / 2, W / 8, H / 4), (Pixel{0, 0, 0, 255}));
     EXPECT_EQ(gltest::At(mask, W / 2, W / 2 - W / 8, H / 4), (Pixel{51, 102, 153, 255}));
     EXPECT_EQ(Scene().m_bSubRender, 0u);
+}
+
+TEST_P(LightScatterMaskGL, OnceTheFrameHandsTheEyeDistancesBackTheHalfSizeOnesMask) {
+    ScopedCvar scatter(r_lightscatter, "1");
+    const std::vector<float> everywhereNear(static_cast<size_t>(W * H), NEAR_DEPTH);
+    Upload(g_pRenderScene->GBufferTexture(GBUFFER_DEPTH), everywhereNear.data(), W, H);
+    Upload(g_pRenderScene->HalfDepthTexture(), HalfSky(W / 2, H / 2).data(), W / 2, H / 2);
+    qelRefCountPtr<qelRHITexture> handedBack = g_pRenderScene->m_gBuffer->m_colorTextures[GBUFFER_DEPTH];
+    g_pRenderScene->m_gBuffer->Detach(GBUFFER_DEPTH);
+    Frames(1);
+    g_pRenderScene->m_gBuffer->AttachColor(GBUFFER_DEPTH, handedBack.Get(), RTPF_R32F, 0);
+    ASSERT_TRUE(Scene().m_lightScatterSource.IsValid());
+    const std::vector<uint8> mask = ReadTexture(Scene().m_lightScatterSource->m_colorTextures[0].Get(),
+                                                static_cast<size_t>(W / 2 * H / 2 * 4));
+    EXPECT_EQ(gltest::At(mask, W / 2, W / 8, H / 4), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(gltest::At(mask, W / 2, W / 2 - W / 8, H / 4), (Pixel{51, 102, 153, 255}));
 }
 
 TEST_P(LightScatterMaskGL, TheSunPointLiesAgainstTheDirectionAndBelowTheEye) {

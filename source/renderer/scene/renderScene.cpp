@@ -122,37 +122,51 @@ qelRHITexture* qelRenderScene::SceneColorTexture() const { return ColorTexture(m
 qelRHITexture* qelRenderScene::GBufferTexture(int32 attachment) const { return ColorTexture(m_gBuffer, attachment); }
 qelRHITexture* qelRenderScene::HalfDepthTexture() const { return ColorTexture(m_halfDepth, 0); }
 
-// Runs inside the deferred lighting, before the lights read the shadow buffer.
-void qelRenderScene::ApplyAmbientOcclusion(qelRenderView& view) {
+void qelRenderScene::RunPass(qelPostProcessPass& pass, qelRenderView& view) { pass.Apply(view); }
+
+bool qelRenderScene::PrepareShadowBuffer() {
     m_shadowBuffer = nullptr;
-    if (!r_shadowmaps.GetBool() && r_ambientOcclusionMode.GetInt() < 1) return;
+    if (!r_shadowmaps.GetBool() && r_ambientOcclusionMode.GetInt() < 1) return false;
     MakeShadowBuffer(m_shadowBuffer);
+    return true;
+}
+
+void qelRenderScene::ApplyAmbientOcclusionPass(qelRenderView& view) {
     if (r_ambientOcclusionMode.GetInt() == 3) {
-        g_postProcessSAO.Apply(view);
+        RunPass(g_postProcessSAO, view);
     } else {
-        g_postProcessSSAO.Apply(view);
+        RunPass(g_postProcessSSAO, view);
     }
 }
 
+// Runs inside the deferred lighting, before the lights read the shadow buffer.
+void qelRenderScene::ApplyAmbientOcclusion(qelRenderView& view) {
+    if (PrepareShadowBuffer()) ApplyAmbientOcclusionPass(view);
+}
+
 void qelRenderScene::ApplyReflections(qelRenderView& view) {
-    if (HasReflectionSurfaces()) g_postProcessSSR.Apply(view);
+    if (HasReflectionSurfaces()) RunPass(g_postProcessSSR, view);
 }
 
 // The chain after the opaque and translucent scene, in its fixed order.
 // Bloom and saturation damp themselves by the exposure that the scene's
 // auto exposure gave them.
 void qelRenderScene::ApplyPostProcessChain(qelRenderView& view) {
-    g_postProcessPerBoneMotionBlur.Apply(view);
+    RunPass(g_postProcessPerBoneMotionBlur, view);
+    ApplyFinishingPasses(view);
+}
+
+void qelRenderScene::ApplyFinishingPasses(qelRenderView& view) {
     if (!r_visualizeShadowBuffer.GetBool()) {
-        g_postProcessBloom.Apply(view);
-        g_postProcessSaturation.Apply(view);
+        RunPass(g_postProcessBloom, view);
+        RunPass(g_postProcessSaturation, view);
     }
-    g_postProcessLightScatter.Apply(view);
-    if (!PostProcess_SplitScreen()) g_postProcessScreenMotionBlur.Apply(view);
+    RunPass(g_postProcessLightScatter, view);
+    if (!PostProcess_SplitScreen()) RunPass(g_postProcessScreenMotionBlur, view);
     if (r_antialiasmode.GetInt() == 1) {
-        g_postProcessFXAA.Apply(view);
+        RunPass(g_postProcessFXAA, view);
     } else if (r_antialiasmode.GetInt() == 2) {
-        g_postProcessSMAA.Apply(view);
+        RunPass(g_postProcessSMAA, view);
     }
 }
 

@@ -40,6 +40,7 @@ enum sceneGBufferAttachment_t : int32 {
 
 class qelActor;
 class qelBBox;
+class qelPostProcessPass;
 class qelFrustum;
 class qelParticle;
 class qelQuat;
@@ -127,6 +128,16 @@ public:
     void ApplyAmbientOcclusion(qelRenderView& view);
     void ApplyReflections(qelRenderView& view);
     void ApplyPostProcessChain(qelRenderView& view);
+    // Bloom and saturation (unless the shadow buffer is shown), light
+    // scatter, the screen motion blur of a lone view and the anti-aliasing.
+    void ApplyFinishingPasses(qelRenderView& view);
+    // Makes the white shadow buffer when shadows or ambient occlusion need
+    // one (else leaves none); true when made.
+    bool PrepareShadowBuffer();
+    // The ambient occlusion technique the mode asks for, into the buffer.
+    void ApplyAmbientOcclusionPass(qelRenderView& view);
+    // Every post-processing pass of the frame runs through here.
+    virtual void RunPass(qelPostProcessPass& pass, qelRenderView& view);
 
     qelRHITexture* SceneColorTexture() const;
     qelRHITexture* GBufferTexture(int32 attachment) const;

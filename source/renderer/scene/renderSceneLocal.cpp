@@ -54,9 +54,9 @@ void SortFarthestFirst(qelStack<sceneSurface_t>& list, const qelVec3& origin) {
     });
 }
 
-bool InEditor() { return qelGame::cLocal && qelGame::cLocal->GameState() == GAMESTATE_EDITOR; }
-
 }  // namespace
+
+bool qelRenderScene_InEditor() { return qelGame::cLocal && qelGame::cLocal->GameState() == GAMESTATE_EDITOR; }
 
 const sceneVertexLayout_t g_staticSurfaceLayout = {STATIC_ELEMENTS, 3};
 const sceneVertexLayout_t g_skinnedSurfaceLayout = {SKINNED_ELEMENTS, 4};
@@ -130,7 +130,7 @@ void qelRenderSceneLocal::EmptyLists() {
 }
 
 void qelRenderSceneLocal::BeginFrame(qelRenderView& view) {
-    if (!InEditor()) {
+    if (!qelRenderScene_InEditor()) {
         const bool flagged = qelGame::cLocal && (qelGame::cLocal->m_gameFlags & GAMEFLAG_WIREFRAME);
         m_bWireframe = r_wireframe.GetBool() || flagged;
     }
@@ -267,7 +267,7 @@ void qelRenderSceneLocal::SetupDecalView(sceneDecalView_t& decal, const qelVec3&
 }
 
 void qelRenderSceneLocal::UpdateResolutionScale(bool measure) {
-    if (InEditor() || !r_resolutionscale.GetBool()) {
+    if (qelRenderScene_InEditor() || !r_resolutionscale.GetBool()) {
         qelRenderScene_ResetResolution();
         return;
     }

@@ -19,6 +19,7 @@
 
 // The material sort orders, as the "sort" keyword sets them.
 class qelLightComponent;
+class qelProfileItem;
 
 // What the light volume test answers for a light-space point.
 struct sceneLightSample_t {
@@ -88,13 +89,57 @@ public:
     void UpdateUniforms() override;
     void EndFrameDebug(qelRenderView& view) override;
     void FullscreenPass(qelRefCountPtr<qelRHIRenderTarget>& target, int32 a, int32 b) override;
-    bool HasReflectionSurfaces() const override { return m_surfaces[SL_WORLD_WATER].Count() > 0; }
+    // Water to mirror, or a drawn surface whose material reflects.
+    bool HasReflectionSurfaces() const override {
+        return m_surfaces[SL_WORLD_WATER].Count() > 0 || m_bReflective != 0;
+    }
+
+    // The frame after the G-buffer: lighting, the forward passes and the
+    // post-processing chain, at the scene render size (renderSceneFrame.cpp).
+    void RenderFrame(qelRenderView& view) override;
+    // The scene's stage timers start and stop through these.
+    virtual void BeginTimer(qelProfileItem& item);
+    virtual void EndTimer(qelProfileItem& item);
+
+    // The lit scene from the G-buffer: the shadow and occlusion mask, the
+    // base light, then the lightmaps and the lights (sceneDeferredLighting.cpp).
+    virtual void DrawDeferredLighting(qelRenderView& view);
+    // Draws the bound program over the lit scene (unit 1 the scene colour,
+    // unit 0 the G-buffer's depth) and copies the result back.
+    virtual void ApplySceneProgram();
+    void DrawDeferredFog();
+
+    // Passes whose drawing comes with their own subsystems; each runs at its
+    // place in the frame (sceneLaterPasses.cpp, or the subsystem's file).
+    virtual void DrawShadowMaps(qelRenderView& view);
+    // The baked lighting over the lit scene (sceneLightmap.cpp).
+    virtual void DrawLightmaps(qelRenderView& view);
+    // One additive pass per light of the light stack, each limited to the
+    // light's rectangle (sceneDeferredLights.cpp).
+    virtual void DrawLights(qelRenderView& view);
+    virtual void DrawFlatShadows(qelRenderView& view);
+    virtual void DrawWaterRefraction(qelRenderView& view);
+    virtual void DrawSky(qelRenderView& view);
+    virtual void DrawParticles(qelRenderView& view);
+    virtual void DrawTrails(qelRenderView& view);
+    virtual void DrawShockedActors(qelRenderView& view);
+    virtual void DrawLensFlares(qelRenderView& view);
+    virtual void DrawCloakedActors(qelRenderView& view);
+    virtual void DrawViewWeapons(qelRenderView& view);
+    virtual void DrawWeaponScope(qelRenderView& view);
+    // The sun mask the light-scatter pass reads (sceneLightScatter.cpp).
+    virtual void DrawLightScatterMask(qelRenderView& view);
+    // The exposures the saturation and the bloom passes damp themselves by:
+    // the lit scene's brightest channel mean, a frame late
+    // (sceneAutoExposure.cpp).
+    virtual void UpdateAutoExposure(float& saturationExposure, float& bloomExposure);
+    virtual void DrawEdgeOutlines(qelRenderView& view);
 
     void DrawSurfaceList(qelStack<sceneSurface_t>& list, bool deferred);
     void DrawSurfaceListDepth(qelStack<sceneSurface_t>& list);
     void DrawDepthPrepass();
-    void DrawTransparentSurfaces(qelRenderView& view);
-    void DrawActorDebug(qelRenderView& view);
+    virtual void DrawTransparentSurfaces(qelRenderView& view);
+    virtual void DrawActorDebug(qelRenderView& view);
     // measure: sum the last frame's GPU times and step the scale; else only
     // upload the scene size.
     void UpdateResolutionScale(bool measure);
@@ -122,11 +167,8 @@ public:
     // Baked lighting (sceneLightmap.cpp).
     void LoadLightmaps(qelBlockArchive pages) override;
     lightmapSurface_t* AddLightmapSurface(int32 page, qelRHIBuffer* vertexBuffer, qelRHIBuffer* indexBuffer) override;
-    void DrawLightmaps(qelRenderView& view);
 
-    // Dynamic lights (sceneDeferredLights.cpp): one additive full-screen
-    // pass per light of the stack, each limited to the light's rectangle.
-    void DrawDeferredLights(qelRenderView& view);
+    // Dynamic lights (sceneDeferredLights.cpp).
     // False when the view origin lies within the light's bounds grown by 64
     // (the light may cover the whole screen).
     bool GetLightScreenRect(qelRenderView& view, const sceneLight_t& light, qelScreenRect& rect);
@@ -136,11 +178,6 @@ public:
     static qelMatrix LightToWorld(const sceneLight_t& light);
     // A light whose volume cannot be inverted lights nothing.
     static bool LightIsDrawable(const sceneLight_t& light);
-
-    // The sun mask the light-scatter pass reads (sceneLightScatter.cpp).
-    void DrawLightScatterMask(qelRenderView& view);
-    // The lit scene's mean colour, a frame late (sceneAutoExposure.cpp).
-    void UpdateAutoExposure(float& saturationExposure, float& bloomExposure);
 
     qelStack<sceneSurface_t> m_surfaces[SL_COUNT];
     qelStack<qelActor*> m_actors[AL_COUNT];
@@ -200,6 +237,21 @@ public:
     qelRefCountPtr<qelRHIRenderTarget> m_lightingTargets[2];
 
 private:
+    // Steps of RenderFrame, in the order they run.
+    void DownsampleDepth();
+    void DrawLitScene(qelRenderView& view);
+    void DrawReflections(qelRenderView& view);
+    void DrawIntoGBufferColor();
+    void DrawSkyPass(qelRenderView& view);
+    void DrawEffects(qelRenderView& view);
+    void DrawNormals();
+    void DrawWeapons(qelRenderView& view);
+    void FinishFrame(qelRenderView& view);
+    // Steps of DrawDeferredLighting.
+    void DrawLightingMask(qelRenderView& view);
+    void DrawBaseLight();
+    void EndLighting();
+
     bool PrepareSurfaceDraw(const sceneSurface_t& surf);
     void DrawSurface(const sceneSurface_t& surf, bool withColorStream);
     void BindListProgram(const sceneSurface_t& surf, bool deferred);
@@ -214,3 +266,8 @@ extern qelRenderSceneLocal g_renderSceneLocal;
 // Outlines a rectangle given in window pixels (y down) with four lines in
 // the colour, over the whole window.
 void qelRenderScene_DrawScreenRect(const qelScreenRect& rect, const qelColor4b& color);
+// The level editor draws the scene without the game's effects and weapons.
+bool qelRenderScene_InEditor();
+// The named program when it was built from a source of its own and linked;
+// null otherwise.
+qelRHIShader* qelRenderScene_OwnProgram(const char* name);

@@ -66,7 +66,7 @@ bool qelRenderSceneLocal::GetLightScreenRect(qelRenderView& view, const sceneLig
     return true;
 }
 
-void qelRenderSceneLocal::DrawDeferredLights(qelRenderView& view) {
+void qelRenderSceneLocal::DrawLights(qelRenderView& view) {
     qelRHIShader* program = qelRHI::cShaderManager->FindShader(PROGRAM_DEFERRED_LIGHTING);
     if (!PostProcess_ProgramUsable(program) || !m_gBuffer.IsValid()) return;
     qelRHIState* state = qelRHI::cState;

@@ -43,12 +43,17 @@ qelMatrix InfinitePerspective(float fovY, float aspect, float zNear) {
     return m;
 }
 
-// The G-buffer's eye distances, copied so that the mask can read them while
-// the G-buffer is free for others.
-qelRHIRenderTarget* CopyDepth(qelRHIRenderTarget* gBuffer) {
+// The eye distances, copied so that the mask can read them while their
+// targets are free for others: the G-buffer's own, or, once the frame has
+// handed those back, the half-size ones that the frame keeps (the mask is
+// half-size too).
+qelRHIRenderTarget* CopyDepth(qelRHIRenderTarget* gBuffer, qelRHIRenderTarget* halfDepth) {
+    const bool full = gBuffer->m_colorTextures[GBUFFER_DEPTH].IsValid();
+    qelRHIRenderTarget* source = full ? gBuffer : halfDepth;
+    if (!source) return nullptr;
     qelRHIRenderTarget* copy =
-        PostProcess_PooledTarget(gBuffer->m_width, gBuffer->m_height, RTF_NEAREST, RTPF_R32F, RTDF_RED);
-    copy->Blit(gBuffer, GBUFFER_DEPTH, 0, RBB_COLOR);
+        PostProcess_PooledTarget(source->m_width, source->m_height, RTF_NEAREST, RTPF_R32F, RTDF_RED);
+    copy->Blit(source, full ? GBUFFER_DEPTH : 0, 0, RBB_COLOR);
     return copy;
 }
 
@@ -85,7 +90,7 @@ void qelRenderSceneLocal::DrawLightScatterMask(qelRenderView& view) {
 
     qelRHIState* state = qelRHI::cState;
     state->UnbindRenderTarget();
-    qelRefCountPtr<qelRHIRenderTarget> depth = CopyDepth(m_gBuffer.Get());
+    qelRefCountPtr<qelRHIRenderTarget> depth = CopyDepth(m_gBuffer.Get(), m_halfDepth.Get());
     if (!m_lightScatterSource.IsValid()) {
         m_lightScatterSource = PostProcess_PooledTarget(g_sceneRenderSize.width >> 1, g_sceneRenderSize.height >> 1);
     }
@@ -98,13 +103,15 @@ void qelRenderSceneLocal::DrawLightScatterMask(qelRenderView& view) {
     Draw_WindowSize(width, height);
     g_pMatrixStack->Load(MM_PROJECTION, InfinitePerspective(view.m_fov, width / height, SKY_NEAR));
     state->SetDepthTest(false);
-    // The sky draws here once it exists.
+    DrawSky(view);
 
     qelRHIShader* black = qelRHI::cShaderManager->FindShader(PROGRAM_BLACK);
-    if (black) black->Bind();
-    state->SetActiveTextureUnit(0);
-    state->BindTexture(depth->m_colorTextures[0].Get());
-    DrawFullScreenQuad(0xFFFFFFFF);
+    if (black && depth.IsValid()) {
+        black->Bind();
+        state->SetActiveTextureUnit(0);
+        state->BindTexture(depth->m_colorTextures[0].Get());
+        DrawFullScreenQuad(0xFFFFFFFF);
+    }
 
     state->BindRenderTarget(m_sceneColor.Get());
     state->SetDepthMask(1);

@@ -61,6 +61,7 @@ public:
     // missing); they stay the default shader's to delete.
     void ShareObjectsOf(const qelRHIShaderGL& owner);
     bool SharesObjects() const { return !m_bOwnsObjects; }
+    bool HasOwnSource() const override { return m_bOwnsObjects; }
 
     bool IsLinked() const { return m_bLoaded != 0; }
 

@@ -1,0 +1,211 @@
+// A level drawn from end to end over real GL: a map written by the map
+// writer with one grey floor lit by the ambience alone, loaded into the
+// world and drawn through the render world's frame into the window. The
+// floor below shows its colour times its vertex light, the empty space above
+// the region set's fog colour. The pictures go to test-output/.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/levelData/mapWriter.h"
+#include "game/player/player.h"
+#include "game/world/worldLocal.h"
+#include "map/mapFixtures.h"
+#include "renderer/image.h"
+#include "renderer/material.h"
+#include "renderer/scene/renderSceneCvars.h"
+#include "renderer/scene/renderSceneLocal.h"
+#include "renderer/scene/renderWorld.h"
+#include "renderer/sceneStandIn.h"
+#include "support/scopedCvar.h"
+#include "tools/mesh/meshWriter.h"
+
+using namespace scenetest;
+
+namespace {
+
+constexpr const char* MAP = "levels/floor.map";
+constexpr const char* MESH = "models/floor.staticmesh";
+constexpr float HALF_SIDE = 2048.0f;
+constexpr uint8 GREY = 128;
+constexpr float AMBIENCE = 0.4f;
+// The vertex colour holds a quarter of the light: 0.4 x 255 / 4, truncated.
+constexpr int QUARTER_LIGHT = 25;
+constexpr uint8 FOG[3] = {40, 90, 150};
+constexpr float FOG_START = 20000.0f, FOG_FAR = 30000.0f;
+constexpr float EYE_HEIGHT = 64.0f;
+constexpr int FRAMES = 4;
+
+constexpr const char* MATERIALS = R"(
+material floor
+{
+    sort default
+    sampler "diffuse" 0 "textures/grey.png" { filter nearest wrap repeat }
+}
+)";
+
+qelMapData FloorMap() {
+    qelMapData map;
+    const float s = HALF_SIDE, ceiling = 4096.0f;
+    map.points.Push({-s, -s, 0.0f, ceiling});
+    map.points.Push({s, -s, 0.0f, ceiling});
+    map.points.Push({s, s, 0.0f, ceiling});
+    map.points.Push({-s, s, 0.0f, ceiling});
+    mapRegionSet_t set = mapfixture::DefaultRegionSet();
+    std::memcpy(set.landColor, FOG, 3);
+    set.zNear = FOG_START;
+    set.zFar = FOG_FAR;
+    set.blendLength = 0.0f;
+    map.regionSets.Push(set);
+    map.regions.Push(mapfixture::Region(0, 0, 1, 2, 1, -1, -1));
+    map.regions.Push(mapfixture::Region(0, 0, 2, 3, -1, 0, -1));
+    map.columns = 1;
+    map.rows = 1;
+    for (float value : {-s - 10.24f, -s - 10.24f}) map.cellMins.Push(value);
+    for (float value : {s + 10.24f, s + 10.24f}) map.cellMaxs.Push(value);
+    mapPlacementEntry_t* placement = map.sections.PushNew()->placements.PushNew();
+    placement->record.scale = qelVec3(1.0f, 1.0f, 1.0f);
+    placement->record.boundsMin = qelVec3(-s, -s, -1.0f);
+    placement->record.boundsMax = qelVec3(s, s, 1.0f);
+    placement->meshName = MESH;
+    return map;
+}
+
+// The floor facing up, its texture repeated every 256 units.
+qelMeshDescription FloorMesh() {
+    qelMeshDescription mesh;
+    const float s = HALF_SIDE, t = HALF_SIDE / 256.0f;
+    mesh.vertices = {{{-s, -s, 0}, {-t, -t}, {0, 0, 1}, 0, 0},
+                     {{s, -s, 0}, {t, -t}, {0, 0, 1}, 0, 0},
+                     {{s, s, 0}, {t, t}, {0, 0, 1}, 0, 0},
+                     {{-s, s, 0}, {-t, t}, {0, 0, 1}, 0, 0}};
+    mesh.sections.push_back({"materials/test/floor", {0, 1, 2, 0, 2, 3}});
+    return mesh;
+}
+
+class FloorFrameGL : public SceneStandInTest {
+protected:
+    FloorFrameGL() {
+        m_baseDir.Write("materials/test.qmat", MATERIALS);
+        qelImage grey(2, 2);
+        for (int i = 0; i < 4; i++) {
+            for (int c = 0; c < 3; c++) grey.m_pData[i * 4 + c] = GREY;
+            grey.m_pData[i * 4 + 3] = 255;
+        }
+        std::filesystem::create_directories(m_baseDir.Path() / "textures");
+        EXPECT_TRUE(grey.WritePNGFile(m_baseDir.File("textures/grey.png").c_str()));
+        std::filesystem::create_directories(m_baseDir.Path() / "models");
+        EXPECT_TRUE(WriteMeshFile(FloorMesh(), m_baseDir.File(MESH).c_str()));
+        qelBlockArchive archive(qelBlockArchive::NEW);
+        MapFile_Build(FloorMap(), archive);
+        void* data = nullptr;
+        int32 size = 0;
+        archive.GetData(&data, &size);
+        m_baseDir.Write(MAP, std::string(static_cast<const char*>(data), static_cast<size_t>(size)));
+    }
+
+    void SetUp() override {
+        SceneStandInTest::SetUp();
+        g_materialManager.Init();
+        m_game->m_gameState = GS_LEVEL;
+        m_game->m_localPlayers = 1;
+        ASSERT_TRUE(g_pWorld->LoadMap(MAP));
+        std::copy(g_renderSceneLocal.m_lightAmbience, g_renderSceneLocal.m_lightAmbience + 4, m_savedAmbience);
+        std::fill(g_renderSceneLocal.m_lightAmbience, g_renderSceneLocal.m_lightAmbience + 3, AMBIENCE);
+        m_renderWorld = new qelRenderWorld;
+        m_player = m_game->GetPlayer(0);
+        m_player->m_pView = &m_eye;
+    }
+
+    void TearDown() override {
+        m_player->m_pView = nullptr;
+        delete m_renderWorld;
+        g_pWorld->Unload();
+        std::copy(m_savedAmbience, m_savedAmbience + 4, g_renderSceneLocal.m_lightAmbience);
+        g_materialManager.Clear();
+        SceneStandInTest::TearDown();
+    }
+
+    // Level at the floor's centre, looking along -y; as the puppet would, the
+    // view is set up again before each frame (the fog may move its far plane).
+    void SetUpEye() {
+        m_eye.m_origin = qelVec3(0.0f, 0.0f, EYE_HEIGHT);
+        m_eye.m_width = static_cast<float>(W);
+        m_eye.m_height = static_cast<float>(H);
+        m_eye.m_aspect = m_eye.m_width / m_eye.m_height;
+        m_eye.m_zNear = 1.0f;
+        m_eye.SetFov(90.0f);
+        m_eye.Setup();
+        m_eye.BuildFrustum();
+    }
+
+    // The window after a few frames, RGBA rows bottom first.
+    std::vector<uint8> DrawFrames(const std::string& name) {
+        for (int frame = 0; frame < FRAMES; frame++) {
+            SetUpEye();
+            if (frame == 0) m_eye.m_previous = m_eye.m_current;
+            m_renderWorld->Draw(*m_player);
+        }
+        qelRHI::cState->UnbindRenderTarget();
+        std::vector<uint8> pixels(static_cast<size_t>(W * H * 4));
+        qglReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        Save(pixels, name);
+        return pixels;
+    }
+
+    // Every pixel of the rows [y0, y1) within tolerance of the colour;
+    // the count of those that are not.
+    static int CountOff(const std::vector<uint8>& pixels, int y0, int y1, const int expected[3], int tolerance) {
+        int off = 0;
+        for (int y = y0; y < y1; y++) {
+            for (int x = 0; x < W; x++) {
+                const Pixel p = At(pixels, x, y);
+                for (int c = 0; c < 3; c++) {
+                    if (std::abs(p[c] - expected[c]) > tolerance) {
+                        off++;
+                        break;
+                    }
+                }
+            }
+        }
+        return off;
+    }
+
+    ScopedGame<> m_game;
+    qelRenderWorld* m_renderWorld = nullptr;
+    qelPlayer* m_player = nullptr;
+    qelRenderView m_eye;
+    float m_savedAmbience[4] = {};
+};
+
+TEST_P(FloorFrameGL, TheFloorShowsColourTimesLightAndTheSpaceAboveTheFog) {
+    ScopedCvar noScaling(r_resolutionscale, "0");
+    const std::vector<uint8> pixels = DrawFrames("floor_lit");
+    const int lit = static_cast<int>(std::lround(GREY * QUARTER_LIGHT * 4 / 255.0));
+    const int floor[3] = {lit, lit, lit};
+    const int fog[3] = {FOG[0], FOG[1], FOG[2]};
+    const Pixel bottom = At(pixels, W / 2, H / 8), top = At(pixels, W / 2, H - H / 8);
+    EXPECT_EQ(CountOff(pixels, 0, H / 4, floor, 2), 0)
+        << "bottom quarter, centre " << +bottom[0] << "," << +bottom[1] << "," << +bottom[2];
+    EXPECT_EQ(CountOff(pixels, H - H / 4, H, fog, 1), 0)
+        << "top quarter, centre " << +top[0] << "," << +top[1] << "," << +top[2];
+}
+
+TEST_P(FloorFrameGL, WithoutVertexLightingTheFloorShowsItsOwnColour) {
+    ScopedCvar noScaling(r_resolutionscale, "0");
+    ScopedCvar unlit(r_vertexlighting, "0");
+    const std::vector<uint8> pixels = DrawFrames("floor_unlit");
+    const int grey[3] = {GREY, GREY, GREY};
+    const Pixel bottom = At(pixels, W / 2, H / 8);
+    EXPECT_EQ(CountOff(pixels, 0, H / 4, grey, 2), 0)
+        << "bottom quarter, centre " << +bottom[0] << "," << +bottom[1] << "," << +bottom[2];
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulated, FloorFrameGL, testing::Values(false), gltest::ModeName);
+
+}  // namespace
