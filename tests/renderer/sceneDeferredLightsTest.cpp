@@ -74,6 +74,9 @@ class DeferredLightsGL : public SceneStandInTest {
 protected:
     void SetUp() override {
         SceneStandInTest::SetUp();
+        // Rectangles are measured against the window here.
+        m_savedOverride = g_sceneSizeOverride;
+        g_sceneSizeOverride = {0, 0};
         m_view.BuildFrustum();
         const std::vector<uint8> grey(static_cast<size_t>(W * H * 4), SURFACE_GREY);
         Upload(g_pRenderScene->GBufferTexture(GBUFFER_COLOR), grey.data(), W, H);
@@ -82,8 +85,11 @@ protected:
     }
     void TearDown() override {
         Scene().m_lights.Clear();
+        g_sceneSizeOverride = m_savedOverride;
         SceneStandInTest::TearDown();
     }
+
+    qelSceneSize m_savedOverride = {0, 0};
 
     static void ClearScene() {
         const std::vector<uint8> black(static_cast<size_t>(W * H * 4), 0);
@@ -181,6 +187,7 @@ TEST_P(DeferredLightsGL, ALightSeenFromOutsideIsCutToItsRectangle) {
     qelScreenRect rect;
     ASSERT_TRUE(Scene().GetLightScreenRect(m_view, light, rect));
     const std::vector<uint8> pixels = Lit({light});
+
 
     EXPECT_NEAR(At(pixels, W / 2 - 1, H / 2)[0], SURFACE_GREY, 1);
     EXPECT_EQ(At(pixels, 4, 4)[0], 0);

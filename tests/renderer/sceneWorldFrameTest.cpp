@@ -154,6 +154,8 @@ protected:
         delete m_renderWorld;
         g_pWorld->Unload();
         g_renderSceneLocal.m_lightmapPages.Empty();
+        // The frame's lightmap surfaces hold their buffers until freed.
+        g_renderSceneLocal.m_lightmapSurfaces.Free();
         std::copy(m_savedAmbience, m_savedAmbience + 4, g_renderSceneLocal.m_lightAmbience);
         g_materialManager.Clear();
         SceneStandInTest::TearDown();
@@ -237,6 +239,9 @@ TEST_P(FloorFrameGL, WithoutVertexLightingTheFloorShowsItsOwnColour) {
 TEST_P(FloorFrameGL, TheLightmapBrightensTheFloorOnceWhileLightmapsAreOn) {
     ScopedCvar noScaling(r_resolutionscale, "0");
     ASSERT_TRUE(g_pWorld->LoadMap(LIT_MAP));
+    // The render world keeps the cells of the level it was made for.
+    delete m_renderWorld;
+    m_renderWorld = new qelRenderWorld;
     ASSERT_EQ(g_renderSceneLocal.m_lightmapPages.Length(), 1u);
     g_renderSceneLocal.m_lightmapBrightness = 2.0f;
     // The lit floor's byte, then scene x (1 + texel x 2 / 2).
