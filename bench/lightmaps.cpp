@@ -13,6 +13,8 @@
 #include "core/blockArchive.h"
 #include "gamePackageBench.h"
 #include "game/levelData/mapRecords.h"
+#include "renderer/matrixStack.h"
+#include "renderer/render.h"
 #include "renderer/renderTargetCache.h"
 #include "renderer/scene/renderSceneLocal.h"
 #include "rhi/opengl/glFunctions.h"
@@ -43,7 +45,10 @@ private:
         qelBlockArchive level(data, size);
         qelBlockArchive lightmaps;
         if (!level.GetArchive(mapFile::BLOCK_LIGHTMAPS, lightmaps) || !lightmaps.GetArchive(1, pages)) return;
+        qelRender::InitUniformBlocks();
+        g_pMatrixStack->Init();
         SceneTest_SetUpView(view, SCENE_SIZE);
+        view.UploadViewBlock();
         g_pRenderScene->CreateTargets(SCENE_SIZE, SCENE_SIZE);
         qelRHIRenderTarget* gBuffer =
             qelRenderTargetCache::GetRenderTarget(SCENE_SIZE, SCENE_SIZE, RBB_COLOR | RBB_DEPTH | RBB_STENCIL);
