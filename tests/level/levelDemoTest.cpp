@@ -91,7 +91,7 @@ protected:
         World().Unload();
         m_game->RemoveAllGameObjects();
         g_pRenderScene->m_skyArchive = qelBlockArchive();
-        g_pRenderScene->m_lightmapArchive = qelBlockArchive();
+        g_renderSceneLocal.m_lightmapPages.Empty();
     }
 
 };

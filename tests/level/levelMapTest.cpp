@@ -19,6 +19,7 @@
 #include "level/levelTestSupport.h"
 #include "map/mapFixtures.h"
 #include "meshWriter.h"
+#include "zipWriter.h"
 
 using namespace leveltest;
 
@@ -393,9 +394,11 @@ TEST_F(LevelMap, LightmapSurfacesGetTheirPageAndBuffersAndTheSceneThePages) {
         for (uint16 index : {0, 1, 2}) lookup->indices.Push(index);
     }
     section->lookups[1].indices.Clear();  // no triangles: skipped
+    // Each page a short raw deflate stream: the rest of the page stays zero.
     for (int page = 0; page < 2; page++) {
-        qelArray<uint8>* bytes = map.lightmaps.compressedPages.PushNew();
-        for (int i = 0; i < 8 + page; i++) bytes->Push(static_cast<uint8>(0x10 * page + i));
+        const uint8 texel[4] = {static_cast<uint8>(0x10 * page + 1), 2, 3, 4};
+        const std::string packed = RawDeflate(std::string(reinterpret_cast<const char*>(texel), sizeof(texel)));
+        MapData_AppendBytes(*map.lightmaps.compressedPages.PushNew(), packed.data(), static_cast<int32>(packed.size()));
     }
     ASSERT_TRUE(Load(map)) << Messages();
     const qelArray<lightmapSurface_t>& surfaces = World().m_gridBounds[0].lightmapSurfaces;
@@ -405,18 +408,20 @@ TEST_F(LevelMap, LightmapSurfacesGetTheirPageAndBuffersAndTheSceneThePages) {
     ASSERT_TRUE(surfaces[0].indexBuffer.IsValid());
     EXPECT_FALSE(surfaces[1].vertexBuffer.IsValid());
     EXPECT_FALSE(surfaces[1].indexBuffer.IsValid());
-    EXPECT_EQ(g_pRenderScene->m_lightmapLoads, 1);
-    qelBlockArchive& pages = g_pRenderScene->m_lightmapArchive;
-    ASSERT_EQ(pages.GetBlockCount(), 2);
-    int32 size = 0;
-    const uint8* page1 = pages.GetBlock(1, &size);
-    EXPECT_EQ(size, 16);  // nine bytes, padded to 8
-    EXPECT_EQ(page1[0], 0x10);
-    EXPECT_EQ(page1[8], 0x18);
+    const qelArray<qelRefCountPtr<qelRHITexture>>& pages = g_renderSceneLocal.m_lightmapPages;
+    ASSERT_EQ(pages.Length(), 2u);
+    std::vector<uint8> page1(2048u * 2048u * 4u);
+    void* into = page1.data();
+    pages[1]->ReadBack(&into);
+    EXPECT_EQ(page1[0], 0x11);
+    EXPECT_EQ(page1[3], 4);
+    EXPECT_EQ(page1[4], 0);
 
     // A map without lightmaps leaves the scene's pages alone.
+    const qelRHITexture* kept = pages[1].Get();
     ASSERT_TRUE(Load(mapfixture::TinyMap())) << Messages();
-    EXPECT_EQ(g_pRenderScene->m_lightmapLoads, 1);
+    ASSERT_EQ(pages.Length(), 2u);
+    EXPECT_EQ(pages[1].Get(), kept);
     EXPECT_EQ(World().m_gridBounds[0].lightmapSurfaces.Length(), 0u);
 }
 

@@ -24,6 +24,7 @@
 #include "renderer/material.h"
 #include "renderer/renderResources.h"
 #include "renderer/scene/renderScene.h"
+#include "renderer/scene/renderSceneLocal.h"
 #include "support/glContext.h"
 #include "support/standInGame.h"
 
@@ -63,7 +64,6 @@ protected:
         // Inside the play loop a load's Error reports and drops to the title.
         m_game->m_gameState = GS_LEVEL;
         g_pRenderScene->m_skyLoads = 0;
-        g_pRenderScene->m_lightmapLoads = 0;
         // What the renderer's start printed is no part of a test.
         m_levelSystem.Forget();
         m_levelSystem.developerLines.clear();
@@ -72,7 +72,7 @@ protected:
         World().Unload();
         m_game->RemoveAllGameObjects();
         g_pRenderScene->m_skyArchive = qelBlockArchive();
-        g_pRenderScene->m_lightmapArchive = qelBlockArchive();
+        g_renderSceneLocal.m_lightmapPages.Empty();
         g_materialManager.Clear();
         g_pRenderResources->Shutdown();
     }

@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -130,11 +131,37 @@ TEST_F(DemoLevelTest, PlacesThePlayerStartCrateLampAndSun) {
     EXPECT_TRUE(g_pPakFile->FileExists("models/pickups/healthpack_small.staticmesh"));
 }
 
+TEST_F(DemoLevelTest, OneLightmapPageLiesOverBothFloorsOnTheirTiles) {
+    ASSERT_TRUE(m_map.lightmaps.present);
+    EXPECT_EQ(m_map.lightmaps.compressedPages.Length(), 1u);
+    int surfaces = 0;
+    for (const mapLightmapSection_t& section : m_map.lightmaps.sections) {
+        for (const mapLightmapLookup_t& lookup : section.lookups) {
+            surfaces++;
+            EXPECT_EQ(lookup.page, 0);
+            // Every vertex on a tile corner of a floor placed at x 16 or 2016,
+            // y 16, 128-unit tiles, six of them a side.
+            ASSERT_EQ(lookup.vertices.Length(), 49u);
+            EXPECT_EQ(lookup.indices.Length(), 6u * 6u * 6u);
+            for (const mapLightmapVertex_t& v : lookup.vertices) {
+                const float x = std::fmod(v.x - 16.0f, 2000.0f);
+                EXPECT_EQ(std::fmod(x, 128.0f), 0.0f) << v.x;
+                EXPECT_EQ(std::fmod(v.y - 16.0f, 128.0f), 0.0f) << v.y;
+                EXPECT_LE(x, 768.0f);
+                EXPECT_LE(v.y, 784.0f);
+                EXPECT_EQ(v.z, 0.0f);
+            }
+        }
+    }
+    EXPECT_EQ(surfaces, 2);
+}
+
 TEST_F(DemoLevelTest, TheToolMakesTheSameBytesAgain) {
     TempDir dir;
     const std::string output = dir.File("demo.map");
     const std::string command = std::string(QEL_MAP_TOOL) + " " + QEL_DATA_DIR + "/levels/demo.txt " + output + " " +
-                                QEL_DATA_DIR + " " + QEL_MADE_DATA_DIR + " > " + dir.File("notes.txt");
+                                QEL_DATA_DIR + " " + QEL_MADE_DATA_DIR + " " + QEL_MAP_PICTURES_DIR + " > " +
+                                dir.File("notes.txt");
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     EXPECT_EQ(dir.Read("demo.map"), m_bytes);
 }

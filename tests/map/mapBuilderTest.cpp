@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include "game/levelData/mapReader.h"
 #include "game/levelData/mapWriter.h"
 #include "meshWriter.h"
+#include "renderer/image.h"
 #include "support/recordingSystem.h"
 #include "support/tempDir.h"
 #include "text/textTestUtil.h"
@@ -35,6 +38,28 @@ std::string BoxMeshBytes() {
     TempDir dir;
     EXPECT_TRUE(WriteMeshFile(mesh, dir.File("box.staticmesh").c_str()));
     return dir.Read("box.staticmesh");
+}
+
+// A PNG of one colour, side x side, written by the engine's image writer
+// (made once per side: a page is 16 MiB of pixels).
+const std::string& FlatPng(int side) {
+    static std::string made[2];
+    std::string& png = made[side == 2048 ? 1 : 0];
+    if (!png.empty()) return png;
+    qelImage image(side, side);
+    for (int y = 0; y < side; y++) {
+        for (int x = 0; x < side; x++) {
+            uint8* p = image.Pixel(x, y);
+            p[0] = 10;
+            p[1] = 20;
+            p[2] = 30;
+            p[3] = 255;
+        }
+    }
+    TempDir dir;
+    EXPECT_TRUE(image.WritePNGFile(dir.File("page.png").c_str()));
+    png = dir.Read("page.png");
+    return png;
 }
 
 const char* DEFINITIONS = R"(
@@ -71,7 +96,10 @@ bool TestClassBuilt(const char* name, bool component) {
 class MapBuilderTest : public testing::Test {
 protected:
     MapBuilderTest()
-        : m_package({{"defs/actors/test.txt", DEFINITIONS}, {"models/test/box.staticmesh", BoxMeshBytes()}}) {
+        : m_package({{"defs/actors/test.txt", DEFINITIONS},
+                     {"models/test/box.staticmesh", BoxMeshBytes()},
+                     {"lightmaps/page.png", FlatPng(2048)},
+                     {"lightmaps/small.png", FlatPng(16)}}) {
         g_pActorFactory->LoadDefinitions();
         m_builder.SetClassBuiltTest(TestClassBuilt);
     }
@@ -111,6 +139,57 @@ TEST_F(MapBuilderTest, SquareGivesOneSetAndLinksItsSharedEdge) {
     EXPECT_EQ(map.regions[0].links[0], 1);
     EXPECT_EQ(map.regions[1].links[1], 0);
     EXPECT_EQ(map.regions[1].links[0], -1);
+}
+
+TEST_F(MapBuilderTest, ALightmapGridJoinsTheCellOfItsCentreAndItsPageIsDeflated) {
+    qelMapData map;
+    ASSERT_TRUE(Build("lightmappage \"lightmaps/page.png\"\n"
+                      "lightmapgrid 0 0 0 5 50 2 0 0 1 1\n",
+                      map))
+        << m_builder.Error().c_str();
+    ASSERT_TRUE(map.lightmaps.present);
+    ASSERT_EQ(map.lightmaps.sections.Length(), 1u);
+    ASSERT_EQ(map.lightmaps.sections[0].lookups.Length(), 1u);
+    const mapLightmapLookup_t& lookup = map.lightmaps.sections[0].lookups[0];
+    EXPECT_EQ(lookup.page, 0);
+    ASSERT_EQ(lookup.vertices.Length(), 9u);
+    const mapLightmapVertex_t& middle = lookup.vertices[4];
+    EXPECT_EQ((std::vector<float>{middle.x, middle.y, middle.z, middle.s, middle.t}),
+              (std::vector<float>{50.0f, 50.0f, 5.0f, 0.5f, 0.5f}));
+    ASSERT_EQ(lookup.indices.Length(), 24u);
+    // Counter-clockwise from above, as the floor tiles.
+    EXPECT_EQ((std::vector<uint16>{lookup.indices[0], lookup.indices[1], lookup.indices[2], lookup.indices[3],
+                                   lookup.indices[4], lookup.indices[5]}),
+              (std::vector<uint16>{0, 1, 4, 0, 4, 3}));
+
+    // The page, inflated by zlib alone: every texel the picture's.
+    ASSERT_EQ(map.lightmaps.compressedPages.Length(), 1u);
+    const qelArray<uint8>& page = map.lightmaps.compressedPages[0];
+    std::vector<uint8> texels(2048u * 2048u * 4u + 1u);
+    z_stream stream{};
+    ASSERT_EQ(inflateInit2(&stream, -15), Z_OK);
+    stream.next_in = const_cast<Bytef*>(page.begin());
+    stream.avail_in = page.Length();
+    stream.next_out = texels.data();
+    stream.avail_out = static_cast<uInt>(texels.size());
+    EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END);
+    EXPECT_EQ(stream.total_out, 2048u * 2048u * 4u);
+    inflateEnd(&stream);
+    for (size_t at : {size_t(0), texels.size() - 5}) {
+        EXPECT_EQ((std::vector<uint8>(texels.begin() + at, texels.begin() + at + 4)),
+                  (std::vector<uint8>{10, 20, 30, 255}));
+    }
+}
+
+TEST_F(MapBuilderTest, ALightmapPageOfAnotherSizeOrMissingFailsNamingItsLine) {
+    qelMapData map;
+    EXPECT_FALSE(Build("lightmappage \"lightmaps/small.png\"\n", map));
+    EXPECT_STREQ(m_builder.Error().c_str(), "test.txt:8: lightmap page lightmaps/small.png is 16 x 16, not 2048 x 2048");
+    EXPECT_FALSE(Build("lightmappage \"lightmaps/none.png\"\n", map));
+    EXPECT_STREQ(m_builder.Error().c_str(), "test.txt:8: lightmap page lightmaps/none.png cannot be read");
+    // Without pages a level has no lightmaps.
+    ASSERT_TRUE(Build("", map));
+    EXPECT_FALSE(map.lightmaps.present);
 }
 
 TEST_F(MapBuilderTest, GridCountsFollowThePlacementsExtent) {
@@ -256,6 +335,12 @@ TEST(MapDescriptionDeathTest, MistakesNameTheFileAndLine) {
         {"regionset s {\n    \"Arg 1\" 40000\n}\n", "Arg 1: 40000 is outside -32768 .. 32767"},
         {"point a 0 0 0\ntriangle s a a a\n", "unknown region set s"},
         {"actor 1 {\n    mapflags 1024\n}\n", "mapflags: 1024 is outside 0 .. 511"},
+        {"\nlightmapsurface 0 {\n}\n", "a lightmap surface comes before any lightmappage"},
+        {"lightmappage \"a.png\"\nlightmapsurface 1 {\n}\n", "lightmap page: 1 is outside 0 .. 0"},
+        {"lightmappage \"a.png\"\nlightmapsurface 0 { vertex 0 0 0 0 0 triangle 0 0 1 }\n",
+         "triangle: 1 is outside 0 .. 0"},
+        {"lightmappage \"a.png\"\nlightmapsurface 0 { }\n", "a lightmap surface without triangles"},
+        {"lightmappage \"a.png\"\nlightmapgrid 0 0 0 0 8 256 0 0 1 1\n", "lightmapgrid cells: 256 is outside 1 .. 255"},
     };
     // Each mistake stands on line 2.
     for (const Case& c : cases) {

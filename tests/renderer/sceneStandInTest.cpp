@@ -5,8 +5,6 @@
 
 #include "renderer/sceneStandIn.h"
 
-#include "renderer/postprocess/bloom.h"
-#include "renderer/postprocess/saturation.h"
 #include "renderer/scene/renderSceneCvars.h"
 #include "support/scopedCvar.h"
 
@@ -47,19 +45,6 @@ TEST_P(SceneStandInGL, ShadowBufferIsMadeWhiteOnlyForShadowsOrOcclusion) {
             ReadTexture(g_pRenderScene->m_shadowBuffer->m_colorTextures[0].Get(), static_cast<size_t>(W * H * 4));
         EXPECT_EQ(At(shadow, W / 2, H / 2), (Pixel{255, 255, 255, 255}));
     }
-}
-
-TEST_P(SceneStandInGL, TheFrameBrightnessReachesBloomAndSaturationOnlyWithAutoExposure) {
-    for (const char* autoExposure : {"1", "0"}) {
-        ScopedCvar setting(r_autoexposure, autoExposure);
-        ScopedCvar noAntiAliasing(r_antialiasmode, "0");
-        g_pRenderScene->m_fFrameBrightness = 0.75f;
-        g_pRenderScene->ApplyPostProcessChain(m_view);
-        const float expected = autoExposure[0] == '1' ? 0.75f : 0.0f;
-        EXPECT_EQ(g_postProcessBloom.m_fExposure, expected) << autoExposure;
-        EXPECT_EQ(g_postProcessSaturation.m_fExposure, expected) << autoExposure;
-    }
-    g_pRenderScene->m_fFrameBrightness = 0.0f;
 }
 
 TEST(SceneStandIn, LocalPlayerGuardReportsItsCountAndRestoresTheGame) {

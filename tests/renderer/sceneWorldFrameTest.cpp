@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game/levelData/mapRecords.h"
 #include "game/levelData/mapWriter.h"
 #include "game/player/player.h"
 #include "game/world/worldLocal.h"
@@ -76,6 +77,27 @@ qelMapData FloorMap() {
     return map;
 }
 
+// The same floor under one lightmap page of grey 128, its one surface
+// repeating the floor's corners.
+constexpr const char* LIT_MAP = "levels/litfloor.map";
+constexpr uint8 LIGHTMAP_GREY = 128;
+
+qelMapData LitFloorMap() {
+    qelMapData map = FloorMap();
+    const float s = HALF_SIDE;
+    map.lightmaps.present = true;
+    mapLightmapLookup_t* lookup = map.lightmaps.sections.PushNew()->lookups.PushNew();
+    lookup->page = 0;
+    for (const mapLightmapVertex_t& v : {mapLightmapVertex_t{-s, -s, 0.0f, 0.0f, 0.0f}, {s, -s, 0.0f, 1.0f, 0.0f},
+                                         {s, s, 0.0f, 1.0f, 1.0f}, {-s, s, 0.0f, 0.0f, 1.0f}}) {
+        lookup->vertices.Push(v);
+    }
+    for (uint16 index : {0, 1, 2, 0, 2, 3}) lookup->indices.Push(index);
+    std::vector<uint8> page(static_cast<size_t>(mapFile::LIGHTMAP_PAGE_BYTES), LIGHTMAP_GREY);
+    EXPECT_TRUE(MapFile_CompressLightmapPage(page.data(), *map.lightmaps.compressedPages.PushNew()));
+    return map;
+}
+
 // The floor facing up, its texture repeated every 256 units.
 qelMeshDescription FloorMesh() {
     qelMeshDescription mesh;
@@ -101,12 +123,17 @@ protected:
         EXPECT_TRUE(grey.WritePNGFile(m_baseDir.File("textures/grey.png").c_str()));
         std::filesystem::create_directories(m_baseDir.Path() / "models");
         EXPECT_TRUE(WriteMeshFile(FloorMesh(), m_baseDir.File(MESH).c_str()));
+        WriteMap(MAP, FloorMap());
+        WriteMap(LIT_MAP, LitFloorMap());
+    }
+
+    void WriteMap(const char* name, const qelMapData& map) {
         qelBlockArchive archive(qelBlockArchive::NEW);
-        MapFile_Build(FloorMap(), archive);
+        MapFile_Build(map, archive);
         void* data = nullptr;
         int32 size = 0;
         archive.GetData(&data, &size);
-        m_baseDir.Write(MAP, std::string(static_cast<const char*>(data), static_cast<size_t>(size)));
+        m_baseDir.Write(name, std::string(static_cast<const char*>(data), static_cast<size_t>(size)));
     }
 
     void SetUp() override {
@@ -127,6 +154,9 @@ protected:
         m_player->m_pView = nullptr;
         delete m_renderWorld;
         g_pWorld->Unload();
+        g_renderSceneLocal.m_lightmapPages.Empty();
+        // The frame's lightmap surfaces hold their buffers until freed.
+        g_renderSceneLocal.m_lightmapSurfaces.Free();
         std::copy(m_savedAmbience, m_savedAmbience + 4, g_renderSceneLocal.m_lightAmbience);
         g_materialManager.Clear();
         SceneStandInTest::TearDown();
@@ -204,6 +234,30 @@ TEST_P(FloorFrameGL, WithoutVertexLightingTheFloorShowsItsOwnColour) {
     const int grey[3] = {GREY, GREY, GREY};
     const Pixel bottom = At(pixels, W / 2, H / 8);
     EXPECT_EQ(CountOff(pixels, 0, H / 4, grey, 2), 0)
+        << "bottom quarter, centre " << +bottom[0] << "," << +bottom[1] << "," << +bottom[2];
+}
+
+TEST_P(FloorFrameGL, TheLightmapBrightensTheFloorOnceWhileLightmapsAreOn) {
+    ScopedCvar noScaling(r_resolutionscale, "0");
+    ASSERT_TRUE(g_pWorld->LoadMap(LIT_MAP));
+    // The render world keeps the cells of the level it was made for.
+    delete m_renderWorld;
+    m_renderWorld = new qelRenderWorld;
+    ASSERT_EQ(g_renderSceneLocal.m_lightmapPages.Length(), 1u);
+    g_renderSceneLocal.m_lightmapBrightness = 2.0f;
+    // The lit floor's byte, then scene x (1 + texel x 2 / 2).
+    const int lit = static_cast<int>(std::lround(GREY * QUARTER_LIGHT * 4 / 255.0));
+    const int brightened = static_cast<int>(std::lround(lit * (1.0 + LIGHTMAP_GREY / 255.0)));
+    const int withLightmap[3] = {brightened, brightened, brightened};
+    std::vector<uint8> pixels = DrawFrames("floor_lightmapped");
+    Pixel bottom = At(pixels, W / 2, H / 8);
+    EXPECT_EQ(CountOff(pixels, 0, H / 4, withLightmap, 2), 0)
+        << "bottom quarter, centre " << +bottom[0] << "," << +bottom[1] << "," << +bottom[2];
+    ScopedCvar off(r_lightmaps, "0");
+    const int without[3] = {lit, lit, lit};
+    pixels = DrawFrames("floor_lightmaps_off");
+    bottom = At(pixels, W / 2, H / 8);
+    EXPECT_EQ(CountOff(pixels, 0, H / 4, without, 2), 0)
         << "bottom quarter, centre " << +bottom[0] << "," << +bottom[1] << "," << +bottom[2];
 }
 

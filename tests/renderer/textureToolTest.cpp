@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -110,6 +111,34 @@ TEST(TextureTool, TilesBricksAndPlanksLayTheirJointsWhereTheCountsSay) {
     }
 }
 
+TEST(TextureTool, PoolsLayLightOverTheBaseThatPeaksAtLeastOnceAtTheLightColour) {
+    RecordingSystem system;
+    TempDir dir;
+    ASSERT_EQ(RunTool(dir, dir.File("a.png") + " 64 64 pools 20 10 5 200 100 50 1 7"), 0) << dir.Read("stderr.txt");
+    ASSERT_EQ(RunTool(dir, dir.File("b.png") + " 64 64 pools 20 10 5 200 100 50 1 7"), 0) << dir.Read("stderr.txt");
+    EXPECT_EQ(dir.Read("a.png"), dir.Read("b.png"));
+    qelImage image;
+    Decode(dir, "a.png", image);
+    ASSERT_EQ(image.m_width, 64);
+    // One pool: its centre, somewhere on the picture, gets base + light
+    // (rounded to the nearest pixel centre, so a little less); far from it
+    // the base shows through.
+    int brightest = 0;
+    int darkest = 255;
+    for (int y = 0; y < 64; y++) {
+        for (int x = 0; x < 64; x++) {
+            const uint8* p = image.Pixel(x, y);
+            ASSERT_GE(p[0], 20);
+            EXPECT_EQ(p[3], 255);
+            brightest = std::max<int>(brightest, p[0]);
+            darkest = std::min<int>(darkest, p[0]);
+        }
+    }
+    EXPECT_GE(brightest, 200);
+    EXPECT_LE(brightest, 220);
+    EXPECT_LE(darkest, 30);
+}
+
 struct RefusedCase {
     const char* name;
     const char* arguments;
@@ -127,6 +156,8 @@ TEST(TextureTool, RefusedRecipesSayWhyAndWriteNothing) {
         {"huge side", "4 4097 flat 1 2 3", 1, "sides must be 1..4096"},
         {"seed", "4 4 backdrop 1 2 3 4 5 6 x", 1, "seed is no whole number: x"},
         {"count", "4 4 tiles 1 2 3 4 5 6 0", 1, "count out of 1..64: 0"},
+        {"pool count", "4 4 pools 1 2 3 4 5 6 65 1", 1, "count out of 1..64: 65"},
+        {"pool seed", "4 4 pools 1 2 3 4 5 6 2 -1", 1, "seed is no whole number: -1"},
     };
     for (const RefusedCase& c : cases) {
         TempDir dir;

@@ -96,11 +96,6 @@ bool qelRenderScene::LoadSky(qelBlockArchive level) {
     return true;
 }
 
-void qelRenderScene::LoadLightmaps(qelBlockArchive pages) {
-    m_lightmapArchive = std::move(pages);
-    m_lightmapLoads++;
-}
-
 void qelRenderScene::CreateTargets(int32 width, int32 height) {
     FreeTargets();
     g_sceneRenderSize = {width, height};
@@ -153,13 +148,11 @@ void qelRenderScene::ApplyReflections(qelRenderView& view) {
     if (HasReflectionSurfaces()) RunPass(g_postProcessSSR, view);
 }
 
-float qelRenderScene::FrameExposure() const { return r_autoexposure.GetBool() ? m_fFrameBrightness : 0.0f; }
-
 // The chain after the opaque and translucent scene, in its fixed order.
+// Bloom and saturation damp themselves by the exposure that the scene's
+// auto exposure gave them.
 void qelRenderScene::ApplyPostProcessChain(qelRenderView& view) {
     RunPass(g_postProcessPerBoneMotionBlur, view);
-    g_postProcessBloom.m_fExposure = FrameExposure();
-    g_postProcessSaturation.m_fExposure = FrameExposure();
     ApplyFinishingPasses(view);
 }
 

@@ -98,15 +98,14 @@ public:
     virtual void UpdateUniforms() {}
     virtual void EndFrameDebug(qelRenderView& view) {}
     // A level's sky and lightmap pages, handed over while the level loads.
-    // Until the sky layers and the lightmap pass exist, the scene keeps the
-    // archives it is given: the sky's is the whole level file, the
-    // lightmaps' the page archive. Loading always succeeds.
+    // Until the sky layers exist, the scene keeps the archive it is given
+    // (the whole level file). Loading always succeeds.
     virtual bool LoadSky(qelBlockArchive level);
     virtual void SaveSky(qelBlockArchive& level) {}
     virtual lightmapSurface_t* AddLightmapSurface(int32 page, qelRHIBuffer* vertexBuffer, qelRHIBuffer* indexBuffer) {
         return nullptr;
     }
-    virtual void LoadLightmaps(qelBlockArchive pages);
+    virtual void LoadLightmaps(qelBlockArchive pages) {}
     virtual void AddShadowCaster(qelRenderView& view, qelActor* actor) {}
     virtual void AddStaticShadowCaster(const void* cacheKey, qelStaticMesh* mesh, const qelBBox& bounds,
                                        const qelMatrix& transform, float extrusion) {}
@@ -137,9 +136,6 @@ public:
     bool PrepareShadowBuffer();
     // The ambient occlusion technique the mode asks for, into the buffer.
     void ApplyAmbientOcclusionPass(qelRenderView& view);
-    // The frame's brightness as bloom and saturation take it: 0 without
-    // auto exposure.
-    float FrameExposure() const;
     // Every post-processing pass of the frame runs through here.
     virtual void RunPass(qelPostProcessPass& pass, qelRenderView& view);
 
@@ -164,19 +160,12 @@ public:
     float m_sunVisibility = 0.0f;
     qelRefCountPtr<qelRHIRenderTarget> m_lightScatterSource;
 
-    // The frame's brightness (0..1), measured before the post-processing
-    // chain; bloom and saturation damp themselves by it.
-    float m_fFrameBrightness = 0.0f;
-
     float m_clearColor[3] = {0.0f, 0.0f, 0.0f};
     bool m_bWireframe = false;
 
-    // The last archives LoadSky and LoadLightmaps were given, and how many
-    // each has been given.
+    // The last archive LoadSky was given, and how many it has been given.
     qelBlockArchive m_skyArchive;
-    qelBlockArchive m_lightmapArchive;
     int32 m_skyLoads = 0;
-    int32 m_lightmapLoads = 0;
 };
 
 extern qelRenderScene* g_pRenderScene;

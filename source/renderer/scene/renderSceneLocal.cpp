@@ -83,7 +83,7 @@ qelRenderSceneLocal::qelRenderSceneLocal()
       m_actors{qelStack<qelActor*>(LIST_GROWTH), qelStack<qelActor*>(LIST_GROWTH), qelStack<qelActor*>(LIST_GROWTH),
                qelStack<qelActor*>(LIST_GROWTH), qelStack<qelActor*>(LIST_GROWTH)},
       m_lights(LIST_GROWTH),
-      m_lightmapSurfaces(LIST_GROWTH),
+      m_lightmapSurfaces(LIGHTMAP_SURFACE_GROWTH),
       m_debugVolumes(LIST_GROWTH) {}
 
 qelRenderSceneLocal::surfaceList_t qelRenderSceneLocal::ListFor(bool actor, uint32 sort) {
@@ -109,6 +109,7 @@ void qelRenderSceneLocal::Shutdown() {
     for (qelStack<qelActor*>& list : m_actors) list.Free();
     m_lights.Free();
     m_lightmapSurfaces.Free();
+    m_lightmapPages.Empty();
     m_debugVolumes.Free();
     m_shadowCache.Clear();
     m_gBuffer = nullptr;
@@ -189,9 +190,9 @@ void qelRenderSceneLocal::UpdateUniforms() {
     if (g_worldParamsBlock.Get()) g_worldParamsBlock->Update(&m_worldParams, 0, sizeof(m_worldParams));
 }
 
-// The deferred-light rectangles and the decal debug belong to the lighting
-// and decal passes, which draw nothing until they gather lights and decals.
-void qelRenderSceneLocal::EndFrameDebug(qelRenderView& view) {}
+// The decal debug belongs to the decal pass, which draws nothing until it
+// gathers decals.
+void qelRenderSceneLocal::EndFrameDebug(qelRenderView& view) { DrawLightRects(view); }
 
 void qelRenderSceneLocal::FullscreenPass(qelRefCountPtr<qelRHIRenderTarget>& target, int32 a, int32 b) {
     qelRHIState* state = qelRHI::cState;

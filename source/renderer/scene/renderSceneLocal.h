@@ -73,6 +73,8 @@ public:
     enum actorList_t : int32 { AL_VISIBLE, AL_WEAPONS, AL_CLOAKED, AL_SHOCK, AL_OUTLINED, AL_COUNT };
 
     static constexpr uint32 LIST_GROWTH = 128;
+    static constexpr uint32 LIGHTMAP_SURFACE_GROWTH = 64;
+    static constexpr uint32 LIGHTMAP_PAGE_GROWTH = 16;
 
     qelRenderSceneLocal();
 
@@ -113,10 +115,12 @@ public:
     void DrawDeferredFog();
 
     // Passes whose drawing comes with their own subsystems; each runs at its
-    // place in the frame (sceneLaterPasses.cpp).
+    // place in the frame (sceneLaterPasses.cpp, or the subsystem's file).
     virtual void DrawShadowMaps(qelRenderView& view);
+    // The baked lighting over the lit scene (sceneLightmap.cpp).
     virtual void DrawLightmaps(qelRenderView& view);
-    // One additive pass per light of the light stack.
+    // One additive pass per light of the light stack, each limited to the
+    // light's rectangle (sceneDeferredLights.cpp).
     virtual void DrawLights(qelRenderView& view);
     virtual void DrawFlatShadows(qelRenderView& view);
     virtual void DrawWaterRefraction(qelRenderView& view);
@@ -128,8 +132,11 @@ public:
     virtual void DrawCloakedActors(qelRenderView& view);
     virtual void DrawViewWeapons(qelRenderView& view);
     virtual void DrawWeaponScope(qelRenderView& view);
+    // The sun mask the light-scatter pass reads (sceneLightScatter.cpp).
     virtual void DrawLightScatterMask(qelRenderView& view);
-    // The exposures the saturation and the bloom passes damp themselves by.
+    // The exposures the saturation and the bloom passes damp themselves by:
+    // the lit scene's brightest channel mean, a frame late
+    // (sceneAutoExposure.cpp).
     virtual void UpdateAutoExposure(float& saturationExposure, float& bloomExposure);
     virtual void DrawEdgeOutlines(qelRenderView& view);
 
@@ -193,6 +200,21 @@ public:
     static bool MeshHasBlendedSections(const qelStaticMesh* mesh);
     void UploadGlobalLight(const float direction[3], const float directionColor[4], const float ambience[4]);
 
+    // Baked lighting (sceneLightmap.cpp).
+    void LoadLightmaps(qelBlockArchive pages) override;
+    lightmapSurface_t* AddLightmapSurface(int32 page, qelRHIBuffer* vertexBuffer, qelRHIBuffer* indexBuffer) override;
+
+    // Dynamic lights (sceneDeferredLights.cpp).
+    // False when the view origin lies within the light's bounds grown by 64
+    // (the light may cover the whole screen).
+    bool GetLightScreenRect(qelRenderView& view, const sceneLight_t& light, qelScreenRect& rect);
+    void DrawLightRects(qelRenderView& view);
+    // Light space to world: the extents, then turns about z, y and x, then
+    // the origin.
+    static qelMatrix LightToWorld(const sceneLight_t& light);
+    // A light whose volume cannot be inverted lights nothing.
+    static bool LightIsDrawable(const sceneLight_t& light);
+
     qelStack<sceneSurface_t> m_surfaces[SL_COUNT];
     qelStack<qelActor*> m_actors[AL_COUNT];
     qelStack<sceneLight_t> m_lights;
@@ -216,7 +238,15 @@ public:
     float m_pendingLightDirection[3] = {0, 0, -1};
     float m_lightDirectionColor[4] = {0, 0, 0, 0};
     float m_lightAmbience[4] = {1, 1, 1, 1};
-    float m_lightmapBrightness = 0.0f;
+    float m_lightmapBrightness = 2.0f;
+    // The level's lightmap pages, by page number.
+    qelArray<qelRefCountPtr<qelRHITexture>> m_lightmapPages{LIGHTMAP_PAGE_GROWTH};
+    // Set while a pre-pass (the light scatter's sky) draws the scene for
+    // another purpose: no lightmaps, no occlusion pass.
+    uint32 m_bSubRender = 0;
+    // Raises the sun point of the sky and of the scatter pre-pass; no sky
+    // sets it yet.
+    float m_skyHeight = 0.0f;
 
     // The camera of the last SetupView: the pitch and roll turned as the
     // scene looks (negated), the tangents of half the field of view.
@@ -243,11 +273,10 @@ public:
     // The deferred lighting's and the light scattering's own targets.
     qelRefCountPtr<qelRHIRenderTarget> m_lightingTargets[2];
 
-    // Occlusion: whether this view uses queries; set while a pre-pass draws
-    // the scene for another purpose (no occlusion pass may begin then);
-    // whether a pass is open, and when it began (performance counter).
+    // Occlusion: whether this view uses queries (none may begin while
+    // m_bSubRender is set); whether a pass is open, and when it began
+    // (performance counter).
     uint8 m_bOcclusionActive = 0;
-    uint8 m_bSubRender = 0;
     bool m_bOcclusionPassOpen = false;
     uint64 m_occlusionStart = 0;
     sceneShadowCache_t m_shadowCache;
@@ -290,6 +319,9 @@ private:
 
 extern qelRenderSceneLocal g_renderSceneLocal;
 
+// Outlines a rectangle given in window pixels (y down) with four lines in
+// the colour, over the whole window.
+void qelRenderScene_DrawScreenRect(const qelScreenRect& rect, const qelColor4b& color);
 // The level editor draws the scene without the game's effects and weapons.
 bool qelRenderScene_InEditor();
 // One of the renderer's built-in override materials ("_wireframe" ...).

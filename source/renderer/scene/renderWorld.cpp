@@ -171,7 +171,8 @@ bool qelRenderWorld::AddCell(qelRenderWorld& world, qelRenderView& view, int32 c
     if (wasOccluded) return true;
 
     for (uint32 s = 0; s < section.lightmapSurfaces.Length(); s++) {
-        world.m_scene.m_lightmapSurfaces.Push(section.lightmapSurfaces[s]);
+        const lightmapSurface_t& surface = section.lightmapSurfaces[s];
+        world.m_scene.AddLightmapSurface(surface.page, surface.vertexBuffer.Get(), surface.indexBuffer.Get());
     }
     for (uint32 p = 0; p < placements.Length(); p++) {
         qelStaticMeshPlacement& placement = placements[p];

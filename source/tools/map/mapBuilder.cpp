@@ -13,6 +13,8 @@
 #include "game/components/worldComponent.h"
 #include "game/levelData/mapBuild.h"
 #include "game/levelData/mapPlacement.h"
+#include "game/levelData/mapWriter.h"
+#include "renderer/image.h"
 #include "renderer/meshFormat.h"
 #include "tools/map/engineClasses.h"
 
@@ -111,6 +113,30 @@ void SetWorldProperties(const qelDict* definition, const mapDescComponent_t& des
     });
 }
 
+// The grid cell whose bounds hold the point across; when none does, the
+// one whose bounds' centre is nearest.
+uint32 CellHolding(const qelMapData& map, float x, float y) {
+    uint32 nearest = 0;
+    float nearestDistance = qelMath::INFINITE_BOUND;
+    for (uint32 cell = 0; cell * 2 + 1 < map.cellMins.Length(); cell++) {
+        const float minX = map.cellMins[cell * 2], minY = map.cellMins[cell * 2 + 1];
+        const float maxX = map.cellMaxs[cell * 2], maxY = map.cellMaxs[cell * 2 + 1];
+        if (x >= minX && x <= maxX && y >= minY && y <= maxY) return cell;
+        const float dx = (minX + maxX) * 0.5f - x, dy = (minY + maxY) * 0.5f - y;
+        if (dx * dx + dy * dy < nearestDistance) {
+            nearestDistance = dx * dx + dy * dy;
+            nearest = cell;
+        }
+    }
+    return nearest;
+}
+
+qelVec3 CentreOf(const qelArray<mapLightmapVertex_t>& vertices) {
+    qelVec3 sum(0.0f, 0.0f, 0.0f);
+    for (const mapLightmapVertex_t& v : vertices) sum += qelVec3(v.x, v.y, v.z);
+    return sum * (1.0f / static_cast<float>(vertices.Length()));
+}
+
 bool ClassRegistered(const char* name, bool component) {
     const qelRuntimeClass* record = qelRuntimeClass::Find(name);
     return record && (!component || record->IsKindOf(qelComponent::s_runtimeClass));
@@ -147,7 +173,56 @@ bool qelMapBuilder::Build(const qelMapDescription& description, qelMapData& out)
     BuildRegions(description, out);
     BuildGrid(description, out);
     BuildSky(description, out);
-    return BuildActors(description, out);
+    return BuildLightmaps(description, out) && BuildActors(description, out);
+}
+
+// The pages are pictures of our own; only an exact page size is taken, and
+// it is checked before the page is made.
+bool qelMapBuilder::BuildLightmapPage(const qelMapDescription& description, const mapDescLightmapPage_t& page,
+                                      qelMapData& out) {
+    constexpr int32 SIDE = mapFile::LIGHTMAP_PAGE_SIDE;
+    qelImage picture;
+    picture.LoadFromFile(page.picture.c_str());
+    if (picture.IsEmpty()) {
+        return Fail(description, page.line, qelStr::Format("lightmap page %s cannot be read", page.picture.c_str()));
+    }
+    if (picture.m_pictureWidth != SIDE || picture.m_pictureHeight != SIDE || picture.m_width != SIDE ||
+        picture.m_height != SIDE) {
+        return Fail(description, page.line,
+                    qelStr::Format("lightmap page %s is %d x %d, not %d x %d", page.picture.c_str(),
+                                   picture.m_pictureWidth, picture.m_pictureHeight, SIDE, SIDE));
+    }
+    qelArray<uint8> texels;
+    texels.Resize(mapFile::LIGHTMAP_PAGE_BYTES + 1);
+    const int32 bytesPerPixel = picture.m_hasAlpha ? 4 : 3;
+    for (int32 i = 0; i < SIDE * SIDE; i++) {
+        const uint8* pixel = picture.m_pData + static_cast<size_t>(i) * bytesPerPixel;
+        for (int32 c = 0; c < 4; c++) *texels.PushNew() = c < bytesPerPixel ? pixel[c] : 255;
+    }
+    if (!MapFile_CompressLightmapPage(texels.begin(), *out.lightmaps.compressedPages.PushNew())) {
+        return Fail(description, page.line, qelStr::Format("lightmap page %s cannot be compressed", page.picture.c_str()));
+    }
+    return true;
+}
+
+// Each surface joins the grid section of its centre as one lookup of its own.
+bool qelMapBuilder::BuildLightmaps(const qelMapDescription& description, qelMapData& out) {
+    if (description.lightmapPages.Length() == 0) return true;
+    for (const mapDescLightmapPage_t& page : description.lightmapPages) {
+        if (!BuildLightmapPage(description, page, out)) return false;
+    }
+    out.lightmaps.present = true;
+    for (uint32 cell = 0; cell < out.sections.Length(); cell++) out.lightmaps.sections.PushNew()->lookups.Clear();
+    for (const mapDescLightmapSurface_t& surface : description.lightmapSurfaces) {
+        const qelVec3 centre = CentreOf(surface.vertices);
+        mapLightmapSection_t& section = out.lightmaps.sections[CellHolding(out, centre.x, centre.y)];
+        mapLightmapLookup_t* lookup = section.lookups.PushNew();
+        *lookup = mapLightmapLookup_t();
+        lookup->page = surface.page;
+        lookup->vertices = surface.vertices;
+        lookup->indices = surface.indices;
+    }
+    return true;
 }
 
 void qelMapBuilder::BuildRegions(const qelMapDescription& description, qelMapData& out) {

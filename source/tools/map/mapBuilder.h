@@ -31,6 +31,9 @@ private:
     bool BuildActors(const qelMapDescription& description, qelMapData& out);
     bool BuildActor(const qelMapDescription& description, const mapDescActor_t& actor, qelMapData& out);
     void BuildSky(const qelMapDescription& description, qelMapData& out);
+    bool BuildLightmaps(const qelMapDescription& description, qelMapData& out);
+    bool BuildLightmapPage(const qelMapDescription& description, const mapDescLightmapPage_t& page,
+                           qelMapData& out);
     bool Fail(const qelMapDescription& description, int32 line, const char* message);
     void Note(const qelMapDescription& description, int32 line, const char* message);
 

@@ -51,6 +51,11 @@ const regionSetField_t REGION_SET_FIELDS[] = {
 
 #undef SET_FIELD
 
+// A level loads at most this many pages (1 GiB of textures).
+constexpr uint32 MAX_LIGHTMAP_PAGES = 64;
+// Lightmap triangles number their vertices with 16 bits.
+constexpr uint32 MAX_LIGHTMAP_VERTICES = 65536;
+
 // The next token, as text; false at the end of the file.
 bool NextToken(qelLexer* lexer) {
     lexer->Find();
@@ -344,6 +349,87 @@ void ParseSky(qelLexer* lexer, qelMapDescription& out) {
     }
 }
 
+// Pages are described before the surfaces that use them.
+int32 ReadPageNumber(qelLexer* lexer, const qelMapDescription& out) {
+    const int64 last = static_cast<int64>(out.lightmapPages.Length()) - 1;
+    if (last < 0) g_parser.Error("a lightmap surface comes before any lightmappage");
+    return static_cast<int32>(ReadInteger(lexer, 0, last, "lightmap page"));
+}
+
+void ParseLightmapPage(qelLexer* lexer, qelMapDescription& out) {
+    if (out.lightmapPages.Length() >= MAX_LIGHTMAP_PAGES) {
+        g_parser.Error("more lightmap pages than a level loads (%d)", MAX_LIGHTMAP_PAGES);
+    }
+    mapDescLightmapPage_t* page = out.lightmapPages.PushNew();
+    *page = mapDescLightmapPage_t();
+    page->picture = ReadString(lexer);
+    page->line = lexer->Line();
+}
+
+mapDescLightmapSurface_t* NewLightmapSurface(qelLexer* lexer, qelMapDescription& out) {
+    mapDescLightmapSurface_t* surface = out.lightmapSurfaces.PushNew();
+    *surface = mapDescLightmapSurface_t();
+    surface->page = ReadPageNumber(lexer, out);
+    surface->line = lexer->Line();
+    return surface;
+}
+
+void AddLightmapVertex(mapDescLightmapSurface_t& surface, float x, float y, float z, float s, float t) {
+    if (surface.vertices.Length() >= MAX_LIGHTMAP_VERTICES) {
+        g_parser.Error("more than %u vertices in one lightmap surface", MAX_LIGHTMAP_VERTICES);
+    }
+    surface.vertices.Push({x, y, z, s, t});
+}
+
+void ParseLightmapSurface(qelLexer* lexer, qelMapDescription& out) {
+    mapDescLightmapSurface_t& surface = *NewLightmapSurface(lexer, out);
+    ExpectOpen(lexer);
+    while (InBlock(lexer)) {
+        if (NextIs(lexer, "vertex")) {
+            const qelVec3 p = ReadVector(lexer, "vertex");
+            const float s = ReadFloat(lexer, "vertex");
+            AddLightmapVertex(surface, p.x, p.y, p.z, s, ReadFloat(lexer, "vertex"));
+        } else if (NextIs(lexer, "triangle")) {
+            const int64 last = static_cast<int64>(surface.vertices.Length()) - 1;
+            if (last < 0) g_parser.Error("a lightmap triangle comes before its vertices");
+            for (int32 i = 0; i < 3; i++) surface.indices.Push(static_cast<uint16>(ReadInteger(lexer, 0, last, "triangle")));
+        } else {
+            lexer->Find();
+            g_parser.Error("unknown lightmap surface key %s", lexer->GetToken());
+        }
+    }
+    if (surface.indices.Length() == 0) g_parser.Error("a lightmap surface without triangles");
+}
+
+void ParseLightmapGrid(qelLexer* lexer, qelMapDescription& out) {
+    mapDescLightmapSurface_t& surface = *NewLightmapSurface(lexer, out);
+    const qelVec3 corner = ReadVector(lexer, "lightmapgrid");
+    const float cellSize = ReadFloat(lexer, "lightmapgrid");
+    // (cells + 1)^2 vertices must stay numbered by 16 bits.
+    const int32 cells = static_cast<int32>(ReadInteger(lexer, 1, 255, "lightmapgrid cells"));
+    float st[4];
+    for (float& value : st) value = ReadFloat(lexer, "lightmapgrid");
+    for (int32 j = 0; j <= cells; j++) {
+        for (int32 i = 0; i <= cells; i++) {
+            const float u = static_cast<float>(i) / static_cast<float>(cells);
+            const float v = static_cast<float>(j) / static_cast<float>(cells);
+            AddLightmapVertex(surface, corner.x + cellSize * static_cast<float>(i),
+                              corner.y + cellSize * static_cast<float>(j), corner.z, st[0] + (st[2] - st[0]) * u,
+                              st[1] + (st[3] - st[1]) * v);
+        }
+    }
+    // Counter-clockwise seen from above, as floor tiles are wound.
+    const int32 row = cells + 1;
+    for (int32 j = 0; j < cells; j++) {
+        for (int32 i = 0; i < cells; i++) {
+            const int32 a = j * row + i;
+            for (int32 index : {a, a + 1, a + row + 1, a, a + row + 1, a + row}) {
+                surface.indices.Push(static_cast<uint16>(index));
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void MapDescription_Parse(const char* fileName, const char* text, int32 length, qelMapDescription& out) {
@@ -368,6 +454,12 @@ void MapDescription_Parse(const char* fileName, const char* text, int32 length, 
             ParseActor(lexer, out);
         } else if (keyword == "sky") {
             ParseSky(lexer, out);
+        } else if (keyword == "lightmappage") {
+            ParseLightmapPage(lexer, out);
+        } else if (keyword == "lightmapsurface") {
+            ParseLightmapSurface(lexer, out);
+        } else if (keyword == "lightmapgrid") {
+            ParseLightmapGrid(lexer, out);
         } else {
             g_parser.Error("unknown keyword %s", keyword.c_str());
         }

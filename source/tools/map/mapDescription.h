@@ -23,6 +23,18 @@
 //   sky <layer> "<material>" {
 //       color1 <r g b a>  color2 <r g b a>  settings <8 numbers>  bytes <a b>
 //   }
+//   lightmappage "<picture.png>"          a 2048 x 2048 page of baked light;
+//                                         pages are numbered from 0
+//   lightmapsurface <page> {              a lightmapped surface, kept in the
+//       vertex <x y z s t>                grid cell of its vertices' centre
+//       triangle <a b c>                  (vertex numbers from 0)
+//   }
+//   lightmapgrid <page> <x y z> <cell size> <cells> <s0 t0 s1 t1>
+//                                         a square of cells x cells tiles
+//                                         from its corner at x y z, two
+//                                         triangles a tile, the page
+//                                         coordinates spread from s0 t0 to
+//                                         s1 t1 over it
 
 #include "framework/array.h"
 #include "framework/kstring.h"
@@ -59,6 +71,18 @@ struct mapDescSkyLayer_t {
     mapSkyLayer_t settings{};
 };
 
+struct mapDescLightmapPage_t {
+    qelStr picture;
+    int32 line = 0;
+};
+
+struct mapDescLightmapSurface_t {
+    int32 page = 0;
+    qelArray<mapLightmapVertex_t> vertices;
+    qelArray<uint16> indices;
+    int32 line = 0;
+};
+
 struct qelMapDescription {
     qelStr fileName;
     qelArray<qelStr> pointNames;
@@ -69,6 +93,8 @@ struct qelMapDescription {
     qelArray<mapDescPlacement_t> placements;
     qelArray<mapDescActor_t> actors;
     qelArray<mapDescSkyLayer_t> sky;
+    qelArray<mapDescLightmapPage_t> lightmapPages;
+    qelArray<mapDescLightmapSurface_t> lightmapSurfaces;
 };
 
 // Parses the text; a mistake ends the program through the parser's error.

@@ -197,6 +197,49 @@ bool PaintPlanks(qelImage& image, int width, int height, const std::vector<std::
     return true;
 }
 
+// pools <base r g b> <light r g b> <count> <seed>: baked light for a
+// lightmap page. The base colour everywhere, and count soft round pools of
+// the light colour added over it, their places and sizes drawn from the
+// engine's twister (seeded); where pools meet, their light adds up to white.
+bool PaintPools(qelImage& image, int width, int height, const std::vector<std::string>& words, std::string& error) {
+    rgb_t base;
+    rgb_t light;
+    int count = 0;
+    int seed = 0;
+    if (!ReadColor(words, 0, base, error) || !ReadColor(words, 3, light, error)) return false;
+    if (!ReadInt(words[6], 1, 64, count)) {
+        error = "count out of 1..64: " + words[6];
+        return false;
+    }
+    if (!ReadInt(words[7], 0, 0x7fffffff, seed)) {
+        error = "seed is no whole number: " + words[7];
+        return false;
+    }
+    qelMath::SeedTwister(static_cast<uint32>(seed));
+    struct pool_t {
+        float x, y, radius;
+    };
+    std::vector<pool_t> pools;
+    const float side = float(std::min(width, height));
+    for (int i = 0; i < count; i++) {
+        const float x = qelMath::RandTwisterFloat() * float(width);
+        const float y = qelMath::RandTwisterFloat() * float(height);
+        pools.push_back({x, y, side * (0.08f + 0.12f * qelMath::RandTwisterFloat())});
+    }
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            float glow = 0.0f;
+            for (const pool_t& pool : pools) {
+                const float dx = (float(x) - pool.x) / pool.radius;
+                const float dy = (float(y) - pool.y) / pool.radius;
+                glow += std::exp(-(dx * dx + dy * dy));
+            }
+            SetPixel(image, x, y, base.r + light.r * glow, base.g + light.g * glow, base.b + light.b * glow);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 const std::vector<textureMode_t>& TextureModes() {
@@ -206,6 +249,7 @@ const std::vector<textureMode_t>& TextureModes() {
         {"tiles", 7, "tiles <r> <g> <b> <grout r> <g> <b> <count>", PaintTiles},
         {"bricks", 7, "bricks <r> <g> <b> <mortar r> <g> <b> <rows>", PaintBricks},
         {"planks", 7, "planks <r> <g> <b> <gap r> <g> <b> <count>", PaintPlanks},
+        {"pools", 8, "pools <base r> <g> <b> <light r> <g> <b> <count> <seed>", PaintPools},
     };
     return modes;
 }
