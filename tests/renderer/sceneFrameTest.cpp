@@ -25,6 +25,7 @@
 #include "renderer/postprocess/ssr.h"
 #include "renderer/scene/renderSceneCvars.h"
 #include "renderer/scene/renderSceneLocal.h"
+#include "renderer/postProcessPassScene.h"
 #include "renderer/sceneStandIn.h"
 #include "support/scopedCvar.h"
 
@@ -259,6 +260,11 @@ TEST_P(SceneFrameGL, TheViewLeavesAtTheWindowSizeWithThisFrameAsItsPrevious) {
     EXPECT_EQ(viewport->width, W);
     EXPECT_EQ(viewport->height, H);
     EXPECT_FALSE(m_scene.m_gBuffer.IsValid()) << "the cache keeps the G-buffer, the scene lets it go";
+}
+
+TEST_P(SceneFrameGL, RepeatedFramesKeepTheTargetPoolsSteady) {
+    ScopedGame<> game;
+    passtest::ExpectPoolsSteadyOverAHundredFrames([this] { Frame(); }, 2);
 }
 
 // Depths that differ within every 2 x 2 block, the nearest at a different

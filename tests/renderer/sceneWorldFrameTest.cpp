@@ -206,6 +206,21 @@ TEST_P(FloorFrameGL, WithoutVertexLightingTheFloorShowsItsOwnColour) {
         << "bottom quarter, centre " << +bottom[0] << "," << +bottom[1] << "," << +bottom[2];
 }
 
+// The floor faces up (view-space y), the empty background the eye (z):
+// each axis from -1..1 to 0..255.
+TEST_P(FloorFrameGL, ShownNormalsColourTheFloorByItsUpAndTheBackgroundByTheEye) {
+    ScopedCvar noScaling(r_resolutionscale, "0");
+    ScopedCvar normals(r_showNormals, "1");
+    const std::vector<uint8> pixels = DrawFrames("floor_normals");
+    const int up[3] = {128, 255, 128};
+    const int toEye[3] = {128, 128, 255};
+    const Pixel bottom = At(pixels, W / 2, H / 8), top = At(pixels, W / 2, H - H / 8);
+    EXPECT_EQ(CountOff(pixels, 0, H / 4, up, 2), 0)
+        << "bottom quarter, centre " << +bottom[0] << "," << +bottom[1] << "," << +bottom[2];
+    EXPECT_EQ(CountOff(pixels, H - H / 4, H, toEye, 2), 0)
+        << "top quarter, centre " << +top[0] << "," << +top[1] << "," << +top[2];
+}
+
 INSTANTIATE_TEST_SUITE_P(Emulated, FloorFrameGL, testing::Values(false), gltest::ModeName);
 
 }  // namespace
