@@ -18,6 +18,9 @@
 #include "game/world/worldLocal.h"
 #include "math/angle.h"
 #include "math/mathlib.h"
+#include "renderer/matrixStack.h"
+#include "renderer/postprocess/postProcess.h"
+#include "renderer/render.h"
 #include "renderer/scene/renderSceneLocal.h"
 #include "renderer/scene/renderWorld.h"
 #include "renderer/staticMesh.h"
@@ -63,6 +66,11 @@ public:
 private:
     FrameBench() {
         if (!m_package.opened || !ReadStart()) return;
+        // What the renderer's start adds to the package's resources.
+        qelRender::InitUniformBlocks();
+        g_pMatrixStack->Init();
+        g_pRenderPostProcess->Init();
+        g_renderSceneLocal.Init(view);
         if (!g_pWorld->LoadMap(DEMO)) return;
         renderWorld = new qelRenderWorld;
         m_package.game->m_localPlayers = 1;
