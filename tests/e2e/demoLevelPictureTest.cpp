@@ -1,11 +1,10 @@
 // The real program started on the demo level by a "map" line of its
-// "autoexec.cfg", its pictures taken through "bugit" (one frame of the game
-// alone): the level shows lit, with the player start's fog colour above;
+// "autoexec.cfg", its window captured with the console closed: the level
+// shows lit, with the player start's fog colour above;
 // turning the vertex lighting off changes the picture, and wireframe leaves
 // outlines over the fog colour.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,30 +22,12 @@
 #include "support/consoleTyping.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
+#include "support/windowCapture.h"
 
 namespace {
 
 constexpr int32 PLAYER_START = 100;
 constexpr int SAMPLE_STEP = 4;
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8> rgba;  // top row first
-
-    const uint8* At(int x, int y) const { return &rgba[static_cast<size_t>((y * width + x) * 4)]; }
-};
-
-bool ReadPicture(const std::string& file, Picture& picture) {
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) return false;
-    image.format = PNG_FORMAT_RGBA;
-    picture.width = static_cast<int>(image.width);
-    picture.height = static_cast<int>(image.height);
-    picture.rgba.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr) != 0;
-}
 
 bool Near(const uint8* p, const uint8 colour[3], int tolerance) {
     for (int c = 0; c < 3; c++) {
@@ -124,7 +105,9 @@ double ShareChanged(const Picture& a, const Picture& b) {
 class DemoLevelPicture : public testing::Test {
 protected:
     void SetUp() override {
-        if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+        if (!CanTypeIntoTheGame() || !CanCaptureWindows()) {
+            GTEST_SKIP() << "needs an X display (run under xvfb-run), xdotool and ImageMagick's import";
+        }
         ASSERT_TRUE(StartFogColour(m_fog));
         m_dir.Write("autoexec.cfg", "map levels/demo.map\n");
         m_game = std::make_unique<RunningGame>(m_dir, std::vector<std::string>{"-skipintromovies", "-setvar",
@@ -139,17 +122,15 @@ protected:
         EXPECT_EQ(m_game->WaitForExit(), 0) << m_dir.Read("stderr.txt");
     }
 
-    // The console line run, then one frame of the game written as
-    // "<name>.png" beside the report.
-    Picture Take(const std::string& before, const std::string& name) {
+    // The console line typed (the console closed again), then the window
+    // after a few frames, kept as test-output/demo_<name>.png for a person
+    // to look at.
+    Picture Take(const std::string& command, const std::string& name) {
+        if (!command.empty()) TypeConsoleCommand(*m_game, command);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
         Picture picture;
-        const std::string command = before.empty() ? "bugit " + name : before + ";bugit " + name;
-        EXPECT_TRUE(TypeUntilLogged(*m_game, m_dir, command, name + ".txt\n")) << m_dir.Read("stdout.txt");
-        EXPECT_TRUE(ReadPicture(m_dir.File(name + ".png"), picture)) << name;
-        // Kept for a person to look at.
         std::filesystem::create_directories("test-output");
-        std::filesystem::copy_file(m_dir.File(name + ".png"), "test-output/demo_" + name + ".png",
-                                   std::filesystem::copy_options::overwrite_existing);
+        EXPECT_TRUE(CaptureWindow(*m_game, "test-output/demo_" + name + ".png", picture)) << name;
         return picture;
     }
 
@@ -180,7 +161,8 @@ TEST_F(DemoLevelPicture, DISABLED_TheLevelShowsLitUnderItsFogAndAnswersVertexLig
     ASSERT_EQ(unlit.width, lit.width);
     EXPECT_GE(ShareChanged(lit, unlit), 0.10) << "without vertex lighting";
 
-    const Picture wire = Take("r_vertexlighting 1;r_wireframe 1", "wire");
+    TypeConsoleCommand(*m_game, "r_vertexlighting 1");
+    const Picture wire = Take("r_wireframe 1", "wire");
     ASSERT_EQ(wire.width, lit.width);
     EXPECT_GE(ShareNear(wire, m_fog) - ShareNear(lit, m_fog), 0.15) << "fog colour between the outlines";
 }
