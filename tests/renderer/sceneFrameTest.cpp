@@ -448,6 +448,6 @@ TEST_P(DeferredFogGL, TheSceneTurnsTowardTheFogColourByDepthAndTheEmptyDepthIsAl
 
 INSTANTIATE_TEST_SUITE_P(Emulated, SceneFrameGL, testing::Values(false), gltest::ModeName);
 INSTANTIATE_TEST_SUITE_P(Emulated, BaseLightGL, testing::Values(false), gltest::ModeName);
-INSTANTIATE_TEST_SUITE_P(Emulated, DeferredFogGL, testing::Values(false), gltest::ModeName);
+INSTANTIATE_TEST_SUITE_P(Modes, DeferredFogGL, testing::Bool(), gltest::ModeName);
 
 }  // namespace

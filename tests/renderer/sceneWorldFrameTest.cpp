@@ -221,6 +221,6 @@ TEST_P(FloorFrameGL, ShownNormalsColourTheFloorByItsUpAndTheBackgroundByTheEye) 
         << "top quarter, centre " << +top[0] << "," << +top[1] << "," << +top[2];
 }
 
-INSTANTIATE_TEST_SUITE_P(Emulated, FloorFrameGL, testing::Values(false), gltest::ModeName);
+INSTANTIATE_TEST_SUITE_P(Modes, FloorFrameGL, testing::Bool(), gltest::ModeName);
 
 }  // namespace
