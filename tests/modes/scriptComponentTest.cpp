@@ -3,15 +3,10 @@
 // dictionary, nested calls, weapon owners, saves, and the fatal errors.
 
 #include "game/gameLoop.h"
+#include "game/player/playerWeapon.h"
 #include "modes/modesTestSupport.h"
 
 using namespace modestest;
-
-// Stands in for the player's weapon, whose scripts take a qWeapon.
-class qelPlayerWeapon : public qelActor {
-    QEL_DECLARE_CLASS(qelPlayerWeapon)
-};
-QEL_DEFINE_CLASS(qelPlayerWeapon, qelActor);
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "game/player/player.h"
 
+#include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"
 
 void qelPlayer::Reset() {
@@ -8,6 +9,27 @@ void qelPlayer::Reset() {
     m_state = PLAYER_FREE;
     m_bAltAmmo = 0;
     m_puppet.Release();
+    m_weapon.Release();
+}
+
+qelPlayerWeapon* qelPlayer::WeaponActor() const {
+    qelGameObject* weapon = m_weapon.Get();
+    return weapon && weapon->IsKindOf(qelPlayerWeapon::s_runtimeClass) ? static_cast<qelPlayerWeapon*>(weapon) : nullptr;
+}
+
+void qelPlayer::SetWeaponActor(qelPlayerWeapon* weapon) {
+    m_weapon.Assign(weapon);
+    if (weapon) weapon->m_pOwner = this;
+}
+
+int32 qelPlayer::CurrentWeaponID() const {
+    const qelPlayerWeapon* weapon = WeaponActor();
+    return weapon ? weapon->m_weaponID : -1;
+}
+
+uint32 qelPlayer::WeaponFlags(int32 weaponID) const {
+    const qelPlayerWeapon* weapon = WeaponActor();
+    return weapon && weapon->m_weaponID == weaponID && weaponID >= 0 ? weapon->m_entryFlags : 0;
 }
 
 void qelPlayer::AttachPuppet(qelActor* puppet, int32 playerID) {

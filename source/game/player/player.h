@@ -2,8 +2,9 @@
 // The player record as the game object holds it: 16 of them, one per player
 // id. What exists so far is what the game object reads and writes: the id and
 // state, the counted puppet, the render view, the commands with the queue of
-// received ones, the alternate-ammo mode and the ammo table. Weapons and
-// inventory come with the player.
+// received ones, the alternate-ammo mode and the ammo table, the team and the
+// current weapon's actor (set by whoever arms the player until the weapon
+// list exists). Inventory comes with the player.
 
 #include "core/types.h"
 #include "framework/array.h"
@@ -12,6 +13,7 @@
 #include "math/vector.h"
 
 class qelActor;
+class qelPlayerWeapon;
 class qelRenderView;
 struct ammoInfo_t;
 
@@ -45,6 +47,15 @@ public:
     // only counts the steps taken.
     void Tick() { m_tickCount++; }
 
+    // The actor of the current weapon, null when unarmed.
+    qelPlayerWeapon* WeaponActor() const;
+    void SetWeaponActor(qelPlayerWeapon* weapon);
+    // The current weapon's id, -1 when unarmed.
+    int32 CurrentWeaponID() const;
+    // The entry flags of the weapon with that id (playerWeaponFlags_t); 0
+    // for a weapon the player does not hold.
+    uint32 WeaponFlags(int32 weaponID) const;
+
     // The host's queue of received commands (m_cmdBuffers), oldest first.
     // AddCommand queues a copy when inputTic is newer than the newest queued one's;
     // returns inputTic, which the receiver keeps as the node's last.
@@ -61,6 +72,9 @@ public:
     int32 m_id = 0;
     int32 m_state = PLAYER_FREE;  // playerState_t
     qelRef m_puppet;
+    // -1 for none.
+    int32 m_team = -1;
+    qelRef m_weapon;
     // The view the play loop draws this player through; null until it has one.
     qelRenderView* m_pView = nullptr;
     qelArray<playerAmmo_t> m_ammo{64};

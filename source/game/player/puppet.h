@@ -2,7 +2,8 @@
 // The player's pawn class. Its class record, its place among the actors,
 // the player record it belongs to and the view it gives exist so far: the
 // factory makes one for type 20000, and the object walk and saves tell
-// puppets apart by it. Movement, input and weapons come with the player.
+// puppets apart by it, and its view kicks are kept. Movement, input and
+// weapons come with the player.
 
 #include "game/actor.h"
 
@@ -30,5 +31,10 @@ public:
     virtual void SetupView(qelRenderView& view);
 
     uint32 PlayerFlags = 0;  // playerFlags_t
+    // Angles added to the view until the player's view code decays them;
+    // a blast from the own weapon and a thrown object's hit set them.
+    float viewKickYaw = 0.0f;
+    float viewKickPitch = 0.0f;
+    float viewKickRoll = 0.0f;
     qelPlayer* m_pPlayer = nullptr;
 };
