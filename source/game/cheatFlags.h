@@ -16,9 +16,12 @@ enum gameCheatFlags_t : uint32 {
     // The two mesh styles: static meshes show their definition's variant.
     CHEAT_MESHSTYLE1 = 0x1000,
     CHEAT_MESHSTYLE2 = 0x2000,
+    // Static meshes are coloured by a hue that runs along the world's diagonal.
+    CHEAT_HUEVERTEXCOLORS = 0x4000,
     // Materials bind the white texture and shade with their pseudo colour.
     CHEAT_PSEUDOCOLOR = 0x8000,
-    // The render world lights the player with the "darkcity" light.
+    // The render world lights the player with the "darkcity" light and
+    // darkens the static meshes' vertex colours.
     CHEAT_DARKCITY = 0x10000,
     CHEAT_ALLINVENTORY = 0x40000,
 };

@@ -6,13 +6,19 @@
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
+#include "game/hud.h"
 #include "game/components/modeStateComponent.h"
 #include "game/components/scriptComponent.h"
 #include "game/particles/particleManager.h"
+#include "game/player/playerWeapon.h"
 #include "game/particles/screenShake.h"
 #include "game/levelData/regionFlags.h"
+#include "game/player/player.h"
 #include "game/soundShader.h"
 #include "game/world/world.h"
+#include "math/matrix.h"
+#include "renderer/renderView.h"
+#include "renderer/skinnedMesh.h"
 #include "system/system.h"
 
 namespace {
@@ -20,7 +26,8 @@ namespace {
 // The particle and region events find their region from the instigator.
 constexpr uint32 PARTICLE_CLIP_FLAGS = 0x20CC006;
 constexpr uint32 REGION_CLIP_FLAGS = 0x20CC067;
-constexpr int32 NODE_TYPE_WEAPON = 5;
+// A mesh with a node of this kind bleeds: its bursts carry the shading flag.
+constexpr uint8 NODE_KIND_BLEEDING = 5;
 constexpr uint16 REGION_SWITCHABLE = 0x2;
 // The enemy AI's mode for an alerted enemy.
 constexpr int32 ALERT_MODE = 55;
@@ -52,6 +59,15 @@ qelRegion* EventRegion(qelActor* instigator, const qelVec3& position, qelVec3& p
     return g_pWorld ? g_pWorld->FindRegionAtPoint(nullptr, point) : nullptr;
 }
 
+bool HasNodeOfKind(const qelRenderMeshComponent* mesh, uint8 kind) {
+    const qelSkinnedMesh* skinned = mesh ? mesh->Mesh() : nullptr;
+    if (!skinned) return false;
+    for (const qelMeshFormat::skinnedNode_t& node : skinned->m_nodes) {
+        if (node.kind == kind) return true;
+    }
+    return false;
+}
+
 void SpawnParticles(qelActor* instigator, const actionArgs_t& args, const qelVec3& position) {
     qelVec3 point = qelActionEvent::EventPoint(instigator, position);
     qelRegion* region = EventRegion(instigator, position, point, PARTICLE_CLIP_FLAGS);
@@ -60,10 +76,9 @@ void SpawnParticles(qelActor* instigator, const actionArgs_t& args, const qelVec
     if (file < 0 || file >= qelParticleManager::NumParticleFiles()) return;
     qelWorldComponent* world = WorldOf(instigator);
     const qelQuat rotation = world ? world->GetRotation() : instigator->GetRotation();
-    qelRenderMeshComponent* mesh = MeshOf(instigator);
-    const bool weaponNode = mesh && mesh->FindNodeByType(NODE_TYPE_WEAPON) >= 0;
+    const bool bleeding = HasNodeOfKind(MeshOf(instigator), NODE_KIND_BLEEDING);
     qelParticleManager::SpawnParticles(file, instigator, qelVec3(0.0f, 0.0f, 0.0f), point, rotation, region,
-                                       nullptr, -1, weaponNode ? 0x2400u : 0x400u, 0);
+                                       nullptr, -1, bleeding ? 0x2400u : 0x400u, 0);
 }
 
 void SetRegionsBlocked(qelActor* instigator, const qelVec3& position, bool blocked) {
@@ -74,10 +89,12 @@ void SetRegionsBlocked(qelActor* instigator, const qelVec3& position, bool block
     region->ClearMark();
 }
 
-void PlayAtPoint(qelGameObject* instigator, const actionArgs_t& args, const qelVec3& position, bool loop) {
+// The instigator is the sound's source: the sound follows it, stops with it
+// (a removed emitter, type 32) and counts as its one loop of that type.
+void PlayAtPoint(qelActor* instigator, const actionArgs_t& args, const qelVec3& position, bool loop) {
     if (!g_pSoundShaderManager) return;
-    g_pSoundShaderManager->PlaySound(args.Int(0), 1.0f, nullptr, qelActionEvent::EventPoint(instigator, position),
-                                     loop, true, false);
+    g_pSoundShaderManager->PlaySound(args.Int(0), 1.0f, instigator, qelActionEvent::EventPoint(instigator, position),
+                                     loop, false, false);
 }
 
 void RegionSound(qelActor* instigator, const actionArgs_t& args, const qelVec3& position) {
@@ -103,6 +120,28 @@ void ToggleHotPoint(qelActor* instigator, const actionArgs_t& args, bool on) {
 void Voice(qelActor* instigator, const actionArgs_t& args) {
     g_pSystem->DPrintf("Playing RAX sample ID: %i\n", args.Int(0));
     if (instigator && qelGame::cLocal) qelGame::cLocal->PlayVoice(args.Int(0));
+}
+
+// The fade's point: ahead of the instigator along its forward vector,
+// scaled by it; the position itself without an instigator.
+qelVec3 FadePoint(const qelGameObject* instigator, const qelVec3& position) {
+    if (!instigator) return position;
+    const qelVec3& s = instigator->vScale;
+    const qelMatrix facing(instigator->GetForwardVector().ToQuat());
+    return instigator->vOrigin + facing.TransformVector(qelVec3(position.x * s.x, position.y * s.y, position.z * s.z));
+}
+
+uint8 ArgByte(const actionArgs_t& args, int32 i) { return static_cast<uint8>(args.Int(i)); }
+
+// Only a point the first local player can see fades that player's screen.
+void ScreenFade(qelGameObject* instigator, const actionArgs_t& args, const qelVec3& position) {
+    if (!qelGame::cLocal || !g_pHud) return;
+    qelPlayer* player = qelGame::cLocal->GetLocalPlayer(0);
+    if (!player || !player->m_pView) return;
+    if (!player->m_pView->TestSphere(FadePoint(instigator, position), 1.0f)) return;
+    const uint8 alpha = static_cast<uint8>((args.Int(0) >> 1) & 0x7f);
+    g_pHud->ColorMessage(player->m_id, ArgByte(args, 1), ArgByte(args, 2), ArgByte(args, 3), alpha,
+                         ArgByte(args, 4), ArgByte(args, 5), ArgByte(args, 6));
 }
 
 void Shake(qelGameObject* instigator, const actionArgs_t& args, const qelVec3& position, bool flag) {
@@ -135,6 +174,14 @@ void AlertAndDamage(qelGameObject* instigator, const actionArgs_t& args, const q
         static_cast<qelModeStateComponent*>(actor->m_pModeStateComponent)->SetMode(ALERT_MODE, false);
     }
     qelActionEvent::Action_AreaDamage(instigator, position, DF_EXPLOSIVE, args);
+}
+
+// An animation frame of a weapon fires one of its particles, which its
+// script then hears of.
+void WeaponParticle(qelGameObject* instigator, const actionArgs_t& args) {
+    if (!instigator || !instigator->IsKindOf(qelPlayerWeapon::s_runtimeClass)) return;
+    auto* weapon = static_cast<qelPlayerWeapon*>(instigator);
+    weapon->OnFiredParticleFromAnim(weapon->FireParticle(args.Int(0)));
 }
 
 void Unidentified(int32 type) {
@@ -214,6 +261,7 @@ void qelActionEvent::RunAction(qelGameObject* instigator, qelGameObject* target,
     case 3: case 4: case 15: Action_AreaDamage(instigator, position, DF_NORMAL, args); return;
     case 17: Action_AreaDamage(instigator, position, DF_EXPLOSIVE, args); return;
     case 19: Action_AreaDamage(instigator, position, DF_EXTREME, args); return;
+    case 9: ScreenFade(instigator, args, position); return;
     case 12: Shake(instigator, args, position, true); return;
     case 13: Shake(instigator, args, position, false); return;
     case 21: return;
@@ -221,9 +269,8 @@ void qelActionEvent::RunAction(qelGameObject* instigator, qelGameObject* target,
     case 30: Voice(actor, args); return;
     case 33: AlertAndDamage(instigator, args, position); return;
     case 34: if (instigator) instigator->Remove(); return;
+    case 11: WeaponParticle(instigator, args); return;
     case 5: case 10: case 14: case 16: case 18: case 20: Unidentified(type); return;
-    // 9, 11: the screen fade and weapon events
-    // come with their subsystems.
     default: return;
     }
 }
@@ -231,6 +278,11 @@ void qelActionEvent::RunAction(qelGameObject* instigator, qelGameObject* target,
 void qelActionEvent::Action_PlaySound(qelGameObject* instigator, const actionArgs_t& args, const qelVec3& position) {
     qelActor* actor = AsActor(instigator);
     if (!actor) return;
+    // A weapon's sounds come from the player holding it.
+    if (actor->IsKindOf(qelPlayerWeapon::s_runtimeClass)) {
+        if (qelActor* puppet = static_cast<qelPlayerWeapon*>(actor)->OwnerPuppet()) puppet->PlaySound(args.Int(0));
+        return;
+    }
     qelRenderMeshComponent* mesh = MeshOf(actor);
     if (mesh && (mesh->Flags() & RMCF_RENDER_AS_WEAPON)) {
         qelActor* puppet = qelGame::cLocal ? qelGame::cLocal->GetLocalPuppet(0) : nullptr;

@@ -7,6 +7,7 @@
 
 #include "core/types.h"
 
+class qelVec3;
 struct qelInputEvent;
 
 class qelHud {
@@ -20,6 +21,13 @@ public:
     virtual void Draw() {}
     // Shows the text on every local view for that many ticks.
     virtual void MessageToAll(const char* text, int32 ticks) {}
+    // A coloured full-screen fade over one player's view: from alpha 0 up
+    // to the alpha over fadeIn ticks (at once for 0), held, then faded out.
+    virtual void ColorMessage(int32 playerID, uint8 r, uint8 g, uint8 b, uint8 alpha, uint8 fadeIn, uint8 hold,
+                              uint8 fadeOut) {}
+    // Marks the world point (an important actor in view) on every local
+    // player's view for this frame.
+    virtual void PushEvent(const qelVec3& point) {}
     // True when the scoreboard took the event.
     virtual bool ScoreboardKey(const qelInputEvent& event) { return false; }
 

@@ -97,6 +97,8 @@ public:
     qelViewMatrices m_previous;
     qelQuat m_orientation;
     float m_fov = 74.0f;
+    // Degrees a scope takes off the field of view.
+    float m_zoom = 0.0f;
     float m_tangent = 0.0f;
     float m_zNear = 0.1f;
     float m_zFar = 10000.0f;

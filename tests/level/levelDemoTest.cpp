@@ -14,14 +14,19 @@
 #include "game/actor.h"
 #include "game/components/component.h"
 #include "game/components/lightComponent.h"
+#include "game/components/soundEmitterComponent.h"
 #include "game/components/staticMeshComponent.h"
 #include "game/levelData/mapReader.h"
 #include "game/levelData/regionFlags.h"
 #include "game/playLoop/playLoop.h"
+#include "game/player/player.h"
 #include "game/saveManager.h"
+#include "game/soundShaderManager.h"
 #include "renderer/scene/renderSceneLocal.h"
 #include "renderer/staticMesh.h"
 #include "level/levelTestSupport.h"
+#include "renderer/renderView.h"
+#include "support/soundShaderLog.h"
 #include "support/textPattern.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -31,14 +36,16 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 using namespace leveltest;
 
+extern qelCvar g_desiredlocalplayers;
+
 namespace {
 
 // From data/levels/demo.txt: 58 points, 27 rectangles of two triangles, a
-// 2 x 2 grid, four blocks and two floors. Its actors are those the map tool could build.
+// 2 x 2 grid, four blocks, three walls and two floors. Its actors are those the map tool could build.
 constexpr uint32 DEMO_POINTS = 58;
 constexpr uint32 DEMO_REGIONS = 54;
 constexpr uint32 DEMO_SECTIONS = 4;
-constexpr int32 DEMO_PLACEMENTS = 6;
+constexpr int32 DEMO_PLACEMENTS = 9;
 
 class DemoLevel : public PackedDemoLevelTest {
 protected:
@@ -185,7 +192,7 @@ TEST_F(DemoLevel, ThePlayerStartAndTheCrateStandWithTheirFlagsTidAndMapIndex) {
     EXPECT_EQ(start->Flags & 0x3C00, 0x3C00);
     EXPECT_EQ(start->actorID, 0);
     EXPECT_FLOAT_EQ(start->vOrigin.x, 400.0f);
-    EXPECT_NEAR(start->yaw, 1.570796f, 1e-5f);
+    EXPECT_NEAR(start->yaw, 1.0f, 1e-5f);
     qelActor* crate = FindActor(1002);
     ASSERT_NE(crate, nullptr);
     EXPECT_EQ(crate->TID, 12);
@@ -302,6 +309,40 @@ TEST_F(DemoLevel, AMapChangeReachesThePlayLoopTwoTicksLaterAndMarksSurviveTheNex
 
 }  // namespace
 
+// The hum (1006) plays the packed looping hum from its definition's soundID
+// for a player standing at the start.
+TEST_F(DemoLevel, ItsHumSoundsForAPlayerAtTheStart) {
+    ASSERT_TRUE(World().LoadMap(DEMO)) << Messages();
+    for (qelActor* actor : Actors()) actor->SpawnComponents();
+    qelActor* hum = FindActor(1006);
+    qelActor* start = FindActor(100);
+    ASSERT_NE(hum, nullptr);
+    ASSERT_NE(start, nullptr);
+    auto* emitter = static_cast<qelSoundEmitterComponent*>(hum->FindComponent(&qelSoundEmitterComponent::s_runtimeClass));
+    ASSERT_NE(emitter, nullptr);
+    qelSoundShaderManagerLocal shaders;
+    shaders.Init();
+    const qelSoundShader* shader = shaders.FindShader("sounds/shaders/hum.qsnd");
+    EXPECT_EQ(shader->type, emitter->soundID);
+    ASSERT_EQ(shader->numEntries, 1);
+    EXPECT_TRUE(shader->entries[0].flags & SSF_LOOPING);
+    shaders.Shutdown();
+
+    g_desiredlocalplayers.Set("1");
+    m_game->SetupLocalPlayers();
+    qelRenderView view;
+    view.m_origin = start->vOrigin;
+    m_game->GetPlayer(0)->m_puppet = start;
+    m_game->GetPlayer(0)->m_pView = &view;
+    recorders::SoundShaderLog sounds;
+    hum->Tick();
+    m_game->GetPlayer(0)->Reset();
+    ASSERT_EQ(sounds.sounds.size(), 1u);
+    EXPECT_EQ(sounds.sounds[0].refIndex, emitter->soundID);
+    EXPECT_EQ(sounds.sounds[0].actor, hum);
+    EXPECT_EQ(sounds.sounds[0].position, hum->vOrigin);
+}
+
 TEST_F(DemoLevel, LoadsItsLampAndSunAndEveryMaterialOfItsMeshes) {
     m_levelSystem.Forget();
     ASSERT_TRUE(World().LoadMap(DEMO)) << Messages();
@@ -345,7 +386,7 @@ TEST_F(DemoLevel, LoadsItsLampAndSunAndEveryMaterialOfItsMeshes) {
         auto* component = static_cast<qelStaticMeshComponent*>(actor->m_pStaticMeshComponent);
         if (component && component->Mesh()) meshes.push_back(component->Mesh());
     }
-    EXPECT_EQ(meshes.size(), 7u) << "six placements and the crate";
+    EXPECT_EQ(meshes.size(), 10u) << "nine placements and the crate";
     for (qelStaticMesh* mesh : meshes) {
         ASSERT_NE(mesh, nullptr);
         for (const qelStaticMesh::section_t& section : mesh->m_sections) {

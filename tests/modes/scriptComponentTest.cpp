@@ -2,6 +2,7 @@
 // events it forwards in order with their arguments, ticks, the level
 // dictionary, nested calls, weapon owners, saves, and the fatal errors.
 
+#include "game/event.h"
 #include "game/gameLoop.h"
 #include "game/player/playerWeapon.h"
 #include "modes/modesTestSupport.h"
@@ -79,6 +80,10 @@ class Thrower : ScriptObject
     qActor@ nobody;
     Thrower(qActor@ actor) {}
     void OnTick(void) { nobody.ModeStateComponent(); }
+    void UserEvent(const float a, const float b, const float c, const float d, const float e, const float f, const float g)
+    {
+        nobody.ModeStateComponent();
+    }
 }
 
 void main(void) {}
@@ -249,4 +254,19 @@ TEST_F(ScriptComponentDeathTest, UnknownClassesNoModuleAndExceptionsAreFatal) {
         testing::ExitedWithCode(1), "qelScriptComponent::PrepareClass: attempted to spawn Logger while no script is loaded");
     qelActor* thrower = ScriptActor("Thrower");
     EXPECT_EXIT(thrower->Tick(), testing::ExitedWithCode(1), "Null pointer access");
+    const float args[8] = {};
+    EXPECT_EXIT(qelActionEvent::RunAction(thrower, nullptr, 22, args, qelVec3(0.0f, 0.0f, 0.0f)),
+                testing::ExitedWithCode(1), "Null pointer access");
+}
+
+// Level action 22 calls the class's UserEvent with the event point and
+// arguments 0 to 3.
+TEST_F(ScriptComponentTest, ActionEvent22CallsUserEventWithThePointAndFourArguments) {
+    StartScripts(EVENT_SCRIPT);
+    qelActor* actor = ScriptActor("Logger");
+    actor->vOrigin = qelVec3(1.0f, 2.0f, 3.0f);
+    const float args[8] = {4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f};
+    qelActionEvent::RunAction(actor, nullptr, 22, args, qelVec3(0.0f, 0.0f, 0.0f));
+    qelActionEvent::RunAction(MakeActor({}), nullptr, 22, args, qelVec3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(Log(), "levelload 0 user 1234567 ") << "once: the actor without a script has nothing to call";
 }

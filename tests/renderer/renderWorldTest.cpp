@@ -9,13 +9,22 @@
 #include <utility>
 #include <vector>
 
+#include "game/actor.h"
 #include "game/cheatFlags.h"
+#include "game/components/lightComponent.h"
+#include "game/player/puppet.h"
+#include "math/random.h"
+#include "renderer/draw2D.h"
+#include "renderer/scene/renderWorldLights.h"
+#include "support/gameRecorders.h"
+#include "support/standInGame.h"
 #include "game/world/worldLocal.h"
 #include "renderer/renderView.h"
 #include "renderer/scene/renderSceneLocal.h"
 #include "renderer/scene/renderWorld.h"
 #include "game/player/player.h"
 #include "renderer/scene/renderWorldOverlays.h"
+#include "renderWorldPlayer.h"
 #include "rendererGL.h"
 #include "sceneTestView.h"
 
@@ -315,9 +324,118 @@ TEST_F(RenderWorldFog, NoFogFarPutsTheNearAtZNearAndTheSunFollowsItsFlag) {
     EXPECT_EQ(m_scene.m_bSunVisible, 1);
 }
 
+// The light components and the player's own lights as AddLights hands them
+// to the scene, seen from the test view (at the origin looking along -y).
+class LightScene : public RecordingScene {
+public:
+    float GetFlicker(const qelVec3& position) override {
+        flickered.push_back(position);
+        return 0.5f;
+    }
+    std::vector<qelVec3> flickered;
+};
+
+class RenderWorldLights : public RenderWorldPlayerTest<LightScene> {
+protected:
+    RenderWorldLights() : RenderWorldPlayerTest(qelVec3(7.0f, -300.0f, 2.0f)) {}
+
+    qelLightComponent* Light(const qelVec3& origin, uint8 flags) {
+        auto* owner = qelObject::ConstructObject<qelActor>();
+        owner->vOrigin = origin;
+        owner->vScale = qelVec3(0.25f, 0.5f, 1.0f);
+        auto* light = static_cast<qelLightComponent*>(owner->AddComponent(&qelLightComponent::s_runtimeClass));
+        light->flags = flags;
+        light->bounds = qelBBox(origin - qelVec3(10, 10, 10), origin + qelVec3(10, 10, 10));
+        light->color = qelVec3(0.5f, 0.25f, 1.0f);
+        light->brightness = 2.0f;
+        light->falloff = 0.75f;
+        m_scene.m_lightComponents.Push(light);
+        return light;
+    }
+    std::vector<sceneLight_t> Lights() {
+        m_scene.m_lights.Clear();
+        m_renderWorld->AddLights(m_view);
+        std::vector<sceneLight_t> lights;
+        for (uint32 i = 0; i < m_scene.m_lights.Count(); i++) lights.push_back(m_scene.m_lights[i]);
+        return lights;
+    }
+
+    recorders::Log m_log;
+    recorders::CinemaRecorder m_cinema{m_log};
+};
+
+TEST_F(RenderWorldLights, OnlyDeferredLightsInViewAreHandedOnWithTheirOwnersPlace) {
+    Light(qelVec3(0, -500, 0), LCF_VERTEX);
+    Light(qelVec3(0, 500, 0), LCF_DEFERRED);
+    Light(qelVec3(30, -400, 5), LCF_DEFERRED | LCF_INVERSE);
+    const std::vector<sceneLight_t> lights = Lights();
+    ASSERT_EQ(lights.size(), 1u);
+    const sceneLight_t& light = lights[0];
+    EXPECT_EQ(light.vOrigin, qelVec3(30, -400, 5));
+    EXPECT_EQ(light.vExtents, qelVec3(512, 1024, 2048));
+    EXPECT_EQ(light.vColor, qelVec3(1.0f, 0.5f, 2.0f));
+    EXPECT_EQ(light.debugColor.r, 127);
+    EXPECT_EQ(light.debugColor.g, 63);
+    EXPECT_EQ(light.debugColor.b, 255);
+    EXPECT_EQ(light.debugColor.a, 255);
+    EXPECT_EQ(light.falloff, 0.75f);
+    EXPECT_EQ(light.inverse, 1);
+    EXPECT_TRUE(m_scene.flickered.empty());
+}
+
+TEST_F(RenderWorldLights, AFlickeringLightTakesTheFlickerAtItsOwner) {
+    Light(qelVec3(40, -400, 0), LCF_DEFERRED | LCF_FLICKER);
+    const std::vector<sceneLight_t> lights = Lights();
+    ASSERT_EQ(lights.size(), 1u);
+    EXPECT_EQ(m_scene.flickered, std::vector<qelVec3>{qelVec3(40, -400, 0)});
+    EXPECT_EQ(lights[0].vColor, qelVec3(0.5f, 0.25f, 1.0f));
+}
+
+// The seed whose next draw, taken modulo 100, is below 10 or not.
+uint32 FlickerSeed(bool flicker) {
+    for (uint32 seed = 1;; seed++) {
+        qelMath::SeedTwister(seed);
+        if ((qelMath::SysRand() % 100 < 10) == flicker) return seed;
+    }
+}
+
+TEST_F(RenderWorldLights, ThePlayersFlashLightAndTheDarkCityLightFollowTheirRules) {
+    const struct {
+        const char* name;
+        uint32 cheats;
+        float lightTime;
+        bool cinema;
+        bool flicker;
+        const sceneLight_t* expected;
+    } cases[] = {
+        {"no flash-light", 0, 0.0f, false, false, nullptr},
+        {"flash-light on", 0, 10.0f, false, true, &g_flashLight},
+        {"running out, steady draw", 0, 3.0f, false, false, &g_flashLight},
+        {"running out, flicker draw", 0, 3.0f, false, true, nullptr},
+        {"in a cinema", 0, 10.0f, true, false, nullptr},
+        {"darkcity instead of the flash-light", CHEAT_DARKCITY, 10.0f, false, false, &g_darkCityLight},
+    };
+    for (const auto& c : cases) {
+        m_game->m_cheatFlags = c.cheats;
+        m_player.m_lightTime = c.lightTime;
+        m_cinema.playing = c.cinema;
+        qelMath::SeedTwister(FlickerSeed(c.flicker));
+        const std::vector<sceneLight_t> lights = Lights();
+        if (!c.expected) {
+            EXPECT_TRUE(lights.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(lights.size(), 1u) << c.name;
+        EXPECT_EQ(lights[0].vColor, c.expected->vColor) << c.name;
+        EXPECT_EQ(lights[0].vOrigin, qelVec3(7.0f, -300.0f, 2.0f + 51.2f)) << c.name;
+    }
+}
+
 // The steps of a view, in the order the scene is asked for them.
 class LoggingScene : public qelRenderSceneLocal {
 public:
+    void UpdateUniforms() override { log.push_back("Fog"); }
+    void AddActors(qelRenderView&, qelActor*) override { log.push_back("Actor"); }
     void BeginFrame(qelRenderView&) override {
         log.push_back("BeginFrame");
         if (!m_sceneColor.Get()) CreateTargets(64, 64);
@@ -326,10 +444,15 @@ public:
     void DrawStaticSurfaces(qelRenderView&) override { log.push_back("Static"); }
     void DrawSurfacesAndDecals(qelRenderView&) override { log.push_back("Surfaces"); }
     void RenderFrame(qelRenderView&) override { log.push_back("RenderFrame"); }
-    void DrawFullScreenQuad(uint32) override { log.push_back("Quad"); }
+    void DrawFullScreenQuad(uint32) override {
+        log.push_back("Quad");
+        const qelRHIViewport* viewport = qelRHI::cState->GetViewport();
+        quadViewport = {viewport->x, viewport->y, viewport->width, viewport->height};
+    }
     void EndFrameDebug(qelRenderView&) override { log.push_back("Debug"); }
 
     std::vector<std::string> log;
+    std::vector<int32> quadViewport;
 };
 
 class RenderWorldDraw : public rendertest::RendererGLTest {
@@ -343,15 +466,27 @@ protected:
         m_renderWorld = new qelRenderWorld(m_scene);
         SceneTest_SetUpView(m_camera, 64);
         m_player.m_pView = &m_camera;
+        m_player.m_viewport = {0, 0, 64, 64};
+        qelObject::ConstructObject<qelActor>()->vOrigin = qelVec3(0, -50, 0);
     }
     void TearDown() override {
         delete m_renderWorld;
         g_pWorld = m_savedWorld;
         g_renderWorldOverlays = qelRenderWorldOverlays();
+        g_pRenderWorldPlayer = nullptr;
+        m_game->RemoveAllGameObjects();
         m_scene.FreeTargets();
         rendertest::RendererGLTest::TearDown();
     }
+    static std::vector<GLint> Box(GLenum which) {
+        std::vector<GLint> box(4);
+        qglGetIntegerv(which, box.data());
+        return box;
+    }
 
+    ScopedGame<> m_game;
+    recorders::Log m_netLog;
+    recorders::NetworkRecorder m_network{m_netLog};
     qelWorldLocal m_world;
     qelWorld* m_savedWorld = nullptr;
     LoggingScene m_scene;
@@ -364,16 +499,50 @@ using Log = std::vector<std::string>;
 
 INSTANTIATE_TEST_SUITE_P(Modes, RenderWorldDraw, testing::Bool());
 
-TEST_P(RenderWorldDraw, AViewRunsTheSceneStepsInOrder) {
+// Fog, frame, lights and objects, the lists sorted and drawn, the pipeline,
+// the picture over the player's viewport, the overlays; then the window.
+TEST_P(RenderWorldDraw, AViewRunsItsStepsInOrderOverThePlayersViewport) {
+    m_player.m_viewport = {8, 4, 48, 40};
+    m_camera.m_width = m_camera.m_height = 64.0f;
+    m_game->m_cheatFlags = CHEAT_DARKCITY;
     m_renderWorld->Draw(m_player);
-    EXPECT_EQ(m_scene.log, (Log{"BeginFrame", "Sort", "Static", "Surfaces", "RenderFrame", "Quad", "Debug"}));
-    EXPECT_EQ(m_camera.m_aspect, 1.0f);
+    EXPECT_EQ(m_scene.log, (Log{"Fog", "BeginFrame", "Actor", "Sort", "Static", "Surfaces", "RenderFrame", "Quad",
+                                "Debug"}));
+    EXPECT_EQ(g_renderWorldCheatColors, 1) << "the cheat colours come first";
+    EXPECT_EQ(g_pRenderWorldPlayer, &m_player);
+    EXPECT_EQ(g_sceneSizeOverride.width, 48);
+    EXPECT_EQ(g_sceneSizeOverride.height, 40);
+    EXPECT_EQ(m_camera.m_width, 48.0f) << "the view takes the viewport's size";
+    EXPECT_EQ(m_camera.m_aspect, 1.2f);
+    EXPECT_EQ(m_scene.quadViewport, (std::vector<int32>{8, 4, 48, 40}))
+        << "the picture goes over the viewport";
+    EXPECT_EQ(Box(GL_SCISSOR_TEST)[0], 0) << "scissor off";
+    float width = 0.0f;
+    float height = 0.0f;
+    Draw_WindowSize(width, height);
+    EXPECT_EQ(Box(GL_VIEWPORT), (std::vector<GLint>{0, 0, static_cast<GLint>(width), static_cast<GLint>(height)}));
 }
 
 TEST_P(RenderWorldDraw, ShowCollisionDrawsNoScenePass) {
     g_renderWorldOverlays.bShowCollision = true;
     m_renderWorld->Draw(m_player);
-    EXPECT_EQ(m_scene.log, (Log{"BeginFrame", "Debug"}));
+    EXPECT_EQ(m_scene.log, (Log{"Fog", "BeginFrame", "Debug"}));
+    EXPECT_TRUE(g_renderWorldOverlays.bShowCollision) << "kept outside network play";
+}
+
+TEST_P(RenderWorldDraw, AHostOrAClientClearsTheShowSwitchesEveryView) {
+    for (netRole_t role : {NETROLE_HOST, NETROLE_CLIENT}) {
+        m_network.role = role;
+        g_renderWorldOverlays.bShowCollision = g_renderWorldOverlays.bShowOrigins = true;
+        g_renderWorldOverlays.bShowGridBounds = g_renderWorldOverlays.bDebugRejectTable = true;
+        m_scene.log.clear();
+        m_renderWorld->Draw(m_player);
+        EXPECT_FALSE(g_renderWorldOverlays.bShowCollision) << role;
+        EXPECT_FALSE(g_renderWorldOverlays.bShowOrigins) << role;
+        EXPECT_FALSE(g_renderWorldOverlays.bShowGridBounds) << role;
+        EXPECT_FALSE(g_renderWorldOverlays.bDebugRejectTable) << role;
+        EXPECT_EQ(m_scene.log.size(), 9u) << "the scene is drawn, not the collision view";
+    }
 }
 
 TEST_P(RenderWorldDraw, AViewWithoutAreaOrWithABrokenEyeIsNotDrawn) {
@@ -381,16 +550,19 @@ TEST_P(RenderWorldDraw, AViewWithoutAreaOrWithABrokenEyeIsNotDrawn) {
         const char* name;
         float width;
         float height;
+        int32 viewportWidth;
         float x;
     } cases[] = {
-        {"no width", 0.0f, 64.0f, 0.0f},
-        {"no height", 64.0f, 0.0f, 0.0f},
-        {"not a number", 64.0f, 64.0f, std::nanf("")},
-        {"infinite", 64.0f, 64.0f, INFINITY},
+        {"no width", 0.0f, 64.0f, 64, 0.0f},
+        {"no height", 64.0f, 0.0f, 64, 0.0f},
+        {"no viewport", 64.0f, 64.0f, 0, 0.0f},
+        {"not a number", 64.0f, 64.0f, 64, std::nanf("")},
+        {"infinite", 64.0f, 64.0f, 64, INFINITY},
     };
     for (const auto& c : cases) {
         m_camera.m_width = c.width;
         m_camera.m_height = c.height;
+        m_player.m_viewport.width = c.viewportWidth;
         m_camera.m_origin.x = c.x;
         m_renderWorld->Draw(m_player);
         EXPECT_TRUE(m_scene.log.empty()) << c.name;

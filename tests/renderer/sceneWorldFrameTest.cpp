@@ -120,6 +120,7 @@ protected:
         m_renderWorld = new qelRenderWorld;
         m_player = m_game->GetPlayer(0);
         m_player->m_pView = &m_eye;
+        m_player->m_viewport = {0, 0, W, H};
     }
 
     void TearDown() override {

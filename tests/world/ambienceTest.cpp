@@ -14,42 +14,12 @@
 #include "game/soundShader.h"
 #include "game/world/worldLocal.h"
 #include "math/random.h"
+#include "support/soundShaderLog.h"
 #include "support/standInGame.h"
 
 namespace {
 
-class RecordingSounds : public qelSoundShaderManager {
-public:
-    struct Sound {
-        int32 refIndex;
-        float volume;
-        qelActor* actor;
-        qelVec3 position;
-        bool loop, positional, wideRolloff;
-    };
-
-    RecordingSounds() : m_pPrevious(std::exchange(g_pSoundShaderManager, this)) {}
-    ~RecordingSounds() override { g_pSoundShaderManager = m_pPrevious; }
-
-    void Init() override {}
-    void Shutdown() override {}
-    void Update() override {}
-    qelVec3 ToListenerSpace(const qelVec3& point) override { return point; }
-    void PlaySound(int32 refIndex, float volume, qelActor* actor, const qelVec3& position, bool loop, bool positional,
-                   bool wideRolloff) override {
-        sounds.push_back({refIndex, volume, actor, position, loop, positional, wideRolloff});
-    }
-    void PlaySoundByName(const qelStr&, float, qelActor*, const qelVec3&, bool, bool, bool) override {}
-    void StopActorSounds(qelActor*) override {}
-    void StopLoopingSounds(qelActor*) override {}
-    void StopAllSounds() override {}
-    qelSoundShader* FindShader(const char*) override { return nullptr; }
-
-    std::vector<Sound> sounds;
-
-private:
-    qelSoundShaderManager* m_pPrevious;
-};
+using recorders::SoundShaderLog;
 
 class PuppetGame : public StandInGame {
 public:
@@ -96,7 +66,7 @@ protected:
     int32 m_savedTics = g_pSession->m_tics;
     ScopedGame<PuppetGame> m_game;
     std::unique_ptr<qelActor> m_puppet;
-    RecordingSounds m_sounds;
+    SoundShaderLog m_sounds;
     qelWorldLocal m_world;
 };
 
@@ -120,7 +90,7 @@ TEST_F(Ambience, SoundsOnThreeTriesInFourAroundThePuppetAndNeverBelowIt) {
 
     // The same draws from freshly seeded generators, through the formulas.
     Seed();
-    std::vector<RecordingSounds::Sound> expected;
+    std::vector<SoundShaderLog::Sound> expected;
     const qelVec3 origin = m_puppet->vOrigin;
     for (int32 i = 0; i < TRIES; i++) {
         if (qelMath::RandTwisterInt(0, 32767) % 100 >= 75) continue;
@@ -139,7 +109,7 @@ TEST_F(Ambience, SoundsOnThreeTriesInFourAroundThePuppetAndNeverBelowIt) {
     EXPECT_LT(expected.size(), TRIES * 85 / 100);
 
     for (size_t i = 0; i < expected.size(); i++) {
-        const RecordingSounds::Sound& sound = m_sounds.sounds[i];
+        const SoundShaderLog::Sound& sound = m_sounds.sounds[i];
         EXPECT_EQ(sound.refIndex, AMBIENCE);
         EXPECT_EQ(sound.volume, expected[i].volume) << i;
         EXPECT_EQ(sound.position, expected[i].position) << i;

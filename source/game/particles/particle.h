@@ -12,6 +12,7 @@
 #include "math/vector.h"
 
 class qelActor;
+class qelRegion;
 class qelRenderView;
 class qelStaticMesh;
 
@@ -87,6 +88,7 @@ public:
     // The actor whose collider the particle touched, null for none.
     qelActor* m_pContactOwner = nullptr;
     int32 m_weaponID = -1;
+    qelRegion* m_pRegion = nullptr;
 
 private:
     qelGameObjectNode m_liveNode;

@@ -106,7 +106,7 @@ void qelPlayLoop::Start() {
     m_fade = 1.0f;
 }
 
-// Local players get a view at the video's size. A puppet restored from a
+// Local players get a view and a viewport at the video's size. A puppet restored from a
 // save keeps its place; every other player is placed by the game mode.
 void qelPlayLoop::PlacePlayers(bool placed[]) {
     for (int32 id = 0; id < MAX_PLAYERS; id++) {
@@ -118,6 +118,7 @@ void qelPlayLoop::PlacePlayers(bool placed[]) {
             view->m_aspect = view->m_width / view->m_height;
             m_pRenderView[id] = qelSharedPtr<qelRenderView>(view);
             player->m_pView = view;
+            player->m_viewport = {0, 0, g_pSystem->VideoWidth(), g_pSystem->VideoHeight()};
         }
         qelPuppet* puppet = PuppetOf(player);
         if (puppet && (puppet->Flags & AF_DESERIALIZED)) {

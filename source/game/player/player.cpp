@@ -8,6 +8,9 @@ void qelPlayer::Reset() {
     m_prevCmd = qelPlayerInput();
     m_state = PLAYER_FREE;
     m_bAltAmmo = 0;
+    m_viewOffset.Clear();
+    m_zoomAmount = 0.0f;
+    m_lightTime = 0.0f;
     m_puppet.Release();
     m_weapon.Release();
 }

@@ -24,6 +24,14 @@ enum playerState_t : int32 {
     PLAYER_INLEVEL = 3,
 };
 
+// The player's part of the window, in pixels.
+struct playerViewport_t {
+    int32 x = 0;
+    int32 y = 0;
+    int32 width = 0;
+    int32 height = 0;
+};
+
 // One ammo type's count in a player's table.
 struct playerAmmo_t {
     int32 count = 0;
@@ -77,6 +85,13 @@ public:
     qelRef m_weapon;
     // The view the play loop draws this player through; null until it has one.
     qelRenderView* m_pView = nullptr;
+    playerViewport_t m_viewport;
+    // Added to the eye by the next view set-up, which then clears it.
+    qelVec3 m_viewOffset;
+    // Degrees by which a scope narrows the field of view.
+    float m_zoomAmount = 0.0f;
+    // Seconds of flash-light left; the view is lit while above 0.
+    float m_lightTime = 0.0f;
     qelArray<playerAmmo_t> m_ammo{64};
     uint8 m_bAltAmmo = 0;
     qelArray<qelPlayerCmd> m_cmdBuffers{64};

@@ -21,13 +21,19 @@ enum playerFlags_t : uint32 {
     PF_CLIMBTHRUST = 0x80,
     PF_NOAIRFRICTION = 0x100,
     PF_CRAWLING = 0x200,
+    // The death camera owns the view's eye and angles.
+    PF_DEATHCAMERA = 0x800,
+    // A death cinematic plays: the death camera does not orbit.
+    PF_DEATHCINEMATIC = 0x40000,
+    PF_RESPAWNWAIT = 0x80000,
+    PF_HIDEWEAPON = 0x200000,
 };
 
 class qelPuppet : public qelActor {
     QEL_DECLARE_CLASS(qelPuppet)
 public:
-    // Puts the eye into the view: until the puppet moves and has an eye
-    // height, its origin and angles.
+    // Fills the player's view from the eye, the player's viewport and the
+    // field of view, rebuilds its matrices and hands it to the scene.
     virtual void SetupView(qelRenderView& view);
 
     uint32 PlayerFlags = 0;  // playerFlags_t
@@ -37,4 +43,7 @@ public:
     float viewKickPitch = 0.0f;
     float viewKickRoll = 0.0f;
     qelPlayer* m_pPlayer = nullptr;
+
+private:
+    void PlaceEye(qelRenderView& view);
 };

@@ -16,14 +16,19 @@
 #include "game/player/puppet.h"
 #include "game/world/world.h"
 #include "network/network.h"
+#include "renderer/debugDraw.h"
+#include "renderer/draw2D.h"
+#include "renderer/matrixStack.h"
 #include "renderer/renderView.h"
 #include "renderer/scene/renderSceneLocal.h"
 #include "renderer/scene/renderWorldLights.h"
 #include "renderer/scene/renderWorldOverlays.h"
+#include "renderer/scene/sceneStats.h"
 #include "rhi/rhi.h"
 #include "core/cvar.h"
 
 qelPlayer* g_pRenderWorldPlayer = nullptr;
+uint8 g_renderWorldCheatColors = 0;
 
 namespace {
 
@@ -34,15 +39,10 @@ constexpr float DEFAULT_Z_FAR = 10000.0f;
 // Blend length 1 moves the fog this share of the way each view.
 constexpr float FOG_BLEND_RATE = 0.06666667f;
 constexpr float CINEMA_FOG_MARGIN = 256.0f;
-constexpr uint32 CHEAT_VERTEX_COLORS = 0x4000;
 constexpr float DARK_FOG_SCALE = 0.125f;
 constexpr uint32 RSF1_DRAW_SUN = 0x40000000;
-
-qelPuppet* PuppetOf(const qelPlayer* player) {
-    if (!player || !player->m_puppet) return nullptr;
-    qelGameObject* object = player->m_puppet.Get();
-    return object->IsKindOf(qelPuppet::s_runtimeClass) ? static_cast<qelPuppet*>(object) : nullptr;
-}
+constexpr qelColor4b DEBUG_VOLUME_FILL = {128, 128, 128, 64};
+constexpr qelColor4b DEBUG_VOLUME_WIRE = {255, 255, 255, 255};
 
 qelRegion* RegionOf(const qelActor* actor) {
     if (!actor || !actor->m_pWorldComponent) return nullptr;
@@ -54,12 +54,10 @@ qelPuppet* FirstLocalPuppet() {
     if (!qelGame::cLocal) return nullptr;
     for (int32 slot = 0; slot < MAX_LOCALPLAYERS; slot++) {
         if (!qelGame::cLocal->IsLocalPlayerActive(slot)) continue;
-        return PuppetOf(qelGame::cLocal->GetPlayer(qelGame::cLocal->GetLocalPlayerID(slot)));
+        return qelRenderWorld_PuppetOf(qelGame::cLocal->GetPlayer(qelGame::cLocal->GetLocalPlayerID(slot)));
     }
     return nullptr;
 }
-
-uint32 CheatFlags() { return qelGame::cLocal ? qelGame::cLocal->m_cheatFlags : 0; }
 
 void BoxArray(const qelBBox& box, float out[6]) {
     out[0] = box.min.x;
@@ -74,15 +72,29 @@ qelBBox PlacementBounds(const qelStaticMeshPlacement& placement) {
     return qelBBox(placement.map.boundsMin, placement.map.boundsMax);
 }
 
-bool BoxInView(const qelRenderView& view, const qelBBox& box) {
+void SetViewportRect(const playerViewport_t& viewport) {
+    qelRHI::cState->SetViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+    qelRHI::cState->SetScissorRect(viewport.x, viewport.y, viewport.width, viewport.height);
+}
+
+}  // namespace
+
+qelPuppet* qelRenderWorld_PuppetOf(const qelPlayer* player) {
+    if (!player || !player->m_puppet) return nullptr;
+    qelGameObject* object = player->m_puppet.Get();
+    return object->IsKindOf(qelPuppet::s_runtimeClass) ? static_cast<qelPuppet*>(object) : nullptr;
+}
+
+bool qelRenderWorld_BoxInView(const qelRenderView& view, const qelBBox& box) {
     float array[6];
     BoxArray(box, array);
     return view.TestBoundingBox(array);
 }
 
-}  // namespace
+uint32 qelRenderWorld_CheatFlags() { return qelGame::cLocal ? qelGame::cLocal->m_cheatFlags : 0; }
 
 qelRenderWorld::qelRenderWorld(qelRenderSceneLocal& scene) : m_scene(scene) {
+    g_renderWorldCheatColors = 0;
     if (!g_pWorld) return;
     if (qelRegion* region = RegionOf(FirstLocalPuppet()); region && region->m_pRegionSet) {
         const qelRegionSet& set = *region->m_pRegionSet;
@@ -140,7 +152,7 @@ bool qelRenderWorld::AddCell(qelRenderWorld& world, qelRenderView& view, int32 c
         world.m_scene.AddStaticShadowCaster(&placement, placement.mesh.Get(), PlacementBounds(placement),
                                                  placement.modelMatrix, placement.map.shadowClipPlane);
     }
-    if (!BoxInView(view, section.bounds)) {
+    if (!qelRenderWorld_BoxInView(view, section.bounds)) {
         if (cell->query.Get()) cell->query->Reset();
         return false;
     }
@@ -165,7 +177,7 @@ bool qelRenderWorld::AddCell(qelRenderWorld& world, qelRenderView& view, int32 c
         qelStaticMeshPlacement& placement = placements[p];
         const bool seen = !world.m_pCameraRegion || world.m_heightAboveFloor >= HIGH_CAMERA ||
                           g_pWorld->CheckVisibility(&placement, world.m_pCameraRegion);
-        if (!seen || !BoxInView(view, PlacementBounds(placement))) continue;
+        if (!seen || !qelRenderWorld_BoxInView(view, PlacementBounds(placement))) continue;
         world.m_scene.AddStaticMesh(view, placement.mesh.Get(), &placement, placement.modelMatrix,
                                          PlacementBounds(placement));
     }
@@ -175,7 +187,7 @@ bool qelRenderWorld::AddCell(qelRenderWorld& world, qelRenderView& view, int32 c
 bool qelRenderWorld::TestCellOcclusion(qelRenderWorld& world, qelRenderView& view, int32 column, int32 row) {
     renderCell_t* cell = world.CellAt(column, row);
     if (!cell || !cell->section) return false;
-    if (!BoxInView(view, cell->section->bounds)) {
+    if (!qelRenderWorld_BoxInView(view, cell->section->bounds)) {
         if (cell->query.Get()) cell->query->Reset();
         return false;
     }
@@ -186,24 +198,11 @@ bool qelRenderWorld::TestCellOcclusion(qelRenderWorld& world, qelRenderView& vie
     return true;
 }
 
-void qelRenderWorld::AddObjects(qelRenderView& view) {
-    WalkGrid(view, AddCell);
-    qelPuppet* own = PuppetOf(g_pRenderWorldPlayer);
-    for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
-        if (!object->IsKindOf(qelActor::s_runtimeClass)) continue;
-        qelActor* actor = static_cast<qelActor*>(object);
-        // The own puppet is seen from inside; the views that show it come
-        // with the puppet's flags.
-        if (actor == own) continue;
-        m_scene.AddActors(view, actor);
-    }
-}
-
 void qelRenderWorld::AddLights(qelRenderView& view) {
     qelArray<qelLightComponent*>& lights = m_scene.m_lightComponents;
     for (uint32 i = 0; i < lights.Length(); i++) {
         const qelLightComponent& light = *lights[i];
-        if (!(light.flags & LCF_DEFERRED) || !BoxInView(view, light.bounds)) continue;
+        if (!(light.flags & LCF_DEFERRED) || !qelRenderWorld_BoxInView(view, light.bounds)) continue;
         const qelActor* owner = light.GetOwner();
         if (!owner) continue;
         sceneLight_t entry = {};
@@ -222,12 +221,11 @@ void qelRenderWorld::AddLights(qelRenderView& view) {
         if (light.flags & LCF_FLICKER) entry.vColor = entry.vColor * m_scene.GetFlicker(owner->vOrigin);
         m_scene.m_lights.Push(entry);
     }
-    qelPuppet* puppet = PuppetOf(g_pRenderWorldPlayer);
+    qelPuppet* puppet = qelRenderWorld_PuppetOf(g_pRenderWorldPlayer);
     if (!puppet) return;
-    // The player record carries no flash-light time yet: only the cheat's
-    // light can light the player.
     const bool cinema = g_pCinemaPlayer && g_pCinemaPlayer->IsPlaying();
-    if (const sceneLight_t* light = qelRenderWorld_SelectPlayerLight(CheatFlags(), 0.0f, cinema)) {
+    const float lightTime = g_pRenderWorldPlayer->m_lightTime;
+    if (const sceneLight_t* light = qelRenderWorld_SelectPlayerLight(qelRenderWorld_CheatFlags(), lightTime, cinema)) {
         m_scene.m_lights.Push(
             qelRenderWorld_PlacePlayerLight(*light, puppet->vOrigin, puppet->pitch, puppet->roll, puppet->yaw));
     }
@@ -235,7 +233,7 @@ void qelRenderWorld::AddLights(qelRenderView& view) {
 
 void qelRenderWorld::FindCameraRegion(qelRenderView& view) {
     m_heightAboveFloor = 0.0f;
-    m_pCameraRegion = RegionOf(PuppetOf(g_pRenderWorldPlayer));
+    m_pCameraRegion = RegionOf(qelRenderWorld_PuppetOf(g_pRenderWorldPlayer));
     if (!m_pCameraRegion && g_pWorld) m_pCameraRegion = g_pWorld->FindRegionAtPoint(nullptr, view.m_origin);
     if (m_pCameraRegion) m_heightAboveFloor = view.m_origin.z - m_pCameraRegion->GetFloorHeight(view.m_origin);
 }
@@ -243,10 +241,17 @@ void qelRenderWorld::FindCameraRegion(qelRenderView& view) {
 void qelRenderWorld::SetupFog(qelRenderView& view) {
     FindCameraRegion(view);
     renderFogInputs_t inputs;
-    inputs.cheatFlags = CheatFlags();
+    inputs.cheatFlags = qelRenderWorld_CheatFlags();
     inputs.extendedDrawDistance = qelGame::cLocal ? qelGame::cLocal->GetExtendedDrawDistance() : 0.0f;
     inputs.zFarExtent = r_zfarextent.GetFloat();
-    inputs.bPathTrackPlaying = g_pCinemaPlayer && g_pCinemaPlayer->PathTrackPlaying();
+    if (g_pCinemaPlayer && g_pCinemaPlayer->PathTrackPlaying()) {
+        inputs.bPathTrackPlaying = true;
+        inputs.cinemaDrawDistance = g_pCinemaPlayer->GetDrawDistance();
+        const qelVec3 color = g_pCinemaPlayer->GetFogColor();
+        inputs.cinemaFogColor[0] = color.x;
+        inputs.cinemaFogColor[1] = color.y;
+        inputs.cinemaFogColor[2] = color.z;
+    }
     BlendFog(view, m_pCameraRegion ? m_pCameraRegion->m_pRegionSet : nullptr, inputs);
 }
 
@@ -288,26 +293,25 @@ void qelRenderWorld::BlendFog(qelRenderView& view, const qelRegionSet* set, cons
 void qelRenderWorld::Draw(qelPlayer& player) {
     if (!g_pWorld || m_cells.Length() == 0) return;
     if (g_pNetwork) qelRenderWorld_ResetOverlaysForNetwork(g_pNetwork->GetRole());
+    UpdateCheatVertexColors();
     qelRenderView* pView = player.m_pView;
     if (!pView) return;
     qelRenderView& view = *pView;
+    const playerViewport_t& viewport = player.m_viewport;
     // A view without area or with a broken eye has nothing to show.
-    if (!(view.m_width > 0.0f) || !(view.m_height > 0.0f) || !std::isfinite(view.m_origin.x) ||
-        !std::isfinite(view.m_origin.y) || !std::isfinite(view.m_origin.z)) {
+    if (viewport.width <= 0 || viewport.height <= 0 || !(view.m_width > 0.0f) || !(view.m_height > 0.0f) ||
+        !std::isfinite(view.m_origin.x) || !std::isfinite(view.m_origin.y) || !std::isfinite(view.m_origin.z)) {
         return;
     }
-    g_sceneSizeOverride = {static_cast<int32>(view.m_width), static_cast<int32>(view.m_height)};
+    g_sceneSizeOverride = {viewport.width, viewport.height};
     g_pRenderWorldPlayer = &player;
     g_pWorld->PointToGridCell(view.m_origin, m_cameraColumn, m_cameraRow);
     SetupFog(view);
     qelRenderScene& scene = m_scene;
     scene.BeginFrame(view);
     qelRHIState* state = qelRHI::cState;
-    const int32 width = static_cast<int32>(view.m_width);
-    const int32 height = static_cast<int32>(view.m_height);
     if (g_renderWorldOverlays.bShowCollision) {
-        state->SetViewport(0, 0, width, height);
-        state->SetScissorRect(0, 0, width, height);
+        SetViewportRect(viewport);
     } else {
         AddLights(view);
         AddObjects(view);
@@ -321,8 +325,9 @@ void qelRenderWorld::Draw(qelPlayer& player) {
             scene.FinishOcclusionQueries(view);
         }
         scene.RenderFrame(view);
-        state->SetViewport(0, 0, width, height);
-        state->SetScissorRect(0, 0, width, height);
+        SetViewportRect(viewport);
+        view.m_width = static_cast<float>(viewport.width);
+        view.m_height = static_cast<float>(viewport.height);
         view.m_aspect = view.m_width / view.m_height;
         if (qelRHITexture* result = scene.SceneColorTexture()) {
             state->BindTexture(result);
@@ -331,6 +336,27 @@ void qelRenderWorld::Draw(qelPlayer& player) {
     }
     qelRHI::cShaderManager->BindDefaultShader();
     state->SetScissor(false);
-    state->SetViewport(0, 0, width, height);
+    // The developer overlays, over the player's viewport.
     m_scene.EndFrameDebug(view);
+    DrawDebugVolumes(view);
+    float windowWidth = 0.0f;
+    float windowHeight = 0.0f;
+    Draw_WindowSize(windowWidth, windowHeight);
+    state->SetViewport(0, 0, static_cast<int32>(windowWidth), static_cast<int32>(windowHeight));
+    qelRenderScene_PrintStats();
+}
+
+// The sun's shadow volumes collected while they are shown: filled grey, then
+// outlined in white.
+void qelRenderWorld::DrawDebugVolumes(qelRenderView& view) {
+    qelStack<qelBoxVolume>& volumes = m_scene.m_debugVolumes;
+    if (volumes.Count() == 0) return;
+    g_pMatrixStack->Load(MM_PROJECTION, view.m_current.projection);
+    g_pMatrixStack->Load(MM_MODELVIEW, view.m_current.modelView);
+    Draw_BindWhite();
+    qelRHI::cState->SetBlend(true);
+    for (uint32 i = 0; i < volumes.Count(); i++) {
+        Draw_DebugHexahedron(volumes[i].corners, DEBUG_VOLUME_FILL, false);
+        Draw_DebugHexahedron(volumes[i].corners, DEBUG_VOLUME_WIRE, true);
+    }
 }

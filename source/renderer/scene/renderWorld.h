@@ -8,8 +8,14 @@
 #include "core/types.h"
 #include "framework/array.h"
 #include "framework/refCount.h"
+#include "renderer/meshFormat.h"
 
+class qelActor;
+class qelBBox;
+class qelMatrix;
 class qelPlayer;
+class qelPlayerWeapon;
+class qelPuppet;
 class qelRegion;
 class qelRenderView;
 class qelRHIOcclusionQuery;
@@ -56,10 +62,14 @@ public:
     static bool AddCell(qelRenderWorld& world, qelRenderView& view, int32 column, int32 row);
     static bool TestCellOcclusion(qelRenderWorld& world, qelRenderView& view, int32 column, int32 row);
     void AddObjects(qelRenderView& view);
+    void AddParticleMeshes(qelRenderView& view);
     void AddLights(qelRenderView& view);
     void SetupFog(qelRenderView& view);
     // The fog step for a camera in a region of the set (null: no region).
     void BlendFog(qelRenderView& view, const qelRegionSet* set, const renderFogInputs_t& inputs);
+    // Gives the static meshes the cheats' vertex colours while a colour
+    // cheat is on, and their lighting back once none is.
+    void UpdateCheatVertexColors();
 
     renderCell_t* CellAt(int32 column, int32 row);
     uint32 CellCount() const { return m_cells.Length(); }
@@ -71,6 +81,11 @@ public:
 
 private:
     void FindCameraRegion(qelRenderView& view);
+    void AddActor(qelRenderView& view, qelActor& actor);
+    bool ShowsWeapon(const qelPlayerWeapon& weapon, uint32 ownFlags) const;
+    // Hands the HUD the marker point of an important actor in view.
+    void MarkImportantActor(qelRenderView& view, const qelActor& actor);
+    void DrawDebugVolumes(qelRenderView& view);
 
     qelRenderSceneLocal& m_scene;
 
@@ -79,6 +94,19 @@ private:
 
 // The player being drawn; the scene's actor code reads it.
 extern qelPlayer* g_pRenderWorldPlayer;
+// Set while the static meshes carry a cheat's vertex colours.
+extern uint8 g_renderWorldCheatColors;
+
+// Shared by the render world's files.
+qelPuppet* qelRenderWorld_PuppetOf(const qelPlayer* player);
+bool qelRenderWorld_BoxInView(const qelRenderView& view, const qelBBox& box);
+uint32 qelRenderWorld_CheatFlags();
+
+// Writes the cheat's colour of each vertex placed by the transform into the
+// red, green and blue bytes of its 4-byte entry; the fourth byte is left as
+// it is.
+void qelRenderWorld_FillCheatColors(uint32 cheatFlags, const qelMeshFormat::staticVertex_t* vertices, int32 count,
+                                    const qelMatrix& transform, uint8* colors);
 
 template <typename Visit>
 void qelRenderWorld::WalkCells(int32 code, int32 c0, int32 r0, int32 columns, int32 rows, Visit&& visit) {

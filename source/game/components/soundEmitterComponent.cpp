@@ -1,0 +1,43 @@
+#include "game/components/soundEmitterComponent.h"
+
+#include "core/assert.h"
+#include "game/actor.h"
+#include "game/event.h"
+#include "game/gameLoop.h"
+
+QEL_DEFINE_CLASS(qelSoundEmitterComponent, qelComponent);
+
+qelSoundEmitterComponent::qelSoundEmitterComponent() = default;
+qelSoundEmitterComponent::~qelSoundEmitterComponent() = default;
+
+void qelSoundEmitterComponent::RegisterProperties(qelPropertyList& list) {
+    AddProperty(list, &soundID, "soundID", -1, PF_PARSE_ONCE);
+    AddProperty(list, &offset, "offset", qelVec3(0.0f, 0.0f, 0.0f), PF_PARSE_ONCE);
+    AddProperty(list, &probabilityFactor, "probabilityFactor", 0.0f, PF_PARSE_ONCE);
+}
+
+void qelSoundEmitterComponent::Spawn() {
+    qelAssert(m_pOwner.Get());
+    if (m_pDefinition) ApplyProperties(m_pDefinition);
+}
+
+void qelSoundEmitterComponent::Tick() {
+    qelActor* owner = GetOwner();
+    qelAssert(owner);
+    // Without a local player the answer is the owner's own origin: an
+    // emitter then keeps playing, for a listener the sound shaders place.
+    qelVec3 listener = owner->vOrigin;
+    if (qelGame::cLocal) qelGame::cLocal->FindNearestLocalPlayer(owner->vOrigin, listener);
+    if (listener.DistanceSq(owner->vOrigin) >= REACH * REACH) return;
+    if (qelGame::cLocal && qelGame::cLocal->GameState() == GAMESTATE_EDITOR) return;
+    actionArgs_t args;
+    args.v[0] = static_cast<float>(soundID);
+    qelActionEvent::Action_PlaySound(owner, args, qelVec3(0.0f, 0.0f, 0.0f));
+}
+
+void qelSoundEmitterComponent::OnRemove() {
+    qelActor* owner = GetOwner();
+    qelAssert(owner);
+    owner->StopSound();
+    owner->StopLoopingSounds();
+}
