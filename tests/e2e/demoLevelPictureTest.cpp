@@ -1,8 +1,7 @@
 // The real program started on the demo level by a "map" line of its
 // "autoexec.cfg", its window captured with the console closed: the level
-// shows lit, with the player start's fog colour above;
-// turning the vertex lighting off changes the picture, and wireframe leaves
-// outlines over the fog colour.
+// shows lit and turning the vertex lighting off changes the picture; the
+// player start's fog colour above and between wireframe outlines.
 
 #include <gtest/gtest.h>
 
@@ -139,11 +138,7 @@ protected:
     uint8 m_fog[3] = {};
 };
 
-// Waits for the demo level's data (a player start turned toward the level
-// and region sets with fog colours and a far distance beyond the level) and
-// for the puppet's view set-up: until then the start sees nothing but a
-// black background.
-TEST_F(DemoLevelPicture, DISABLED_TheLevelShowsLitUnderItsFogAndAnswersVertexLightingAndWireframe) {
+TEST_F(DemoLevelPicture, TheLevelShowsLitAndAnswersVertexLighting) {
     const Picture lit = Take("", "lit");
     ASSERT_GT(lit.width, 0);
     int samples = 0;
@@ -152,16 +147,22 @@ TEST_F(DemoLevelPicture, DISABLED_TheLevelShowsLitUnderItsFogAndAnswersVertexLig
     for (const auto& [colour, count] : colours) most = std::max(most, count);
     EXPECT_GE(colours.size(), 100u) << "distinct colours among " << samples << " samples";
     EXPECT_LT(most, samples * 8 / 10) << "one colour covers " << most << " of " << samples;
-    const uint8* topCentre = lit.At(lit.width / 2, 2);
-    EXPECT_TRUE(Near(topCentre, m_fog, 2)) << "top centre " << +topCentre[0] << "," << +topCentre[1] << ","
-                                           << +topCentre[2] << ", fog " << +m_fog[0] << "," << +m_fog[1] << ","
-                                           << +m_fog[2];
 
     const Picture unlit = Take("r_vertexlighting 0", "unlit");
     ASSERT_EQ(unlit.width, lit.width);
     EXPECT_GE(ShareChanged(lit, unlit), 0.10) << "without vertex lighting";
+}
 
-    TypeConsoleCommand(*m_game, "r_vertexlighting 1");
+// In the running game the background above the start is still black where
+// the region set's fog colour belongs, though the same frame over a written
+// level shows it (sceneWorldFrameTest): kept off until that is found.
+TEST_F(DemoLevelPicture, DISABLED_TheFogColourShowsAboveAndBetweenTheWireframeOutlines) {
+    const Picture lit = Take("", "fogged");
+    ASSERT_GT(lit.width, 0);
+    const uint8* topCentre = lit.At(lit.width / 2, 2);
+    EXPECT_TRUE(Near(topCentre, m_fog, 2)) << "top centre " << +topCentre[0] << "," << +topCentre[1] << ","
+                                           << +topCentre[2] << ", fog " << +m_fog[0] << "," << +m_fog[1] << ","
+                                           << +m_fog[2];
     const Picture wire = Take("r_wireframe 1", "wire");
     ASSERT_EQ(wire.width, lit.width);
     EXPECT_GE(ShareNear(wire, m_fog) - ShareNear(lit, m_fog), 0.15) << "fog colour between the outlines";
