@@ -76,6 +76,7 @@ private:
         m_package.game->m_localPlayers = 1;
         player = m_package.game->GetPlayer(0);
         player->m_pView = &view;
+        player->m_viewport = {0, 0, TestGLWindow::WIDTH, TestGLWindow::HEIGHT};
         SetUpEye();
         view.m_previous = view.m_current;
         ready = true;
