@@ -4,7 +4,6 @@
 // screen while the game runs on.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 
 #include "core/types.h"
 #include "support/runningGame.h"
+#include "support/windowCapture.h"
 #include "support/tempDir.h"
 #include "zipWriter.h"
 
@@ -25,31 +25,6 @@ void WriteMod(const TempDir& dir, const std::string& path, const std::string& te
     ZipWriter mod;
     mod.Add(path, text, ZipEntrySpec::DEFLATED);
     mod.WriteTo(dir.File("mods/defs.qpf"));
-}
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8> rgba;  // top row first
-
-    const uint8* At(int x, int y) const { return &rgba[static_cast<size_t>((y * width + x) * 4)]; }
-};
-
-// The game's window as the X server shows it, through ImageMagick.
-bool CaptureWindow(const RunningGame& game, const TempDir& dir, Picture& picture) {
-    const std::string file = dir.File("window.png");
-    const std::string command = "win=$(timeout 20 xdotool search --sync --onlyvisible --pid " +
-                                std::to_string(game.Pid()) + " | head -n 1) && [ -n \"$win\" ] && " +
-                                "timeout 20 import -window \"$win\" " + file + " 2>/dev/null";
-    if (std::system(command.c_str()) != 0) return false;
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) return false;
-    image.format = PNG_FORMAT_RGBA;
-    picture.width = static_cast<int>(image.width);
-    picture.height = static_cast<int>(image.height);
-    picture.rgba.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr) != 0;
 }
 
 bool IsYellow(const uint8* p) { return p[0] > 128 && p[1] > 128 && p[2] < 64; }
@@ -96,9 +71,7 @@ TEST(GameDefinitionsProgram, AModWithoutTheGameInfoEndsTheStart) {
 
 TEST(GameDefinitionsProgram, HubNumbersBeyondTheListAreWarnedAboutOnScreen) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    if (std::system("command -v xdotool >/dev/null && command -v import >/dev/null") != 0) {
-        GTEST_SKIP() << "needs xdotool and ImageMagick's import";
-    }
+    if (!CanCaptureWindows()) GTEST_SKIP() << "needs xdotool and ImageMagick's import";
     TempDir dir;
     std::string hubs;
     for (int number = 5000; number < 5010; number++) hubs += "hub " + std::to_string(number) + " { level_1 1 }\n";
@@ -116,7 +89,7 @@ TEST(GameDefinitionsProgram, HubNumbersBeyondTheListAreWarnedAboutOnScreen) {
     Picture picture;
     for (int attempt = 0; attempt < 5 && !shown && !game.Ended(); attempt++) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        shown = CaptureWindow(game, dir, picture) && ShowsYellowFirstRow(picture);
+        shown = CaptureWindow(game, dir.File("window.png"), picture) && ShowsYellowFirstRow(picture);
     }
     EXPECT_TRUE(shown) << "no yellow message row at the top left of a " << picture.width << "x" << picture.height
                        << " window";

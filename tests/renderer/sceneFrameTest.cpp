@@ -25,6 +25,7 @@
 #include "renderer/postprocess/ssr.h"
 #include "renderer/scene/renderSceneCvars.h"
 #include "renderer/scene/renderSceneLocal.h"
+#include "renderer/postProcessPassScene.h"
 #include "renderer/sceneStandIn.h"
 #include "support/scopedCvar.h"
 
@@ -261,6 +262,11 @@ TEST_P(SceneFrameGL, TheViewLeavesAtTheWindowSizeWithThisFrameAsItsPrevious) {
     EXPECT_FALSE(m_scene.m_gBuffer.IsValid()) << "the cache keeps the G-buffer, the scene lets it go";
 }
 
+TEST_P(SceneFrameGL, RepeatedFramesKeepTheTargetPoolsSteady) {
+    ScopedGame<> game;
+    passtest::ExpectPoolsSteadyOverAHundredFrames([this] { Frame(); }, 2);
+}
+
 // Depths that differ within every 2 x 2 block, the nearest at a different
 // corner from block to block.
 float PatternDepth(int x, int y) { return 500.0f + static_cast<float>((x * 7 + y * 13) % 50) * 10.0f; }
@@ -442,6 +448,6 @@ TEST_P(DeferredFogGL, TheSceneTurnsTowardTheFogColourByDepthAndTheEmptyDepthIsAl
 
 INSTANTIATE_TEST_SUITE_P(Emulated, SceneFrameGL, testing::Values(false), gltest::ModeName);
 INSTANTIATE_TEST_SUITE_P(Emulated, BaseLightGL, testing::Values(false), gltest::ModeName);
-INSTANTIATE_TEST_SUITE_P(Emulated, DeferredFogGL, testing::Values(false), gltest::ModeName);
+INSTANTIATE_TEST_SUITE_P(Modes, DeferredFogGL, testing::Bool(), gltest::ModeName);
 
 }  // namespace

@@ -261,6 +261,58 @@ TEST_P(FloorFrameGL, TheLightmapBrightensTheFloorOnceWhileLightmapsAreOn) {
         << "bottom quarter, centre " << +bottom[0] << "," << +bottom[1] << "," << +bottom[2];
 }
 
-INSTANTIATE_TEST_SUITE_P(Emulated, FloorFrameGL, testing::Values(false), gltest::ModeName);
+// The floor faces up (view-space y), the empty background the eye (z):
+// each axis from -1..1 to 0..255.
+TEST_P(FloorFrameGL, ShownNormalsColourTheFloorByItsUpAndTheBackgroundByTheEye) {
+    ScopedCvar noScaling(r_resolutionscale, "0");
+    ScopedCvar normals(r_showNormals, "1");
+    const std::vector<uint8> pixels = DrawFrames("floor_normals");
+    const int up[3] = {128, 255, 128};
+    const int toEye[3] = {128, 128, 255};
+    const Pixel bottom = At(pixels, W / 2, H / 8), top = At(pixels, W / 2, H - H / 8);
+    EXPECT_EQ(CountOff(pixels, 0, H / 4, up, 2), 0)
+        << "bottom quarter, centre " << +bottom[0] << "," << +bottom[1] << "," << +bottom[2];
+    EXPECT_EQ(CountOff(pixels, H - H / 4, H, toEye, 2), 0)
+        << "top quarter, centre " << +top[0] << "," << +top[1] << "," << +top[2];
+}
+
+// Player 0 below, player 1 above, each drawn over its own half of the
+// window: both halves show floor in their lower and fog in their upper part.
+TEST_P(FloorFrameGL, TwoLocalPlayersEachFillTheirViewport) {
+    ScopedCvar noScaling(r_resolutionscale, "0");
+    m_game->m_localPlayers = 2;
+    qelPlayer* players[2] = {m_player, m_game->GetPlayer(1)};
+    players[0]->m_viewport = {0, 0, W, H / 2};
+    players[1]->m_viewport = {0, H / 2, W, H / 2};
+    players[1]->m_pView = &m_eye;
+    for (int frame = 0; frame < FRAMES; frame++) {
+        for (qelPlayer* player : players) {
+            SetUpEye();
+            m_eye.m_height = static_cast<float>(H / 2);
+            m_eye.m_aspect = m_eye.m_width / m_eye.m_height;
+            m_eye.Setup();
+            m_eye.BuildFrustum();
+            if (frame == 0) m_eye.m_previous = m_eye.m_current;
+            m_renderWorld->Draw(*player);
+        }
+    }
+    players[1]->m_pView = nullptr;
+    players[1]->m_viewport = {};
+    qelRHI::cState->UnbindRenderTarget();
+    std::vector<uint8> pixels(static_cast<size_t>(W * H * 4));
+    qglReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    Save(pixels, "floor_two_players");
+
+    const int lit = static_cast<int>(std::lround(GREY * QUARTER_LIGHT * 4 / 255.0));
+    const int floor[3] = {lit, lit, lit};
+    const int fog[3] = {FOG[0], FOG[1], FOG[2]};
+    for (int half = 0; half < 2; half++) {
+        const int y0 = half * H / 2, y1 = y0 + H / 2;
+        EXPECT_EQ(CountOff(pixels, y0, y0 + H / 8, floor, 2), 0) << "player " << half << ": floor below";
+        EXPECT_EQ(CountOff(pixels, y1 - H / 8, y1, fog, 1), 0) << "player " << half << ": fog above";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FloorFrameGL, testing::Bool(), gltest::ModeName);
 
 }  // namespace
