@@ -153,10 +153,9 @@ TEST_F(DemoLevelPicture, TheLevelShowsLitAndAnswersVertexLighting) {
     EXPECT_GE(ShareChanged(lit, unlit), 0.10) << "without vertex lighting";
 }
 
-// In the running game the background above the start is still black where
-// the region set's fog colour belongs, though the same frame over a written
-// level shows it (sceneWorldFrameTest): kept off until that is found.
-TEST_F(DemoLevelPicture, DISABLED_TheFogColourShowsAboveAndBetweenTheWireframeOutlines) {
+// Nothing but the fog covers the background yet: above the start the start
+// region set's fog colour shows, and between the wireframe's outlines.
+TEST_F(DemoLevelPicture, TheFogColourShowsAboveAndBetweenTheWireframeOutlines) {
     const Picture lit = Take("", "fogged");
     ASSERT_GT(lit.width, 0);
     const uint8* topCentre = lit.At(lit.width / 2, 2);

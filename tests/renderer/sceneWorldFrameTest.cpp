@@ -176,10 +176,17 @@ protected:
     }
 
     // The window after a few frames, RGBA rows bottom first.
-    std::vector<uint8> DrawFrames(const std::string& name) {
+    // With blendingLeftOn each view follows 2D drawing that left alpha
+    // blending on, as the HUD and the console do in the running game.
+    std::vector<uint8> DrawFrames(const std::string& name, bool blendingLeftOn = false) {
         for (int frame = 0; frame < FRAMES; frame++) {
             SetUpEye();
             if (frame == 0) m_eye.m_previous = m_eye.m_current;
+            if (blendingLeftOn) {
+                qelRHI::cState->SetBlend(true);
+                qelRHI::cState->SetBlendFunc(RBF_SRC_ALPHA, RBF_ONE_MINUS_SRC_ALPHA, RBF_SRC_ALPHA,
+                                             RBF_ONE_MINUS_SRC_ALPHA);
+            }
             m_renderWorld->Draw(*m_player);
         }
         qelRHI::cState->UnbindRenderTarget();
@@ -214,17 +221,21 @@ protected:
     float m_savedAmbience[4] = {};
 };
 
+// Also after 2D drawing that left blending on: the G-buffer's empty values
+// (depth with alpha 0) must replace what was there, not blend into it.
 TEST_P(FloorFrameGL, TheFloorShowsColourTimesLightAndTheSpaceAboveTheFog) {
     ScopedCvar noScaling(r_resolutionscale, "0");
-    const std::vector<uint8> pixels = DrawFrames("floor_lit");
-    const int lit = static_cast<int>(std::lround(GREY * QUARTER_LIGHT * 4 / 255.0));
-    const int floor[3] = {lit, lit, lit};
-    const int fog[3] = {FOG[0], FOG[1], FOG[2]};
-    const Pixel bottom = At(pixels, W / 2, H / 8), top = At(pixels, W / 2, H - H / 8);
-    EXPECT_EQ(CountOff(pixels, 0, H / 4, floor, 2), 0)
-        << "bottom quarter, centre " << +bottom[0] << "," << +bottom[1] << "," << +bottom[2];
-    EXPECT_EQ(CountOff(pixels, H - H / 4, H, fog, 1), 0)
-        << "top quarter, centre " << +top[0] << "," << +top[1] << "," << +top[2];
+    for (const bool blendingLeftOn : {false, true}) {
+        const std::vector<uint8> pixels = DrawFrames(blendingLeftOn ? "floor_lit_after_2d" : "floor_lit", blendingLeftOn);
+        const int lit = static_cast<int>(std::lround(GREY * QUARTER_LIGHT * 4 / 255.0));
+        const int floor[3] = {lit, lit, lit};
+        const int fog[3] = {FOG[0], FOG[1], FOG[2]};
+        const Pixel bottom = At(pixels, W / 2, H / 8), top = At(pixels, W / 2, H - H / 8);
+        EXPECT_EQ(CountOff(pixels, 0, H / 4, floor, 2), 0) << "blending left on " << blendingLeftOn
+            << ", bottom quarter, centre " << +bottom[0] << "," << +bottom[1] << "," << +bottom[2];
+        EXPECT_EQ(CountOff(pixels, H - H / 4, H, fog, 1), 0) << "blending left on " << blendingLeftOn
+            << ", top quarter, centre " << +top[0] << "," << +top[1] << "," << +top[2];
+    }
 }
 
 TEST_P(FloorFrameGL, WithoutVertexLightingTheFloorShowsItsOwnColour) {

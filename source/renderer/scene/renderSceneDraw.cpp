@@ -112,8 +112,10 @@ void qelRenderSceneLocal::DrawStaticSurfaces(qelRenderView& view) {
     state->SetClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     state->Clear(RBB_COLOR | RBB_DEPTH | RBB_STENCIL);
     // Clearing to zero would leave every attachment a value no surface
-    // writes: the clear program writes each one's empty value.
+    // writes: the clear program writes each one's empty value. Its alphas
+    // are 0, so blending left on by the last 2D drawing would keep the zeros.
     Draw_BindWhite();
+    state->SetBlend(false);
     state->SetDepthTest(false);
     state->SetDepthMask(0);
     BindProgram(PROGRAM_CLEAR);
