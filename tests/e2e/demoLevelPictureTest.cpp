@@ -1,7 +1,8 @@
 // The real program started on the demo level by a "map" line of its
 // "autoexec.cfg", its window captured with the console closed: the level
 // shows lit and turning the vertex lighting off changes the picture; the
-// player start's fog colour above and between wireframe outlines.
+// player start's fog colour above and between wireframe outlines; the
+// lightmaps and the lamp's light rectangle; the actors hidden.
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,42 @@ double ShareChanged(const Picture& a, const Picture& b) {
     return static_cast<double>(changed) / (a.width * a.height);
 }
 
+// Shares of the pixels one channel or more of which went down, and up, by
+// more than `levels` from the first picture to the second.
+struct pictureShift_t {
+    double darkened = 0.0;
+    double brightened = 0.0;
+    int changed = 0;
+};
+
+pictureShift_t Shift(const Picture& from, const Picture& to, int levels) {
+    int darker = 0, brighter = 0, changed = 0;
+    for (int y = 0; y < from.height; y++) {
+        for (int x = 0; x < from.width; x++) {
+            const uint8* a = from.At(x, y);
+            const uint8* b = to.At(x, y);
+            bool down = false, up = false;
+            for (int c = 0; c < 3; c++) {
+                down |= b[c] < a[c] - levels;
+                up |= b[c] > a[c] + levels;
+            }
+            darker += down;
+            brighter += up;
+            changed += !Near(a, b, 2);
+        }
+    }
+    const double all = static_cast<double>(from.width) * from.height;
+    return {darker / all, brighter / all, changed};
+}
+
+int CountNear(const Picture& picture, const uint8 colour[3], int tolerance) {
+    int count = 0;
+    for (int y = 0; y < picture.height; y++) {
+        for (int x = 0; x < picture.width; x++) count += Near(picture.At(x, y), colour, tolerance);
+    }
+    return count;
+}
+
 class DemoLevelPicture : public testing::Test {
 protected:
     void SetUp() override {
@@ -165,6 +202,33 @@ TEST_F(DemoLevelPicture, TheFogColourShowsAboveAndBetweenTheWireframeOutlines) {
     const Picture wire = Take("r_wireframe 1", "wire");
     ASSERT_EQ(wire.width, lit.width);
     EXPECT_GE(ShareNear(wire, m_fog) - ShareNear(lit, m_fog), 0.15) << "fog colour between the outlines";
+}
+
+// The baked light brightens the floors, and the light rectangles outline the
+// lamp in their debug colour.
+TEST_F(DemoLevelPicture, TheLightmapsBrightenTheFloorAndTheLampsRectangleShows) {
+    const Picture lit = Take("", "lightmapped");
+    const Picture unlit = Take("r_lightmaps 0", "no_lightmaps");
+    ASSERT_GT(lit.width, 0);
+    ASSERT_EQ(unlit.width, lit.width);
+    const pictureShift_t shift = Shift(lit, unlit, 8);
+    EXPECT_GE(shift.darkened, 0.10) << "darkened without lightmaps";
+    EXPECT_LE(shift.brightened, 0.01) << "brightened without lightmaps";
+
+    const uint8 rectangleColour[3] = {255, 153, 51};
+    const Picture rectangles = Take("showdeferredlightrects", "light_rects");
+    EXPECT_EQ(CountNear(unlit, rectangleColour, 2), 0) << "the debug colour before the rectangles";
+    EXPECT_GT(CountNear(rectangles, rectangleColour, 2), 100) << "the lamp's rectangle";
+}
+
+// "hidedrawactors" leaves the level but not its actors: the crate on its
+// block and the pickups go.
+TEST_F(DemoLevelPicture, HidingTheActorsChangesWhereTheyStood) {
+    const Picture shown = Take("", "actors");
+    const Picture hidden = Take("hidedrawactors", "actors_hidden");
+    ASSERT_GT(shown.width, 0);
+    ASSERT_EQ(hidden.width, shown.width);
+    EXPECT_GE(Shift(shown, hidden, 8).changed, 1000);
 }
 
 }  // namespace
