@@ -261,6 +261,7 @@ TEST_F(RenderWorldFog, TheBlendLengthSetsTheShareOfTheWayPerView) {
         EXPECT_NEAR(m_scene.m_fogFar, c.far, 1e-3) << c.length;
         EXPECT_NEAR(m_scene.m_fogNear, c.near, 1e-3) << c.length;
         EXPECT_NEAR(m_scene.m_fogColor[0], c.red, 1e-5) << c.length;
+        EXPECT_NEAR(m_scene.m_clearColor[0], c.red, 1e-5) << c.length << ": the reflections' clear colour";
         EXPECT_EQ(m_view.m_zFar, m_scene.m_fogFar) << c.length;
         EXPECT_EQ(m_scene.m_worldParams.fogFar, m_scene.m_fogFar) << c.length;
         EXPECT_EQ(m_scene.m_bFogValid, 1) << c.length;

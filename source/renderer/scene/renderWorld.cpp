@@ -271,6 +271,8 @@ void qelRenderWorld::BlendFog(qelRenderView& view, const qelRegionSet* set, cons
             channel += (set->fogColor[i] / 255.0f - channel) * m;
             if (inputs.cheatFlags & CHEAT_DARKCITY) channel *= DARK_FOG_SCALE;
         }
+        // The fog colour is also what a reflection shows where it meets nothing.
+        std::copy(scene.m_fogColor, scene.m_fogColor + 3, scene.m_clearColor);
         if (qelRHI::cState) qelRHI::cState->SetClearColor(scene.m_fogColor[0], scene.m_fogColor[1], scene.m_fogColor[2], 1.0f);
         const float far = set->fogFar + inputs.extendedDrawDistance + inputs.zFarExtent;
         scene.m_fogFar += (far - scene.m_fogFar) * m;
