@@ -162,7 +162,7 @@ protected:
     // after a few frames, kept as test-output/demo_<name>.png for a person
     // to look at.
     Picture Take(const std::string& command, const std::string& name) {
-        if (!command.empty()) TypeConsoleCommand(*m_game, command);
+        if (!command.empty()) EXPECT_TRUE(TypeConfirmed(*m_game, m_dir, command)) << command;
         std::this_thread::sleep_for(std::chrono::seconds(2));
         Picture picture;
         std::filesystem::create_directories("test-output");

@@ -14,6 +14,8 @@
 // opens the console, empties its input line, types the command, sends it and
 // closes the console again. TypeUntilLogged types the command until the log
 // (stdout and stderr) holds the text or the program has ended.
+// TypeConfirmed does the same for a command that prints nothing: a cvar
+// query on the same line shows that the line ran.
 //
 // The console key toggles, so a try only knows the console's state from what
 // it saw: another program on the X server may take the focus and the key
@@ -30,9 +32,14 @@ inline std::string Repeated(const std::string& text, int count) {
     return all;
 }
 
-inline bool Logged(const TempDir& dir, const std::string& text) {
-    return (dir.Read("stdout.txt") + dir.Read("stderr.txt")).find(text) != std::string::npos;
+inline int CountLogged(const TempDir& dir, const std::string& text) {
+    const std::string log = dir.Read("stdout.txt") + dir.Read("stderr.txt");
+    int count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) count++;
+    return count;
 }
+
+inline bool Logged(const TempDir& dir, const std::string& text) { return CountLogged(dir, text) > 0; }
 
 // Focuses the game's window, then runs the keys.
 inline void SendKeys(RunningGame& game, const std::string& keys) {
@@ -78,4 +85,22 @@ inline bool TypeUntilLogged(RunningGame& game, const TempDir& dir, const std::st
         }
     }
     return consoletyping::Logged(dir, text);
+}
+
+inline bool TypeConfirmed(RunningGame& game, const TempDir& dir, const std::string& command) {
+    const std::string probe = "developer";
+    const std::string printed = probe + ": ";
+    for (int attempt = 0; attempt < 8 && !game.Ended(); attempt++) {
+        const int before = consoletyping::CountLogged(dir, printed);
+        consoletyping::SubmitInConsole(game, command + ";" + probe);
+        for (int i = 0; i < 60; i++) {
+            if (consoletyping::CountLogged(dir, printed) > before) {
+                consoletyping::CloseConsole(game);
+                return true;
+            }
+            if (game.Ended()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    return false;
 }
