@@ -28,6 +28,7 @@
 #include "rhi/opengl/glFunctions.h"
 #include "rhi/rhi.h"
 #include "rhi/rhiShaderManager.h"
+#include "support/packedMap.h"
 
 namespace {
 
@@ -83,21 +84,14 @@ private:
     }
 
     bool ReadStart() {
-        void* data = nullptr;
-        const int32 size = g_pPakFile->OpenFile(DEMO, &data, g_tagFile);
         qelMapData map;
-        mapReadReport_t report;
-        const bool read = size > 0 && MapFile_Read(data, size, map, report);
-        if (data) QEL_FREE(data);
-        if (!read) return false;
-        for (const mapActorEntry_t& entry : map.actors) {
-            if (entry.header.type != PLAYER_START) continue;
-            const float* o = entry.header.origin;
-            m_start = qelVec3(o[0], o[1], o[2] + EYE_HEIGHT);
-            m_yaw = entry.header.yaw;
-            return true;
-        }
-        return false;
+        if (!ReadPackedMap(DEMO, map)) return false;
+        const mapActorEntry_t* start = FindMapActorOfType(map, PLAYER_START);
+        if (!start) return false;
+        const float* o = start->header.origin;
+        m_start = qelVec3(o[0], o[1], o[2] + EYE_HEIGHT);
+        m_yaw = start->header.yaw;
+        return true;
     }
 
     GamePackageBench m_package;

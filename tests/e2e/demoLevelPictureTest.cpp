@@ -20,6 +20,7 @@
 #include "core/pakFile.h"
 #include "game/levelData/mapReader.h"
 #include "support/consoleTyping.h"
+#include "support/packedMap.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
@@ -52,22 +53,16 @@ bool InRegion(const qelMapData& map, const mapRegion_t& region, float x, float y
 bool StartFogColour(uint8 colour[3]) {
     g_pPakFile->Init();
     g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
-    void* data = nullptr;
-    const int32 size = g_pPakFile->OpenFile("levels/demo.map", &data, g_tagFile);
     qelMapData map;
-    mapReadReport_t report;
-    const bool read = size > 0 && MapFile_Read(data, size, map, report);
-    if (data) QEL_FREE(data);
+    const bool read = ReadPackedMap("levels/demo.map", map);
     g_pPakFile->Shutdown();
-    if (!read) return false;
-    for (const mapActorEntry_t& entry : map.actors) {
-        if (entry.header.type != PLAYER_START) continue;
-        for (const mapRegion_t& region : map.regions) {
-            if (!InRegion(map, region, entry.header.origin[0], entry.header.origin[1])) continue;
-            std::copy(map.regionSets[static_cast<uint32>(region.region_id)].landColor,
-                      map.regionSets[static_cast<uint32>(region.region_id)].landColor + 3, colour);
-            return true;
-        }
+    const mapActorEntry_t* start = read ? FindMapActorOfType(map, PLAYER_START) : nullptr;
+    if (!start) return false;
+    for (const mapRegion_t& region : map.regions) {
+        if (!InRegion(map, region, start->header.origin[0], start->header.origin[1])) continue;
+        const uint8* land = map.regionSets[static_cast<uint32>(region.region_id)].landColor;
+        std::copy(land, land + 3, colour);
+        return true;
     }
     return false;
 }

@@ -13,6 +13,7 @@
 #include "core/pakFile.h"
 #include "game/levelData/mapReader.h"
 #include "support/consoleTyping.h"
+#include "support/packedMap.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
@@ -35,21 +36,14 @@ constexpr const char* START_LABELS[] = {
 bool PackedPlayerStart(float& x, float& y) {
     g_pPakFile->Init();
     g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
-    void* data = nullptr;
-    const int32 size = g_pPakFile->OpenFile("levels/demo.map", &data, g_tagFile);
     qelMapData map;
-    mapReadReport_t report;
-    const bool read = size > 0 && MapFile_Read(data, size, map, report);
-    if (data) QEL_FREE(data);
+    const bool read = ReadPackedMap("levels/demo.map", map);
     g_pPakFile->Shutdown();
-    if (!read) return false;
-    for (const mapActorEntry_t& entry : map.actors) {
-        if (entry.header.type != 100) continue;
-        x = entry.header.origin[0];
-        y = entry.header.origin[1];
-        return true;
-    }
-    return false;
+    const mapActorEntry_t* start = read ? FindMapActorOfType(map, 100) : nullptr;
+    if (!start) return false;
+    x = start->header.origin[0];
+    y = start->header.origin[1];
+    return true;
 }
 
 TEST(PlayProgram, StartsOnTheDemoLevelWithPlayerZeroAtTheStartAndExitsCleanly) {

@@ -24,6 +24,7 @@
 #include "renderer/scene/renderWorld.h"
 #include "renderer/scene/sceneProfile.h"
 #include "renderer/sceneStandIn.h"
+#include "support/packedMap.h"
 #include "support/scopedCvar.h"
 
 using namespace scenetest;
@@ -75,19 +76,12 @@ protected:
     }
 
     bool FindPlayerStart() {
-        void* data = nullptr;
-        const int32 size = g_pPakFile->OpenFile(DEMO, &data, g_tagFile);
         qelMapData map;
-        mapReadReport_t report;
-        const bool read = size > 0 && MapFile_Read(data, size, map, report);
-        if (data) QEL_FREE(data);
-        if (!read) return false;
-        for (const mapActorEntry_t& entry : map.actors) {
-            if (entry.header.type != PLAYER_START) continue;
-            m_start = qelVec3(entry.header.origin[0], entry.header.origin[1], entry.header.origin[2]);
-            return true;
-        }
-        return false;
+        if (!ReadPackedMap(DEMO, map)) return false;
+        const mapActorEntry_t* start = FindMapActorOfType(map, PLAYER_START);
+        if (!start) return false;
+        m_start = qelVec3(start->header.origin[0], start->header.origin[1], start->header.origin[2]);
+        return true;
     }
 
     void SetUpEye() {
