@@ -21,6 +21,7 @@
 #include "renderer/matrixStack.h"
 #include "renderer/postprocess/postProcess.h"
 #include "renderer/render.h"
+#include "renderer/scene/renderSceneCvars.h"
 #include "renderer/scene/renderSceneLocal.h"
 #include "renderer/scene/renderWorld.h"
 #include "renderer/staticMesh.h"
@@ -118,6 +119,20 @@ void BM_DemoLevelFrameFromTheStart(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_DemoLevelFrameFromTheStart)->Iterations(TIMED_FRAMES)->Unit(benchmark::kMillisecond);
+
+// The same frame with the hardware occlusion queries off (0) and on (1).
+void BM_DemoLevelFrameOcclusionQueries(benchmark::State& state) {
+    FrameBench& bench = FrameBench::Get();
+    if (!bench.ready) return state.SkipWithError("the demo level did not load");
+    const qelStr kept(r_useocclusionquery.GetValue());
+    r_useocclusionquery.Set(state.range(0) ? "1" : "0");
+    TimeFrames(state, [&bench] {
+        bench.SetUpEye();
+        bench.renderWorld->Draw(*bench.player);
+    });
+    r_useocclusionquery.Set(kept.c_str());
+}
+BENCHMARK(BM_DemoLevelFrameOcclusionQueries)->Arg(0)->Arg(1)->Iterations(TIMED_FRAMES)->Unit(benchmark::kMillisecond);
 
 // Every placement's sections with the forward world program, depth-tested,
 // in the window: what drawing the level costs without the frame around it.
