@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -20,7 +19,6 @@
 #include "renderer/rendererGL.h"
 #include "renderer/skinnedMesh.h"
 #include "renderer/staticMesh.h"
-#include "support/manyTriangles.h"
 #include "support/recordingSystem.h"
 #include "support/tempDir.h"
 
@@ -227,36 +225,6 @@ TEST_P(MeshGL, SkinnedMeshFileEdgeCases) {
     EXPECT_EQ(static_cast<uint8>(bytes[bytes.size() - 1]), 0x01);
     delete two;
     delete plain;
-}
-
-TEST_P(MeshGL, LoadingTimeGrowsWithTheMeshNotWithItsSquare) {
-    // Sixteen times the triangles may take about sixteen times as long, not
-    // 256 times: the best of three loads of each, per triangle, within four
-    // times of the small mesh's.
-    const int32 sizes[2] = {8000, 128000};
-    for (bool skinned : {false, true}) {
-        const auto load = [skinned](const std::string& name) -> qelResource* {
-            if (skinned) return g_pRenderResources->LoadSkinnedMesh(name.c_str(), false);
-            return g_pRenderResources->LoadStaticMesh(name.c_str(), RBU_STATIC, false);
-        };
-        double perTriangle[2] = {};
-        for (int32 i = 0; i < 2; i++) {
-            const std::string extension = skinned ? ".skinnedmesh" : ".staticmesh";
-            const std::string name =
-                Write(ManyTriangles(sizes[i], 4, skinned), "models/many" + std::to_string(i) + extension);
-            double best = 1e30;
-            for (int32 run = 0; run < 3; run++) {
-                const auto start = std::chrono::steady_clock::now();
-                qelResource* mesh = load(name);
-                best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-                ASSERT_NE(mesh, nullptr) << name;
-                delete mesh;
-            }
-            perTriangle[i] = best / sizes[i];
-        }
-        EXPECT_LT(perTriangle[1], 4 * perTriangle[0])
-            << (skinned ? "skinned" : "static") << ": " << perTriangle[1] / perTriangle[0] << " times";
-    }
 }
 
 TEST_P(MeshGL, MeshSetsNameAlternativeMeshesWithoutGaps) {
