@@ -146,6 +146,22 @@ protected:
         ASSERT_TRUE(m_game->Spawned());
         ASSERT_TRUE(m_game->WaitForLog("qelWorld::LinkSectorBridges: ") && !m_game->Ended())
             << m_dir.Read("stdout.txt");
+        ASSERT_TRUE(LevelDrawn()) << "the window never showed the level";
+    }
+
+    // The level's first frame comes some time after its load on a loaded
+    // machine: until then the window holds one colour.
+    bool LevelDrawn() {
+        for (int attempt = 0; attempt < 60 && !m_game->Ended(); attempt++) {
+            Picture picture;
+            int samples = 0;
+            if (CaptureWindow(*m_game, m_dir.File("first.png"), picture) && picture.width > 0 &&
+                SampleColours(picture, samples).size() > 1) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        return false;
     }
     void TearDown() override {
         if (!m_game) return;
