@@ -60,6 +60,12 @@ public:
         view.BuildFrustum();
     }
 
+    // One view of the render world from the start, as the game draws it.
+    void DrawFrame() {
+        SetUpEye();
+        renderWorld->Draw(*player);
+    }
+
     bool ready = false;
     qelRenderView view;
     qelPlayer* player = nullptr;
@@ -113,10 +119,7 @@ void TimeFrames(benchmark::State& state, Frame&& frame) {
 void BM_DemoLevelFrameFromTheStart(benchmark::State& state) {
     FrameBench& bench = FrameBench::Get();
     if (!bench.ready) return state.SkipWithError("the demo level did not load");
-    TimeFrames(state, [&bench] {
-        bench.SetUpEye();
-        bench.renderWorld->Draw(*bench.player);
-    });
+    TimeFrames(state, [&bench] { bench.DrawFrame(); });
 }
 BENCHMARK(BM_DemoLevelFrameFromTheStart)->Iterations(TIMED_FRAMES)->Unit(benchmark::kMillisecond);
 
@@ -126,10 +129,7 @@ void BM_DemoLevelFrameOcclusionQueries(benchmark::State& state) {
     if (!bench.ready) return state.SkipWithError("the demo level did not load");
     const qelStr kept(r_useocclusionquery.GetValue());
     r_useocclusionquery.Set(state.range(0) ? "1" : "0");
-    TimeFrames(state, [&bench] {
-        bench.SetUpEye();
-        bench.renderWorld->Draw(*bench.player);
-    });
+    TimeFrames(state, [&bench] { bench.DrawFrame(); });
     r_useocclusionquery.Set(kept.c_str());
 }
 BENCHMARK(BM_DemoLevelFrameOcclusionQueries)->Arg(0)->Arg(1)->Iterations(TIMED_FRAMES)->Unit(benchmark::kMillisecond);
