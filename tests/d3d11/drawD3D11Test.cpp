@@ -109,7 +109,9 @@ TEST_F(DrawD3D11Test, IndexFormatTopologyAndCountFollowTheBuffers) {
 }
 
 TEST_F(DrawD3D11Test, OneLayoutArrayKeepsTheLayoutOfItsFirstDraw) {
-    static const qelRHIVertexLayoutElement layout[] = {{0, 3, 0}, {1, 2, 12}, {2, 6, 20}};
+    // An array equal to another one drawn earlier in this program would match
+    // it whenever their addresses hash to one bucket: these contents are its own.
+    static const qelRHIVertexLayoutElement layout[] = {{2, 6, 20}, {1, 2, 12}, {0, 3, 0}};
     d3d11Standin::program_t vertex = DefaultVertexProgram();
     vertex.inputs.push_back({"ATTRIB", 5});  // this shader's program reads one more input
     WriteShader("layouts/d3d11/other", vertex, DefaultPixelProgram());

@@ -41,8 +41,7 @@ std::vector<std::string> BindLinesAsWritten(const std::string& config) {
 // steps. Other programs' windows carry the same title: the game's is found
 // by its process id.
 std::string TypeIntoTheGame(const RunningGame& game, const std::string& steps) {
-    return "win=$(timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(game.Pid()) +
-           " | head -n 1) && [ -n \"$win\" ] && timeout 10 xdotool windowfocus --sync \"$win\" && " + steps;
+    return game.FindWindowShell() + " && timeout 10 xdotool windowfocus --sync \"$win\" && " + steps;
 }
 
 // Other test programs share the X server and every window they show takes

@@ -44,8 +44,7 @@ inline bool Logged(const TempDir& dir, const std::string& text) { return CountLo
 // Focuses the game's window, then runs the keys.
 inline void SendKeys(RunningGame& game, const std::string& keys) {
     const std::string command =
-        "win=$(timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(game.Pid()) +
-        " | head -n 1) && [ -n \"$win\" ] && timeout 10 xdotool windowfocus --sync \"$win\" && " + keys;
+        game.FindWindowShell() + " && timeout 10 xdotool windowfocus --sync \"$win\" && " + keys;
     std::system(command.c_str());
 }
 

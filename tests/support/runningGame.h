@@ -70,6 +70,16 @@ public:
     void Terminate() { kill(m_pid, SIGTERM); }
     pid_t Pid() const { return m_pid; }
 
+    // A shell line that leaves the program's visible window in $win and
+    // fails when there is none. xdotool walks every window of the display and
+    // gives up when another program (the tests share one X server) destroys
+    // one under its walk, so the search is tried again a few times.
+    std::string FindWindowShell() const {
+        return "win=; for attempt in 1 2 3 4 5; do win=$(timeout 20 xdotool search --sync --onlyvisible --pid " +
+               std::to_string(m_pid) + " 2>/dev/null | head -n 1); [ -n \"$win\" ] && break; sleep 0.3; done; " +
+               "[ -n \"$win\" ]";
+    }
+
     // Collects the program's status once it has ended; never waits.
     bool Ended() {
         if (m_bEnded) return true;

@@ -35,11 +35,13 @@ inline bool CanCaptureWindows() {
     return std::getenv("DISPLAY") && std::system("command -v xdotool >/dev/null && command -v import >/dev/null") == 0;
 }
 
-// Writes the window to the file (PNG) and reads it back.
+// Writes the window to the file (PNG) and reads it back. import walks the
+// display's windows too, so a failed capture is tried again.
 inline bool CaptureWindow(const RunningGame& game, const std::string& file, Picture& picture) {
-    const std::string command = "win=$(timeout 20 xdotool search --sync --onlyvisible --pid " +
-                                std::to_string(game.Pid()) + " | head -n 1) && [ -n \"$win\" ] && " +
-                                "timeout 20 import -window \"$win\" " + file + " 2>/dev/null";
-    if (std::system(command.c_str()) != 0) return false;
-    return ReadPicture(file, picture);
+    const std::string command =
+        game.FindWindowShell() + " && timeout 20 import -window \"$win\" " + file + " 2>/dev/null";
+    for (int attempt = 0; attempt < 3; attempt++) {
+        if (std::system(command.c_str()) == 0) return ReadPicture(file, picture);
+    }
+    return false;
 }
