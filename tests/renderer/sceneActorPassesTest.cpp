@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/cvar.h"
@@ -14,6 +15,7 @@
 #include "renderer/matrixStack.h"
 #include "renderer/sceneActorGL.h"
 #include "renderer/sceneTestView.h"
+#include "renderer/scene/renderScene.h"
 #include "renderer/scene/renderSceneCvars.h"
 #include "rhi/rhiShaderManager.h"
 #include "support/glHook.h"
@@ -24,7 +26,8 @@ using rendertest::AssertionRecorder;
 
 namespace {
 
-constexpr int SIZE = 256;
+using gltest::H;
+using gltest::W;
 constexpr double PI = 3.14159265358979323846;
 
 // One draw: its index count and the state it ran with.
@@ -70,9 +73,18 @@ protected:
     void SetUp() override {
         SceneActorGL::SetUp();
         m_savedScale = g_resolutionScale;
-        g_resolutionScale.baseWidth = SIZE;
-        g_resolutionScale.baseHeight = SIZE;
-        SceneTest_SetUpView(m_view, SIZE);
+        // The view fills the window and the scene, as a lone player's
+        // viewport does: screen rectangles measured in the view are scene
+        // pixels.
+        g_resolutionScale.baseWidth = W;
+        g_resolutionScale.baseHeight = H;
+        m_savedOverride = std::exchange(g_sceneSizeOverride, qelSceneSize{W, H});
+        SceneTest_SetUpView(m_view, H);
+        m_view.m_width = static_cast<float>(W);
+        m_view.m_aspect = static_cast<float>(W) / static_cast<float>(H);
+        m_view.SetFov(90.0f);
+        m_view.Setup();
+        m_view.BuildFrustum();
         Scene().Init(m_view);
         Scene().BeginFrame(m_view);
         Scene().DrawStaticSurfaces(m_view);
@@ -80,6 +92,7 @@ protected:
     void TearDown() override {
         m_game->GetLocalPlayer(0)->SetWeaponActor(nullptr);
         g_resolutionScale = m_savedScale;
+        g_sceneSizeOverride = m_savedOverride;
         SceneActorGL::TearDown();
     }
 
@@ -99,6 +112,7 @@ protected:
     }
 
     qelResolutionScale m_savedScale;
+    qelSceneSize m_savedOverride = {0, 0};
 };
 
 TEST_P(SceneActorPassesGL, ViewWeaponDrawsItsSectionsInSortOrderThroughItsZoomedLens) {
@@ -231,6 +245,49 @@ TEST_P(SceneActorPassesGL, CloakAndOutlinePassesAreSkippedWithoutTheirPrograms) 
         program->m_bLinkFailed = false;
         EXPECT_FALSE(Record(pass).empty()) << row.program;
     }
+}
+
+// An outlined pickup shows only a static mesh: its silhouette goes into the
+// mask through the static-mesh program, and the edge colour lies around it.
+TEST_P(SceneActorPassesGL, OutlinedStaticMeshActorIsOutlined) {
+    // The triangle seen from the eye, in pixels (120 to a unit of slope,
+    // rows from the bottom): its base 182 ahead spans x 138.9..181.1 on the
+    // line y = 120, its tip 118 ahead is at (160, 185.1).
+    qelStaticMeshComponent* component = MakeStaticMeshActor(qelVec3(0.0f, -150.0f, 0.0f));
+    ASSERT_NE(component->Mesh(), nullptr);
+    m_actor->fxState.running = true;
+    m_actor->fxState.outlineOn = true;
+    m_actor->fxState.outlineColor = qelVec3(255.0f, 64.0f, 0.0f);
+    m_actor->fxState.outlineThickness = 2.5f;
+    Scene().AddActors(m_view, m_actor);
+    ASSERT_EQ(Scene().m_actors[qelRenderSceneLocal::AL_OUTLINED].Count(), 1);
+
+    std::vector<uint8> black(static_cast<size_t>(W * H * 4), 0);
+    Scene().SceneColorTexture()->Get2DTexture()->Upload(black.data(), 0, 0, W, H);
+    AssertionRecorder recorder;
+    Scene().DrawEdgeOutlines(m_view);
+    EXPECT_TRUE(recorder.boxes.empty()) << recorder.boxes.front();
+
+    std::vector<uint8> after(static_cast<size_t>(W * H * 4));
+    void* out = after.data();
+    Scene().SceneColorTexture()->ReadBack(&out);
+    rendertest::SaveReadback(after, W, H, "scene_outline_static_mesh");
+    const auto at = [&](int x, int y) { return gltest::At(after, W, x, y); };
+    const gltest::Pixel edge = {255, 64, 0, 255};
+    int edged = 0;
+    for (int y = 0; y < H; y++) {
+        for (int x = 0; x < W; x++) edged += at(x, y) == edge;
+    }
+    // The outline runs round a perimeter of about 175 pixels, 2 to 3 wide.
+    EXPECT_GT(edged, 175 * 2);
+    EXPECT_LT(edged, 175 * 4);
+    // Below the base's first covered row (120): 1 and 2 pixels off are
+    // edge, 3 is beyond the thickness; 5 above the tip is clear too.
+    EXPECT_EQ(at(160, 119), edge);
+    EXPECT_EQ(at(160, 118), edge);
+    EXPECT_EQ(at(160, 117)[0], 0);
+    EXPECT_EQ(at(160, 190)[0], 0);
+    for (const int y : {135, 150, 170}) EXPECT_EQ(at(160, y)[0], 0) << "inside, row " << y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SceneActorPassesGL, testing::Bool(), gltest::ModeName);
