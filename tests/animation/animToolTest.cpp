@@ -119,15 +119,20 @@ protected:
         qelAnimManager::Shutdown();
         g_pPakFile->Shutdown();
     }
+    static std::vector<uint8_t> PackedFigureMesh() {
+        void* data = nullptr;
+        const int32 length = g_pPakFile->OpenFile("models/figure.skinnedmesh", &data, g_tagFile);
+        if (length <= 0 || !data) return {};
+        const std::vector<uint8_t> mesh(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + length);
+        QEL_FREE(data);
+        return mesh;
+    }
     RecordingSystem m_messages;
 };
 
 TEST_F(FigureTest, AnimationsAndMeshAgreeOnTwentyNodes) {
-    void* data = nullptr;
-    const int32 length = g_pPakFile->OpenFile("models/figure.skinnedmesh", &data, g_tagFile);
-    ASSERT_GT(length, 35);
-    const std::vector<uint8_t> mesh(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + length);
-    QEL_FREE(data);
+    const std::vector<uint8_t> mesh = PackedFigureMesh();
+    ASSERT_GT(mesh.size(), 35u);
     // Version, bounds (24 bytes), the head range (three bytes), the node count.
     EXPECT_EQ(U32At(mesh, 0), 3u);
     EXPECT_EQ(mesh[28], 3);
@@ -168,11 +173,8 @@ TEST_F(FigureTest, AnimationsAndMeshAgreeOnTwentyNodes) {
 // figure lies around its own node's origin: a box kept where the joint
 // stands in the model would be carried there twice.
 TEST_F(FigureTest, EveryNodeBoxLiesAroundItsNodesOrigin) {
-    void* data = nullptr;
-    const int32 length = g_pPakFile->OpenFile("models/figure.skinnedmesh", &data, g_tagFile);
-    ASSERT_GT(length, 35);
-    const std::vector<uint8_t> mesh(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + length);
-    QEL_FREE(data);
+    const std::vector<uint8_t> mesh = PackedFigureMesh();
+    ASSERT_GT(mesh.size(), 35u);
     const uint32_t nodes = U32At(mesh, 31);
     ASSERT_EQ(nodes, 20u);
     // Each node's child list (a count and 16-bit indices), then the node
