@@ -10,126 +10,35 @@
 
 #include <string>
 
-#include "gamePackageBench.h"
+#include "demoFrameBench.h"
 #include "core/cvar.h"
 #include "core/memHeap.h"
-#include "game/levelData/mapReader.h"
-#include "game/player/player.h"
-#include "game/world/worldLocal.h"
-#include "math/angle.h"
-#include "math/mathlib.h"
-#include "renderer/matrixStack.h"
-#include "renderer/postprocess/postProcess.h"
-#include "renderer/render.h"
 #include "renderer/scene/renderSceneCvars.h"
-#include "renderer/scene/renderSceneLocal.h"
-#include "renderer/scene/renderWorld.h"
 #include "renderer/staticMesh.h"
-#include "renderer/uniformBlocks.h"
-#include "rhi/opengl/glFunctions.h"
 #include "rhi/rhi.h"
 #include "rhi/rhiShaderManager.h"
-#include "support/packedMap.h"
 
 namespace {
 
-constexpr const char* DEMO = "levels/demo.map";
-constexpr int32 PLAYER_START = 100;
-// The eye over the puppet's feet until its postures say otherwise.
-constexpr float EYE_HEIGHT = 51.2f;
+using namespace demoframe;
+
 constexpr int32 SETTLING_FRAMES = 60;
 constexpr int32 TIMED_FRAMES = 300;
 
-class FrameBench {
-public:
-    static FrameBench& Get() {
-        static FrameBench bench;
-        return bench;
-    }
-
-    // Sets the eye up as the puppet would before each frame.
-    void SetUpEye() {
-        view.m_origin = m_start;
-        view.m_yaw = m_yaw;
-        view.m_pitch = view.m_roll = 0.0f;
-        view.m_orientation = qelQuat(0.0f, 0.0f, qelAngle::Wrap(m_yaw + qelMath::PI));
-        view.SetViewSize();
-        view.m_zNear = 1.0f;
-        view.SetFov(90.0f);
-        view.Setup();
-        view.BuildFrustum();
-    }
-
-    // One view of the render world from the start, as the game draws it.
-    void DrawFrame() {
-        SetUpEye();
-        renderWorld->Draw(*player);
-    }
-
-    bool ready = false;
-    qelRenderView view;
-    qelPlayer* player = nullptr;
-    qelRenderWorld* renderWorld = nullptr;
-
-private:
-    FrameBench() {
-        if (!m_package.opened || !ReadStart()) return;
-        // What the renderer's start adds to the package's resources.
-        qelRender::InitUniformBlocks();
-        g_pMatrixStack->Init();
-        g_pRenderPostProcess->Init();
-        g_renderSceneLocal.Init(view);
-        if (!g_pWorld->LoadMap(DEMO)) return;
-        renderWorld = new qelRenderWorld;
-        m_package.game->m_localPlayers = 1;
-        player = m_package.game->GetPlayer(0);
-        player->m_pView = &view;
-        player->m_viewport = {0, 0, TestGLWindow::WIDTH, TestGLWindow::HEIGHT};
-        SetUpEye();
-        view.m_previous = view.m_current;
-        ready = true;
-    }
-
-    bool ReadStart() {
-        qelMapData map;
-        if (!ReadPackedMap(DEMO, map)) return false;
-        const mapActorEntry_t* start = FindMapActorOfType(map, PLAYER_START);
-        if (!start) return false;
-        const float* o = start->header.origin;
-        m_start = qelVec3(o[0], o[1], o[2] + EYE_HEIGHT);
-        m_yaw = start->header.yaw;
-        return true;
-    }
-
-    GamePackageBench m_package;
-    qelVec3 m_start;
-    float m_yaw = 0.0f;
-};
-
-template <typename Frame>
-void TimeFrames(benchmark::State& state, Frame&& frame) {
-    for (int32 i = 0; i < SETTLING_FRAMES; i++) frame();
-    qglFinish();
-    for (auto _ : state) {
-        frame();
-        qglFinish();
-    }
-}
-
 void BM_DemoLevelFrameFromTheStart(benchmark::State& state) {
-    FrameBench& bench = FrameBench::Get();
+    DemoFrameBench& bench = DemoFrameBench::Get();
     if (!bench.ready) return state.SkipWithError("the demo level did not load");
-    TimeFrames(state, [&bench] { bench.DrawFrame(); });
+    TimeFrames(state, [&bench] { bench.DrawFrame(); }, SETTLING_FRAMES);
 }
 BENCHMARK(BM_DemoLevelFrameFromTheStart)->Iterations(TIMED_FRAMES)->Unit(benchmark::kMillisecond);
 
 // The same frame with the hardware occlusion queries off (0) and on (1).
 void BM_DemoLevelFrameOcclusionQueries(benchmark::State& state) {
-    FrameBench& bench = FrameBench::Get();
+    DemoFrameBench& bench = DemoFrameBench::Get();
     if (!bench.ready) return state.SkipWithError("the demo level did not load");
     const qelStr kept(r_useocclusionquery.GetValue());
     r_useocclusionquery.Set(state.range(0) ? "1" : "0");
-    TimeFrames(state, [&bench] { bench.DrawFrame(); });
+    TimeFrames(state, [&bench] { bench.DrawFrame(); }, SETTLING_FRAMES);
     r_useocclusionquery.Set(kept.c_str());
 }
 BENCHMARK(BM_DemoLevelFrameOcclusionQueries)->Arg(0)->Arg(1)->Iterations(TIMED_FRAMES)->Unit(benchmark::kMillisecond);
@@ -137,7 +46,7 @@ BENCHMARK(BM_DemoLevelFrameOcclusionQueries)->Arg(0)->Arg(1)->Iterations(TIMED_F
 // Every placement's sections with the forward world program, depth-tested,
 // in the window: what drawing the level costs without the frame around it.
 void BM_DemoLevelSectionsOneProgram(benchmark::State& state) {
-    FrameBench& bench = FrameBench::Get();
+    DemoFrameBench& bench = DemoFrameBench::Get();
     if (!bench.ready) return state.SkipWithError("the demo level did not load");
     qelRHIState* rhi = qelRHI::cState;
     qelRHIShader* program = qelRHI::cShaderManager->FindShader("progs/world");
@@ -169,7 +78,7 @@ void BM_DemoLevelSectionsOneProgram(benchmark::State& state) {
                 }
             }
         }
-    });
+    }, SETTLING_FRAMES);
 }
 BENCHMARK(BM_DemoLevelSectionsOneProgram)->Iterations(TIMED_FRAMES)->Unit(benchmark::kMillisecond);
 

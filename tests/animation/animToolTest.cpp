@@ -119,15 +119,20 @@ protected:
         qelAnimManager::Shutdown();
         g_pPakFile->Shutdown();
     }
+    static std::vector<uint8_t> PackedFigureMesh() {
+        void* data = nullptr;
+        const int32 length = g_pPakFile->OpenFile("models/figure.skinnedmesh", &data, g_tagFile);
+        if (length <= 0 || !data) return {};
+        const std::vector<uint8_t> mesh(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + length);
+        QEL_FREE(data);
+        return mesh;
+    }
     RecordingSystem m_messages;
 };
 
 TEST_F(FigureTest, AnimationsAndMeshAgreeOnTwentyNodes) {
-    void* data = nullptr;
-    const int32 length = g_pPakFile->OpenFile("models/figure.skinnedmesh", &data, g_tagFile);
-    ASSERT_GT(length, 35);
-    const std::vector<uint8_t> mesh(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + length);
-    QEL_FREE(data);
+    const std::vector<uint8_t> mesh = PackedFigureMesh();
+    ASSERT_GT(mesh.size(), 35u);
     // Version, bounds (24 bytes), the head range (three bytes), the node count.
     EXPECT_EQ(U32At(mesh, 0), 3u);
     EXPECT_EQ(mesh[28], 3);
@@ -162,6 +167,30 @@ TEST_F(FigureTest, AnimationsAndMeshAgreeOnTwentyNodes) {
     EXPECT_EQ(attack.actions[0].frame, 10);
     EXPECT_EQ(attack.actions[0].type, 11);
     EXPECT_TRUE(m_messages.Warnings().empty());
+}
+
+// The pose's node matrices carry each node to its joint, so every box of the
+// figure lies around its own node's origin: a box kept where the joint
+// stands in the model would be carried there twice.
+TEST_F(FigureTest, EveryNodeBoxLiesAroundItsNodesOrigin) {
+    const std::vector<uint8_t> mesh = PackedFigureMesh();
+    ASSERT_GT(mesh.size(), 35u);
+    const uint32_t nodes = U32At(mesh, 31);
+    ASSERT_EQ(nodes, 20u);
+    // Each node's child list (a count and 16-bit indices), then the node
+    // records of 35 bytes, each opening with its box's minimum and maximum.
+    size_t at = 35;
+    for (uint32_t n = 0; n < nodes; n++) at += 4 + 2 * size_t(U32At(mesh, at));
+    ASSERT_LE(at + nodes * 35, mesh.size());
+    for (uint32_t n = 0; n < nodes; n++, at += 35) {
+        for (int axis = 0; axis < 3; axis++) {
+            const float low = FloatAt(mesh, at + 4 * size_t(axis));
+            const float high = FloatAt(mesh, at + 12 + 4 * size_t(axis));
+            EXPECT_LT(low, 0.0f) << "node " << n << " axis " << axis;
+            EXPECT_GT(high, 0.0f) << "node " << n << " axis " << axis;
+            EXPECT_NEAR((low + high) / 2.0f, 0.0f, 0.5f) << "node " << n << " axis " << axis;
+        }
+    }
 }
 #endif
 

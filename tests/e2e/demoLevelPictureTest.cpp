@@ -2,7 +2,8 @@
 // "autoexec.cfg", its window captured with the console closed: the level
 // shows lit and turning the vertex lighting off changes the picture; the
 // player start's fog colour above and between wireframe outlines; the
-// lightmaps and the lamp's light rectangle; the actors hidden.
+// lightmaps and the lamp's light rectangle; the actors hidden; the figure's
+// flat shadow.
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,37 @@ pictureShift_t Shift(const Picture& from, const Picture& to, int levels) {
     return {darker / all, brighter / all, changed};
 }
 
+// Rows in which some pixel differs between the two pictures.
+int RowsChanged(const Picture& a, const Picture& b) {
+    int rows = 0;
+    for (int y = 0; y < a.height; y++) {
+        bool changed = false;
+        for (int x = 0; x < a.width && !changed; x++) changed = !Near(a.At(x, y), b.At(x, y), 8);
+        rows += changed;
+    }
+    return rows;
+}
+
+// Pixels each channel of which went from c to c x scale / 255 (within the
+// tolerance), leaving out those too dark for the change to show.
+int CountDarkenedTo(const Picture& from, const Picture& to, int scale, int tolerance) {
+    int count = 0;
+    for (int y = 0; y < from.height; y++) {
+        for (int x = 0; x < from.width; x++) {
+            const uint8* a = from.At(x, y);
+            const uint8* b = to.At(x, y);
+            bool darkened = true, visible = false;
+            for (int c = 0; c < 3; c++) {
+                const double expected = a[c] * scale / 255.0;
+                darkened = darkened && std::abs(b[c] - expected) <= tolerance;
+                visible = visible || a[c] - expected > tolerance;
+            }
+            count += darkened && visible;
+        }
+    }
+    return count;
+}
+
 int CountNear(const Picture& picture, const uint8 colour[3], int tolerance) {
     int count = 0;
     for (int y = 0; y < picture.height; y++) {
@@ -150,13 +182,14 @@ protected:
     }
 
     // The level's first frame comes some time after its load on a loaded
-    // machine: until then the window holds one colour.
+    // machine: until then the window holds the loading picture, or one
+    // colour. The level shows its fog above the start.
     bool LevelDrawn() {
         for (int attempt = 0; attempt < 60 && !m_game->Ended(); attempt++) {
             Picture picture;
             int samples = 0;
             if (CaptureWindow(*m_game, m_dir.File("first.png"), picture) && picture.width > 0 &&
-                SampleColours(picture, samples).size() > 1) {
+                SampleColours(picture, samples).size() > 1 && Near(picture.At(picture.width / 2, 2), m_fog, 2)) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -233,13 +266,25 @@ TEST_F(DemoLevelPicture, TheLightmapsBrightenTheFloorAndTheLampsRectangleShows) 
 }
 
 // "hidedrawactors" leaves the level but not its actors: the crate on its
-// block and the pickups go.
+// block, the pickups and the figure go. Only the figure stands over 150 rows
+// tall in the picture; the crate and the pickups span under 60 together.
 TEST_F(DemoLevelPicture, HidingTheActorsChangesWhereTheyStood) {
     const Picture shown = Take("", "actors");
     const Picture hidden = Take("hidedrawactors", "actors_hidden");
     ASSERT_GT(shown.width, 0);
     ASSERT_EQ(hidden.width, shown.width);
     EXPECT_GE(Shift(shown, hidden, 8).changed, 1000);
+    EXPECT_GE(RowsChanged(shown, hidden), 150) << "the figure's height in rows";
+}
+
+// Without shadow maps the figure's flat shadow darkens the floor under it to
+// 191/255 of what the same frame shows with them.
+TEST_F(DemoLevelPicture, TheFiguresFlatShadowDarkensTheFloorWithoutShadowMaps) {
+    const Picture mapped = Take("r_shadowmaps 1", "shadow_maps");
+    const Picture flat = Take("r_shadowmaps 0", "flat_shadows");
+    ASSERT_GT(mapped.width, 0);
+    ASSERT_EQ(flat.width, mapped.width);
+    EXPECT_GE(CountDarkenedTo(mapped, flat, 191, 3), 200);
 }
 
 }  // namespace

@@ -371,10 +371,10 @@ TEST_P(SceneActorRecordsGL, FlatShadowsDarkenEachMarkedPixelOnce) {
     Scene().Init(m_view);
     int singleCount = 0;
     for (const ShadowRow& row : rows) {
-        // With real uniform buffers both actors' shadows land where the last
-        // transform uploaded puts them; until the back end orders the
-        // uploads between draws, two actors are checked with emulated
-        // blocks only.
+        // Run after the emulated variant in one process, the uniform-buffer
+        // variant draws the second shadow over the first (run alone it draws
+        // both); until that carry-over between contexts is found, two actors
+        // are checked with emulated blocks only.
         if (GetParam() && row.actors.size() > 1) continue;
         ScopedCvar shadowmaps(r_shadowmaps, row.shadowmaps);
         Scene().BeginFrame(m_view);

@@ -27,7 +27,7 @@ namespace {
 
 constexpr qelRHIVertexLayoutElement STATIC_ELEMENTS[] = {{0, 3, 0}, {1, 2, 12}, {3, 3, 20}};
 // The node is the first of two 16-bit integers (the second is padding).
-constexpr qelRHIVertexLayoutElement SKINNED_ELEMENTS[] = {{0, 3, 0}, {1, 2, 12}, {3, 3, 20}, {4, 12, 32}};
+constexpr qelRHIVertexLayoutElement SKINNED_ELEMENTS[] = {{0, 3, 0}, {1, 2, 12}, {3, 3, 20}, {4, 9, 32}};
 constexpr qelRHIVertexLayoutElement COLOR_ELEMENTS[] = {{SCENE_VERTEX_COLOR_ATTRIBUTE, 6, 0}};
 
 constexpr const char* SHOCK_MESH = "models/special/Shock_Map.staticmesh";
