@@ -97,7 +97,8 @@ public:
     qelViewMatrices m_previous;
     qelQuat m_orientation;
     float m_fov = 74.0f;
-    // Degrees a scope takes off the field of view.
+    // Degrees a scope takes off the field of view; the view weapon narrows
+    // its own field of view by it as well.
     float m_zoom = 0.0f;
     float m_tangent = 0.0f;
     float m_zNear = 0.1f;
@@ -105,8 +106,6 @@ public:
     float m_width = 0.0f;
     float m_height = 0.0f;
     float m_aspect = 0.0f;
-    // The player's scope zoom in degrees; narrows the view weapon's field of view.
-    float m_zoomAmount = 0.0f;
     float m_cornerVectors[4][4] = {};
 
 private:

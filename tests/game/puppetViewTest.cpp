@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "game/components/playerSpringBobComponent.h"
@@ -99,15 +100,24 @@ TEST_F(PuppetView, TheDeathCameraKeepsTheEyeItWrote) {
 }
 
 TEST_F(PuppetView, TheZoomNarrowsTheViewDownToEightDegrees) {
+    const float INF = std::numeric_limits<float>::infinity();
     const struct {
         float zoom;
         float fov;
-    } cases[] = {{0.0f, 74.0f}, {10.0f, 64.0f}, {66.0f, 8.0f}, {70.0f, 8.0f}};
+        float viewZoom;
+    } cases[] = {{0.0f, 74.0f, 0.0f},
+                 {10.0f, 64.0f, 10.0f},
+                 {66.0f, 8.0f, 66.0f},
+                 {70.0f, 8.0f, 70.0f},
+                 // A zoom that is not a number counts as none.
+                 {std::numeric_limits<float>::quiet_NaN(), 74.0f, 0.0f},
+                 {INF, 74.0f, 0.0f},
+                 {-INF, 74.0f, 0.0f}};
     for (const auto& c : cases) {
         m_player.m_zoomAmount = c.zoom;
         m_puppet->SetupView(m_view);
         EXPECT_FLOAT_EQ(m_view.m_fov, c.fov) << c.zoom;
-        EXPECT_EQ(m_view.m_zoom, c.zoom);
+        EXPECT_EQ(m_view.m_zoom, c.viewZoom) << c.zoom;
         EXPECT_FLOAT_EQ(m_view.m_tangentY, std::tan(c.fov * 0.5f * DEG)) << c.zoom;
         EXPECT_FLOAT_EQ(m_view.m_tangentX, std::tan(c.fov * 0.5f * DEG) * 1280.0f / 720.0f) << c.zoom;
     }

@@ -86,6 +86,16 @@ public:
     std::vector<std::string> prints;
 };
 
+// Answers every failed check with "Continue" and keeps its message.
+class AssertionRecorder : public GLTestSystem {
+public:
+    int32 ShowMessageBox(const qelMessageBoxDesc& desc) override {
+        boxes.push_back(desc.message);
+        return 1;
+    }
+    std::vector<std::string> boxes;
+};
+
 // Writes RGBA rows (bottom row first) as "test-output/<name>.png" below the
 // working folder, for a person to look at.
 inline void SaveReadback(const std::vector<uint8>& pixels, int width, int height, const std::string& name) {

@@ -11,15 +11,17 @@
 #include <vector>
 
 #include "game/actor.h"
-#include "game/cinemaPlayer.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/staticMeshComponent.h"
 #include "game/components/worldComponent.h"
+#include "game/levelData/regionFlags.h"
 #include "game/player/playerWeapon.h"
+#include "game/world/region.h"
 #include "math/mathlib.h"
 #include "renderer/scene/renderSceneLocal.h"
 #include "renderer/scene/sceneActor.h"
 #include "renderer/scene/sceneSwitches.h"
+#include "renderer/scopedPathTrack.h"
 #include "support/standInGame.h"
 
 namespace {
@@ -148,18 +150,6 @@ TEST(SceneViewWeapon, ScopeTurnsFromNinetyDegreesToNoneAboutItsAxis) {
 
 // ---------------------------------------------------------------------------
 // Actors: routing and shadows
-
-// Whether the cinema's path track plays, for the life of the guard.
-class ScopedPathTrack : public qelCinemaPlayer {
-public:
-    explicit ScopedPathTrack(bool playing) : m_saved(g_pCinemaPlayer), m_playing(playing) { g_pCinemaPlayer = this; }
-    ~ScopedPathTrack() override { g_pCinemaPlayer = m_saved; }
-    bool PathTrackPlaying() const override { return m_playing; }
-
-private:
-    qelCinemaPlayer* m_saved;
-    bool m_playing;
-};
 
 class SceneActorTest : public testing::Test {
 protected:
@@ -340,6 +330,65 @@ TEST_F(SceneFlatShadowTest, HeightAboveTheFloorGrowsTheShadowUpTo512) {
         const bool casts = Scene().FlatShadowMatrix(*Standing(row.origin, row.floor), m);
         EXPECT_EQ(casts, row.casts) << row.origin;
         if (casts && row.origin >= row.floor) EXPECT_NEAR(m.m[0], row.scale, 1e-5f) << row.origin;
+    }
+}
+
+// On a floor that is neither steep nor a platform the shadow lies in the
+// floor's plane: every model point ends up square to the floor's normal from
+// the shadow's origin. Otherwise, or when the plane is broken, it stays flat.
+TEST_F(SceneFlatShadowTest, AGentleSlopeTurnsTheShadowOntoItsPlane) {
+    SetSun(1.0f, 0.0f, -1.0f);
+    struct Row {
+        const char* name;
+        qelVec3 normal;
+        uint16 regionFlags;
+        uint16 worldFlags;
+        bool turned;
+    };
+    const Row rows[] = {
+        {"rising along x", qelVec3(0.6f, 0.0f, 0.8f), 0, 0, true},
+        {"falling along y", qelVec3(0.0f, -0.28f, 0.96f), 0, 0, true},
+        {"both ways", qelVec3(-0.36f, 0.48f, 0.8f), RSF_SLOPETEST, 0, true},
+        {"steep", qelVec3(0.8660254f, 0.0f, 0.5f), RSF_SLOPETEST, 0, false},
+        {"wall", qelVec3(0.6f, 0.0f, 0.8f), RSF_WALL, 0, false},
+        {"on a platform", qelVec3(0.6f, 0.0f, 0.8f), 0, WCF_ON_PLATFORM, false},
+        {"zero normal", qelVec3(0.0f, 0.0f, 0.0f), 0, 0, false},
+        {"normal not a number", qelVec3(NaN, 0.0f, 0.8f), 0, 0, false},
+        {"infinite normal", qelVec3(INF, 0.0f, 0.8f), 0, 0, false},
+    };
+    const qelVec3 points[] = {{30, 0, 0}, {0, 30, 0}, {0, 0, 30}, {20, -10, 40}};
+    for (const Row& row : rows) {
+        qelRegion region;
+        region.m_floorPlane.normal = row.normal;
+        region.m_flags = row.regionFlags;
+        qelActor* actor = Standing(100.0f, 0.0f);
+        auto* world = static_cast<qelWorldComponent*>(actor->m_pWorldComponent);
+        world->m_pRegion = &region;
+        world->m_flags = row.worldFlags;
+        qelMatrix m;
+        ASSERT_TRUE(Scene().FlatShadowMatrix(*actor, m)) << row.name;
+        world->m_pRegion = nullptr;
+        const qelVec3 origin = m.GetTranslation();
+        EXPECT_EQ(origin.z, 2.0f) << row.name;
+        for (const qelVec3& p : points) {
+            const qelVec3 q = m.TransformPoint(p) - origin;
+            ASSERT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z)) << row.name;
+            const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
+            if (row.turned) {
+                const qelVec3& n = row.normal;
+                EXPECT_NEAR(q.x * n.x + q.y * n.y + q.z * n.z, 0.0f, 1e-3f * length) << row.name;
+            } else {
+                EXPECT_EQ(q.z, 0.0f) << row.name;
+            }
+        }
+        // The slope tilts a point off the level floor and keeps its distance
+        // from the origin (the shadow's growth at 100 above is 1.3), within
+        // the engine's fast normalising of the turn (0.2 % on the
+        // quaternion, twice that on a length).
+        const qelVec3 along = m.TransformPoint(points[0]) - origin;
+        EXPECT_NEAR(std::sqrt(along.x * along.x + along.y * along.y + along.z * along.z), 39.0f, 39.0f * 0.004f)
+            << row.name;
+        if (row.turned && row.normal.x != 0.0f) EXPECT_GT(std::fabs(along.z), 1.0f) << row.name;
     }
 }
 

@@ -745,15 +745,6 @@ TEST_P(SceneGL, HideTransparencySkipsTheTransparentPass) {
 }
 
 // Answers every message box with Continue and keeps its text.
-class AssertionRecorder : public GLTestSystem {
-public:
-    int32 ShowMessageBox(const qelMessageBoxDesc& desc) override {
-        boxes.push_back(desc.message);
-        return 1;
-    }
-    std::vector<std::string> boxes;
-};
-
 TEST_P(SceneGL, RecordsFailingTheirChecksAreReportedAndSkipped) {
     qelRefCountPtr<qelRHIBuffer> shortIndices = State().CreateIndexBuffer(nullptr, 3, 2, RBU_STATIC);
     const sceneVertexLayout_t otherLayout = {g_staticSurfaceLayout.elements, 2};

@@ -1,6 +1,7 @@
 #include "game/player/puppet.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/cvar.h"
 #include "game/components/playerSpringBobComponent.h"
@@ -25,7 +26,10 @@ void qelPuppet::SetupView(qelRenderView& view) {
         const playerViewport_t& viewport = m_pPlayer->m_viewport;
         view.m_width = static_cast<float>(viewport.width);
         view.m_height = static_cast<float>(viewport.height);
-        view.m_zoom = m_pPlayer->m_zoomAmount;
+        // A zoom that is not a number would leave the view without a field
+        // of view.
+        const float zoom = m_pPlayer->m_zoomAmount;
+        view.m_zoom = std::isfinite(zoom) ? zoom : 0.0f;
     }
     view.m_aspect = view.m_width / view.m_height;
     view.SetFov(std::max(r_fov.GetFloat() - view.m_zoom, MIN_FOV));

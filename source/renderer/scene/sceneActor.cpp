@@ -84,8 +84,9 @@ sceneSkinMatrices_t SkinMatrices(const qelRenderMeshComponent& component) {
 
 bool IsNodraw(const qelMaterial* material) { return material && (material->m_flags & MTF_NODRAW); }
 
-// Whether the actor's effect reaches mesh: the main mesh always, an
-// attached mesh when FxFlags selects it (or selects nothing at all).
+// Whether the actor's effect reaches mesh: every mesh while FxFlags selects
+// nothing or nothing is attached; otherwise only the attached meshes whose
+// bit (index mod 32) FxFlags sets, the main mesh not among them.
 bool EffectApplies(const sceneActorEffect_t& effect, const qelRenderMeshComponent& component,
                    const qelSkinnedMesh* mesh) {
     if (!effect.active) return false;

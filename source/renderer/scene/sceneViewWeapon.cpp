@@ -81,7 +81,7 @@ void qelRenderSceneLocal::DrawViewWeapon(qelRenderView& view, qelActor& actor) {
     const float direction[3] = {turned.x, turned.y, turned.z};
     UploadGlobalLight(direction, lighting.directionColor, lighting.ambience);
     state->SetDepthMask(1);
-    LoadWeaponProjection(view, qelRenderScene_ViewWeaponFov(view.m_zoomAmount));
+    LoadWeaponProjection(view, qelRenderScene_ViewWeaponFov(view.m_zoom));
     qelMatrix weaponMatrix = qelRenderScene_ViewWeaponMatrix(actor);
     weaponMatrix.RotateZ(qelMath::PI);
 
