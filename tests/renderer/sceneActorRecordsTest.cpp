@@ -373,8 +373,10 @@ TEST_P(SceneActorRecordsGL, FlatShadowsDarkenEachMarkedPixelOnce) {
     for (const ShadowRow& row : rows) {
         // Run after the emulated variant in one process, the uniform-buffer
         // variant draws the second shadow over the first (run alone it draws
-        // both); until that carry-over between contexts is found, two actors
-        // are checked with emulated blocks only.
+        // both): the shader table keeps the programs built for emulated
+        // blocks across the change of context, and they read the plain
+        // uniforms no one sets any more. The game changes the mode only on a
+        // restart, so two actors are checked with emulated blocks only.
         if (GetParam() && row.actors.size() > 1) continue;
         ScopedCvar shadowmaps(r_shadowmaps, row.shadowmaps);
         Scene().BeginFrame(m_view);
