@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -210,8 +211,32 @@ protected:
         std::this_thread::sleep_for(std::chrono::seconds(2));
         Picture picture;
         std::filesystem::create_directories("test-output");
-        EXPECT_TRUE(CaptureWindow(*m_game, "test-output/demo_" + name + ".png", picture)) << name;
+        const std::string file = "test-output/demo_" + name + ".png";
+        EXPECT_TRUE(CaptureWindow(*m_game, file, picture)) << name;
+        // On a loaded machine the whole window has been seen black for a
+        // moment soon after the level first showed, cause not yet known. Such
+        // a picture is kept with the game's log under test-output and the
+        // window taken again; a window that stays one colour still fails.
+        for (int attempt = 0; attempt < 5 && OneColour(picture); attempt++) {
+            KeepOneColourPicture(file, name);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            CaptureWindow(*m_game, file, picture);
+        }
         return picture;
+    }
+
+    static bool OneColour(const Picture& picture) {
+        int samples = 0;
+        return picture.width > 0 && SampleColours(picture, samples).size() == 1;
+    }
+
+    void KeepOneColourPicture(const std::string& file, const std::string& name) const {
+        std::filesystem::copy_file(file, "test-output/demo_" + name + "_one_colour.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+        const std::string log = m_dir.Read("stdout.txt") + m_dir.Read("stderr.txt");
+        std::ofstream out("test-output/demo_one_colour.txt", std::ios::app);
+        out << "== " << name << ": the window showed one colour; the game's log ended with:\n"
+            << log.substr(log.size() > 3000 ? log.size() - 3000 : 0) << "\n";
     }
 
     TempDir m_dir;
