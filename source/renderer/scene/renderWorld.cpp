@@ -298,14 +298,22 @@ void qelRenderWorld::Draw(qelPlayer& player) {
     if (g_pNetwork) qelRenderWorld_ResetOverlaysForNetwork(g_pNetwork->GetRole());
     UpdateCheatVertexColors();
     qelRenderView* pView = player.m_pView;
-    if (!pView) return;
+    if (!pView) {
+        ReportViewMissing("the player has no view");
+        return;
+    }
     qelRenderView& view = *pView;
     const playerViewport_t& viewport = player.m_viewport;
     // A view without area or with a broken eye has nothing to show.
-    if (viewport.width <= 0 || viewport.height <= 0 || !(view.m_width > 0.0f) || !(view.m_height > 0.0f) ||
-        !std::isfinite(view.m_origin.x) || !std::isfinite(view.m_origin.y) || !std::isfinite(view.m_origin.z)) {
+    if (viewport.width <= 0 || viewport.height <= 0 || !(view.m_width > 0.0f) || !(view.m_height > 0.0f)) {
+        ReportViewMissing("the view has no area");
         return;
     }
+    if (!std::isfinite(view.m_origin.x) || !std::isfinite(view.m_origin.y) || !std::isfinite(view.m_origin.z)) {
+        ReportViewMissing("the view's eye is not a number");
+        return;
+    }
+    m_bViewMissing = false;
     g_sceneSizeOverride = {viewport.width, viewport.height};
     g_pRenderWorldPlayer = &player;
     g_pWorld->PointToGridCell(view.m_origin, m_cameraColumn, m_cameraRow);
@@ -351,6 +359,12 @@ void qelRenderWorld::Draw(qelPlayer& player) {
 
 // The sun's shadow volumes collected while they are shown: filled grey, then
 // outlined in white.
+void qelRenderWorld::ReportViewMissing(const char* reason) {
+    if (m_bViewMissing) return;
+    m_bViewMissing = true;
+    g_pSystem->DPrintf("qelRenderWorld::Draw: nothing drawn: %s\n", reason);
+}
+
 void qelRenderWorld::DrawDebugVolumes(qelRenderView& view) {
     qelStack<qelBoxVolume>& volumes = m_scene.m_debugVolumes;
     if (volumes.Count() == 0) return;

@@ -74,6 +74,9 @@ public:
     renderCell_t* CellAt(int32 column, int32 row);
     uint32 CellCount() const { return m_cells.Length(); }
 
+    // Set while frames go undrawn for want of a view, so that the reason is
+    // told once each time it starts.
+    bool m_bViewMissing = false;
     int32 m_cameraColumn = 0;
     int32 m_cameraRow = 0;
     qelRegion* m_pCameraRegion = nullptr;
@@ -86,6 +89,7 @@ private:
     // Hands the HUD the marker point of an important actor in view.
     void MarkImportantActor(qelRenderView& view, const qelActor& actor);
     void DrawDebugVolumes(qelRenderView& view);
+    void ReportViewMissing(const char* reason);
 
     qelRenderSceneLocal& m_scene;
 
