@@ -23,7 +23,6 @@
 #include "game/actor.h"
 #include "game/actorFactory.h"
 #include "game/components/renderMeshComponent.h"
-#include "game/components/worldComponent.h"
 #include "renderer/material.h"
 #include "renderer/scene/renderSceneCvars.h"
 #include "renderer/skinnedMesh.h"
@@ -55,10 +54,6 @@ constexpr int32 CASTER_COLUMNS = SHADOW_CASTERS / CASTER_ROWS;
 constexpr float FIRST_ROW = 105.0f;
 constexpr float ROW_STEP = 25.0f;
 constexpr float SPREAD = 0.6f;
-// What the flat shadow pass asks of a caster: within fog far plus this, and
-// not more than the tolerance below its floor.
-constexpr float DRAW_DISTANCE_MARGIN = 1024.0f;
-constexpr float FLOOR_TOLERANCE = 1.024f;
 
 struct pushedRecord_t {
     qelRenderSceneLocal::surfaceList_t list;
@@ -168,11 +163,10 @@ public:
             if (!listed || !scene.GetActorShadowBounds(*figure, bounds)) continue;
             float box[6] = {bounds.min.x, bounds.min.y, bounds.min.z, bounds.max.x, bounds.max.y, bounds.max.z};
             const qelRHIOcclusionQuery* query = RenderMeshOf(*figure)->OcclusionQuery();
-            const qelWorldComponent* place = static_cast<const qelWorldComponent*>(figure->m_pWorldComponent);
-            const qelVec3 delta = figure->vOrigin - frame.view.m_origin;
-            const bool near = delta.x * delta.x + delta.y * delta.y + delta.z * delta.z <
-                              (scene.m_fogFar + DRAW_DISTANCE_MARGIN) * (scene.m_fogFar + DRAW_DISTANCE_MARGIN);
-            const bool onFloor = place && place->floorHeight <= figure->vOrigin.z + FLOOR_TOLERANCE;
+            const bool near = scene.WithinDrawDistance(frame.view, *figure);
+            // The pass lays a shadow only on a floor not far above the figure.
+            qelMatrix flattening;
+            const bool onFloor = scene.FlatShadowMatrix(*figure, flattening);
             if (frame.view.TestBoundingBox(box) && !(query && query->m_bLastOccluded) && near && onFloor) drawn++;
         }
         return drawn;

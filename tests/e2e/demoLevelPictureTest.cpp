@@ -292,7 +292,7 @@ TEST_F(DemoLevelPicture, TheLightmapsBrightenTheFloorAndTheLampsRectangleShows) 
 
 // "hidedrawactors" leaves the level but not its actors: the crate on its
 // block, the pickups and the figure go. Only the figure stands over 150 rows
-// tall in the picture; the crate and the pickups span under 60 together.
+// tall in the picture: without it the crate and the pickups change fewer.
 TEST_F(DemoLevelPicture, HidingTheActorsChangesWhereTheyStood) {
     const Picture shown = Take("", "actors");
     const Picture hidden = Take("hidedrawactors", "actors_hidden");

@@ -30,24 +30,21 @@ using gltest::H;
 using gltest::W;
 constexpr double PI = 3.14159265358979323846;
 
-// One draw: its index count and the state it ran with.
-struct DrawRecord {
-    int32 indices;
-    float projectionY;
-    GLfloat depthRange[2];
-    GLint blendSource;
-    GLint blendDestination;
-    bool blend;
-    GLboolean depthMask;
-};
-std::vector<DrawRecord> s_draws;
-
 struct BlendState {
     GLfloat depthRange[2];
     GLint source;
     GLint destination;
     GLboolean depthMask;
 };
+
+// One draw: its index count and the state it ran with.
+struct DrawRecord {
+    int32 indices;
+    float projectionY;
+    bool blend;
+    BlendState state;
+};
+std::vector<DrawRecord> s_draws;
 
 BlendState CurrentBlendState() {
     BlendState state{};
@@ -59,9 +56,7 @@ BlendState CurrentBlendState() {
 }
 
 void RecordDraw(GLenum mode, GLsizei count, GLenum type, const void* indices) {
-    const BlendState state = CurrentBlendState();
-    s_draws.push_back({count, g_pMatrixStack->Top(0)->m[5], {state.depthRange[0], state.depthRange[1]}, state.source,
-                       state.destination, qglIsEnabled(GL_BLEND) == GL_TRUE, state.depthMask});
+    s_draws.push_back({count, g_pMatrixStack->Top(0)->m[5], qglIsEnabled(GL_BLEND) == GL_TRUE, CurrentBlendState()});
     ScopedGLHook<qglDrawElements>::Real()(mode, count, type, indices);
 }
 
@@ -196,12 +191,12 @@ TEST_P(SceneActorPassesGL, ShockLayerIsAddedJustInFrontOfItsSurfaces) {
     EXPECT_NE(recorder.boxes[0].find("Condition: pActor->RenderMeshComponent()\n"), std::string::npos);
     ASSERT_EQ(s_draws.size(), 2u) << "both sections of the actor with a mesh";
     for (const DrawRecord& draw : s_draws) {
-        EXPECT_EQ(draw.depthRange[0], 0.0f);
-        EXPECT_NEAR(draw.depthRange[1], 0.999992f, 1e-7f);
+        EXPECT_EQ(draw.state.depthRange[0], 0.0f);
+        EXPECT_NEAR(draw.state.depthRange[1], 0.999992f, 1e-7f);
         EXPECT_TRUE(draw.blend);
-        EXPECT_EQ(draw.blendSource, GL_ONE);
-        EXPECT_EQ(draw.blendDestination, GL_ONE);
-        EXPECT_EQ(draw.depthMask, GL_FALSE);
+        EXPECT_EQ(draw.state.source, GL_ONE);
+        EXPECT_EQ(draw.state.destination, GL_ONE);
+        EXPECT_EQ(draw.state.depthMask, GL_FALSE);
     }
     const BlendState after = CurrentBlendState();
     EXPECT_EQ(after.depthRange[0], 0.0f);

@@ -744,7 +744,6 @@ TEST_P(SceneGL, HideTransparencySkipsTheTransparentPass) {
     }
 }
 
-// Answers every message box with Continue and keeps its text.
 TEST_P(SceneGL, RecordsFailingTheirChecksAreReportedAndSkipped) {
     qelRefCountPtr<qelRHIBuffer> shortIndices = State().CreateIndexBuffer(nullptr, 3, 2, RBU_STATIC);
     const sceneVertexLayout_t otherLayout = {g_staticSurfaceLayout.elements, 2};

@@ -357,14 +357,14 @@ void qelRenderWorld::Draw(qelPlayer& player) {
     qelRenderScene_PrintStats();
 }
 
-// The sun's shadow volumes collected while they are shown: filled grey, then
-// outlined in white.
 void qelRenderWorld::ReportViewMissing(const char* reason) {
     if (m_bViewMissing) return;
     m_bViewMissing = true;
     g_pSystem->DPrintf("qelRenderWorld::Draw: nothing drawn: %s\n", reason);
 }
 
+// The sun's shadow volumes collected while they are shown: filled grey, then
+// outlined in white.
 void qelRenderWorld::DrawDebugVolumes(qelRenderView& view) {
     qelStack<qelBoxVolume>& volumes = m_scene.m_debugVolumes;
     if (volumes.Count() == 0) return;

@@ -74,9 +74,6 @@ public:
     renderCell_t* CellAt(int32 column, int32 row);
     uint32 CellCount() const { return m_cells.Length(); }
 
-    // Set while frames go undrawn for want of a view, so that the reason is
-    // told once each time it starts.
-    bool m_bViewMissing = false;
     int32 m_cameraColumn = 0;
     int32 m_cameraRow = 0;
     qelRegion* m_pCameraRegion = nullptr;
@@ -92,6 +89,9 @@ private:
     void ReportViewMissing(const char* reason);
 
     qelRenderSceneLocal& m_scene;
+    // Set while frames go undrawn for want of a view, so that the reason is
+    // told once each time it starts.
+    bool m_bViewMissing = false;
 
     qelArray<renderCell_t> m_cells{64};
 };

@@ -31,7 +31,6 @@ constexpr float SHADOW_LIFT = 2.0f;
 // The shear's slant is capped so that a low sun does not stretch the
 // shadow across the level.
 constexpr float MAX_SLANT = 0.15f;
-constexpr float DRAW_DISTANCE_MARGIN = 1024.0f;
 // Black at a quarter: each marked pixel keeps 191/255 of its colour.
 constexpr uint32 SHADOW_QUAD_COLOR = 0x00000040;  // RGBA, red in the top byte
 constexpr uint32 OWN_PUPPET_CASTS = 0x800;
@@ -162,8 +161,6 @@ void qelRenderSceneLocal::DrawFlatShadows(qelRenderView& view) {
                             RSO_REPLACE);
     Draw_BindWhite();
 
-    const float extended = qelGame::cLocal ? qelGame::cLocal->GetExtendedDrawDistance() : 0.0f;
-    const float limit = m_fogFar + DRAW_DISTANCE_MARGIN + extended;
     qelPlayer* first = qelGame::cLocal ? qelGame::cLocal->GetLocalPlayer(0) : nullptr;
     const qelGameObject* ownPuppet = first ? first->m_puppet.Get() : nullptr;
     qelStack<qelActor*>& visible = m_actors[AL_VISIBLE];
@@ -174,13 +171,10 @@ void qelRenderSceneLocal::DrawFlatShadows(qelRenderView& view) {
         if (!component) continue;
         if (&actor == ownPuppet && !(actor.Flags & OWN_PUPPET_CASTS)) continue;
         qelBBox bounds;
-        float box[6];
         if (!GetActorShadowBounds(actor, bounds)) continue;
-        const float values[6] = {bounds.min.x, bounds.min.y, bounds.min.z, bounds.max.x, bounds.max.y, bounds.max.z};
-        std::copy(values, values + 6, box);
+        const float box[6] = {bounds.min.x, bounds.min.y, bounds.min.z, bounds.max.x, bounds.max.y, bounds.max.z};
         if (!view.TestBoundingBox(box)) continue;
-        const qelVec3 delta = actor.vOrigin - view.m_origin;
-        if (delta.x * delta.x + delta.y * delta.y + delta.z * delta.z > limit * limit) continue;
+        if (!WithinDrawDistance(view, actor)) continue;
         if (component->OcclusionQuery() && component->OcclusionQuery()->m_bLastOccluded) continue;
         DrawActorFlatShadow(actor);
     }
