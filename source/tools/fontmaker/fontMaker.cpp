@@ -5,15 +5,19 @@
 //   qelfontmaker <face.ttf> <pixel size> <font name> <output folder>
 //
 // Writes <output folder>/fonts/<font name>.qfont and .tga. Every glyph gets a
-// cell of the face's advance and line height with the glyph placed on the
-// baseline inside it, so a monospaced face keeps its columns and the font
-// needs no vertical offsets. The atlas is white with the glyph's coverage as
-// alpha; the description says "nosdf" because coverage is no distance field.
-// The output depends only on the face and the arguments.
+// cell of the face's advance with the glyph placed on one baseline inside
+// it, so a monospaced face keeps its columns and the font needs no vertical
+// offsets. The cell reaches from the top of the tallest glyph to the bottom
+// of the deepest one (and is at least the face's line height), so every
+// glyph is drawn whole: the underscore and the descenders too. The atlas is
+// white with the glyph's coverage as alpha; the description says "nosdf"
+// because coverage is no distance field. The output depends only on the
+// face and the arguments.
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,19 +42,27 @@ struct GlyphCell {
 
 struct FaceMetrics {
     int advance = 0;
-    int ascent = 0;
-    int lineHeight = 0;
+    int ascent = 0;  // rows from the cell's top to the baseline
+    int lineHeight = 0;  // the cell's rows
 };
 
+// The face's own ascender and line height are rounded design values: a
+// glyph's bitmap may reach above that ascender or below the line (at 13
+// pixels, DejaVu Sans Mono's underscore lies wholly below it), so the cell
+// is measured on the rendered glyphs themselves.
 FaceMetrics MeasureFace(FT_Face face) {
     FaceMetrics metrics;
-    metrics.ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
-    metrics.lineHeight = static_cast<int>((face->size->metrics.height + 63) >> 6);
+    int deepest = 0;
     for (int code = FIRST_CODE; code <= LAST_CODE; code++) {
-        if (FT_Load_Char(face, Font_CodePoint1252(code), FT_LOAD_DEFAULT)) continue;
-        const int advance = static_cast<int>((face->glyph->advance.x + 63) >> 6);
-        if (advance > metrics.advance) metrics.advance = advance;
+        if (FT_Load_Char(face, Font_CodePoint1252(code), FT_LOAD_RENDER)) continue;
+        const FT_GlyphSlot glyph = face->glyph;
+        metrics.advance = std::max(metrics.advance, static_cast<int>((glyph->advance.x + 63) >> 6));
+        if (glyph->bitmap.rows == 0) continue;
+        metrics.ascent = std::max(metrics.ascent, glyph->bitmap_top);
+        deepest = std::max(deepest, static_cast<int>(glyph->bitmap.rows) - glyph->bitmap_top);
     }
+    const int faceLineHeight = static_cast<int>((face->size->metrics.height + 63) >> 6);
+    metrics.lineHeight = std::max(faceLineHeight, metrics.ascent + deepest);
     return metrics;
 }
 

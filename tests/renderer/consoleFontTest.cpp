@@ -1,0 +1,140 @@
+// The console font the build makes, as the console draws it: every glyph of
+// the face whole in its cell, and an underscore typed into the console
+// shown below the baseline through the renderer's own canvas.
+
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/console.h"
+#include "core/pakFile.h"
+#include "renderer/image.h"
+#include "renderer/renderFont.h"
+#include "renderer/renderResources.h"
+#include "renderer/rendererGL.h"
+#include "system/input.h"
+
+#ifdef QEL_GAME_PACKAGE
+
+using namespace gltest;
+using namespace rendertest;
+
+namespace {
+
+// The face and pixel size data/CMakeLists.txt makes "confont" from.
+constexpr const char* CONSOLE_FACE = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+constexpr int CONSOLE_PIXELS = 13;
+
+class ConsoleFontGL : public RendererGLTest {
+protected:
+    void SetUp() override {
+        RendererGLTest::SetUp();
+        g_pPakFile->Init();
+        g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+    }
+    void TearDown() override {
+        g_pPakFile->Shutdown();
+        qelFont::Clear();
+        g_pRenderResources->Shutdown();
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Emulated, ConsoleFontGL, testing::Values(false), ModeName);
+
+// The total coverage FreeType gives the character's glyph at the size.
+int64 FaceInk(FT_Face face, int code) {
+    if (FT_Load_Char(face, Font_CodePoint1252(code), FT_LOAD_RENDER)) return 0;
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    int64 ink = 0;
+    for (unsigned row = 0; row < bitmap.rows; row++) {
+        for (unsigned x = 0; x < bitmap.width; x++)
+            ink += bitmap.buffer[static_cast<int>(row) * bitmap.pitch + static_cast<int>(x)];
+    }
+    return ink;
+}
+
+}  // namespace
+
+// Each cell of the atlas holds all the coverage the face gives its glyph:
+// nothing above the cell's top or below its bottom is cut away.
+TEST_P(ConsoleFontGL, EveryGlyphOfTheFaceLiesWholeInItsCell) {
+    qelFont* font = qelFont::Get("confont");
+    ASSERT_TRUE(font->m_bLoaded) << m_system.All();
+    qelImage atlas;
+    atlas.LoadFromFile("fonts/confont.tga");
+    ASSERT_FALSE(atlas.IsEmpty());
+
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    if (FT_New_Face(library, CONSOLE_FACE, 0, &face) != 0) {
+        FT_Done_FreeType(library);
+        GTEST_SKIP() << "needs fonts-dejavu-core";
+    }
+    FT_Set_Pixel_Sizes(face, 0, CONSOLE_PIXELS);
+    std::string cut;
+    for (int code = 32; code < 256; code++) {
+        const qelGlyph& g = font->m_glyphs[code];
+        int64 ink = 0;
+        for (int y = g.y; y < g.y + g.height; y++) {
+            for (int x = g.x; x < g.x + g.width; x++) ink += atlas.Pixel(x, y)[3];
+        }
+        if (ink != FaceInk(face, code)) cut += std::to_string(code) + " ";
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    EXPECT_EQ(cut, "") << "the glyphs of these codes are cut";
+}
+
+// "r_wireframe 1" typed into the open console and drawn there: the "r"
+// stands on the baseline, the underscore after it lies wholly below it, and
+// both stay inside the input line, above its bottom border.
+TEST_P(ConsoleFontGL, AnUnderscoreTypedIntoTheConsoleShowsBelowTheBaseline) {
+    auto console = std::make_unique<qelConsole>();
+    console->Init();
+    auto type = [&](int32 code, int32 modifiers) {
+        for (int32 kind : {IEV_KEYDOWN, IEV_KEYUP}) {
+            console->ProcessInput(qelInputEvent{kind, code, 0, 0, KEYMOD_CARRIED | modifiers, -1});
+        }
+    };
+    type(KEY_BACKQUOTE, 0);
+    for (const char* c = "r-wireframe 1"; *c; c++) type(*c, *c == '-' ? KEYMOD_SHIFT : 0);
+    ASSERT_STREQ(console->Input(), "r_wireframe 1");
+    console->m_bBlinkOn = false;
+
+    Clear(0.0f, 0.0f, 0.0f);
+    console->Draw(W, H);
+    const std::vector<uint8> pixels = ReadViewport();
+    SaveReadback(pixels, W, H, "consoleUnderscore");
+
+    // The console's input line: from 15 rows above its bottom border.
+    const int border = static_cast<int>(H * 0.6875f);
+    const int lineTop = border - 15;
+    const int glyphWidth = static_cast<int>(qelFont::CharAdvance(qelFont::Get("confont"), 'r'));
+    auto litRows = [&](int column) {
+        std::vector<int> rows;
+        for (int y = lineTop - 4; y < border + 4; y++) {
+            for (int x = 16 + column * glyphWidth; x < 16 + (column + 1) * glyphWidth; x++) {
+                const Pixel p = At(pixels, W, x, H - 1 - y);
+                if (p[0] > 128 && p[1] > 128 && p[2] > 128) {
+                    rows.push_back(y);
+                    break;
+                }
+            }
+        }
+        return rows;
+    };
+    const std::vector<int> r = litRows(0);
+    const std::vector<int> underscore = litRows(1);
+    ASSERT_FALSE(r.empty());
+    ASSERT_FALSE(underscore.empty()) << "the underscore draws nothing";
+    EXPECT_GT(underscore.front(), r.back()) << "the underscore lies below the baseline the r stands on";
+    EXPECT_GE(r.front(), lineTop);
+    EXPECT_LT(underscore.back(), border) << "inside the input line";
+}
+
+#endif
