@@ -5,31 +5,22 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "renderer/image.h"
 #include "support/recordingSystem.h"
 #include "support/tempDir.h"
+#include "support/toolProgram.h"
 
 namespace {
 
-// The tool's exit status; its error output goes to stderr.txt.
 int RunTool(const TempDir& dir, const std::string& arguments) {
-    const std::string command =
-        std::string(QEL_TEXTURE_TOOL) + " " + arguments + " 2>" + dir.File("stderr.txt");
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void Decode(const TempDir& dir, const std::string& name, qelImage& image) {
-    const std::string bytes = dir.Read(name);
-    image.Decode(name.c_str(), reinterpret_cast<const uint8*>(bytes.data()), bytes.size());
+    return RunToolProgram(QEL_TEXTURE_TOOL, dir, arguments);
 }
 
 TEST(TextureTool, FlatFillsThePictureAndItsPaddingWithOneColour) {
@@ -37,7 +28,7 @@ TEST(TextureTool, FlatFillsThePictureAndItsPaddingWithOneColour) {
     TempDir dir;
     ASSERT_EQ(RunTool(dir, dir.File("flat.png") + " 3 2 flat 10 20 30"), 0) << dir.Read("stderr.txt");
     qelImage image;
-    Decode(dir, "flat.png", image);
+    DecodeWrittenPicture(dir, "flat.png", image);
     ASSERT_EQ(image.m_width, 4);
     ASSERT_EQ(image.m_height, 2);
     for (int y = 0; y < 2; y++) {
@@ -54,7 +45,7 @@ TEST(TextureTool, ABackdropBlendsFromItsTopColourDownAndRepeatsItsEdgesIntoThePa
     TempDir dir;
     ASSERT_EQ(RunTool(dir, dir.File("a.png") + " 6 3 backdrop 200 0 0 0 0 200 7"), 0) << dir.Read("stderr.txt");
     qelImage image;
-    Decode(dir, "a.png", image);
+    DecodeWrittenPicture(dir, "a.png", image);
     ASSERT_EQ(image.m_width, 8);
     ASSERT_EQ(image.m_height, 4);
     // The reader keeps row 0 the top: red there, blue at the picture's last row.
@@ -91,9 +82,9 @@ TEST(TextureTool, TilesBricksAndPlanksLayTheirJointsWhereTheCountsSay) {
     ASSERT_EQ(RunTool(dir, dir.File("b.png") + " 32 16 bricks 150 70 50 220 220 210 2"), 0) << dir.Read("stderr.txt");
     ASSERT_EQ(RunTool(dir, dir.File("p.png") + " 16 16 planks 160 110 60 30 20 10 2"), 0) << dir.Read("stderr.txt");
     qelImage tiles, bricks, planks;
-    Decode(dir, "t.png", tiles);
-    Decode(dir, "b.png", bricks);
-    Decode(dir, "p.png", planks);
+    DecodeWrittenPicture(dir, "t.png", tiles);
+    DecodeWrittenPicture(dir, "b.png", bricks);
+    DecodeWrittenPicture(dir, "p.png", planks);
     // Two tiles across of 8 pixels: the grout on each tile's edge pixels.
     for (int at : {0, 7, 8, 15}) ExpectJoint(tiles.Pixel(at, 4), 10, 10, 10, "tile edge");
     for (int at : {2, 4, 11, 13}) ExpectFace(tiles.Pixel(at, 4), 200, 100, 50, "tile face");
@@ -118,7 +109,7 @@ TEST(TextureTool, PoolsLayLightOverTheBaseThatPeaksAtLeastOnceAtTheLightColour) 
     ASSERT_EQ(RunTool(dir, dir.File("b.png") + " 64 64 pools 20 10 5 200 100 50 1 7"), 0) << dir.Read("stderr.txt");
     EXPECT_EQ(dir.Read("a.png"), dir.Read("b.png"));
     qelImage image;
-    Decode(dir, "a.png", image);
+    DecodeWrittenPicture(dir, "a.png", image);
     ASSERT_EQ(image.m_width, 64);
     // One pool: its centre, somewhere on the picture, gets base + light
     // (rounded to the nearest pixel centre, so a little less); far from it
@@ -137,6 +128,37 @@ TEST(TextureTool, PoolsLayLightOverTheBaseThatPeaksAtLeastOnceAtTheLightColour) 
     EXPECT_GE(brightest, 200);
     EXPECT_LE(brightest, 220);
     EXPECT_LE(darkest, 30);
+}
+
+// The pointer: its tip the top left pixel, its tail reaching the bottom;
+// the outline colour along its edge, the fill inside, nothing around it.
+TEST(TextureTool, AnArrowPointsFromTheTopLeftCornerAndIsClearAroundItsOutline) {
+    RecordingSystem system;
+    TempDir dir;
+    ASSERT_EQ(RunTool(dir, dir.File("a.png") + " 32 32 arrow 250 240 230 10 20 30"), 0) << dir.Read("stderr.txt");
+    qelImage image;
+    DecodeWrittenPicture(dir, "a.png", image);
+    ASSERT_EQ(image.m_width, 32);
+    ASSERT_EQ(image.m_height, 32);
+    const uint8* tip = image.Pixel(0, 0);
+    EXPECT_EQ(tip[0], 10);
+    EXPECT_GT(tip[3], 0) << "the tip covers part of its pixel";
+    // Inside the body, well away from its sides (x 0 and x = y at that height).
+    const uint8* body = image.Pixel(6, 16);
+    EXPECT_EQ(body[0], 250);
+    EXPECT_EQ(body[1], 240);
+    EXPECT_EQ(body[2], 230);
+    EXPECT_EQ(body[3], 255);
+    // Right of the diagonal edge and below the wing: clear.
+    for (const auto& [x, y] : {std::pair{20, 4}, std::pair{31, 0}, std::pair{31, 31}, std::pair{2, 31}}) {
+        EXPECT_EQ(image.Pixel(x, y)[3], 0) << x << "," << y;
+    }
+    // The tail reaches the last rows.
+    int lowest = 0;
+    for (int y = 0; y < 32; y++) {
+        for (int x = 0; x < 32; x++) lowest = image.Pixel(x, y)[3] > 0 ? y : lowest;
+    }
+    EXPECT_GE(lowest, 30);
 }
 
 struct RefusedCase {
@@ -158,6 +180,7 @@ TEST(TextureTool, RefusedRecipesSayWhyAndWriteNothing) {
         {"count", "4 4 tiles 1 2 3 4 5 6 0", 1, "count out of 1..64: 0"},
         {"pool count", "4 4 pools 1 2 3 4 5 6 65 1", 1, "count out of 1..64: 65"},
         {"pool seed", "4 4 pools 1 2 3 4 5 6 2 -1", 1, "seed is no whole number: -1"},
+        {"arrow colour", "4 4 arrow 1 2 3 4 5 300", 1, "colour byte out of 0..255: 300"},
     };
     for (const RefusedCase& c : cases) {
         TempDir dir;

@@ -13,10 +13,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tools/common/pictureFile.h"
 #include "renderer/image.h"
 #include "textureModes.h"
 
@@ -37,19 +37,6 @@ bool ReadSide(const char* word, int& side) {
     if (*word == '\0' || *end != '\0' || value < 1 || value > LARGEST_SIDE) return false;
     side = static_cast<int>(value);
     return true;
-}
-
-bool WriteInPlace(const std::filesystem::path& path, const qelImage& image) {
-    std::error_code error;
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
-    std::filesystem::path temporary = path;
-    temporary += ".part";
-    if (!image.WritePNGFile(temporary.c_str())) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    std::filesystem::rename(temporary, path, error);
-    return !error;
 }
 
 }  // namespace
@@ -79,7 +66,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     PadTextureEdges(image, width, height);
-    if (!WriteInPlace(argv[1], image)) {
+    if (!Tool_WritePNGInPlace(argv[1], image)) {
         std::fprintf(stderr, "qeltexture: cannot write %s\n", argv[1]);
         return 1;
     }

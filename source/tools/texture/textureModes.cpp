@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "math/random.h"
 
@@ -240,6 +241,75 @@ bool PaintPools(qelImage& image, int width, int height, const std::vector<std::s
     return true;
 }
 
+// The arrow pointer's outline, in sixteenths of its height less the tail's
+// overhang: the tip at (0, 0), down the left side to the notch, along the
+// tail and back up to the right wing.
+struct arrowPoint_t {
+    float x, y;
+};
+constexpr arrowPoint_t ARROW_SHAPE[] = {{0.0f, 0.0f},  {0.0f, 14.0f}, {3.5f, 10.8f}, {6.0f, 16.0f},
+                                        {8.0f, 15.0f}, {5.6f, 10.0f}, {10.0f, 10.0f}};
+constexpr float ARROW_UNITS = 16.5f;
+constexpr int ARROW_SUBSAMPLES = 4;
+
+bool InArrow(float x, float y) {
+    bool inside = false;
+    const int count = static_cast<int>(std::size(ARROW_SHAPE));
+    for (int i = 0, j = count - 1; i < count; j = i++) {
+        const arrowPoint_t& a = ARROW_SHAPE[i];
+        const arrowPoint_t& b = ARROW_SHAPE[j];
+        if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+    }
+    return inside;
+}
+
+float DistanceToArrowEdge(float x, float y) {
+    float nearest = 1e30f;
+    const int count = static_cast<int>(std::size(ARROW_SHAPE));
+    for (int i = 0, j = count - 1; i < count; j = i++) {
+        const arrowPoint_t& a = ARROW_SHAPE[j];
+        const arrowPoint_t& b = ARROW_SHAPE[i];
+        const float ex = b.x - a.x, ey = b.y - a.y;
+        const float t = std::clamp(((x - a.x) * ex + (y - a.y) * ey) / (ex * ex + ey * ey), 0.0f, 1.0f);
+        const float dx = a.x + ex * t - x, dy = a.y + ey * t - y;
+        nearest = std::min(nearest, std::sqrt(dx * dx + dy * dy));
+    }
+    return nearest;
+}
+
+// arrow <fill r g b> <outline r g b>: the mouse pointer. An arrow with its
+// tip at the picture's top left corner and its tail at the bottom, the
+// outline one pixel wide on a 16-pixel arrow (wider in proportion on larger
+// ones), the fill inside; transparent around it, its edges smoothed by
+// 4 x 4 samples a pixel.
+bool PaintArrow(qelImage& image, int width, int height, const std::vector<std::string>& words, std::string& error) {
+    rgb_t fill;
+    rgb_t outline;
+    if (!ReadColor(words, 0, fill, error) || !ReadColor(words, 3, outline, error)) return false;
+    const float unitsPerPixel = ARROW_UNITS / float(height);
+    const float outlineWidth = std::max(1.0f, unitsPerPixel);
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            rgb_t sum = {0.0f, 0.0f, 0.0f};
+            int covered = 0;
+            for (int sy = 0; sy < ARROW_SUBSAMPLES; sy++) {
+                for (int sx = 0; sx < ARROW_SUBSAMPLES; sx++) {
+                    const float ux = (float(x) + (float(sx) + 0.5f) / ARROW_SUBSAMPLES) * unitsPerPixel;
+                    const float uy = (float(y) + (float(sy) + 0.5f) / ARROW_SUBSAMPLES) * unitsPerPixel;
+                    if (!InArrow(ux, uy)) continue;
+                    const rgb_t& c = DistanceToArrowEdge(ux, uy) < outlineWidth ? outline : fill;
+                    sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
+                    covered++;
+                }
+            }
+            const float n = float(covered > 0 ? covered : 1);
+            SetPixel(image, x, y, sum.r / n, sum.g / n, sum.b / n);
+            PictureTexel(image, x, y)[3] = ToByte(255.0f * float(covered) / float(ARROW_SUBSAMPLES * ARROW_SUBSAMPLES));
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 const std::vector<textureMode_t>& TextureModes() {
@@ -250,6 +320,7 @@ const std::vector<textureMode_t>& TextureModes() {
         {"bricks", 7, "bricks <r> <g> <b> <mortar r> <g> <b> <rows>", PaintBricks},
         {"planks", 7, "planks <r> <g> <b> <gap r> <g> <b> <count>", PaintPlanks},
         {"pools", 8, "pools <base r> <g> <b> <light r> <g> <b> <count> <seed>", PaintPools},
+        {"arrow", 6, "arrow <fill r> <g> <b> <outline r> <g> <b>", PaintArrow},
     };
     return modes;
 }
