@@ -96,9 +96,12 @@ public:
     int32* m_pAllocBlocks = nullptr;  // packed height per stored column
     bool m_bOwnsData = false;
 
-private:
-    // Stored size = picture size = the given size, pixels allocated.
+    // Stored size = picture size = the given size, zeroed pixels (4 or 3
+    // bytes each by alpha): a picture whose sides are not rounded, such as
+    // a lookup table.
     void AllocateExact(int32 width, int32 height, bool alpha);
+
+private:
     // Refuses the file with a warning naming it and leaves the image empty.
     void Refuse(const char* reason);
     void ReadTGA(const uint8* data, size_t size);
