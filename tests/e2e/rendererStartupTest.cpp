@@ -1,6 +1,7 @@
 // The renderer in the real program: its start-up is timed in developer mode,
-// every shader program it asks for is found, its settings are listed once
-// each and it shuts down when the program quits.
+// every shader program it asks for is found, and the pictures the package
+// must hold (the mouse pointer, the anti-aliasing's lookup tables), its
+// settings are listed once each and it shuts down when the program quits.
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,10 @@ TEST(RendererStartup, TimedWithEveryProgramFoundAndShutDownAtQuit) {
     EXPECT_GT(shutdown, step.position) << log;
     // A program without its file would be compiled from the default one, with a warning.
     EXPECT_FALSE(ContainsPattern(log, "progs/[A-Za-z_]+\\.shader not found")) << log;
+    // A missing picture would be replaced by the default texture, with a note.
+    for (const char* picture : {"gfx/cursor.png", "progs/SMAA/smaa_area.png", "progs/SMAA/smaa_search.png"}) {
+        EXPECT_EQ(log.find(std::string(picture) + " not found"), std::string::npos) << picture << "\n" << log;
+    }
     // Nor may one fail to compile or link.
     EXPECT_EQ(log.find("Compile results for"), std::string::npos) << log;
     EXPECT_EQ(log.find("see log for shader compiler error"), std::string::npos) << log;
