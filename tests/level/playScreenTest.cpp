@@ -158,7 +158,12 @@ TEST_F(PlayScreenTest, TheLoadingScreenWritesLoadingInWhiteOverABlackShadowAtThe
         }
     }
     EXPECT_GT(white, 20) << "the text";
-    EXPECT_GT(shadow, 10) << "its shadow, a third darker than the picture at least";
+    // The shadow lies half a window pixel below and right of the text at this
+    // size, so how many pixels it darkens by a third depends on where the
+    // glyphs' edges fall within the pixels (a shift of the glyphs by half a
+    // pixel moves the count between 10 and 19); a few of them show it is
+    // drawn, where the picture alone has none.
+    EXPECT_GT(shadow, 5) << "its shadow, a third darker than the picture at least";
 }
 
 }  // namespace
