@@ -203,8 +203,8 @@ area_t OrthoArea(int pattern, int left, int right, double offset) {
     const point_t startHigh = {0.0, high}, startLow = {0.0, low};
     const point_t endHigh = {d, high}, endLow = {d, low};
     auto zBlend = [&](point_t start, point_t end) {
-        if (std::fabs(offset) <= 0.0) return AreaUnderSegment(start, end, x);
         const area_t straight = AreaUnderSegment(start, end, x);
+        if (std::fabs(offset) <= 0.0) return straight;
         const area_t halves = AreaUnderSegment(start, middle, x) + AreaUnderSegment(middle, end, x);
         return Half(straight + halves);
     };
