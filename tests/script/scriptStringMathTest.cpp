@@ -156,6 +156,12 @@ TEST_F(ScriptValueTest, MathFunctionsAndConstants) {
     EXPECT_EQ(TestGlobal<float>("pi"), 3.1415927f);
 }
 
+TEST_F(ScriptValueTest, AbsOfTheMostNegativeIntSaturates) {
+    ASSERT_EQ(RunScript("int lowest; void run() { lowest = Math::Abs(-2147483647 - 1); }").result,
+              asEXECUTION_FINISHED);
+    EXPECT_EQ(TestGlobal<int>("lowest"), 2147483647);
+}
+
 TEST_F(ScriptValueTest, ConstantsAreRefusedAsTargets) {
     m_system.Forget();
     EXPECT_TRUE(FailsToBuild("void f() { Math::vecZero.x = 1.0f; }"));
