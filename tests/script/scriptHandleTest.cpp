@@ -55,7 +55,7 @@ TEST_F(ScriptValueTest, TypesAreRegisteredWithTheFlagsOfTheirClasses) {
         {"qAngle", 0x2030A},
         {"qPlane", 0x2030A},
         {"qDict", 0x1F02},
-        {"qDictMem", 0x40001},
+        {"qDictMem", 0x1},  // counted for the entries of the managers scripts make
         {"qDefManager", 0x702},
         {"qIndexDefManager", 0x702},
         {"qSelectionListInt", 0x1F02},
