@@ -96,4 +96,50 @@ void BM_ScriptProcessOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ScriptProcessOnly)->Unit(benchmark::kMillisecond);
 
+// A script loop of plain lines, run as every engine call into scripts runs
+// (the budget's line callback on each line), against the same loop on a
+// context without the callback: the difference is what the budget costs a
+// line.
+constexpr int LOOP_LINES = 100000;
+
+asIScriptFunction* LoopFunction() {
+    Script();
+    static asIScriptFunction* function = [] {
+        asIScriptModule* module = g_scriptManagerLocal.m_pEngine->GetModule("loop", asGM_ALWAYS_CREATE);
+        module->AddScriptSection("loop", "int loop(int n) { int sum = 0; for (int i = 0; i < n; i++) { sum += i; }"
+                                         " return sum; }");
+        return module->Build() < 0 ? nullptr : module->GetFunctionByDecl("int loop(int)");
+    }();
+    return function;
+}
+
+void RunLoop(benchmark::State& state, asIScriptContext* context, bool underBudget) {
+    asIScriptFunction* function = LoopFunction();
+    if (!function) {
+        state.SkipWithError("the loop did not build");
+        return;
+    }
+    for (auto _ : state) {
+        context->Prepare(function);
+        context->SetArgDWord(0, LOOP_LINES);
+        const int result = underBudget ? g_scriptManagerLocal.ExecuteContext(context) : context->Execute();
+        if (result != asEXECUTION_FINISHED) state.SkipWithError("the loop did not finish");
+    }
+    state.SetItemsProcessed(state.iterations() * LOOP_LINES);
+}
+
+void BM_ScriptLoopUnderTheBudget(benchmark::State& state) {
+    Script();
+    RunLoop(state, g_scriptManagerLocal.m_pCtx, true);
+}
+BENCHMARK(BM_ScriptLoopUnderTheBudget)->Unit(benchmark::kMillisecond);
+
+void BM_ScriptLoopWithoutLineCallback(benchmark::State& state) {
+    Script();
+    asIScriptContext* context = g_scriptManagerLocal.m_pEngine->CreateContext();
+    RunLoop(state, context, false);
+    context->Release();
+}
+BENCHMARK(BM_ScriptLoopWithoutLineCallback)->Unit(benchmark::kMillisecond);
+
 }  // namespace

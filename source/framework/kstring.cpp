@@ -26,6 +26,18 @@ int32 RoundToGranularity(int32 bytes) { return (bytes + STR_GRANULARITY - 1) & ~
 
 char* AllocateZeroed(int32 size) { return static_cast<char*>(std::calloc(static_cast<size_t>(size), 1)); }
 
+// Whether a text of length characters plus added more stays within the limit
+// (added may be as large as an int32 holds).
+bool StaysWithinLimit(int32 length, int32 added) { return added <= qelStr::MAX_LENGTH - length; }
+
+// A text's length for the counted operations; one too long for an int32 is
+// cut to a length that they refuse rather than wrapping to a negative count.
+int32 TextLength(const char* text) {
+    if (!text) return 0;
+    const size_t length = std::strlen(text);
+    return length > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32>(length);
+}
+
 int32 BoundedLength(const char* text, int32 count) {
     if (!text || count <= 0) return 0;
     return static_cast<int32>(strnlen(text, static_cast<size_t>(count)));
@@ -63,7 +75,7 @@ int32 Base64Value(char c) {
 qelStr::qelStr() : m_pBuffer(AllocateZeroed(STR_GRANULARITY)), m_length(0), m_bufferSize(STR_GRANULARITY) {}
 
 qelStr::qelStr(const char* text) : qelStr() {
-    if (text) Assign(text, static_cast<int32>(std::strlen(text)));
+    Assign(text, TextLength(text));
 }
 
 qelStr::qelStr(const char* text, int32 count) : m_pBuffer(nullptr), m_length(0), m_bufferSize(0) {
@@ -101,7 +113,7 @@ qelStr& qelStr::operator=(qelStr&& other) noexcept {
 }
 
 qelStr& qelStr::operator=(const char* text) {
-    Assign(text, text ? static_cast<int32>(std::strlen(text)) : 0);
+    Assign(text, TextLength(text));
     return *this;
 }
 
@@ -111,22 +123,27 @@ bool qelStr::Owns(const char* text) const {
     return m_pBuffer && text >= m_pBuffer && text < m_pBuffer + m_bufferSize;
 }
 
-void qelStr::Assign(const char* text, int32 count) {
+bool qelStr::Assign(const char* text, int32 count) {
     const int32 length = BoundedLength(text, count);
+    if (!StaysWithinLimit(0, length)) return false;
     char* target = m_pBuffer;
+    int32 bufferSize = m_bufferSize;
     // Needs length + 1 bytes; the unsigned form also lets the optimiser see the bound.
     if (static_cast<uint32>(length) >= static_cast<uint32>(m_bufferSize)) {
         // The old buffer is freed only after the copy: the text may live in it.
-        m_bufferSize = RoundToGranularity(length + 1);
-        target = AllocateZeroed(m_bufferSize);
+        bufferSize = RoundToGranularity(length + 1);
+        target = AllocateZeroed(bufferSize);
+        if (!target) return false;
     }
     if (length > 0) std::memmove(target, text, static_cast<size_t>(length));
     if (target != m_pBuffer) {
         std::free(m_pBuffer);
         m_pBuffer = target;
+        m_bufferSize = bufferSize;
     }
     m_pBuffer[length] = '\0';
     m_length = length;
+    return true;
 }
 
 void qelStr::Clear() {
@@ -134,18 +151,20 @@ void qelStr::Clear() {
     m_length = 0;
 }
 
-void qelStr::Resize(int32 size, bool keep) {
-    if (size < 1) return;
-    Reallocate(size, keep);
+bool qelStr::Resize(int32 size, bool keep) {
+    if (size < 1) return true;
+    if (!StaysWithinLimit(0, size - 1)) return false;
+    return Reallocate(size, keep);
 }
 
-void qelStr::Reserve(int32 size, bool keep) {
-    if (m_bufferSize < size) Resize(size, keep);
+bool qelStr::Reserve(int32 size, bool keep) {
+    return m_bufferSize >= size || Resize(size, keep);
 }
 
-void qelStr::Reallocate(int32 size, bool keep) {
+bool qelStr::Reallocate(int32 size, bool keep) {
     const int32 bufferSize = RoundToGranularity(size);
     char* buffer = AllocateZeroed(bufferSize);
+    if (!buffer) return false;
     if (keep && m_pBuffer) {
         const int32 kept = m_length < size - 1 ? m_length : size - 1;
         std::memcpy(buffer, m_pBuffer, static_cast<size_t>(kept));
@@ -154,34 +173,38 @@ void qelStr::Reallocate(int32 size, bool keep) {
     m_pBuffer = buffer;
     m_bufferSize = bufferSize;
     m_length = static_cast<int32>(std::strlen(buffer));
+    return true;
 }
 
 // ---------------------------------------------------------------------------
 // Appending
 
-void qelStr::Append(const char* text, int32 count) {
+bool qelStr::Append(const char* text, int32 count) {
     const int32 added = BoundedLength(text, count);
-    if (added == 0 && m_pBuffer) return;
+    if (added == 0 && m_pBuffer) return true;
+    if (!StaysWithinLimit(m_length, added)) return false;
     if (m_length + added + 1 > m_bufferSize) {
         // Appending a part of this very string: find it again in the new buffer.
         const ptrdiff_t offset = Owns(text) ? text - m_pBuffer : -1;
-        Resize(m_length + added + 1, true);
+        if (!Resize(m_length + added + 1, true)) return false;
         if (offset >= 0) text = m_pBuffer + offset;
     }
     if (added) std::memmove(m_pBuffer + m_length, text, static_cast<size_t>(added));
     m_length += added;
     m_pBuffer[m_length] = '\0';
+    return true;
 }
 
 qelStr& qelStr::operator+=(const char* text) {
-    Append(text, text ? static_cast<int32>(std::strlen(text)) : 0);
+    Append(text, TextLength(text));
     return *this;
 }
 
 qelStr& qelStr::operator+=(const qelStr& other) { return *this += other.c_str(); }
 
 qelStr& qelStr::operator+=(char c) {
-    if (m_length + 2 > m_bufferSize) Resize(m_length + 2, true);
+    if (!StaysWithinLimit(m_length, 1)) return *this;
+    if (m_length + 2 > m_bufferSize && !Resize(m_length + 2, true)) return *this;
     m_pBuffer[m_length++] = c;
     m_pBuffer[m_length] = '\0';
     return *this;
@@ -290,9 +313,9 @@ void qelStr::Insert(const char* text, int32 position) {
         Insert(copy.c_str(), position);
         return;
     }
-    const int32 added = static_cast<int32>(std::strlen(text));
+    const int32 added = TextLength(text);
     if (added == 0) return;
-    Reserve(m_length + added + 1, true);
+    if (!StaysWithinLimit(m_length, added) || !Reserve(m_length + added + 1, true)) return;
     std::memmove(m_pBuffer + position + added, m_pBuffer + position, static_cast<size_t>(m_length - position));
     std::memcpy(m_pBuffer + position, text, static_cast<size_t>(added));
     m_length += added;

@@ -14,6 +14,11 @@ class qelArray;
 
 class qelStr {
 public:
+    // The longest text a string holds: its buffer, a multiple of 32 bytes
+    // counted in an int32, must hold the text and its NUL. Growth past it is
+    // refused and leaves the string as it was.
+    static constexpr int32 MAX_LENGTH = 0x7FFFFFE0 - 1;
+
     qelStr();
     qelStr(const char* text);  // implicit: strings are built from literals everywhere
     qelStr(const char* text, int32 count);
@@ -27,13 +32,17 @@ public:
     qelStr& operator=(bool value);
 
     // Copies count characters (fewer when a NUL comes first); the source may
-    // lie inside this string's own buffer.
-    void Assign(const char* text, int32 count);
+    // lie inside this string's own buffer. False, with the string unchanged,
+    // when the text is longer than MAX_LENGTH.
+    bool Assign(const char* text, int32 count);
     void Clear();
-    void Resize(int32 size, bool keep);
-    void Reserve(int32 size, bool keep);
+    // False, with the string unchanged, for a size past MAX_LENGTH + 1.
+    bool Resize(int32 size, bool keep);
+    bool Reserve(int32 size, bool keep);
 
-    void Append(const char* text, int32 count);
+    // False, with the string unchanged, when the result would be longer than
+    // MAX_LENGTH; the operators below refuse in the same way.
+    bool Append(const char* text, int32 count);
     qelStr& operator+=(const char* text);
     qelStr& operator+=(const qelStr& other);
     qelStr& operator+=(char c);
@@ -117,7 +126,7 @@ public:
 
 private:
     bool Owns(const char* text) const;
-    void Reallocate(int32 size, bool keep);
+    bool Reallocate(int32 size, bool keep);
 
     char* m_pBuffer;
     int32 m_length;

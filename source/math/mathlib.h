@@ -56,7 +56,8 @@ inline float Ceil(float x) { return std::ceil(x); }
 inline float Log2(float x) { return std::log2(x); }
 // The natural logarithm.
 inline float Log(float x) { return std::log(x); }
-inline int32 Abs(int32 x) { return x < 0 ? -x : x; }
+// The most negative int has no positive twin: its magnitude saturates.
+inline int32 Abs(int32 x) { return x >= 0 ? x : (x == INT32_MIN ? INT32_MAX : -x); }
 inline int32 IsFiniteClass(float x) { return std::fpclassify(x); }
 
 // The second argument wins a tie in both.

@@ -1,12 +1,15 @@
 // Definition data for scripts: dictionaries ("qDict", a value a script owns,
-// and "qDictMem", a handle to one the engine owns) and the definition
-// managers a script may make and load files into.
+// and "qDictMem", a handle to one the engine owns or to an entry of a
+// script's manager) and the definition managers a script may make and load
+// files into.
 
 #include <new>
 
 #include "core/defManager.h"
 #include "core/pakFile.h"
+#include "framework/array.h"
 #include "framework/dict.h"
+#include "framework/hashMap.h"
 #include "framework/kstring.h"
 #include "math/vector.h"
 #include "script/scriptRegistration.h"
@@ -54,6 +57,90 @@ void RegisterGetters(qelScriptRegistrar& reg) {
 // ---------------------------------------------------------------------------
 // Definition managers
 
+// A manager a script makes lives apart from the script's variable and is
+// counted: the variable holds one reference and every qDictMem handle to one
+// of its entries one more, so an entry a script keeps outlives the variable
+// (a local, say) that loaded it, and the entries go with the last handle.
+class qelScriptDefKeeper : public qelHeapObject {
+public:
+    qelScriptDefKeeper() = default;
+    ~qelScriptDefKeeper() override;
+    qelScriptDefKeeper(const qelScriptDefKeeper&) = delete;
+    qelScriptDefKeeper& operator=(const qelScriptDefKeeper&) = delete;
+
+    void AddReference() { m_references++; }
+    void Release() {
+        if (--m_references == 0) delete this;
+    }
+    // The entry with a reference for the handle that takes it; null stays null.
+    qelDict* HandOut(qelDict* entry);
+
+    // The keeper of an entry handed out to a script; null for the engine's own
+    // dictionaries, which scripts never count.
+    static qelScriptDefKeeper* OfEntry(const qelDict* entry);
+
+private:
+    int32 m_references = 1;
+    qelHashMap<const void*, bool> m_handedOut;
+    // Keepers with entries out, the only ones a handle can count.
+    static qelArray<qelScriptDefKeeper*> s_lending;
+};
+
+qelArray<qelScriptDefKeeper*> qelScriptDefKeeper::s_lending;
+
+qelScriptDefKeeper::~qelScriptDefKeeper() {
+    for (uint32 i = 0; i < s_lending.Length(); i++) {
+        if (s_lending[i] != this) continue;
+        s_lending.Remove(i);
+        break;
+    }
+}
+
+qelDict* qelScriptDefKeeper::HandOut(qelDict* entry) {
+    if (!entry) return nullptr;
+    if (m_handedOut.Count() == 0) s_lending.Push(this);
+    if (!m_handedOut.Find(static_cast<const void*>(entry))) m_handedOut.Add(entry, true);
+    AddReference();
+    return entry;
+}
+
+qelScriptDefKeeper* qelScriptDefKeeper::OfEntry(const qelDict* entry) {
+    for (qelScriptDefKeeper* keeper : s_lending) {
+        if (keeper->m_handedOut.Find(static_cast<const void*>(entry))) return keeper;
+    }
+    return nullptr;
+}
+
+template <typename M>
+class qelScriptDefKeeperOf final : public qelScriptDefKeeper {
+public:
+    M manager;
+};
+
+// The script's value: its hold on the keeper.
+template <typename M>
+class qelScriptDefManager {
+public:
+    qelScriptDefManager() : m_pKeeper(new qelScriptDefKeeperOf<M>) {}
+    ~qelScriptDefManager() { m_pKeeper->Release(); }
+    qelScriptDefManager(const qelScriptDefManager&) = delete;
+    qelScriptDefManager& operator=(const qelScriptDefManager&) = delete;
+
+    M& Manager() const { return m_pKeeper->manager; }
+    qelDict* HandOut(qelDict* entry) const { return m_pKeeper->HandOut(entry); }
+
+private:
+    qelScriptDefKeeperOf<M>* m_pKeeper;
+};
+
+void DictMem_AddRef(const qelDict* entry) {
+    if (qelScriptDefKeeper* keeper = qelScriptDefKeeper::OfEntry(entry)) keeper->AddReference();
+}
+
+void DictMem_Release(const qelDict* entry) {
+    if (qelScriptDefKeeper* keeper = qelScriptDefKeeper::OfEntry(entry)) keeper->Release();
+}
+
 // Scripts name the files: a disk load stays under the base path.
 bool RefusedDiskName(const qelStr& name, bool fromDisk) {
     if (!fromDisk || qelPakFile_StaysUnderBasePath(name.c_str())) return false;
@@ -62,40 +149,60 @@ bool RefusedDiskName(const qelStr& name, bool fromDisk) {
 }
 
 template <typename M>
-void Manager_LoadFile(M& self, const qelStr& name, bool fromDisk) {
+void Manager_LoadFile(const qelScriptDefManager<M>& self, const qelStr& name, bool fromDisk) {
     if (RefusedDiskName(name, fromDisk)) return;
-    if (fromDisk) self.LoadFile(qelStr::MakeBasePath(name.c_str()).c_str(), true);
-    else self.LoadFile(name.c_str(), false);
+    if (fromDisk) self.Manager().LoadFile(qelStr::MakeBasePath(name.c_str()).c_str(), true);
+    else self.Manager().LoadFile(name.c_str(), false);
 }
 
 template <typename M>
-void Manager_LoadFilesInDirectory(M& self, const qelStr& folder, const qelStr& extension, bool fromDisk) {
+void Manager_LoadFilesInDirectory(const qelScriptDefManager<M>& self, const qelStr& folder, const qelStr& extension,
+                                  bool fromDisk) {
     if (RefusedDiskName(folder, fromDisk)) return;
-    self.LoadFilesInDirectory(folder.c_str(), extension.IsEmpty() ? ".txt" : extension.c_str(), fromDisk);
+    self.Manager().LoadFilesInDirectory(folder.c_str(), extension.IsEmpty() ? ".txt" : extension.c_str(), fromDisk);
 }
 
 template <typename M>
-void Manager_Construct(M* self) {
-    new (self) M();
-}
-template <typename M>
-void Manager_Destruct(M* self) {
-    self->~M();
+uint32 Manager_EntryCount(const qelScriptDefManager<M>& self) {
+    return self.Manager().EntryCount();
 }
 
-qelDict* DefManager_GetEntry(const qelDefManager& self, const qelStr& name) { return self.GetEntry(name.c_str()); }
-qelDict* IndexDefManager_GetEntry(const qelIndexDefManager& self, int32 index) { return self.GetEntry(index); }
+template <typename M>
+void Manager_Construct(qelScriptDefManager<M>* self) {
+    new (self) qelScriptDefManager<M>();
+}
+template <typename M>
+void Manager_Destruct(qelScriptDefManager<M>* self) {
+    self->~qelScriptDefManager<M>();
+}
+
+using scriptDefManager_t = qelScriptDefManager<qelDefManager>;
+using scriptIndexDefManager_t = qelScriptDefManager<qelIndexDefManager>;
+
+qelDict* DefManager_GetEntry(const scriptDefManager_t& self, const qelStr& name) {
+    return self.HandOut(self.Manager().GetEntry(name.c_str()));
+}
+qelDict* IndexDefManager_GetEntry(const scriptIndexDefManager_t& self, int32 index) {
+    return self.HandOut(self.Manager().GetEntry(index));
+}
+int32 IndexDefManager_FindHighestIndex(const scriptIndexDefManager_t& self) { return self.Manager().GetMaxIndex(); }
 
 // Managers own their entries and are never copied: a copy would free them
 // twice.
 template <typename M>
 void RegisterManager(qelScriptRegistrar& reg, const char* name) {
-    reg.Type(name, sizeof(M), ScriptValueFlags<M>(0));
+    using Value = qelScriptDefManager<M>;
+    reg.Type(name, sizeof(Value), ScriptValueFlags<Value>(0));
     reg.Behaviour(asBEHAVE_CONSTRUCT, "void f()", asFUNCTION(Manager_Construct<M>), asCALL_CDECL_OBJLAST);
     reg.Behaviour(asBEHAVE_DESTRUCT, "void f()", asFUNCTION(Manager_Destruct<M>), asCALL_CDECL_OBJLAST);
     reg.Method("void LoadFilesInDirectory(const qStr &in, const qStr &in, bool = false)",
                asFUNCTION(Manager_LoadFilesInDirectory<M>), asCALL_CDECL_OBJFIRST);
     reg.Method("void LoadFile(const qStr &in, bool = false)", asFUNCTION(Manager_LoadFile<M>), asCALL_CDECL_OBJFIRST);
+}
+
+template <typename M>
+void RegisterEntryCount(qelScriptRegistrar& reg) {
+    reg.Method("const uint EntryCount(void) const", asFUNCTION(Manager_EntryCount<M>), asCALL_CDECL_OBJFIRST);
 }
 
 }  // namespace
@@ -114,7 +221,11 @@ int32 Script_RegisterDictTypes(asIScriptEngine* engine) {
     reg.Method("const bool HasKey(const qStr &in)", asFUNCTION(Dict_HasKey), asCALL_CDECL_OBJFIRST);
     RegisterGetters(reg);
 
-    reg.Type("qDictMem", 0, SCRIPT_ENGINE_OBJECT);
+    // Counted only for the entries of a script's own managers (above); the
+    // engine's dictionaries pass through the count untouched.
+    reg.Type("qDictMem", 0, asOBJ_REF);
+    reg.Behaviour(asBEHAVE_ADDREF, "void f()", asFUNCTION(DictMem_AddRef), asCALL_CDECL_OBJLAST);
+    reg.Behaviour(asBEHAVE_RELEASE, "void f()", asFUNCTION(DictMem_Release), asCALL_CDECL_OBJLAST);
     RegisterGetters(reg);
     return reg.Result();
 }
@@ -123,7 +234,7 @@ int32 Script_RegisterDefManagerType(asIScriptEngine* engine) {
     qelScriptRegistrar reg(engine);
     RegisterManager<qelDefManager>(reg, "qDefManager");
     reg.Method("qDictMem @GetEntry(const qStr &in)", asFUNCTION(DefManager_GetEntry), asCALL_CDECL_OBJFIRST);
-    reg.Method("const uint EntryCount(void) const", asMETHOD(qelDefManager, EntryCount));
+    RegisterEntryCount<qelDefManager>(reg);
     return reg.Result();
 }
 
@@ -131,7 +242,7 @@ int32 Script_RegisterIndexDefManagerType(asIScriptEngine* engine) {
     qelScriptRegistrar reg(engine);
     RegisterManager<qelIndexDefManager>(reg, "qIndexDefManager");
     reg.Method("qDictMem @GetEntry(const int)", asFUNCTION(IndexDefManager_GetEntry), asCALL_CDECL_OBJFIRST);
-    reg.Method("int FindHighestIndex(void)", asMETHOD(qelIndexDefManager, GetMaxIndex));
-    reg.Method("const uint EntryCount(void) const", asMETHOD(qelIndexDefManager, EntryCount));
+    reg.Method("int FindHighestIndex(void)", asFUNCTION(IndexDefManager_FindHighestIndex), asCALL_CDECL_OBJFIRST);
+    RegisterEntryCount<qelIndexDefManager>(reg);
     return reg.Result();
 }

@@ -11,6 +11,10 @@ namespace {
 
 asIScriptEngine* Engine() { return g_scriptManagerLocal.m_pEngine; }
 
+// Only a reference type can be held: a value has no count to take, and the
+// engine's release of one would destroy and free it under its owner.
+bool IsReferenceType(const asITypeInfo* type) { return type && (type->GetFlags() & (asOBJ_REF | asOBJ_FUNCDEF)); }
+
 // A handle value is a pointer to the handle: read through it once.
 void* ReadThrough(void* value, int& typeId) {
     if (!(typeId & asTYPEID_OBJHANDLE)) return value;
@@ -51,6 +55,10 @@ void qelScriptHandle::Release() {
 
 void qelScriptHandle::Set(void* object, asITypeInfo* type) {
     if (object == m_pObject) return;
+    if (object && !IsReferenceType(type)) {
+        Script_RaiseException("A ref holds only objects of reference types");
+        return;
+    }
     Release();
     m_pObject = object;
     m_pType = type;

@@ -19,8 +19,11 @@ public:
     // Gives the reference back and clears all three fields.
     void Release();
     // Holds the object with a reference of its own; nothing for the object already held.
+    // An object of a value or primitive type is refused (a script exception
+    // when a script is running) and the handle keeps what it held.
     void Set(void* object, AngelScript::asITypeInfo* type);
-    // From a script value of any type ("?&in"): null empties the handle.
+    // From a script value of any type ("?&in"): null empties the handle; a
+    // value is refused as by Set.
     void Assign(void* value, int typeId);
     bool Equals(void* value, int typeId) const;
     // Into a script handle of the requested type ("?&out"); null when the

@@ -2,7 +2,8 @@
 
 #include <angelscript/scriptarray.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cstdio>
 
 #include "core/assert.h"
@@ -23,7 +24,6 @@ extern qelCvar g_dumpmapscripts;
 namespace {
 
 constexpr const char* MAIN_DECLARATION = "void main(void)";
-constexpr uint32 LINES_PER_CLOCK_CHECK = 1024;
 
 // The script engine's memory is charged to the heap tag "script". The
 // library may ask for nothing or free nothing; the heap takes neither.
@@ -40,9 +40,14 @@ const float s_gameFrameUnit = 4.0f;
 const float s_gameSeconds = 1.0f / 15.0f;
 const float s_gameScale = 10.24f;
 
+// The budget is checked on every line a script runs, so that a few slow
+// engine calls cannot carry a script far past it: the coarse monotonic clock
+// is read from memory the kernel shares, a fraction of the cost of the fine
+// one, and its few milliseconds of resolution are small beside any budget.
 int64 NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<int64>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 }  // namespace
@@ -256,7 +261,6 @@ void qelScriptManagerLocal::ExceptionCallback(asIScriptContext* context, void* p
 int32 qelScriptManagerLocal::ExecuteContext(asIScriptContext* context) {
     if (m_executionDepth++ == 0) {
         m_executionStartMs = NowMs();
-        m_linesSinceClockCheck = 0;
         m_pOverBudgetContext = nullptr;
     }
     const int32 result = context->Execute();
@@ -268,8 +272,7 @@ int32 qelScriptManagerLocal::ExecuteContext(asIScriptContext* context) {
 // the manager are timed.
 void qelScriptManagerLocal::LineCallback(asIScriptContext* context, void* param) {
     auto* manager = static_cast<qelScriptManagerLocal*>(param);
-    if (manager->m_executionDepth == 0 || ++manager->m_linesSinceClockCheck < LINES_PER_CLOCK_CHECK) return;
-    manager->m_linesSinceClockCheck = 0;
+    if (manager->m_executionDepth == 0) return;
     if (NowMs() - manager->m_executionStartMs <= manager->m_timeBudgetMs) return;
     manager->m_pOverBudgetContext = context;
     manager->m_pOverBudgetFunction = context->GetFunction();

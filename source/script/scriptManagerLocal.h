@@ -98,6 +98,11 @@ public:
     // Executes the shared context, prepared by the caller, under the caps
     // (an overrun is fatal); the engine's result.
     int32 ExecuteShared();
+    // Execution with the caps: every call from the engine into scripts goes
+    // through here, so the time budget counts from the outermost one. A
+    // context stopped for its time answers asEXECUTION_ABORTED; what that
+    // means for the program is the caller's to decide.
+    int32 ExecuteContext(AngelScript::asIScriptContext* context);
 
     // Read directly by the parts that run their own calls on the shared
     // context (script components, the mode state, player weapons).
@@ -118,9 +123,6 @@ private:
     void ProcessDollarDirective(class qelLexer* lexer, qelStr& section);
     void AppendText(qelStr& section, const char* text);
 
-    // Execution with the caps: every call from the engine into scripts goes
-    // through here, so the time budget counts from the outermost one.
-    int32 ExecuteContext(AngelScript::asIScriptContext* context);
     static void LineCallback(AngelScript::asIScriptContext* context, void* manager);
     // A report of the exception (or the exceeded budget) of a context.
     qelStr ExceptionReport(AngelScript::asIScriptContext* context) const;
@@ -157,7 +159,6 @@ private:
     int32 m_executionDepth = 0;
     int64 m_executionStartMs = 0;
     int32 m_timeBudgetMs = DEFAULT_TIME_BUDGET_MS;
-    uint32 m_linesSinceClockCheck = 0;
     AngelScript::asIScriptContext* m_pOverBudgetContext = nullptr;
     // Where that context was stopped.
     const AngelScript::asIScriptFunction* m_pOverBudgetFunction = nullptr;

@@ -43,18 +43,46 @@ void Assign(asIScriptGeneric* gen) {
     ReturnSelf(gen);
 }
 
-void AddString(asIScriptGeneric* gen) { ReturnNew(gen, Self(gen) + StrArg(gen, 0)); }
-void AddBool(asIScriptGeneric* gen) { ReturnNew(gen, Self(gen) + (gen->GetArgByte(0) != 0)); }
-void AddInt(asIScriptGeneric* gen) { ReturnNew(gen, Self(gen) + static_cast<int>(gen->GetArgDWord(0))); }
-void AddFloat(asIScriptGeneric* gen) { ReturnNew(gen, Self(gen) + gen->GetArgFloat(0)); }
+// A string refuses to grow past its limit and stays as it was; the script
+// that asked for it ends with an exception.
+void RaiseTooLong() { Script_RaiseException(qelStr::Format("qStr longer than %i characters", qelStr::MAX_LENGTH)); }
+
+// The text of the number or flag is never empty: a result no longer than the
+// string it started from is a refused append. The script engine neither
+// reads nor destroys the result of a call that raised an exception, so none
+// is made.
+void ReturnGrown(asIScriptGeneric* gen, const qelStr& result) {
+    if (result.Length() == Self(gen).Length()) {
+        RaiseTooLong();
+        return;
+    }
+    ReturnNew(gen, result);
+}
+
+// Checked before the copy, which alone may be a large allocation.
+void AddString(asIScriptGeneric* gen) {
+    const qelStr& self = Self(gen);
+    const qelStr& other = StrArg(gen, 0);
+    if (int64(self.Length()) + other.Length() > qelStr::MAX_LENGTH) {
+        RaiseTooLong();
+        return;
+    }
+    ReturnNew(gen, self + other);
+}
+
+void AddBool(asIScriptGeneric* gen) { ReturnGrown(gen, Self(gen) + (gen->GetArgByte(0) != 0)); }
+void AddInt(asIScriptGeneric* gen) { ReturnGrown(gen, Self(gen) + static_cast<int>(gen->GetArgDWord(0))); }
+void AddFloat(asIScriptGeneric* gen) { ReturnGrown(gen, Self(gen) + gen->GetArgFloat(0)); }
 
 void AddAssignString(asIScriptGeneric* gen) {
-    Self(gen) += StrArg(gen, 0);
+    const qelStr& other = StrArg(gen, 0);
+    if (!Self(gen).Append(other.c_str(), other.Length())) RaiseTooLong();
     ReturnSelf(gen);
 }
 
 void AddAssignBool(asIScriptGeneric* gen) {
-    Self(gen) += gen->GetArgByte(0) != 0;
+    const char* text = gen->GetArgByte(0) != 0 ? "true" : "false";
+    if (!Self(gen).Append(text, static_cast<int32>(std::strlen(text)))) RaiseTooLong();
     ReturnSelf(gen);
 }
 

@@ -477,3 +477,28 @@ TEST(Str, ClearResizeReserve) {
     r.Reserve(200, false);
     EXPECT_EQ(r.Length(), 0);
 }
+
+// The length and the buffer size are int32s: a string at 2^30 characters
+// that is asked to double would need 2^31 + 1 bytes. The growth is refused
+// and the string stays as it was.
+TEST(Str, GrowthPastTheLimitIsRefusedAndLeavesTheString) {
+    EXPECT_EQ(qelStr::MAX_LENGTH, 2147483615);
+    qelStr s("ab");
+    for (int32 doubling = 1; doubling < 30; doubling++) ASSERT_TRUE(s.Append(s.c_str(), s.Length())) << doubling;
+    ASSERT_EQ(s.Length(), 1 << 30);
+    const int32 bufferSize = s.BufferSize();
+
+    EXPECT_FALSE(s.Append(s.c_str(), s.Length()));
+    s += s;
+    s.Insert(s.c_str(), 1);
+    EXPECT_FALSE(s.Resize(qelStr::MAX_LENGTH + 2, true));
+    EXPECT_FALSE(s.Reserve(INT32_MAX, true));
+    EXPECT_EQ(s.Length(), 1 << 30);
+    EXPECT_EQ(s.BufferSize(), bufferSize);
+    EXPECT_EQ(s.c_str()[0], 'a');
+    EXPECT_EQ(s.c_str()[(1 << 30) - 1], 'b');
+    EXPECT_EQ(s.c_str()[1 << 30], '\0');
+    // Growth that fits still works.
+    EXPECT_TRUE(s.Append("c", 1));
+    EXPECT_EQ(s.Length(), (1 << 30) + 1);
+}

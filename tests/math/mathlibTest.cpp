@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdint>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,10 @@ TEST(MathLib, ScriptHelpers) {
     EXPECT_TRUE(std::signbit(qelMath::Max(0.0f, -0.0f)));
     EXPECT_NEAR(qelMath::Sqrt(16.0f), 4.0f, 4.0f * 0.002f);
     EXPECT_EQ(qelMath::Abs(-3), 3);
+    // The most negative int has no positive twin: its magnitude saturates
+    // rather than overflowing back to a negative number.
+    EXPECT_EQ(qelMath::Abs(INT32_MIN), INT32_MAX);
+    EXPECT_EQ(qelMath::Abs(INT32_MIN + 1), INT32_MAX);
     EXPECT_EQ(qelMath::IsFiniteClass(1.0f), FP_NORMAL);
     EXPECT_EQ(qelMath::IsFiniteClass(INFINITY), FP_INFINITE);
 }

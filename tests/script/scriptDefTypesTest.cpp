@@ -123,6 +123,38 @@ TEST_F(DefTypesTest, ManagersLoadFilesAndFoldersAndFindEntries) {
     EXPECT_EQ(TestGlobal<int>("emptyHighest"), 0);
 }
 
+// An entry handle taken from a local manager outlives the manager's
+// variable: it keeps the manager's entries until the handle goes, and the
+// leak checker at exit sees any it kept longer.
+TEST_F(DefTypesTest, AnEntryKeptPastItsManagersScopeStaysReadable) {
+    ASSERT_EQ(RunScript("qDictMem@ kept; qDictMem@ numbered; qDictMem@ other;\n"
+                        "int health, value, otherHealth; float speed;\n"
+                        "void load() {\n"
+                        "  qDefManager m; m.LoadFile(\"defs/monsters/a.txt\"); @kept = m.GetEntry(\"second\");\n"
+                        "  qIndexDefManager n; n.LoadFile(\"defs/numbered.txt\"); @numbered = n.GetEntry(7);\n"
+                        "}\n"
+                        "void run() {\n"
+                        "  load();\n"
+                        "  qDefManager churn; churn.LoadFile(\"defs/monsters/b.txt\"); @other = churn.GetEntry(\"third\");\n"
+                        "  kept.GetInt(\"health\", health); kept.GetFloat(\"speed\", speed);\n"
+                        "  numbered.GetInt(\"value\", value);\n"
+                        "  other.GetInt(\"health\", otherHealth);\n"
+                        "  for (int i = 0; i < 20; i++) { qDefManager m; m.LoadFile(\"defs/monsters/a.txt\");"
+                        " @kept = m.GetEntry(\"first\"); }\n"
+                        "}\n")
+                  .result,
+              asEXECUTION_FINISHED);
+    EXPECT_EQ(TestGlobal<int>("health"), 20);
+    EXPECT_EQ(TestGlobal<float>("speed"), 1.5f);
+    EXPECT_EQ(TestGlobal<int>("value"), 2);
+    EXPECT_EQ(TestGlobal<int>("otherHealth"), 30);
+    // The last of the loop's managers is alive through its entry only.
+    int32 health = 0;
+    ASSERT_NE(TestGlobal<qelDict*>("kept"), nullptr);
+    EXPECT_TRUE(TestGlobal<qelDict*>("kept")->GetInt("health", health));
+    EXPECT_EQ(health, 10);
+}
+
 TEST_F(DefTypesTest, DiskLoadsStayUnderTheBasePath) {
     BaseDir().Write("disk.txt", "ondisk { health 5 }\n");
     m_system.Forget();

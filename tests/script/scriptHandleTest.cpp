@@ -55,7 +55,7 @@ TEST_F(ScriptValueTest, TypesAreRegisteredWithTheFlagsOfTheirClasses) {
         {"qAngle", 0x2030A},
         {"qPlane", 0x2030A},
         {"qDict", 0x1F02},
-        {"qDictMem", 0x40001},
+        {"qDictMem", 0x1},  // counted for the entries of the managers scripts make
         {"qDefManager", 0x702},
         {"qIndexDefManager", 0x702},
         {"qSelectionListInt", 0x1F02},
@@ -153,6 +153,38 @@ TEST_F(HandleTest, ACastIntoAValueRaisesAScriptException) {
     const ScriptRun run = RunScript(code.c_str());
     EXPECT_EQ(run.result, asEXECUTION_EXCEPTION);
     EXPECT_EQ(run.exception, "typeId & asTYPEID_OBJHANDLE");
+}
+
+// A value has no reference to take: a ref that took one would free the
+// value when it let go, and the value's owner would free it again.
+TEST_F(HandleTest, ValuesAreRefusedWithAScriptException) {
+    const struct {
+        const char* name;
+        const char* body;
+    } cases[] = {
+        {"global string, constructed", "{ ref r = gs; }"},
+        {"global string, assigned", "{ ref r; r = gs; }"},
+        {"local string", "qStr s = \"y\"; { ref r = s; }"},
+        {"local vector", "qVec3 v(1, 2, 3); { ref r = v; }"},
+        {"local dictionary", "qDict d; d.Add(\"k\", \"v\"); { ref r; r = d; }"},
+        {"integer", "int i = 4; { ref r = i; }"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string code = std::string(HANDLE_SCRIPT) + "qStr gs = \"x\"; bool reached = false;\n" +
+                                 "void run() { " + c.body + " reached = true; }\n";
+        const ScriptRun run = RunScript(code.c_str());
+        EXPECT_EQ(run.result, asEXECUTION_EXCEPTION);
+        EXPECT_EQ(run.exception, "A ref holds only objects of reference types");
+        EXPECT_FALSE(TestGlobal<bool>("reached"));
+        EXPECT_STREQ(TestGlobal<qelStr>("gs").c_str(), "x");
+    }
+    // The engine's own Set refuses a value too, with no script running.
+    qelStr text("kept");
+    qelScriptHandle handle;
+    handle.Set(&text, g_scriptManagerLocal.m_pEngine->GetTypeInfoByName("qStr"));
+    EXPECT_EQ(handle.Object(), nullptr);
+    EXPECT_EQ(handle.Type(), nullptr);
 }
 
 TEST_F(HandleTest, EqualityOfTwoHandlesWeighsTheOwnerButEqualityWithAnObjectDoesNot) {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <angelscript/scriptarray.h>
@@ -240,4 +243,36 @@ TEST_F(ScriptTest, RunawayScriptsEndWithAScriptException) {
                  "Script exception has occured:\nException: Stack overflow\nFunction: dive\n");
     s_pTestFunction = BuildTestFunction("void recurse() { again(); }", "void recurse()");
     EXPECT_DEATH(Script_Again(), "Script exception has occured:\nException: Too many nested calls\n");
+}
+
+namespace {
+
+constexpr int SLOW_CALL_MS = 25;
+
+// An engine function that takes its time, noting each call.
+void Script_SlowCall() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(SLOW_CALL_MS));
+    Script_Note(1);
+}
+
+}  // namespace
+
+// Forty calls of 25 ms are a second of engine time in forty lines: the
+// budget of 100 ms stops the script on the line after the call that passed
+// it, the fourth or (when the clock ran late) the fifth, not at the end.
+TEST_F(ScriptTest, AFewSlowEngineCallsStopNearTheBudget) {
+    StartWith({{"scripts/main.txt", NESTING_MAIN}});
+    RegisterNote();
+    g_scriptManagerLocal.m_pEngine->RegisterGlobalFunction("void slowCall()", asFUNCTION(Script_SlowCall),
+                                                           asCALL_CDECL);
+    asIScriptFunction* slow =
+        BuildTestFunction("void slow() { for (int i = 0; i < 40; i++) slowCall(); note(2); }", "void slow()");
+    g_scriptManagerLocal.SetTimeBudget(100);
+    asIScriptContext* context = g_scriptManagerLocal.m_pCtx;
+    ASSERT_GE(context->Prepare(slow), 0);
+    EXPECT_EQ(g_scriptManagerLocal.ExecuteContext(context), asEXECUTION_ABORTED);
+    // Only slow calls, never the end of the loop.
+    EXPECT_EQ(std::count(Notes().begin(), Notes().end(), 1), static_cast<std::ptrdiff_t>(Notes().size()));
+    EXPECT_LE(Notes().size(), 100u / SLOW_CALL_MS + 1);
+    EXPECT_GE(Notes().size(), 1u);
 }

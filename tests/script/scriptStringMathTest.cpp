@@ -156,6 +156,36 @@ TEST_F(ScriptValueTest, MathFunctionsAndConstants) {
     EXPECT_EQ(TestGlobal<float>("pi"), 3.1415927f);
 }
 
+// Doubling a string 40 times would pass 2^31 characters at the 31st: that
+// step ends the script, and the string keeps its 2^30 characters.
+TEST_F(ScriptValueTest, StringsGrowingPastTheirLimitEndTheScript) {
+    const struct {
+        const char* name;
+        const char* growth;
+    } cases[] = {
+        {"append in place", "s += s;"},
+        {"concatenation", "qStr t = s + s;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string code = std::string("qStr s; int doublings = 0;\n") +
+                                 "void run() { s = \"a\"; for (int k = 0; k < 40; k++) {"
+                                 " if (k < 30) s += s; else { " + c.growth + " }"
+                                 " doublings++; } }\n";
+        const ScriptRun run = RunScript(code.c_str());
+        EXPECT_EQ(run.result, asEXECUTION_EXCEPTION);
+        EXPECT_EQ(run.exception, "qStr longer than 2147483615 characters");
+        EXPECT_EQ(TestGlobal<int>("doublings"), 30);
+        EXPECT_EQ(TestGlobal<qelStr>("s").Length(), 1 << 30);
+    }
+}
+
+TEST_F(ScriptValueTest, AbsOfTheMostNegativeIntSaturates) {
+    ASSERT_EQ(RunScript("int lowest; void run() { lowest = Math::Abs(-2147483647 - 1); }").result,
+              asEXECUTION_FINISHED);
+    EXPECT_EQ(TestGlobal<int>("lowest"), 2147483647);
+}
+
 TEST_F(ScriptValueTest, ConstantsAreRefusedAsTargets) {
     m_system.Forget();
     EXPECT_TRUE(FailsToBuild("void f() { Math::vecZero.x = 1.0f; }"));
