@@ -499,6 +499,8 @@ bool qelPreprocessor::IsActive() { return s_bActive; }
 bool qelPreprocessor::Run(const char* path, const qelArray<qelStr>& defines, result_t& result) {
     result = result_t();
     s_askedNames.Clear();
+    s_bAbandoned = false;
+    s_abandonReport.Clear();
     qelStr mainName(path);
     mainName.ReplaceChars("\\", '/');
 
@@ -526,8 +528,6 @@ bool qelPreprocessor::Run(const char* path, const qelArray<qelStr>& defines, res
         args.Push(HeapCopy(qelStr::Format("-D %s", define.c_str())));
     }
 
-    s_bAbandoned = false;
-    s_abandonReport.Clear();
     ResetSink(s_output, MAX_OUTPUT_BYTES);
     ResetSink(s_diagnostics, MAX_DIAGNOSTIC_BYTES);
     mcpp_use_mem_buffers(1);
