@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +20,7 @@ extern "C" {
 
 #include "core/memHeap.h"
 #include "core/pakFile.h"
+#include "core/preprocessorCheck.h"
 #include "framework/array.h"
 #include "system/system.h"
 
@@ -55,6 +57,16 @@ struct stream_t {
 // on (bytes before the line feed).
 constexpr int32 MAX_LINE_BYTES = 65532;
 
+// Files open at once, the main file among them. The library stops only at
+// 256, and every report it makes names the whole chain of includers: a file
+// that includes itself and reports an error on each pass fills megabytes.
+constexpr int32 MAX_INCLUDE_DEPTH = 32;
+// What is kept of the library's reports in one run; the rest is left out
+// with a note.
+constexpr int32 MAX_DIAGNOSTIC_BYTES = 64 * 1024;
+// Output past this size is left out with a report (lengths stay in int32).
+constexpr int32 MAX_OUTPUT_BYTES = 256 * 1024 * 1024;
+
 bool s_bActive = false;
 // Set while the engine itself works inside a run (the package file system
 // reading, a warning being printed), so that its own file access passes
@@ -65,6 +77,24 @@ qelArray<stream_t*> s_streams;
 // Every package name the library asked for during the current run, found or
 // not: the names it may report with the virtual root in front.
 qelArray<qelStr> s_askedNames;
+// Set when an include went deeper than MAX_INCLUDE_DEPTH: from then on no
+// file is found and every open file reads as ended, so the library winds
+// down at once; the run gives no output.
+bool s_bAbandoned = false;
+qelStr s_abandonReport;
+
+// Text the library writes through its output functions, collected up to a
+// limit; whatever does not fit, and everything after it, is left out.
+struct textSink_t {
+    char* pData = nullptr;  // tagged-heap block (tag "static"), NUL-terminated
+    int32 length = 0;
+    int32 capacity = 0;
+    int32 limit = 0;
+    bool bCut = false;
+};
+
+textSink_t s_output;
+textSink_t s_diagnostics;
 
 bool Intercepting() { return s_bActive && !s_bPassThrough; }
 
@@ -105,6 +135,71 @@ void RemoveItem(qelArray<T*>& items, T* item) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// The library's output
+
+void ResetSink(textSink_t& sink, int32 limit) {
+    if (sink.pData) QEL_FREE(sink.pData);
+    sink = textSink_t();
+    sink.limit = limit;
+}
+
+// Room for `more` bytes and the terminator; false (and the sink cut) past
+// its limit.
+bool MakeRoom(textSink_t& sink, int32 more) {
+    if (sink.bCut || more < 0 || more > sink.limit - sink.length) {
+        sink.bCut = true;
+        return false;
+    }
+    const int32 needed = sink.length + more + 1;
+    if (needed <= sink.capacity) return true;
+    int32 capacity = sink.capacity < 4096 ? 4096 : sink.capacity;
+    while (capacity < needed) capacity = capacity > sink.limit / 2 ? sink.limit + 1 : capacity * 2;
+    sink.pData = static_cast<char*>(QEL_REALLOC(sink.pData, static_cast<uint64>(capacity), g_tagStatic));
+    sink.capacity = capacity;
+    return true;
+}
+
+void Append(textSink_t& sink, const char* text, size_t length) {
+    if (length > static_cast<size_t>(MAX_OUTPUT_BYTES) || !MakeRoom(sink, static_cast<int32>(length))) return;
+    std::memcpy(sink.pData + sink.length, text, length);
+    sink.length += static_cast<int32>(length);
+    sink.pData[sink.length] = '\0';
+}
+
+textSink_t& SinkOf(OUTDEST dest) { return dest == OUT ? s_output : s_diagnostics; }
+
+int PutChar(int c, OUTDEST dest) {
+    const char character = static_cast<char>(c);
+    Append(SinkOf(dest), &character, 1);
+    return c;
+}
+
+int PutText(const char* text, OUTDEST dest) {
+    if (text) Append(SinkOf(dest), text, std::strlen(text));
+    return 0;
+}
+
+int PutFormatted(OUTDEST dest, const char* format, ...) {
+    textSink_t& sink = SinkOf(dest);
+    if (sink.bCut) return 0;
+    va_list args;
+    va_start(args, format);
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (length >= 0 && MakeRoom(sink, length)) {
+        std::vsnprintf(sink.pData + sink.length, static_cast<size_t>(length) + 1, format, args);
+        sink.length += length;
+    }
+    va_end(args);
+    return length;
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
 void FreeFile(packageFile_t* file) {
     if (file->pData) QEL_FREE(file->pData);
     RemoveItem(s_files, file);
@@ -142,6 +237,15 @@ void RefuseLongLines(const char* name, const char* text, int32 size) {
     }
 }
 
+// The fatal error for a directive the library must not be given (see
+// preprocessorCheck.h), named as the library names the files it reports on.
+void RefuseUnsafeDirectives(const char* name, const char* text, int32 size) {
+    unsafeDirective_t found;
+    if (qelPreprocessorCheck::CheckDirectives(text, size, found)) return;
+    ScopedPassThrough passThrough;
+    g_pSystem->Error("%s:%d: error: %s\n", name, found.line, found.pReason);
+}
+
 // Reads a file through the package file system once per run; a name that is
 // not found is remembered as missing.
 packageFile_t* LoadFile(const char* name) {
@@ -168,6 +272,7 @@ packageFile_t* LoadFile(const char* name) {
         file->pData = static_cast<char*>(data);
         file->size = size;
         RefuseLongLines(name, file->pData, size);
+        RefuseUnsafeDirectives(name, file->pData, size);
     } else if (data) {
         QEL_FREE(data);
     }
@@ -187,6 +292,7 @@ int64 StreamLength(const packageFile_t* file) {
 }
 
 ssize_t StreamRead(void* cookie, char* buffer, size_t size) {
+    if (s_bAbandoned) return 0;
     stream_t* stream = static_cast<stream_t*>(cookie);
     const packageFile_t* file = stream->pFile;
     const int64 left = StreamLength(file) - stream->position;
@@ -236,6 +342,18 @@ FILE* OpenStream(packageFile_t* file) {
     file->openStreams++;
     s_streams.Push(stream);
     return handle;
+}
+
+// True when another file may not be opened: the library is then asked to
+// wind down (see s_bAbandoned).
+bool TooDeep() {
+    if (s_bAbandoned) return true;
+    if (static_cast<int32>(s_streams.Length()) < MAX_INCLUDE_DEPTH) return false;
+    s_bAbandoned = true;
+    const stream_t* includer = s_streams[s_streams.Length() - 1];
+    s_abandonReport = qelStr::Format("%s: error: #include nested more than %d files deep; preprocessing stopped\n",
+                                     includer->pFile->name.c_str(), MAX_INCLUDE_DEPTH);
+    return true;
 }
 
 // The library leaves files open when it stops on a fatal error; whatever a
@@ -292,6 +410,21 @@ void WarnMissingIncludes(const char* diagnostics) {
     }
 }
 
+// The library's reports of the run (its names without the virtual root), a
+// depth report first; missing include files are named as warnings.
+qelStr CollectDiagnostics() {
+    qelStr diagnostics(s_abandonReport);
+    if (s_diagnostics.length > 0) {
+        StripVirtualRoot(s_diagnostics.pData);
+        // Past the depth every include is refused: none of them is missing.
+        if (!s_bAbandoned) WarnMissingIncludes(s_diagnostics.pData);
+        diagnostics += s_diagnostics.pData;
+    }
+    if (s_diagnostics.bCut) diagnostics += "(the preprocessor's further reports are left out)\n";
+    ResetSink(s_diagnostics, 0);
+    return diagnostics;
+}
+
 char* HeapCopy(const char* text) {
     const size_t length = std::strlen(text);
     char* copy = static_cast<char*>(QEL_MALLOC(length + 1, g_tagStatic));
@@ -308,7 +441,7 @@ FILE* __wrap_fopen(const char* path, const char* mode) {
     if (!Intercepting()) return __real_fopen(path, mode);
     const char* name = path ? PackageName(path) : nullptr;
     // The preprocessor only ever reads; nothing else is let through while it runs.
-    if (!name || !mode || mode[0] != 'r') {
+    if (!name || !mode || mode[0] != 'r' || TooDeep()) {
         errno = ENOENT;
         return nullptr;
     }
@@ -336,7 +469,7 @@ int __wrap___xstat(int version, const char* path, struct stat* info) {
         return 0;
     }
     const char* name = PackageName(path);
-    packageFile_t* file = name && *name ? LoadFile(name) : nullptr;
+    packageFile_t* file = name && *name && !TooDeep() ? LoadFile(name) : nullptr;
     if (!file || !file->pData) {
         errno = ENOENT;
         return -1;
@@ -366,6 +499,8 @@ bool qelPreprocessor::IsActive() { return s_bActive; }
 bool qelPreprocessor::Run(const char* path, const qelArray<qelStr>& defines, result_t& result) {
     result = result_t();
     s_askedNames.Clear();
+    s_bAbandoned = false;
+    s_abandonReport.Clear();
     qelStr mainName(path);
     mainName.ReplaceChars("\\", '/');
 
@@ -393,7 +528,10 @@ bool qelPreprocessor::Run(const char* path, const qelArray<qelStr>& defines, res
         args.Push(HeapCopy(qelStr::Format("-D %s", define.c_str())));
     }
 
+    ResetSink(s_output, MAX_OUTPUT_BYTES);
+    ResetSink(s_diagnostics, MAX_DIAGNOSTIC_BYTES);
     mcpp_use_mem_buffers(1);
+    mcpp_set_out_func(PutChar, PutText, PutFormatted);
 #if defined(__SANITIZE_ADDRESS__)
     // The library keeps a few bytes of every run (normalised paths) for good;
     // they are its own and not worth a report at every exit.
@@ -403,22 +541,24 @@ bool qelPreprocessor::Run(const char* path, const qelArray<qelStr>& defines, res
 #if defined(__SANITIZE_ADDRESS__)
     __lsan_enable();
 #endif
+    mcpp_reset_def_out_func();
     EndRun();
     for (char* arg : args) QEL_FREE(arg);
 
-    if (char* diagnostics = mcpp_get_mem_buffer(ERR)) {
-        StripVirtualRoot(diagnostics);
-        WarnMissingIncludes(diagnostics);
-        result.diagnostics = diagnostics;
+    result.diagnostics = CollectDiagnostics();
+    const bool cutOutput = s_output.bCut && !s_bAbandoned;
+    if (cutOutput) {
+        result.diagnostics += qelStr::Format("%s: error: the output passes %d bytes; the rest is left out\n",
+                                             mainName.c_str(), MAX_OUTPUT_BYTES);
     }
-    char* output = mcpp_get_mem_buffer(OUT);
-    if (!output || !*output) {
+    // An abandoned run's output is cut off at an arbitrary place.
+    if (s_bAbandoned || s_output.length == 0) {
+        ResetSink(s_output, 0);
         if (!result.diagnostics.IsEmpty()) g_pSystem->Warning("%s", result.diagnostics.c_str());
         return false;
     }
-    const int32 length = StripVirtualRoot(output);
-    result.pOutput = static_cast<char*>(QEL_MALLOC(static_cast<uint64>(length) + 1, g_tagStatic));
-    std::memcpy(result.pOutput, output, static_cast<size_t>(length) + 1);
-    result.outputLength = length;
+    result.outputLength = StripVirtualRoot(s_output.pData);
+    result.pOutput = s_output.pData;
+    s_output = textSink_t();
     return true;
 }

@@ -7,6 +7,12 @@
 //
 // #include "name" looks in the including file's folder first, then at the
 // package root. Nothing outside the package file system is ever read.
+//
+// Every file is checked before the library reads it: lines it cannot hold
+// and directives it mishandles (see preprocessorCheck.h) are fatal errors
+// naming the file and line. Includes nest at most 32 files deep (the run
+// then stops with a report and no output), and a run keeps at most 64 KiB
+// of the library's reports.
 
 #include "core/types.h"
 #include "framework/kstring.h"

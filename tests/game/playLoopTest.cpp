@@ -5,17 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/cmd.h"
 #include "core/cvar.h"
 #include "core/session.h"
 #include "core/statsOverlay.h"
 #include "framework/delegate.h"
 #include "game/actor.h"
+#include "game/mapInfo.h"
 #include "game/menuManager.h"
 #include "game/player/puppet.h"
 #include "game/playLoop/playLoop.h"
+#include "script/scriptManagerLocal.h"
 #include "system/input.h"
 #include "support/gameRecorders.h"
 #include "support/playRecorders.h"
@@ -23,6 +27,7 @@
 #include "support/scopedCvar.h"
 #include "support/standInGame.h"
 #include "support/tempDir.h"
+#include "text/textTestUtil.h"
 
 extern qelCvar g_desiredlocalplayers;
 extern qelCvar g_voicevolume;
@@ -189,6 +194,47 @@ TEST_F(PlayLoopTest, StartPlacesPlayersMakesLocalViewsAndBeginsTheLevelInOrder) 
     EXPECT_EQ(m_log, expected);
     EXPECT_EQ(g_pPlayLoop, nullptr);
     EXPECT_TRUE(g_pSession->m_bSkipLateTics);
+}
+
+// The script manager runs for the scope.
+struct RunningScripts {
+    RunningScripts() { g_pScriptManager->Init(); }
+    ~RunningScripts() { g_pScriptManager->Shutdown(); }
+    RunningScripts(const RunningScripts&) = delete;
+    RunningScripts& operator=(const RunningScripts&) = delete;
+};
+
+// The map's entry names its level script: the loop builds it when it starts,
+// so that "puke" runs its map scripts, and the stop discards it.
+TEST_F(PlayLoopTest, StartBuildsTheLevelScriptOfTheMapsEntryAndStopDiscardsIt) {
+    MountedPackage package(MountedPackage::FileList{
+        {"scripts/main.txt", "void main(void) { }\n"},
+        {"levels/play.txt", "$script 4 { Sys.Print(\"map script 4 ran\"); }\n"}});
+    RunningScripts scripts;
+    mapInfo_t entry;
+    entry.levelFile = "levels/play.map";
+    entry.scriptFile = "levels/play.txt";
+    Game().m_pCurrentMap = &entry;
+
+    auto loop = std::make_unique<qelPlayLoop>();
+    loop->Start();
+    EXPECT_NE(g_scriptManagerLocal.LevelModule(), nullptr);
+    m_system.Forget();
+    Cmd_ExecuteString("puke 4", 0);
+    EXPECT_EQ(m_system.All(), "map script 4 ran\n");
+    loop->Stop();
+    EXPECT_EQ(g_scriptManagerLocal.LevelModule(), nullptr);
+
+    // A level whose script is missing plays without one, and says so.
+    entry.scriptFile = "levels/none.txt";
+    loop = std::make_unique<qelPlayLoop>();
+    m_system.Forget();
+    loop->Start();
+    EXPECT_EQ(g_scriptManagerLocal.LevelModule(), nullptr);
+    EXPECT_EQ(m_system.Warnings(),
+              std::vector<std::string>{"qelPlayLoop: the level script levels/none.txt was not built\n"});
+    loop->Stop();
+    Game().m_pCurrentMap = nullptr;
 }
 
 TEST_F(PlayLoopTest, NoPlayerKeepsAViewOfADeletedLoop) {

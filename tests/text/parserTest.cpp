@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/preprocessor.h"
+#include "framework/array.h"
 #include "support/recordingSystem.h"
 #include "text/textTestUtil.h"
 
@@ -242,6 +243,72 @@ TEST_F(ParserDeathTest, LongLinesAreRefusedBeforeThePreprocessorReadsThem) {
             g_parser.Open("defs/main.def");
         },
         testing::ExitedWithCode(1), "Error - defs/part\\.inc:1: error: Line of 70003 bytes");
+}
+
+// Includes nest as deep as 32 files open at once (the main file among them);
+// one more stops the run before the library's own limit of 256, whose
+// reports name every includer and grow with the square of the depth.
+MountedPackage::FileList IncludeChain(int files) {
+    MountedPackage::FileList chain;
+    for (int i = 1; i < files; i++) {
+        chain.push_back({"defs/d" + std::to_string(i) + ".def", "#include \"d" + std::to_string(i + 1) + ".def\"\n"});
+    }
+    chain.push_back({"defs/d" + std::to_string(files) + ".def", "end\n"});
+    return chain;
+}
+
+TEST_F(ParserTest, IncludesNestThirtyTwoFilesDeep) {
+    MountedPackage package(IncludeChain(32));
+    qelLexer* lexer = g_parser.Open("defs/d1.def");
+    ASSERT_NE(lexer, nullptr);
+    EXPECT_EQ(Texts(lexer), std::vector<std::string>{"end"});
+    g_parser.Close();
+}
+
+TEST_F(ParserTest, ADeeperIncludeStopsTheRunWithItsReport) {
+    MountedPackage package(IncludeChain(33));
+    RecordingSystem system;
+    EXPECT_EQ(g_parser.Open("defs/d1.def"), nullptr);
+    const std::vector<std::string> warnings = system.Warnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("defs/d32.def: error: #include nested more than 32 files deep; preprocessing stopped\n", 0),
+              0u)
+        << warnings[0];
+    EXPECT_NE(warnings[0].find("defs/d32.def:1: error: Can't open include file \"d33.def\""), std::string::npos);
+}
+
+// A file that includes itself and reports errors on every pass once made
+// megabytes of reports (and took seconds to minutes).
+TEST_F(ParserTest, AFileIncludingItselfWithErrorsReportsBriefly) {
+    std::string text;
+    for (int i = 0; i < 8; i++) text += "#error pass\n";
+    text += "#include \"self.def\"\nx\n";
+    MountedPackage package({{"defs/self.def", text}});
+    RecordingSystem system;
+    EXPECT_EQ(g_parser.Open("defs/self.def"), nullptr);
+    const std::vector<std::string> warnings = system.Warnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("defs/self.def: error: #include nested more than 32 files deep", 0), 0u);
+    EXPECT_LE(warnings[0].size(), 64u * 1024u + 200u);
+}
+
+// Reports are kept up to 64 KiB a run; the rest is left out with a note.
+TEST_F(ParserTest, ReportsPastTheLimitAreLeftOut) {
+    const std::string line = "#error " + std::string(93, 'r') + "\n";
+    std::string text = "x\n";
+    for (int i = 0; i < 4000; i++) text += line;
+    MountedPackage package({{"defs/noisy.def", text}});
+    qelArray<qelStr> defines;
+    qelPreprocessor::result_t result;
+    ASSERT_TRUE(qelPreprocessor::Run("defs/noisy.def", defines, result));
+    QEL_FREE(result.pOutput);
+    const std::string diagnostics = result.diagnostics.c_str();
+    EXPECT_EQ(diagnostics.rfind("defs/noisy.def:2: error: #error " + std::string(93, 'r'), 0), 0u) << diagnostics.substr(0, 200);
+    const std::string note = "(the preprocessor's further reports are left out)\n";
+    ASSERT_GE(diagnostics.size(), note.size());
+    EXPECT_EQ(diagnostics.substr(diagnostics.size() - note.size()), note);
+    EXPECT_LE(diagnostics.size(), 64u * 1024u + note.size());
+    EXPECT_GT(diagnostics.size(), 60u * 1024u);
 }
 
 TEST_F(ParserDeathTest, NothingOutsideThePackageIsReachable) {

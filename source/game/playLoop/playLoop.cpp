@@ -14,6 +14,7 @@
 #include "game/components/worldComponent.h"
 #include "game/gameMode.h"
 #include "game/hud.h"
+#include "game/mapInfo.h"
 #include "game/menuManager.h"
 #include "game/particleManager.h"
 #include "game/player/player.h"
@@ -84,6 +85,7 @@ qelRenderWorld* qelPlayLoop::CreateRenderWorld() { return new qelRenderWorld; }
 
 void qelPlayLoop::Start() {
     g_pPlayLoop = this;
+    CompileLevelScript();
     m_levelTicks = 0;
     m_tickAccumulator = 0.0f;
     if (Game().m_bNewGamePending) g_pSaveManager->ClearMarks();
@@ -104,6 +106,17 @@ void qelPlayLoop::Start() {
     // The first frame runs one tick instead of catching up the loading time.
     g_pSession->m_bSkipLateTics = true;
     m_fade = 1.0f;
+}
+
+// The level's map scripts (its entry's "scriptFile") are built before its
+// actors spawn, so that whatever the level starts may call them; Stop
+// discards them with the pending calls.
+void qelPlayLoop::CompileLevelScript() {
+    const mapInfo_t* map = Game().m_pCurrentMap;
+    if (!map || map->scriptFile.IsEmpty()) return;
+    if (!g_pScriptManager->CompileLevelScript(map->scriptFile.c_str())) {
+        g_pSystem->Warning("qelPlayLoop: the level script %s was not built\n", map->scriptFile.c_str());
+    }
 }
 
 // Local players get a view and a viewport at the video's size. A puppet restored from a

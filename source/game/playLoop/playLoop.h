@@ -55,6 +55,7 @@ protected:
     virtual qelRenderWorld* CreateRenderWorld();
 
 private:
+    void CompileLevelScript();
     void PlacePlayers(bool placed[]);
     void BeginPlayers(const bool placed[]);
     void InitRenderScene();

@@ -2,9 +2,9 @@
 // goes through the preprocessor, and the actor definitions, flag sets and
 // actor effects, the sound shaders, the game's definitions, the level maps,
 // the cinemas and the animation files load through their own readers, and the
-// core scripts build with the game's own script manager. A diagnostic, a
-// parser error, a compiler message or a warning fails the build instead of
-// the player's start-up.
+// core scripts and every map's level script build with the game's own script
+// manager. A diagnostic, a parser error, a compiler message or a warning
+// fails the build instead of the player's start-up.
 //
 //   qeldatacheck <package>
 
@@ -25,7 +25,7 @@
 #include "game/soundShader.h"
 #include "game/sorvanGame.h"
 #include "game/translationLocal.h"
-#include "script/scriptManager.h"
+#include "script/scriptManagerLocal.h"
 #include "system/system.h"
 #include "tools/common/toolSystem.h"
 
@@ -110,11 +110,30 @@ void CheckSoundShaders(const qelArray<qelStr>& files, qelCheckSystem& system) {
     system.m_bCountDeveloperWarnings = false;
 }
 
+// Every map's level script builds against the core module's API as the play
+// loop builds it; a build that fails leaves no function in the module (the
+// compiler's messages are printed).
+void CheckLevelScripts(qelCheckSystem& system) {
+    for (const hubInfo_t& hub : gameLocal.HubInfoList()) {
+        for (const mapInfo_t& map : hub.maps) {
+            if (map.scriptFile.IsEmpty()) continue;
+            const char* name = map.scriptFile.c_str();
+            if (!g_pScriptManager->CompileLevelScript(name)) {
+                system.Warning("%s: the level script of %s is missing\n", name, map.levelFile.c_str());
+            } else if (g_scriptManagerLocal.LevelModule()->GetFunctionCount() == 0) {
+                system.Warning("%s: the level script does not build\n", name);
+            }
+            g_pScriptManager->ClearDelayedCalls();
+        }
+    }
+}
+
 // With developer set, every compiler message of the core build goes to the
 // recompile prompt (warnings count as errors), and main runs as at start-up.
-void CheckScripts() {
+void CheckScripts(qelCheckSystem& system) {
     developer.Set("1");
     g_pScriptManager->Init();
+    CheckLevelScripts(system);
     g_pScriptManager->Shutdown();
     developer.Set("0");
 }
@@ -180,7 +199,7 @@ int main(int argc, char** argv) {
     CheckSoundShaders(files, system);
     CheckGameDefinitions();
     CheckLocalization(system);
-    CheckScripts();
+    CheckScripts(system);
     CheckMaps(files, system);
     CheckCinemas(files, system);
     CheckAnimations(files, system);
