@@ -7,6 +7,7 @@
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
 #include "game/collision/cmodel_collider.h"
+#include "game/components/movementComponent.h"
 #include "game/components/platformComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/world/gridSection.h"
@@ -31,6 +32,14 @@ const qelBBox& qelWorldComponent::GetMoveBounds(const qelVec3& displacement, boo
     m_moveBounds.max.z = qelMath::Max(from.z + height, to.z + height) + height;
     m_boundsTick = owner->gameTicks;
     return m_moveBounds;
+}
+
+const qelBBox& qelWorldComponent::GetOwnMoveBounds() {
+    qelVec3 velocity;
+    if (const auto* body = static_cast<const qelMovementComponent*>(GetOwner()->m_pMovementComponent)) {
+        velocity = body->velocity;
+    }
+    return GetMoveBounds(velocity, false, false);
 }
 
 // ---------------------------------------------------------------------------
