@@ -22,6 +22,7 @@
 #include "renderer/scene/renderSceneCvars.h"
 #include "renderer/scene/renderSceneLocal.h"
 #include "renderer/scene/renderWorld.h"
+#include "renderer/scene/renderWorldOverlays.h"
 #include "renderer/sceneStandIn.h"
 #include "support/scopedCvar.h"
 #include "tools/mesh/meshWriter.h"
@@ -165,7 +166,7 @@ protected:
     // Level at the floor's centre, looking along -y; as the puppet would, the
     // view is set up again before each frame (the fog may move its far plane).
     void SetUpEye() {
-        m_eye.m_origin = qelVec3(0.0f, 0.0f, EYE_HEIGHT);
+        m_eye.m_origin = m_eyeAt;
         m_eye.m_width = static_cast<float>(W);
         m_eye.m_height = static_cast<float>(H);
         m_eye.m_aspect = m_eye.m_width / m_eye.m_height;
@@ -218,6 +219,7 @@ protected:
     qelRenderWorld* m_renderWorld = nullptr;
     qelPlayer* m_player = nullptr;
     qelRenderView m_eye;
+    qelVec3 m_eyeAt{0.0f, 0.0f, EYE_HEIGHT};
     float m_savedAmbience[4] = {};
 };
 
@@ -322,6 +324,32 @@ TEST_P(FloorFrameGL, TwoLocalPlayersEachFillTheirViewport) {
         EXPECT_EQ(CountOff(pixels, y0, y0 + H / 8, floor, 2), 0) << "player " << half << ": floor below";
         EXPECT_EQ(CountOff(pixels, y1 - H / 8, y1, fog, 1), 0) << "player " << half << ": fog above";
     }
+}
+
+// The collision view takes the scene's place: the floor ahead is all the
+// camera's region (the triangle below the diagonal, which the eye stands in
+// 100 units right of the centre), drawn in light grey; above the horizon the
+// clear colour, which is the fog's. Turned off, the lit floor comes back.
+TEST_P(FloorFrameGL, ShowCollisionDrawsTheCameraRegionInPlaceOfTheScene) {
+    ScopedCvar noScaling(r_resolutionscale, "0");
+    struct OverlaysOff {
+        ~OverlaysOff() { g_renderWorldOverlays = qelRenderWorldOverlays(); }
+    } overlaysOff;
+    m_eyeAt = qelVec3(100.0f, 0.0f, EYE_HEIGHT);
+    g_renderWorldOverlays.bShowCollision = true;
+    const std::vector<uint8> collision = DrawFrames("floor_collision");
+    g_renderWorldOverlays.bShowCollision = false;
+    const int cameraRegion[3] = {224, 224, 224};
+    const int fog[3] = {FOG[0], FOG[1], FOG[2]};
+    const Pixel bottom = At(collision, W / 2, H / 16);
+    EXPECT_EQ(CountOff(collision, 0, H / 8, cameraRegion, 0), 0)
+        << "bottom, centre " << +bottom[0] << "," << +bottom[1] << "," << +bottom[2];
+    EXPECT_EQ(CountOff(collision, H - H / 8, H, fog, 1), 0) << "top";
+
+    const std::vector<uint8> scene = DrawFrames("floor_collision_off");
+    const int lit = static_cast<int>(std::lround(GREY * QUARTER_LIGHT * 4 / 255.0));
+    const int floor[3] = {lit, lit, lit};
+    EXPECT_EQ(CountOff(scene, 0, H / 8, floor, 2), 0) << "the scene again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FloorFrameGL, testing::Bool(), gltest::ModeName);
