@@ -15,6 +15,7 @@
 #include "game/player/player.h"
 #include "game/player/puppet.h"
 #include "game/world/world.h"
+#include "math/color.h"
 #include "network/network.h"
 #include "renderer/debugDraw.h"
 #include "renderer/draw2D.h"
@@ -217,9 +218,7 @@ void qelRenderWorld::AddLights(qelRenderView& view) {
         entry.vExtents = owner->vScale * qelLightComponent::VOLUME_SCALE;
         entry.angles = qelVec3(owner->pitch, owner->roll, owner->yaw);
         entry.vColor = light.color * light.brightness;
-        entry.debugColor = qelColor4b{static_cast<uint8>(light.color.x * 255.0f),
-                                      static_cast<uint8>(light.color.y * 255.0f),
-                                      static_cast<uint8>(light.color.z * 255.0f), 255};
+        entry.debugColor = qelColor(light.color.x, light.color.y, light.color.z, 1.0f).ToBytes();
         entry.falloff = light.falloff;
         entry.ambience = light.ambience;
         entry.inverse = (light.flags & LCF_INVERSE) ? 1 : 0;
