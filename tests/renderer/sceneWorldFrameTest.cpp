@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "game/actor.h"
+#include "game/components/worldComponent.h"
 #include "game/levelData/mapRecords.h"
 #include "game/levelData/mapWriter.h"
 #include "game/player/player.h"
@@ -350,6 +352,53 @@ TEST_P(FloorFrameGL, ShowCollisionDrawsTheCameraRegionInPlaceOfTheScene) {
     const int lit = static_cast<int>(std::lround(GREY * QUARTER_LIGHT * 4 / 255.0));
     const int floor[3] = {lit, lit, lit};
     EXPECT_EQ(CountOff(scene, 0, H / 8, floor, 2), 0) << "the scene again";
+}
+
+// Each box overlay, on alone, draws its colour into the frame, which shows
+// none of it with every overlay off: an actor with a world component stands
+// ahead (its cylinders, its small box and its origin's axes), the floor's
+// placement and grid cell lie around the eye, and the actor tree covers the
+// level.
+TEST_P(FloorFrameGL, EachBoxOverlayDrawsInItsColour) {
+    ScopedCvar noScaling(r_resolutionscale, "0");
+    struct OverlaysOff {
+        ~OverlaysOff() { g_renderWorldOverlays = qelRenderWorldOverlays(); }
+    } overlaysOff;
+    auto* actor = qelObject::ConstructObject<qelActor>();
+    actor->vOrigin = qelVec3(0.0f, -300.0f, 0.0f);
+    auto* world = static_cast<qelWorldComponent*>(actor->AddComponent(&qelWorldComponent::s_runtimeClass));
+    world->radius = 40.0f;
+    world->wallRadius = 0.0f;
+    world->height = 64.0f;
+    world->LinkArea();
+    const struct {
+        const char* name;
+        bool qelRenderWorldOverlays::*on;
+        Pixel color;
+    } rows[] = {
+        {"showstaticbounds", &qelRenderWorldOverlays::bShowStaticBounds, {192, 192, 0, 255}},
+        {"showgridbounds", &qelRenderWorldOverlays::bShowGridBounds, {255, 128, 0, 255}},
+        {"showbounds", &qelRenderWorldOverlays::bShowBounds, {255, 255, 0, 255}},
+        {"showobjectradius", &qelRenderWorldOverlays::bShowObjectRadius, {255, 128, 128, 255}},
+        {"showorigins", &qelRenderWorldOverlays::bShowOrigins, {0, 0, 255, 255}},
+        {"showlinkedareanodes", &qelRenderWorldOverlays::bShowLinkedAreaNodes, {64, 128, 255, 255}},
+    };
+    auto count = [](const std::vector<uint8>& pixels, const Pixel& color) {
+        int found = 0;
+        for (int y = 0; y < H; y++) {
+            for (int x = 0; x < W; x++) found += At(pixels, x, y) == color ? 1 : 0;
+        }
+        return found;
+    };
+    const std::vector<uint8> off = DrawFrames("floor_overlays_off");
+    for (const auto& row : rows) {
+        EXPECT_EQ(count(off, row.color), 0) << row.name;
+        g_renderWorldOverlays.*row.on = true;
+        const std::vector<uint8> on = DrawFrames(std::string("floor_") + row.name);
+        g_renderWorldOverlays.*row.on = false;
+        EXPECT_GT(count(on, row.color), 0) << row.name;
+    }
+    m_game->RemoveAllGameObjects();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FloorFrameGL, testing::Bool(), gltest::ModeName);

@@ -229,6 +229,8 @@ void qelRenderWorld_DrawActorBounds(qelRenderView& view) {
 
 void qelRenderWorld_DrawOrigins(qelRenderView& view) {
     LoadViewMatrices(view);
+    // The axes take the bound texture: the scene's last would tint them.
+    Draw_BindWhite();
     for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
         if (!WithinReach(view, object->vOrigin)) continue;
         Draw_DebugAxes(object->vOrigin.x, object->vOrigin.y, object->vOrigin.z, ORIGIN_AXES);
