@@ -19,7 +19,9 @@
 #include "game/player/player.h"
 #include "game/world/worldLocal.h"
 #include "map/mapFixtures.h"
+#include "core/pakFile.h"
 #include "renderer/image.h"
+#include "renderer/renderFont.h"
 #include "renderer/material.h"
 #include "renderer/scene/renderSceneCvars.h"
 #include "renderer/scene/renderSceneLocal.h"
@@ -353,6 +355,44 @@ TEST_P(FloorFrameGL, ShowCollisionDrawsTheCameraRegionInPlaceOfTheScene) {
     const int floor[3] = {lit, lit, lit};
     EXPECT_EQ(CountOff(scene, 0, H / 8, floor, 2), 0) << "the scene again";
 }
+
+#ifdef QEL_GAME_PACKAGE
+// With the region text on, the collision view writes the camera region's
+// flags in the game's console font over the region's middle, facing the
+// eye: the green title (its glyphs' edges blended into the fog behind)
+// stands 100 over the floor, above the horizon, 120 ahead of the eye in
+// the same region.
+TEST_P(FloorFrameGL, TheRegionTextFacesTheEyeOverTheCameraRegion) {
+    ScopedCvar noScaling(r_resolutionscale, "0");
+    struct OverlaysOff {
+        ~OverlaysOff() {
+            g_renderWorldOverlays = qelRenderWorldOverlays();
+            qelFont::Clear();
+            g_pPakFile->Shutdown();
+        }
+    } overlaysOff;
+    g_pPakFile->Init();
+    g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+    ASSERT_TRUE(qelFont::Get("confont")->m_bLoaded);
+    const float third = HALF_SIDE / 3.0f;  // the region's middle is (third, -third)
+    m_eyeAt = qelVec3(third, -third + 120.0f, EYE_HEIGHT);
+    auto greenAboveTheHorizon = [&](const char* name) {
+        const std::vector<uint8> pixels = DrawFrames(name);
+        int found = 0;
+        for (int y = H / 2; y < H; y++) {
+            for (int x = 0; x < W; x++) {
+                const Pixel p = At(pixels, x, y);
+                found += (p[1] > 150 && p[0] < 100 && p[2] < 100) ? 1 : 0;
+            }
+        }
+        return found;
+    };
+    g_renderWorldOverlays.bShowCollision = true;
+    EXPECT_EQ(greenAboveTheHorizon("floor_collision_no_text"), 0);
+    g_renderWorldOverlays.bShowRegionInfo = true;
+    EXPECT_GT(greenAboveTheHorizon("floor_collision_text"), 20);
+}
+#endif
 
 // Each box overlay, on alone, draws its colour into the frame, which shows
 // none of it with every overlay off: an actor with a world component stands

@@ -106,6 +106,7 @@ private:
     void DrawRegionWater(qelRenderView& view);
     void DrawRegionCurrents(qelRenderView& view);
     void DrawCameraBridges();
+    void DrawCameraRegionInfo(qelRenderView& view);
     // A cell the frame kept: neither its query nor its mark says occluded.
     bool CellShown(const renderCell_t& cell) const;
     // A placement the camera's region may see, as the grid walk judges it.

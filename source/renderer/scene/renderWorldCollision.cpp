@@ -8,6 +8,7 @@
 #include "math/mathlib.h"
 #include "renderer/batchedVertices.h"
 #include "renderer/debugDraw.h"
+#include "renderer/debugText.h"
 #include "renderer/draw2D.h"
 #include "renderer/matrixStack.h"
 #include "renderer/renderView.h"
@@ -43,6 +44,31 @@ constexpr qelColor4b CURRENT_ORIENTED = {255, 0, 255, 255};
 constexpr qelColor4b BRIDGE_ARROW_COLOR = {255, 255, 0, 255};
 constexpr qelColor4b LINK_ARROW_COLOR = {255, 0, 0, 255};
 constexpr qelColor4b BRIDGE_BOX = {255, 128, 32, 255};
+
+constexpr float REGION_INFO_LIFT = 100.0f;
+constexpr float REGION_INFO_SCALE = 0.5f;
+constexpr float REGION_INFO_FIRST_LINE = 16.0f;
+constexpr float REGION_INFO_LINE_STEP = 8.0f;
+constexpr qelColor4b REGION_INFO_TITLE = {0, 255, 0, 255};
+constexpr qelColor4b REGION_INFO_LINE = {0, 0, 255, 255};
+
+// The names the region text gives the bits of the set's three flag words;
+// a bit without a name prints an empty line.
+constexpr const char* FLAG1_NAMES[32] = {
+    "Water",      "Block",        "Toggle",            "Cliff",       "Climb",    "Bridge",     "Ceiling",
+    "Crawl",      "EnterCrawl",   "Hidden",            "Entered",     "LeapOfFaith", "Restricted", "SlopeTest",
+    "DeathPit",   "Mapped",       "Tremor",            "Whispers",    "Teleport", "Damage",     "DrawSky",
+    "TeleportAir", "Lava",        "WhispersCollected", "Antigravity", "Ladder",   "Checkpoint", "SaveGame",
+    "WarpReturn", "ShallowWater", "DrawSun",           "StoreWarpReturn",
+};
+constexpr const char* FLAG2_NAMES[16] = {
+    "PoisonWater", "Ghostwater", "Cave",         "Cavern",          "Falling",          "Spikes",
+    "Quicksand",   "Swamp",      "Current",      "CurrentSwirl_CW", "CurrentSwirl_CCW", "CameraApplyInAir",
+    "JumpPad",     "OrientCamera", "AllowPlayerCtrl", "StayInCurrent",
+};
+constexpr const char* FLAG3_NAMES[16] = {
+    "QuickWarp", "PlayerBlock", "NoDamageAI", "DismountArea", "JumpPadWhispers", "Secret",
+};
 
 // The colour rules after the camera region and its neighbours, first match
 // wins: which flag word, the bit, the colour.
@@ -134,6 +160,32 @@ void AddLine(const qelVec3& a, const qelVec3& b, const qelColor4b& from, const q
     g_batchedVertices.AddLine(a.x, a.y, a.z, b.x, b.y, b.z, from, to);
 }
 
+// The rotation that, after the text frame's own turns (a half turn about z,
+// then a quarter about x: text x along -x, text down along -z), lays the
+// text across the screen: its x along the view's right, its down along the
+// view's down. The view's rotation takes world directions to the eye, so
+// its columns are the eye's axes in the world.
+qelMatrix FacingFrame(const qelMatrix& viewRotation) {
+    const qelVec3 right(viewRotation.m[0], viewRotation.m[4], viewRotation.m[8]);
+    const qelVec3 up(viewRotation.m[1], viewRotation.m[5], viewRotation.m[9]);
+    const qelVec3 rows[3] = {-right, up.Cross(-right), up};
+    qelMatrix frame;
+    for (int32 row = 0; row < 3; row++) {
+        for (int32 column = 0; column < 3; column++) frame.m[row * 4 + column] = rows[row][column];
+    }
+    return frame;
+}
+
+// One line of text for each set bit of the word, from lineY down.
+void DrawFlagLines(const qelMatrix& rotation, const qelVec3& at, uint32 word, const char* const* names, int32 bits,
+                   float& lineY) {
+    for (int32 bit = 0; bit < bits; bit++) {
+        if (!(word & (1u << bit))) continue;
+        Draw_DebugTextLine3D(rotation, REGION_INFO_SCALE, at, lineY, REGION_INFO_LINE, names[bit] ? names[bit] : "");
+        lineY += REGION_INFO_LINE_STEP;
+    }
+}
+
 bool HasPoints(const qelRegion& region) {
     return region.m_pPoints[0] && region.m_pPoints[1] && region.m_pPoints[2];
 }
@@ -185,7 +237,23 @@ void qelRenderWorld::DrawCollision(qelRenderView& view) {
     DrawRegionWater(view);
     DrawRegionCurrents(view);
     DrawCameraBridges();
+    if (g_renderWorldOverlays.bShowRegionInfo) DrawCameraRegionInfo(view);
     state->SetDepthMask(1);
+}
+
+// The camera region's set flags as text over its middle, facing the view.
+void qelRenderWorld::DrawCameraRegionInfo(qelRenderView& view) {
+    const qelRegion* camera = m_pCameraRegion;
+    if (!camera || !HasPoints(*camera)) return;
+    const qelMatrix rotation = FacingFrame(view.m_current.rotation);
+    const qelVec3 at = camera->Centroid() + qelVec3(0.0f, 0.0f, REGION_INFO_LIFT);
+    Draw_DebugTextLine3D(rotation, REGION_INFO_SCALE, at, 0.0f, REGION_INFO_TITLE, "------flags------");
+    const qelRegionSet* set = camera->m_pRegionSet;
+    if (!set) return;
+    float lineY = REGION_INFO_FIRST_LINE;
+    DrawFlagLines(rotation, at, set->flags1, FLAG1_NAMES, 32, lineY);
+    DrawFlagLines(rotation, at, set->flags2, FLAG2_NAMES, 16, lineY);
+    DrawFlagLines(rotation, at, set->flags3, FLAG3_NAMES, 16, lineY);
 }
 
 void qelRenderWorld::DrawRegionTriangles(qelRenderView& view, const qelColor4b* only) {
