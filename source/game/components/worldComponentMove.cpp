@@ -35,8 +35,10 @@ const qelBBox& qelWorldComponent::GetMoveBounds(const qelVec3& displacement, boo
 }
 
 const qelBBox& qelWorldComponent::GetOwnMoveBounds() {
+    qelAssert(m_pOwner);
+    const qelActor* owner = GetOwner();
     qelVec3 velocity;
-    if (const auto* body = static_cast<const qelMovementComponent*>(GetOwner()->m_pMovementComponent)) {
+    if (const auto* body = owner ? static_cast<const qelMovementComponent*>(owner->m_pMovementComponent) : nullptr) {
         velocity = body->velocity;
     }
     return GetMoveBounds(velocity, false, false);
