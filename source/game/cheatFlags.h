@@ -8,7 +8,9 @@
 enum gameCheatFlags_t : uint32 {
     CHEAT_BIGHEADS = 0x1,
     CHEAT_TINYENEMIES = 0x2,
-    // Static meshes are drawn with the flat red or black material.
+    // Static meshes are drawn with the flat red or black material; with the
+    // black one ("penandink") the fog turns white and the scene is drawn in
+    // wire-frame over its depth.
     CHEAT_SUPERSOR_RED = 0x100,
     CHEAT_SUPERSOR_BLACK = 0x200,
     CHEAT_BIGLIMBS = 0x400,
@@ -26,8 +28,3 @@ enum gameCheatFlags_t : uint32 {
     CHEAT_ALLINVENTORY = 0x40000,
 };
 
-// Bits of the game's own flag word.
-enum gameFlags_t : uint32 {
-    // The scene renderer draws the views in wire-frame.
-    GAMEFLAG_WIREFRAME = 0x200,
-};

@@ -7,7 +7,6 @@
 #include "core/assert.h"
 #include "game/actor.h"
 #include "game/actorFactory.h"
-#include "game/components/movementComponent.h"
 #include "game/components/playerSpringBobComponent.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
@@ -90,16 +89,10 @@ float CylinderDistance(const qelActor& actor, const qelWorldComponent& world, co
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-// The actor's sweep for its current velocity, widened by twice its radius.
-qelBBox SweepBox(qelActor& actor, qelWorldComponent& world) {
-    qelVec3 velocity(0.0f, 0.0f, 0.0f);
-    if (auto* movement = static_cast<qelMovementComponent*>(actor.m_pMovementComponent)) velocity = movement->velocity;
-    return world.GetMoveBounds(velocity, false, false) + 2.0f * world.radius;
-}
-
 // Unless it is a puppet, the actor's mesh widens its box.
 qelBBox CandidateBox(qelActor& actor, qelWorldComponent& world) {
-    qelBBox box = SweepBox(actor, world);
+    // The sweep for its own velocity, widened by twice its radius.
+    qelBBox box = world.GetOwnMoveBounds() + 2.0f * world.radius;
     if (actor.Type == PUPPET_TYPE_ID) return box;
     if (const qelRenderMeshComponent* mesh = MeshOf(actor)) box.AddBox(mesh->RenderSet().bounds);
     return box;

@@ -174,7 +174,7 @@ public:
     gameInfo_t m_gameInfo;
     // Set while a network game runs: save marks are ignored.
     bool m_bNetworkGame = false;
-    uint32 m_gameFlags = 0;  // gameFlags_t bits
+    uint32 m_gameFlags = 0;
     // Makes every actor answer "not marked".
     bool m_bIgnoreMarks = false;
 };

@@ -23,6 +23,7 @@
 #include "math/random.h"
 #include "network/network.h"
 #include "renderer/render.h"
+#include "renderer/scene/sceneResolution.h"
 #include "script/scriptManager.h"
 #include "system/input.h"
 #include "system/sound.h"
@@ -170,6 +171,8 @@ qelGameLoop* qelSorvanGame::CreateLoop(uint8 id) {
 }
 
 void qelSorvanGame::DrawScriptStats() { g_pScriptManager->PrintObjectStats(); }
+
+void qelSorvanGame::DrawResolutionStats() { qelRenderWorld_PrintResolutionScaleStats(); }
 
 void qelSorvanGame::Draw() {
     m_pCurrentLoop->Draw();

@@ -210,7 +210,8 @@ protected:
     virtual void DrawParticleStats() {}
     virtual void DrawTrailStats() {}
     virtual void DrawScriptStats();
-    virtual void DrawResolutionStats() {}
+    // The scene's resolution scale, while "r_resolutionscale_showstats" is on.
+    virtual void DrawResolutionStats();
     // "statobject": the live objects per class.
     virtual void DrawObjectStats();
     // One message row; the rows are newest first from the top.

@@ -49,13 +49,17 @@ void Draw_DebugText3D(const qelMatrix& rotation, float scale, const qelVec3& pos
     va_start(args, format);
     std::vsnprintf(s_text3D, sizeof(s_text3D), format, args);
     va_end(args);
+    Draw_DebugTextLine3D(rotation, scale, position, 0.0f, color, s_text3D);
+}
 
+void Draw_DebugTextLine3D(const qelMatrix& rotation, float scale, const qelVec3& position, float lineY,
+                          const qelColor4b& color, const char* text) {
     g_pMatrixStack->PushIdentity(MM_MODELVIEW);
     qelMatrix turn;  // rows (cos pi, sin pi), (-sin pi, cos pi)
     turn.m[0] = turn.m[5] = -1.0f;
     qelMatrix m = turn * (qelMatrix(qelMath::HALF_PI, 0) * rotation);
     m.SetTranslation(position);
     g_pMatrixStack->LoadRelative(m);
-    qelFont::DrawString(qelFont::Get("confont"), s_text3D, 0.0f, 0.0f, scale, false, color, color);
+    qelFont::DrawString(qelFont::Get("confont"), text, 0.0f, lineY, scale, false, color, color);
     g_pMatrixStack->Pop();
 }

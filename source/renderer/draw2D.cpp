@@ -131,10 +131,12 @@ void Draw_SetScissorRect(int32 x0, int32 y0, int32 x1, int32 y1) {
                                    std::max(0, x1 - x0 + viewport.x + 2), std::max(0, y1 - y0 + viewport.y + 2));
 }
 
-// The scene may render at another size than the window (or the editor's
-// override): a rectangle measured against the reference size becomes scene
-// pixels, lifted by the difference of the heights, which the window-height
-// flip of the scissor takes out again.
+// The scene may render at another size than the window (or the override of
+// a split-screen viewport or the editor): a rectangle measured against the
+// reference size becomes scene pixels. The scissor applies to the scene's
+// target, so its rows are flipped by the target's height: the lift by the
+// window's height over the target's cancels the window-height flip of
+// Draw_SetScissorRect.
 void Draw_SetSceneScissor(const qelScreenRect& rect) {
     float windowWidth = 0.0f;
     float windowHeight = 0.0f;
@@ -145,7 +147,7 @@ void Draw_SetSceneScissor(const qelScreenRect& rect) {
         g_sceneSizeOverride.height > 0 ? static_cast<float>(g_sceneSizeOverride.height) : windowHeight;
     const float sx = SceneScale(g_sceneRenderSize.width, referenceWidth);
     const float sy = SceneScale(g_sceneRenderSize.height, referenceHeight);
-    const float lift = referenceHeight - static_cast<float>(g_sceneRenderSize.height);
+    const float lift = windowHeight - static_cast<float>(g_sceneRenderSize.height);
     Draw_SetScissorRect(TruncatePixel(rect.minX * sx), TruncatePixel(rect.minY * sy + lift),
                         TruncatePixel(rect.maxX * sx), TruncatePixel(rect.maxY * sy + lift));
 }

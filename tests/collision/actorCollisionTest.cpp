@@ -16,6 +16,7 @@
 #include "game/collision/clipInfo.h"
 #include "game/collision/cmodel_actor.h"
 #include "game/collision/cmodel_trace.h"
+#include "game/components/movementComponent.h"
 #include "game/components/platformComponent.h"
 #include "game/components/worldComponent.h"
 #include "level/levelTestSupport.h"
@@ -229,6 +230,28 @@ TEST_F(ActorPass, AMoverBelowTheBaseMeetsItAsIfItReachedDown) {
     // Above its top the mover passes.
     Move({600, 650, 170}, {200, 0, 0});
     EXPECT_EQ(m_clip.clipResult, 0u);
+}
+
+// The other actor's box is its sweep for its own velocity. Its cylinder
+// floats 300 over its origin, beyond the box of standing still (up to
+// 64 + 64 + 20.24); rising by 100 a tick its box reaches the mover passing
+// at 290 (whose bounds reach down to 226).
+TEST_F(ActorPass, AnActorsBoxFollowsItsOwnVelocity) {
+    qelWorldComponent* other = AddActor({700, 650, 0}, 10.24f, 64.0f);
+    other->heightOffset = 300.0f;
+    Move({600, 650, 290}, {200, 0, 0});
+    EXPECT_EQ(m_clip.clipResult, 0u) << "standing still, its box lies below the mover's";
+
+    auto* body = static_cast<qelMovementComponent*>(
+        other->GetOwner()->AddComponent(&qelMovementComponent::s_runtimeClass));
+    body->velocity = qelVec3(0.0f, 0.0f, 100.0f);
+    Move({600, 650, 290}, {200, 0, 0});
+    EXPECT_EQ(m_clip.clipResult, static_cast<uint32>(CR_OBJECT));
+    EXPECT_EQ(m_clip.pContactCollider, other);
+    EXPECT_NEAR(m_clip.vInterceptVector.x, 700.0f - 10.24f - MOVER_RADIUS, 1e-3f);
+    // What the pass leaves cached for the tick is that sweep: 100 up, then
+    // the height and the height again above it.
+    EXPECT_FLOAT_EQ(other->m_moveBounds.max.z, 100.0f + 64.0f + 64.0f);
 }
 
 TEST_F(ActorPass, NonSolidActorsAndShapelessCylinderPlatformsAreIgnored) {

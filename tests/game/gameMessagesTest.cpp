@@ -1,6 +1,7 @@
 // The game's on-screen messages: formatting, ageing newest first, the bound
 // on their number, errors that drop a running game to the title screen, and
-// the rows they are drawn in.
+// the rows they are drawn in; and the resolution statistics the game's draw
+// shows with them.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@
 #include "renderer/renderFont.h"
 #include "renderer/renderResources.h"
 #include "renderer/rendererGL.h"
+#include "renderer/scene/renderSceneCvars.h"
+#include "renderer/statsLine.h"
+#include "support/scopedCvar.h"
 
 using namespace looptest;
 
@@ -189,5 +193,40 @@ TEST_P(MessagesGL, AWarningAndAnErrorAppearInTheirColoursAtTheTopLeft) {
     EXPECT_EQ(count(32, 48, yellow).first, 0);
     EXPECT_EQ(count(0, 16, yellow).first + count(0, 16, red).first, 0);
     EXPECT_EQ(count(48, gltest::H, yellow).first + count(48, gltest::H, red).first, 0);
+}
+
+// "r_resolutionscale_showstats 1" puts the scale's five statistics lines,
+// green titles from x 32, on the statistics rows from y 32 down; off, the
+// game's draw leaves those rows dark.
+TEST_P(MessagesGL, TheResolutionStatisticsShowWhileTheirCvarIsOn) {
+    g_pPakFile->Init();
+    g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+    ScopedGame<StandInGame> game;
+    Log log;
+    RecordingNetwork network(log);
+    game->m_gameState = GAMESTATE_TITLE;
+    auto greenRows = [this, &game](const char* showStats) {
+        ScopedCvar cvar(r_resolutionscale_showstats, showStats);
+        Clear(0.0f, 0.0f, 0.0f);
+        g_statsLineY = STATS_LINE_TOP;
+        game->qelSorvanGame::Draw();
+        g_statsLineY = STATS_LINE_TOP;
+        const std::vector<uint8> pixels = ReadViewport();
+        rendertest::SaveReadback(pixels, gltest::W, gltest::H, std::string("resolutionStats_") + showStats);
+        std::vector<int> rows(6, 0);
+        for (int line = 0; line < 6; line++) {
+            for (int y = 32 + 16 * line; y < 48 + 16 * line; y++) {
+                for (int x = 0; x < gltest::W; x++) {
+                    const gltest::Pixel p = gltest::At(pixels, gltest::W, x, gltest::H - 1 - y);
+                    rows[line] += (p[1] > 128 && p[0] < 64 && p[2] < 64) ? 1 : 0;
+                }
+            }
+        }
+        return rows;
+    };
+    for (int lit : greenRows("0")) EXPECT_EQ(lit, 0);
+    const std::vector<int> on = greenRows("1");
+    for (int line = 0; line < 5; line++) EXPECT_GT(on[line], 20) << "line " << line;
+    EXPECT_EQ(on[5], 0) << "five lines only";
 }
 #endif

@@ -77,6 +77,12 @@ TEST_P(DrawUtilsGL, SceneScissorsScaleToTheSceneRenderSize) {
         {"half the window", {640, 360}, {0, 0}, {100, 50, 300, 250}, {49, 234, 102, 102}},
         // A third across (the override's width), the window's height down.
         {"override of the width", {640, 720}, {1920, 0}, {300, 100, 600, 200}, {99, 519, 102, 102}},
+        // Two local players share the window: each one's viewport is 1280 x 360
+        // and its scene target 360 rows high, whichever half it lands on. Rows
+        // 50..250 counted from the target's top are 109..309 from its bottom.
+        {"split screen, full scale", {1280, 360}, {1280, 360}, {100, 50, 300, 250}, {99, 109, 202, 202}},
+        // At half scale the target is 180 rows high: 25..125 become 54..154.
+        {"split screen, half scale", {640, 180}, {1280, 360}, {100, 50, 300, 250}, {49, 54, 102, 102}},
     };
     for (const Case& c : cases) {
         g_sceneRenderSize = c.scene;

@@ -384,6 +384,22 @@ TEST_F(RenderWorldLights, OnlyDeferredLightsInViewAreHandedOnWithTheirOwnersPlac
     EXPECT_TRUE(m_scene.flickered.empty());
 }
 
+// The debug colour is the colour's bytes, held to their range: an
+// overbright channel is full, a negative or undefined one empty.
+TEST_F(RenderWorldLights, TheDebugColourHoldsOverbrightAndNegativeChannelsToAByte) {
+    Light(qelVec3(30, -400, 5), LCF_DEFERRED)->color = qelVec3(2.0f, -1.0f, std::nanf(""));
+    Light(qelVec3(31, -400, 5), LCF_DEFERRED)->color = qelVec3(1.0f, 300.0f, 0.999f);
+    const std::vector<sceneLight_t> lights = Lights();
+    ASSERT_EQ(lights.size(), 2u);
+    EXPECT_EQ(lights[0].debugColor.r, 255);
+    EXPECT_EQ(lights[0].debugColor.g, 0);
+    EXPECT_EQ(lights[0].debugColor.b, 0);
+    EXPECT_EQ(lights[1].debugColor.r, 255);
+    EXPECT_EQ(lights[1].debugColor.g, 255);
+    EXPECT_EQ(lights[1].debugColor.b, 254) << "0.999 x 255 = 254.7, truncated";
+    EXPECT_EQ(lights[1].debugColor.a, 255);
+}
+
 TEST_F(RenderWorldLights, AFlickeringLightTakesTheFlickerAtItsOwner) {
     Light(qelVec3(40, -400, 0), LCF_DEFERRED | LCF_FLICKER);
     const std::vector<sceneLight_t> lights = Lights();

@@ -704,31 +704,36 @@ TEST_P(SceneGL, SkinMatricesBeyondTheBlockAreDropped) {
     EXPECT_EQ(bytes.size(), sizeof(objectParams_t));
 }
 
-TEST_P(SceneGL, WireframeSkipsThePrepassUnlessTheGameFlagAsks) {
+// The pen-and-ink cheat draws in wire-frame too, but over the pre-pass's
+// depth, so that the wires outline only what is in front.
+TEST_P(SceneGL, WireframeSkipsThePrepassUnlessPenAndInkAsks) {
     const struct {
         const char* cvar;
-        uint32 flags;
+        uint32 cheats;
         std::vector<std::string> programs;
         bool lines;
+        bool depthTest;
     } rows[] = {
-        {"0", 0, {"progs/world_clear", "progs/world_preDepth", "progs/world_deferred"}, false},
-        {"1", 0, {"progs/world_clear", "progs/world_deferred"}, true},
-        {"0", GAMEFLAG_WIREFRAME, {"progs/world_clear", "progs/world_preDepth", "progs/world_deferred"}, true},
+        {"0", 0, {"progs/world_clear", "progs/world_preDepth", "progs/world_deferred"}, false, true},
+        {"1", 0, {"progs/world_clear", "progs/world_deferred"}, true, false},
+        {"0", CHEAT_SUPERSOR_BLACK, {"progs/world_clear", "progs/world_preDepth", "progs/world_deferred"}, true, false},
+        {"1", CHEAT_SUPERSOR_BLACK, {"progs/world_clear", "progs/world_preDepth", "progs/world_deferred"}, true, false},
+        {"0", CHEAT_SUPERSOR_RED, {"progs/world_clear", "progs/world_preDepth", "progs/world_deferred"}, false, true},
     };
     for (const auto& row : rows) {
         ScopedCvar wireframe(r_wireframe, row.cvar);
-        m_game->m_gameFlags = row.flags;
+        m_game->m_cheatFlags = row.cheats;
         Scene().BeginFrame(m_view);
         Add(qelRenderSceneLocal::SL_WORLD_DEFAULT, Square(Material("materials/test/square"), true));
         ScopedGLHook<qglDrawElements> hook(RecordDraw);
         s_draws.clear();
         DrawOpaque();
-        EXPECT_EQ(Programs(), row.programs) << row.cvar << " " << row.flags;
+        EXPECT_EQ(Programs(), row.programs) << row.cvar << " " << row.cheats;
         ASSERT_FALSE(s_draws.empty());
-        EXPECT_EQ(s_draws.back().lines, row.lines);
-        EXPECT_EQ(s_draws.back().depthTest, !row.lines);
+        EXPECT_EQ(s_draws.back().lines, row.lines) << row.cvar << " " << row.cheats;
+        EXPECT_EQ(s_draws.back().depthTest, row.depthTest) << row.cvar << " " << row.cheats;
     }
-    m_game->m_gameFlags = 0;
+    m_game->m_cheatFlags = 0;
 }
 
 TEST_P(SceneGL, HideTransparencySkipsTheTransparentPass) {

@@ -12,16 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "game/actor.h"
+#include "game/components/worldComponent.h"
 #include "game/levelData/mapRecords.h"
 #include "game/levelData/mapWriter.h"
 #include "game/player/player.h"
 #include "game/world/worldLocal.h"
 #include "map/mapFixtures.h"
+#include "core/pakFile.h"
 #include "renderer/image.h"
+#include "renderer/renderFont.h"
 #include "renderer/material.h"
 #include "renderer/scene/renderSceneCvars.h"
 #include "renderer/scene/renderSceneLocal.h"
 #include "renderer/scene/renderWorld.h"
+#include "renderer/scene/renderWorldOverlays.h"
 #include "renderer/sceneStandIn.h"
 #include "support/scopedCvar.h"
 #include "tools/mesh/meshWriter.h"
@@ -165,7 +170,7 @@ protected:
     // Level at the floor's centre, looking along -y; as the puppet would, the
     // view is set up again before each frame (the fog may move its far plane).
     void SetUpEye() {
-        m_eye.m_origin = qelVec3(0.0f, 0.0f, EYE_HEIGHT);
+        m_eye.m_origin = m_eyeAt;
         m_eye.m_width = static_cast<float>(W);
         m_eye.m_height = static_cast<float>(H);
         m_eye.m_aspect = m_eye.m_width / m_eye.m_height;
@@ -218,6 +223,7 @@ protected:
     qelRenderWorld* m_renderWorld = nullptr;
     qelPlayer* m_player = nullptr;
     qelRenderView m_eye;
+    qelVec3 m_eyeAt{0.0f, 0.0f, EYE_HEIGHT};
     float m_savedAmbience[4] = {};
 };
 
@@ -322,6 +328,117 @@ TEST_P(FloorFrameGL, TwoLocalPlayersEachFillTheirViewport) {
         EXPECT_EQ(CountOff(pixels, y0, y0 + H / 8, floor, 2), 0) << "player " << half << ": floor below";
         EXPECT_EQ(CountOff(pixels, y1 - H / 8, y1, fog, 1), 0) << "player " << half << ": fog above";
     }
+}
+
+// The collision view takes the scene's place: the floor ahead is all the
+// camera's region (the triangle below the diagonal, which the eye stands in
+// 100 units right of the centre), drawn in light grey; above the horizon the
+// clear colour, which is the fog's. Turned off, the lit floor comes back.
+TEST_P(FloorFrameGL, ShowCollisionDrawsTheCameraRegionInPlaceOfTheScene) {
+    ScopedCvar noScaling(r_resolutionscale, "0");
+    struct OverlaysOff {
+        ~OverlaysOff() { g_renderWorldOverlays = qelRenderWorldOverlays(); }
+    } overlaysOff;
+    m_eyeAt = qelVec3(100.0f, 0.0f, EYE_HEIGHT);
+    g_renderWorldOverlays.bShowCollision = true;
+    const std::vector<uint8> collision = DrawFrames("floor_collision");
+    g_renderWorldOverlays.bShowCollision = false;
+    const int cameraRegion[3] = {224, 224, 224};
+    const int fog[3] = {FOG[0], FOG[1], FOG[2]};
+    const Pixel bottom = At(collision, W / 2, H / 16);
+    EXPECT_EQ(CountOff(collision, 0, H / 8, cameraRegion, 0), 0)
+        << "bottom, centre " << +bottom[0] << "," << +bottom[1] << "," << +bottom[2];
+    EXPECT_EQ(CountOff(collision, H - H / 8, H, fog, 1), 0) << "top";
+
+    const std::vector<uint8> scene = DrawFrames("floor_collision_off");
+    const int lit = static_cast<int>(std::lround(GREY * QUARTER_LIGHT * 4 / 255.0));
+    const int floor[3] = {lit, lit, lit};
+    EXPECT_EQ(CountOff(scene, 0, H / 8, floor, 2), 0) << "the scene again";
+}
+
+#ifdef QEL_GAME_PACKAGE
+// With the region text on, the collision view writes the camera region's
+// flags in the game's console font over the region's middle, facing the
+// eye: the green title (its glyphs' edges blended into the fog behind)
+// stands 100 over the floor, above the horizon, 120 ahead of the eye in
+// the same region.
+TEST_P(FloorFrameGL, TheRegionTextFacesTheEyeOverTheCameraRegion) {
+    ScopedCvar noScaling(r_resolutionscale, "0");
+    struct OverlaysOff {
+        ~OverlaysOff() {
+            g_renderWorldOverlays = qelRenderWorldOverlays();
+            qelFont::Clear();
+            g_pPakFile->Shutdown();
+        }
+    } overlaysOff;
+    g_pPakFile->Init();
+    g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+    ASSERT_TRUE(qelFont::Get("confont")->m_bLoaded);
+    const float third = HALF_SIDE / 3.0f;  // the region's middle is (third, -third)
+    m_eyeAt = qelVec3(third, -third + 120.0f, EYE_HEIGHT);
+    auto greenAboveTheHorizon = [&](const char* name) {
+        const std::vector<uint8> pixels = DrawFrames(name);
+        int found = 0;
+        for (int y = H / 2; y < H; y++) {
+            for (int x = 0; x < W; x++) {
+                const Pixel p = At(pixels, x, y);
+                found += (p[1] > 150 && p[0] < 100 && p[2] < 100) ? 1 : 0;
+            }
+        }
+        return found;
+    };
+    g_renderWorldOverlays.bShowCollision = true;
+    EXPECT_EQ(greenAboveTheHorizon("floor_collision_no_text"), 0);
+    g_renderWorldOverlays.bShowRegionInfo = true;
+    EXPECT_GT(greenAboveTheHorizon("floor_collision_text"), 20);
+}
+#endif
+
+// Each box overlay, on alone, draws its colour into the frame, which shows
+// none of it with every overlay off: an actor with a world component stands
+// ahead (its cylinders, its small box and its origin's axes), the floor's
+// placement and grid cell lie around the eye, and the actor tree covers the
+// level.
+TEST_P(FloorFrameGL, EachBoxOverlayDrawsInItsColour) {
+    ScopedCvar noScaling(r_resolutionscale, "0");
+    struct OverlaysOff {
+        ~OverlaysOff() { g_renderWorldOverlays = qelRenderWorldOverlays(); }
+    } overlaysOff;
+    auto* actor = qelObject::ConstructObject<qelActor>();
+    actor->vOrigin = qelVec3(0.0f, -300.0f, 0.0f);
+    auto* world = static_cast<qelWorldComponent*>(actor->AddComponent(&qelWorldComponent::s_runtimeClass));
+    world->radius = 40.0f;
+    world->wallRadius = 0.0f;
+    world->height = 64.0f;
+    world->LinkArea();
+    const struct {
+        const char* name;
+        bool qelRenderWorldOverlays::*on;
+        Pixel color;
+    } rows[] = {
+        {"showstaticbounds", &qelRenderWorldOverlays::bShowStaticBounds, {192, 192, 0, 255}},
+        {"showgridbounds", &qelRenderWorldOverlays::bShowGridBounds, {255, 128, 0, 255}},
+        {"showbounds", &qelRenderWorldOverlays::bShowBounds, {255, 255, 0, 255}},
+        {"showobjectradius", &qelRenderWorldOverlays::bShowObjectRadius, {255, 128, 128, 255}},
+        {"showorigins", &qelRenderWorldOverlays::bShowOrigins, {0, 0, 255, 255}},
+        {"showlinkedareanodes", &qelRenderWorldOverlays::bShowLinkedAreaNodes, {64, 128, 255, 255}},
+    };
+    auto count = [](const std::vector<uint8>& pixels, const Pixel& color) {
+        int found = 0;
+        for (int y = 0; y < H; y++) {
+            for (int x = 0; x < W; x++) found += At(pixels, x, y) == color ? 1 : 0;
+        }
+        return found;
+    };
+    const std::vector<uint8> off = DrawFrames("floor_overlays_off");
+    for (const auto& row : rows) {
+        EXPECT_EQ(count(off, row.color), 0) << row.name;
+        g_renderWorldOverlays.*row.on = true;
+        const std::vector<uint8> on = DrawFrames(std::string("floor_") + row.name);
+        g_renderWorldOverlays.*row.on = false;
+        EXPECT_GT(count(on, row.color), 0) << row.name;
+    }
+    m_game->RemoveAllGameObjects();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FloorFrameGL, testing::Bool(), gltest::ModeName);

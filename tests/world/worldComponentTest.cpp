@@ -11,6 +11,7 @@
 
 #include "core/classRegistry.h"
 #include "framework/dict.h"
+#include "game/components/staticMeshComponent.h"
 #include "game/saveManager.h"
 #include "math/mathlib.h"
 #include "world/worldComponentSupport.h"
@@ -313,6 +314,42 @@ TEST_F(WorldComponent, LinkAreaFilesNewestFirstByTheCubeOfTheLargerRadius) {
     WorldOf(*removed)->LinkArea();
     EXPECT_FALSE(WorldOf(*removed)->m_areaLink.IsLinked());
     removed->bStale = false;
+}
+
+TEST_F(WorldComponent, LinkAreaFilesAStaticMeshByItsWorldBox) {
+    qelAreaNodeTree& tree = World().m_actorNodes;
+    tree.Reset();
+    tree.BuildNode(0, qelBBox(qelVec3(-8192, -8192, -1024), qelVec3(8192, 8192, 1024)), false);
+    qelAreaNode* root = tree.Root();
+    ASSERT_NE(root, nullptr);
+    ASSERT_FALSE(root->IsLeaf());
+    const int32 axis = root->m_axis;
+    qelVec3 at = InLower(T_FLOOR, 0);
+    at[axis] = root->m_split + 20.0f;
+
+    // Its cylinder (radius 10) lies on the upper side; the mesh reaches 50
+    // back across the split.
+    qelActor* crate = Place(at, -1);
+    WorldOf(*crate)->radius = 10.0f;
+    auto* mesh = static_cast<qelStaticMeshComponent*>(crate->AddComponent(&qelStaticMeshComponent::s_runtimeClass));
+    qelBBox box(at - qelVec3(5.0f, 5.0f, 5.0f), at + qelVec3(5.0f, 5.0f, 5.0f));
+    box.min[axis] = root->m_split - 30.0f;
+    mesh->Bounds() = box;
+    WorldOf(*crate)->LinkArea();
+    EXPECT_EQ(WorldOf(*crate)->m_areaLink.m_pNode, root) << "filed by the mesh's box, which straddles the split";
+
+    // A mesh without a box (none loaded) leaves the cube of the cylinder.
+    mesh->Bounds().Clear();
+    WorldOf(*crate)->LinkArea();
+    EXPECT_NE(WorldOf(*crate)->m_areaLink.m_pNode, root);
+
+    // A box on one side of the split files the owner below the root even
+    // when its cylinder straddles it.
+    WorldOf(*crate)->radius = 30.0f;
+    box.min[axis] = root->m_split + 10.0f;
+    mesh->Bounds() = box;
+    WorldOf(*crate)->LinkArea();
+    EXPECT_NE(WorldOf(*crate)->m_areaLink.m_pNode, root);
 }
 
 // The tilt tick by tick against the rule worked in doubles: a = acos of the

@@ -170,10 +170,8 @@ void ClipActor(actorPass_t& pass, qelActor* other) {
         if (!platform->m_bActive) return;
         box = platform->GetBounds();
     } else {
-        // Until actors move by their own velocity, the box is the one of
-        // standing still.
-        box = world->GetMoveBounds(qelVec3(), false, false) +
-              (pass.moverRadius + qelMath::Max(world->radius, world->touchRadius));
+        // Where the actor itself is heading this tick counts too.
+        box = world->GetOwnMoveBounds() + (pass.moverRadius + qelMath::Max(world->radius, world->touchRadius));
     }
     if (!Overlaps(box, pass.state.m_moveBounds)) return;
     if (platform && pass.mover && ClipPlatform(pass, *platform, world)) return;

@@ -9,6 +9,7 @@
 #include "game/components/eventLinkComponent.h"
 #include "game/components/movementComponent.h"
 #include "game/components/platformComponent.h"
+#include "game/components/staticMeshComponent.h"
 #include "game/gameLoop.h"
 #include "game/saveManager.h"
 #include "game/world/world.h"
@@ -187,15 +188,18 @@ void qelWorldComponent::SetPosition(const qelVec3& point, bool fireEvents) {
     if (qelRegion* found = g_pWorld->FindRegionAtPoint(m_pRegion, point)) SetRegion(found, fireEvents);
 }
 
-// A platform is filed by its shape; static meshes give bounds of their own
-// once they have them; every other owner (and a shape without size) is
-// filed by the cube around its cylinder.
+// A platform is filed by its shape, a static mesh by its world box; every
+// other owner (and a shape or mesh without size) by the cube around its
+// cylinder.
 qelBBox qelWorldComponent::AreaBounds() const {
     const qelActor* owner = GetOwner();
+    qelBBox shape;
     if (const auto* platform = static_cast<const qelPlatformComponent*>(owner->m_pPlatformComponent)) {
-        const qelBBox shape = platform->GetBounds();
-        if (shape.min.x < shape.max.x && shape.min.y < shape.max.y && shape.min.z < shape.max.z) return shape;
+        shape = platform->GetBounds();
+    } else if (const auto* mesh = static_cast<const qelStaticMeshComponent*>(owner->m_pStaticMeshComponent)) {
+        shape = mesh->Bounds();
     }
+    if (shape.IsInclosed()) return shape;
     const qelVec3& at = owner->vOrigin;
     const float r = radius > touchRadius ? radius : touchRadius;
     return qelBBox(qelVec3(at.x - r, at.y - r, at.z - r), qelVec3(at.x + r, at.y + r, at.z + r));

@@ -108,6 +108,10 @@ public:
     // across and by its height up and down. Kept for the rest of the
     // owner's game tick unless forced; recomputed while the tick count is 0.
     const qelBBox& GetMoveBounds(const qelVec3& displacement, bool withWallRadius, bool force);
+    // The move bounds (without the wall radius) for the owner's own
+    // velocity, standing still without a movement component; kept for the
+    // tick like any other.
+    const qelBBox& GetOwnMoveBounds();
 
     // Moves the owner by the displacement, sliding along what stops it, then
     // sets the walking-walls bit, steps in shallow water, fires "OnCollide"

@@ -7,6 +7,7 @@
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
 #include "game/collision/cmodel_collider.h"
+#include "game/components/movementComponent.h"
 #include "game/components/platformComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/world/gridSection.h"
@@ -31,6 +32,16 @@ const qelBBox& qelWorldComponent::GetMoveBounds(const qelVec3& displacement, boo
     m_moveBounds.max.z = qelMath::Max(from.z + height, to.z + height) + height;
     m_boundsTick = owner->gameTicks;
     return m_moveBounds;
+}
+
+const qelBBox& qelWorldComponent::GetOwnMoveBounds() {
+    qelAssert(m_pOwner);
+    const qelActor* owner = GetOwner();
+    qelVec3 velocity;
+    if (const auto* body = owner ? static_cast<const qelMovementComponent*>(owner->m_pMovementComponent) : nullptr) {
+        velocity = body->velocity;
+    }
+    return GetMoveBounds(velocity, false, false);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,12 +6,12 @@
 
 #include "core/assert.h"
 #include "game/cheatFlags.h"
-#include "game/gameLoop.h"
 #include "renderer/draw2D.h"
 #include "renderer/matrixStack.h"
 #include "renderer/renderTargetCache.h"
 #include "renderer/scene/renderSceneCvars.h"
 #include "renderer/scene/renderSceneLocal.h"
+#include "renderer/scene/renderWorld.h"
 #include "renderer/scene/sceneProfile.h"
 #include "rhi/rhi.h"
 #include "rhi/rhiShaderManager.h"
@@ -125,7 +125,8 @@ void qelRenderSceneLocal::DrawStaticSurfaces(qelRenderView& view) {
 }
 
 void qelRenderSceneLocal::DrawDepthPrepass() {
-    const bool keepPrepass = qelGame::cLocal && (qelGame::cLocal->m_gameFlags & GAMEFLAG_WIREFRAME);
+    // Pen and ink keeps the depth: its wires outline only what is in front.
+    const bool keepPrepass = (qelRenderWorld_CheatFlags() & CHEAT_SUPERSOR_BLACK) != 0;
     if (m_bWireframe && !keepPrepass) return;
     qelRHIState* state = qelRHI::cState;
     state->SetColorMask(0);

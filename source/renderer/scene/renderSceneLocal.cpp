@@ -15,6 +15,7 @@
 #include "renderer/postprocess/postProcess.h"
 #include "renderer/renderResources.h"
 #include "renderer/scene/renderSceneCvars.h"
+#include "renderer/scene/renderWorld.h"
 #include "renderer/scene/sceneProfile.h"
 #include "renderer/scene/sceneResolution.h"
 #include "renderer/scene/sceneStats.h"
@@ -132,8 +133,9 @@ void qelRenderSceneLocal::EmptyLists() {
 
 void qelRenderSceneLocal::BeginFrame(qelRenderView& view) {
     if (!qelRenderScene_InEditor()) {
-        const bool flagged = qelGame::cLocal && (qelGame::cLocal->m_gameFlags & GAMEFLAG_WIREFRAME);
-        m_bWireframe = r_wireframe.GetBool() || flagged;
+        // Pen and ink: black materials in white fog, outlined by the wires.
+        const bool penAndInk = (qelRenderWorld_CheatFlags() & CHEAT_SUPERSOR_BLACK) != 0;
+        m_bWireframe = r_wireframe.GetBool() || penAndInk;
     }
     view.UploadViewBlock();
     g_pMatrixStack->Load(0, view.m_current.projection);

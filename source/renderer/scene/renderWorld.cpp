@@ -15,6 +15,7 @@
 #include "game/player/player.h"
 #include "game/player/puppet.h"
 #include "game/world/world.h"
+#include "math/color.h"
 #include "network/network.h"
 #include "renderer/debugDraw.h"
 #include "renderer/draw2D.h"
@@ -50,15 +51,6 @@ qelRegion* RegionOf(const qelActor* actor) {
     return static_cast<qelWorldComponent*>(actor->m_pWorldComponent)->Region();
 }
 
-qelPuppet* FirstLocalPuppet() {
-    if (!qelGame::cLocal) return nullptr;
-    for (int32 slot = 0; slot < MAX_LOCALPLAYERS; slot++) {
-        if (!qelGame::cLocal->IsLocalPlayerActive(slot)) continue;
-        return qelRenderWorld_PuppetOf(qelGame::cLocal->GetPlayer(qelGame::cLocal->GetLocalPlayerID(slot)));
-    }
-    return nullptr;
-}
-
 void BoxArray(const qelBBox& box, float out[6]) {
     out[0] = box.min.x;
     out[1] = box.min.y;
@@ -85,10 +77,25 @@ qelPuppet* qelRenderWorld_PuppetOf(const qelPlayer* player) {
     return object->IsKindOf(qelPuppet::s_runtimeClass) ? static_cast<qelPuppet*>(object) : nullptr;
 }
 
+qelPuppet* qelRenderWorld_FirstLocalPuppet() {
+    if (!qelGame::cLocal) return nullptr;
+    for (int32 slot = 0; slot < MAX_LOCALPLAYERS; slot++) {
+        if (!qelGame::cLocal->IsLocalPlayerActive(slot)) continue;
+        return qelRenderWorld_PuppetOf(qelGame::cLocal->GetPlayer(qelGame::cLocal->GetLocalPlayerID(slot)));
+    }
+    return nullptr;
+}
+
 bool qelRenderWorld_BoxInView(const qelRenderView& view, const qelBBox& box) {
     float array[6];
     BoxArray(box, array);
     return view.TestBoundingBox(array);
+}
+
+void qelRenderWorld_DrawBox(const qelBBox& box, const qelColor4b& color) {
+    float array[6];
+    BoxArray(box, array);
+    Draw_DebugBox(array, color);
 }
 
 uint32 qelRenderWorld_CheatFlags() { return qelGame::cLocal ? qelGame::cLocal->m_cheatFlags : 0; }
@@ -96,7 +103,7 @@ uint32 qelRenderWorld_CheatFlags() { return qelGame::cLocal ? qelGame::cLocal->m
 qelRenderWorld::qelRenderWorld(qelRenderSceneLocal& scene) : m_scene(scene) {
     g_renderWorldCheatColors = 0;
     if (!g_pWorld) return;
-    if (qelRegion* region = RegionOf(FirstLocalPuppet()); region && region->m_pRegionSet) {
+    if (qelRegion* region = RegionOf(qelRenderWorld_FirstLocalPuppet()); region && region->m_pRegionSet) {
         const qelRegionSet& set = *region->m_pRegionSet;
         for (int32 i = 0; i < 3; i++) m_scene.m_fogColor[i] = set.fogColor[i] / 255.0f;
         m_scene.m_fogFar = set.fogFar;
@@ -211,9 +218,7 @@ void qelRenderWorld::AddLights(qelRenderView& view) {
         entry.vExtents = owner->vScale * qelLightComponent::VOLUME_SCALE;
         entry.angles = qelVec3(owner->pitch, owner->roll, owner->yaw);
         entry.vColor = light.color * light.brightness;
-        entry.debugColor = qelColor4b{static_cast<uint8>(light.color.x * 255.0f),
-                                      static_cast<uint8>(light.color.y * 255.0f),
-                                      static_cast<uint8>(light.color.z * 255.0f), 255};
+        entry.debugColor = qelColor(light.color.x, light.color.y, light.color.z, 1.0f).ToBytes();
         entry.falloff = light.falloff;
         entry.ambience = light.ambience;
         entry.inverse = (light.flags & LCF_INVERSE) ? 1 : 0;
@@ -348,13 +353,26 @@ void qelRenderWorld::Draw(qelPlayer& player) {
     qelRHI::cShaderManager->BindDefaultShader();
     state->SetScissor(false);
     // The developer overlays, over the player's viewport.
-    m_scene.EndFrameDebug(view);
+    DrawOverlays(view);
     DrawDebugVolumes(view);
     float windowWidth = 0.0f;
     float windowHeight = 0.0f;
     Draw_WindowSize(windowWidth, windowHeight);
     state->SetViewport(0, 0, static_cast<int32>(windowWidth), static_cast<int32>(windowHeight));
+    // The light rectangles are measured in window pixels.
+    m_scene.EndFrameDebug(view);
     qelRenderScene_PrintStats();
+}
+
+void qelRenderWorld::DrawOverlays(qelRenderView& view) {
+    const qelRenderWorldOverlays& on = g_renderWorldOverlays;
+    if (on.bShowCollision) DrawCollision(view);
+    if (on.bShowStaticBounds) DrawStaticBounds(view);
+    if (on.bShowGridBounds) DrawGridBounds(view);
+    if (on.bShowBounds) qelRenderWorld_DrawActorBounds(view);
+    if (on.bShowObjectRadius) DrawObjectRadius(view);
+    if (on.bShowOrigins) qelRenderWorld_DrawOrigins(view);
+    if (on.bShowLinkedAreaNodes) qelRenderWorld_DrawAreaNodes(view);
 }
 
 void qelRenderWorld::ReportViewMissing(const char* reason) {

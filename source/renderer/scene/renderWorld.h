@@ -22,6 +22,7 @@ class qelRHIOcclusionQuery;
 class qelRenderSceneLocal;
 extern qelRenderSceneLocal g_renderSceneLocal;
 struct qelGridSection;
+struct qelStaticMeshPlacement;
 struct qelRegionSet;
 
 struct renderCell_t {
@@ -71,6 +72,16 @@ public:
     // cheat is on, and their lighting back once none is.
     void UpdateCheatVertexColors();
 
+    // The developer overlays that are on, over the player's viewport, in
+    // their order: collision, static bounds, grid bounds, actor bounds,
+    // object radius, origins, area nodes.
+    void DrawOverlays(qelRenderView& view);
+    // The collision view: the regions in place of the scene.
+    void DrawCollision(qelRenderView& view);
+    void DrawStaticBounds(qelRenderView& view);
+    void DrawGridBounds(qelRenderView& view);
+    void DrawObjectRadius(qelRenderView& view);
+
     renderCell_t* CellAt(int32 column, int32 row);
     uint32 CellCount() const { return m_cells.Length(); }
 
@@ -86,6 +97,20 @@ private:
     // Hands the HUD the marker point of an important actor in view.
     void MarkImportantActor(qelRenderView& view, const qelActor& actor);
     void DrawDebugVolumes(qelRenderView& view);
+    // A region the collision view draws: in view and, with the reject
+    // table shown, not rejected from the camera's region.
+    bool ShowsRegion(qelRenderView& view, const qelRegion& region) const;
+    // Floor and ceiling triangles in their colours, or all in one.
+    void DrawRegionTriangles(qelRenderView& view, const qelColor4b* only);
+    void DrawRegionNormals(qelRenderView& view);
+    void DrawRegionWater(qelRenderView& view);
+    void DrawRegionCurrents(qelRenderView& view);
+    void DrawCameraBridges();
+    void DrawCameraRegionInfo(qelRenderView& view);
+    // A cell the frame kept: neither its query nor its mark says occluded.
+    bool CellShown(const renderCell_t& cell) const;
+    // A placement the camera's region may see, as the grid walk judges it.
+    bool PlacementSeen(const qelStaticMeshPlacement& placement) const;
     void ReportViewMissing(const char* reason);
 
     qelRenderSceneLocal& m_scene;
@@ -103,8 +128,17 @@ extern uint8 g_renderWorldCheatColors;
 
 // Shared by the render world's files.
 qelPuppet* qelRenderWorld_PuppetOf(const qelPlayer* player);
+// The puppet of the first active local player, if any.
+qelPuppet* qelRenderWorld_FirstLocalPuppet();
 bool qelRenderWorld_BoxInView(const qelRenderView& view, const qelBBox& box);
+// The box's twelve edges through the debug drawing, in the colour.
+void qelRenderWorld_DrawBox(const qelBBox& box, const qelColor4b& color);
 uint32 qelRenderWorld_CheatFlags();
+
+// Overlays that belong to no render world's state.
+void qelRenderWorld_DrawActorBounds(qelRenderView& view);
+void qelRenderWorld_DrawOrigins(qelRenderView& view);
+void qelRenderWorld_DrawAreaNodes(qelRenderView& view);
 
 // Writes the cheat's colour of each vertex placed by the transform into the
 // red, green and blue bytes of its 4-byte entry; the fourth byte is left as
