@@ -246,13 +246,6 @@ qelVec3 OwnerScale(const qelActor& owner) {
     return mesh ? mesh->RenderSet().model.GetScale() : owner.vScale;
 }
 
-// The owner's movement component when it is switched on; a switched-off one
-// leaves root motion to the animation alone.
-const qelMovementComponent* ActiveMovement(const qelActor& owner) {
-    const auto* body = static_cast<const qelMovementComponent*>(owner.m_pMovementComponent);
-    return body && body->m_bActive ? body : nullptr;
-}
-
 }  // namespace
 
 void qelAnimTrackComponent::ApplyRootMotion() {
@@ -260,23 +253,34 @@ void qelAnimTrackComponent::ApplyRootMotion() {
     qelActor* owner = GetOwner();
     qelAssert(owner);
     if (!owner) return;
-    qelVec3 displacement(0.0f, 0.0f, 0.0f);
+    qelVec3 stride(0.0f, 0.0f, 0.0f);
     if (!(m_flags & ANF_NOACCUMULATION)) {
         const float theta = qelAngle::Wrap(owner->yaw + qelMath::PI);
         const float c = std::cos(theta), s = std::sin(theta);
         const qelVec3& d = m_track.rootDelta;
         const qelVec3 scale = OwnerScale(*owner);
-        displacement.x = (c * d.x + s * d.y) * scale.x;
-        displacement.y = (-s * d.x + c * d.y) * scale.y;
+        stride.x = (c * d.x + s * d.y) * scale.x;
+        stride.y = (-s * d.x + c * d.y) * scale.y;
         UpdateHeightOffset();
-        // A body on the ground damps the animation's stride as it damps its own
-        // velocity, so a walk cycle slows on the same surfaces a push does.
-        if (const qelMovementComponent* body = ActiveMovement(*owner)) displacement *= body->friction;
     }
-    // The body's own velocity (a knockback, a current, a fall) moves the owner
-    // on top of the stride.
-    if (const qelMovementComponent* body = ActiveMovement(*owner)) displacement += body->velocity;
-    MoveOwner(displacement);
+    // The stride is the animation's, whole whatever the ground's friction;
+    // an active body's own velocity (a knockback, a current, a fall) moves
+    // the owner on top of it. The collider leaves each move in the body's
+    // velocity: the stride must not stay there, or the next tick would walk
+    // it again, damped only by friction, and a pass would cover stride x
+    // friction / (1 - friction).
+    auto* body = static_cast<qelMovementComponent*>(owner->m_pMovementComponent);
+    const bool active = body && body->m_bActive;
+    const qelVec3 own = active ? body->velocity : qelVec3(0.0f, 0.0f, 0.0f);
+    const auto* world = static_cast<const qelWorldComponent*>(owner->m_pWorldComponent);
+    if (!world || !world->m_pRegion) {
+        MoveOwner(stride + own);
+        return;
+    }
+    const qelVec3 kept = body ? body->velocity : qelVec3(0.0f, 0.0f, 0.0f);
+    MoveOwner(stride);
+    if (body) body->velocity = kept;
+    if (active) MoveOwner(own);
 }
 
 // An owner in a region walks through the level as a character (or with the
