@@ -236,6 +236,21 @@ TEST_F(AnimTrack, FrameActionsRunOncePerWholeFrameReachedAndAgainAfterAWrap) {
     EXPECT_EQ(ran(), (std::vector<float>{10.0f, 12.0f}));
 }
 
+// A mod's animation may run at any finite rate, played at its own by
+// LoadAnimSet: a very negative one runs the frame down without end, and the
+// frame actions must still find no frame rather than convert it.
+TEST_F(AnimTrack, AVeryNegativeFrameRateRunsNoActionsAndKeepsTicking) {
+    anim_s anim = MakeAnim({1, 6, -1.0e30f, 3});
+    anim.actions.Push(Action(0, 30, 1.0f));
+    anim.actions.Push(Action(5, 30, 2.0f));
+    qelActor* actor = Figure({anim});
+    ASSERT_EQ(Track(actor)->MainTrack().frameRate, -1.0e30f) << "started at the file's own rate";
+    Ticks(4);
+    EXPECT_LT(Track(actor)->MainTrack().frame, -1.0e27f);
+    EXPECT_EQ(qelActionEvent::Recorded().Length(), 0u);
+    EXPECT_EQ(Track(actor)->CurrentFrame(), -2) << "the lowest frame that holds no action";
+}
+
 TEST_F(AnimTrack, APuppetAnimatesAtFullSpeedUnlessTheGameIsOver) {
     m_game->m_gameSpeedScale = 0.5f;
     qelActor* puppet = Figure({}, new qelPuppet);

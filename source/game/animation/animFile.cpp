@@ -194,6 +194,10 @@ bool ReadAnim(qelAnimBytes& bytes, anim_s& anim, uint64& keys, qelStr& error) {
     anim.blendEndSlope = bytes.S16();
     anim.frameRate = bytes.Float();
     anim.loopFrame = bytes.S16();
+    if (!std::isfinite(anim.frameRate)) {
+        error = "the frame rate is not a finite number";
+        return false;
+    }
     if (!CheckCounts(bytes, c, error)) return false;
     keys += static_cast<uint64>(c.nodes) * static_cast<uint64>(c.frames);
     if (keys > MAX_EXPANDED_KEYS) {

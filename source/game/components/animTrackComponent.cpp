@@ -1,5 +1,6 @@
 #include "game/components/animTrackComponent.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/blockArchive.h"
@@ -227,7 +228,9 @@ void qelAnimTrackComponent::RunFrameActions() {
     const anim_s* anim = m_track.animation;
     if (!owner || (owner->Flags & AF_HIDDEN) || !anim) return;
     if ((m_flags & (ANF_STOPPED | ANF_PAUSED)) || anim->actions.Length() == 0) return;
-    const int32 whole = static_cast<int32>(std::floor(m_track.frame));
+    // Clamped before the conversion: a negative rate runs the frame down
+    // without end. No action lies outside 0..65535, so clamping changes none.
+    const int32 whole = static_cast<int32>(std::clamp(std::floor(m_track.frame), -2.0f, 65536.0f));
     if (whole == m_currentFrame) return;
     for (const animAction_s& action : anim->actions) {
         if (action.frame == whole) RunAction(owner, action);
@@ -359,6 +362,10 @@ void qelAnimTrackComponent::Deserialize(qelBlockArchive& archive) {
     if (archive.HasFailed()) return;
     if (!DeserializeTrack(archive)) {
         archive.FailLoad("qelAnimTrackComponent: damaged track record");
+        return;
+    }
+    if (!std::isfinite(m_track.frameRate) || !std::isfinite(m_track.frame)) {
+        archive.FailLoad("qelAnimTrackComponent: the track's frame or frame rate is not a finite number");
         return;
     }
     m_flags &= ~ANF_BLEND;
