@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"
 #include "math/angle.h"
 #include "math/random.h"
@@ -251,18 +252,33 @@ TEST_F(AnimTrack, AVeryNegativeFrameRateRunsNoActionsAndKeepsTicking) {
     EXPECT_EQ(Track(actor)->CurrentFrame(), -2) << "the lowest frame that holds no action";
 }
 
-TEST_F(AnimTrack, APuppetAnimatesAtFullSpeedUnlessTheGameIsOver) {
-    m_game->m_gameSpeedScale = 0.5f;
-    qelActor* puppet = Figure({}, new qelPuppet);
-    qelActor* other = Figure();
-    Track(puppet)->Set(1, 4.0f, ANF_LOOP);
-    Track(other)->Set(1, 4.0f, ANF_LOOP);
-    Ticks(1);
-    EXPECT_EQ(Track(puppet)->MainTrack().frame, 0.25f);
-    EXPECT_EQ(Track(other)->MainTrack().frame, 0.125f);
-    m_game->m_gameOver = true;
-    Ticks(1);
-    EXPECT_EQ(Track(puppet)->MainTrack().frame, 0.375f);
+TEST_F(AnimTrack, APuppetOrAPlayerWeaponAnimatesAtFullSpeedUnlessTheGameIsOver) {
+    struct Case {
+        const char* what;
+        qelActor* (*make)();
+    };
+    const Case cases[] = {
+        {"a puppet", [] { return static_cast<qelActor*>(new qelPuppet); }},
+        {"a player weapon", [] { return static_cast<qelActor*>(new qelPlayerWeapon); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_game->m_gameSpeedScale = 0.5f;
+        m_game->m_gameOver = false;
+        qelActor* player = Figure({}, c.make());
+        qelActor* other = Figure();
+        Track(player)->Set(1, 4.0f, ANF_LOOP);
+        Track(other)->Set(1, 4.0f, ANF_LOOP);
+        Ticks(1);
+        EXPECT_EQ(Track(player)->MainTrack().frame, 0.25f);
+        EXPECT_EQ(Track(other)->MainTrack().frame, 0.125f);
+        m_game->m_gameOver = true;
+        Ticks(1);
+        EXPECT_EQ(Track(player)->MainTrack().frame, 0.375f);
+        player->Remove();
+        other->Remove();
+        Ticks(1);
+    }
 }
 
 TEST_F(AnimTrack, AnAnimationWithoutFramesPlaysAsNoneAndBadSpeedsKeepTheRate) {

@@ -14,6 +14,7 @@
 #include "game/components/worldComponent.h"
 #include "game/event.h"
 #include "game/gameLoop.h"
+#include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"
 #include "math/angle.h"
 #include "math/mathlib.h"
@@ -188,7 +189,10 @@ void qelAnimTrackComponent::ChangeSpeed(float speed) {
 
 float qelAnimTrackComponent::TimeScaleOf(const qelActor* owner) {
     if (!owner || !qelGame::cLocal) return 1.0f;
-    if (!qelGame::cLocal->IsGameOver() && owner->IsKindOf(qelPuppet::s_runtimeClass)) return 1.0f;
+    // The player's own body and weapon keep full speed while the world is
+    // slowed, until the game is over.
+    const bool players = owner->IsKindOf(qelPuppet::s_runtimeClass) || owner->IsKindOf(qelPlayerWeapon::s_runtimeClass);
+    if (!qelGame::cLocal->IsGameOver() && players) return 1.0f;
     return qelGame::cLocal->GetGameSpeedScale();
 }
 
