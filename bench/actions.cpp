@@ -110,4 +110,16 @@ void BM_AreaDamageScan(benchmark::State& state) {
 }
 BENCHMARK(BM_AreaDamageScan);
 
+// One event a tick for an hour of play before the measured ones: the game
+// keeps no trail of its events, so an event costs as much late as early.
+void BM_AnEventAfterAnHourOfEvents(benchmark::State& state) {
+    constexpr int32 HOUR_OF_TICKS = 60 * 60 * 60;
+    const float args[8] = {};
+    const qelVec3 zero(0.0f, 0.0f, 0.0f);
+    for (int32 i = 0; i < HOUR_OF_TICKS; i++) qelActionEvent::RunAction(nullptr, nullptr, 21, args, zero);
+    for (auto _ : state) qelActionEvent::RunAction(nullptr, nullptr, 21, args, zero);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AnEventAfterAnHourOfEvents);
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "framework/recordTrail.h"
 #include "game/actor.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
@@ -212,14 +213,21 @@ bool IsActorEvent(int32 type) {
     }
 }
 
+qelRecordTrail<actionEventRecord_t>& Trail() {
+    static qelRecordTrail<actionEventRecord_t> trail;
+    return trail;
+}
+
 void Record(qelGameObject* instigator, qelGameObject* target, int32 type, const actionArgs_t& args,
             const qelVec3& position) {
-    actionEventRecord_t* record = qelActionEvent::Recorded().PushNew();
-    record->instigator = instigator;
-    record->target = target;
-    record->type = type;
-    for (int32 i = 0; i < 8; i++) record->args[i] = args.v[i];
-    record->position = position;
+    if (!Trail().IsRecording()) return;
+    actionEventRecord_t record;
+    record.instigator = instigator;
+    record.target = target;
+    record.type = type;
+    for (int32 i = 0; i < 8; i++) record.args[i] = args.v[i];
+    record.position = position;
+    Trail().Add(record);
 }
 
 }  // namespace
@@ -292,7 +300,6 @@ void qelActionEvent::Action_PlaySound(qelGameObject* instigator, const actionArg
     PlayAtPoint(actor, args, position, false);
 }
 
-qelArray<actionEventRecord_t>& qelActionEvent::Recorded() {
-    static qelArray<actionEventRecord_t> records;
-    return records;
-}
+qelArray<actionEventRecord_t>& qelActionEvent::Recorded() { return Trail().Records(); }
+
+void qelActionEvent::SetRecording(bool on) { Trail().SetRecording(on); }

@@ -3,8 +3,8 @@
 // frames, particles and scripts fire at a moment (a sound, a particle burst,
 // radial or area damage, a spawn, a region change, ...). RunAction runs one;
 // the damage events share ApplyDamage, which builds the damage record and
-// hands it to the target. Every event run (outside the level editor) is also
-// kept, in order, in a trail that tools and tests read.
+// hands it to the target. While a test records them, every event run
+// (outside the level editor) is also kept, in order, in a trail it reads.
 
 #include "framework/array.h"
 #include "math/bounds.h"
@@ -67,4 +67,6 @@ public:
     static bool ActorsNear(const qelBBox& box, qelArray<qelActor*>& out);
 
     static qelArray<actionEventRecord_t>& Recorded();
+    // Off unless a test switches it on; off again forgets the trail.
+    static void SetRecording(bool on);
 };

@@ -165,3 +165,11 @@ void Draw_DebugArrow(const qelVec3& start, const qelVec3& end, int32 size, const
         Draw_DebugLine(ring[n], ring[(n + 1) % 6], color);
     }
 }
+
+void Draw_DebugTriangle(const qelVec3* corners, const qelColor4b& color) {
+    if (!BatchIsEmpty()) return;
+    Draw_BindWhite();
+    for (int32 i = 0; i < 3; i++) g_batchedVertices.AddVertexVec(corners[i], 0.0f, 0.0f, color);
+    g_batchedVertices.AddTriangle(0, 1, 2);
+    g_batchedVertices.DrawTriangles();
+}

@@ -16,3 +16,5 @@ void Draw_DebugCylinder(float x, float y, float z, float radius, float height, c
 void Draw_DebugSphere(float x, float y, float z, float radius, const qelColor4b& color);
 void Draw_DebugAxes(float x, float y, float z, float length);
 void Draw_DebugArrow(const qelVec3& start, const qelVec3& end, int32 size, const qelColor4b& color);
+// A solid triangle of three corners.
+void Draw_DebugTriangle(const qelVec3* corners, const qelColor4b& color);

@@ -147,8 +147,9 @@ void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
 
 class AnimDamageTest : public testing::TestWithParam<DamageCase> {};
 
-// Offsets in the 230-byte file of TwoNodeBlock: header 0, animation 8, track
-// table 52, base pose 60, yaw 116, translations 124, rotations 148, actions 180.
+// Offsets in the 230-byte file of TwoNodeBlock: header 0, animation 8 (its
+// frame rate at 46), track table 52, base pose 60, yaw 116, translations 124,
+// rotations 148, actions 180.
 const DamageCase DAMAGE_CASES[] = {
     {"cut in the file header", 6, 0, 0, 0},
     {"cut in the animation header", 40, 0, 0, 0},
@@ -171,6 +172,9 @@ const DamageCase DAMAGE_CASES[] = {
     {"huge translation track count", 0, 24, 1, 0x7fffffff},
     {"huge rotation track count", 0, 28, 1, 0x7fffffff},
     {"huge action count", 0, 32, 1, 0x7fffffff},
+    {"a NaN frame rate", 0, 46, 1, 0x7fc00000},
+    {"an infinite frame rate", 0, 46, 1, 0x7f800000},
+    {"a negative infinite frame rate", 0, 46, 1, static_cast<int32_t>(0xff800000u)},
 };
 
 TEST_P(AnimDamageTest, IsRefusedAndLeavesTheBlockEmpty) {

@@ -23,7 +23,10 @@ std::string EmptyFile() {
 
 class AnimManagerTest : public testing::Test {
 protected:
-    void TearDown() override { qelAnimManager::Shutdown(); }
+    void TearDown() override {
+        qelAnimManager::Shutdown();
+        qelAnimManager::SetLoadedKeyLimit(qelAnimManager::MAX_LOADED_KEYS);
+    }
 
     void Mount(const MountedPackage::FileList& files) {
         m_package.reset();
@@ -83,6 +86,44 @@ TEST_F(AnimManagerTest, ADamagedFileIsRefusedWithAWarningNamingIt) {
     animBlock_s* again = qelAnimManager::Load("anims/cut.anim");
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->anims.Length(), 0u);
+}
+
+// One animation of that many nodes and frames with no tracks: a few bytes
+// that expand to nodes x frames keys.
+std::string TracklessFile(int32_t nodes, int32_t frames) {
+    AnimBytes f;
+    f.I32(1).I32(1).Header(0, frames, nodes, nodes, 0, 0, 0);
+    for (int32_t n = 0; n < nodes; n++) f.I16(-1).I16(-1);
+    for (int32_t n = 0; n < nodes; n++) f.Floats({0, 0, 0, 0, 0, 0, 1});
+    for (int32_t i = 0; i < frames; i++) f.F(0.0f);
+    return AsText(f.bytes);
+}
+
+// Each file may expand to its own limit, and all of them together to the
+// loaded limit (lowered here to three files' worth of 4096 keys).
+TEST_F(AnimManagerTest, FilesThatTogetherExpandBeyondTheLoadedLimitAreRefusedFromThatFileOn) {
+    EXPECT_EQ(qelAnimManager::LoadedKeyLimit(), qelAnimManager::MAX_LOADED_KEYS);
+    EXPECT_GT(qelAnimManager::MAX_LOADED_KEYS, qelAnimManager::MAX_FILE_KEYS);
+    qelAnimManager::SetLoadedKeyLimit(3 * 4096);
+    Mount({{"anims/a.anim", TracklessFile(64, 64)},
+           {"anims/b.anim", TracklessFile(64, 64)},
+           {"anims/c.anim", TracklessFile(64, 65)},
+           {"anims/d.anim", TracklessFile(64, 64)},
+           {"anims/small.anim", TracklessFile(1, 10)}});
+    ASSERT_NE(qelAnimManager::Load("anims/a.anim"), nullptr);
+    ASSERT_NE(qelAnimManager::Load("anims/b.anim"), nullptr);
+    EXPECT_EQ(qelAnimManager::LoadedKeys(), 2u * 4096u);
+    EXPECT_EQ(qelAnimManager::Load("anims/c.anim"), nullptr) << "64 keys too many";
+    ASSERT_EQ(m_messages.Warnings().size(), 1u);
+    EXPECT_NE(m_messages.Warnings()[0].find("anims/c.anim"), std::string::npos) << m_messages.Warnings()[0];
+    EXPECT_NE(m_messages.Warnings()[0].find("4096 keys left of the 12288"), std::string::npos)
+        << m_messages.Warnings()[0];
+    ASSERT_NE(qelAnimManager::Load("anims/d.anim"), nullptr) << "exactly what is left";
+    EXPECT_EQ(qelAnimManager::Load("anims/small.anim"), nullptr) << "nothing is left";
+    EXPECT_EQ(qelAnimManager::LoadedKeys(), 3u * 4096u);
+    qelAnimManager::Shutdown();
+    EXPECT_EQ(qelAnimManager::LoadedKeys(), 0u);
+    EXPECT_NE(qelAnimManager::Load("anims/small.anim"), nullptr) << "a shut-down manager starts again";
 }
 
 TEST_F(AnimManagerTest, InitReadsEveryAnimsEntryAndShutdownFreesTheTag) {

@@ -95,6 +95,12 @@ TEST(AnimTool, ABadDescriptionFailsWithItsFileAndLineAndWritesNothing) {
         {"nodes 2\nanim 0 2 10\naction 0 11 0 0 0 1 2 3 4 5 6 7 8 9\n", "line 3: an action takes at most 8"},
         {"nodes 2\nwobble 1\n", "line 2: unknown keyword \"wobble\""},
         {"nodes 2\n", "no animation"},
+        // What the game would refuse or store otherwise.
+        {"nodes 32767\nanim 0 65535 10\n", "line 2: the animations expand to more than 4194304 keys"},
+        {"nodes 128\nanim 0 32768 10\nanim 1 1 10\n", "line 3: the animations expand to more than 4194304 keys"},
+        {"nodes 2\nanim 0 2 10\nblend 2 0.5 0.5\n", "line 3: blend needs three whole numbers"},
+        {"nodes 2\nanim 0 2 10\nblend 40000 0 0\n", "line 3: blend needs three whole numbers"},
+        {"nodes 2\nanim 0 40000 10\nloop 39999\n", "line 3: a loop frame above 32767"},
     };
     for (const ToolFailure& c : cases) {
         SCOPED_TRACE(c.text);

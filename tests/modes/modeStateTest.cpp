@@ -291,7 +291,7 @@ TEST_F(ModeState, ScriptedTableRunsMethodsOfTheOwnersClass) {
     qelModeStateComponent* modes = Modes(actor);
     qelScriptComponent* script = Script(actor);
     ASSERT_EQ(modes->ModeCount(), 7) << "the table's own length";
-    EXPECT_EQ(modes->ModeTable()[0].flags, static_cast<uint32>(MF_SCRIPTED));
+    EXPECT_EQ(modes->ModeRecord(0)->flags, static_cast<uint32>(MF_SCRIPTED));
     ASSERT_TRUE(modes->SetMode(0));
     EXPECT_TRUE(modes->SetMode(0));
     EXPECT_EQ(CallInt(script, "int Setups(void)"), 1);
@@ -316,6 +316,53 @@ TEST_F(ModeState, ScriptedTableRunsMethodsOfTheOwnersClass) {
     const std::vector<std::string> warnings = TakeWarnings();
     ASSERT_GE(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "qelModeStateComponent::SetupModeTickCallback: Script function (NoSuchTick) not found\n");
+}
+
+// Each actor of this class adds its modes to one table as it is made, so
+// the table grows (and moves its records) long after the first actor took it.
+constexpr const char* GROWING_SCRIPT = R"script(
+class Grower : ScriptObject
+{
+    qActor@ self;
+    int ticks = 0;
+    Grower(qActor@ actor)
+    {
+        @self = actor;
+        DefineMode("grown", 0, "", "Tick0", 0, 0, "", -1.0f, 0.0f, 0, 0);
+        DefineMode("grown", 1, "", "", 0, 0, "", -1.0f, 0.0f, 0, 0);
+        self.ModeStateComponent().AssignModeTable("grown");
+        self.ModeStateComponent().SetMode(0);
+    }
+    void Tick0(void) { ticks++; }
+    int Ticks(void) { return ticks; }
+}
+void main(void) {}
+)script";
+
+TEST_F(ModeState, AnActorKeepsItsModesWhileLaterActorsGrowTheirTable) {
+    StartScripts(GROWING_SCRIPT);
+    constexpr int32 ACTORS = 40;  // 80 records: past the table's first 64
+    std::vector<qelActor*> actors;
+    qelDict keys;
+    keys.Set("scriptClass", "Grower");
+    for (int32 i = 0; i < ACTORS; i++) {
+        actors.push_back(MakeActor({&qelAnimTrackComponent::s_runtimeClass, &qelModeStateComponent::s_runtimeClass,
+                                    &qelScriptComponent::s_runtimeClass},
+                                   &keys));
+        Spawn(actors.back());
+    }
+    const modeTable_t* table = qelModeStateComponent::FindModeTable("grown");
+    ASSERT_NE(table, nullptr) << ::testing::PrintToString(TakeWarnings());
+    ASSERT_EQ(table->Length(), static_cast<uint32>(2 * ACTORS));
+    qelModeStateComponent* first = Modes(actors[0]);
+    EXPECT_EQ(first->ModeCount(), 2) << "the length when it was assigned";
+    EXPECT_EQ(first->Mode(), 0);
+    Ticks(actors[0], 3);
+    EXPECT_EQ(CallInt(Script(actors[0]), "int Ticks(void)"), 3);
+    EXPECT_EQ(first->ModeTime(), 0.75f);
+    ASSERT_TRUE(first->SetMode(1));
+    EXPECT_EQ(first->CurrentMode()->id, 1);
+    EXPECT_EQ(Modes(actors[ACTORS - 1])->ModeCount(), 2 * ACTORS);
 }
 
 TEST_F(ModeState, ARestoreKeepsModeAndTimeWithoutSetUpAndRoundTripsToIdenticalBytes) {

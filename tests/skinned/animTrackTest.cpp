@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"
 #include "math/angle.h"
 #include "math/random.h"
@@ -236,18 +237,48 @@ TEST_F(AnimTrack, FrameActionsRunOncePerWholeFrameReachedAndAgainAfterAWrap) {
     EXPECT_EQ(ran(), (std::vector<float>{10.0f, 12.0f}));
 }
 
-TEST_F(AnimTrack, APuppetAnimatesAtFullSpeedUnlessTheGameIsOver) {
-    m_game->m_gameSpeedScale = 0.5f;
-    qelActor* puppet = Figure({}, new qelPuppet);
-    qelActor* other = Figure();
-    Track(puppet)->Set(1, 4.0f, ANF_LOOP);
-    Track(other)->Set(1, 4.0f, ANF_LOOP);
-    Ticks(1);
-    EXPECT_EQ(Track(puppet)->MainTrack().frame, 0.25f);
-    EXPECT_EQ(Track(other)->MainTrack().frame, 0.125f);
-    m_game->m_gameOver = true;
-    Ticks(1);
-    EXPECT_EQ(Track(puppet)->MainTrack().frame, 0.375f);
+// A mod's animation may run at any finite rate, played at its own by
+// LoadAnimSet: a very negative one runs the frame down without end, and the
+// frame actions must still find no frame rather than convert it.
+TEST_F(AnimTrack, AVeryNegativeFrameRateRunsNoActionsAndKeepsTicking) {
+    anim_s anim = MakeAnim({1, 6, -1.0e30f, 3});
+    anim.actions.Push(Action(0, 30, 1.0f));
+    anim.actions.Push(Action(5, 30, 2.0f));
+    qelActor* actor = Figure({anim});
+    ASSERT_EQ(Track(actor)->MainTrack().frameRate, -1.0e30f) << "started at the file's own rate";
+    Ticks(4);
+    EXPECT_LT(Track(actor)->MainTrack().frame, -1.0e27f);
+    EXPECT_EQ(qelActionEvent::Recorded().Length(), 0u);
+    EXPECT_EQ(Track(actor)->CurrentFrame(), -2) << "the lowest frame that holds no action";
+}
+
+TEST_F(AnimTrack, APuppetOrAPlayerWeaponAnimatesAtFullSpeedUnlessTheGameIsOver) {
+    struct Case {
+        const char* what;
+        qelActor* (*make)();
+    };
+    const Case cases[] = {
+        {"a puppet", [] { return static_cast<qelActor*>(new qelPuppet); }},
+        {"a player weapon", [] { return static_cast<qelActor*>(new qelPlayerWeapon); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_game->m_gameSpeedScale = 0.5f;
+        m_game->m_gameOver = false;
+        qelActor* player = Figure({}, c.make());
+        qelActor* other = Figure();
+        Track(player)->Set(1, 4.0f, ANF_LOOP);
+        Track(other)->Set(1, 4.0f, ANF_LOOP);
+        Ticks(1);
+        EXPECT_EQ(Track(player)->MainTrack().frame, 0.25f);
+        EXPECT_EQ(Track(other)->MainTrack().frame, 0.125f);
+        m_game->m_gameOver = true;
+        Ticks(1);
+        EXPECT_EQ(Track(player)->MainTrack().frame, 0.375f);
+        player->Remove();
+        other->Remove();
+        Ticks(1);
+    }
 }
 
 TEST_F(AnimTrack, AnAnimationWithoutFramesPlaysAsNoneAndBadSpeedsKeepTheRate) {

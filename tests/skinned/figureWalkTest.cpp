@@ -76,14 +76,9 @@ TEST_F(FigureWalk, TheDemoEnemyWalksByRootMotionWithTasksOnAndOffAlike) {
     // 2 x 64 + 2 x 16 / 6 units, scaled by the drawn scale (row lengths taken
     // with the fast inverse square root, 0.2% short). Yaw 0 with the model's
     // half turn: along -y.
-    // Its movement friction 0.5 halves each tick's stride and adds the last
-    // tick's move (the velocity the collider leaves), halved by the same
-    // friction: the moves sum to the strides less the last move, about one
-    // tick's stride at the pace of the walk's first frames (0.4 x 16 / 6).
-    const float strides = (128.0f + 32.0f / 6.0f) * 0.9983f;
-    const float lastMove = 0.4f * 16.0f / 6.0f * 0.9983f;
+    // Its movement friction damps only its own velocity, never the stride.
     const qelVec3 travelled = off.origins.back() - qelVec3(300, 400, 0);
-    EXPECT_NEAR(travelled.y, -(strides - lastMove), 0.1f);
+    EXPECT_NEAR(travelled.y, -(128.0f + 32.0f / 6.0f) * 0.9983f, 0.1f);
     EXPECT_NEAR(travelled.x, 0.0f, 1e-3f);
     EXPECT_EQ(travelled.z, 0.0f);
     ASSERT_EQ(off.lastNodes.size(), 20u);

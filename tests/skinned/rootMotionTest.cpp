@@ -209,7 +209,7 @@ TEST_F(RootMotionMap, ASurfaceHotPointsEffectsGoWhereTheTraceTowardItEnds) {
 
 // The track alone is ticked: a game tick would let the movement component
 // damp and spend its velocity first.
-TEST_F(RootMotionMap, AnActiveMovementComponentScalesTheStrideByItsFrictionAndAddsItsVelocity) {
+TEST_F(RootMotionMap, AnActiveMovementComponentAddsItsVelocityToTheWholeStride) {
     struct Case {
         const char* what;
         bool inRegion;
@@ -220,12 +220,12 @@ TEST_F(RootMotionMap, AnActiveMovementComponentScalesTheStrideByItsFrictionAndAd
     };
     // At yaw 0 the half turn sends the root's (0, -8) step to (0, +8).
     const Case cases[] = {
-        {"in a region, moved as a character", true, true, ANF_LOOP | ANF_ROOTMOTION, {3, 1, 0}, {3, 8 * 0.25f + 1, 0}},
+        {"in a region, moved as a character", true, true, ANF_LOOP | ANF_ROOTMOTION, {3, 1, 0}, {3, 8 + 1, 0}},
         {"outside every region, added to the origin", false, true, ANF_LOOP | ANF_ROOTMOTION, {-2, 0, 5},
-         {-2, 8 * 0.25f, 5}},
+         {-2, 8, 5}},
         {"no accumulation: the velocity alone", true, true, ANF_LOOP | ANF_ROOTMOTION | ANF_NOACCUMULATION, {3, 1, 0},
          {3, 1, 0}},
-        {"a switched-off body leaves the stride whole", true, false, ANF_LOOP | ANF_ROOTMOTION, {3, 1, 0}, {0, 8, 0}},
+        {"a switched-off body leaves the stride alone", true, false, ANF_LOOP | ANF_ROOTMOTION, {3, 1, 0}, {0, 8, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -237,6 +237,25 @@ TEST_F(RootMotionMap, AnActiveMovementComponentScalesTheStrideByItsFrictionAndAd
         EXPECT_NEAR(moved.x, c.expected.x, 1e-4f);
         EXPECT_NEAR(moved.y, c.expected.y, STEP * SCALE_TOLERANCE);
         EXPECT_NEAR(moved.z, c.expected.z, 1e-4f);
+        const auto* body = static_cast<qelMovementComponent*>(actor->m_pMovementComponent);
+        EXPECT_EQ(body->velocity, c.velocity) << "the stride never becomes the body's velocity";
         actor->Remove();
+    }
+}
+
+// Whole game ticks, with the movement component damping the body on the
+// ground each tick: the walk covers one step a tick whatever the friction.
+TEST_F(RootMotionMap, AWalkCoversItsStridesWhateverTheFriction) {
+    constexpr int32 TICKS = 20;  // two passes of the ten-frame walk, ending short of the Block edge
+    for (const float friction : {0.25f, 0.5f, 0.8f, 1.0f}) {
+        SCOPED_TRACE(friction);
+        qelActor* actor = Body({200, 50, 0}, true, friction, {0, 0, 0});
+        Walk(actor, TICKS);
+        const qelVec3 moved = actor->vOrigin - qelVec3(200, 50, 0);
+        EXPECT_NEAR(moved.x, 0.0f, 1e-3f);
+        EXPECT_NEAR(moved.y, TICKS * STEP, TICKS * STEP * SCALE_TOLERANCE);
+        EXPECT_EQ(moved.z, 0.0f);
+        actor->Remove();
+        GameTick();
     }
 }

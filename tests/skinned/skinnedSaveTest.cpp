@@ -132,3 +132,21 @@ TEST_F(SkinnedSave, ChangedFilesAndDamagedRecords) {
     ASSERT_FALSE(warnings.Warnings().empty());
     EXPECT_NE(warnings.Warnings().back().find("node records unlike the mesh"), std::string::npos);
 }
+
+// Saves can be edited: a track whose rate or frame is not a finite number
+// fails the load instead of playing it.
+TEST_F(SkinnedSave, ANonFiniteRateOrFrameFailsTheLoad) {
+    for (const bool rate : {true, false}) {
+        SCOPED_TRACE(rate ? "rate" : "frame");
+        qelActor* actor = MakeActor(m_mesh, m_anims, true);
+        Track(actor)->Set(1, 0.0f, ANF_LOOP);
+        (rate ? Track(actor)->MainTrack().frameRate : Track(actor)->MainTrack().frame) = NAN;
+        const qelBlockArchive save = SaveList();
+        RecordingSystem warnings;
+        EXPECT_EQ(Reload(save, false), nullptr);
+        ASSERT_FALSE(warnings.Warnings().empty());
+        EXPECT_NE(warnings.Warnings().back().find("not a finite number"), std::string::npos)
+            << warnings.Warnings().back();
+        m_game->RemoveAllGameObjects();
+    }
+}

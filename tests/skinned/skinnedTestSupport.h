@@ -24,6 +24,7 @@
 #include "level/levelTestSupport.h"
 #include "meshWriter.h"
 #include "renderer/skinnedMesh.h"
+#include "support/eventTrails.h"
 #include "support/scopedCvar.h"
 #include "system/parallelJobManager.h"
 
@@ -205,6 +206,7 @@ protected:
 
     bool m_jobsStarted = false;
     std::unique_ptr<ScopedCvar> m_useTasks;
+    ScopedEventTrails m_trails;
 };
 
 using SkinnedTest = SkinnedTestOver<leveltest::LevelTest>;

@@ -9,6 +9,7 @@
 #include "game/components/modeStateComponent.h"
 #include "game/event.h"
 #include "game/levelData/regionFlags.h"
+#include "game/particles/particleManager.h"
 #include "game/particles/screenShake.h"
 #include "world/worldComponentSupport.h"
 
@@ -49,6 +50,25 @@ protected:
 
 // Type 17, argument 0 100 and argument 1 512: a 4-unit half-size, 2 points
 // doubled for the explosion, falling linearly to 0 at 4 + 10 units.
+// Outside a test that asks for them, no trail grows: a game running for
+// hours fires an event every tick.
+TEST(ActionEventTrails, KeepNothingUnlessATestRecords) {
+    const float args[8] = {1.0f, 2.0f, 3.0f, 4.0f};
+    const qelVec3 zero(0.0f, 0.0f, 0.0f);
+    for (int32 i = 0; i < 100; i++) qelActionEvent::RunAction(nullptr, nullptr, 21, args, zero);
+    qelScreenShakeEmitter::SpawnShake(zero, zero, 1.0f, true);
+    qelParticleManager::SpawnParticles(0, nullptr, zero, zero, qelQuat(0, 0, 0, 1), nullptr, nullptr, -1, 0, 0);
+    EXPECT_EQ(qelActionEvent::Recorded().Length(), 0u);
+    EXPECT_EQ(qelScreenShakeEmitter::Recorded().Length(), 0u);
+    EXPECT_EQ(qelParticleManager::Recorded().Length(), 0u);
+
+    ScopedEventTrails trails;
+    qelActionEvent::RunAction(nullptr, nullptr, 21, args, zero);
+    qelScreenShakeEmitter::SpawnShake(zero, zero, 1.0f, true);
+    EXPECT_EQ(qelActionEvent::Recorded().Length(), 1u);
+    EXPECT_EQ(qelScreenShakeEmitter::Recorded().Length(), 1u);
+}
+
 TEST_F(ActionEventTest, ExplosionFallsOffLinearlyToTheTargetsEdge) {
     struct row_t {
         float distance;

@@ -434,6 +434,48 @@ TEST_F(EventLinkTest, EditorArrows) {
     EXPECT_EQ(toLinks.Length(), 0u) << "selected links draw their own arrows";
 }
 
+// The editor's region objects: two tagged 5 (the link's source) and one
+// tagged 6.
+void EditorRegions(qelArray<qelEventLinkComponent::editorRegion_t>& out) {
+    out.Push({{{0, 0, 0}, {30, 0, 0}, {0, 30, 3}}, 5});
+    out.Push({{{90, 90, 0}, {120, 90, 0}, {90, 120, 0}}, 6});
+    out.Push({{{-30, 0, 6}, {-60, 0, 6}, {-30, -30, 6}}, 5});
+}
+
+// A region link's sources are the editor's region objects with its source
+// tag: green arrows from their triangles' centres, and the triangles, in the
+// editor only.
+TEST_F(EventLinkTest, EditorArrowsOfARegionLinkStartAtItsRegions) {
+    qelActor* target = Receiver(12, qelVec3(0.0f, 100.0f, 0.0f));
+    qelEventLinkComponent* link = Link({{"triggerFlags", REGION_ENTER}, {"sourceTID", "5"}, {"targetTID", "12"}});
+    link->GetOwner()->vOrigin = qelVec3(10.0f, 10.0f, 0.0f);
+    qelEventLinkComponent::s_editorRegions = EditorRegions;
+    m_game->m_gameState = GAMESTATE_EDITOR;
+    qelArray<qelEventLinkComponent::arrow_t> arrows;
+    link->CollectArrows(arrows);
+    qelArray<qelEventLinkComponent::editorRegion_t> regions;
+    link->CollectSourceRegions(regions);
+    m_game->m_gameState = GS_LEVEL;
+    qelArray<qelEventLinkComponent::arrow_t> outside;
+    link->CollectArrows(outside);
+    qelEventLinkComponent::s_editorRegions = nullptr;
+
+    ASSERT_EQ(arrows.Length(), 3u);
+    EXPECT_EQ(arrows[0].start, qelVec3(10.0f, 10.0f, 1.0f)) << "the first triangle's centre";
+    EXPECT_EQ(arrows[1].start, qelVec3(-40.0f, -10.0f, 6.0f));
+    for (uint32 i = 0; i < 2; i++) {
+        EXPECT_EQ(arrows[i].end, link->GetOwner()->vOrigin);
+        EXPECT_EQ(arrows[i].color.g, 255);
+        EXPECT_EQ(arrows[i].color.r, 0);
+        EXPECT_FALSE(arrows[i].toTarget);
+    }
+    EXPECT_EQ(arrows[2].end, target->vOrigin) << "the target's arrow as in actor mode";
+    ASSERT_EQ(regions.Length(), 2u);
+    EXPECT_EQ(regions[1].corners[1], qelVec3(-60.0f, 0.0f, 6.0f));
+    ASSERT_EQ(outside.Length(), 1u) << "outside the editor only the target's arrow";
+    EXPECT_EQ(outside[0].end, target->vOrigin);
+}
+
 // ---------------------------------------------------------------------------
 // Inventory counts
 

@@ -17,6 +17,7 @@
 #include "game/components/worldComponent.h"
 #include "game/player/puppet.h"
 #include "game/saveManager.h"
+#include "support/eventTrails.h"
 #include "level/levelTestSupport.h"
 #include "tools/map/mapBuilder.h"
 
@@ -205,6 +206,8 @@ protected:
     }
 
     static qelRegion* Region(int32 index) { return &leveltest::World().m_regions[static_cast<uint32>(index)]; }
+
+    ScopedEventTrails m_trails;
     static int32 Lower(int32 tile) { return 2 * tile; }
     static int32 Upper(int32 tile) { return 2 * tile + 1; }
 

@@ -21,10 +21,6 @@ constexpr uint64 TRANSLATION_BYTES = 12;
 constexpr uint64 ROTATION_BYTES = 16;
 constexpr uint64 ACTION_BYTES = 50;
 constexpr int16 NO_TRACK = -1;
-// Playback needs every node's key in every frame, so a file expands to K x F
-// keys per animation, far more than it holds when few nodes have tracks. A
-// file may expand to at most this many keys (128 nodes over 32768 frames).
-constexpr uint64 MAX_EXPANDED_KEYS = uint64(1) << 22;
 
 // Little-endian values at offsets of a block whose extent was checked
 // before: the reads themselves stay inside it in any case.
@@ -175,7 +171,13 @@ void ReadActions(qelAnimBytes& bytes, anim_s& anim) {
     }
 }
 
-bool ReadAnim(qelAnimBytes& bytes, anim_s& anim, uint64& keys, qelStr& error) {
+// The keys a file's animations expand to, up to its budget.
+struct keyCount_t {
+    uint64 keys = 0;
+    uint64 budget = 0;
+};
+
+bool ReadAnim(qelAnimBytes& bytes, anim_s& anim, keyCount_t& count, qelStr& error) {
     if (bytes.Left() < ANIM_HEADER_BYTES) {
         error = "the file ends inside an animation's header";
         return false;
@@ -194,11 +196,22 @@ bool ReadAnim(qelAnimBytes& bytes, anim_s& anim, uint64& keys, qelStr& error) {
     anim.blendEndSlope = bytes.S16();
     anim.frameRate = bytes.Float();
     anim.loopFrame = bytes.S16();
+    if (!std::isfinite(anim.frameRate)) {
+        error = "the frame rate is not a finite number";
+        return false;
+    }
     if (!CheckCounts(bytes, c, error)) return false;
-    keys += static_cast<uint64>(c.nodes) * static_cast<uint64>(c.frames);
-    if (keys > MAX_EXPANDED_KEYS) {
-        error = qelStr::Format("the animations expand to more than %llu keys",
-                               static_cast<unsigned long long>(MAX_EXPANDED_KEYS));
+    count.keys += static_cast<uint64>(c.nodes) * static_cast<uint64>(c.frames);
+    if (count.keys > count.budget) {
+        if (count.budget == qelAnimManager::MAX_FILE_KEYS) {
+            error = qelStr::Format("the animations expand to more than %llu keys",
+                                   static_cast<unsigned long long>(count.budget));
+        } else {
+            error = qelStr::Format("the animations expand to more than the %llu keys left of the %llu that all "
+                                   "loaded animations may take",
+                                   static_cast<unsigned long long>(count.budget),
+                                   static_cast<unsigned long long>(qelAnimManager::LoadedKeyLimit()));
+        }
         return false;
     }
     anim.numFrames = static_cast<uint32>(c.frames);
@@ -229,7 +242,8 @@ bool ReadAnim(qelAnimBytes& bytes, anim_s& anim, uint64& keys, qelStr& error) {
 
 }  // namespace
 
-bool qelAnimManager::ParseAnimFile(animBlock_s* block, const uint8* data, uint64 length, qelStr& error) {
+bool qelAnimManager::ParseAnimFile(animBlock_s* block, const uint8* data, uint64 length, qelStr& error,
+                                   uint64 keyBudget) {
     block->anims.Empty();
     block->ids.Empty();
     qelAnimBytes bytes(data, length);
@@ -246,7 +260,8 @@ bool qelAnimManager::ParseAnimFile(animBlock_s* block, const uint8* data, uint64
     }
     SetLength(block->anims, static_cast<uint32>(count));
     SetLength(block->ids, static_cast<uint32>(count));
-    uint64 keys = 0;
+    keyCount_t keys;
+    keys.budget = keyBudget < MAX_FILE_KEYS ? keyBudget : MAX_FILE_KEYS;
     for (uint32 i = 0; i < static_cast<uint32>(count); i++) {
         anim_s& anim = block->anims[i];
         anim.index = static_cast<int32>(i);

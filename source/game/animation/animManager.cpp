@@ -9,6 +9,14 @@ namespace {
 
 // Entries live in the tag "animation", so one purge releases them all.
 qelHashList<animBlock_s> s_blocks(g_tagAnimation);
+uint64 s_loadedKeys = 0;
+uint64 s_loadedKeyLimit = qelAnimManager::MAX_LOADED_KEYS;
+
+uint64 ExpandedKeys(const animBlock_s& block) {
+    uint64 keys = 0;
+    for (const anim_s& anim : block.anims) keys += static_cast<uint64>(anim.numNodes) * anim.numFrames;
+    return keys;
+}
 
 }  // namespace
 
@@ -40,15 +48,25 @@ bool qelAnimManager::ReadAnimFile(animBlock_s* block, const char* name) {
         return false;
     }
     qelStr error;
-    const bool ok = ParseAnimFile(block, static_cast<const uint8*>(data), static_cast<uint64>(length), error);
+    const uint64 budget = s_loadedKeys < s_loadedKeyLimit ? s_loadedKeyLimit - s_loadedKeys : 0;
+    const bool ok =
+        ParseAnimFile(block, static_cast<const uint8*>(data), static_cast<uint64>(length), error, budget);
     QEL_FREE(data);
     if (!ok) g_pSystem->Warning("qelAnimManager::ReadAnimFile(%s) - %s\n", name, error.c_str());
+    if (ok) s_loadedKeys += ExpandedKeys(*block);
     return ok;
 }
+
+uint64 qelAnimManager::LoadedKeys() { return s_loadedKeys; }
+
+uint64 qelAnimManager::LoadedKeyLimit() { return s_loadedKeyLimit; }
+
+void qelAnimManager::SetLoadedKeyLimit(uint64 limit) { s_loadedKeyLimit = limit; }
 
 void qelAnimManager::Shutdown() {
     // The entries' arrays live outside the tag: deleting the entries frees
     // them, and the purge takes whatever else the tag still holds.
     s_blocks.Clear();
+    s_loadedKeys = 0;
     QEL_PURGE(g_tagAnimation);
 }

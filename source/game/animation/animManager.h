@@ -71,6 +71,14 @@ class qelAnimManager {
 public:
     static constexpr const char* FOLDER = "anims/";
     static constexpr int32 FILE_VERSION = 1;
+    // Playback needs every node's key in every frame, so a file expands to
+    // nodes x frames keys per animation, far more than it holds when few
+    // nodes have tracks. One file may expand to at most MAX_FILE_KEYS (128
+    // nodes over 32768 frames, 112 MiB of keys); all the files loaded
+    // together to at most MAX_LOADED_KEYS, so that a package of many such
+    // files cannot take gigabytes at start-up.
+    static constexpr uint64 MAX_FILE_KEYS = uint64(1) << 22;
+    static constexpr uint64 MAX_LOADED_KEYS = uint64(1) << 23;
 
     // Loads every file of the packages under "anims/".
     static void Init();
@@ -78,9 +86,16 @@ public:
     // read fails or the name is no animation file, the empty block after.
     static animBlock_s* Load(const char* name);
     static bool ReadAnimFile(animBlock_s* block, const char* name);
-    // Parses a whole file held in memory; a bad file leaves the block empty
-    // and gives the reason.
-    static bool ParseAnimFile(animBlock_s* block, const uint8* data, uint64 length, qelStr& error);
+    // Parses a whole file held in memory; a bad file, or one that expands to
+    // more keys than the budget (never more than MAX_FILE_KEYS), leaves the
+    // block empty and gives the reason.
+    static bool ParseAnimFile(animBlock_s* block, const uint8* data, uint64 length, qelStr& error,
+                              uint64 keyBudget = MAX_FILE_KEYS);
+    // The keys the loaded blocks expand to, and the most they may (lowered
+    // by tests that cannot afford the real amount).
+    static uint64 LoadedKeys();
+    static uint64 LoadedKeyLimit();
+    static void SetLoadedKeyLimit(uint64 limit);
     static bool WriteAnimFile(const animBlock_s* block, const char* path);
     // Frees every cached block.
     static void Shutdown();

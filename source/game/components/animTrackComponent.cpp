@@ -1,5 +1,6 @@
 #include "game/components/animTrackComponent.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/blockArchive.h"
@@ -13,6 +14,7 @@
 #include "game/components/worldComponent.h"
 #include "game/event.h"
 #include "game/gameLoop.h"
+#include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"
 #include "math/angle.h"
 #include "math/mathlib.h"
@@ -187,7 +189,10 @@ void qelAnimTrackComponent::ChangeSpeed(float speed) {
 
 float qelAnimTrackComponent::TimeScaleOf(const qelActor* owner) {
     if (!owner || !qelGame::cLocal) return 1.0f;
-    if (!qelGame::cLocal->IsGameOver() && owner->IsKindOf(qelPuppet::s_runtimeClass)) return 1.0f;
+    // The player's own body and weapon keep full speed while the world is
+    // slowed, until the game is over.
+    const bool players = owner->IsKindOf(qelPuppet::s_runtimeClass) || owner->IsKindOf(qelPlayerWeapon::s_runtimeClass);
+    if (!qelGame::cLocal->IsGameOver() && players) return 1.0f;
     return qelGame::cLocal->GetGameSpeedScale();
 }
 
@@ -227,7 +232,9 @@ void qelAnimTrackComponent::RunFrameActions() {
     const anim_s* anim = m_track.animation;
     if (!owner || (owner->Flags & AF_HIDDEN) || !anim) return;
     if ((m_flags & (ANF_STOPPED | ANF_PAUSED)) || anim->actions.Length() == 0) return;
-    const int32 whole = static_cast<int32>(std::floor(m_track.frame));
+    // Clamped before the conversion: a negative rate runs the frame down
+    // without end. No action lies outside 0..65535, so clamping changes none.
+    const int32 whole = static_cast<int32>(std::clamp(std::floor(m_track.frame), -2.0f, 65536.0f));
     if (whole == m_currentFrame) return;
     for (const animAction_s& action : anim->actions) {
         if (action.frame == whole) RunAction(owner, action);
@@ -246,13 +253,6 @@ qelVec3 OwnerScale(const qelActor& owner) {
     return mesh ? mesh->RenderSet().model.GetScale() : owner.vScale;
 }
 
-// The owner's movement component when it is switched on; a switched-off one
-// leaves root motion to the animation alone.
-const qelMovementComponent* ActiveMovement(const qelActor& owner) {
-    const auto* body = static_cast<const qelMovementComponent*>(owner.m_pMovementComponent);
-    return body && body->m_bActive ? body : nullptr;
-}
-
 }  // namespace
 
 void qelAnimTrackComponent::ApplyRootMotion() {
@@ -260,23 +260,34 @@ void qelAnimTrackComponent::ApplyRootMotion() {
     qelActor* owner = GetOwner();
     qelAssert(owner);
     if (!owner) return;
-    qelVec3 displacement(0.0f, 0.0f, 0.0f);
+    qelVec3 stride(0.0f, 0.0f, 0.0f);
     if (!(m_flags & ANF_NOACCUMULATION)) {
         const float theta = qelAngle::Wrap(owner->yaw + qelMath::PI);
         const float c = std::cos(theta), s = std::sin(theta);
         const qelVec3& d = m_track.rootDelta;
         const qelVec3 scale = OwnerScale(*owner);
-        displacement.x = (c * d.x + s * d.y) * scale.x;
-        displacement.y = (-s * d.x + c * d.y) * scale.y;
+        stride.x = (c * d.x + s * d.y) * scale.x;
+        stride.y = (-s * d.x + c * d.y) * scale.y;
         UpdateHeightOffset();
-        // A body on the ground damps the animation's stride as it damps its own
-        // velocity, so a walk cycle slows on the same surfaces a push does.
-        if (const qelMovementComponent* body = ActiveMovement(*owner)) displacement *= body->friction;
     }
-    // The body's own velocity (a knockback, a current, a fall) moves the owner
-    // on top of the stride.
-    if (const qelMovementComponent* body = ActiveMovement(*owner)) displacement += body->velocity;
-    MoveOwner(displacement);
+    // The stride is the animation's, whole whatever the ground's friction;
+    // an active body's own velocity (a knockback, a current, a fall) moves
+    // the owner on top of it. The collider leaves each move in the body's
+    // velocity: the stride must not stay there, or the next tick would walk
+    // it again, damped only by friction, and a pass would cover stride x
+    // friction / (1 - friction).
+    auto* body = static_cast<qelMovementComponent*>(owner->m_pMovementComponent);
+    const bool active = body && body->m_bActive;
+    const qelVec3 own = active ? body->velocity : qelVec3(0.0f, 0.0f, 0.0f);
+    const auto* world = static_cast<const qelWorldComponent*>(owner->m_pWorldComponent);
+    if (!world || !world->m_pRegion) {
+        MoveOwner(stride + own);
+        return;
+    }
+    const qelVec3 kept = body ? body->velocity : qelVec3(0.0f, 0.0f, 0.0f);
+    MoveOwner(stride);
+    if (body) body->velocity = kept;
+    if (active) MoveOwner(own);
 }
 
 // An owner in a region walks through the level as a character (or with the
@@ -355,6 +366,10 @@ void qelAnimTrackComponent::Deserialize(qelBlockArchive& archive) {
     if (archive.HasFailed()) return;
     if (!DeserializeTrack(archive)) {
         archive.FailLoad("qelAnimTrackComponent: damaged track record");
+        return;
+    }
+    if (!std::isfinite(m_track.frameRate) || !std::isfinite(m_track.frame)) {
+        archive.FailLoad("qelAnimTrackComponent: the track's frame or frame rate is not a finite number");
         return;
     }
     m_flags &= ~ANF_BLEND;

@@ -16,6 +16,8 @@
 
 QEL_DEFINE_CLASS(qelEventLinkComponent, qelComponent);
 
+qelEventLinkComponent::editorRegions_t qelEventLinkComponent::s_editorRegions = nullptr;
+
 namespace {
 
 // Sources hurt by any of these bits get a shot listener.

@@ -72,6 +72,16 @@ public:
         bool toTarget;  // labelled with the trigger type
     };
 
+    // One of the level editor's region objects: its floor triangle and tag.
+    struct editorRegion_t {
+        qelVec3 corners[3];
+        int32 tag;
+    };
+    // The editor's region objects in object-list order; null until the
+    // editor provides them, and then a region link has no sources to show.
+    using editorRegions_t = void (*)(qelArray<editorRegion_t>& out);
+    static editorRegions_t s_editorRegions;
+
     qelEventLinkComponent();
     ~qelEventLinkComponent() override;
 
@@ -96,8 +106,11 @@ public:
     static int32 FindActorInLevel(int32 tid, int32 mapID);
 
     // The editor's arrows: from the sources to the owner and from the owner
-    // to the targets (the region triangles are drawn on their own).
+    // to the targets. A region link's sources are the editor's region objects
+    // with its source tag: its arrows start at their triangles' centres, and
+    // the triangles are collected to be drawn too (in the editor only).
     void CollectArrows(qelArray<arrow_t>& arrows) const;
+    void CollectSourceRegions(qelArray<editorRegion_t>& regions) const;
     // The arrows a selected actor's world component draws to the links of
     // unselected actors that name it: to a link it is the source of, from a
     // link it is the target of. Region links name no actor.

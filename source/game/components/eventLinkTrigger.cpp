@@ -244,10 +244,26 @@ void qelEventLinkComponent::DeliverToTargets(qelGameObject* instigator) {
 // ---------------------------------------------------------------------------
 // The editor's view
 
+void qelEventLinkComponent::CollectSourceRegions(qelArray<editorRegion_t>& regions) const {
+    if (!(m_triggerFlags & LTF_REGION_MODE) || !s_editorRegions) return;
+    if (!qelGame::cLocal || qelGame::cLocal->GameState() != GAMESTATE_EDITOR) return;
+    qelArray<editorRegion_t> all(64);
+    s_editorRegions(all);
+    for (const editorRegion_t& region : all) {
+        if (region.tag == m_sourceTID) regions.Push(region);
+    }
+}
+
 void qelEventLinkComponent::CollectArrows(qelArray<arrow_t>& arrows) const {
     const qelActor* owner = GetOwner();
     if (!owner) return;
     const bool regionMode = (m_triggerFlags & LTF_REGION_MODE) != 0;
+    qelArray<editorRegion_t> regions(16);
+    CollectSourceRegions(regions);
+    for (const editorRegion_t& region : regions) {
+        const qelVec3 centre = (region.corners[0] + region.corners[1] + region.corners[2]) * (1.0f / 3.0f);
+        arrows.Push(arrow_t{centre, owner->vOrigin, SOURCE_COLOR, false});
+    }
     qActorIterator actors;
     while (qelActor* actor = actors.GetNext()) {
         if (!regionMode && actor->TID == m_sourceTID) {
@@ -268,11 +284,12 @@ void qelEventLinkComponent::CollectArrowsToLinks(const qelActor& actor, qelArray
     }
 }
 
-// Region sources are the editor's region objects, which the editor draws
-// with their triangles.
 void qelEventLinkComponent::DrawDebug(void* drawContext) {
     const qelActor* owner = GetOwner();
     if (!owner || !(owner->Flags & AF_EDITORSELECTED)) return;
+    qelArray<editorRegion_t> regions(16);
+    CollectSourceRegions(regions);
+    for (const editorRegion_t& region : regions) Draw_DebugTriangle(region.corners, SOURCE_COLOR);
     qelArray<arrow_t> arrows(16);
     CollectArrows(arrows);
     for (const arrow_t& arrow : arrows) {

@@ -55,6 +55,13 @@ const modeTable_t* qelModeStateComponent::FindModeTable(const char* name) {
     return node ? node->value.Get() : nullptr;
 }
 
+const modeInfo_t* qelModeStateComponent::ModeRecord(int32 i) const {
+    if (i < 0 || i >= m_modeCount) return nullptr;
+    if (m_pStaticTable) return &m_pStaticTable[i];
+    if (!m_scriptedTable.IsValid() || static_cast<uint32>(i) >= m_scriptedTable->Length()) return nullptr;
+    return &(*m_scriptedTable)[static_cast<uint32>(i)];
+}
+
 void qelModeStateComponent::DefineMode(const qelStr& table, uint32 id, const qelStr& setup, const qelStr& tick,
                                        uint32 clipFlags, uint32 animation, const qelStr& animHandler, float speed,
                                        float blendTime, uint32 extra, uint32 flags) {
@@ -67,25 +74,26 @@ void qelModeStateComponent::DefineMode(const qelStr& table, uint32 id, const qel
 void qelModeStateComponent::ClearModeTables() { ModeTables().Clear(); }
 
 void qelModeStateComponent::AssignModeTable(const char* name) {
-    const modeTable_t* table = FindModeTable(name);
-    if (!table || table->Length() == 0) return;
+    const auto* node = ModeTables().Find(name ? name : "");
+    if (!node || node->value->Length() == 0) return;
     if (!m_pScriptComponent) CacheLinks();
     if (!m_pScriptComponent) return;
-    m_pModeTable = &(*table)[0];
-    m_modeCount = static_cast<int32>(table->Length());
+    m_pStaticTable = nullptr;
+    m_scriptedTable = node->value;
+    m_modeCount = static_cast<int32>(node->value->Length());
+    m_currentIndex = -1;
     m_tableName = name;
 }
 
 bool qelModeStateComponent::FindModeInfo() {
-    m_pCurrentMode = nullptr;
-    if (!m_pModeTable) {
+    m_currentIndex = -1;
+    if (!HasModeTable()) {
         qelAssert(0);
         return false;
     }
-    if (m_modeCount == 0) return false;
     for (int32 i = 0; i < m_modeCount; i++) {
-        if (m_pModeTable[i].id != m_mode) continue;
-        m_pCurrentMode = &m_pModeTable[i];
+        if (ModeRecord(i)->id != m_mode) continue;
+        m_currentIndex = i;
         return true;
     }
     return false;
@@ -93,7 +101,7 @@ bool qelModeStateComponent::FindModeInfo() {
 
 // Without a mode there is nothing to refresh: false.
 bool qelModeStateComponent::RefreshMode() {
-    if (m_mode == -1 || !m_pModeTable) return false;
+    if (m_mode == -1 || !HasModeTable()) return false;
     if (!FindModeInfo()) return false;
     SetupModeTickCallback();
     return true;
@@ -122,10 +130,10 @@ qelScriptComponent* qelModeStateComponent::RequireScriptComponent() {
 // longer define leaves the machine idle.
 void qelModeStateComponent::SetupCallbacks() {
     qelActor* owner = GetOwner();
-    if (!owner || !owner->Deserialized() || m_pCurrentMode || m_tableName.Length() == 0) return;
+    if (!owner || !owner->Deserialized() || CurrentMode() || m_tableName.Length() == 0) return;
     const qelStr name = m_tableName;
     AssignModeTable(name.c_str());
-    if (!m_pModeTable) {
+    if (!HasModeTable()) {
         ModeWarning("qelModeStateComponent: mode table %s is not defined; the modes of actor (TID: %i) stay idle\n",
                     name.c_str(), owner->TID);
         return;
@@ -140,14 +148,14 @@ void qelModeStateComponent::SetupCallbacks() {
 bool qelModeStateComponent::SetMode(int32 mode, bool force) {
     if (force) {
         m_animatedMode = -1;
-    } else if (m_pCurrentMode && mode == m_mode) {
+    } else if (CurrentMode() && mode == m_mode) {
         return true;
     }
     m_prevMode = m_mode;
     m_mode = mode;
     m_modeTime = 0.0f;
-    if (!m_pModeTable || !FindModeInfo()) return false;
-    if (m_pCurrentMode->setupName.Length() > 0 && !RunSetup(*m_pCurrentMode)) return false;
+    if (!HasModeTable() || !FindModeInfo()) return false;
+    if (CurrentMode()->setupName.Length() > 0 && !RunSetup(*CurrentMode())) return false;
     SetupModeTickCallback();
     ApplyEntryFlags(mode);
     return m_mode == mode;
@@ -179,9 +187,11 @@ bool qelModeStateComponent::RunSetup(const modeInfo_t& record) {
 
 void qelModeStateComponent::ApplyEntryFlags(int32 requested) {
     qelActor* owner = GetOwner();
-    if (!owner || !m_pCurrentMode) return;
-    if (m_pCurrentMode->flags & MF_CLEARLOOPSOUNDS) owner->StopLoopingSounds();
-    m_modeFlags = m_pCurrentMode->flags;
+    const modeInfo_t* record = CurrentMode();
+    if (!owner || !record) return;
+    const uint32 flags = record->flags;
+    if (flags & MF_CLEARLOOPSOUNDS) owner->StopLoopingSounds();
+    m_modeFlags = flags;
     if (m_modeFlags & MF_CLEARMOVEMENT) ClearOwnerMovement();
     auto* mesh = static_cast<qelRenderMeshComponent*>(owner->m_pRenderMeshComponent);
     if (!mesh) return;
@@ -203,15 +213,16 @@ void qelModeStateComponent::ClearOwnerMovement() {
 void qelModeStateComponent::SetupModeTickCallback() {
     m_pTickDelegate = nullptr;
     m_pTickFunction = nullptr;
-    if (!m_pCurrentMode) {
+    const modeInfo_t* record = CurrentMode();
+    if (!record) {
         qelActor* owner = GetOwner();
         g_pSystem->Warning("qelModeStateComponent::SetupModeTickCallback - Owner (TID: %i) has no mode set!\n",
                            owner ? owner->TID : 0);
         return;
     }
-    const qelStr& name = m_pCurrentMode->tickName;
+    const qelStr& name = record->tickName;
     if (name.Length() == 0) return;
-    if (m_pCurrentMode->flags & MF_SCRIPTED) {
+    if (record->flags & MF_SCRIPTED) {
         qelScriptComponent* script = RequireScriptComponent();
         m_pTickFunction = script ? script->FindHandler(name.c_str()) : nullptr;
         if (!m_pTickFunction) {
@@ -231,15 +242,16 @@ void qelModeStateComponent::SetupModeTickCallback() {
 void qelModeStateComponent::Tick() {
     qelActor* owner = GetOwner();
     const bool removed = !owner || owner->bStale;
-    if (!m_pModeTable || !m_pCurrentMode) {
-        if (removed || !m_pModeTable || !FindModeInfo()) return;
+    if (!HasModeTable() || !CurrentMode()) {
+        if (removed || !HasModeTable() || !FindModeInfo()) return;
     }
     if (!removed && !m_pTickDelegate) SetupModeTickCallback();
     m_modeTime += 0.25f;
     AnimationStep();
-    qelAssert(m_pCurrentMode);
-    if (!m_pCurrentMode) return;
-    if ((m_pCurrentMode->flags & MF_SCRIPTED) && m_pTickFunction) {
+    const modeInfo_t* record = CurrentMode();
+    qelAssert(record);
+    if (!record) return;
+    if ((record->flags & MF_SCRIPTED) && m_pTickFunction) {
         qelScriptComponent* script = RequireScriptComponent();
         if (script) script->CallMethod(m_pTickFunction);
     } else if (m_pTickDelegate && m_pTickDelegate->IsLive()) {
@@ -253,12 +265,14 @@ void qelModeStateComponent::AnimationStep() {
         m_pAnimTrack = owner ? static_cast<qelAnimTrackComponent*>(owner->m_pAnimTrackComponent) : nullptr;
         if (!m_pAnimTrack) return;
     }
-    if (!m_pCurrentMode || m_animatedMode == m_mode) return;
-    const modeInfo_t& record = *m_pCurrentMode;
+    if (!CurrentMode() || m_animatedMode == m_mode) return;
+    const modeInfo_t& record = *CurrentMode();
     if (record.speed >= 0.0f) m_animSpeed = record.speed;
     m_prevModeFlags = m_modeFlags;
     m_modeFlags = record.flags;
     m_pAnimTrack->Flags() = (m_pAnimTrack->Flags() & ~ANF_CYCLECOMPLETED) | ANF_STOPPED;
+    // The animation handler may define modes, which moves the records.
+    const float blendTime = record.blendTime;
     int32 id = 0;
     if (!ModeAnimationID(record, id)) return;
     if (id != 0) {
@@ -269,7 +283,7 @@ void qelModeStateComponent::AnimationStep() {
         if (m_modeFlags & MF_NO_BLEND) {
             m_pAnimTrack->Set(id, m_animSpeed, flags);
         } else {
-            m_pAnimTrack->Blend(id, m_animSpeed, record.blendTime, flags);
+            m_pAnimTrack->Blend(id, m_animSpeed, blendTime, flags);
         }
     }
     m_animatedMode = m_mode;
@@ -294,10 +308,10 @@ bool qelModeStateComponent::ModeAnimationID(const modeInfo_t& record, int32& id)
 bool qelModeStateComponent::CheckModeAnim(int32 mode) {
     qelActor* owner = GetOwner();
     auto* track = owner ? static_cast<qelAnimTrackComponent*>(owner->m_pAnimTrackComponent) : nullptr;
-    if (!track || !m_pModeTable) return false;
+    if (!track || !HasModeTable()) return false;
     const modeInfo_t* record = nullptr;
     for (int32 i = 0; i < m_modeCount && !record; i++) {
-        if (m_pModeTable[i].id == mode) record = &m_pModeTable[i];
+        if (ModeRecord(i)->id == mode) record = ModeRecord(i);
     }
     if (!record) return false;
     int32 id = static_cast<int32>(record->animation);
@@ -340,7 +354,7 @@ void qelModeStateComponent::Deserialize(qelBlockArchive& archive) {
     archive.ReadNext(m_modeTime);
     archive.ReadNext(m_animSpeed);
     archive.ReadNextString(m_tableName);
-    m_pCurrentMode = nullptr;
+    m_currentIndex = -1;
     m_pTickDelegate = nullptr;
     m_pTickFunction = nullptr;
 }

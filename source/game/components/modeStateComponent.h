@@ -74,7 +74,8 @@ public:
 
     // A static table of an engine component; ids 0 to count - 1.
     void SetModeTable(const modeInfo_t* table, int32 count) {
-        m_pModeTable = table;
+        m_pStaticTable = table;
+        m_scriptedTable = qelSharedPtr<modeTable_t>();
         m_modeCount = count;
     }
 
@@ -86,8 +87,12 @@ public:
     uint32 PrevModeFlags() const { return m_prevModeFlags; }
     float AnimSpeed() const { return m_animSpeed; }
     int32 ModeCount() const { return m_modeCount; }
-    const modeInfo_t* ModeTable() const { return m_pModeTable; }
-    const modeInfo_t* CurrentMode() const { return m_pCurrentMode; }
+    bool HasModeTable() const { return m_pStaticTable || m_scriptedTable.IsValid(); }
+    // The i-th record of the assigned table (0 to ModeCount() - 1), or null.
+    // Records are reached through the table each time: a scripted table
+    // grows (and moves its records) whenever "DefineMode" adds to it.
+    const modeInfo_t* ModeRecord(int32 i) const;
+    const modeInfo_t* CurrentMode() const { return ModeRecord(m_currentIndex); }
     const qelStr& TableName() const { return m_tableName; }
 
     // The table of that name made by "DefineMode", or null.
@@ -109,8 +114,11 @@ private:
     bool ModeAnimationID(const modeInfo_t& record, int32& id);
     qelScriptComponent* RequireScriptComponent();
 
-    const modeInfo_t* m_pModeTable = nullptr;
-    const modeInfo_t* m_pCurrentMode = nullptr;
+    // Either an engine component's static table or a scripted one, held so
+    // that clearing the scripted tables never leaves it dangling.
+    const modeInfo_t* m_pStaticTable = nullptr;
+    qelSharedPtr<modeTable_t> m_scriptedTable;
+    int32 m_currentIndex = -1;
     int32 m_modeCount = 0;
     int32 m_mode = -1;
     int32 m_prevMode = -1;

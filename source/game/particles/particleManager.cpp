@@ -1,8 +1,15 @@
 #include "game/particles/particleManager.h"
 
+#include "framework/recordTrail.h"
+
 namespace {
 int32 s_numParticleFiles = 0;
+
+qelRecordTrail<particleSpawnRecord_t>& Trail() {
+    static qelRecordTrail<particleSpawnRecord_t> trail;
+    return trail;
 }
+}  // namespace
 
 int32 qelParticleManager::NumParticleFiles() { return s_numParticleFiles; }
 
@@ -12,11 +19,10 @@ qelParticle* qelParticleManager::SpawnParticles(int32 file, qelActor* owner, con
                                                 const qelVec3& position, const qelQuat& rotation, qelRegion* region,
                                                 qelGameObject* target, int32 impactIndex, uint32 flags,
                                                 int32 netKind) {
-    Recorded().Push({file, owner, velocity, position, rotation, region, target, impactIndex, flags, netKind});
+    Trail().Add({file, owner, velocity, position, rotation, region, target, impactIndex, flags, netKind});
     return nullptr;
 }
 
-qelArray<particleSpawnRecord_t>& qelParticleManager::Recorded() {
-    static qelArray<particleSpawnRecord_t> records;
-    return records;
-}
+qelArray<particleSpawnRecord_t>& qelParticleManager::Recorded() { return Trail().Records(); }
+
+void qelParticleManager::SetRecording(bool on) { Trail().SetRecording(on); }

@@ -2,7 +2,7 @@
 // The particle manager as the actors see it: a table of loaded particle
 // files reached by index, and spawning a file's particles at a place. Until
 // the particle system is built, the table is only a count that can be set,
-// and each spawn is kept as a record, in order, for whoever reads it.
+// and each spawn is kept as a record, in order, while a test records them.
 
 #include "framework/array.h"
 #include "math/quaternion.h"
@@ -37,4 +37,5 @@ public:
                                        int32 impactIndex, uint32 flags, int32 netKind);
 
     static qelArray<particleSpawnRecord_t>& Recorded();
+    static void SetRecording(bool on);
 };

@@ -1,7 +1,7 @@
 #pragma once
 // Screen shakes as the level actions start them. Until the effects are
-// built, each shake asked for is kept as a record, in order, for whoever
-// reads it.
+// built, each shake asked for is kept as a record, in order, while a test
+// records them.
 
 #include "framework/array.h"
 #include "math/vector.h"
@@ -17,4 +17,5 @@ class qelScreenShakeEmitter {
 public:
     static void SpawnShake(const qelVec3& position, const qelVec3& shake, float radius, bool flag);
     static qelArray<screenShakeRecord_t>& Recorded();
+    static void SetRecording(bool on);
 };

@@ -1,6 +1,7 @@
 #include "animDescription.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -11,7 +12,11 @@ namespace {
 
 constexpr int32 MAX_NODES = 32767;   // track indices are 16-bit
 constexpr int32 MAX_FRAMES = 65535;  // action frames are 16-bit
+constexpr int32 MAX_LOOP_FRAME = 32767;  // the loop frame is a 16-bit signed number
 constexpr int32 MAX_ARGS = 8;
+// The blend-in time and the curve's slopes are stored as 16-bit whole numbers.
+constexpr double MIN_SHORT = -32768.0;
+constexpr double MAX_SHORT = 32767.0;
 
 struct animKeys_t {
     std::map<int32, qelVec3> moves;  // by frame
@@ -31,6 +36,7 @@ struct animSource_t {
 };
 
 struct description_t {
+    uint64 keys = 0;  // what the game expands the animations to
     int32 nodeCount = -1;
     std::vector<qelVec3> rest;
     std::vector<animSource_t> anims;
@@ -94,6 +100,7 @@ private:
     bool Anim(std::istringstream& in, std::string& why);
     bool Key(const std::string& keyword, std::istringstream& in, std::string& why);
     bool Action(std::istringstream& in, std::string& why);
+    bool Blend(std::istringstream& in, float (&blend)[3], std::string& why);
     bool Frame(std::istringstream& in, int32& frame, std::string& why);
     bool Node(std::istringstream& in, int32& node, std::string& why);
     animSource_t* Current(std::string& why);
@@ -146,8 +153,16 @@ bool qelAnimDescriptionReader::Anim(std::istringstream& in, std::string& why) {
     }
     animSource_t anim;
     if (!(in >> anim.id >> anim.frames >> anim.rate) || anim.frames < 1 || anim.frames > MAX_FRAMES ||
-        !(anim.rate > 0.0f)) {
+        !(anim.rate > 0.0f) || !std::isfinite(anim.rate)) {
         why = "anim needs an id, a frame count from 1 to 65535 and a rate above 0";
+        return false;
+    }
+    // The game refuses a file whose animations expand beyond its limit; it
+    // is checked before anything is expanded here too.
+    description.keys += static_cast<uint64>(description.nodeCount) * static_cast<uint64>(anim.frames);
+    if (description.keys > qelAnimManager::MAX_FILE_KEYS) {
+        why = "the animations expand to more than " + std::to_string(qelAnimManager::MAX_FILE_KEYS) +
+              " keys (nodes x frames), more than the game reads from one file";
         return false;
     }
     // Playback finds an id by binary search.
@@ -193,11 +208,13 @@ bool qelAnimDescriptionReader::Key(const std::string& keyword, std::istringstrea
     int32 frame = 0, node = 0;
     qelVec3 v;
     if (keyword == "loop") {
-        if (Frame(in, anim->loop, why)) return true;
+        if (!Frame(in, anim->loop, why)) return false;
+        if (anim->loop <= MAX_LOOP_FRAME) return true;
+        why = "a loop frame above " + std::to_string(MAX_LOOP_FRAME) + " cannot be stored";
     } else if (keyword == "loopscale") {
-        if (in >> anim->loopScale) return true;
+        if (in >> anim->loopScale && std::isfinite(anim->loopScale)) return true;
     } else if (keyword == "blend") {
-        if (in >> anim->blend[0] >> anim->blend[1] >> anim->blend[2]) return true;
+        return Blend(in, anim->blend, why);
     } else if (keyword == "yaw") {
         float degrees = 0.0f;
         if (Frame(in, frame, why) && in >> degrees) {
@@ -213,6 +230,18 @@ bool qelAnimDescriptionReader::Key(const std::string& keyword, std::istringstrea
     }
     if (why.empty()) why = "cannot read the values of \"" + keyword + "\"";
     return false;
+}
+
+bool qelAnimDescriptionReader::Blend(std::istringstream& in, float (&blend)[3], std::string& why) {
+    for (float& value : blend) {
+        double number = 0.0;
+        if (!(in >> number) || number != std::floor(number) || number < MIN_SHORT || number > MAX_SHORT) {
+            why = "blend needs three whole numbers from -32768 to 32767";
+            return false;
+        }
+        value = static_cast<float>(number);
+    }
+    return true;
 }
 
 bool qelAnimDescriptionReader::Action(std::istringstream& in, std::string& why) {

@@ -9,13 +9,18 @@
 //   nodes <count>                              first: the skeleton's node count
 //   rest <node> <x y z>                        a node's rest translation
 //   anim <id> <frames> <rate>                  starts an animation; ids must not decrease
-//   loop <frame>                               where playback continues after the last frame
+//   loop <frame>                               where playback continues after the last frame (at most 32767)
 //   loopscale <scale>                          (default 1)
-//   blend <in> <start slope> <end slope>       blend-in in quarter ticks, the blend curve's slopes
+//   blend <in> <start slope> <end slope>       blend-in in quarter ticks, the blend curve's slopes:
+//                                              whole numbers from -32768 to 32767, as the file stores them
 //   move <frame> <node> <x y z>                a translation key (node 0's is the root motion)
 //   turn <frame> <node> <rx ry rz>             a rotation key: degrees about x, then y, then z
 //   yaw <frame> <degrees>                      a key of the root's yaw per frame
 //   action <frame> <type> <x y z> [args...]    a frame action with up to 8 arguments
+//
+// The game expands every animation to nodes x frames keys and reads a file
+// of at most qelAnimManager::MAX_FILE_KEYS of them: a description beyond
+// that is refused at the "anim" line that crosses it.
 
 #include <string>
 

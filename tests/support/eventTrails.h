@@ -1,0 +1,16 @@
+#pragma once
+// The game keeps no trail of its action events, particle spawns and screen
+// shakes unless asked; a fixture that reads them holds one of these.
+
+class ScopedEventTrails {
+public:
+    ScopedEventTrails() { Switch(true); }
+    ~ScopedEventTrails() { Switch(false); }
+    ScopedEventTrails(const ScopedEventTrails&) = delete;
+    ScopedEventTrails& operator=(const ScopedEventTrails&) = delete;
+
+private:
+    // Out of line: the game's two particle manager headers cannot meet in
+    // one test file.
+    static void Switch(bool on);
+};
