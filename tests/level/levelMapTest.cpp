@@ -357,19 +357,21 @@ TEST_F(LevelMap, TablesWithoutRowsLoadSilentlyAndMatchingRowsAreKept) {
 struct MismatchCase {
     const char* name;
     bool visibility;
+    int32 rows;
     const char* warning;
 };
 void PrintTo(const MismatchCase& c, std::ostream* os) { *os << c.name; }
 
 class RowMismatch : public LevelMap, public testing::WithParamInterface<MismatchCase> {};
 
-TEST_P(RowMismatch, TenRowsForTwelveRegionsWarnAndLoadWithoutTheTable) {
+// Rows of 8 bytes, as many as the case says (none included), for 12 regions.
+TEST_P(RowMismatch, RowsUnlikeTheRegionsWarnAndLoadWithoutTheTable) {
     const MismatchCase& c = GetParam();
     qelMapData map = FloorMap(3, 2);
     mapBitTable_t& table = c.visibility ? map.visibility : map.reject;
     table.rowBytes = 8;
-    table.rowCount = 10;
-    for (int i = 0; i < 80; i++) table.bytes.Push(0xFF);
+    table.rowCount = c.rows;
+    for (int i = 0; i < 8 * c.rows; i++) table.bytes.Push(0xFF);
     ASSERT_TRUE(Load(map)) << Messages();
     EXPECT_EQ(World().m_regions.Length(), 12u);
     EXPECT_EQ(World().m_pVisibility, nullptr);
@@ -379,8 +381,13 @@ TEST_P(RowMismatch, TenRowsForTwelveRegionsWarnAndLoadWithoutTheTable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RowMismatch,
-    testing::Values(MismatchCase{"visibility", true, "qelWorldLocal::LoadVisibilitySet: Vis Set / Region # mismatched (10 / 12)\n"},
-                    MismatchCase{"reject", false, "qelWorldLocal::LoadReject: Rejects / Region # mismatched (10 / 12)\n"}),
+    testing::Values(
+        MismatchCase{"visibility", true, 10, "qelWorldLocal::LoadVisibilitySet: Vis Set / Region # mismatched (10 / 12)\n"},
+        MismatchCase{"reject", false, 10, "qelWorldLocal::LoadReject: Rejects / Region # mismatched (10 / 12)\n"},
+        MismatchCase{"visibility_without_rows", true, 0,
+                     "qelWorldLocal::LoadVisibilitySet: Vis Set / Region # mismatched (0 / 12)\n"},
+        MismatchCase{"reject_without_rows", false, 0,
+                     "qelWorldLocal::LoadReject: Rejects / Region # mismatched (0 / 12)\n"}),
     [](const testing::TestParamInfo<MismatchCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LevelMap, LightmapSurfacesGetTheirPageAndBuffersAndTheSceneThePages) {
