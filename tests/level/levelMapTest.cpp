@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -327,6 +328,73 @@ TEST_F(LevelMap, RegionsMarkedInTheSaveStateAreSeenOnTheAutomap) {
     m_game->m_pCurrentMap = nullptr;
     EXPECT_EQ(World().m_regions[0].m_flags & REGION_AUTOMAP_SEEN, 0);
     EXPECT_NE(World().m_regions[1].m_flags & REGION_AUTOMAP_SEEN, 0);
+}
+
+// A floor of 8 x 8 squares under 200 bridge triangles of sizes and places
+// from a fixed sequence, some of them linked to the floor or sharing its
+// points: the links made must be those of asking every candidate in turn.
+TEST_F(LevelMap, BridgeLinksAreThoseOfAskingEveryCandidate) {
+    qelMapData map = FloorMap(8, 8);
+    mapRegionSet_t bridge = mapfixture::DefaultRegionSet();
+    bridge.flags = RSF_BRIDGE;
+    map.regionSets.Push(bridge);
+    uint32 seed = 12345u;
+    auto next = [&seed](int32 range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>((seed >> 8) % static_cast<uint32>(range));
+    };
+    for (int32 i = 0; i < 200; i++) {
+        // Every eleventh starts at a floor point, and shares it.
+        const int16 floorPoint = static_cast<int16>(i % 81);
+        const bool shares = i % 11 == 0;
+        const float x = shares ? map.points[uint32(floorPoint)].x : next(900) - 50.0f;
+        const float y = shares ? map.points[uint32(floorPoint)].y : next(900) - 50.0f;
+        const float size = 5.0f + next(150), z = 40.0f + next(20);
+        const int16 first = static_cast<int16>(map.points.Length());
+        map.points.Push({x, y, z, z + 100.0f});
+        map.points.Push({x + size, y, z, z + 100.0f});
+        map.points.Push({x + next(40), y + size, z, z + 100.0f});
+        mapRegion_t region = mapfixture::Region(1, shares ? floorPoint : first, static_cast<int16>(first + 1),
+                                                static_cast<int16>(first + 2),
+                                                i % 7 == 0 ? static_cast<int16>(i % 128) : int16(-1), -1, -1);
+        region.flags = RSF_BRIDGE;
+        map.regions.Push(region);
+    }
+    ASSERT_TRUE(Load(map)) << Messages() << (m_levelSystem.Warnings().empty() ? "" : m_levelSystem.Warnings().back());
+
+    qelArray<qelRegion*> candidates;
+    for (qelRegion& region : World().m_regions) {
+        if (region.m_map.region_id == 1) candidates.Push(&region);
+    }
+    int32 links = 0;
+    for (qelRegion& region : World().m_regions) {
+        std::vector<const qelRegion*> expected;
+        for (qelRegion* candidate : candidates) {
+            if (qelWorldLocal::BridgesRegion(region, *candidate)) expected.push_back(candidate);
+        }
+        std::vector<const qelRegion*> linked(region.m_bridges.begin(), region.m_bridges.end());
+        EXPECT_EQ(linked, expected) << "region " << World().RegionIndex(&region);
+        links += static_cast<int32>(expected.size());
+    }
+    EXPECT_GT(links, 400) << "the fixture must overlap enough to tell";
+    EXPECT_NE(std::find(m_levelSystem.developerLines.begin(), m_levelSystem.developerLines.end(),
+                        "qelWorld::LinkSectorBridges: " + std::to_string(links) + " bridges linked\n"),
+              m_levelSystem.developerLines.end());
+}
+
+// A thousand bridges over one corner would make a million links: the map
+// is refused, naming it, before they are made.
+TEST_F(LevelMap, BridgesOverlappingOutOfProportionAreRefusedNamingTheMap) {
+    EXPECT_FALSE(Load(mapfixture::StackedBridgeMap(1000)));
+    EXPECT_EQ(Messages(), "qelWorld::LoadMap - invalid sectors\n");
+    const std::vector<std::string> warnings = m_levelSystem.Warnings();
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.back(),
+              "levels/test.map: its 1000 bridge regions overlap out of proportion to its 1000 regions (more than 64000 "
+              "links or 1024000 steps)\n");
+    // Forty of them link as every pair does.
+    ASSERT_TRUE(Load(mapfixture::StackedBridgeMap(40))) << Messages();
+    for (const qelRegion& region : World().m_regions) EXPECT_EQ(region.m_bridges.Length(), 39u);
 }
 
 // --- Visibility, reject, lightmaps -------------------------------------------
