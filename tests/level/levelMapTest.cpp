@@ -382,16 +382,17 @@ TEST_F(LevelMap, BridgeLinksAreThoseOfAskingEveryCandidate) {
               m_levelSystem.developerLines.end());
 }
 
-// A thousand bridges over one corner would make a million links: the map
-// is refused, naming it, before they are made.
+// Two hundred bridges over one corner would make 39,800 links, more than
+// the 64 a region that the level may take: the map is refused, naming it,
+// before they are made.
 TEST_F(LevelMap, BridgesOverlappingOutOfProportionAreRefusedNamingTheMap) {
-    EXPECT_FALSE(Load(mapfixture::StackedBridgeMap(1000)));
+    EXPECT_FALSE(Load(mapfixture::StackedBridgeMap(200)));
     EXPECT_EQ(Messages(), "qelWorld::LoadMap - invalid sectors\n");
     const std::vector<std::string> warnings = m_levelSystem.Warnings();
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ(warnings.back(),
-              "levels/test.map: its 1000 bridge regions overlap out of proportion to its 1000 regions (more than 64000 "
-              "links or 1024000 steps)\n");
+              "levels/test.map: its 200 bridge regions overlap out of proportion to its 200 regions (more than 12800 "
+              "links or 204800 steps)\n");
     // Forty of them link as every pair does.
     ASSERT_TRUE(Load(mapfixture::StackedBridgeMap(40))) << Messages();
     for (const qelRegion& region : World().m_regions) EXPECT_EQ(region.m_bridges.Length(), 39u);
