@@ -1,6 +1,7 @@
-// Level loading: the demo level from the built game.qpf and a generated map
-// of 4,000 regions, each loaded into the world and unloaded again, against
-// reading the same files through the package file system alone; crates
+// Level loading: the demo level from the built game.qpf, a generated map
+// of 4,000 regions and one of 10,922 stacked bridges (refused), each loaded
+// into the world and unloaded again, against reading the same files through
+// the package file system alone; crates
 // resting on the demo level ticked, against their region queries alone. Real OpenGL
 // in a hidden window (the placements' meshes and lightmap buffers): run under
 // xvfb-run when there is no display.
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "gamePackageBench.h"
+#include "map/mapFixtures.h"
 #include "core/cvar.h"
 #include "core/memHeap.h"
 #include "core/pakFile.h"
@@ -25,6 +27,8 @@ namespace {
 
 constexpr const char* DEMO = "levels/demo.map";
 constexpr const char* LARGE = "levels/large.map";
+// 10,922 bridge triangles over one corner: the most points a map holds.
+constexpr const char* STACKED = "levels/stacked.map";
 // 50 x 40 squares of two triangles each.
 constexpr int32 LARGE_COLUMNS = 50;
 constexpr int32 LARGE_ROWS = 40;
@@ -83,6 +87,10 @@ private:
         int32 size = 0;
         large.GetData(&data, &size);
         m_package.dir.Write(LARGE, std::string(static_cast<const char*>(data), static_cast<size_t>(size)));
+        qelBlockArchive stacked(qelBlockArchive::NEW);
+        MapFile_Build(mapfixture::StackedBridgeMap(10922), stacked);
+        stacked.GetData(&data, &size);
+        m_package.dir.Write(STACKED, std::string(static_cast<const char*>(data), static_cast<size_t>(size)));
         ready = true;
     }
 
@@ -116,6 +124,18 @@ void BM_Load4000Regions(benchmark::State& state) { LoadAndUnload(state, LARGE); 
 BENCHMARK(BM_Load4000Regions)->Unit(benchmark::kMicrosecond);
 void BM_Read4000Regions(benchmark::State& state) { ReadOnly(state, LARGE); }
 BENCHMARK(BM_Read4000Regions)->Unit(benchmark::kMicrosecond);
+
+// A map whose bridges would link every pair: refused, whatever it costs to
+// find out.
+void BM_LoadStackedBridges(benchmark::State& state) {
+    if (!LevelBench::Get().ready) return state.SkipWithError(TestGLWindow::LastError().c_str());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(g_pWorld->LoadMap(STACKED));
+        g_pWorld->Unload();
+        qelGame::cLocal->RemoveAllGameObjects();
+    }
+}
+BENCHMARK(BM_LoadStackedBridges)->Unit(benchmark::kMillisecond);
 
 // 1,000 crates resting on the demo level's start floor, spawned during play
 // (so each is in its region and filed in the actor tree), ticked through the

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "core/chunkArchive.h"
 #include "game/actor.h"
@@ -130,6 +131,8 @@ const FaultCase FAULTS[] = {
     {"point_past_the_list", [](qelMapData& m) { m.regions[1].points[2] = 40; }, -1, nullptr, 9, "invalid sectors"},
     {"neighbour_past_the_list", [](qelMapData& m) { m.regions[0].links[1] = 2; }, -1, nullptr, 9, "invalid sectors"},
     {"no_regions", [](qelMapData& m) { m.regions.Clear(); }, -1, nullptr, 9, "invalid sectors"},
+    {"region_running_clockwise", [](qelMapData& m) { std::swap(m.regions[0].points[1], m.regions[0].points[2]); },
+     -1, nullptr, 9, "invalid sectors"},
     {"no_columns", [](qelMapData& m) { m.columns = 0; }, -1, nullptr, 9, "invalid grid bounds"},
     {"cells_unlike_the_grid", [](qelMapData& m) { m.columns = 2; }, -1, nullptr, 9, "invalid grid bounds"},
     {"non_finite_cell_corner", [](qelMapData& m) { m.cellMaxs[1] = INFINITY; }, -1, nullptr, 9, "invalid grid bounds"},
@@ -154,6 +157,13 @@ const FaultCase FAULTS[] = {
     {"lookup_without_its_lists", NONE, mapFile::BLOCK_LIGHTMAPS, LookupsWithoutLists, 9, "invalid lightmaps"},
     {"vertices_of_16_bytes", NONE, mapFile::BLOCK_LIGHTMAPS, VerticesOf16Bytes, 9, "invalid lightmaps"},
     {"negative_page", [](qelMapData& m) { m.lightmaps = OneSurface(-1, 2); }, -1, nullptr, 9, "invalid lightmaps"},
+    {"damaged_lightmap_page",
+     [](qelMapData& m) {
+         m.lightmaps = OneSurface(0, 2);
+         m.lightmaps.compressedPages[0].Clear();
+         for (int i = 0; i < 64; i++) m.lightmaps.compressedPages[0].Push(0xFF);
+     },
+     -1, nullptr, 9, "invalid lightmaps"},
     {"index_past_the_vertices", [](qelMapData& m) { m.lightmaps = OneSurface(0, 3); }, -1, nullptr, 9,
      "invalid lightmaps"},
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -329,6 +330,74 @@ TEST_F(LevelMap, RegionsMarkedInTheSaveStateAreSeenOnTheAutomap) {
     EXPECT_NE(World().m_regions[1].m_flags & REGION_AUTOMAP_SEEN, 0);
 }
 
+// A floor of 8 x 8 squares under 200 bridge triangles of sizes and places
+// from a fixed sequence, some of them linked to the floor or sharing its
+// points: the links made must be those of asking every candidate in turn.
+TEST_F(LevelMap, BridgeLinksAreThoseOfAskingEveryCandidate) {
+    qelMapData map = FloorMap(8, 8);
+    mapRegionSet_t bridge = mapfixture::DefaultRegionSet();
+    bridge.flags = RSF_BRIDGE;
+    map.regionSets.Push(bridge);
+    uint32 seed = 12345u;
+    auto next = [&seed](int32 range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>((seed >> 8) % static_cast<uint32>(range));
+    };
+    for (int32 i = 0; i < 200; i++) {
+        // Every eleventh starts at a floor point, and shares it.
+        const int16 floorPoint = static_cast<int16>(i % 81);
+        const bool shares = i % 11 == 0;
+        const float x = shares ? map.points[uint32(floorPoint)].x : next(900) - 50.0f;
+        const float y = shares ? map.points[uint32(floorPoint)].y : next(900) - 50.0f;
+        const float size = 5.0f + next(150), z = 40.0f + next(20);
+        const int16 first = static_cast<int16>(map.points.Length());
+        map.points.Push({x, y, z, z + 100.0f});
+        map.points.Push({x + size, y, z, z + 100.0f});
+        map.points.Push({x + next(40), y + size, z, z + 100.0f});
+        mapRegion_t region = mapfixture::Region(1, shares ? floorPoint : first, static_cast<int16>(first + 1),
+                                                static_cast<int16>(first + 2),
+                                                i % 7 == 0 ? static_cast<int16>(i % 128) : int16(-1), -1, -1);
+        region.flags = RSF_BRIDGE;
+        map.regions.Push(region);
+    }
+    ASSERT_TRUE(Load(map)) << Messages() << (m_levelSystem.Warnings().empty() ? "" : m_levelSystem.Warnings().back());
+
+    qelArray<qelRegion*> candidates;
+    for (qelRegion& region : World().m_regions) {
+        if (region.m_map.region_id == 1) candidates.Push(&region);
+    }
+    int32 links = 0;
+    for (qelRegion& region : World().m_regions) {
+        std::vector<const qelRegion*> expected;
+        for (qelRegion* candidate : candidates) {
+            if (qelWorldLocal::BridgesRegion(region, *candidate)) expected.push_back(candidate);
+        }
+        std::vector<const qelRegion*> linked(region.m_bridges.begin(), region.m_bridges.end());
+        EXPECT_EQ(linked, expected) << "region " << World().RegionIndex(&region);
+        links += static_cast<int32>(expected.size());
+    }
+    EXPECT_GT(links, 400) << "the fixture must overlap enough to tell";
+    EXPECT_NE(std::find(m_levelSystem.developerLines.begin(), m_levelSystem.developerLines.end(),
+                        "qelWorld::LinkSectorBridges: " + std::to_string(links) + " bridges linked\n"),
+              m_levelSystem.developerLines.end());
+}
+
+// Two hundred bridges over one corner would make 39,800 links, more than
+// the 64 a region that the level may take: the map is refused, naming it,
+// before they are made.
+TEST_F(LevelMap, BridgesOverlappingOutOfProportionAreRefusedNamingTheMap) {
+    EXPECT_FALSE(Load(mapfixture::StackedBridgeMap(200)));
+    EXPECT_EQ(Messages(), "qelWorld::LoadMap - invalid sectors\n");
+    const std::vector<std::string> warnings = m_levelSystem.Warnings();
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.back(),
+              "levels/test.map: its 200 bridge regions overlap out of proportion to its 200 regions (more than 12800 "
+              "links or 204800 steps)\n");
+    // Forty of them link as every pair does.
+    ASSERT_TRUE(Load(mapfixture::StackedBridgeMap(40))) << Messages();
+    for (const qelRegion& region : World().m_regions) EXPECT_EQ(region.m_bridges.Length(), 39u);
+}
+
 // --- Visibility, reject, lightmaps -------------------------------------------
 
 TEST_F(LevelMap, TablesWithoutRowsLoadSilentlyAndMatchingRowsAreKept) {
@@ -357,19 +426,21 @@ TEST_F(LevelMap, TablesWithoutRowsLoadSilentlyAndMatchingRowsAreKept) {
 struct MismatchCase {
     const char* name;
     bool visibility;
+    int32 rows;
     const char* warning;
 };
 void PrintTo(const MismatchCase& c, std::ostream* os) { *os << c.name; }
 
 class RowMismatch : public LevelMap, public testing::WithParamInterface<MismatchCase> {};
 
-TEST_P(RowMismatch, TenRowsForTwelveRegionsWarnAndLoadWithoutTheTable) {
+// Rows of 8 bytes, as many as the case says (none included), for 12 regions.
+TEST_P(RowMismatch, RowsUnlikeTheRegionsWarnAndLoadWithoutTheTable) {
     const MismatchCase& c = GetParam();
     qelMapData map = FloorMap(3, 2);
     mapBitTable_t& table = c.visibility ? map.visibility : map.reject;
     table.rowBytes = 8;
-    table.rowCount = 10;
-    for (int i = 0; i < 80; i++) table.bytes.Push(0xFF);
+    table.rowCount = c.rows;
+    for (int i = 0; i < 8 * c.rows; i++) table.bytes.Push(0xFF);
     ASSERT_TRUE(Load(map)) << Messages();
     EXPECT_EQ(World().m_regions.Length(), 12u);
     EXPECT_EQ(World().m_pVisibility, nullptr);
@@ -379,8 +450,13 @@ TEST_P(RowMismatch, TenRowsForTwelveRegionsWarnAndLoadWithoutTheTable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RowMismatch,
-    testing::Values(MismatchCase{"visibility", true, "qelWorldLocal::LoadVisibilitySet: Vis Set / Region # mismatched (10 / 12)\n"},
-                    MismatchCase{"reject", false, "qelWorldLocal::LoadReject: Rejects / Region # mismatched (10 / 12)\n"}),
+    testing::Values(
+        MismatchCase{"visibility", true, 10, "qelWorldLocal::LoadVisibilitySet: Vis Set / Region # mismatched (10 / 12)\n"},
+        MismatchCase{"reject", false, 10, "qelWorldLocal::LoadReject: Rejects / Region # mismatched (10 / 12)\n"},
+        MismatchCase{"visibility_without_rows", true, 0,
+                     "qelWorldLocal::LoadVisibilitySet: Vis Set / Region # mismatched (0 / 12)\n"},
+        MismatchCase{"reject_without_rows", false, 0,
+                     "qelWorldLocal::LoadReject: Rejects / Region # mismatched (0 / 12)\n"}),
     [](const testing::TestParamInfo<MismatchCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LevelMap, LightmapSurfacesGetTheirPageAndBuffersAndTheSceneThePages) {

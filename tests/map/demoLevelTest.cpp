@@ -181,3 +181,20 @@ TEST(MapTool, BrokenDescriptionFailsNamingItsFileAndLineAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.map")));
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.map.folders.tmp")));
 }
+
+TEST(MapTool, ATriangleRunningClockwiseFailsNamingItsLineAndWritesNothing) {
+    TempDir dir;
+    dir.Write("clockwise.txt", "point a 0 0 0\npoint b 100 0 0\npoint c 0 100 0\nregionset s {\n}\n"
+                               "triangle s a b c\ntriangle s a c b\n");
+    const std::string command = std::string(QEL_MAP_TOOL) + " " + dir.File("clockwise.txt") + " " +
+                                dir.File("out.map") + " 2> " + dir.File("errors.txt");
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string errors = dir.Read("errors.txt");
+    EXPECT_NE(errors.find(dir.File("clockwise.txt") +
+                          ":7: triangle a c b does not run counter-clockwise seen from above, or has no area"),
+              std::string::npos)
+        << errors;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.map")));
+}

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 #include "game/levelData/mapBuild.h"
+#include "game/levelData/mapPlacement.h"
 #include "game/levelData/regionFlags.h"
 #include "map/mapFixtures.h"
 
@@ -139,4 +144,69 @@ TEST(MapBuild, FloodWalksALongFloorWithoutRecursion) {
     MapFile_FloodRegionSet(strip.regions, sets, setOfRegion);
     EXPECT_EQ(sets.Length(), 1u);
     EXPECT_EQ(setOfRegion[9999], 0);
+}
+
+namespace {
+
+using Matrix3 = std::array<std::array<double, 3>, 3>;
+
+Matrix3 Multiply(const Matrix3& a, const Matrix3& b) {
+    Matrix3 product{};
+    for (int r = 0; r < 3; r++) {
+        for (int c = 0; c < 3; c++) {
+            for (int k = 0; k < 3; k++) product[r][c] += a[r][k] * b[k][c];
+        }
+    }
+    return product;
+}
+
+// The textbook turn about one axis (column vectors): the matrix of the unit
+// quaternion Q(axis, angle), so a Hamilton product of such quaternions is
+// the product of their matrices in the same order.
+Matrix3 AxisMatrix(int axis, double angle) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    if (axis == 0) return {{{1, 0, 0}, {0, c, -s}, {0, s, c}}};
+    if (axis == 1) return {{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}};
+    return {{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
+}
+
+}  // namespace
+
+TEST(MapPlacement, MatrixAndBoundsTurnByPitchThenRollThenYawAsHamiltonProducts) {
+    mapStaticMesh_t placement{};
+    placement.yaw = 0.5f;
+    placement.pitch = 0.3f;
+    placement.roll = 0.2f;
+    placement.scale = qelVec3(1.0f, 2.0f, 3.0f);
+    placement.origin = qelVec3(10.0f, 20.0f, 30.0f);
+    // q = Q(x, pitch) Q(y, roll) Q(z, yaw); rows scaled, origin in row 3.
+    const Matrix3 turn = Multiply(Multiply(AxisMatrix(0, 0.3), AxisMatrix(1, 0.2)), AxisMatrix(2, 0.5));
+    const double scale[3] = {1.0, 2.0, 3.0};
+    const qelMatrix matrix = MapPlacement_Matrix(placement);
+    for (int r = 0; r < 3; r++) {
+        for (int c = 0; c < 3; c++) EXPECT_NEAR(matrix[r][c], turn[r][c] * scale[r], 1e-5) << r << " " << c;
+    }
+    EXPECT_EQ(matrix[3][0], 10.0f);
+    EXPECT_EQ(matrix[3][1], 20.0f);
+    EXPECT_EQ(matrix[3][2], 30.0f);
+
+    // The bounds: every corner of the mesh box through the scaled turn (row
+    // vectors), then the origin and half a unit each way.
+    const qelBBox box(qelVec3(-1.0f, -2.0f, -3.0f), qelVec3(4.0f, 5.0f, 6.0f));
+    double lowest[3] = {1e30, 1e30, 1e30}, highest[3] = {-1e30, -1e30, -1e30};
+    for (int corner = 0; corner < 8; corner++) {
+        const double p[3] = {(corner & 1) ? 4.0 : -1.0, (corner & 2) ? 5.0 : -2.0, (corner & 4) ? 6.0 : -3.0};
+        for (int c = 0; c < 3; c++) {
+            double turned = 0.0;
+            for (int r = 0; r < 3; r++) turned += p[r] * turn[r][c] * scale[r];
+            lowest[c] = std::min(lowest[c], turned);
+            highest[c] = std::max(highest[c], turned);
+        }
+    }
+    const qelBBox bounds = MapPlacement_Bounds(placement, &box);
+    const double origin[3] = {10.0, 20.0, 30.0};
+    for (int c = 0; c < 3; c++) {
+        EXPECT_NEAR(bounds.min[c], origin[c] + lowest[c] - 0.5, 1e-4) << c;
+        EXPECT_NEAR(bounds.max[c], origin[c] + highest[c] + 0.5, 1e-4) << c;
+    }
 }

@@ -192,6 +192,26 @@ TEST_F(MapBuilderTest, ALightmapPageOfAnotherSizeOrMissingFailsNamingItsLine) {
     EXPECT_FALSE(map.lightmaps.present);
 }
 
+TEST_F(MapBuilderTest, ATriangleRunningClockwiseOrWithoutAreaFailsNamingItsLine) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"triangle floor a c b\n",
+         "test.txt:8: triangle a c b does not run counter-clockwise seen from above, or has no area"},
+        {"point e 200 0 50\ntriangle floor a b e\n",
+         "test.txt:9: triangle a b e does not run counter-clockwise seen from above, or has no area"},
+        {"rectangle floor a d c b\n",
+         "test.txt:8: triangle a d c does not run counter-clockwise seen from above, or has no area"},
+    };
+    for (const Case& c : cases) {
+        qelMapData map;
+        EXPECT_FALSE(Build(c.text, map)) << c.text;
+        EXPECT_STREQ(m_builder.Error().c_str(), c.error);
+    }
+}
+
 TEST_F(MapBuilderTest, GridCountsFollowThePlacementsExtent) {
     // Placements without a mesh take a box of 64 (plus the 0.5 margin) each way,
     // so two of them span their distance plus 129 units.

@@ -11,6 +11,7 @@
 #include "game/levelData/mapWriter.h"
 #include "map/mapFixtures.h"
 #include "support/tempDir.h"
+#include "tools/zip/zipWriter.h"
 
 using namespace mapfixture;
 
@@ -323,6 +324,23 @@ const DamageCase DAMAGE_CASES[] = {
      "block 7 (lightmaps): lookup 0's index 1 is 3, past its 3 vertices"},
     {"LightmapSectionsUnlikeCells", [](qelMapData& m) { m.lightmaps.sections.PushNew(); },
      "block 7 (lightmaps): il_sections holds 2 sections for 1 cells"},
+    {"RegionRunningClockwise", [](qelMapData& m) { std::swap(m.regions[1].points[1], m.regions[1].points[2]); },
+     "block 2 (collision geometry): region 1 (points 0 3 2) does not run counter-clockwise seen from above, or has "
+     "no area"},
+    {"RegionWithoutArea", [](qelMapData& m) { m.points[2] = {50.0f, 0.0f, 10.0f, 128.0f}; },
+     "block 2 (collision geometry): region 0 (points 0 1 2) does not run counter-clockwise seen from above, or has "
+     "no area"},
+    {"LightmapPageDamaged", [](qelMapData& m) { std::memset(m.lightmaps.compressedPages[0].begin(), 0xFF, 64); },
+     "block 7 (lightmaps): page 0 is not a raw deflate stream: invalid block type"},
+    {"LightmapPageCut", [](qelMapData& m) { m.lightmaps.compressedPages[0].Resize(100); },
+     "block 7 (lightmaps): page 0 ends before its deflate stream does"},
+    {"LightmapPageTooLong",
+     [](qelMapData& m) {
+         const std::string packed = RawDeflate(std::string(mapFile::LIGHTMAP_PAGE_BYTES + 1, '\x80'));
+         m.lightmaps.compressedPages[0].Clear();
+         MapData_AppendBytes(m.lightmaps.compressedPages[0], packed.data(), static_cast<int32>(packed.size()));
+     },
+     "block 7 (lightmaps): page 0 inflates past its 16777216 bytes"},
     {"SkyLayerWithoutMaterialReadsBack", [](qelMapData& m) { m.sky.materials[15] = ""; }, nullptr},
 };
 

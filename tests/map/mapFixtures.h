@@ -70,6 +70,30 @@ inline qelMapData TinyMap() {
     return map;
 }
 
+// count bridge triangles over the same 100-unit corner, 8 units apart in
+// height, each with points of its own: every one overlaps every other, and
+// no region but a bridge. The tiny map's cell and actor stay.
+inline qelMapData StackedBridgeMap(int32 count) {
+    qelMapData map = TinyMap();
+    map.points.Clear();
+    map.regions.Clear();
+    map.regionSets.Clear();
+    mapRegionSet_t set = DefaultRegionSet();
+    set.flags = 0x20;  // "Bridge"
+    map.regionSets.Push(set);
+    for (int32 i = 0; i < count; i++) {
+        const float z = 8.0f * float(i);
+        map.points.Push({0.0f, 0.0f, z, z + 4.0f});
+        map.points.Push({100.0f, 0.0f, z, z + 4.0f});
+        map.points.Push({0.0f, 100.0f, z, z + 4.0f});
+        const int16 first = static_cast<int16>(3 * i);
+        mapRegion_t region = Region(0, first, static_cast<int16>(first + 1), static_cast<int16>(first + 2), -1, -1, -1);
+        region.flags = 0x20;
+        map.regions.Push(region);
+    }
+    return map;
+}
+
 // The tiny map with everything optional filled in: a sky, a component with
 // properties, visibility and reject rows and a lightmap page.
 qelMapData FullMap();

@@ -150,6 +150,22 @@ TEST_F(StackedFloors, TheNearestFloorBelowWinsAndOutsideTheNearestCentroid) {
     }
 }
 
+// Outside every region the fallback measures centroid distances through the
+// fast inverse square root. At squared distances 3548353 and 3548354 it is
+// not monotonic: 1883.70605 against 1883.70593 (from the bit pattern and
+// one Newton step, worked out apart from the engine), so the second region
+// is nearer for the world though the first is nearer exactly.
+TEST(NearestCentroid, IsMeasuredThroughTheFastInverseSquareRoot) {
+    qelWorldLocal world;
+    WorldBuilder builder(world);
+    // Centroid (1200, 1452, 7): 1200² + 1452² + 7² = 3548353.
+    builder.AddTriangle(qelVec3(1170, 1422, 7), qelVec3(1260, 1422, 7), qelVec3(1170, 1512, 7));
+    // Centroid (1777, 625, 0): 1777² + 625² = 3548354.
+    builder.AddTriangle(qelVec3(1747, 595, 0), qelVec3(1837, 595, 0), qelVec3(1747, 685, 0));
+    builder.Finish();
+    EXPECT_EQ(world.FindRegionAtPoint(nullptr, qelVec3(0, 0, 0)), &world.m_regions[1]);
+}
+
 TEST(WorldTrees, TheRegionTreeSpansThePointsAndTheActorTreeTheSectionsAndThePoints) {
     qelWorldLocal world;
     EXPECT_EQ(world.m_actorNodes.m_maxDepth, 8);

@@ -80,6 +80,13 @@ int16 RegionBelowEdge(const qelArray<mapPoint_t>& points, const qelArray<mapBuil
 
 }  // namespace
 
+// In double: the sign of a sliver's area must not be lost to rounding.
+bool MapBuild_CounterClockwise(const mapPoint_t& p0, const mapPoint_t& p1, const mapPoint_t& p2) {
+    const double ax = double(p1.x) - p0.x, ay = double(p1.y) - p0.y;
+    const double bx = double(p2.x) - p0.x, by = double(p2.y) - p0.y;
+    return ax * by - ay * bx > 0.0;
+}
+
 float qelTrianglePlane_HeightAt(const qelVec3 (&v)[3], float x, float y) {
     const qelVec3 n = PlaneNormal(v);
     if (n.z == 0.0f) return (v[0].z + v[1].z + v[2].z) / 3.0f;

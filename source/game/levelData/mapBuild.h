@@ -24,6 +24,12 @@ float qelTrianglePlane_HeightAt(const qelVec3 (&vertices)[3], float x, float y);
 // Whether x, y lies inside the triangle (edges included), seen along its normal.
 bool qelTrianglePlane_ContainsXY(const qelVec3 (&vertices)[3], float x, float y);
 
+// Whether the points run counter-clockwise seen from above and enclose some
+// area across. Only such a region has an inside for the point test, a
+// floor normal that points up and edges whose normals face inward: any
+// other winding is a mistake of the level's author.
+bool MapBuild_CounterClockwise(const mapPoint_t& p0, const mapPoint_t& p1, const mapPoint_t& p2);
+
 // A region's floor triangle, as the editor's region objects and the map
 // builder's records give it.
 struct mapTriangle_t {

@@ -18,7 +18,9 @@ qelQuat AxisTurn(int32 axis, float angle) {
 }  // namespace
 
 qelMatrix MapPlacement_Matrix(const mapStaticMesh_t& placement) {
-    qelQuat rotation = AxisTurn(0, placement.pitch) * AxisTurn(1, placement.roll) * AxisTurn(2, placement.yaw);
+    // The engine's a * b is the Hamilton product b·a: the Hamilton product
+    // Q(x, pitch)·Q(y, roll)·Q(z, yaw) is written in reverse.
+    qelQuat rotation = AxisTurn(2, placement.yaw) * AxisTurn(1, placement.roll) * AxisTurn(0, placement.pitch);
     rotation.NormalizeExact();
     qelMatrix matrix(rotation);
     for (int32 row = 0; row < 3; row++) matrix.SetRow(row, matrix.GetRow(row) * placement.scale[row]);

@@ -1,9 +1,12 @@
 #include "game/levelData/mapReader.h"
 
+#include <zlib.h>
+
 #include <cmath>
 #include <cstring>
 
 #include "core/chunkArchive.h"
+#include "game/levelData/mapBuild.h"
 
 namespace {
 
@@ -167,6 +170,13 @@ bool CheckRegion(const mapRegion_t& region, int32 index, const qelMapData& map, 
             return false;
         }
     }
+    const qelArray<mapPoint_t>& points = map.points;
+    const auto at = [&](int32 v) -> const mapPoint_t& { return points[static_cast<uint32>(region.points[v])]; };
+    if (!MapBuild_CounterClockwise(at(0), at(1), at(2))) {
+        error = qelStr::Format("region %d (points %d %d %d) does not run counter-clockwise seen from above, or has no area",
+                               index, region.points[0], region.points[1], region.points[2]);
+        return false;
+    }
     return true;
 }
 
@@ -264,11 +274,13 @@ bool ReadBitTable(qelBlockArchive& file, int32 block, mapBitTable_t& out, const 
                   int32 expectedRows) {
     qelChunkArchive list;
     if (!ChunkList(file, block, list, what, report.error)) return false;
+    // A row size without rows is a table of no rows, unlike a table of
+    // element size 0, which is no table at all.
     out.rowCount = list.GetChunkCount();
-    out.rowBytes = out.rowCount > 0 ? list.GetChunkSize() : 0;
+    out.rowBytes = list.GetChunkSize();
     out.bytes.Clear();
     if (out.rowCount > 0) MapData_AppendBytes(out.bytes, list.GetChunks(), out.rowBytes * out.rowCount);
-    if (out.rowCount > 0 && out.rowCount != expectedRows) {
+    if (out.rowBytes > 0 && out.rowCount != expectedRows) {
         report.notes.Push(qelStr::Format("%s has %d rows for %d regions", what, out.rowCount, expectedRows));
     }
     return true;
@@ -322,6 +334,42 @@ bool ReadLightmapSection(qelBlockArchive& sections, int32 cell, int32 pageCount,
         if (!ReadLookup(vertexLists, indexLists, i, pageCount, *lookup, error)) return false;
     }
     return true;
+}
+
+// A page is a raw deflate stream of at most one page of texels (a shorter
+// one leaves the rest of the page dark). Anything else would fail the
+// scene's inflate of the page, so the map is refused here. The texels go
+// through a small window: only their count matters.
+bool CheckLightmapPage(const uint8* bytes, int32 size, int32 page, qelStr& error) {
+    constexpr uInt WINDOW = 16 * 1024;
+    uint8 window[WINDOW];
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+        error = qelStr::Format("page %d cannot be inflated: zlib has no memory", page);
+        return false;
+    }
+    stream.next_in = const_cast<Bytef*>(bytes);
+    stream.avail_in = static_cast<uInt>(size);
+    int err = Z_OK;
+    while (err == Z_OK && stream.total_out <= static_cast<uLong>(mapFile::LIGHTMAP_PAGE_BYTES)) {
+        stream.next_out = window;
+        stream.avail_out = WINDOW;
+        err = inflate(&stream, Z_NO_FLUSH);
+    }
+    const uLong texelBytes = stream.total_out;
+    const qelStr reason = stream.msg ? stream.msg : "";
+    inflateEnd(&stream);
+    if (texelBytes > static_cast<uLong>(mapFile::LIGHTMAP_PAGE_BYTES)) {
+        error = qelStr::Format("page %d inflates past its %d bytes", page, mapFile::LIGHTMAP_PAGE_BYTES);
+        return false;
+    }
+    if (err == Z_STREAM_END) return true;
+    if (err == Z_BUF_ERROR) {
+        error = qelStr::Format("page %d ends before its deflate stream does", page);
+    } else {
+        error = qelStr::Format("page %d is not a raw deflate stream: %s", page, reason.c_str());
+    }
+    return false;
 }
 
 const char* const BLOCK_NAMES[mapFile::BLOCK_COUNT] = {
@@ -517,6 +565,7 @@ bool MapFile_ReadLightmaps(qelBlockArchive& file, qelMapData& out, qelStr& error
     for (int32 i = 0; i < pageCount; i++) {
         int32 size = 0;
         const uint8* bytes = pages.GetBlock(i, &size);
+        if (!CheckLightmapPage(bytes, size, i, error)) return false;
         MapData_AppendBytes(*PushFresh(out.lightmaps.compressedPages), bytes, size);
     }
     out.lightmaps.present = true;

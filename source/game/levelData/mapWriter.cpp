@@ -23,9 +23,9 @@ qelChunkArchive ChunkListOf(const qelArray<T>& elements) {
 }
 
 qelChunkArchive ChunkListOfBytes(const void* bytes, int32 elementSize, int32 count) {
-    if (count == 0 || elementSize == 0) return qelChunkArchive();
+    if (elementSize == 0) return qelChunkArchive();
     qelChunkArchive list(elementSize, count);
-    std::memcpy(list.GetChunks(), bytes, static_cast<size_t>(elementSize) * static_cast<size_t>(count));
+    if (count > 0) std::memcpy(list.GetChunks(), bytes, static_cast<size_t>(elementSize) * static_cast<size_t>(count));
     return list;
 }
 

@@ -15,6 +15,7 @@
 #include "game/gameLoop.h"
 #include "game/levelData/mapPlacement.h"
 #include "game/saveManager.h"
+#include "game/world/bridgeIndex.h"
 #include "game/world/worldLocal.h"
 #include "renderer/renderResources.h"
 #include "renderer/scene/renderScene.h"
@@ -27,6 +28,12 @@ namespace {
 // The world keeps the size of the map's grid in this many units per cell
 // scale step.
 constexpr float GRID_SCALE_UNITS = 20480.0f;
+
+// What linking a level's bridges may take, per region of the level: links
+// (a region under a bridge rarely lies under more than a few candidates)
+// and steps of the candidate index (cells visited, candidates looked at).
+constexpr int64 BRIDGE_LINKS_PER_REGION = 64;
+constexpr int64 BRIDGE_STEPS_PER_REGION = 1024;
 
 struct loadStep_t {
     const char* name;
@@ -106,16 +113,37 @@ bool qelWorldLocal::BridgesRegion(const qelRegion& region, const qelRegion& cand
     return EdgesMeet(region, candidate);
 }
 
-void qelWorldLocal::LinkSectorBridges(const qelArray<qelRegion*>& candidates) {
-    int32 linked = 0;
-    for (qelRegion& region : m_regions) {
-        for (qelRegion* candidate : candidates) {
+// The candidates near each region come from an index of their bounds, in
+// list order, so the links are those of asking every candidate. A map whose
+// bridges overlap out of proportion to its regions is refused before its
+// links could take the memory and time of every pair.
+bool qelWorldLocal::LinkSectorBridges(const qelArray<qelRegion*>& candidates, qelStr& error) {
+    const int64 regions = m_regions.Length();
+    const int64 maxLinks = BRIDGE_LINKS_PER_REGION * regions;
+    const int64 budget = BRIDGE_STEPS_PER_REGION * regions;
+    int64 steps = 0;
+    int64 linked = 0;
+    qelBridgeIndex index;
+    qelArray<int32> near;
+    bool fits = index.Build(candidates, steps, budget);
+    for (uint32 r = 0; fits && r < m_regions.Length(); r++) {
+        qelRegion& region = m_regions[r];
+        fits = index.Query(region.m_bounds, near, steps, budget);
+        for (uint32 n = 0; fits && n < near.Length(); n++) {
+            qelRegion* candidate = candidates[static_cast<uint32>(near[n])];
             if (!BridgesRegion(region, *candidate)) continue;
             region.m_bridges.Push(candidate);
-            linked++;
+            fits = ++linked <= maxLinks;
         }
     }
-    g_pSystem->DPrintf("qelWorld::LinkSectorBridges: %i bridges linked\n", linked);
+    if (!fits) {
+        error = qelStr::Format(
+            "its %u bridge regions overlap out of proportion to its %u regions (more than %lld links or %lld steps)",
+            candidates.Length(), m_regions.Length(), static_cast<long long>(maxLinks), static_cast<long long>(budget));
+        return false;
+    }
+    g_pSystem->DPrintf("qelWorld::LinkSectorBridges: %i bridges linked\n", static_cast<int32>(linked));
+    return true;
 }
 
 bool qelWorldLocal::LoadMap(const char* name) {
@@ -222,8 +250,7 @@ bool qelWorldLocal::LoadRegions(worldLoad_t& load) {
         if ((region.m_pRegionSet->flags1 & RSF_BRIDGE) && (region.m_flags & RSF_BRIDGE)) candidates.Push(&region);
         if (g_pSaveManager->RegionMarked(static_cast<int32>(i))) region.m_flags |= REGION_AUTOMAP_SEEN;
     }
-    LinkSectorBridges(candidates);
-    return true;
+    return LinkSectorBridges(candidates, load.report.error);
 }
 
 bool qelWorldLocal::LoadGridBounds(worldLoad_t& load) {

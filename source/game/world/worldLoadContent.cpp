@@ -57,19 +57,20 @@ qelChunkArchive* CopyRows(const mapBitTable_t& table) {
 }
 
 // A table is kept when it has a row per region, each long enough for every
-// bit a query may ask for; no rows means no table.
+// bit a query may ask for; rows of 0 bytes mean no table. Any other row
+// count, none included, is reported and the level runs without the table.
 bool LoadBitTable(const mapBitTable_t& table, int32 regionCount, int32 bitsPerRow, const char* mismatch,
                   qelChunkArchive*& out, qelStr& error) {
     delete out;
     out = nullptr;
-    if (table.rowCount == 0 || table.rowBytes == 0) return true;
-    if (static_cast<int64>(table.rowBytes) * 8 < bitsPerRow) {
-        error = qelStr::Format("rows of %d bytes cannot hold %d bits", table.rowBytes, bitsPerRow);
-        return false;
-    }
+    if (table.rowBytes == 0) return true;
     if (table.rowCount != regionCount) {
         qelGame::cLocal->Warning(mismatch, table.rowCount, regionCount);
         return true;
+    }
+    if (static_cast<int64>(table.rowBytes) * 8 < bitsPerRow) {
+        error = qelStr::Format("rows of %d bytes cannot hold %d bits", table.rowBytes, bitsPerRow);
+        return false;
     }
     out = CopyRows(table);
     return true;

@@ -70,8 +70,10 @@ public:
     void AllocateRegionMarks();
 
     // Links every region to the candidates that overlap it from another
-    // level of a bridge; prints how many links it made.
-    void LinkSectorBridges(const qelArray<qelRegion*>& candidates);
+    // level of a bridge; prints how many links it made. False, with the
+    // reason in error, when the links would be out of proportion to the
+    // level's regions.
+    bool LinkSectorBridges(const qelArray<qelRegion*>& candidates, qelStr& error);
     // Whether the candidate bridges the region (the candidate rules of
     // LinkSectorBridges and the edge test).
     static bool BridgesRegion(const qelRegion& region, const qelRegion& candidate);

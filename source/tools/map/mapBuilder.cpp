@@ -170,7 +170,7 @@ bool qelMapBuilder::Build(const qelMapDescription& description, qelMapData& out)
     m_notes.Clear();
     m_error = "";
     for (const mapPoint_t& point : description.points) out.points.Push(point);
-    BuildRegions(description, out);
+    if (!BuildRegions(description, out)) return false;
     BuildGrid(description, out);
     BuildSky(description, out);
     return BuildLightmaps(description, out) && BuildActors(description, out);
@@ -225,9 +225,10 @@ bool qelMapBuilder::BuildLightmaps(const qelMapDescription& description, qelMapD
     return true;
 }
 
-void qelMapBuilder::BuildRegions(const qelMapDescription& description, qelMapData& out) {
+bool qelMapBuilder::BuildRegions(const qelMapDescription& description, qelMapData& out) {
     qelArray<mapBuildRegion_t> regions;
     for (const mapDescTriangle_t& triangle : description.triangles) {
+        if (!CheckWinding(description, triangle)) return false;
         mapBuildRegion_t* region = regions.PushNew();
         *region = mapBuildRegion_t();
         region->record = description.sets[static_cast<uint32>(triangle.set)];
@@ -248,6 +249,20 @@ void qelMapBuilder::BuildRegions(const qelMapDescription& description, qelMapDat
         }
         region->drawOrder = regions[i].drawOrder;
     }
+    return true;
+}
+
+// The game refuses a region of any other winding; the author learns it here,
+// with the line to mend.
+bool qelMapBuilder::CheckWinding(const qelMapDescription& description, const mapDescTriangle_t& triangle) {
+    const auto point = [&](int32 v) -> const mapPoint_t& {
+        return description.points[static_cast<uint32>(triangle.points[v])];
+    };
+    if (MapBuild_CounterClockwise(point(0), point(1), point(2))) return true;
+    const auto name = [&](int32 v) { return description.pointNames[static_cast<uint32>(triangle.points[v])].c_str(); };
+    return Fail(description, triangle.line,
+                qelStr::Format("triangle %s %s %s does not run counter-clockwise seen from above, or has no area",
+                               name(0), name(1), name(2)));
 }
 
 void qelMapBuilder::BuildGrid(const qelMapDescription& description, qelMapData& out) {

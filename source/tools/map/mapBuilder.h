@@ -26,7 +26,8 @@ public:
     const qelStr& Error() const { return m_error; }
 
 private:
-    void BuildRegions(const qelMapDescription& description, qelMapData& out);
+    bool BuildRegions(const qelMapDescription& description, qelMapData& out);
+    bool CheckWinding(const qelMapDescription& description, const mapDescTriangle_t& triangle);
     void BuildGrid(const qelMapDescription& description, qelMapData& out);
     bool BuildActors(const qelMapDescription& description, qelMapData& out);
     bool BuildActor(const qelMapDescription& description, const mapDescActor_t& actor, qelMapData& out);

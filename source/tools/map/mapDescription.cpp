@@ -209,7 +209,7 @@ int32 ReadSetName(qelLexer* lexer, const qelMapDescription& out) {
     return index;
 }
 
-void AddTriangle(qelLexer* lexer, qelMapDescription& out, int32 set, int16 a, int16 b, int16 c, uint16 drawOrder) {
+void AddTriangle(int32 line, qelMapDescription& out, int32 set, int16 a, int16 b, int16 c, uint16 drawOrder) {
     if (out.triangles.Length() >= 32767) g_parser.Error("more regions than a map holds (32767)");
     mapDescTriangle_t* triangle = out.triangles.PushNew();
     *triangle = mapDescTriangle_t();
@@ -218,24 +218,28 @@ void AddTriangle(qelLexer* lexer, qelMapDescription& out, int32 set, int16 a, in
     triangle->points[1] = b;
     triangle->points[2] = c;
     triangle->drawOrder = drawOrder;
-    triangle->line = lexer->Line();
+    triangle->line = line;
 }
 
+// The line is taken before the optional words: looking for them reads on
+// into the next line.
 void ParseTriangle(qelLexer* lexer, qelMapDescription& out) {
+    const int32 line = lexer->Line();
     const int32 set = ReadSetName(lexer, out);
     int16 points[3];
     for (int16& point : points) point = ReadPointName(lexer, out);
     const uint16 drawOrder =
         NextIs(lexer, "draworder") ? static_cast<uint16>(ReadInteger(lexer, 0, 65535, "draworder")) : 0;
-    AddTriangle(lexer, out, set, points[0], points[1], points[2], drawOrder);
+    AddTriangle(line, out, set, points[0], points[1], points[2], drawOrder);
 }
 
 void ParseRectangle(qelLexer* lexer, qelMapDescription& out) {
+    const int32 line = lexer->Line();
     const int32 set = ReadSetName(lexer, out);
     int16 p[4];
     for (int16& point : p) point = ReadPointName(lexer, out);
-    AddTriangle(lexer, out, set, p[0], p[1], p[2], 0);
-    AddTriangle(lexer, out, set, p[0], p[2], p[3], 0);
+    AddTriangle(line, out, set, p[0], p[1], p[2], 0);
+    AddTriangle(line, out, set, p[0], p[2], p[3], 0);
 }
 
 void ParsePlacement(qelLexer* lexer, qelMapDescription& out) {
