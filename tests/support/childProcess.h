@@ -17,6 +17,9 @@ struct ChildProgram {
     int keepFd = -1;     // a descriptor the child keeps open
 };
 
+// The program's full path from PATH, or "" when it is not installed.
+std::string FindProgram(const std::string& name);
+
 // The child's process id, or 0 when it could not be started.
 pid_t StartChild(const ChildProgram& program);
 

@@ -4,10 +4,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <sstream>
-
 #include "support/childProcess.h"
 
 namespace {
@@ -17,17 +13,6 @@ constexpr const char* SCREEN = "1280x720x24";
 // sanitizer's test programs beside it that takes seconds.
 constexpr int START_TIMEOUT_MS = 60000;
 constexpr int STOP_GRACE_MS = 5000;
-
-// The program's full path from PATH, or "" when it is not installed.
-std::string FindProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path ? path : "/usr/bin");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        const std::filesystem::path candidate = std::filesystem::path(folder) / name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    }
-    return "";
-}
 
 // The display number the server writes to the pipe once it accepts
 // connections; "" when it ended or said nothing in time.
