@@ -47,17 +47,17 @@ inline bool ShowsConsole(const Picture& picture) {
     return borderRows >= 2;
 }
 
-// The console's state as the window shows it now; false when the window
-// shows nothing yet (no window, or one colour before the first frame).
+// The console's state as the window shows it now; false when there is no
+// window to read it from. A window in one colour (before the first frame, or
+// a screen that draws nothing) shows no console.
 inline bool ReadConsoleState(RunningGame& game, bool& shown) {
     Picture picture;
-    if (!CaptureWindow(game, game.Dir().File("console.png"), picture) || OneColour(picture)) return false;
+    if (!CaptureWindow(game, game.Dir().File("console.png"), picture)) return false;
     shown = ShowsConsole(picture);
     return true;
 }
 
-// Waits until the window shows the console in some state (the first frame
-// may not be drawn yet), and reads it.
+// Waits until the game shows a window, and reads the console's state from it.
 inline bool WaitForConsoleState(RunningGame& game, bool& shown, std::chrono::seconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end && !game.Ended()) {
