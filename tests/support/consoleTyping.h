@@ -10,6 +10,8 @@
 // seen closed again, which is a frame drawn after the line ran.
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -57,22 +59,12 @@ inline bool ReadConsoleState(RunningGame& game, bool& shown) {
     return true;
 }
 
-// Waits until the game shows a window, and reads the console's state from it.
-inline bool WaitForConsoleState(RunningGame& game, bool& shown, std::chrono::seconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
+// Waits until the window shows the console's state, or the wanted one when
+// one is given, and reads it.
+inline bool WaitForConsole(RunningGame& game, std::optional<bool> wanted, bool& shown) {
+    const auto end = std::chrono::steady_clock::now() + STATE_TIMEOUT;
     while (std::chrono::steady_clock::now() < end && !game.Ended()) {
-        if (ReadConsoleState(game, shown)) return true;
-        std::this_thread::sleep_for(POLL);
-    }
-    return false;
-}
-
-// Waits until the window shows the console in that state.
-inline bool WaitForConsole(RunningGame& game, bool wanted, std::chrono::seconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end && !game.Ended()) {
-        bool shown = false;
-        if (ReadConsoleState(game, shown) && shown == wanted) return true;
+        if (ReadConsoleState(game, shown) && (!wanted || shown == *wanted)) return true;
         std::this_thread::sleep_for(POLL);
     }
     return false;
@@ -113,10 +105,10 @@ inline bool WaitForLogged(RunningGame& game, const std::string& text, int before
 inline bool SetConsoleShown(RunningGame& game, bool wanted) {
     for (int press = 0; press < 3; press++) {
         bool shown = false;
-        if (!WaitForConsoleState(game, shown, STATE_TIMEOUT)) return false;
+        if (!WaitForConsole(game, std::nullopt, shown)) return false;
         if (shown == wanted) return true;
         if (!SendKeys(game, "key grave")) return false;
-        if (WaitForConsole(game, wanted, STATE_TIMEOUT)) return true;
+        if (WaitForConsole(game, wanted, shown)) return true;
     }
     return false;
 }

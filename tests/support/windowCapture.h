@@ -4,7 +4,6 @@
 
 #include <png.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
