@@ -207,7 +207,9 @@ protected:
     // test-output/demo_<name>.png for a person to look at. A window in one
     // colour fails the test.
     Picture Take(const std::string& command, const std::string& name) {
-        if (!command.empty()) EXPECT_TRUE(TypeConfirmed(*m_game, command)) << command;
+        if (!command.empty()) {
+            EXPECT_TRUE(TypeConfirmed(*m_game, command)) << command;
+        }
         Picture picture;
         std::filesystem::create_directories("test-output");
         if (!TakePicture(*m_game, "test-output/demo_" + name + ".png", picture)) return Picture{};
