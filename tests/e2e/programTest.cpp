@@ -36,7 +36,8 @@ void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines
 int CountLoudSamples(const std::string& bytes, std::size_t offset, int threshold) {
     int loud = 0;
     for (std::size_t at = offset; at + 1 < bytes.size(); at += 2) {
-        const auto sample = static_cast<int16_t>(uint16_t(uint8_t(bytes[at])) | (uint16_t(uint8_t(bytes[at + 1])) << 8));
+        const auto sample =
+            static_cast<int16_t>(uint16_t(uint8_t(bytes[at])) | (uint16_t(uint8_t(bytes[at + 1])) << 8));
         loud += std::abs(sample) > threshold;
     }
     return loud;

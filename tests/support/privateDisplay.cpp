@@ -30,8 +30,10 @@ std::string ReadDisplayNumber(int fd) {
 
 }  // namespace
 
+bool PrivateDisplay::CanStart() { return !FindProgram("Xvfb").empty(); }
+
 bool PrivateDisplay::Available() {
-    return !FindProgram("Xvfb").empty() && !FindProgram("xdotool").empty() && !FindProgram("import").empty();
+    return CanStart() && !FindProgram("xdotool").empty() && !FindProgram("import").empty();
 }
 
 PrivateDisplay::PrivateDisplay(const std::string& logFile) {

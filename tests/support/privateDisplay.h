@@ -11,8 +11,10 @@
 
 class PrivateDisplay {
 public:
-    // Whether the X server and the tools that reach it (xdotool, ImageMagick's
-    // import) are installed.
+    // Whether the X server is installed.
+    static bool CanStart();
+    // Whether the tools that reach a window there (xdotool, ImageMagick's
+    // import) are installed as well.
     static bool Available();
 
     // Starts the server, writing its messages to logFile.

@@ -106,7 +106,7 @@ inline void RunningGame::Start(std::vector<std::string> args) {
     program.folder = m_dir.Path().string();
     // The game never waits at a message box for a person who is not there.
     program.environment = {"QEL_MESSAGEBOX_ANSWER=none"};
-    if (PrivateDisplay::Available()) {
+    if (PrivateDisplay::CanStart()) {
         m_display = std::make_unique<PrivateDisplay>(m_dir.File("xserver.txt"));
         if (!m_display->Started()) {
             ADD_FAILURE() << "the game's X server did not start: " << m_dir.Read("xserver.txt");
