@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -170,7 +169,7 @@ class DemoLevelPicture : public testing::Test {
 protected:
     void SetUp() override {
         if (!CanTypeIntoTheGame() || !CanCaptureWindows()) {
-            GTEST_SKIP() << "needs an X display (run under xvfb-run), xdotool and ImageMagick's import";
+            GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
         }
         ASSERT_TRUE(StartFogColour(m_fog));
         m_dir.Write("autoexec.cfg", "map levels/demo.map\n");
@@ -186,14 +185,14 @@ protected:
     // machine: until then the window holds the loading picture, or one
     // colour. The level shows its fog above the start.
     bool LevelDrawn() {
-        for (int attempt = 0; attempt < 60 && !m_game->Ended(); attempt++) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end && !m_game->Ended()) {
             Picture picture;
-            int samples = 0;
-            if (CaptureWindow(*m_game, m_dir.File("first.png"), picture) && picture.width > 0 &&
-                SampleColours(picture, samples).size() > 1 && Near(picture.At(picture.width / 2, 2), m_fog, 2)) {
+            if (CaptureWindow(*m_game, m_dir.File("first.png"), picture) && !OneColour(picture) &&
+                Near(picture.At(picture.width / 2, 2), m_fog, 2)) {
                 return true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
     }
@@ -203,40 +202,18 @@ protected:
         EXPECT_EQ(m_game->WaitForExit(), 0) << m_dir.Read("stderr.txt");
     }
 
-    // The console line typed (the console closed again), then the window
-    // after a few frames, kept as test-output/demo_<name>.png for a person
-    // to look at.
+    // The console line typed and the console seen closed again (a frame
+    // drawn after the line ran), then the window, kept as
+    // test-output/demo_<name>.png for a person to look at. A window in one
+    // colour fails the test.
     Picture Take(const std::string& command, const std::string& name) {
-        if (!command.empty()) EXPECT_TRUE(TypeConfirmed(*m_game, m_dir, command)) << command;
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        if (!command.empty()) {
+            EXPECT_TRUE(TypeConfirmed(*m_game, command)) << command;
+        }
         Picture picture;
         std::filesystem::create_directories("test-output");
-        const std::string file = "test-output/demo_" + name + ".png";
-        EXPECT_TRUE(CaptureWindow(*m_game, file, picture)) << name;
-        // On a loaded machine the whole window has been seen black for a
-        // moment soon after the level first showed, cause not yet known. Such
-        // a picture is kept with the game's log under test-output and the
-        // window taken again; a window that stays one colour still fails.
-        for (int attempt = 0; attempt < 5 && OneColour(picture); attempt++) {
-            KeepOneColourPicture(file, name);
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            CaptureWindow(*m_game, file, picture);
-        }
+        if (!TakePicture(*m_game, "test-output/demo_" + name + ".png", picture)) return Picture{};
         return picture;
-    }
-
-    static bool OneColour(const Picture& picture) {
-        int samples = 0;
-        return picture.width > 0 && SampleColours(picture, samples).size() == 1;
-    }
-
-    void KeepOneColourPicture(const std::string& file, const std::string& name) const {
-        std::filesystem::copy_file(file, "test-output/demo_" + name + "_one_colour.png",
-                                   std::filesystem::copy_options::overwrite_existing);
-        const std::string log = m_dir.Read("stdout.txt") + m_dir.Read("stderr.txt");
-        std::ofstream out("test-output/demo_one_colour.txt", std::ios::app);
-        out << "== " << name << ": the window showed one colour; the game's log ended with:\n"
-            << log.substr(log.size() > 3000 ? log.size() - 3000 : 0) << "\n";
     }
 
     TempDir m_dir;

@@ -70,8 +70,7 @@ TEST(GameDefinitionsProgram, AModWithoutTheGameInfoEndsTheStart) {
 }
 
 TEST(GameDefinitionsProgram, HubNumbersBeyondTheListAreWarnedAboutOnScreen) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    if (!CanCaptureWindows()) GTEST_SKIP() << "needs xdotool and ImageMagick's import";
+    if (!CanCaptureWindows()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     TempDir dir;
     std::string hubs;
     for (int number = 5000; number < 5010; number++) hubs += "hub " + std::to_string(number) + " { level_1 1 }\n";
@@ -83,13 +82,14 @@ TEST(GameDefinitionsProgram, HubNumbersBeyondTheListAreWarnedAboutOnScreen) {
     const std::string log = dir.Read("stdout.txt");
     EXPECT_NE(log.find("qelSorvanGame::InitHubInfo: hub 5000 is outside 0 to 1023"), std::string::npos) << log;
 
-    // Ten warnings stay up for 150 ticks each. Another program's window may
-    // cover ours for a moment (the tests share one X server): a few tries.
+    // Ten warnings stay up for 150 ticks each; the first frames may come
+    // before they show.
     bool shown = false;
     Picture picture;
-    for (int attempt = 0; attempt < 5 && !shown && !game.Ended(); attempt++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!shown && std::chrono::steady_clock::now() < end && !game.Ended()) {
         shown = CaptureWindow(game, dir.File("window.png"), picture) && ShowsYellowFirstRow(picture);
+        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(shown) << "no yellow message row at the top left of a " << picture.width << "x" << picture.height
                        << " window";

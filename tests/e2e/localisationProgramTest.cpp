@@ -13,23 +13,23 @@
 namespace {
 
 TEST(LocalisationProgram, DumpsOurEnglishStringsAndReportsAtTheTitle) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     TempDir dir;
     RunningGame game(dir, {"-skipintromovies"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
 
     // Our English file: the hub's title, then the demo level's name.
-    EXPECT_TRUE(TypeUntilLogged(game, dir, "dumplocalizedtext 0", "1: Demo Level\n")) << dir.Read("stdout.txt");
+    EXPECT_TRUE(TypeAndWaitForLog(game, "dumplocalizedtext 0", "1: Demo Level\n")) << dir.Read("stdout.txt");
     const std::string log = dir.Read("stdout.txt");
     const std::size_t header = log.find("--- loc_english.txt ---\n");
     ASSERT_NE(header, std::string::npos) << log;
     EXPECT_LT(header, log.find("0: Demo\n", header)) << log;
     EXPECT_LT(log.find("0: Demo\n", header), log.find("1: Demo Level\n", header)) << log;
 
-    EXPECT_TRUE(TypeUntilLogged(game, dir, "dumplocalizedtext 9", "Invalid language number\n"))
+    EXPECT_TRUE(TypeAndWaitForLog(game, "dumplocalizedtext 9", "Invalid language number\n"))
         << dir.Read("stdout.txt");
-    EXPECT_TRUE(TypeUntilLogged(game, dir, "bugit t", "qelGameLocal::PrintInfo: No level is loaded!\n"))
+    EXPECT_TRUE(TypeAndWaitForLog(game, "bugit t", "qelGameLocal::PrintInfo: No level is loaded!\n"))
         << dir.Read("stdout.txt") << dir.Read("stderr.txt");
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");

@@ -18,28 +18,28 @@ constexpr const char* LOAD_STEPS[] = {"LoadPoints: ",     "LoadRegionSets: ",   
                                       "LoadVisibilitySet: ", "LoadReject: ",     "LoadLightmaps: "};
 
 TEST(MapCommandProgram, LoadsTheDemoLevelAndRefusesWhatItMustNot) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     TempDir dir;
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
 
-    EXPECT_TRUE(TypeUntilLogged(game, dir, "map", "map <filename> <difficulty (optional)>\n")) << dir.Read("stdout.txt");
-    EXPECT_TRUE(TypeUntilLogged(game, dir, "map ../x.map", "refused the map name \"../x.map\""))
+    EXPECT_TRUE(TypeAndWaitForLog(game, "map", "map <filename> <difficulty (optional)>\n")) << dir.Read("stdout.txt");
+    EXPECT_TRUE(TypeAndWaitForLog(game, "map ../x.map", "refused the map name \"../x.map\""))
         << dir.Read("stdout.txt");
     EXPECT_FALSE(consoletyping::Logged(dir, "LoadPoints: ")) << "nothing was loaded";
 
-    ASSERT_TRUE(TypeUntilLogged(game, dir, "map levels/demo.map", "qelWorld::LinkSectorBridges: "))
+    ASSERT_TRUE(TypeAndWaitForLog(game, "map levels/demo.map", "qelWorld::LinkSectorBridges: "))
         << dir.Read("stdout.txt");
     const std::string loaded = dir.Read("stdout.txt") + dir.Read("stderr.txt");
     for (const char* step : LOAD_STEPS) EXPECT_NE(loaded.find(step), std::string::npos) << step;
     EXPECT_EQ(loaded.find("qelWorld::LoadMap -"), std::string::npos) << loaded;
-    EXPECT_TRUE(TypeUntilLogged(game, dir, "bugit t", "t.txt\n")) << dir.Read("stdout.txt");
+    EXPECT_TRUE(TypeAndWaitForLog(game, "bugit t", "t.txt\n")) << dir.Read("stdout.txt");
     EXPECT_NE(dir.Read("t.txt").find("mapfile: levels/demo.map\n"), std::string::npos) << dir.Read("t.txt");
 
-    EXPECT_TRUE(TypeUntilLogged(game, dir, "map levels/none.map", "qelWorld::LoadMap - levels/none.map not found"))
+    EXPECT_TRUE(TypeAndWaitForLog(game, "map levels/none.map", "qelWorld::LoadMap - levels/none.map not found"))
         << dir.Read("stdout.txt");
-    EXPECT_TRUE(TypeUntilLogged(game, dir, "bugit u", "qelGameLocal::PrintInfo: No level is loaded!"))
+    EXPECT_TRUE(TypeAndWaitForLog(game, "bugit u", "qelGameLocal::PrintInfo: No level is loaded!"))
         << dir.Read("stdout.txt");
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");

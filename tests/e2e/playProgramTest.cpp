@@ -47,7 +47,7 @@ bool PackedPlayerStart(float& x, float& y) {
 }
 
 TEST(PlayProgram, StartsOnTheDemoLevelWithPlayerZeroAtTheStartAndExitsCleanly) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     float startX = 0.0f;
     float startY = 0.0f;
     ASSERT_TRUE(PackedPlayerStart(startX, startY));
@@ -67,7 +67,7 @@ TEST(PlayProgram, StartsOnTheDemoLevelWithPlayerZeroAtTheStartAndExitsCleanly) {
     }
     EXPECT_GT(log.find("LoadPoints: "), at) << "the level loads after the start";
 
-    ASSERT_TRUE(TypeUntilLogged(game, dir, "bugit t", "t.txt\n")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(TypeAndWaitForLog(game, "bugit t", "t.txt\n")) << dir.Read("stdout.txt");
     const std::string report = dir.Read("t.txt");
     EXPECT_NE(report.find("mapfile: levels/demo.map\n"), std::string::npos) << report;
     float x = 0.0f;

@@ -31,6 +31,29 @@ void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines
     }
 }
 
+// 16-bit little-endian samples from the offset on whose size is over the
+// threshold.
+int CountLoudSamples(const std::string& bytes, std::size_t offset, int threshold) {
+    int loud = 0;
+    for (std::size_t at = offset; at + 1 < bytes.size(); at += 2) {
+        const auto sample =
+            static_cast<int16_t>(uint16_t(uint8_t(bytes[at])) | (uint16_t(uint8_t(bytes[at + 1])) << 8));
+        loud += std::abs(sample) > threshold;
+    }
+    return loud;
+}
+
+// Waits while the game runs until its mix file holds more than `count` loud
+// samples; the mix is written as it plays.
+bool WaitForLoudSamples(RunningGame& game, const std::string& file, std::size_t offset, int threshold, int count) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end && !game.Ended()) {
+        if (CountLoudSamples(ReadWholeFile(file), offset, threshold) > count) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 }  // namespace
 
 TEST(Program, StartsRunsAndShutsDownInOrderOnSigterm) {
@@ -163,19 +186,12 @@ TEST(Program, ConfigurationPlaysMusicAndReportsTheSoundSystem) {
     }
     RunningGame& game = *started;
     ASSERT_TRUE(game.WaitForLog("Running game session")) << dir.Read("stdout.txt") << dir.Read("stderr.txt");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(WaitForLoudSamples(game, mix, 0, 1000, 4096)) << ReadWholeFile(mix).size() << " bytes of mix";
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 
     ExpectInOrder(dir.Read("stdout.txt"), {"------------- Sound Info -------------", "Device: OpenAL Soft",
                                            "Available Sources: 64", "Running game session", "Shutting down audio"});
-    const std::string samples = dir.Read("mix.raw");
-    std::size_t audible = 0;
-    for (std::size_t at = 0; at + 2 <= samples.size(); at += 2) {
-        const int16_t sample = int16_t(uint8_t(samples[at]) | (uint8_t(samples[at + 1]) << 8));
-        audible += std::abs(sample) > 1000;
-    }
-    EXPECT_GT(audible, 4096u) << samples.size() << " bytes of mix";
 }
 
 TEST(Program, MissingMainPackageIsFatal) {
@@ -199,19 +215,10 @@ TEST(Program, TestSoundShaderPlaysIntoTheOutput) {
     ScopedEnv drivers("ALSOFT_DRIVERS", "wave");
     RunningGame game(dir, {});
     ASSERT_TRUE(game.WaitForLog("Running game session")) << dir.Read("stdout.txt") << dir.Read("stderr.txt");
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // 16-bit samples after the 44-byte header: the click is 0.15 s of a tone
+    // at 90 % or more of half scale; silence would leave every sample 0.
+    EXPECT_TRUE(WaitForLoudSamples(game, output, 44, 2000, 1000)) << ReadWholeFile(output).size();
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
     EXPECT_NE(dir.Read("stdout.txt").find("testsoundshader <file>"), std::string::npos);
-
-    // 16-bit samples after the 44-byte header: the click is 0.15 s of a tone
-    // at 90 % or more of half scale; silence would leave every sample 0.
-    const std::string mix = dir.Read("mix.wav");
-    ASSERT_GT(mix.size(), 44u);
-    int loud = 0;
-    for (std::size_t i = 44; i + 1 < mix.size(); i += 2) {
-        const int16_t sample = static_cast<int16_t>(uint16_t(uint8_t(mix[i])) | (uint16_t(uint8_t(mix[i + 1])) << 8));
-        loud += std::abs(sample) > 2000 ? 1 : 0;
-    }
-    EXPECT_GT(loud, 1000) << mix.size();
 }

@@ -1,5 +1,5 @@
-// The real program under X: a player opens the console, types quit and
-// presses Enter (keys sent through the X server with xdotool).
+// The real program on its own X server: a player opens the console, types
+// quit and presses Enter (keys sent with xdotool).
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/consoleTyping.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
@@ -37,30 +38,10 @@ std::vector<std::string> BindLinesAsWritten(const std::string& config) {
     return lines;
 }
 
-// A shell command that focuses the game's window and then runs the xdotool
-// steps. Other programs' windows carry the same title: the game's is found
-// by its process id.
-std::string TypeIntoTheGame(const RunningGame& game, const std::string& steps) {
-    return game.FindWindowShell() + " && timeout 10 xdotool windowfocus --sync \"$win\" && " + steps;
-}
-
-// Other test programs share the X server and every window they show takes
-// the focus, so a try may lose some of its keys: tries are repeated until the
-// game has quit. The last xdotool status.
-int TypeUntilTheGameEnds(RunningGame& game, const std::string& command) {
-    int typed = -1;
-    for (int attempt = 0; attempt < 8 && !game.Ended(); attempt++) {
-        typed = std::system(command.c_str());
-        for (int i = 0; i < 60 && !game.Ended(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return typed;
-}
-
 }  // namespace
 
 TEST(ConsoleProgram, TypingQuitInTheConsoleEndsTheGameAndSavesTheBindings) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "needs xdotool";
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     TempDir dir;
     const std::string defaults = ReadWholeFile(DefaultConfig());
     ASSERT_FALSE(defaults.empty()) << DefaultConfig();
@@ -69,17 +50,9 @@ TEST(ConsoleProgram, TypingQuitInTheConsoleEndsTheGameAndSavesTheBindings) {
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
 
-    // Focus the game's window, then type as a player would. Each try works
-    // from either console state: it toggles the console, empties the input
-    // line and submits quit. From a console left open the toggle closes it,
-    // the rest goes to the game harmlessly, and the next try succeeds.
-    const int typed = TypeUntilTheGameEnds(
-        game, TypeIntoTheGame(game, "xdotool key --delay 15 grave End BackSpace BackSpace BackSpace BackSpace "
-                                    "BackSpace BackSpace q u i t Return"));
-    const bool quit = game.Ended();
-    if (!quit) game.Terminate();
+    EXPECT_TRUE(consoletyping::SubmitInConsole(game, "quit"));
     const int status = game.WaitForExit();
-    ASSERT_TRUE(quit) << "the game did not quit (last xdotool status " << typed << ")\n" << dir.Read("stdout.txt");
+    ASSERT_TRUE(game.Ended()) << "the game did not quit\n" << dir.Read("stdout.txt");
     EXPECT_EQ(status, 0) << dir.Read("stderr.txt");
 
     const std::string log = dir.Read("stdout.txt");
@@ -100,23 +73,15 @@ TEST(ConsoleProgram, TypingQuitInTheConsoleEndsTheGameAndSavesTheBindings) {
 // tick: the console must type what the key event saw, not the shift state
 // it finds when the tick hands the event out.
 TEST(ConsoleProgram, AnUnderscoreTypedQuicklyKeepsItsShift) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "needs xdotool";
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     TempDir dir;
     RunningGame game(dir, {});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
 
-    const int typed = TypeUntilTheGameEnds(
-        game, TypeIntoTheGame(game, "xdotool key --delay 15 grave End BackSpace BackSpace BackSpace "
-                                    "BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace "
-                                    "BackSpace BackSpace && "
-                                    "xdotool type --delay 15 'r_fov 90' && xdotool key Return && "
-                                    "xdotool type --delay 15 quit && xdotool key Return"));
-    const bool quit = game.Ended();
-    if (!quit) game.Terminate();
-    game.WaitForExit();
-    ASSERT_TRUE(quit) << "the game did not quit (last xdotool status " << typed << ")\n" << dir.Read("stdout.txt");
+    EXPECT_TRUE(consoletyping::SubmitInConsole(game, "r_fov 90"));
+    EXPECT_TRUE(consoletyping::SubmitInConsole(game, "quit"));
+    EXPECT_EQ(game.WaitForExit(), 0) << "the game did not quit\n" << dir.Read("stdout.txt");
     const std::string log = dir.Read("stdout.txt");
     EXPECT_EQ(log.find("r-fov"), std::string::npos) << log;
     EXPECT_NE(dir.Read("qelengine.cfg").find("seta r_fov \"90\"\n"), std::string::npos) << dir.Read("qelengine.cfg");

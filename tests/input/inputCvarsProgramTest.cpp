@@ -11,7 +11,7 @@
 #include "support/tempDir.h"
 
 TEST(InputCvarsProgram, MouseSmoothingIsClampedEveryTickAndSavedWithTheOtherInputCvars) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     TempDir dir;
     dir.Write("autoexec.cfg", "cl_mousesmooth 9\n");
     RunningGame game(dir, {});
@@ -19,18 +19,13 @@ TEST(InputCvarsProgram, MouseSmoothingIsClampedEveryTickAndSavedWithTheOtherInpu
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
 
     // Typing a cvar's name prints "name: value (default) - description".
-    EXPECT_TRUE(TypeUntilLogged(game, dir, "cl_mousesmooth", "cl_mousesmooth: 4 (4)")) << dir.Read("stdout.txt");
-    TypeConsoleCommand(game, "cl_mousesmooth 0");
-    EXPECT_TRUE(TypeUntilLogged(game, dir, "cl_mousesmooth", "cl_mousesmooth: 1 (4)")) << dir.Read("stdout.txt");
+    EXPECT_TRUE(TypeAndWaitForLog(game, "cl_mousesmooth", "cl_mousesmooth: 4 (4)")) << dir.Read("stdout.txt");
+    EXPECT_TRUE(TypeConfirmed(game, "cl_mousesmooth 0"));
+    EXPECT_TRUE(TypeAndWaitForLog(game, "cl_mousesmooth", "cl_mousesmooth: 1 (4)")) << dir.Read("stdout.txt");
 
-    for (int attempt = 0; attempt < 8 && !game.Ended(); attempt++) {
-        TypeConsoleCommand(game, "quit");
-        for (int i = 0; i < 60 && !game.Ended(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    const bool quit = game.Ended();
-    if (!quit) game.Terminate();
-    game.WaitForExit();
-    ASSERT_TRUE(quit) << dir.Read("stdout.txt");
+    EXPECT_TRUE(consoletyping::SubmitInConsole(game, "quit"));
+    const int status = game.WaitForExit();
+    ASSERT_EQ(status, 0) << dir.Read("stdout.txt") << dir.Read("stderr.txt");
 
     const std::string saved = dir.Read("qelengine.cfg");
     for (const char* line : {

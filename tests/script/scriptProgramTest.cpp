@@ -1,6 +1,6 @@
 // Scripting in the real program: started and stopped with the game, and the
 // script commands typed into its console as a player would (keys sent
-// through the X server with xdotool).
+// with xdotool to the game's own X server).
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ TEST(ScriptProgram, StartsWithTheGameAndStopsWithIt) {
 }
 
 TEST(ScriptProgram, ScriptCommandsTypedIntoTheConsole) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     TempDir dir;
     dir.Write("bad.txt", "void f(void)\n{\n  int x = ;\n}\n");
     dir.Write("nog.txt", "void f(void)\n{\n}\n");
@@ -36,11 +36,12 @@ TEST(ScriptProgram, ScriptCommandsTypedIntoTheConsole) {
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
 
-    EXPECT_TRUE(TypeUntilLogged(game, dir, "scriptmem", "Script Memory Usage:\n")) << dir.Read("stdout.txt");
-    EXPECT_TRUE(TypeUntilLogged(game, dir, "callfile bad.txt f", "externalSection (3, 11) : ")) << dir.Read("stdout.txt");
-    EXPECT_TRUE(TypeUntilLogged(game, dir, "callfile nog.txt g", "No function declared as void g(void)\n"))
+    EXPECT_TRUE(TypeAndWaitForLog(game, "scriptmem", "Script Memory Usage:\n")) << dir.Read("stdout.txt");
+    EXPECT_TRUE(TypeAndWaitForLog(game, "callfile bad.txt f", "externalSection (3, 11) : ")) << dir.Read("stdout.txt");
+    EXPECT_TRUE(TypeAndWaitForLog(game, "callfile nog.txt g", "No function declared as void g(void)\n"))
         << dir.Read("stdout.txt");
-    EXPECT_TRUE(TypeUntilLogged(game, dir, "callfile divide.txt f", "Divide by zero")) << dir.Read("stdout.txt");
+    // The script's exception is a fatal error: the game ends.
+    EXPECT_TRUE(consoletyping::SubmitInConsole(game, "callfile divide.txt f"));
     const int status = game.WaitForExit();
     EXPECT_EQ(status, 1);
     const std::string log = dir.Read("stdout.txt");
@@ -55,7 +56,7 @@ TEST(ScriptProgram, ScriptCommandsTypedIntoTheConsole) {
 }
 
 TEST(ScriptProgram, ValueTypesPrintTheirResultsFromACalledFile) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     TempDir dir;
     dir.Write("values.txt",
               "void f(void)\n"
@@ -73,7 +74,7 @@ TEST(ScriptProgram, ValueTypesPrintTheirResultsFromACalledFile) {
     RunningGame game(dir, {});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
-    EXPECT_TRUE(TypeUntilLogged(game, dir, "callfile values.txt f", "values done\n")) << dir.Read("stdout.txt");
+    EXPECT_TRUE(TypeAndWaitForLog(game, "callfile values.txt f", "values done\n")) << dir.Read("stdout.txt");
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
     const std::string log = dir.Read("stdout.txt");
@@ -88,7 +89,7 @@ TEST(ScriptProgram, ValueTypesPrintTheirResultsFromACalledFile) {
 // Level action events from a script: an unknown type warns, the voice event
 // prints its sample id with developer set.
 TEST(ScriptProgram, EventRunActionFromACalledFile) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     TempDir dir;
     dir.Write("events.txt",
               "void unknown(void)\n"
@@ -102,10 +103,10 @@ TEST(ScriptProgram, EventRunActionFromACalledFile) {
     RunningGame game(dir, {"-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
-    EXPECT_TRUE(TypeUntilLogged(game, dir, "callfile events.txt unknown",
+    EXPECT_TRUE(TypeAndWaitForLog(game, "callfile events.txt unknown",
                                 "qelActionEvent::RunAction: Event type 35 needs to be identified\n"))
         << dir.Read("stdout.txt");
-    EXPECT_TRUE(TypeUntilLogged(game, dir, "callfile events.txt voice", "Playing RAX sample ID: 7\n"))
+    EXPECT_TRUE(TypeAndWaitForLog(game, "callfile events.txt voice", "Playing RAX sample ID: 7\n"))
         << dir.Read("stdout.txt");
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");

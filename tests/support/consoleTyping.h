@@ -1,35 +1,80 @@
 #pragma once
 // Console commands typed into the real program as a player would: keys sent
-// through the X server with xdotool to the game's own window.
+// with xdotool to the game's window on its own X server (see
+// privateDisplay.h), where nothing else takes the focus or the keys.
+//
+// The console key toggles, so it is never pressed blindly: the console's
+// state is read from the window (its two border lines run the window's
+// whole width), and each step waits for what it needs: the console seen
+// open before the line is typed, the line's effect in the log, the console
+// seen closed again, which is a frame drawn after the line ran.
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "support/runningGame.h"
 #include "support/tempDir.h"
-
-// Whether keys can be sent: an X display and xdotool. TypeConsoleCommand
-// opens the console, empties its input line, types the command, sends it and
-// closes the console again. TypeUntilLogged types the command until the log
-// (stdout and stderr) holds the text or the program has ended.
-// TypeConfirmed does the same for a command that prints nothing: a cvar
-// query on the same line shows that the line ran.
-//
-// The console key toggles, so a try only knows the console's state from what
-// it saw: another program on the X server may take the focus and the key
-// with it. A try whose text did not show typed into the closed console's
-// game (the key closed a console left open, or never arrived), so it leaves
-// the console as it is; closing it blindly would leave it open for every
-// later try, and each of those would close it and type into the game again.
+#include "support/windowCapture.h"
 
 namespace consoletyping {
 
-inline std::string Repeated(const std::string& text, int count) {
-    std::string all;
-    for (int i = 0; i < count; i++) all += text;
-    return all;
+// Between two keys: the test types quickly, as a player's fingers could.
+constexpr int KEY_DELAY_MS = 12;
+constexpr uint8 BORDER_COLOUR[3] = {0, 128, 255};
+constexpr auto POLL = std::chrono::milliseconds(50);
+// A frame drawn, or a line's effect logged, on a machine whose every core is
+// busy with the sanitizer's test programs.
+constexpr auto STATE_TIMEOUT = std::chrono::seconds(30);
+constexpr auto LOG_TIMEOUT = std::chrono::seconds(60);
+
+// A row in the border colour from one side to the other.
+inline bool IsBorderRow(const Picture& picture, int y) {
+    for (int x = 0; x < picture.width; x++) {
+        const uint8* p = picture.At(x, y);
+        for (int c = 0; c < 3; c++) {
+            if (std::abs(p[c] - BORDER_COLOUR[c]) > 8) return false;
+        }
+    }
+    return true;
+}
+
+inline bool ShowsConsole(const Picture& picture) {
+    int borderRows = 0;
+    for (int y = 0; y < picture.height; y++) borderRows += IsBorderRow(picture, y);
+    return borderRows >= 2;
+}
+
+// The console's state as the window shows it now; false when there is no
+// window to read it from. A window in one colour (before the first frame, or
+// a screen that draws nothing) shows no console.
+inline bool ReadConsoleState(RunningGame& game, bool& shown) {
+    Picture picture;
+    if (!CaptureWindow(game, game.Dir().File("console.png"), picture)) return false;
+    shown = ShowsConsole(picture);
+    return true;
+}
+
+// Waits until the window shows the console's state, or the wanted one when
+// one is given, and reads it.
+inline bool WaitForConsole(RunningGame& game, std::optional<bool> wanted, bool& shown) {
+    const auto end = std::chrono::steady_clock::now() + STATE_TIMEOUT;
+    while (std::chrono::steady_clock::now() < end && !game.Ended()) {
+        if (ReadConsoleState(game, shown) && (!wanted || shown == *wanted)) return true;
+        std::this_thread::sleep_for(POLL);
+    }
+    return false;
+}
+
+// Focuses the game's window, then sends the xdotool steps (e.g. "key grave").
+inline bool SendKeys(RunningGame& game, const std::string& steps) {
+    const std::string& window = game.Window();
+    if (window.empty()) return false;
+    return game.RunOnDisplay("xdotool windowfocus --sync " + window + " " + steps) == 0;
 }
 
 inline int CountLogged(const TempDir& dir, const std::string& text) {
@@ -41,65 +86,72 @@ inline int CountLogged(const TempDir& dir, const std::string& text) {
 
 inline bool Logged(const TempDir& dir, const std::string& text) { return CountLogged(dir, text) > 0; }
 
-// Focuses the game's window, then runs the keys.
-inline void SendKeys(RunningGame& game, const std::string& keys) {
-    const std::string command =
-        game.FindWindowShell() + " && timeout 10 xdotool windowfocus --sync \"$win\" && " + keys;
-    std::system(command.c_str());
+// Waits until the log (stdout and stderr) holds the text more than `before`
+// times, or the game has ended.
+inline bool WaitForLogged(RunningGame& game, const std::string& text, int before = 0) {
+    const auto end = std::chrono::steady_clock::now() + LOG_TIMEOUT;
+    while (std::chrono::steady_clock::now() < end) {
+        const bool ended = game.Ended();
+        if (CountLogged(game.Dir(), text) > before) return true;
+        if (ended) return false;
+        std::this_thread::sleep_for(POLL);
+    }
+    return false;
 }
 
-// Opens the console, empties its input line, types the command and sends it.
-inline void SubmitInConsole(RunningGame& game, const std::string& command) {
-    // The game keeps 64 input events between ticks; a slow frame (a loaded
-    // machine, the sanitizer) must not lose the console key to a burst, so
-    // keys go in short bursts with pauses the game drains them in.
-    const std::string erase = "xdotool key --delay 20" + Repeated(" BackSpace", 10) + " && sleep 0.2";
-    SendKeys(game, "xdotool key grave && sleep 0.3 && xdotool key End && " + erase + " && " + erase + " && " +
-                       erase + " && " + erase + " && xdotool type --delay 20 '" + command +
-                       "' && sleep 0.2 && xdotool key Return && sleep 0.2");
+// Presses the console key until the window shows the console in that state.
+// A key is pressed again only when the first press changed nothing for the
+// whole timeout.
+inline bool SetConsoleShown(RunningGame& game, bool wanted) {
+    for (int press = 0; press < 3; press++) {
+        bool shown = false;
+        if (!WaitForConsole(game, std::nullopt, shown)) return false;
+        if (shown == wanted) return true;
+        if (!SendKeys(game, "key grave")) return false;
+        if (WaitForConsole(game, wanted, shown)) return true;
+    }
+    return false;
 }
 
-inline void CloseConsole(RunningGame& game) { SendKeys(game, "xdotool key grave && sleep 0.2"); }
+// Opens the console, empties its input line, types the line and sends it.
+inline bool SubmitInConsole(RunningGame& game, const std::string& line) {
+    if (!SetConsoleShown(game, true)) {
+        ADD_FAILURE() << "the console did not open for: " << line;
+        return false;
+    }
+    std::string erase = "key --delay " + std::to_string(KEY_DELAY_MS) + " End";
+    for (int i = 0; i < 40; i++) erase += " BackSpace";
+    const std::string delay = std::to_string(KEY_DELAY_MS);
+    // xdotool's type takes every word after it as text: Return goes on its own.
+    return SendKeys(game, erase + " type --delay " + delay + " '" + line + "'") && SendKeys(game, "key Return");
+}
 
 }  // namespace consoletyping
 
-inline bool CanTypeIntoTheGame() { return std::getenv("DISPLAY") && std::system("command -v xdotool >/dev/null") == 0; }
+inline bool CanTypeIntoTheGame() { return PrivateDisplay::Available(); }
 
-inline void TypeConsoleCommand(RunningGame& game, const std::string& command) {
-    consoletyping::SubmitInConsole(game, command);
-    consoletyping::CloseConsole(game);
-}
-
-inline bool TypeUntilLogged(RunningGame& game, const TempDir& dir, const std::string& command,
-                            const std::string& text) {
-    for (int attempt = 0; attempt < 8 && !game.Ended(); attempt++) {
-        consoletyping::SubmitInConsole(game, command);
-        for (int i = 0; i < 60; i++) {
-            if (consoletyping::Logged(dir, text)) {
-                consoletyping::CloseConsole(game);
-                return true;
-            }
-            if (game.Ended()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-    return consoletyping::Logged(dir, text);
-}
-
-inline bool TypeConfirmed(RunningGame& game, const TempDir& dir, const std::string& command) {
-    const std::string probe = "developer";
-    const std::string printed = probe + ": ";
-    for (int attempt = 0; attempt < 8 && !game.Ended(); attempt++) {
-        const int before = consoletyping::CountLogged(dir, printed);
-        consoletyping::SubmitInConsole(game, command + ";" + probe);
-        for (int i = 0; i < 60; i++) {
-            if (consoletyping::CountLogged(dir, printed) > before) {
-                consoletyping::CloseConsole(game);
-                return true;
-            }
-            if (game.Ended()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
+// Closes the console and waits until the window shows it closed.
+inline bool CloseConsole(RunningGame& game) {
+    if (consoletyping::SetConsoleShown(game, false)) return true;
+    ADD_FAILURE() << "the console did not close";
     return false;
+}
+
+// Types the line, waits until the log holds the text and closes the console
+// (unless the line ended the game).
+inline bool TypeAndWaitForLog(RunningGame& game, const std::string& line, const std::string& text) {
+    if (!consoletyping::SubmitInConsole(game, line)) return false;
+    const bool logged = consoletyping::WaitForLogged(game, text);
+    if (game.Ended()) return logged;
+    return CloseConsole(game) && logged;
+}
+
+// The same for a line that prints nothing: a cvar query after it on the same
+// line shows that the line ran.
+inline bool TypeConfirmed(RunningGame& game, const std::string& line) {
+    const std::string printed = "developer: ";
+    const int before = consoletyping::CountLogged(game.Dir(), printed);
+    if (!consoletyping::SubmitInConsole(game, line + ";developer")) return false;
+    const bool ran = consoletyping::WaitForLogged(game, printed, before);
+    return CloseConsole(game) && ran;
 }

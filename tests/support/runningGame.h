@@ -2,24 +2,33 @@
 // The real game program, started as a player would start it, in a temporary
 // base folder; for the tests that drive the whole program. Needs the test
 // program's QEL_GAME_EXE and QEL_GAME_PACKAGE.
+//
+// Each game gets an X server of its own (see privateDisplay.h) when Xvfb is
+// installed, so its window is never covered and its keys never go to
+// another program; the display's name reaches the game alone, and the
+// shell commands that must reach its window (xdotool, import) go through
+// RunOnDisplay. The game and its server end with the object, and with the
+// test program should that end first.
 
 #include <signal.h>
-#include <spawn.h>
+#include <sys/types.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/childProcess.h"
+#include "support/privateDisplay.h"
 #include "support/tempDir.h"
-
-extern char** environ;
 
 class RunningGame {
 public:
@@ -31,69 +40,134 @@ public:
         }
         std::vector<std::string> args = {QEL_GAME_EXE, "-basepath", dir.Path().string(), "-window"};
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-
-        setenv("QEL_MESSAGEBOX_ANSWER", "none", 1);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
-        m_spawned = posix_spawn(&m_pid, QEL_GAME_EXE, &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        setenv("QEL_MESSAGEBOX_ANSWER", "Continue", 1);
+        Start(args);
     }
+    ~RunningGame();
+    RunningGame(const RunningGame&) = delete;
+    RunningGame& operator=(const RunningGame&) = delete;
 
-    bool Spawned() const { return m_spawned; }
+    bool Spawned() const { return m_pid != 0; }
+    const TempDir& Dir() const { return m_dir; }
 
     // Waits until stdout.txt holds the text or the program has ended.
-    bool WaitForLog(const std::string& text) {
-        for (int i = 0; i < 1200; i++) {
-            if (m_dir.Read("stdout.txt").find(text) != std::string::npos) return true;
-            if (Ended()) return m_dir.Read("stdout.txt").find(text) != std::string::npos;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
-    // The exit status once the program has ended (-1 when it did not end in time).
-    int WaitForExit() {
-        for (int i = 0; i < 1200 && !Ended(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!Ended()) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, &m_status, 0);
-            return -1;
-        }
-        return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
-    }
-
-    void Terminate() { kill(m_pid, SIGTERM); }
+    bool WaitForLog(const std::string& text);
+    // The exit status once the program has ended (-1 when it did not end in
+    // time: it is killed then).
+    int WaitForExit();
+    void Terminate();
     pid_t Pid() const { return m_pid; }
-
-    // A shell line that leaves the program's visible window in $win and
-    // fails when there is none. xdotool walks every window of the display and
-    // gives up when another program (the tests share one X server) destroys
-    // one under its walk, so the search is tried again a few times.
-    std::string FindWindowShell() const {
-        return "win=; for attempt in 1 2 3 4 5; do win=$(timeout 20 xdotool search --sync --onlyvisible --pid " +
-               std::to_string(m_pid) + " 2>/dev/null | head -n 1); [ -n \"$win\" ] && break; sleep 0.3; done; " +
-               "[ -n \"$win\" ]";
-    }
-
     // Collects the program's status once it has ended; never waits.
-    bool Ended() {
-        if (m_bEnded) return true;
-        m_bEnded = waitpid(m_pid, &m_status, WNOHANG) == m_pid;
-        return m_bEnded;
-    }
+    bool Ended();
+
+    // Runs the shell command with DISPLAY naming the game's X server; its
+    // exit status.
+    int RunOnDisplay(const std::string& command) const;
+    // The game's visible window (an X window id), waited for while the game
+    // runs; "" when it ended without one or none showed in time.
+    const std::string& Window();
 
 private:
+    void Start(std::vector<std::string> args);
+
     const TempDir& m_dir;
+    std::unique_ptr<PrivateDisplay> m_display;
+    std::string m_window;
     pid_t m_pid = 0;
-    bool m_spawned = false;
     bool m_bEnded = false;
     int m_status = 0;
 };
+
+
+namespace runninggame {
+
+constexpr auto POLL = std::chrono::milliseconds(50);
+// A start-up or level load under the sanitizer on a machine whose every core
+// is busy.
+constexpr int WAIT_POLLS = 1200;
+constexpr int TERMINATE_GRACE_MS = 60000;
+
+// The first line the shell command prints.
+inline std::string FirstLineOf(const std::string& command) {
+    std::string line;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return line;
+    std::array<char, 256> buffer{};
+    if (std::fgets(buffer.data(), buffer.size(), pipe)) line = buffer.data();
+    pclose(pipe);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+}
+
+}  // namespace runninggame
+
+inline void RunningGame::Start(std::vector<std::string> args) {
+    ChildProgram program;
+    program.args = std::move(args);
+    program.folder = m_dir.Path().string();
+    // The game never waits at a message box for a person who is not there.
+    program.environment = {"QEL_MESSAGEBOX_ANSWER=none"};
+    if (PrivateDisplay::CanStart()) {
+        m_display = std::make_unique<PrivateDisplay>(m_dir.File("xserver.txt"));
+        if (!m_display->Started()) {
+            ADD_FAILURE() << "the game's X server did not start: " << m_dir.Read("xserver.txt");
+            return;
+        }
+        program.environment.push_back("DISPLAY=" + m_display->Name());
+    }
+    m_pid = StartChild(program);
+}
+
+inline RunningGame::~RunningGame() {
+    // A test that failed half-way leaves nothing running.
+    if (Spawned() && !Ended()) StopChild(m_pid, runninggame::TERMINATE_GRACE_MS);
+}
+
+inline bool RunningGame::WaitForLog(const std::string& text) {
+    for (int i = 0; i < runninggame::WAIT_POLLS; i++) {
+        if (m_dir.Read("stdout.txt").find(text) != std::string::npos) return true;
+        if (Ended()) return m_dir.Read("stdout.txt").find(text) != std::string::npos;
+        std::this_thread::sleep_for(runninggame::POLL);
+    }
+    return false;
+}
+
+inline int RunningGame::WaitForExit() {
+    if (!Spawned()) return -1;
+    for (int i = 0; i < runninggame::WAIT_POLLS && !Ended(); i++) std::this_thread::sleep_for(runninggame::POLL);
+    if (!Ended()) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, &m_status, 0);
+        m_bEnded = true;
+        return -1;
+    }
+    return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+}
+
+inline void RunningGame::Terminate() {
+    if (Spawned() && !Ended()) kill(m_pid, SIGTERM);
+}
+
+inline bool RunningGame::Ended() {
+    if (!Spawned()) return true;
+    if (!m_bEnded) m_bEnded = ChildEnded(m_pid, m_status);
+    return m_bEnded;
+}
+
+inline int RunningGame::RunOnDisplay(const std::string& command) const {
+    const std::string prefix = m_display ? m_display->ShellPrefix() : "";
+    return std::system((prefix + command).c_str());
+}
+
+inline const std::string& RunningGame::Window() {
+    const std::string prefix = m_display ? m_display->ShellPrefix() : "";
+    const std::string search =
+        prefix + "xdotool search --onlyvisible --pid " + std::to_string(m_pid) + " 2>/dev/null";
+    for (int i = 0; i < runninggame::WAIT_POLLS && m_window.empty() && !Ended(); i++) {
+        m_window = runninggame::FirstLineOf(search);
+        if (m_window.empty()) std::this_thread::sleep_for(runninggame::POLL);
+    }
+    return m_window;
+}
 
 // Runs the game with the package and that autoexec.cfg until its session
 // runs, then ends it; false (with the logs added as a failure) when it never

@@ -1,16 +1,17 @@
 #pragma once
-// The real program's window as the X server shows it, captured through
+// The real program's window as its own X server shows it, captured through
 // ImageMagick's import and read as RGBA rows, top row first.
 
 #include <png.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/types.h"
+#include "support/privateDisplay.h"
 #include "support/runningGame.h"
-#include "support/tempDir.h"
 
 struct Picture {
     int width = 0;
@@ -31,17 +32,40 @@ inline bool ReadPicture(const std::string& file, Picture& picture) {
     return png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr) != 0;
 }
 
-inline bool CanCaptureWindows() {
-    return std::getenv("DISPLAY") && std::system("command -v xdotool >/dev/null && command -v import >/dev/null") == 0;
+// Whether every pixel has the same colour (an empty picture counts as one):
+// what a window shows before its first frame, or when something covers it.
+inline bool OneColour(const Picture& picture) {
+    for (size_t at = 4; at < picture.rgba.size(); at += 4) {
+        if (picture.rgba[at] != picture.rgba[0] || picture.rgba[at + 1] != picture.rgba[1] ||
+            picture.rgba[at + 2] != picture.rgba[2]) {
+            return false;
+        }
+    }
+    return true;
 }
 
-// Writes the window to the file (PNG) and reads it back. import walks the
-// display's windows too, so a failed capture is tried again.
-inline bool CaptureWindow(const RunningGame& game, const std::string& file, Picture& picture) {
-    const std::string command =
-        game.FindWindowShell() + " && timeout 20 import -window \"$win\" " + file + " 2>/dev/null";
-    for (int attempt = 0; attempt < 3; attempt++) {
-        if (std::system(command.c_str()) == 0) return ReadPicture(file, picture);
+// Pictures are taken on the game's own X server only.
+inline bool CanCaptureWindows() { return PrivateDisplay::Available(); }
+
+// Writes the window as it is now to the file (PNG) and reads it back; false
+// when the game shows no window.
+inline bool CaptureWindow(RunningGame& game, const std::string& file, Picture& picture) {
+    const std::string& window = game.Window();
+    if (window.empty()) return false;
+    const std::string command = "import -window " + window + " " + file + " 2>/dev/null";
+    return game.RunOnDisplay(command) == 0 && ReadPicture(file, picture);
+}
+
+// A picture that an assertion is about: a window in one colour shows nothing
+// the game drew, so it fails the test that took it.
+inline bool TakePicture(RunningGame& game, const std::string& file, Picture& picture) {
+    if (!CaptureWindow(game, file, picture)) {
+        ADD_FAILURE() << "no picture of the game's window in " << file;
+        return false;
     }
-    return false;
+    if (OneColour(picture)) {
+        ADD_FAILURE() << file << " is one colour (" << picture.width << "x" << picture.height << ")";
+        return false;
+    }
+    return true;
 }

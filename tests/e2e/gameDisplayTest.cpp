@@ -1,0 +1,109 @@
+// The X server of its own that each started game gets: another program's
+// window on the test program's display neither covers the game's window nor
+// takes its keys, and the server ends with the test program that started it
+// however that ends.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "support/childProcess.h"
+#include "support/consoleTyping.h"
+#include "support/privateDisplay.h"
+#include "support/runningGame.h"
+#include "support/tempDir.h"
+#include "support/windowCapture.h"
+
+namespace {
+
+constexpr auto DRAWN_TIMEOUT = std::chrono::seconds(60);
+
+// Waits for a window that shows more than one colour: a frame was drawn.
+bool WaitForDrawnWindow(RunningGame& game, const std::string& file, Picture& picture) {
+    const auto end = std::chrono::steady_clock::now() + DRAWN_TIMEOUT;
+    while (std::chrono::steady_clock::now() < end && !game.Ended()) {
+        if (CaptureWindow(game, file, picture) && !OneColour(picture)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+bool ServerAnswers(const std::string& display) {
+    return std::system(("DISPLAY=" + display + " xdotool getdisplaygeometry >/dev/null 2>&1").c_str()) == 0;
+}
+
+}  // namespace
+
+// The window of one grey colour that ImageMagick shows at the top left of
+// the test program's display, over where the game's would be, after the
+// game's window has shown.
+TEST(GameDisplay, AWindowOnTheTestProgramsDisplayNeitherCoversTheGameNorTakesItsKeys) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display for the covering window (run under xvfb-run)";
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    const std::string viewer = FindProgram("display");
+    if (viewer.empty()) GTEST_SKIP() << "needs ImageMagick's display";
+    TempDir dir;
+    const std::string cover = dir.File("cover.png");
+    ASSERT_EQ(std::system((std::string(QEL_TEXTURE_TOOL) + " " + cover + " 1280 720 flat 128 128 128").c_str()), 0);
+    RunningGame game(dir, {"-skipintromovies"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
+    Picture before;
+    ASSERT_TRUE(WaitForDrawnWindow(game, dir.File("before.png"), before)) << "the game never drew a frame";
+
+    ChildProgram covering;
+    covering.args = {viewer, "-geometry", "+0+0", cover};
+    const pid_t coveringPid = StartChild(covering);
+    ASSERT_NE(coveringPid, 0);
+    const bool shown = std::system("timeout 60 xdotool search --sync --onlyvisible --name cover.png >/dev/null") == 0;
+    Picture after;
+    const bool captured = CaptureWindow(game, dir.File("after.png"), after);
+    const bool typed = TypeAndWaitForLog(game, "developer", "developer: 0");
+    StopChild(coveringPid, 5000);
+    ASSERT_TRUE(shown) << "the covering window never showed";
+    ASSERT_TRUE(captured);
+    EXPECT_FALSE(OneColour(after)) << "the game's window was covered";
+    EXPECT_TRUE(typed) << dir.Read("stdout.txt");
+}
+
+// A test program that is killed leaves no X server behind: the server is
+// told to end when the program that started it ends.
+TEST(GameDisplay, TheServerEndsWhenTheProgramThatStartedItIsKilled) {
+    if (!PrivateDisplay::Available()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    TempDir dir;
+    int named[2];
+    ASSERT_EQ(pipe(named), 0);
+    const pid_t starter = fork();
+    if (starter == 0) {
+        close(named[0]);
+        PrivateDisplay display(dir.File("xserver.txt"));
+        const std::string line = display.Name() + "\n";
+        if (write(named[1], line.data(), line.size()) < 0) _exit(1);
+        pause();
+        _exit(0);
+    }
+    close(named[1]);
+    ASSERT_GT(starter, 0);
+    std::string display;
+    char c = 0;
+    while (read(named[0], &c, 1) == 1 && c != '\n') display += c;
+    close(named[0]);
+    ASSERT_FALSE(display.empty()) << dir.Read("xserver.txt");
+    EXPECT_TRUE(ServerAnswers(display)) << display;
+
+    kill(starter, SIGKILL);
+    waitpid(starter, nullptr, 0);
+    bool ended = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ended && std::chrono::steady_clock::now() < end) {
+        ended = !ServerAnswers(display);
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(ended) << display << " still answers";
+}
