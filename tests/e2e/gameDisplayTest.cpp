@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +80,9 @@ TEST(GameDisplay, TheServerEndsWhenTheProgramThatStartedItIsKilled) {
     TempDir dir;
     int named[2];
     ASSERT_EQ(pipe(named), 0);
+    // The server, orphaned by the kill, comes to this program to be reaped:
+    // an init that reaps nothing would keep it as a zombie.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     const pid_t starter = fork();
     if (starter == 0) {
         close(named[0]);
@@ -106,4 +110,10 @@ TEST(GameDisplay, TheServerEndsWhenTheProgramThatStartedItIsKilled) {
         if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(ended) << display << " still answers";
+    // No other child of this program runs between tests.
+    const auto reaped = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(-1, nullptr, WNOHANG) >= 0 && std::chrono::steady_clock::now() < reaped) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
