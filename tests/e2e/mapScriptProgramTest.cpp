@@ -25,7 +25,7 @@ TEST(MapScriptProgram, PukeRunsTheDemoLevelsMapScriptThroughItsDelayAndItsCall) 
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
     EXPECT_FALSE(consoletyping::Logged(dir, "demo map script")) << "nothing runs them but the console";
 
-    ASSERT_TRUE(TypeUntilLogged(game, dir, "puke 1", BEGUN)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(TypeAndWaitForLog(game, "puke 1", BEGUN)) << dir.Read("stdout.txt");
     EXPECT_TRUE(game.WaitForLog(A_SECOND_LATER)) << dir.Read("stdout.txt");
     EXPECT_TRUE(game.WaitForLog(CALLED)) << dir.Read("stdout.txt");
     const std::string log = dir.Read("stdout.txt");

@@ -69,16 +69,16 @@ TEST(RefusedMapProgram, EachRefusedMapLeavesTheGameToLoadTheDemoLevel) {
         {"levels/stacked.map", "its 10922 bridge regions overlap out of proportion", "invalid sectors"},
     };
     for (const Refusal& refusal : refusals) {
-        EXPECT_TRUE(TypeUntilLogged(game, dir, std::string("map ") + refusal.map,
-                                    std::string(refusal.map) + ": " + refusal.rule))
+        EXPECT_TRUE(TypeAndWaitForLog(game, std::string("map ") + refusal.map,
+                                      std::string(refusal.map) + ": " + refusal.rule))
             << dir.Read("stdout.txt");
         const std::string log = dir.Read("stdout.txt");
         EXPECT_NE(log.find(std::string("qelWorld::LoadMap - ") + refusal.message), std::string::npos) << log;
         ASSERT_FALSE(game.Ended()) << dir.Read("stderr.txt");
     }
 
-    ASSERT_TRUE(TypeUntilLogged(game, dir, "map levels/demo.map", "LoadLightmaps: ")) << dir.Read("stdout.txt");
-    EXPECT_TRUE(TypeUntilLogged(game, dir, "bugit t", "t.txt\n")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(TypeAndWaitForLog(game, "map levels/demo.map", "LoadLightmaps: ")) << dir.Read("stdout.txt");
+    EXPECT_TRUE(TypeAndWaitForLog(game, "bugit t", "t.txt\n")) << dir.Read("stdout.txt");
     EXPECT_NE(dir.Read("t.txt").find("mapfile: levels/demo.map\n"), std::string::npos) << dir.Read("t.txt");
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
