@@ -72,7 +72,16 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-class WorldComponent : public TileLevel {};
+class WorldComponent : public TileLevel {
+protected:
+    // The tile level fits one leaf of the load's actor tree: this one splits.
+    qelAreaNode* SplitActorTree() {
+        qelAreaNodeTree& tree = World().m_actorNodes;
+        tree.Reset();
+        tree.BuildNode(0, qelBBox(qelVec3(-8192, -8192, -1024), qelVec3(8192, 8192, 1024)), false);
+        return tree.Root();
+    }
+};
 
 TEST_F(WorldComponent, LoweredThroughDeepWaterItFiresExitEnterDiveAndLeavingFiresNothing) {
     qelActor* actor = Place(InLower(T_DEEP, 40), Lower(T_DEEP));
@@ -281,11 +290,7 @@ TEST_F(WorldComponent, RegionIdAbsentGivesRegionZeroNegativeKeepsAndPastTheCount
 }
 
 TEST_F(WorldComponent, LinkAreaFilesNewestFirstByTheCubeOfTheLargerRadius) {
-    // The tile level fits one leaf of the load's actor tree: this one splits.
-    qelAreaNodeTree& tree = World().m_actorNodes;
-    tree.Reset();
-    tree.BuildNode(0, qelBBox(qelVec3(-8192, -8192, -1024), qelVec3(8192, 8192, 1024)), false);
-    qelAreaNode* root = tree.Root();
+    qelAreaNode* root = SplitActorTree();
     ASSERT_NE(root, nullptr);
     ASSERT_FALSE(root->IsLeaf());
     // 20 over the root's split: a radius of 10 stays on the upper side, a
@@ -317,10 +322,7 @@ TEST_F(WorldComponent, LinkAreaFilesNewestFirstByTheCubeOfTheLargerRadius) {
 }
 
 TEST_F(WorldComponent, LinkAreaFilesAStaticMeshByItsWorldBox) {
-    qelAreaNodeTree& tree = World().m_actorNodes;
-    tree.Reset();
-    tree.BuildNode(0, qelBBox(qelVec3(-8192, -8192, -1024), qelVec3(8192, 8192, 1024)), false);
-    qelAreaNode* root = tree.Root();
+    qelAreaNode* root = SplitActorTree();
     ASSERT_NE(root, nullptr);
     ASSERT_FALSE(root->IsLeaf());
     const int32 axis = root->m_axis;
