@@ -1,5 +1,6 @@
 #include "wavWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -21,13 +22,15 @@ void PutU32(std::vector<uint8_t>& out, uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(uint8_t(value >> shift));
 }
 
-// One sample value in -1..1 in the file's encoding.
+// One sample value in -1..1 in the file's encoding; louder values clip at
+// full scale, since a wrapped sample would crack from loudest to quietest.
 void PutSample(std::vector<uint8_t>& out, uint16_t bits, double value) {
+    value = std::clamp(value, -2.0, 2.0);
     if (bits == 8) {
-        out.push_back(uint8_t(std::lround(128.0 + value * 127.0)));
-    } else {
-        PutU16(out, uint16_t(int16_t(std::lround(value * 32767.0))));
+        out.push_back(uint8_t(std::clamp(std::lround(128.0 + value * 127.0), 0l, 255l)));
+        return;
     }
+    PutU16(out, uint16_t(int16_t(std::clamp(std::lround(value * 32767.0), -32768l, 32767l))));
 }
 
 size_t FrameCount(const WavFormat& format, double seconds) { return size_t(std::lround(format.sampleRate * seconds)); }
@@ -39,6 +42,14 @@ std::vector<uint8_t> WavTonePCM(const WavFormat& format, double frequency, doubl
     const size_t frames = FrameCount(format, seconds);
     for (size_t i = 0; i < frames; i++) {
         const double value = amplitude * std::sin(TWO_PI * frequency * double(i) / format.sampleRate);
+        for (uint16_t channel = 0; channel < format.channels; channel++) PutSample(pcm, format.bits, value);
+    }
+    return pcm;
+}
+
+std::vector<uint8_t> WavSamplesPCM(const WavFormat& format, const std::vector<double>& samples) {
+    std::vector<uint8_t> pcm;
+    for (double value : samples) {
         for (uint16_t channel = 0; channel < format.channels; channel++) PutSample(pcm, format.bits, value);
     }
     return pcm;

@@ -16,6 +16,8 @@ struct WavFormat {
 // A sine tone of the frequency (Hz) at the amplitude (0-1 of full scale),
 // the same on every channel.
 std::vector<uint8_t> WavTonePCM(const WavFormat& format, double frequency, double seconds, double amplitude);
+// Samples in -1..1 of full scale, the same on every channel; louder ones clip.
+std::vector<uint8_t> WavSamplesPCM(const WavFormat& format, const std::vector<double>& samples);
 std::vector<uint8_t> WavSilencePCM(const WavFormat& format, double seconds);
 // The whole file: the header followed by the samples as given.
 std::vector<uint8_t> WavFileBytes(const WavFormat& format, const std::vector<uint8_t>& pcm);
