@@ -48,19 +48,24 @@ double CrossingRate(const std::vector<int16_t>& s, size_t first, size_t last) {
     return double(at.size() - 1) * RATE / (at.back() - at.front());
 }
 
-// The share of the energy above a frequency, by a plain DFT of a stretch.
-double EnergyAbove(const std::vector<int16_t>& s, size_t first, size_t count, double frequency) {
-    double total = 0.0, above = 0.0;
+// The share of the energy between two frequencies, by a plain DFT of a stretch.
+double EnergyBetween(const std::vector<int16_t>& s, size_t first, size_t count, double low, double high) {
+    double total = 0.0, inside = 0.0;
     for (size_t k = 1; k < count / 2; k++) {
         std::complex<double> sum = 0.0;
         for (size_t n = 0; n < count; n++) {
             sum += double(s[first + n]) * std::polar(1.0, -2.0 * M_PI * double(k * n) / double(count));
         }
         const double energy = std::norm(sum);
+        const double frequency = double(k) * RATE / double(count);
         total += energy;
-        if (double(k) * RATE / double(count) > frequency) above += energy;
+        if (frequency > low && frequency < high) inside += energy;
     }
-    return above / total;
+    return inside / total;
+}
+
+double EnergyAbove(const std::vector<int16_t>& s, size_t first, size_t count, double frequency) {
+    return EnergyBetween(s, first, count, frequency, RATE);
 }
 
 uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
@@ -101,6 +106,18 @@ const RecipeCase RECIPES[] = {
     // The measure itself: unfiltered white noise keeps most of its energy there.
     {"WhiteNoiseIsSpreadEvenly", "noise white 1 seed 3 gain 0.9",
      [](auto&, auto& s) { EXPECT_GT(EnergyAbove(s, 4410, 2048, 2000.0), 0.85); }},
+    // A tenth of a second holds whole cycles of both notes: each falls in one bin.
+    {"ChordHoldsItsNotesOnly", "chord 300,500 1 gain 0.9",
+     [](auto&, auto& s) {
+         EXPECT_NEAR(EnergyBetween(s, 4410, 4410, 295.0, 305.0), 0.5, 0.01);
+         EXPECT_NEAR(EnergyBetween(s, 4410, 4410, 495.0, 505.0), 0.5, 0.01);
+     }},
+    // A semitone either way, highest a quarter into each 5 Hz cycle, lowest at three quarters.
+    {"VibratoSwingsASemitone", "tone 1000 1 vibrato 5 1",
+     [](auto&, auto& s) {
+         EXPECT_NEAR(CrossingRate(s, 2205 - 220, 2205 + 220), 2000.0 * std::exp2(1.0 / 12.0), 20.0);
+         EXPECT_NEAR(CrossingRate(s, 6615 - 220, 6615 + 220), 2000.0 * std::exp2(-1.0 / 12.0), 20.0);
+     }},
     {"TwoLoudLayersClipNeverWrap", "tone 100 0.1 wave square gain 0.8\ntone 100 0.1 wave square gain 0.8",
      [](auto&, auto& s) {
          int highest = 0, lowest = 0;
