@@ -4,10 +4,12 @@
 
 namespace {
 
-// Built on first use, so that objects made during static construction find it.
+// Built on first use and never destroyed: objects made during static
+// construction find it, and objects freed during static destruction still
+// find it there.
 std::unordered_set<const qelObject*>& LiveSet() {
-    static std::unordered_set<const qelObject*> live;
-    return live;
+    static auto* live = new std::unordered_set<const qelObject*>;
+    return *live;
 }
 
 }  // namespace
