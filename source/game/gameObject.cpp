@@ -5,6 +5,7 @@
 #include "core/blockArchive.h"
 #include "core/session.h"
 #include "game/gameLoop.h"
+#include "game/liveObjects.h"
 #include "game/saveManager.h"
 #include "math/matrix.h"
 #include "network/network.h"
@@ -60,9 +61,11 @@ qelGameObject::qelGameObject()
       objID(++s_serialCounter),
       bStale(false) {
     m_node.LinkBefore(List());
+    qelLiveObjects::Add(this);
 }
 
 qelGameObject::~qelGameObject() {
+    qelLiveObjects::Remove(this);
     m_node.Unlink();
     target.Release();
 }

@@ -6,6 +6,7 @@
 #include "game/actor.h"
 #include "game/event.h"
 #include "game/sorvanGame.h"
+#include "script/scriptCheckedObject.h"
 #include "script/scriptManager.h"
 #include "script/scriptRegistration.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 // What a level script's "$restart;" expands to.
 void Game_CallDelayedMapScript(qelSorvanGame*, const qelStr& name, qelActor* instigator, float delay) {
+    if (!Script_CheckArgument(instigator, "qActor")) return;
     g_pScriptManager->QueueDelayedMapScript(name.c_str(), instigator, delay);
 }
 
@@ -25,6 +27,7 @@ qelEvent s_event;
 
 void Event_RunAction(qelEvent*, qelActor* instigator, qelActor* target, int32 type, const qelVec3& position, float a0,
                      float a1, float a2, float a3, float a4, float a5, float a6, float a7) {
+    if (!Script_CheckArgument(instigator, "qActor") || !Script_CheckArgument(target, "qActor")) return;
     const float args[8] = {a0, a1, a2, a3, a4, a5, a6, a7};
     qelActionEvent::RunAction(instigator, target, type, args, position);
 }

@@ -7,14 +7,20 @@
 #include "framework/dict.h"
 #include "game/actor.h"
 #include "game/actorFactory.h"
+#include "game/liveObjects.h"
 #include "game/saveManager.h"
 #include "system/system.h"
 
 QEL_DEFINE_ABSTRACT_CLASS(qelComponent, qelObject);
 
-qelComponent::qelComponent() : m_bActive(true), m_pDefinition(nullptr), m_pProperties(64) {}
+qelComponent::qelComponent() : m_bActive(true), m_pDefinition(nullptr), m_pProperties(64) {
+    qelLiveObjects::Add(this);
+}
 
-qelComponent::~qelComponent() { m_pProperties.Empty(); }
+qelComponent::~qelComponent() {
+    qelLiveObjects::Remove(this);
+    m_pProperties.Empty();
+}
 
 qelActor* qelComponent::GetOwner() const { return static_cast<qelActor*>(m_pOwner.RefType()); }
 

@@ -1,0 +1,147 @@
+// Handles that scripts keep past their objects: an actor removed and freed
+// by the list walk, the components of a released actor, a handle bound to an
+// object of another class. A kept handle reads as stale; any call through
+// it ends the script with an exception naming the type, and nothing is read
+// from the freed memory. Declared damage records start cleared.
+
+#include <gtest/gtest.h>
+
+#include "game/actor.h"
+#include "game/gameLoop.h"
+#include "modes/modesTestSupport.h"
+
+using namespace AngelScript;
+
+namespace {
+
+constexpr const char* MAIN_SCRIPT =
+    "qActor @kept;\n"
+    "qModeStateComponent @keptModes;\n"
+    "bool stale = false;\n"
+    "int mode = -9;\n"
+    "qDamageInfo declared;\n"
+    "qDamageInfo copied;\n"
+    "void main(void) { }\n"
+    "void readStale(void) { stale = kept.IsStale(); }\n"
+    "void readActorModes(void) { mode = kept.ModeStateComponent().Mode(); }\n"
+    "void readKeptModes(void) { mode = keptModes.Mode(); }\n"
+    "void setKeptModes(void) { keptModes.SetMode(1); }\n"
+    "void runWithKept(void) { Event.RunAction(kept, null, 0, qVec3(0, 0, 0)); }\n"
+    "void restartWithKept(void) { Game.CallDelayedMapScript(\"mapscript_1_root\", kept, 0); }\n"
+    "void copyLocal(void) { qDamageInfo local; copied = local; }\n";
+
+class StaleHandleTest : public modestest::ModesTest {
+protected:
+    void SetUp() override {
+        StartScripts(MAIN_SCRIPT);
+        m_pActor = MakeActor({&qelModeStateComponent::s_runtimeClass});
+        ASSERT_NE(Modes(m_pActor), nullptr);
+        Keep("kept", m_pActor);
+        Keep("keptModes", Modes(m_pActor));
+    }
+
+    // Sets a handle global of the core module.
+    static void Keep(const char* name, void* object) {
+        asIScriptModule* module = g_scriptManagerLocal.m_pModule;
+        const int index = module->GetGlobalVarIndexByName(name);
+        ASSERT_GE(index, 0) << name;
+        *static_cast<void**>(module->GetAddressOfGlobalVar(static_cast<asUINT>(index))) = object;
+    }
+    template <typename T>
+    static T* GlobalAddress(const char* name) {
+        asIScriptModule* module = g_scriptManagerLocal.m_pModule;
+        const int index = module->GetGlobalVarIndexByName(name);
+        EXPECT_GE(index, 0) << name;
+        return static_cast<T*>(module->GetAddressOfGlobalVar(static_cast<asUINT>(index)));
+    }
+    static bool Listed(const qelGameObject* wanted) {
+        for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
+            if (object == wanted) return true;
+        }
+        return false;
+    }
+    // Removes the actor and walks the list once, which frees it.
+    void RemoveAndWalk() {
+        m_pActor->Remove();
+        qelGame::cLocal->TickGameObjects();
+        ASSERT_FALSE(Listed(m_pActor));
+    }
+
+    qelActor* m_pActor = nullptr;
+};
+
+using StaleHandleDeathTest = StaleHandleTest;
+
+}  // namespace
+
+TEST_F(StaleHandleTest, LiveHandlesWorkAndReadAsNotStale) {
+    g_pScriptManager->CallDeclaration("void readStale(void)");
+    EXPECT_FALSE(CoreGlobal<bool>("stale"));
+    Modes(m_pActor)->PrevMode() = 0;
+    g_pScriptManager->CallDeclaration("void readActorModes(void)");
+    EXPECT_EQ(CoreGlobal<int>("mode"), Modes(m_pActor)->Mode());
+    g_pScriptManager->CallDeclaration("void readKeptModes(void)");
+    EXPECT_EQ(CoreGlobal<int>("mode"), Modes(m_pActor)->Mode());
+    // An exception would end the test program: the live actor passes in.
+    EXPECT_EQ(g_pScriptManager->CallDeclaration("void runWithKept(void)"), asEXECUTION_FINISHED);
+}
+
+TEST_F(StaleHandleDeathTest, AnActorFreedByTheWalkIsStaleAndRefusesCalls) {
+    RemoveAndWalk();
+    g_pScriptManager->CallDeclaration("void readStale(void)");
+    EXPECT_TRUE(CoreGlobal<bool>("stale"));
+    EXPECT_EXIT(g_pScriptManager->CallDeclaration("void readActorModes(void)"), testing::ExitedWithCode(1),
+                "stale or mismatched handle: qActor");
+    EXPECT_EXIT(g_pScriptManager->CallDeclaration("void runWithKept(void)"), testing::ExitedWithCode(1),
+                "stale or mismatched handle: qActor");
+    EXPECT_EXIT(g_pScriptManager->CallDeclaration("void restartWithKept(void)"), testing::ExitedWithCode(1),
+                "stale or mismatched handle: qActor");
+    // A component of the freed actor went with it.
+    EXPECT_EXIT(g_pScriptManager->CallDeclaration("void readKeptModes(void)"), testing::ExitedWithCode(1),
+                "stale or mismatched handle: qModeStateComponent");
+}
+
+// A counted reference keeps the removed actor, but the walk releases its
+// components.
+TEST_F(StaleHandleDeathTest, AComponentOfAReleasedActorRefusesCalls) {
+    qelRef holder(m_pActor);
+    m_pActor->Remove();
+    qelGame::cLocal->TickGameObjects();
+    ASSERT_TRUE(Listed(m_pActor));
+    ASSERT_EQ(m_pActor->m_pModeStateComponent, nullptr);
+    g_pScriptManager->CallDeclaration("void readStale(void)");
+    EXPECT_TRUE(CoreGlobal<bool>("stale"));
+    EXPECT_EXIT(g_pScriptManager->CallDeclaration("void readKeptModes(void)"), testing::ExitedWithCode(1),
+                "stale or mismatched handle: qModeStateComponent");
+    EXPECT_EXIT(g_pScriptManager->CallDeclaration("void setKeptModes(void)"), testing::ExitedWithCode(1),
+                "stale or mismatched handle: qModeStateComponent");
+    holder.Release();
+}
+
+TEST_F(StaleHandleDeathTest, AHandleToAnObjectOfAnotherClassRefusesCalls) {
+    Keep("kept", Modes(m_pActor));
+    EXPECT_EXIT(g_pScriptManager->CallDeclaration("void readActorModes(void)"), testing::ExitedWithCode(1),
+                "stale or mismatched handle: qActor");
+    Keep("keptModes", m_pActor);
+    EXPECT_EXIT(g_pScriptManager->CallDeclaration("void readKeptModes(void)"), testing::ExitedWithCode(1),
+                "stale or mismatched handle: qModeStateComponent");
+}
+
+TEST_F(StaleHandleTest, DeclaredDamageRecordsStartCleared) {
+    g_pScriptManager->CallDeclaration("void copyLocal(void)");
+    for (const char* name : {"declared", "copied"}) {
+        SCOPED_TRACE(name);
+        const qelDamageInfo& info = *GlobalAddress<qelDamageInfo>(name);
+        EXPECT_EQ(info.inflictor, nullptr);
+        EXPECT_EQ(info.particle, nullptr);
+        EXPECT_EQ(info.source, nullptr);
+        EXPECT_EQ(info.target, nullptr);
+        EXPECT_EQ(info.hits, 0.0f);
+        EXPECT_EQ(info.radius, 0.0f);
+        EXPECT_EQ(info.flags, 0u);
+        for (float value : info.hitValues) EXPECT_EQ(value, 0.0f);
+        EXPECT_EQ(info.boneID, -1);
+        EXPECT_EQ(info.boneFlags, 0u);
+        EXPECT_EQ(info.extra, -1);
+    }
+}
