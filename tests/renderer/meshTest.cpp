@@ -369,6 +369,35 @@ vertex 0 1 0  0 1     0 0 1  1
     delete mesh;
 }
 
+TEST_P(MeshGL, PrimitivesFromTheToolLoadUpToTheLastIndex) {
+    // A box, a 255 x 254-cell floor and a 28 x 7-cell one below it: 24 +
+    // 65,280 + 232 vertices, the last index 65,535, which the loader must
+    // take as it is.
+    const std::string description = m_baseDir.File("prims.txt");
+    std::ofstream(description) << "staticmesh\nsection materials/a\nbox -8 -8 -8 8 8 8\n"
+                                  "section materials/b\nstep 1\nquad 0 0 0 255 0 0 255 254 0 0 254 0\n"
+                                  "quad 0 0 -1 28 0 -1 28 7 -1 0 7 -1\n";
+    std::filesystem::create_directories(m_baseDir.Path() / "models");
+    const std::string command =
+        std::string(QEL_MESH_TOOL) + " " + description + " " + m_baseDir.File("models/prims.staticmesh");
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    qelStaticMesh* mesh = g_pRenderResources->LoadStaticMesh("models/prims.staticmesh", RBU_STATIC, false);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->m_vertexCount, 65536);
+    ASSERT_EQ(mesh->m_sections.Length(), 2u);
+    EXPECT_EQ(mesh->m_sections[0].indexCount, 6 * 2 * 3);
+    EXPECT_EQ(mesh->m_sections[1].indexCount, (255 * 254 + 28 * 7) * 2 * 3);
+    EXPECT_FLOAT_EQ(mesh->m_mins[2], -8.0f);
+    EXPECT_FLOAT_EQ(mesh->m_maxs[0], 255.0f);
+    EXPECT_FLOAT_EQ(mesh->m_maxs[1], 254.0f);
+    EXPECT_FLOAT_EQ(mesh->m_sections[1].mins[2], -1.0f);
+    EXPECT_FLOAT_EQ(mesh->m_sections[1].maxs[2], 0.0f);
+    uint16 largest = 0;
+    for (uint32 i = 0; i < mesh->m_indices.Length(); i++) largest = std::max(largest, mesh->m_indices[i]);
+    EXPECT_EQ(largest, 65535);
+    delete mesh;
+}
+
 TEST(MeshWriter, AValueOutsideItsFieldFailsNamingTheLine) {
     // Each line follows a valid skinned mesh of one section and one node;
     // a value lies outside its field's range, or something is left over.

@@ -161,6 +161,98 @@ TEST(TextureTool, AnArrowPointsFromTheTopLeftCornerAndIsClearAroundItsOutline) {
     EXPECT_GE(lowest, 30);
 }
 
+// The largest channel difference between two pixels.
+int Difference(const uint8* a, const uint8* b) {
+    int largest = 0;
+    for (int c = 0; c < 3; c++) largest = std::max(largest, std::abs(int(a[c]) - int(b[c])));
+    return largest;
+}
+
+TEST(TextureTool, NoiseIsReproducibleByItsSeedStaysBetweenItsColoursAndTiles) {
+    RecordingSystem system;
+    TempDir dir;
+    const std::string recipe = " 64 32 noise 40 60 80 200 180 160 4 3 ";
+    ASSERT_EQ(RunTool(dir, dir.File("a.png") + recipe + "11"), 0) << dir.Read("stderr.txt");
+    ASSERT_EQ(RunTool(dir, dir.File("b.png") + recipe + "11"), 0) << dir.Read("stderr.txt");
+    ASSERT_EQ(RunTool(dir, dir.File("c.png") + recipe + "12"), 0) << dir.Read("stderr.txt");
+    EXPECT_EQ(dir.Read("a.png"), dir.Read("b.png")) << "the same recipe, the same file";
+    EXPECT_NE(dir.Read("a.png"), dir.Read("c.png")) << "another seed, other bytes";
+
+    qelImage image;
+    DecodeWrittenPicture(dir, "a.png", image);
+    ASSERT_EQ(image.m_width, 64);
+    ASSERT_EQ(image.m_height, 32);
+    int darkest = 255, lightest = 0;
+    for (int y = 0; y < 32; y++) {
+        for (int x = 0; x < 64; x++) {
+            const uint8* p = image.Pixel(x, y);
+            EXPECT_TRUE(p[0] >= 40 && p[0] <= 200 && p[1] >= 60 && p[1] <= 180 && p[2] >= 80 && p[2] <= 160)
+                << x << "," << y;
+            darkest = std::min<int>(darkest, p[0]);
+            lightest = std::max<int>(lightest, p[0]);
+        }
+    }
+    EXPECT_GT(lightest - darkest, 40) << "the noise varies";
+    // Across the wrap seam the picture changes no more than between any two
+    // neighbouring inner columns or rows.
+    int seam = 0, inner = 0;
+    for (int y = 0; y < 32; y++) {
+        seam = std::max(seam, Difference(image.Pixel(63, y), image.Pixel(0, y)));
+        for (int x = 0; x + 1 < 64; x++) inner = std::max(inner, Difference(image.Pixel(x, y), image.Pixel(x + 1, y)));
+    }
+    EXPECT_LE(seam, inner) << "columns";
+    seam = inner = 0;
+    for (int x = 0; x < 64; x++) {
+        seam = std::max(seam, Difference(image.Pixel(x, 31), image.Pixel(x, 0)));
+        for (int y = 0; y + 1 < 32; y++) inner = std::max(inner, Difference(image.Pixel(x, y), image.Pixel(x, y + 1)));
+    }
+    EXPECT_LE(seam, inner) << "rows";
+}
+
+// How many runs of the colour a line of pixels shows, the line read as a loop
+// (a run across its ends counts once; a line of that colour alone, none).
+int BandsAlong(qelImage& image, int x, int y, int dx, int dy, int length, const uint8* color) {
+    auto is = [&](int i) { return std::memcmp(image.Pixel(x + dx * i, y + dy * i), color, 3) == 0; };
+    int bands = 0;
+    for (int i = 0; i < length; i++) {
+        if (is(i) && !is((i + length - 1) % length)) bands++;
+    }
+    return bands;
+}
+
+TEST(TextureTool, StripesShowTheirCountOfBandsAtTheirAngle) {
+    RecordingSystem system;
+    TempDir dir;
+    ASSERT_EQ(RunTool(dir, dir.File("v.png") + " 64 32 stripes 250 200 0 20 20 20 5 90"), 0) << dir.Read("stderr.txt");
+    ASSERT_EQ(RunTool(dir, dir.File("h.png") + " 64 32 stripes 250 200 0 20 20 20 3 0"), 0) << dir.Read("stderr.txt");
+    ASSERT_EQ(RunTool(dir, dir.File("d.png") + " 32 32 stripes 250 200 0 20 20 20 4 45"), 0) << dir.Read("stderr.txt");
+    const uint8 band[3] = {250, 200, 0};
+    const uint8 gap[3] = {20, 20, 20};
+    qelImage upright, level, diagonal;
+    DecodeWrittenPicture(dir, "v.png", upright);
+    DecodeWrittenPicture(dir, "h.png", level);
+    DecodeWrittenPicture(dir, "d.png", diagonal);
+    for (int y = 0; y < 32; y++) {
+        EXPECT_EQ(BandsAlong(upright, 0, y, 1, 0, 64, band), 5) << y;
+        EXPECT_EQ(BandsAlong(upright, 0, y, 1, 0, 64, gap), 5) << y;
+        for (int x = 1; x < 64; x++) EXPECT_EQ(std::memcmp(level.Pixel(x, y), level.Pixel(0, y), 3), 0) << x << "," << y;
+    }
+    for (int x = 0; x < 64; x++) {
+        EXPECT_EQ(BandsAlong(level, x, 0, 0, 1, 32, band), 3) << x;
+        for (int y = 1; y < 32; y++) {
+            EXPECT_EQ(std::memcmp(upright.Pixel(x, y), upright.Pixel(x, 0), 3), 0) << x << "," << y;
+        }
+    }
+    // Diagonal bands: each row shows them all, and a step right and up stays
+    // on the same band.
+    for (int y = 0; y < 32; y++) {
+        EXPECT_EQ(BandsAlong(diagonal, 0, y, 1, 0, 32, band), 4) << y;
+        for (int x = 0; x + 1 < 32 && y > 0; x++) {
+            EXPECT_EQ(std::memcmp(diagonal.Pixel(x, y), diagonal.Pixel(x + 1, y - 1), 3), 0) << x << "," << y;
+        }
+    }
+}
+
 struct RefusedCase {
     const char* name;
     const char* arguments;
@@ -181,6 +273,12 @@ TEST(TextureTool, RefusedRecipesSayWhyAndWriteNothing) {
         {"pool count", "4 4 pools 1 2 3 4 5 6 65 1", 1, "count out of 1..64: 65"},
         {"pool seed", "4 4 pools 1 2 3 4 5 6 2 -1", 1, "seed is no whole number: -1"},
         {"arrow colour", "4 4 arrow 1 2 3 4 5 300", 1, "colour byte out of 0..255: 300"},
+        {"noise cells", "4 4 noise 1 2 3 4 5 6 0 1 7", 1, "cells out of 1..64: 0"},
+        {"noise octaves", "4 4 noise 1 2 3 4 5 6 4 9 7", 1, "octaves out of 1..8: 9"},
+        {"noise seed", "4 4 noise 1 2 3 4 5 6 4 2 -3", 1, "seed is no whole number: -3"},
+        {"noise colour", "4 4 noise 1 2 3 4 5 256 4 2 3", 1, "colour byte out of 0..255: 256"},
+        {"stripes count", "4 4 stripes 1 2 3 4 5 6 65 0", 1, "count out of 1..64: 65"},
+        {"stripes angle", "4 4 stripes 1 2 3 4 5 6 4 30", 1, "angle is not 0, 45 or 90: 30"},
     };
     for (const RefusedCase& c : cases) {
         TempDir dir;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "framework/binFile.h"
+#include "meshPrimitives.h"
 
 namespace {
 
@@ -194,14 +195,19 @@ bool ParseMeshDescription(const std::string& text, qelMeshDescription& out, std:
     out = qelMeshDescription();
     std::istringstream lines(text);
     std::string line;
+    meshPrimitiveSettings_t settings;
     for (int32 number = 1; std::getline(lines, line); number++) {
         line = line.substr(0, line.find('#'));
         std::istringstream in(line);
         std::string keyword;
         if (!(in >> keyword)) continue;
+        std::string reason;
+        const bool read = IsMeshPrimitiveLine(keyword) ? ParseMeshPrimitive(keyword, in, settings, out, reason)
+                                                       : ParseLine(keyword, in, out);
         // A line is read whole: anything left after its fields is an error too.
-        if (!ParseLine(keyword, in, out) || !(in >> std::ws).eof()) {
-            error = "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
+        if (!read || !(in >> std::ws).eof()) {
+            const std::string quoted = "\"" + line + "\"";
+            error = "line " + std::to_string(number) + ": " + (reason.empty() ? "cannot read " : reason + ": ") + quoted;
             return false;
         }
     }

@@ -11,6 +11,7 @@
 //   node <kind> <flags> <parent> [value [partmask]]   skinned: the next node
 //   hotpoint <node> <x y z> [mask [particle1 [particle2]]]
 //   head <first> <last> <count>          skinned: the head nodes
+//   box, ramp, quad, cylinder, texscale, step   primitives (meshPrimitives.h)
 // Node bounds come from the vertices that follow each node; child lists from
 // the parents.
 

@@ -22,6 +22,13 @@ bool ReadInt(const std::string& word, int low, int high, int& value) {
     return true;
 }
 
+// A twister or hash seed: a whole number from 0 up.
+bool ReadSeed(const std::vector<std::string>& words, size_t index, int& seed, std::string& error) {
+    if (ReadInt(words[index], 0, 0x7fffffff, seed)) return true;
+    error = "seed is no whole number: " + words[index];
+    return false;
+}
+
 // Three colour bytes from the words at `first`.
 bool ReadColor(const std::vector<std::string>& words, size_t first, rgb_t& color, std::string& error) {
     int channel[3] = {};
@@ -87,10 +94,7 @@ bool PaintBackdrop(qelImage& image, int width, int height, const std::vector<std
     rgb_t bottom;
     int seed = 0;
     if (!ReadColor(words, 0, top, error) || !ReadColor(words, 3, bottom, error)) return false;
-    if (!ReadInt(words[6], 0, 0x7fffffff, seed)) {
-        error = "seed is no whole number: " + words[6];
-        return false;
-    }
+    if (!ReadSeed(words, 6, seed, error)) return false;
     qelMath::SeedTwister(static_cast<uint32>(seed));
     const float cx = 0.5f * float(width);
     const float cy = 0.5f * float(height);
@@ -212,10 +216,7 @@ bool PaintPools(qelImage& image, int width, int height, const std::vector<std::s
         error = "count out of 1..64: " + words[6];
         return false;
     }
-    if (!ReadInt(words[7], 0, 0x7fffffff, seed)) {
-        error = "seed is no whole number: " + words[7];
-        return false;
-    }
+    if (!ReadSeed(words, 7, seed, error)) return false;
     qelMath::SeedTwister(static_cast<uint32>(seed));
     struct pool_t {
         float x, y, radius;
@@ -236,6 +237,94 @@ bool PaintPools(qelImage& image, int width, int height, const std::vector<std::s
                 glow += std::exp(-(dx * dx + dy * dy));
             }
             SetPixel(image, x, y, base.r + light.r * glow, base.g + light.g * glow, base.b + light.b * glow);
+        }
+    }
+    return true;
+}
+
+// A whole-number word in its range, or false with the word named.
+bool ReadWord(const std::vector<std::string>& words, size_t index, int low, int high, const char* what,
+              int& value, std::string& error) {
+    if (ReadInt(words[index], low, high, value)) return true;
+    error = std::string(what) + " out of " + std::to_string(low) + ".." + std::to_string(high) + ": " + words[index];
+    return false;
+}
+
+// A lattice value in 0..1 for one octave's point, from a hash of the seed:
+// the same seed gives the same lattice, whatever else the tool draws.
+float LatticeValue(uint32 seed, int octave, int x, int y) {
+    uint32 h = seed * 0x9e3779b9u ^ static_cast<uint32>(octave) * 0x85ebca6bu;
+    h ^= static_cast<uint32>(x) * 0xc2b2ae35u;
+    h = (h ^ (h >> 15)) * 0x2c1b3c6du;
+    h ^= static_cast<uint32>(y) * 0x27d4eb2fu;
+    h = (h ^ (h >> 12)) * 0x297a2d39u;
+    h ^= h >> 15;
+    return static_cast<float>(h & 0xffffffu) / float(0xffffff);
+}
+
+float SmoothStep(float t) { return t * t * (3.0f - 2.0f * t); }
+
+// One octave of value noise with `period` lattice cells across the picture
+// each way; the lattice wraps, so the picture tiles.
+float TiledValueNoise(uint32 seed, int octave, int period, float u, float v) {
+    const int x0 = static_cast<int>(std::floor(u)), y0 = static_cast<int>(std::floor(v));
+    const float fx = SmoothStep(u - float(x0)), fy = SmoothStep(v - float(y0));
+    auto at = [&](int x, int y) { return LatticeValue(seed, octave, x % period, y % period); };
+    const float top = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * fx;
+    const float bottom = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * fx;
+    return top + (bottom - top) * fy;
+}
+
+// noise <low r g b> <high r g b> <cells> <octaves> <seed>: tileable fractal
+// value noise between the two colours. The first octave has `cells` lattice
+// cells across the picture, each further one twice as many at half the
+// weight.
+bool PaintNoise(qelImage& image, int width, int height, const std::vector<std::string>& words, std::string& error) {
+    rgb_t low, high;
+    int cells = 0, octaves = 0, seed = 0;
+    if (!ReadColor(words, 0, low, error) || !ReadColor(words, 3, high, error)) return false;
+    if (!ReadWord(words, 6, 1, 64, "cells", cells, error) || !ReadWord(words, 7, 1, 8, "octaves", octaves, error)) {
+        return false;
+    }
+    if (!ReadSeed(words, 8, seed, error)) return false;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            float sum = 0.0f, weight = 0.0f, amplitude = 1.0f;
+            for (int octave = 0, period = cells; octave < octaves; octave++, period *= 2, amplitude *= 0.5f) {
+                const float u = float(x) * float(period) / float(width);
+                const float v = float(y) * float(period) / float(height);
+                sum += amplitude * TiledValueNoise(static_cast<uint32>(seed), octave, period, u, v);
+                weight += amplitude;
+            }
+            const float t = sum / weight;
+            SetPixel(image, x, y, low.r + (high.r - low.r) * t, low.g + (high.g - low.g) * t,
+                     low.b + (high.b - low.b) * t);
+        }
+    }
+    return true;
+}
+
+// stripes <r g b> <r g b> <count> <0|45|90>: count bands of the first colour
+// on the second, running level (0), upright (90) or diagonally (45); each
+// band is half its period wide, and the picture tiles.
+bool PaintStripes(qelImage& image, int width, int height, const std::vector<std::string>& words,
+                  std::string& error) {
+    rgb_t band, gap;
+    int count = 0;
+    if (!ReadPattern(words, band, gap, count, error)) return false;
+    const std::string& angle = words[7];
+    if (angle != "0" && angle != "45" && angle != "90") {
+        error = "angle is not 0, 45 or 90: " + angle;
+        return false;
+    }
+    const float across = angle == "0" ? 0.0f : 1.0f;
+    const float down = angle == "90" ? 0.0f : 1.0f;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            const float phase = (across * (float(x) + 0.5f) / float(width) + down * (float(y) + 0.5f) / float(height)) *
+                                float(count);
+            const rgb_t& c = phase - std::floor(phase) < 0.5f ? band : gap;
+            SetPixel(image, x, y, c.r, c.g, c.b);
         }
     }
     return true;
@@ -321,6 +410,8 @@ const std::vector<textureMode_t>& TextureModes() {
         {"planks", 7, "planks <r> <g> <b> <gap r> <g> <b> <count>", PaintPlanks},
         {"pools", 8, "pools <base r> <g> <b> <light r> <g> <b> <count> <seed>", PaintPools},
         {"arrow", 6, "arrow <fill r> <g> <b> <outline r> <g> <b>", PaintArrow},
+        {"noise", 9, "noise <low r> <g> <b> <high r> <g> <b> <cells> <octaves> <seed>", PaintNoise},
+        {"stripes", 8, "stripes <r> <g> <b> <r> <g> <b> <count> <0|45|90>", PaintStripes},
     };
     return modes;
 }
