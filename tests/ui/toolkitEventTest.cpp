@@ -128,10 +128,11 @@ TEST_F(ToolkitEvents, HandlerRemovedFromInsideADeliveryIsNotCalled) {
     s_calls.clear();
     m_pObject->Events().Unset("mouse-motion");
     s_pSelf = m_pObject->Events().Add("mouse-motion", RemoveSelfTwice, "%s", "once");
+    m_pObject->Events().Add("mouse-motion", Record, "%s", "next");
     m_pObject->Events().Post(nullptr, "mouse-motion");
     m_pObject->Events().Post(nullptr, "mouse-motion");
-    EXPECT_EQ(s_calls, (std::vector<std::string>{"once"}));
-    EXPECT_EQ(m_pObject->Events().Find("mouse-motion"), nullptr);
+    EXPECT_EQ(s_calls, (std::vector<std::string>{"once", "next", "next"}));
+    EXPECT_EQ(m_pObject->Events().Count(), 1);
 }
 
 void InstallAnother(const qelTkEvent& event) {

@@ -28,6 +28,15 @@ const Namespace* FindNamespace(const char* name, std::size_t length) {
     return nullptr;
 }
 
+// Elements that are neither empty nor bracketed: "AG_Widget:AG_Box".
+bool IsPlainHierarchy(const char* text) {
+    if (*text == '\0' || std::strpbrk(text, "()")) return false;
+    for (const char* at = text; *at; at++) {
+        if (*at == ':' && (at == text || at[1] == '\0' || at[1] == ':')) return false;
+    }
+    return true;
+}
+
 bool AppendText(char* out, std::size_t size, std::size_t& used, const char* text, std::size_t length) {
     if (used + length >= size) return false;
     std::memcpy(out + used, text, length);
@@ -42,7 +51,7 @@ bool ToPrefixed(const char* text, char* out, std::size_t size) {
     std::size_t used = 0;
     out[0] = '\0';
     const char* open = std::strchr(text, '(');
-    if (!open) return AppendText(out, size, used, text, std::strlen(text));
+    if (!open) return IsPlainHierarchy(text) && AppendText(out, size, used, text, std::strlen(text));
     const std::size_t textLength = std::strlen(text);
     if (text[textLength - 1] != ')') return false;
     const Namespace* space = FindNamespace(text, static_cast<std::size_t>(open - text));
