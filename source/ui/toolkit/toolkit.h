@@ -80,6 +80,10 @@
 //     AG_DelTimer(obj, timer)         obj->Timers().Remove(timer)
 //     AG_ProcessTimeouts(ticks)       qelTkProcessTimeouts(ticks)
 //     whether timers exist            qelTkTimersExist()
+//
+// The driver, GUI, window and widget calls (AG_DriverOpen, AG_InitGUI,
+// AG_ProcessEvent, AG_KeyboardUpdate, AG_WindowShow, AG_BoxSetHorizAlign,
+// ...) belong to the parts of the toolkit built on this core.
 
 #include "ui/toolkit/tkAlloc.h"
 #include "ui/toolkit/tkClass.h"
