@@ -31,13 +31,15 @@ public:
             SiftUp(index);
             SiftDown(moved->m_heapIndex);
         }
-        // An empty queue gives its block back, so that no toolkit memory
-        // stays behind once every timer is gone.
-        if (s_count == 0) {
-            QEL_TK_FREE(s_pHeap);
-            s_pHeap = nullptr;
-            s_capacity = 0;
-        }
+    }
+
+    // An empty queue gives its block back, so that no toolkit memory stays
+    // behind once every timer is gone.
+    static void ReleaseIfEmpty() {
+        if (s_count > 0 || !s_pHeap) return;
+        QEL_TK_FREE(s_pHeap);
+        s_pHeap = nullptr;
+        s_capacity = 0;
     }
 
     static void Process(uint32 now);
@@ -152,6 +154,7 @@ bool qelTkTimers::Remove(qelTkTimer* timer) {
         *link = timer->m_pNext;
         timer->m_pNext = nullptr;
         qelTkTimerQueue::Erase(timer);
+        qelTkTimerQueue::ReleaseIfEmpty();
         if (timer->m_bInBatch) {
             timer->m_bRemoved = true;
         } else {
@@ -207,6 +210,7 @@ void qelTkTimerQueue::Process(uint32 now) {
         timer->m_pNextInBatch = nullptr;
         if (timer->m_bRemoved) delete timer;
     }
+    ReleaseIfEmpty();
     s_bProcessing = false;
 }
 
