@@ -19,19 +19,14 @@ constexpr uint8 FMT_CHUNK_SIZE = 16;
 
 bool HasTag(const uint8* bytes, int32 offset, const char* tag) { return std::memcmp(bytes + offset, tag, 4) == 0; }
 
-// The header's tags, in the order they are checked.
-void CheckTags(const char* name, const uint8* bytes) {
-    if (!HasTag(bytes, 0, "RIFF")) g_pSystem->Error("qelWavFile::Allocate: RIFF header not found in %s", name);
-    if (!HasTag(bytes, OFFSET_WAVE, "WAVE")) {
-        g_pSystem->Error("qelWavFile::Allocate: WAVE header not found in %s", name);
-    }
-    if (!HasTag(bytes, OFFSET_FMT, "fmt ")) g_pSystem->Error("qelWavFile::Allocate: fmt header not found in %s", name);
-    if (!HasTag(bytes, OFFSET_DATA, "data")) {
-        g_pSystem->Error("qelWavFile::Allocate: data header not found in %s", name);
-    }
-    if (bytes[OFFSET_FMT_SIZE] != FMT_CHUNK_SIZE) {
-        g_pSystem->Error("qelWavFile::Allocate: WAV chunk size must be 16 (%s)", name);
-    }
+// The header's tags, in the order they are checked; null when they are right.
+const char* TagFault(const char* name, const uint8* bytes) {
+    if (!HasTag(bytes, 0, "RIFF")) return qelStr::Format("RIFF header not found in %s", name);
+    if (!HasTag(bytes, OFFSET_WAVE, "WAVE")) return qelStr::Format("WAVE header not found in %s", name);
+    if (!HasTag(bytes, OFFSET_FMT, "fmt ")) return qelStr::Format("fmt header not found in %s", name);
+    if (!HasTag(bytes, OFFSET_DATA, "data")) return qelStr::Format("data header not found in %s", name);
+    if (bytes[OFFSET_FMT_SIZE] != FMT_CHUNK_SIZE) return qelStr::Format("WAV chunk size must be 16 (%s)", name);
+    return nullptr;
 }
 
 // Fills a fresh OpenAL buffer; false when OpenAL reports an error.
@@ -56,11 +51,15 @@ int32 Snd_GetWaveFormat(int32 channels, int32 bits) {
 
 // Every read stays inside the image: a file too short for its header, or one
 // whose data size reaches past its end, is malformed like a wrong tag.
-void qelWavFile::Allocate(const char* fileName, const uint8* bytes, int32 size) {
+bool qelWavFile::ReadHeader(const char* fileName, const uint8* bytes, int32 size, qelStr& fault) {
     if (!bytes || size < WAV_HEADER_SIZE) {
-        g_pSystem->Error("qelWavFile::Allocate: WAV header cut short in %s", fileName);
+        fault = qelStr::Format("WAV header cut short in %s", fileName);
+        return false;
     }
-    CheckTags(fileName, bytes);
+    if (const char* tagFault = TagFault(fileName, bytes)) {
+        fault = tagFault;
+        return false;
+    }
     name = fileName;
     qelBinFile header;
     header.Attach(const_cast<uint8*>(bytes), size, false);
@@ -74,10 +73,17 @@ void qelWavFile::Allocate(const char* fileName, const uint8* bytes, int32 size) 
     header.Seek(OFFSET_DATA_SIZE);
     dataSize = header.Read32();
     if (dataSize > uint32(size - WAV_HEADER_SIZE)) {
-        g_pSystem->Error("qelWavFile::Allocate: WAV data runs past the end of %s", fileName);
+        fault = qelStr::Format("WAV data runs past the end of %s", fileName);
+        return false;
     }
     pImage = bytes;
     pData = bytes + WAV_HEADER_SIZE;
+    return true;
+}
+
+void qelWavFile::Allocate(const char* fileName, const uint8* bytes, int32 size) {
+    qelStr fault;
+    if (!ReadHeader(fileName, bytes, size, fault)) g_pSystem->Error("qelWavFile::Allocate: %s", fault.c_str());
     const int32 format = Snd_GetWaveFormat(channels, bitsPerSample);
     if (!UploadBuffer(buffer, format, pData, dataSize, sampleRate)) {
         g_pSystem->Error("qelWavFile::Allocate: failed to create buffer for %s", fileName);

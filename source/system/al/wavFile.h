@@ -10,6 +10,9 @@ constexpr int32 WAV_HEADER_SIZE = 44;
 
 class qelWavFile {
 public:
+    // Reads the header's fields from the image of `size` bytes, uploading
+    // nothing; false with what is wrong (naming the file) in `fault`.
+    bool ReadHeader(const char* name, const uint8* bytes, int32 size, qelStr& fault);
     // Parses the image of `size` bytes and uploads its samples; a malformed
     // file or a buffer OpenAL refuses is fatal.
     void Allocate(const char* name, const uint8* bytes, int32 size);

@@ -1,10 +1,11 @@
 // Checks the packed game data at build time: every text file of the package
 // goes through the preprocessor, and the actor definitions, flag sets and
-// actor effects, the sound shaders, the game's definitions, the level maps,
-// the cinemas and the animation files load through their own readers, and the
-// core scripts and every map's level script build with the game's own script
-// manager. A diagnostic, a parser error, a compiler message or a warning
-// fails the build instead of the player's start-up.
+// actor effects, the sound shaders (and the WAV files they name), the game's
+// definitions, the level maps, the cinemas and the animation files load
+// through their own readers, and the core scripts and every map's level
+// script build with the game's own script manager. A diagnostic, a parser
+// error, a compiler message or a warning fails the build instead of the
+// player's start-up.
 //
 //   qeldatacheck <package>
 
@@ -28,6 +29,7 @@
 #include "script/scriptManagerLocal.h"
 #include "system/system.h"
 #include "tools/common/toolSystem.h"
+#include "tools/datacheck/shaderWaveCheck.h"
 
 namespace {
 
@@ -197,6 +199,7 @@ int main(int argc, char** argv) {
     g_pActorFactory->LoadDefinitions();
     g_pActorFxManager->LoadAll();
     CheckSoundShaders(files, system);
+    CheckShaderWaveFiles(files, system);
     CheckGameDefinitions();
     CheckLocalization(system);
     CheckScripts(system);
