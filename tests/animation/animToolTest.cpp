@@ -133,6 +133,12 @@ protected:
         QEL_FREE(data);
         return mesh;
     }
+    static const anim_s* ById(const animBlock_s& block, int32 id) {
+        for (uint32 i = 0; i < block.anims.Length(); i++) {
+            if (block.ids[i] == id) return &block.anims[i];
+        }
+        return nullptr;
+    }
     RecordingSystem m_messages;
 };
 
@@ -163,15 +169,20 @@ TEST_F(FigureTest, AnimationsAndMeshAgreeOnTwentyNodes) {
     }
     EXPECT_GE(withActions, 1);
     EXPECT_GE(withRootMotion, 2);
-    // Keys of data/anims/figure.anim.qelanim: the walk's stride and the attack's action.
-    const anim_s& walk = block->anims[1];
-    EXPECT_EQ(walk.id, 1);
-    EXPECT_EQ(walk.frames[0][walk.numFrames - 1].translation.y, 64.0f);
-    EXPECT_EQ(walk.frames[0][6].translation.z, 41.0f);
-    const anim_s& attack = block->anims[3];
-    ASSERT_EQ(attack.actions.Length(), 1u);
-    EXPECT_EQ(attack.actions[0].frame, 10);
-    EXPECT_EQ(attack.actions[0].type, 11);
+    // Keys of data/anims/figure.anim.qelanim: the walk's stride (along -y, where
+    // the figure faces in its own space) and the blow's weapon action.
+    const anim_s* walk = ById(*block, 2010);
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->frames[0][walk->numFrames - 1].translation.y, -64.0f);
+    EXPECT_EQ(walk->frames[0][6].translation.z, 41.0f);
+    const anim_s* blow = ById(*block, 4000);
+    ASSERT_NE(blow, nullptr);
+    const animAction_s* weaponAction = nullptr;
+    for (const animAction_s& action : blow->actions) {
+        if (action.type == 11) weaponAction = &action;
+    }
+    ASSERT_NE(weaponAction, nullptr);
+    EXPECT_EQ(weaponAction->frame, 10);
     EXPECT_TRUE(m_messages.Warnings().empty());
 }
 
