@@ -209,6 +209,29 @@ TEST_F(FigureTest, EveryNodeBoxLiesAroundItsNodesOrigin) {
         }
     }
 }
+
+// Node records as the hit code reads them: every node in part 1; the head's
+// (neck and head) of type 1, the arms' of type 2, the right arm's with the
+// side bit; the body bleeds (impact kind 4), the weapon does not.
+TEST_F(FigureTest, NodeRecordsCarryTypesSidesAndBleeding) {
+    const std::vector<uint8_t> mesh = PackedFigureMesh();
+    ASSERT_GT(mesh.size(), 35u);
+    const uint32_t nodes = U32At(mesh, 31);
+    ASSERT_EQ(nodes, 20u);
+    size_t at = 35;
+    for (uint32_t n = 0; n < nodes; n++) at += 4 + 2 * size_t(U32At(mesh, at));
+    ASSERT_LE(at + nodes * 35, mesh.size());
+    for (uint32_t n = 0; n < nodes; n++, at += 35) {
+        // After the box: kind, flags, parent (bytes), value, part mask.
+        const uint8_t kind = mesh[at + 24];
+        const uint8_t flags = mesh[at + 25];
+        const uint8_t type = n == 3 || n == 4 ? 1 : (n >= 5 && n <= 12 ? 2 : 0);
+        const uint8_t side = n >= 9 && n <= 12 ? 0x4 : 0;
+        EXPECT_EQ(flags, type | side) << "node " << n;
+        EXPECT_EQ(kind, n == 19 ? 0 : 4) << "node " << n;
+        EXPECT_EQ(U32At(mesh, at + 31), 1u) << "node " << n << " part mask";
+    }
+}
 #endif
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The figure's animation set as the game reads it from its package: the ids
-// that player bodies and the enemy play, seamless loops, root motion only
-// where the mover relies on it, deaths that end on the floor, and the blow's
-// frame actions.
+// The figure's and the blaster's animation sets as the game reads them from
+// its package: the ids that player bodies, the enemy and the view weapon
+// play, seamless loops, root motion only where the mover relies on it,
+// deaths that end on the floor, and the frame actions.
 
 #include <gtest/gtest.h>
 
@@ -38,12 +38,13 @@ struct RootMotion {
 const RootMotion ROOT_MOTION[] = {{2000, 1, 0}, {2010, 1, 0}, {2700, 1, 0}, {3020, 1, 0},
                                   {4100, 1, 0}, {4200, 1, 0}, {8000, 0, 1}, {8100, 0, -1}};
 
-class FigureAnimations : public testing::Test {
+class PackedAnimations : public testing::Test {
 protected:
+    explicit PackedAnimations(const char* name) : m_name(name) {}
     void SetUp() override {
         g_pPakFile->Init();
         g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
-        m_block = qelAnimManager::Load("anims/figure.anim");
+        m_block = qelAnimManager::Load(m_name);
         ASSERT_NE(m_block, nullptr);
         ASSERT_GT(m_block->anims.Length(), 0u);
     }
@@ -58,9 +59,40 @@ protected:
         return nullptr;
     }
     static const animKey_s& Key(const anim_s& anim, uint32 node, uint32 frame) { return anim.frames[node][frame]; }
+    // Every key of the last frame but the root motion's is the first's.
+    static void ExpectSeamless(const anim_s& anim) {
+        const uint32 last = anim.numFrames - 1;
+        ASSERT_GT(last, 0u) << anim.id;
+        EXPECT_EQ(anim.loopFrame, 0) << anim.id;
+        for (uint32 node = 0; node < anim.numNodes; node++) {
+            const animKey_s& first = Key(anim, node, 0);
+            const animKey_s& end = Key(anim, node, last);
+            if (node != 0) {
+                EXPECT_NEAR(end.translation.x, first.translation.x, 1e-4f) << anim.id << " node " << node;
+                EXPECT_NEAR(end.translation.y, first.translation.y, 1e-4f) << anim.id << " node " << node;
+            }
+            EXPECT_NEAR(end.translation.z, first.translation.z, 1e-4f) << anim.id << " node " << node;
+            const float ends[4] = {end.rotation.x, end.rotation.y, end.rotation.z, end.rotation.w};
+            const float firsts[4] = {first.rotation.x, first.rotation.y, first.rotation.z, first.rotation.w};
+            for (int32 c = 0; c < 4; c++) {
+                EXPECT_NEAR(ends[c], firsts[c], 1e-4f) << anim.id << " node " << node << " component " << c;
+            }
+        }
+    }
 
+    const char* m_name;
     animBlock_s* m_block = nullptr;
     RecordingSystem m_messages;
+};
+
+class FigureAnimations : public PackedAnimations {
+protected:
+    FigureAnimations() : PackedAnimations("anims/figure.anim") {}
+};
+
+class BlasterAnimations : public PackedAnimations {
+protected:
+    BlasterAnimations() : PackedAnimations("anims/blaster.anim") {}
 };
 
 TEST_F(FigureAnimations, EveryIdOnceInOrderOverTwentyNodes) {
@@ -83,23 +115,7 @@ TEST_F(FigureAnimations, LoopsEndOnTheirFirstPose) {
     for (int32 id : LOOPS) {
         const anim_s* anim = Find(id);
         ASSERT_NE(anim, nullptr) << id;
-        const uint32 last = anim->numFrames - 1;
-        ASSERT_GT(last, 0u) << id;
-        EXPECT_EQ(anim->loopFrame, 0) << id;
-        for (uint32 node = 0; node < anim->numNodes; node++) {
-            const animKey_s& first = Key(*anim, node, 0);
-            const animKey_s& end = Key(*anim, node, last);
-            if (node != 0) {
-                EXPECT_NEAR(end.translation.x, first.translation.x, 1e-4f) << id << " node " << node;
-                EXPECT_NEAR(end.translation.y, first.translation.y, 1e-4f) << id << " node " << node;
-            }
-            EXPECT_NEAR(end.translation.z, first.translation.z, 1e-4f) << id << " node " << node;
-            const float ends[4] = {end.rotation.x, end.rotation.y, end.rotation.z, end.rotation.w};
-            const float firsts[4] = {first.rotation.x, first.rotation.y, first.rotation.z, first.rotation.w};
-            for (int32 c = 0; c < 4; c++) {
-                EXPECT_NEAR(ends[c], firsts[c], 1e-4f) << id << " node " << node << " component " << c;
-            }
-        }
+        ExpectSeamless(*anim);
     }
 }
 
@@ -166,6 +182,28 @@ TEST_F(FigureAnimations, TheBlowAloneHasFrameActionsAndHitsAhead) {
         EXPECT_NEAR(p.y, 40.0f * std::cos(yaw), 4.0f) << yaw;
         EXPECT_NEAR(p.z, 40.0f, 4.0f) << yaw;
     }
+}
+
+// A single-fire weapon: raise, lower, the two idles and the shot, no
+// automatic fire (20200).
+TEST_F(BlasterAnimations, FiveIdsSeamlessIdlesAndTheShotsSound) {
+    std::vector<int32> ids;
+    for (uint32 i = 0; i < m_block->anims.Length(); i++) {
+        ids.push_back(m_block->ids[i]);
+        EXPECT_EQ(m_block->anims[i].numNodes, 3u);
+    }
+    EXPECT_EQ(ids, (std::vector<int32>{20000, 20010, 20100, 20110, 20210}));
+    for (int32 id : {20100, 20110}) {
+        const anim_s* idle = Find(id);
+        ASSERT_NE(idle, nullptr) << id;
+        ExpectSeamless(*idle);
+    }
+    const anim_s* fire = Find(20210);
+    ASSERT_NE(fire, nullptr);
+    ASSERT_EQ(fire->actions.Length(), 1u);
+    EXPECT_EQ(fire->actions[0].frame, 0);
+    EXPECT_EQ(fire->actions[0].type, 0);
+    EXPECT_EQ(fire->actions[0].args[0], 3000.0f);
 }
 
 }  // namespace
