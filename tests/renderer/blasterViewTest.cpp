@@ -1,6 +1,7 @@
 // The blaster's view mesh as the player sees it: drawn through the view-weapon
 // path at zoom 0 into a 1280 x 720 frame, in its idle pose, it sits in the
-// lower right. The frame is saved as "test-output/blaster_view.png".
+// lower right, its hot point at the muzzle. The frame is saved as
+// "test-output/blaster_view.png".
 
 #include <fstream>
 #include <iterator>
@@ -79,9 +80,14 @@ protected:
     }
 };
 
-TEST_P(BlasterViewGL, TheIdleBlasterSitsInTheLowerRightOfTheView) {
+TEST_P(BlasterViewGL, TheIdleBlasterSitsInTheLowerRightOfTheViewWithItsMuzzlePoint) {
     qelRenderMeshComponent* render = MakeActor(qelVec3(0.0f, 0.0f, 0.0f), "models/weapons/blaster_view.skinnedmesh");
     ASSERT_NE(render->Mesh(), nullptr);
+    // The muzzle flash starts from the slide's front end.
+    const qelSkinnedMesh& mesh = *render->Mesh();
+    ASSERT_EQ(mesh.m_hotPoints.Length(), 1u);
+    EXPECT_EQ(mesh.m_hotPoints[0].node, 1);
+    EXPECT_EQ(mesh.m_hotPoints[0].xyz[1], mesh.m_mins[1]);
     auto* track = static_cast<qelAnimTrackComponent*>(m_actor->FindComponent(&qelAnimTrackComponent::s_runtimeClass));
     ASSERT_NE(track, nullptr);
     track->LoadAnimSet("anims/blaster.anim");
