@@ -133,6 +133,12 @@ protected:
         QEL_FREE(data);
         return mesh;
     }
+    static const anim_s* ById(const animBlock_s& block, int32 id) {
+        for (uint32 i = 0; i < block.anims.Length(); i++) {
+            if (block.ids[i] == id) return &block.anims[i];
+        }
+        return nullptr;
+    }
     RecordingSystem m_messages;
 };
 
@@ -163,15 +169,20 @@ TEST_F(FigureTest, AnimationsAndMeshAgreeOnTwentyNodes) {
     }
     EXPECT_GE(withActions, 1);
     EXPECT_GE(withRootMotion, 2);
-    // Keys of data/anims/figure.anim.qelanim: the walk's stride and the attack's action.
-    const anim_s& walk = block->anims[1];
-    EXPECT_EQ(walk.id, 1);
-    EXPECT_EQ(walk.frames[0][walk.numFrames - 1].translation.y, 64.0f);
-    EXPECT_EQ(walk.frames[0][6].translation.z, 41.0f);
-    const anim_s& attack = block->anims[3];
-    ASSERT_EQ(attack.actions.Length(), 1u);
-    EXPECT_EQ(attack.actions[0].frame, 10);
-    EXPECT_EQ(attack.actions[0].type, 11);
+    // Keys of data/anims/figure.anim.qelanim: the walk's stride (along -y, where
+    // the figure faces in its own space) and the blow's weapon action.
+    const anim_s* walk = ById(*block, 2010);
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->frames[0][walk->numFrames - 1].translation.y, -64.0f);
+    EXPECT_EQ(walk->frames[0][6].translation.z, 41.0f);
+    const anim_s* blow = ById(*block, 4000);
+    ASSERT_NE(blow, nullptr);
+    const animAction_s* weaponAction = nullptr;
+    for (const animAction_s& action : blow->actions) {
+        if (action.type == 11) weaponAction = &action;
+    }
+    ASSERT_NE(weaponAction, nullptr);
+    EXPECT_EQ(weaponAction->frame, 10);
     EXPECT_TRUE(m_messages.Warnings().empty());
 }
 
@@ -196,6 +207,29 @@ TEST_F(FigureTest, EveryNodeBoxLiesAroundItsNodesOrigin) {
             EXPECT_GT(high, 0.0f) << "node " << n << " axis " << axis;
             EXPECT_NEAR((low + high) / 2.0f, 0.0f, 0.5f) << "node " << n << " axis " << axis;
         }
+    }
+}
+
+// Node records as the hit code reads them: every node in part 1; the head's
+// (neck and head) of type 1, the arms' of type 2, the right arm's with the
+// side bit; the body bleeds (impact kind 4), the weapon does not.
+TEST_F(FigureTest, NodeRecordsCarryTypesSidesAndBleeding) {
+    const std::vector<uint8_t> mesh = PackedFigureMesh();
+    ASSERT_GT(mesh.size(), 35u);
+    const uint32_t nodes = U32At(mesh, 31);
+    ASSERT_EQ(nodes, 20u);
+    size_t at = 35;
+    for (uint32_t n = 0; n < nodes; n++) at += 4 + 2 * size_t(U32At(mesh, at));
+    ASSERT_LE(at + nodes * 35, mesh.size());
+    for (uint32_t n = 0; n < nodes; n++, at += 35) {
+        // After the box: kind, flags, parent (bytes), value, part mask.
+        const uint8_t kind = mesh[at + 24];
+        const uint8_t flags = mesh[at + 25];
+        const uint8_t type = n == 3 || n == 4 ? 1 : (n >= 5 && n <= 12 ? 2 : 0);
+        const uint8_t side = n >= 9 && n <= 12 ? 0x4 : 0;
+        EXPECT_EQ(flags, type | side) << "node " << n;
+        EXPECT_EQ(kind, n == 19 ? 0 : 4) << "node " << n;
+        EXPECT_EQ(U32At(mesh, at + 31), 1u) << "node " << n << " part mask";
     }
 }
 #endif

@@ -137,6 +137,19 @@ int RowsChanged(const Picture& a, const Picture& b) {
     return rows;
 }
 
+// Changed pixels the first picture shows in the default texture's lit green
+// quadrant (no red, some green): an actor drawn without its own material.
+int CountChangedToDefaultGreen(const Picture& shown, const Picture& hidden) {
+    int count = 0;
+    for (int y = 0; y < shown.height; y++) {
+        for (int x = 0; x < shown.width; x++) {
+            const uint8* p = shown.At(x, y);
+            if (!Near(p, hidden.At(x, y), 8) && p[0] <= 4 && p[1] >= 40) count++;
+        }
+    }
+    return count;
+}
+
 // Pixels each channel of which went from c to c x scale / 255 (within the
 // tolerance), leaving out those too dark for the change to show.
 int CountDarkenedTo(const Picture& from, const Picture& to, int scale, int tolerance) {
@@ -270,6 +283,8 @@ TEST_F(DemoLevelPicture, TheLightmapsBrightenTheFloorAndTheLampsRectangleShows) 
 // "hidedrawactors" leaves the level but not its actors: the crate on its
 // block, the pickups and the figure go. Only the figure stands over 150 rows
 // tall in the picture: without it the crate and the pickups change fewer.
+// The figure wears its skin: next to none of what it covers shows the
+// default texture's green.
 TEST_F(DemoLevelPicture, HidingTheActorsChangesWhereTheyStood) {
     const Picture shown = Take("", "actors");
     const Picture hidden = Take("hidedrawactors", "actors_hidden");
@@ -277,6 +292,7 @@ TEST_F(DemoLevelPicture, HidingTheActorsChangesWhereTheyStood) {
     ASSERT_EQ(hidden.width, shown.width);
     EXPECT_GE(Shift(shown, hidden, 8).changed, 1000);
     EXPECT_GE(RowsChanged(shown, hidden), 150) << "the figure's height in rows";
+    EXPECT_LT(CountChangedToDefaultGreen(shown, hidden), 200);
 }
 
 // Without shadow maps the figure's flat shadow darkens the floor under it to

@@ -14,7 +14,7 @@ using namespace skinnedtest;
 namespace {
 
 constexpr int32 FIGURE = 2000;
-constexpr int32 WALK = 1;
+constexpr int32 WALK = 2010;
 constexpr int32 TICKS = 120;
 
 struct Walk {
@@ -74,11 +74,11 @@ TEST_F(FigureWalk, TheDemoEnemyWalksByRootMotionWithTasksOnAndOffAlike) {
     // The walk's root moves 64 units over frames 0 to 23 (16 in the first six)
     // and plays 0.4 frames a tick: after 120 ticks two passes and two frames,
     // 2 x 64 + 2 x 16 / 6 units, scaled by the drawn scale (row lengths taken
-    // with the fast inverse square root, 0.2% short). Yaw 0 with the model's
-    // half turn: along -y.
+    // with the fast inverse square root, 0.2% short). At yaw 0 the figure
+    // faces and walks along +y, the forward vector (sin yaw, cos yaw).
     // Its movement friction damps only its own velocity, never the stride.
     const qelVec3 travelled = off.origins.back() - qelVec3(300, 400, 0);
-    EXPECT_NEAR(travelled.y, -(128.0f + 32.0f / 6.0f) * 0.9983f, 0.1f);
+    EXPECT_NEAR(travelled.y, (128.0f + 32.0f / 6.0f) * 0.9983f, 0.1f);
     EXPECT_NEAR(travelled.x, 0.0f, 1e-3f);
     EXPECT_EQ(travelled.z, 0.0f);
     ASSERT_EQ(off.lastNodes.size(), 20u);

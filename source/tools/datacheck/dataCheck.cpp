@@ -2,10 +2,11 @@
 // goes through the preprocessor, and the actor definitions, flag sets and
 // actor effects, the sound shaders (and the WAV files they name), the game's
 // definitions, the level maps, the cinemas and the animation files load
-// through their own readers, and the core scripts and every map's level
-// script build with the game's own script manager. A diagnostic, a parser
-// error, a compiler message or a warning fails the build instead of the
-// player's start-up.
+// through their own readers, every skin's meshes, animations and voice set
+// are there and fit, and the core scripts and every map's level script build
+// with the game's own script manager. A diagnostic, a parser error, a
+// compiler message or a warning fails the build instead of the player's
+// start-up.
 //
 //   qeldatacheck <package>
 
@@ -15,6 +16,7 @@
 #include <cstring>
 
 #include "core/cvar.h"
+#include "core/defManager.h"
 #include "core/memHeap.h"
 #include "core/pakFile.h"
 #include "core/parser.h"
@@ -22,6 +24,7 @@
 #include "game/actorFx.h"
 #include "game/levelData/mapReader.h"
 #include "game/animation/animManager.h"
+#include "renderer/meshFormat.h"
 #include "game/cinema/cinemaPlayerLocal.h"
 #include "game/soundShader.h"
 #include "game/sorvanGame.h"
@@ -178,6 +181,71 @@ void CheckAnimations(const qelArray<qelStr>& files, qelCheckSystem& system) {
     qelAnimManager::Shutdown();
 }
 
+// The node count a skinned mesh's header gives (after the version, the
+// bounds and the head range); -1 when the package does not hold the file or
+// it is no skinned mesh of the version the game reads.
+int32 SkinnedMeshNodes(const char* name) {
+    constexpr int32 NODE_COUNT_AT = 31;
+    void* data = nullptr;
+    const int32 size = g_pPakFile->OpenFile(name, &data, g_tagFile);
+    int32 nodes = -1;
+    if (size >= NODE_COUNT_AT + 4 && data) {
+        const uint8* bytes = static_cast<const uint8*>(data);
+        int32 version = 0;
+        std::memcpy(&version, bytes, sizeof(version));
+        if (version == qelMeshFormat::SKINNED_MESH_VERSION) std::memcpy(&nodes, bytes + NODE_COUNT_AT, sizeof(nodes));
+    }
+    if (data) QEL_FREE(data);
+    return nodes > 0 ? nodes : -1;
+}
+
+// An attached weapon mesh is drawn with the body's pose, so it must have the
+// body's nodes, as every animation must.
+void CheckSkinMeshes(const char* skin, const qelDict& dict, qelCheckSystem& system) {
+    qelStr mesh;
+    dict.GetString("mesh", mesh);
+    const int32 nodes = SkinnedMeshNodes(mesh.c_str());
+    if (nodes < 0) system.Warning("skin %s: mesh \"%s\" is not a skinned mesh in the package\n", skin, mesh.c_str());
+    qelStr anim;
+    dict.GetString("anim", anim);
+    const animBlock_s* block = anim.IsEmpty() ? nullptr : qelAnimManager::Load(anim.c_str());
+    if (!block || block->anims.Length() == 0) {
+        system.Warning("skin %s: anim \"%s\" is not an animation file in the package\n", skin, anim.c_str());
+    } else if (nodes > 0 && block->anims[0].numNodes != static_cast<uint32>(nodes)) {
+        system.Warning("skin %s: anim \"%s\" poses %u nodes, the mesh has %i\n", skin, anim.c_str(),
+                       block->anims[0].numNodes, nodes);
+    }
+    qelArray<qelStr> weapons;
+    dict.GetStringArray("weaponMesh", weapons);
+    for (const qelStr& weapon : weapons) {
+        const int32 weaponNodes = SkinnedMeshNodes(weapon.c_str());
+        if (weaponNodes < 0) {
+            system.Warning("skin %s: weapon mesh \"%s\" is not a skinned mesh in the package\n", skin, weapon.c_str());
+        } else if (nodes > 0 && weaponNodes != nodes) {
+            system.Warning("skin %s: weapon mesh \"%s\" has %i nodes, the body %i\n", skin, weapon.c_str(), weaponNodes,
+                           nodes);
+        }
+    }
+}
+
+void CheckSkins(qelCheckSystem& system) {
+    qelDefManager skins;
+    qelDefManager voices;
+    skins.LoadFile("defs/skinInfo.txt");
+    voices.LoadFile("defs/skinVoiceInfo.txt");
+    for (const qelStr& name : skins.GetNames()) {
+        const qelDict* dict = skins.GetEntry(name.c_str());
+        if (!dict) continue;
+        CheckSkinMeshes(name.c_str(), *dict, system);
+        qelStr voice;
+        dict->GetString("voiceDefs", voice);
+        if (!voices.GetEntry(voice.c_str())) {
+            system.Warning("skin %s: voice set \"%s\" is not in defs/skinVoiceInfo.txt\n", name.c_str(), voice.c_str());
+        }
+    }
+    qelAnimManager::Shutdown();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,6 +274,7 @@ int main(int argc, char** argv) {
     CheckMaps(files, system);
     CheckCinemas(files, system);
     CheckAnimations(files, system);
+    CheckSkins(system);
     g_pPakFile->Shutdown();
     return system.m_warnings == 0 ? 0 : 1;
 }
