@@ -173,12 +173,6 @@ bool AreaFallOff(const qelActor& target, const qelVec3& point, float radius, int
     return true;
 }
 
-// The node's damage multiplier: its value in hundredths, where a node
-// without one (0 or less) takes the damage as it is.
-float NodeMultiplier(const qelMeshFormat::skinnedNode_t& node) {
-    return node.value > 0 ? static_cast<float>(node.value) / 100.0f : 1.0f;
-}
-
 // A gory hit on a bleeding node: the hit sound, a spurt along the shot
 // turned by the shooter, and the mesh flinching that way.
 void Bleed(qelActor& target, qelRenderMeshComponent& mesh, const qelActor& shooter, int32 node, uint8 kind,
@@ -197,10 +191,11 @@ void Bleed(qelActor& target, qelRenderMeshComponent& mesh, const qelActor& shoot
     if (aimed) mesh.Flinch(node, point, unit * GORE_FLINCH);
 }
 
-// The node the hit lands on: its multiplier, the particle's flinch and the
-// gore.
-void HitNode(qelActor& target, const damageSource_t& from, const qelVec3& point, bool gore, uint32 damageFlags,
-             const actionArgs_t& args, int32 hitBone, float& hits, uint32& boneFlags) {
+// The node the hit lands on: the particle's flinch and the gore. A node's
+// 32-bit value is its bone number (what traces report), so the record
+// carries no damage multiplier and a node hit takes the damage as it is.
+void HitNode(qelActor& target, const damageSource_t& from, const qelVec3& point, bool gore, const actionArgs_t& args,
+             int32 hitBone, uint32& boneFlags) {
     qelRenderMeshComponent* mesh = MeshOf(target);
     if (!mesh) return;
     int32 node = hitBone;
@@ -211,9 +206,6 @@ void HitNode(qelActor& target, const damageSource_t& from, const qelVec3& point,
     }
     if (node < 0 || static_cast<uint32>(node) >= NodeCount(mesh)) return;
     const qelMeshFormat::skinnedNode_t& record = mesh->Mesh()->m_nodes[static_cast<uint32>(node)];
-    qelGameMode* mode = CurrentMode();
-    const bool networkGame = mode && mode->IsNetworkGame2();
-    if (!networkGame && !(damageFlags & DF_EXPLOSIVE)) hits *= NodeMultiplier(record);
     if (from.particle && hitBone == node) {
         mesh->Flinch(node, point, from.particle->m_velocity);
         boneFlags |= static_cast<uint32>(mesh->GetNodeFlagBits(node));
@@ -370,7 +362,7 @@ void qelActionEvent::ApplyDamage(qelActor* target, qelGameObject* source, const 
     uint32 boneFlags = 0;
     if (!shotListenerOnly) {
         if (area && !AreaFallOff(*target, point, radius, hitBone, hits, boneFlags)) return;
-        HitNode(*target, from, point, gore, damageFlags, args, hitBone, hits, boneFlags);
+        HitNode(*target, from, point, gore, args, hitBone, boneFlags);
         if (!(hits > 0.0f)) return;
     }
     qelDamageInfo info = {};

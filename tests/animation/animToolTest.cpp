@@ -212,7 +212,8 @@ TEST_F(FigureTest, EveryNodeBoxLiesAroundItsNodesOrigin) {
 
 // Node records as the hit code reads them: every node in part 1; the head's
 // (neck and head) of type 1, the arms' of type 2, the right arm's with the
-// side bit; the body bleeds (impact kind 4), the weapon does not.
+// side bit; the body bleeds (impact kind 4), the weapon does not; each
+// node's value is its bone number, its own index.
 TEST_F(FigureTest, NodeRecordsCarryTypesSidesAndBleeding) {
     const std::vector<uint8_t> mesh = PackedFigureMesh();
     ASSERT_GT(mesh.size(), 35u);
@@ -229,6 +230,7 @@ TEST_F(FigureTest, NodeRecordsCarryTypesSidesAndBleeding) {
         const uint8_t side = n >= 9 && n <= 12 ? 0x4 : 0;
         EXPECT_EQ(flags, type | side) << "node " << n;
         EXPECT_EQ(kind, n == 19 ? 0 : 4) << "node " << n;
+        EXPECT_EQ(U32At(mesh, at + 27), n) << "node " << n << " bone number";
         EXPECT_EQ(U32At(mesh, at + 31), 1u) << "node " << n << " part mask";
     }
 }

@@ -438,8 +438,8 @@ TEST_F(ActionWeaponTest, LiveParticleList) {
 }
 
 // A target with a three-node mesh: node 0 at z 5 (hit flag 0x40), node 1 at
-// z 25 (hit flag 0x80, bleeding kind 4, multiplier 150), node 2 at z 45
-// (green bleeding kind 5, multiplier 50).
+// z 25 (hit flag 0x80, bleeding kind 4, value 150), node 2 at z 45 (green
+// bleeding kind 5, value 50).
 class ActionMeshTest : public ActionWeaponTest {
 protected:
     void SetUp() override {
@@ -464,9 +464,9 @@ protected:
     std::string m_mesh;
 };
 
-// The closest node's multiplier scales a hit, except for explosions and in
-// network games.
-TEST_F(ActionMeshTest, NodeMultipliers) {
+// A node's value is its bone number, not a damage multiplier: a hit on any
+// node takes the damage as it is, explosions and network games alike.
+TEST_F(ActionMeshTest, NodeValuesLeaveTheDamageAsItIs) {
     EventLog log;
     qelActor* target = MeshTarget(log);
     struct row_t {
@@ -476,7 +476,7 @@ TEST_F(ActionMeshTest, NodeMultipliers) {
         float hits;
     };
     const row_t rows[] = {
-        {0, DF_NORMAL, false, 1.0f},    {1, DF_NORMAL, false, 1.5f},   {2, DF_NORMAL, false, 0.5f},
+        {0, DF_NORMAL, false, 1.0f},    {1, DF_NORMAL, false, 1.0f},   {2, DF_NORMAL, false, 1.0f},
         {1, DF_EXPLOSIVE, false, 2.0f}, {2, DF_EXPLOSIVE, false, 2.0f}, {1, DF_NORMAL, true, 1.0f},
     };
     for (const row_t& row : rows) {
