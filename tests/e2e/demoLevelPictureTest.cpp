@@ -2,7 +2,8 @@
 // "autoexec.cfg", its window captured with the console closed: the level
 // shows lit and turning the vertex lighting off changes the picture; the
 // player start's fog colour above and between wireframe outlines; the
-// lightmaps and the lamp's light rectangle; the actors hidden; the figure's
+// lightmaps and the lamp's light rectangle; the course's surfaces under the
+// horizon; the actors hidden; the figure's
 // flat shadow.
 
 #include <gtest/gtest.h>
@@ -248,6 +249,18 @@ TEST_F(DemoLevelPicture, TheFogColourShowsAboveAndBetweenTheWireframeOutlines) {
     const Picture wire = Take("r_wireframe 1", "wire");
     ASSERT_EQ(wire.width, lit.width);
     EXPECT_GE(ShareNear(wire, m_fog) - ShareNear(lit, m_fog), 0.15) << "fog colour between the outlines";
+}
+
+// Below the horizon the course's surfaces cover the ground: the slope and the
+// plateau rise under the crate, and the fog shows only in slivers between them.
+TEST_F(DemoLevelPicture, TheCourseCoversTheLowerHalfOfTheView) {
+    const Picture lit = Take("", "course");
+    ASSERT_GT(lit.width, 0);
+    int fogged = 0;
+    for (int y = lit.height / 2; y < lit.height; y++) {
+        for (int x = 0; x < lit.width; x++) fogged += Near(lit.At(x, y), m_fog, 2);
+    }
+    EXPECT_LT(fogged, 10000) << "fog-coloured pixels in the lower half of " << lit.width << " x " << lit.height;
 }
 
 // The baked light brightens the floors, and the light rectangles outline the
