@@ -2,7 +2,8 @@
 // "autoexec.cfg", its window captured with the console closed: the level
 // shows lit and turning the vertex lighting off changes the picture; the
 // player start's fog colour above and between wireframe outlines; the
-// lightmaps and the lamp's light rectangle; the actors hidden; the figure's
+// lightmaps and the lamp's light rectangle; the course's surfaces under the
+// horizon; the actors hidden; the figure's
 // flat shadow.
 
 #include <gtest/gtest.h>
@@ -170,6 +171,10 @@ int CountDarkenedTo(const Picture& from, const Picture& to, int scale, int toler
     return count;
 }
 
+// A pixel of open sky: the top of the picture a quarter across, above the
+// north wall on the left and clear of the bridge walkway overhead.
+const uint8* SkyPixel(const Picture& picture) { return picture.At(picture.width / 4, 2); }
+
 int CountNear(const Picture& picture, const uint8 colour[3], int tolerance) {
     int count = 0;
     for (int y = 0; y < picture.height; y++) {
@@ -196,13 +201,13 @@ protected:
 
     // The level's first frame comes some time after its load on a loaded
     // machine: until then the window holds the loading picture, or one
-    // colour. The level shows its fog above the start.
+    // colour. The level shows its fog in the open sky.
     bool LevelDrawn() {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < end && !m_game->Ended()) {
             Picture picture;
             if (CaptureWindow(*m_game, m_dir.File("first.png"), picture) && !OneColour(picture) &&
-                Near(picture.At(picture.width / 2, 2), m_fog, 2)) {
+                Near(SkyPixel(picture), m_fog, 2)) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -249,18 +254,30 @@ TEST_F(DemoLevelPicture, TheLevelShowsLitAndAnswersVertexLighting) {
     EXPECT_GE(ShareChanged(lit, unlit), 0.10) << "without vertex lighting";
 }
 
-// Nothing but the fog covers the background yet: above the start the start
+// Nothing but the fog covers the background yet: in the open sky the start
 // region set's fog colour shows, and between the wireframe's outlines.
 TEST_F(DemoLevelPicture, TheFogColourShowsAboveAndBetweenTheWireframeOutlines) {
     const Picture lit = Take("", "fogged");
     ASSERT_GT(lit.width, 0);
-    const uint8* topCentre = lit.At(lit.width / 2, 2);
-    EXPECT_TRUE(Near(topCentre, m_fog, 2)) << "top centre " << +topCentre[0] << "," << +topCentre[1] << ","
-                                           << +topCentre[2] << ", fog " << +m_fog[0] << "," << +m_fog[1] << ","
+    const uint8* sky = SkyPixel(lit);
+    EXPECT_TRUE(Near(sky, m_fog, 2)) << "sky " << +sky[0] << "," << +sky[1] << ","
+                                           << +sky[2] << ", fog " << +m_fog[0] << "," << +m_fog[1] << ","
                                            << +m_fog[2];
     const Picture wire = Take("r_wireframe 1", "wire");
     ASSERT_EQ(wire.width, lit.width);
     EXPECT_GE(ShareNear(wire, m_fog) - ShareNear(lit, m_fog), 0.15) << "fog colour between the outlines";
+}
+
+// Below the horizon the course's surfaces cover the ground: the slope and the
+// plateau rise under the crate, and the fog shows only in slivers between them.
+TEST_F(DemoLevelPicture, TheCourseCoversTheLowerHalfOfTheView) {
+    const Picture lit = Take("", "course");
+    ASSERT_GT(lit.width, 0);
+    int fogged = 0;
+    for (int y = lit.height / 2; y < lit.height; y++) {
+        for (int x = 0; x < lit.width; x++) fogged += Near(lit.At(x, y), m_fog, 2);
+    }
+    EXPECT_LT(fogged, 10000) << "fog-coloured pixels in the lower half of " << lit.width << " x " << lit.height;
 }
 
 // The baked light brightens the floors, and the light rectangles outline the

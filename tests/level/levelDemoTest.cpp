@@ -41,11 +41,12 @@ extern qelCvar g_desiredlocalplayers;
 namespace {
 
 // From data/levels/demo.txt: 58 points, 27 rectangles of two triangles, a
-// 2 x 2 grid, four blocks, three walls and two floors. Its actors are those the map tool could build.
+// 2 x 2 grid, four blocks, three walls, two floors and the twelve pieces that
+// surface the rest of the course. Its actors are those the map tool could build.
 constexpr uint32 DEMO_POINTS = 58;
 constexpr uint32 DEMO_REGIONS = 54;
 constexpr uint32 DEMO_SECTIONS = 4;
-constexpr int32 DEMO_PLACEMENTS = 9;
+constexpr int32 DEMO_PLACEMENTS = 21;
 
 class DemoLevel : public PackedDemoLevelTest {
 protected:
@@ -386,15 +387,22 @@ TEST_F(DemoLevel, LoadsItsLampAndSunAndEveryMaterialOfItsMeshes) {
         auto* component = static_cast<qelStaticMeshComponent*>(actor->m_pStaticMeshComponent);
         if (component && component->Mesh()) meshes.push_back(component->Mesh());
     }
-    EXPECT_EQ(meshes.size(), 10u) << "nine placements and the crate";
+    EXPECT_EQ(meshes.size(), static_cast<size_t>(DEMO_PLACEMENTS) + 1) << "the placements and the crate";
+    int32 waterSections = 0;
     for (qelStaticMesh* mesh : meshes) {
         ASSERT_NE(mesh, nullptr);
         for (const qelStaticMesh::section_t& section : mesh->m_sections) {
             ASSERT_TRUE(section.material.IsValid());
             EXPECT_NE(section.material.Get(), g_materialManager.DefaultMaterial()) << mesh->GetName();
             EXPECT_FALSE(section.material->m_bRefused) << section.material->GetName();
+            if (section.material->m_sort != MSO_WATER) continue;
+            // The pool's surface is drawn see-through over its floor.
+            waterSections++;
+            EXPECT_NE(section.material->m_state & MST_BLEND, 0u) << section.material->GetName();
+            EXPECT_LT(section.material->m_baseDiffuseColor[3], 1.0f) << section.material->GetName();
         }
     }
+    EXPECT_EQ(waterSections, 1) << "the pool's water surface";
 
     // Unloading releases the lamp from the scene's list.
     World().Unload();

@@ -83,6 +83,34 @@ TEST_F(DemoLevelTest, RegionsLieInsideAtTheirCentroidsAndOnlyBridgesLinkOneWay) 
     }
 }
 
+// Every region is drawn: its floor's centroid lies inside the bounds of some
+// placement across and within two units of them up and down, so a floor
+// surface sits on its region and a slope or wall under it. A region added
+// without a surface fails here.
+TEST_F(DemoLevelTest, EveryRegionLiesUnderAPlacement) {
+    constexpr float HEIGHT_SLACK = 2.0f;
+    uint32 covered = 0;
+    for (uint32 r = 0; r < m_map.regions.Length(); r++) {
+        mapBuildRegion_t build;
+        for (int32 v = 0; v < 3; v++) build.points[v] = m_map.regions[r].points[v];
+        qelVec3 vertices[3];
+        MapBuild_RegionVertices(m_map.points, build, vertices);
+        const qelVec3 centroid = (vertices[0] + vertices[1] + vertices[2]) * (1.0f / 3.0f);
+        bool under = false;
+        for (const mapGridSection_t& section : m_map.sections) {
+            for (const mapPlacementEntry_t& placement : section.placements) {
+                const mapStaticMesh_t& record = placement.record;
+                under |= centroid.x >= record.boundsMin.x && centroid.x <= record.boundsMax.x &&
+                         centroid.y >= record.boundsMin.y && centroid.y <= record.boundsMax.y &&
+                         centroid.z >= record.boundsMin.z - HEIGHT_SLACK && centroid.z <= record.boundsMax.z + HEIGHT_SLACK;
+            }
+        }
+        EXPECT_TRUE(under) << "region " << r << " at " << centroid.x << " " << centroid.y << " " << centroid.z;
+        covered += under ? 1 : 0;
+    }
+    EXPECT_EQ(covered, m_map.regions.Length());
+}
+
 TEST_F(DemoLevelTest, HoldsEveryKindOfRegionTheCourseNeeds) {
     EXPECT_EQ(m_map.columns, 2);
     EXPECT_EQ(m_map.rows, 2);

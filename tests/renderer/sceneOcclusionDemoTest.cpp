@@ -21,6 +21,7 @@
 #include "math/mathlib.h"
 #include "renderer/material.h"
 #include "renderer/scene/renderSceneCvars.h"
+#include "renderer/scene/renderSceneLocal.h"
 #include "renderer/scene/renderWorld.h"
 #include "renderer/scene/sceneProfile.h"
 #include "renderer/sceneStandIn.h"
@@ -68,6 +69,10 @@ protected:
         if (m_player) m_player->m_pView = nullptr;
         delete m_renderWorld;
         g_pWorld->Unload();
+        // The level's lightmap page is a GL texture: it must go while the
+        // context lives, not with the scene at exit.
+        g_renderSceneLocal.m_lightmapPages.Empty();
+        g_renderSceneLocal.m_lightmapSurfaces.Free();
         m_game->RemoveAllGameObjects();
         static_cast<qelActorFactoryLocal*>(g_pActorFactory)->FreeDefinitions();
         g_materialManager.Clear();
