@@ -9,6 +9,7 @@
 #include "framework/dict.h"
 #include "game/actor.h"
 #include "game/collision/clipInfo.h"
+#include "game/components/component.h"
 #include "game/components/modeStateComponent.h"
 #include "game/particles/particle.h"
 #include "game/player/playerWeapon.h"
@@ -102,7 +103,16 @@ struct ActorRows {
     static qelDict* Definition(const T* actor) { return const_cast<qelDict*>(actor->definition); }
     static void GenerateActors(T* actor, uint32 mask, uint32 listIndex) { actor->GenerateActors(mask, listIndex); }
     static void RunFxEvent(T* actor, const qelStr& name) { actor->RunFxEvent(name.c_str()); }
-    static void AddComponent(T* actor, const qelStr& name, bool spawn) { actor->AddComponent(name.c_str(), spawn); }
+    // The engine ends the game on a name that is no class; a script's name
+    // ends the script instead.
+    static void AddComponent(T* actor, const qelStr& name, bool spawn) {
+        const qelRuntimeClass* record = qelRuntimeClass::Find(name.c_str());
+        if (!record || !record->IsKindOf(qelComponent::s_runtimeClass)) {
+            Script_RaiseException(qelStr::Format("AddComponent: no component class named \"%s\"", name.c_str()));
+            return;
+        }
+        actor->AddComponent(name.c_str(), spawn);
+    }
     static void EnableComponent(T* actor, const qelStr& name, bool active) {
         actor->EnableComponent(name.c_str(), active);
     }
