@@ -2,7 +2,8 @@
 // by the list walk, the components of a released actor, a handle bound to an
 // object of another class. A kept handle reads as stale; any call through
 // it ends the script with an exception naming the type, and nothing is read
-// from the freed memory. Declared damage records start cleared.
+// from the freed memory. Declared damage and clip records start cleared. The
+// same core-module globals walk the actor list and count a track's animations.
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,9 @@ constexpr const char* MAIN_SCRIPT =
     "qActorIterator keptIterator;\n"
     "qActor @stepped;\n"
     "void step(void) { @stepped = keptIterator.GetNext(); }\n"
-    "qClipInfo declaredClip;\n";
+    "qClipInfo declaredClip;\n"
+    "uint animCount = 99;\n"
+    "void countAnims(void) { animCount = kept.AnimTrackComponent().AnimCount(); }\n";
 
 class StaleHandleTest : public modestest::ModesTest {
 protected:
@@ -244,4 +247,14 @@ TEST_F(StaleHandleTest, AnIteratorKeptAcrossItsPositionsRemovalEndsAndStartsAgai
     EXPECT_EQ(CoreGlobal<qelActor*>("stepped"), nullptr);
     g_pScriptManager->CallDeclaration("void step(void)");
     EXPECT_EQ(CoreGlobal<qelActor*>("stepped"), second);
+}
+
+// The animations of the track's block: none without a block.
+TEST_F(StaleHandleTest, AnimCountCountsTheTracksAnimations) {
+    auto* track = static_cast<qelAnimTrackComponent*>(m_pActor->AddComponent(&qelAnimTrackComponent::s_runtimeClass));
+    g_pScriptManager->CallDeclaration("void countAnims(void)");
+    EXPECT_EQ(CoreGlobal<uint32>("animCount"), 0u);
+    track->LoadAnimSet(ANIMS);
+    g_pScriptManager->CallDeclaration("void countAnims(void)");
+    EXPECT_EQ(CoreGlobal<uint32>("animCount"), 3u) << "the package's file holds ids 1, 2 and 3";
 }
