@@ -249,6 +249,19 @@ TEST_F(StaleHandleTest, AnIteratorKeptAcrossItsPositionsRemovalEndsAndStartsAgai
     EXPECT_EQ(CoreGlobal<qelActor*>("stepped"), second);
 }
 
+// Out of the list but not freed: its node leads nowhere, so the walk ends.
+TEST_F(StaleHandleTest, AnIteratorWhosePositionWasUnlinkedEndsAndStartsAgain) {
+    qelActor* second = MakeActor({});
+    g_pScriptManager->CallDeclaration("void step(void)");
+    ASSERT_EQ(CoreGlobal<qelActor*>("stepped"), m_pActor);
+    m_pActor->Unlink();
+    g_pScriptManager->CallDeclaration("void step(void)");
+    EXPECT_EQ(CoreGlobal<qelActor*>("stepped"), nullptr);
+    g_pScriptManager->CallDeclaration("void step(void)");
+    EXPECT_EQ(CoreGlobal<qelActor*>("stepped"), second);
+    delete m_pActor;
+}
+
 // The animations of the track's block: none without a block.
 TEST_F(StaleHandleTest, AnimCountCountsTheTracksAnimations) {
     auto* track = static_cast<qelAnimTrackComponent*>(m_pActor->AddComponent(&qelAnimTrackComponent::s_runtimeClass));
