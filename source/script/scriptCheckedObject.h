@@ -75,42 +75,9 @@ struct Row<Function> {
     }
 };
 
-// A row bound for the script type of the class Object: the object is
-// checked against Object, then the bound member (of Object or of a base) or
-// function (taking Object or a base first) runs. One row serves the copies
-// registered on several script types.
-template <typename Object, auto Function>
-struct RowOn;
-
-template <typename Object, typename C, typename R, typename... A, R (C::*Method)(A...)>
-struct RowOn<Object, Method> {
-    static R Call(Object* self, A... args) {
-        if (!Script_CheckObject(self, Object::s_runtimeClass, nullptr)) return RefusedResult<R>();
-        return (self->*Method)(args...);
-    }
-};
-
-template <typename Object, typename C, typename R, typename... A, R (C::*Method)(A...) const>
-struct RowOn<Object, Method> {
-    static R Call(Object* self, A... args) {
-        if (!Script_CheckObject(self, Object::s_runtimeClass, nullptr)) return RefusedResult<R>();
-        return (self->*Method)(args...);
-    }
-};
-
-template <typename Object, typename C, typename R, typename... A, R (*Function)(C*, A...)>
-struct RowOn<Object, Function> {
-    static R Call(Object* self, A... args) {
-        if (!Script_CheckObject(self, Object::s_runtimeClass, nullptr)) return RefusedResult<R>();
-        return Function(self, args...);
-    }
-};
-
 }  // namespace scriptChecked
 
 // A method row whose object is checked before the bound member or function
 // runs (register with asCALL_CDECL_OBJFIRST).
 #define SCRIPT_CHECKED(function) asFUNCTION((scriptChecked::Row<&function>::Call))
 
-// The same, checked against the class Object rather than the function's own.
-#define SCRIPT_CHECKED_ON(Object, function) asFUNCTION((scriptChecked::RowOn<Object, &function>::Call))
