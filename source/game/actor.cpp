@@ -13,6 +13,7 @@
 #include "game/actorSounds.h"
 #include "game/components/component.h"
 #include "game/gameLoop.h"
+#include "game/liveObjects.h"
 #include "game/saveManager.h"
 #include "network/network.h"
 #include "system/system.h"
@@ -465,15 +466,25 @@ void qelActor::PrintInfo(FILE* file) {
 
 void qActorIterator::Reset() {
     m_pSentinel = &qelGameObject::List();
-    m_pNode = m_pSentinel;
+    m_pObject = nullptr;
+}
+
+qelGameObjectNode* qActorIterator::Position() const {
+    if (!m_pObject) return m_pSentinel;
+    // The liveness test comes first: a freed object's node must not be read.
+    if (!qelLiveObjects::Contains(m_pObject) || !m_pObject->IsLinked()) return nullptr;
+    return &m_pObject->m_node;
 }
 
 qelActor* qActorIterator::GetNext() {
-    while (m_pNode->next != m_pSentinel) {
-        m_pNode = m_pNode->next;
-        if (m_pNode->owner && m_pNode->owner->IsKindOf(qelActor::s_runtimeClass)) {
-            return static_cast<qelActor*>(m_pNode->owner);
+    qelGameObjectNode* node = Position();
+    while (node && node->next != m_pSentinel) {
+        node = node->next;
+        if (node->owner && node->owner->IsKindOf(qelActor::s_runtimeClass)) {
+            m_pObject = node->owner;
+            return static_cast<qelActor*>(node->owner);
         }
     }
+    m_pObject = nullptr;
     return nullptr;
 }

@@ -153,7 +153,11 @@ private:
     void ReadSpawnFlags();
 };
 
-// Walks the global game-object list and answers its actors only.
+// Walks the global game-object list and answers its actors only. Past the
+// last actor it answers null once and stands on the sentinel again, so the
+// next call starts from the front. It may be kept across ticks (scripts
+// keep one): a position whose object has since been freed or unlinked ends
+// the walk the same way instead of stepping from it.
 class qActorIterator {
 public:
     qActorIterator() { Reset(); }
@@ -162,6 +166,9 @@ public:
     qelActor* GetNext();
 
 private:
-    qelGameObjectNode* m_pNode;
+    // The node to step from: the sentinel, or the node of a live, listed object.
+    qelGameObjectNode* Position() const;
+
+    qelGameObject* m_pObject;  // the object at the position; null on the sentinel
     qelGameObjectNode* m_pSentinel;
 };

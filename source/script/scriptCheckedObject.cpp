@@ -11,7 +11,8 @@ bool Script_CheckObject(const qelObject* object, const qelRuntimeClass& record, 
                         bool allowNull) {
     if (!object && allowNull) return true;
     if (object && Script_IsLiveObject(object, record)) return true;
-    Script_RaiseException(qelStr::Format("stale or mismatched handle: %s", scriptType));
+    Script_RaiseException(
+        qelStr::Format("stale or mismatched handle: %s", scriptType ? scriptType : scriptChecked::CalledScriptType()));
     return false;
 }
 

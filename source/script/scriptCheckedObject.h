@@ -15,7 +15,8 @@
 bool Script_IsLiveObject(const qelObject* object, const qelRuntimeClass& record);
 
 // True for a live object of the class and for null when null is allowed;
-// otherwise raises the exception naming the script type and answers false.
+// otherwise raises the exception naming the script type (null: the type of
+// the row being called, looked up only then) and answers false.
 bool Script_CheckObject(const qelObject* object, const qelRuntimeClass& record, const char* scriptType,
                         bool allowNull = false);
 
@@ -50,7 +51,7 @@ struct Row;
 template <typename C, typename R, typename... A, R (C::*Method)(A...)>
 struct Row<Method> {
     static R Call(C* self, A... args) {
-        if (!Script_CheckObject(self, C::s_runtimeClass, CalledScriptType())) return RefusedResult<R>();
+        if (!Script_CheckObject(self, C::s_runtimeClass, nullptr)) return RefusedResult<R>();
         return (self->*Method)(args...);
     }
 };
@@ -58,7 +59,7 @@ struct Row<Method> {
 template <typename C, typename R, typename... A, R (C::*Method)(A...) const>
 struct Row<Method> {
     static R Call(const C* self, A... args) {
-        if (!Script_CheckObject(self, C::s_runtimeClass, CalledScriptType())) return RefusedResult<R>();
+        if (!Script_CheckObject(self, C::s_runtimeClass, nullptr)) return RefusedResult<R>();
         return (self->*Method)(args...);
     }
 };
@@ -67,7 +68,7 @@ struct Row<Method> {
 template <typename C, typename R, typename... A, R (*Function)(C*, A...)>
 struct Row<Function> {
     static R Call(C* self, A... args) {
-        if (!Script_CheckObject(self, std::remove_const_t<C>::s_runtimeClass, CalledScriptType())) {
+        if (!Script_CheckObject(self, std::remove_const_t<C>::s_runtimeClass, nullptr)) {
             return RefusedResult<R>();
         }
         return Function(self, args...);
@@ -79,3 +80,4 @@ struct Row<Function> {
 // A method row whose object is checked before the bound member or function
 // runs (register with asCALL_CDECL_OBJFIRST).
 #define SCRIPT_CHECKED(function) asFUNCTION((scriptChecked::Row<&function>::Call))
+

@@ -391,7 +391,8 @@ TEST_F(GameObjectListTest, ActorIteratorAnswersOnlyActors) {
     EXPECT_EQ(it.GetNext(), a);
     EXPECT_EQ(it.GetNext(), b);
     EXPECT_EQ(it.GetNext(), nullptr);
-    EXPECT_EQ(it.GetNext(), nullptr);
+    // Past its end the walk stands on the sentinel again.
+    EXPECT_EQ(it.GetNext(), a);
     it.Reset();
     EXPECT_EQ(it.GetNext(), a);
 }

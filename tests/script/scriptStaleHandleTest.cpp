@@ -2,11 +2,15 @@
 // by the list walk, the components of a released actor, a handle bound to an
 // object of another class. A kept handle reads as stale; any call through
 // it ends the script with an exception naming the type, and nothing is read
-// from the freed memory. Declared damage records start cleared.
+// from the freed memory. Declared damage and clip records start cleared. The
+// same core-module globals walk the actor list and count a track's animations.
 
 #include <gtest/gtest.h>
 
 #include "game/actor.h"
+#include "game/collision/clipInfo.h"
+#include "game/components/worldComponent.h"
+#include "game/player/puppet.h"
 #include "game/gameLoop.h"
 #include "modes/modesTestSupport.h"
 
@@ -28,7 +32,24 @@ constexpr const char* MAIN_SCRIPT =
     "void setKeptModes(void) { keptModes.SetMode(1); }\n"
     "void runWithKept(void) { Event.RunAction(kept, null, 0, qVec3(0, 0, 0)); }\n"
     "void restartWithKept(void) { Game.CallDelayedMapScript(\"mapscript_1_root\", kept, 0); }\n"
-    "void copyLocal(void) { qDamageInfo local; copied = local; }\n";
+    "void copyLocal(void) { qDamageInfo local; copied = local; }\n"
+    "qActor @live;\n"
+    "void triggerLive(void) { live.Trigger(kept); }\n"
+    "void targetLive(void) { live.SetTarget(kept); }\n"
+    "void damageLive(void) { qDamageInfo info; @info.inflictor = kept; info.hits = 1; live.InflictDamage(info); }\n"
+    "qPuppet @keptPuppet;\n"
+    "qWorldComponent @keptWorld;\n"
+    "bool puppetStale = false;\n"
+    "float radius = -1;\n"
+    "void readPuppetStale(void) { puppetStale = keptPuppet.IsStale(); }\n"
+    "void movePuppet(void) { keptPuppet.Origin() = qVec3(1, 2, 3); }\n"
+    "void readKeptWorld(void) { radius = keptWorld.Radius(); }\n"
+    "qActorIterator keptIterator;\n"
+    "qActor @stepped;\n"
+    "void step(void) { @stepped = keptIterator.GetNext(); }\n"
+    "qClipInfo declaredClip;\n"
+    "uint animCount = 99;\n"
+    "void countAnims(void) { animCount = kept.AnimTrackComponent().AnimCount(); }\n";
 
 class StaleHandleTest : public modestest::ModesTest {
 protected:
@@ -144,4 +165,109 @@ TEST_F(StaleHandleTest, DeclaredDamageRecordsStartCleared) {
         EXPECT_EQ(info.boneFlags, 0u);
         EXPECT_EQ(info.extra, -1);
     }
+}
+
+TEST_F(StaleHandleTest, DeclaredClipRecordsStartCleared) {
+    const qelClipInfo& clip = *GlobalAddress<qelClipInfo>("declaredClip");
+    EXPECT_EQ(clip.pContactCollider, nullptr);
+    EXPECT_EQ(clip.pContactRegion, nullptr);
+    EXPECT_EQ(clip.contactRegion, -1);
+    EXPECT_EQ(clip.fraction, 1.0f);
+    EXPECT_EQ(clip.clipResult, 0u);
+    EXPECT_EQ(clip.vInterceptVector, qelVec3());
+    EXPECT_EQ(clip.vContactNormal, qelVec3());
+    EXPECT_FALSE(clip.bHitWater);
+}
+
+// Handles passed in are checked like the object called on: a freed actor
+// as a trigger's instigator, a target or a damage record's inflictor.
+TEST_F(StaleHandleDeathTest, AFreedActorPassedToARowRefusesTheCall) {
+    qelActor* live = MakeActor({});
+    Keep("live", live);
+    RemoveAndWalk();
+    for (const char* call : {"void triggerLive(void)", "void targetLive(void)", "void damageLive(void)"}) {
+        SCOPED_TRACE(call);
+        EXPECT_EXIT(g_pScriptManager->CallDeclaration(call), testing::ExitedWithCode(1),
+                    "stale or mismatched handle: qActor");
+    }
+    EXPECT_EQ(live->GetTarget(), nullptr);
+}
+
+TEST_F(StaleHandleDeathTest, AKeptPuppetAndTheWorldComponentOfAReleasedPuppetRefuseCalls) {
+    auto* puppet = MakeActor<qelPuppet>({&qelWorldComponent::s_runtimeClass});
+    Keep("keptPuppet", puppet);
+    Keep("keptWorld", puppet->m_pWorldComponent);
+    g_pScriptManager->CallDeclaration("void readKeptWorld(void)");
+    EXPECT_EQ(CoreGlobal<float>("radius"), qelWorldComponent::DEFAULT_SIZE);
+
+    // A counted reference keeps the puppet; its components go.
+    qelRef holder(puppet);
+    puppet->Remove();
+    qelGame::cLocal->TickGameObjects();
+    ASSERT_EQ(puppet->m_pWorldComponent, nullptr);
+    EXPECT_EXIT(g_pScriptManager->CallDeclaration("void readKeptWorld(void)"), testing::ExitedWithCode(1),
+                "stale or mismatched handle: qWorldComponent");
+    holder.Release();
+    qelGame::cLocal->TickGameObjects();
+    ASSERT_FALSE(Listed(puppet));
+    g_pScriptManager->CallDeclaration("void readPuppetStale(void)");
+    EXPECT_TRUE(CoreGlobal<bool>("puppetStale"));
+    EXPECT_EXIT(g_pScriptManager->CallDeclaration("void movePuppet(void)"), testing::ExitedWithCode(1),
+                "stale or mismatched handle: qPuppet");
+}
+
+// An actor is no puppet: the puppet's rows refuse it.
+TEST_F(StaleHandleDeathTest, AnActorHandedOutAsAPuppetRefusesThePuppetsRows) {
+    Keep("keptPuppet", m_pActor);
+    EXPECT_EXIT(g_pScriptManager->CallDeclaration("void movePuppet(void)"), testing::ExitedWithCode(1),
+                "stale or mismatched handle: qPuppet");
+}
+
+// The walk over the object list from the front: every actor in list order,
+// null once after the last, then the first again.
+TEST_F(StaleHandleTest, TheActorIteratorEndsOnceAndStartsAgainFromTheFront) {
+    qelActor* second = MakeActor({});
+    qelActor* third = MakeActor({});
+    std::vector<qelActor*> seen;
+    for (int i = 0; i < 5; i++) {
+        g_pScriptManager->CallDeclaration("void step(void)");
+        seen.push_back(CoreGlobal<qelActor*>("stepped"));
+    }
+    EXPECT_EQ(seen, (std::vector<qelActor*>{m_pActor, second, third, nullptr, m_pActor}));
+}
+
+// The iterator's position is an actor that the walk then frees: the next
+// step reads nothing of it, answers null and starts from the front again.
+TEST_F(StaleHandleTest, AnIteratorKeptAcrossItsPositionsRemovalEndsAndStartsAgain) {
+    qelActor* second = MakeActor({});
+    g_pScriptManager->CallDeclaration("void step(void)");
+    ASSERT_EQ(CoreGlobal<qelActor*>("stepped"), m_pActor);
+    RemoveAndWalk();
+    g_pScriptManager->CallDeclaration("void step(void)");
+    EXPECT_EQ(CoreGlobal<qelActor*>("stepped"), nullptr);
+    g_pScriptManager->CallDeclaration("void step(void)");
+    EXPECT_EQ(CoreGlobal<qelActor*>("stepped"), second);
+}
+
+// Out of the list but not freed: its node leads nowhere, so the walk ends.
+TEST_F(StaleHandleTest, AnIteratorWhosePositionWasUnlinkedEndsAndStartsAgain) {
+    qelActor* second = MakeActor({});
+    g_pScriptManager->CallDeclaration("void step(void)");
+    ASSERT_EQ(CoreGlobal<qelActor*>("stepped"), m_pActor);
+    m_pActor->Unlink();
+    g_pScriptManager->CallDeclaration("void step(void)");
+    EXPECT_EQ(CoreGlobal<qelActor*>("stepped"), nullptr);
+    g_pScriptManager->CallDeclaration("void step(void)");
+    EXPECT_EQ(CoreGlobal<qelActor*>("stepped"), second);
+    delete m_pActor;
+}
+
+// The animations of the track's block: none without a block.
+TEST_F(StaleHandleTest, AnimCountCountsTheTracksAnimations) {
+    auto* track = static_cast<qelAnimTrackComponent*>(m_pActor->AddComponent(&qelAnimTrackComponent::s_runtimeClass));
+    g_pScriptManager->CallDeclaration("void countAnims(void)");
+    EXPECT_EQ(CoreGlobal<uint32>("animCount"), 0u);
+    track->LoadAnimSet(ANIMS);
+    g_pScriptManager->CallDeclaration("void countAnims(void)");
+    EXPECT_EQ(CoreGlobal<uint32>("animCount"), 3u) << "the package's file holds ids 1, 2 and 3";
 }

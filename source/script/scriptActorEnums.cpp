@@ -1,0 +1,180 @@
+// The flag enumerations scripts name: each value bound to the engine's own
+// constant, so that the two cannot drift apart.
+
+#include "game/actor.h"
+#include "game/collision/clipFlags.h"
+#include "game/components/animTrackComponent.h"
+#include "game/components/modeStateComponent.h"
+#include "game/components/movementComponent.h"
+#include "game/components/renderMeshComponent.h"
+#include "game/components/worldComponent.h"
+#include "game/player/puppet.h"
+#include "script/scriptActorGroup.h"
+
+namespace {
+
+struct enumValue_t {
+    const char* name;
+    uint32 value;
+};
+
+struct enumTable_t {
+    const char* name;
+    const enumValue_t* values;
+    int32 count;
+};
+
+#define QEL_ENUM_VALUE(name) {#name, static_cast<uint32>(name)}
+
+constexpr enumValue_t DAMAGE_FLAGS[] = {
+    QEL_ENUM_VALUE(DF_NORMAL),  QEL_ENUM_VALUE(DF_VIOLENT), QEL_ENUM_VALUE(DF_EXPLOSIVE),
+    QEL_ENUM_VALUE(DF_EXTREME), QEL_ENUM_VALUE(DF_LAVA),    QEL_ENUM_VALUE(DF_DROWN),
+};
+
+constexpr enumValue_t PLAYER_FLAGS[] = {
+    QEL_ENUM_VALUE(PF_NOCLIP),      QEL_ENUM_VALUE(PF_FLY),          QEL_ENUM_VALUE(PF_DEAD),
+    QEL_ENUM_VALUE(PF_GOD),         QEL_ENUM_VALUE(PF_JUMPING),      QEL_ENUM_VALUE(PF_HASJUMPED),
+    QEL_ENUM_VALUE(PF_INWARPAREA),  QEL_ENUM_VALUE(PF_CLIMBTHRUST),  QEL_ENUM_VALUE(PF_NOAIRFRICTION),
+    QEL_ENUM_VALUE(PF_CRAWLING),
+};
+
+constexpr enumValue_t ANIM_STATE_FLAGS[] = {
+    QEL_ENUM_VALUE(ANF_BLEND),          QEL_ENUM_VALUE(ANF_LOOP),           QEL_ENUM_VALUE(ANF_STOPPED),
+    QEL_ENUM_VALUE(ANF_NOINTERRUPT),    QEL_ENUM_VALUE(ANF_ROOTMOTION),     QEL_ENUM_VALUE(ANF_PAUSED),
+    QEL_ENUM_VALUE(ANF_CYCLECOMPLETED), QEL_ENUM_VALUE(ANF_LINEARBLEND),    QEL_ENUM_VALUE(ANF_NOACCUMULATION),
+};
+
+constexpr enumValue_t ACTOR_FLAGS[] = {
+    QEL_ENUM_VALUE(AF_NODAMAGE),
+    QEL_ENUM_VALUE(AF_HIDDEN),
+    QEL_ENUM_VALUE(AF_DEAD),
+    QEL_ENUM_VALUE(AF_ALLOWTRACKING),
+    QEL_ENUM_VALUE(AF_NOINFLICTDAMAGE),
+    QEL_ENUM_VALUE(AF_CASTSHADOW),
+    QEL_ENUM_VALUE(AF_NOGENERATE),
+    QEL_ENUM_VALUE(AF_IMPORTANT),
+    QEL_ENUM_VALUE(AF_DESERIALIZED),
+    QEL_ENUM_VALUE(AF_FULLSHADOWRESOLUTION),
+    QEL_ENUM_VALUE(AF_HIDEINCINEMATICS),
+    QEL_ENUM_VALUE(AF_TRIGGERED),
+    QEL_ENUM_VALUE(AF_EVENTSPAWNED),
+    QEL_ENUM_VALUE(AF_HASTRIGGERLISTENER),
+    QEL_ENUM_VALUE(AF_HASRESETRLISTENER),
+    QEL_ENUM_VALUE(AF_HASSHOTLISTENER),
+    QEL_ENUM_VALUE(AF_HASDEATHLISTENER),
+    QEL_ENUM_VALUE(AF_HASCOLLIDELISTENER),
+};
+
+constexpr enumValue_t CLIP_FLAGS[] = {
+    QEL_ENUM_VALUE(CF_CLIPEDGES),
+    QEL_ENUM_VALUE(CF_IGNOREBLOCKERS),
+    QEL_ENUM_VALUE(CF_DROPOFF),
+    QEL_ENUM_VALUE(CF_NOENTERWATER),
+    QEL_ENUM_VALUE(CF_NOEXITWATER),
+    QEL_ENUM_VALUE(CF_NOCLIPSTATICS),
+    QEL_ENUM_VALUE(CF_NOCLIPACTORS),
+    QEL_ENUM_VALUE(CF_ALLOWCLIMB),
+    QEL_ENUM_VALUE(CF_ALLOWCRAWL),
+    QEL_ENUM_VALUE(CF_COLLIDECORPSES),
+    QEL_ENUM_VALUE(CF_NOBACKFACECULLING),
+    QEL_ENUM_VALUE(CF_COLLIDEWATER),
+    QEL_ENUM_VALUE(CF_USEWALLRADIUS),
+    QEL_ENUM_VALUE(CF_GREASESLIDEOBJECTS),
+    QEL_ENUM_VALUE(CF_ALLOWRESTRICTEDAREAS),
+    QEL_ENUM_VALUE(CF_CHECKLINKEDBRIDGES),
+    QEL_ENUM_VALUE(CF_POLYCOLLISION),
+    QEL_ENUM_VALUE(CF_TRACKGROUND),
+    QEL_ENUM_VALUE(CF_WALKWALLS),
+    QEL_ENUM_VALUE(CF_TESTONLY),
+    QEL_ENUM_VALUE(CF_COLLIDECEILING),
+    QEL_ENUM_VALUE(CF_COLLIDEFLOOR),
+    QEL_ENUM_VALUE(CF_COLLIDEJOINTS),
+    QEL_ENUM_VALUE(CF_CANLANDONOBJECTS),
+    QEL_ENUM_VALUE(CF_NOEXITRESTRICTEDAREAS),
+    QEL_ENUM_VALUE(CF_ALLOWPLAYERRESTRICTED),
+    QEL_ENUM_VALUE(CF_NOEXITPLAYERRESTRICTED),
+    QEL_ENUM_VALUE(CF_NOENTERLAVA),
+    QEL_ENUM_VALUE(CF_NOEXITLAVA),
+    QEL_ENUM_VALUE(CF_NOENTERSWAMP),
+    QEL_ENUM_VALUE(CF_NOEXITSWAMP),
+    // Past int's range: scripts read it as a negative int and write uint(...).
+    QEL_ENUM_VALUE(CF_EXPANDJOINTNODES),
+    QEL_ENUM_VALUE(CF_CHARACTER),
+    QEL_ENUM_VALUE(CF_CHARACTER_FLYING),
+    QEL_ENUM_VALUE(CF_CHARACTER_UNDERWATER),
+    QEL_ENUM_VALUE(CF_DEAD_CHARACTER),
+    QEL_ENUM_VALUE(CF_PARTICLE),
+    QEL_ENUM_VALUE(CF_NEARREGIONTEST),
+    QEL_ENUM_VALUE(CF_STATIC),
+    QEL_ENUM_VALUE(CF_RAYCAST),
+    QEL_ENUM_VALUE(CF_SIMPLE_OBJECT),
+    QEL_ENUM_VALUE(CF_NEARREGIONTESTPARTICLE),
+};
+
+constexpr enumValue_t MODE_FLAGS[] = {
+    QEL_ENUM_VALUE(MF_INVINCIBLE),     QEL_ENUM_VALUE(MF_HEADTRACK),      QEL_ENUM_VALUE(MF_CLEARMOVEMENT),
+    QEL_ENUM_VALUE(MF_NO_BLEND),       QEL_ENUM_VALUE(MF_IDLE),           QEL_ENUM_VALUE(MF_CLEARLOOPSOUNDS),
+    QEL_ENUM_VALUE(MF_NOACCUMULATION), QEL_ENUM_VALUE(MF_NOROOTMOTION),
+};
+
+constexpr enumValue_t RENDER_MESH_FLAGS[] = {
+    QEL_ENUM_VALUE(RMCF_RENDER_AS_WEAPON), QEL_ENUM_VALUE(RMCF_CLOAKED), QEL_ENUM_VALUE(RMCF_HEADTRACK),
+    QEL_ENUM_VALUE(RMCF_TINYMODE),         QEL_ENUM_VALUE(RMCF_WAGGLE),  QEL_ENUM_VALUE(RMCF_SHOCKED),
+    QEL_ENUM_VALUE(RMCF_NOEXPANDJOINTS),
+};
+
+constexpr enumValue_t WORLD_FLAGS[] = {
+    QEL_ENUM_VALUE(WCF_NONSOLID),
+    QEL_ENUM_VALUE(WCF_INVOKE_COLLIDE_CALLBACK),
+    QEL_ENUM_VALUE(WCF_ON_PLATFORM),
+    QEL_ENUM_VALUE(WCF_NO_CLAMP_TO_FLOOR),
+    QEL_ENUM_VALUE(WCF_ON_WATER),
+    QEL_ENUM_VALUE(WCF_UNDER_WATER),
+    QEL_ENUM_VALUE(WCF_ABOVE_WATER),
+    QEL_ENUM_VALUE(WCF_IN_SHALLOW_WATER),
+    QEL_ENUM_VALUE(WCF_IN_ANTIGRAVITY),
+    QEL_ENUM_VALUE(WCF_AT_CLIMBING_SURFACE),
+    QEL_ENUM_VALUE(WCF_ON_CROUCH_ENTEREXIT),
+    QEL_ENUM_VALUE(WCF_ON_CROUCH),
+    QEL_ENUM_VALUE(WCF_JUST_ENTERED_DEATH_REGION),
+    QEL_ENUM_VALUE(WCF_TRACK_GROUND),
+};
+
+constexpr enumValue_t MOVEMENT_FLAGS[] = {
+    QEL_ENUM_VALUE(MCF_NO_GRAVITY),    QEL_ENUM_VALUE(MCF_FALLING),
+    QEL_ENUM_VALUE(MCF_ALLOW_SLIDING), QEL_ENUM_VALUE(MCF_SLIDING),
+    QEL_ENUM_VALUE(MCF_UNDERWATER),    QEL_ENUM_VALUE(MCF_DISABLE_AIR_FRICTION_UNTIL_LAND),
+    QEL_ENUM_VALUE(MCF_PROCESS_MOVEMENT),
+};
+
+#undef QEL_ENUM_VALUE
+
+template <size_t N>
+constexpr enumTable_t Table(const char* name, const enumValue_t (&values)[N]) {
+    return {name, values, static_cast<int32>(N)};
+}
+
+// Registered in this order.
+constexpr enumTable_t ENUMERATIONS[] = {
+    Table("EnumDamageFlags", DAMAGE_FLAGS),
+    Table("EnumPlayerFlags", PLAYER_FLAGS),
+    Table("EnumAnimStateFlags", ANIM_STATE_FLAGS),
+    Table("EnumActorFlags", ACTOR_FLAGS),
+    Table("EnumClipFlags", CLIP_FLAGS),
+    Table("EnumModeFlags", MODE_FLAGS),
+    Table("EnumRenderMeshComponentFlags", RENDER_MESH_FLAGS),
+    Table("EnumWorldComponentFlags", WORLD_FLAGS),
+    Table("EnumMovementComponentFlags", MOVEMENT_FLAGS),
+};
+
+}  // namespace
+
+void Script_RegisterActorEnums(qelScriptRegistrar& reg) {
+    for (const enumTable_t& table : ENUMERATIONS) {
+        reg.Check(reg.Engine()->RegisterEnum(table.name));
+        for (int32 i = 0; i < table.count; i++) {
+            const enumValue_t& value = table.values[i];
+            reg.Check(reg.Engine()->RegisterEnumValue(table.name, value.name, static_cast<int>(value.value)));
+        }
+    }
+}
