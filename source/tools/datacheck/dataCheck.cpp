@@ -28,6 +28,7 @@
 #include "script/scriptManagerLocal.h"
 #include "system/system.h"
 #include "tools/common/toolSystem.h"
+#include "tools/datacheck/weaponCheck.h"
 
 namespace {
 
@@ -198,6 +199,7 @@ int main(int argc, char** argv) {
     g_pActorFxManager->LoadAll();
     CheckSoundShaders(files, system);
     CheckGameDefinitions();
+    DataCheck_CheckWeapons();
     CheckLocalization(system);
     CheckScripts(system);
     CheckMaps(files, system);
