@@ -12,8 +12,9 @@
 
 namespace {
 
+// Numbered from 0, as the archive's own messages number them.
 enum playerSaveBlock_t : int32 {
-    BLOCK_STATE = 1,
+    BLOCK_STATE = 0,
     BLOCK_PUPPET,
     BLOCK_NUMBER,
     BLOCK_CURRENT_WEAPON,
