@@ -3,6 +3,7 @@
 // teleport to a tagged actor and the console commands.
 
 #include "core/cmd.h"
+#include "core/cvar.h"
 #include "game/cinemaPlayer.h"
 #include "game/particles/particle.h"
 #include "game/playerTestSupport.h"
@@ -295,4 +296,39 @@ TEST_F(PlayerRecordTest, SpectateTakesThePlayerOutOfPlayUnlessTheScreenIsSplit) 
     ASSERT_EQ(network.pushed.size(), 1u);
     EXPECT_EQ(network.pushed[0].type, 32);
     Game().m_gameState = GAMESTATE_NONE;
+}
+
+// The setting reaches the active local players at once in a local game and
+// on the host; in a network game each also tells the other side.
+TEST_F(PlayerRecordTest, TheAutoSwitchSettingReachesTheLocalPlayers) {
+    extern qelCvar g_autoswitchnewweapon;
+    RecordingNetwork network;
+    ActivateLocalSlots(2);
+    Player(0).m_id = 0;
+    Player(1).m_id = 1;
+    g_autoswitchnewweapon.Set("0");
+    EXPECT_EQ(Player(0).m_bAutoSwitch, 0);
+    EXPECT_EQ(Player(1).m_bAutoSwitch, 0);
+    EXPECT_EQ(Player(2).m_bAutoSwitch, 1) << "not a local player";
+    EXPECT_TRUE(network.pushed.empty());
+
+    network.role = NETROLE_CLIENT;
+    g_autoswitchnewweapon.Set("1");
+    EXPECT_EQ(Player(0).m_bAutoSwitch, 0) << "a client waits for the host";
+    ASSERT_EQ(network.pushed.size(), 2u);
+    EXPECT_EQ(network.pushed[1].type, 30);
+    EXPECT_EQ(network.pushed[1].data, std::vector<uint8>({1, 1}));
+
+    Player_CopyAutoSwitchToAll();
+    for (const qelPlayer& player : Game().m_players) EXPECT_EQ(player.m_bAutoSwitch, 1);
+    ActivateLocalSlots(1);
+}
+
+TEST_F(PlayerRecordTest, TheSinglePlayerModeTicksPlayerZeroInAnyState) {
+    ActivateLocalSlots(1);
+    qelGameModeSP mode;
+    Player().m_state = PLAYER_FREE;
+    mode.Tick();
+    mode.Tick();
+    EXPECT_EQ(Player().m_tickCount, 2);
 }
