@@ -3,6 +3,7 @@
 // health and the per-tick weapon step.
 
 #include "game/cheatFlags.h"
+#include "game/cinemaPlayer.h"
 #include "game/gallery.h"
 #include "game/hud.h"
 #include "game/playerTestSupport.h"
@@ -10,6 +11,17 @@
 using namespace playertest;
 
 namespace {
+
+// A cinema that is playing while it lives.
+class PlayingCinema : public qelCinemaPlayer {
+public:
+    PlayingCinema() : m_pSaved(std::exchange(g_pCinemaPlayer, this)) {}
+    ~PlayingCinema() override { g_pCinemaPlayer = m_pSaved; }
+    bool IsPlaying() const override { return true; }
+
+private:
+    qelCinemaPlayer* m_pSaved;
+};
 
 class PlayerRulesTest : public PlayerTest {
 protected:
@@ -302,6 +314,11 @@ TEST_F(PlayerRulesTest, TheWeaponStepSwitchesToThePendingWeapon) {
     }
     puppet->Flags = 0;
     puppet->PlayerFlags = 0;
+    {
+        PlayingCinema cinema;
+        Player().TickWeapons();
+        EXPECT_EQ(Player().m_currentWeapon, 0) << "a cinema";
+    }
     Player().m_bAltAmmo = 1;
     Player().TickWeapons();
     EXPECT_EQ(Player().m_currentWeapon, 1);

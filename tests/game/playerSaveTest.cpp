@@ -208,6 +208,17 @@ TEST_F(PlayerSaveTest, DamagedSavesFailNamingTheBlock) {
              a.AddArchive(inventory);
          },
          "player block 16: an entry that is not two 4-byte blocks"},
+        {"an inventory entry of a 12-byte block", 17,
+         [zero](qelBlockArchive& a) {
+             qelBlockArchive item(qelBlockArchive::NEW);
+             item.Write(zero);
+             const int32 wide[3] = {};
+             item.Write(wide);
+             qelBlockArchive inventory(qelBlockArchive::NEW);
+             inventory.AddArchive(item);
+             a.AddArchive(inventory);
+         },
+         "player block 16: an entry that is not two 4-byte blocks"},
         {"an inventory entry that is no archive", 17,
          [zero](qelBlockArchive& a) {
              qelBlockArchive inventory(qelBlockArchive::NEW);

@@ -205,7 +205,6 @@ private:
     bool Underwater() const;
     bool StepCandidate(int32 index) const;
     void StepWeapon(int32 direction);
-    void AskForWeapon(int32 index);
     int32 ChooseByPriority(bool needAmmo, int32 skip) const;
     void SwitchToPending(qelPlayerWeapon& weapon);
     void StepRechargeTimers();

@@ -42,6 +42,18 @@ bool SkinPredatesVersion(const int32 version[3]) {
     return true;
 }
 
+// Two blocks of 4 bytes each, which the archive pads to 8.
+bool IsInventoryEntry(const qelBlockArchive& item) {
+    constexpr int32 PADDED_VALUE_SIZE = 8;
+    if (item.GetBlockCount() != 2) return false;
+    for (int32 block = 0; block < 2; block++) {
+        int32 size = 0;
+        item.GetBlockOffset(block, &size);
+        if (size != PADDED_VALUE_SIZE) return false;
+    }
+    return true;
+}
+
 int32 LinkIDOf(const qelRef& reference) { return qelGameObject::LinkID(reference.Get()); }
 
 // Reads one block's value, failing the load with the block's name.
@@ -198,7 +210,7 @@ bool qelPlayer::Deserialize(qelBlockArchive& archive) {
         qelBlockArchive item;
         int32 key = 0;
         int32 value = 0;
-        if (!inventory.ReadNextArchive(item) || item.GetBlockCount() != 2 || !item.ReadNext(key) ||
+        if (!inventory.ReadNextArchive(item) || !IsInventoryEntry(item) || !item.ReadNext(key) ||
             !item.ReadNext(value)) {
             return in.Fail(BLOCK_INVENTORY, "an entry that is not two 4-byte blocks");
         }

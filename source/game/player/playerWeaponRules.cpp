@@ -86,8 +86,6 @@ void qelPlayer::ChangeWeapon(int32 index) {
     m_changeDelay = CHANGE_DELAY;
 }
 
-void qelPlayer::AskForWeapon(int32 index) { ChangeWeapon(index); }
-
 void qelPlayer::SetCurrentWeapon(int32 index) {
     if (!HasWeapon(index)) return;
     m_changeDelay = 0;
@@ -115,7 +113,7 @@ void qelPlayer::StepWeapon(int32 direction) {
         index = direction > 0 ? (index + 1) % count : (index + count - 1) % count;
         if (StepCandidate(index)) {
             if (g_pHud) g_pHud->RestartWeaponSelection(m_id, direction > 0 ? 1 : 0);
-            AskForWeapon(index);
+            ChangeWeapon(index);
             return;
         }
         if (index == m_currentWeapon) return;
