@@ -111,6 +111,19 @@ public:
         return nullptr;
     }
 
+    // Unlinks and frees the node of that key; false when there is none.
+    template <typename L>
+    bool Remove(const L& key) {
+        node_t* node = Find(key);
+        if (!node) return false;
+        *node->link = node->next;
+        if (node->next) node->next->link = node->link;
+        delete node;
+        m_count--;
+        UpdateLoadFactor();
+        return true;
+    }
+
     void Rehash();
     void Clear();
     void Free();

@@ -8,6 +8,8 @@
 enum gameCheatFlags_t : uint32 {
     CHEAT_BIGHEADS = 0x1,
     CHEAT_TINYENEMIES = 0x2,
+    // Shots consume no ammo.
+    CHEAT_INFINITEAMMO = 0x4,
     // Static meshes are drawn with the flat red or black material; with the
     // black one ("penandink") the fog turns white and the scene is drawn in
     // wire-frame over its depth.

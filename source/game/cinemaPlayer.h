@@ -26,6 +26,8 @@ public:
     virtual void StopCinema() {}
     // True while a cinema plays (never, until cinemas play).
     virtual bool IsPlaying() const { return false; }
+    // True while a cinema holds the players (never, until cinemas play).
+    virtual bool Enabled() const { return false; }
     // The per-tick step of the playing cinema.
     virtual void Tick() {}
     // A playing cinema puts its camera into the view.

@@ -158,7 +158,7 @@ void qelSorvanGame::InitAmmoInfo() {
         if (!dict) continue;
         ammoInfo_t* ammo = g_ammoInfoList.Add(names[i].c_str());
         ReadAmmo(*dict, *ammo);
-        for (qelPlayer& player : m_players) player.m_ammo[i] = {0, 0, ammo};
+        for (qelPlayer& player : m_players) player.m_ammo[i] = {0, 0.0f, ammo};
     }
 }
 

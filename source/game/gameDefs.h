@@ -30,7 +30,8 @@ struct hubInfo_t {
 
 struct ammoInfo_t {
     int32 max = 1;
-    int32 reserved = 0;  // not read from the file
+    // The amount a player starts with: the weapon definitions set it.
+    int32 initialAmount = 0;
     float offset = 0.0f;
     float yoffset = 0.0f;
     float icon_width = 0.0f;

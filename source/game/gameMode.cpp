@@ -51,6 +51,8 @@ void qelGameModeSP::Init() {
     m_title = "Singleplayer";
 }
 
+void qelGameModeSP::Tick() { qelGame::cLocal->GetLocalPlayer(0)->Tick(); }
+
 void qelGameModeSP::PreNewMap() {
     if (qelGame::cLocal->m_bNewGamePending) m_difficulty = m_pendingDifficulty;
 }

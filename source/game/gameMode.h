@@ -109,6 +109,9 @@ class qelGameModeSP : public qelGameMode {
     QEL_DECLARE_CLASS(qelGameModeSP)
 public:
     void Init() override;
+    // Of the mode's step, only the local player's tick exists so far: player
+    // 0 ticks every game tick whatever its state.
+    void Tick() override;
     // A new game's difficulty is the one chosen for it ("map" sets it).
     void PreNewMap() override;
     // Player 0's puppet at the warp destination it arrived by, else at the

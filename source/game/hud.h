@@ -30,6 +30,15 @@ public:
     virtual void PushEvent(const qelVec3& point) {}
     // A message of the level's own (an event link's text) for that many ticks.
     virtual void AddMessage(const char* text, int32 ticks) {}
+    // The weapon-selection display starts again in that direction (1 next,
+    // 0 previous). Until the display exists the calls are counted, the last
+    // direction kept.
+    virtual void RestartWeaponSelection(int32 playerID, int32 direction) {
+        m_weaponSelectionRestarts++;
+        m_lastWeaponSelectionDirection = direction;
+    }
+    int32 m_weaponSelectionRestarts = 0;
+    int32 m_lastWeaponSelectionDirection = -1;
     // True when the scoreboard took the event.
     virtual bool ScoreboardKey(const qelInputEvent& event) { return false; }
 

@@ -89,6 +89,10 @@ public:
 
     static const char* ListClassName(objectLinkList_t list);
     static const char* ListName(objectLinkList_t list);
+
+    // The three version numbers of the save being read. Until the save file
+    // is read by the manager they hold the current version, 1.5.2.
+    int32 m_loadedVersion[3] = {1, 5, 2};
 };
 
 extern qelSaveManager* g_pSaveManager;

@@ -171,7 +171,7 @@ void qelSorvanGame::Start() {
     TimedStep("qelGame::cCheatManager->Init()", [] { g_pCheatManager->Init(); });
     TimedStep("qelGame::cGallery->Init()", [] { g_pGallery->Init(); });
     InitAmmoTables();
-    TimedStep("qelPlayerWeapon::InitWeapons()", [] { g_pPlayerWeapons->InitWeapons(); });
+    TimedStep("qelPlayerWeapon::InitWeapons()", [] { qelPlayerWeapon::InitWeapons(); });
     CreateGameModeObject();
     for (qelPlayer& player : m_players) player.Reset();
     ReleaseLoadingBackground();

@@ -21,3 +21,25 @@ qelNetCommand qelNetProtocol::Send::NewGame(const qelMPGameSettings& settings) {
     AppendBytes(command.data, &settings.timeLimit, sizeof(settings.timeLimit));
     return command;
 }
+
+qelNetCommand qelNetProtocol::Send::AutoSwitchWeapon(uint8 playerNumber, bool autoSwitch) {
+    qelNetCommand command;
+    command.type = NETCMD_AUTOSWITCHWEAPON;
+    command.data.Push(playerNumber);
+    command.data.Push(autoSwitch ? 1 : 0);
+    return command;
+}
+
+qelNetCommand qelNetProtocol::Send::PlayerOutOfPlay(uint8 playerNumber) {
+    qelNetCommand command;
+    command.type = NETCMD_PLAYEROUTOFPLAY;
+    command.data.Push(playerNumber);
+    return command;
+}
+
+qelNetCommand qelNetProtocol::Send::PlayerInPlay(uint8 playerNumber) {
+    qelNetCommand command;
+    command.type = NETCMD_PLAYERINPLAY;
+    command.data.Push(playerNumber);
+    return command;
+}

@@ -24,9 +24,17 @@ struct qelNetCommand {
 
 enum netCommandType_t : uint8 {
     NETCMD_NEWGAME = 1,
+    NETCMD_AUTOSWITCHWEAPON = 30,
+    NETCMD_PLAYEROUTOFPLAY = 32,
+    NETCMD_PLAYERINPLAY = 33,
 };
 
 namespace qelNetProtocol::Send {
 // Game mode, map name (with its NUL), frag limit, point limit, time limit.
 qelNetCommand NewGame(const qelMPGameSettings& settings);
+// A player's auto-switch setting: player number, flag (1 or 0).
+qelNetCommand AutoSwitchWeapon(uint8 playerNumber, bool autoSwitch);
+// A client asks the host to take its player out of play, or into play.
+qelNetCommand PlayerOutOfPlay(uint8 playerNumber);
+qelNetCommand PlayerInPlay(uint8 playerNumber);
 }  // namespace qelNetProtocol::Send

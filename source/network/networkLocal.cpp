@@ -1,4 +1,5 @@
 #include "game/gameObject.h"
+#include "game/player/player.h"
 #include "network/network.h"
 
 // A local game only: nothing to send, nothing to show, and every object may go.
@@ -11,6 +12,8 @@ public:
         if (object) object->NetID = -1;
         return true;
     }
+    // Of the session's reset only the auto-switch copy concerns a local game.
+    void ResetSession() override { Player_CopyAutoSwitchToAll(); }
 };
 
 static qelNetworkLocal s_network;

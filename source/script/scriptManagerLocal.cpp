@@ -114,6 +114,7 @@ const scriptGroup_t s_scriptGroups[] = {
     {"selection lists", Script_RegisterSelectionLists},
     {"actors", Script_RegisterActorTypes},
     {"game", Script_RegisterGameTypes},
+    {"players", Script_RegisterPlayerTypes},
 };
 
 }  // namespace

@@ -88,6 +88,8 @@ int32 Script_RegisterSelectionLists(AngelScript::asIScriptEngine* engine);
 int32 Script_RegisterActorTypes(AngelScript::asIScriptEngine* engine);
 // "qGame" and the global "Game".
 int32 Script_RegisterGameTypes(AngelScript::asIScriptEngine* engine);
+// "qPlayer", "qPlayerInventory" and the global "LocalPlayer".
+int32 Script_RegisterPlayerTypes(AngelScript::asIScriptEngine* engine);
 
 // Ends the running script with an exception of that text: a bad index or
 // argument from a script must not reach the engine's assertion, whose

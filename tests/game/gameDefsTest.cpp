@@ -189,7 +189,7 @@ TEST_F(DefinitionsTest, TheAmmoTypesFillEveryPlayersTable) {
         ASSERT_EQ(player.m_ammo.Length(), 2u);
         EXPECT_EQ(player.m_ammo[0].info, shells) << "in the order of the definitions";
         EXPECT_EQ(player.m_ammo[1].info, cells);
-        EXPECT_EQ(player.m_ammo[0].count, 0);
+        EXPECT_EQ(player.m_ammo[0].amount, 0);
     }
     for (qelPlayer& player : gameLocal.m_players) player.m_ammo.Clear();
     g_ammoInfoList.Clear();

@@ -87,7 +87,6 @@ protected:
           m_hud(m_log),
           m_particles(m_log),
           m_gallery(m_log),
-          m_weapons(m_log),
           m_cheats(m_log),
           m_basePath(qf_basepath, m_dir.Path().c_str()),
           m_developer(developer, "1"),
@@ -132,7 +131,6 @@ protected:
     recorders::HudRecorder m_hud;
     recorders::ParticleRecorder m_particles;
     recorders::GalleryRecorder m_gallery;
-    recorders::WeaponsRecorder m_weapons;
     recorders::CheatsRecorder m_cheats;
     TempDir m_dir;
     ScopedCvar m_basePath;
@@ -221,7 +219,7 @@ TEST_F(GameStartupTest, StartRunsItsStepsWithTimedLabelsAndBeginsPlay) {
     // The online service is pumped after each timed step.
     EXPECT_EQ(m_log, (Log{"render:Init", "social:Update", "DrawLoadingScreen", "social:Update", "social:Update",
                           "particles:Init", "social:Update", "social:Update", "social:Update", "cheats:Init",
-                          "social:Update", "gallery:Init", "social:Update", "ammo", "weapons:InitWeapons",
+                          "social:Update", "gallery:Init", "social:Update", "ammo",
                           "social:Update", "hud:Init", "net:Init"}));
     EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_TITLE) << "intros off: the title";
     EXPECT_TRUE(m_game->m_pGameModeObject.IsValid());

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/cvar.h"
+#include "game/components/worldComponent.h"
 #include "game/player/puppet.h"
 #include "game/sorvanGame.h"
 #include "renderer/renderView.h"
@@ -131,7 +132,7 @@ TEST_F(LocalPlayersTest, APlayerGoesIntoTheLevelOnlyWithItsPuppet) {
     EXPECT_NE(Game().GetPlayer(5)->m_state, PLAYER_INLEVEL);
 
     Game().m_pendingGameState = GAMESTATE_NONE;
-    GivePuppet(5, qelVec3(0, 0, 0));
+    GivePuppet(5, qelVec3(0, 0, 0))->AddComponent(&qelWorldComponent::s_runtimeClass);
     Game().SetPlayerActiveInGame(5);
     EXPECT_EQ(Game().GetPlayer(5)->m_state, PLAYER_INLEVEL);
     EXPECT_EQ(Game().m_pendingGameState, GAMESTATE_NONE);

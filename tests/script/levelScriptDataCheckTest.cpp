@@ -36,3 +36,24 @@ TEST(LevelScriptDataCheck, ALevelScriptThatDoesNotBuildOrIsMissingFailsTheCheck)
 }
 
 }  // namespace
+
+// The weapons the game's start walks must run from 0 without gaps and name
+// ammo types and player-weapon actors that exist.
+TEST(WeaponDataCheck, WeaponsOutOfOrderOrNamingWhatDoesNotExistFailTheCheck) {
+    struct row_t {
+        const char* weapons;
+        const char* message;
+    };
+    const row_t rows[] = {
+        {"a 0 { actor 3000 }\nb 2 { actor 3001 }\n", "weapon 1 is missing"},
+        {"a 0 { actor 3000 ammo \"ammo_missiles\" }\n", "weapon 0 names the undefined ammo \"ammo_missiles\""},
+        {"a 0 { actor 3000 altAmmo \"ammo_gel\" }\n", "weapon 0 names the undefined altAmmo \"ammo_gel\""},
+        {"a 0 { actor 20000 }\n", "weapon 0: actor type 20000 is no qelPlayerWeapon"},
+    };
+    for (const row_t& row : rows) {
+        TempDir dir;
+        const std::string package = RepackedGame(dir, "defs/weaponInfo.txt", row.weapons);
+        EXPECT_EQ(RunDataCheck(dir, package), 1) << row.weapons << dir.Read("check.txt");
+        EXPECT_NE(dir.Read("check.txt").find(row.message), std::string::npos) << dir.Read("check.txt");
+    }
+}

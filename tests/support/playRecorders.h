@@ -167,12 +167,6 @@ public:
     void SaveProgress() override { Note("gallery:SaveProgress"); }
 };
 
-class WeaponsRecorder : public Installed<qelPlayerWeapons> {
-public:
-    explicit WeaponsRecorder(Log& log) : Installed(log, g_pPlayerWeapons) {}
-    void InitWeapons() override { Note("weapons:InitWeapons"); }
-};
-
 class SocialRecorder : public Installed<qelSocialManager> {
 public:
     explicit SocialRecorder(Log& log) : Installed(log, g_pSocialManager) {}

@@ -377,3 +377,5 @@ void qelRenderMeshComponent::RunHotPoint(const qelSkinnedMesh& mesh, const qelMe
     SpawnEffect(owner, point.particle1, position, rotation, world->m_pRegion, flags);
     SpawnEffect(owner, point.particle2, position, rotation, world->m_pRegion, flags);
 }
+
+void qelRenderMeshComponent::RemoveAttachedMeshes() { m_attachedMeshes.Empty(); }

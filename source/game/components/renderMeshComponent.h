@@ -90,6 +90,8 @@ public:
 
     void InitBoneOffsets(const char* name);
     uint32 AddAttachedMesh(const char* name);
+    // Every attached mesh goes (a new skin brings its own).
+    void RemoveAttachedMeshes();
     void SetAttachedMeshVisibility(uint32 index, bool visible);
     void SwapOutMesh(int32 index);
     void ToggleHotPoint(int32 index, bool on);

@@ -39,6 +39,11 @@ qelActor* qelParticle::Owner() const {
 
 void qelParticle::SetOwner(qelActor* owner) { m_owner.Assign(owner); }
 
+// Until particles do more with their owner, forgetting it is all there is.
+void qelParticle::OnActorRemoved(const qelActor* actor) {
+    if (actor && m_owner.Get() == actor) m_owner.Release();
+}
+
 int32 qelParticle::HitBoneOn(const qelActor* target) const {
     return m_hitBone >= 0 && target && m_pContactOwner == target ? m_hitBone : -1;
 }

@@ -59,6 +59,8 @@ public:
 
     // The owner actor, null when it has none.
     qelActor* Owner() const;
+    // An actor leaves play: a particle it owns lets go of it.
+    void OnActorRemoved(const qelActor* actor);
     void SetOwner(qelActor* owner);
     bool IsSticking() const { return (m_flags & (PARTICLE_STICK_A | PARTICLE_STICK_B)) != 0; }
     // Started once the delay has run out.

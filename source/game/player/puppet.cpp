@@ -5,6 +5,7 @@
 
 #include "core/cvar.h"
 #include "game/components/playerSpringBobComponent.h"
+#include "game/components/worldComponent.h"
 #include "game/player/player.h"
 #include "math/angle.h"
 #include "renderer/renderView.h"
@@ -54,4 +55,15 @@ void qelPuppet::PlaceEye(qelRenderView& view) {
         view.m_origin += m_pPlayer->m_viewOffset;
         m_pPlayer->m_viewOffset.Clear();
     }
+}
+
+// Until the puppet's own teleport (its flash and view reset) exists, the
+// move itself: place, facing and region.
+void qelPuppet::Teleport(const qelVec3& origin, float newYaw, int32 regionIndex, bool effect) {
+    vOrigin = origin;
+    yaw = qelAngle::Wrap(newYaw);
+    auto* world = static_cast<qelWorldComponent*>(m_pWorldComponent);
+    if (!world) return;
+    if (regionIndex >= 0) world->SetRegionIndex(regionIndex, true);
+    world->LinkArea();
 }

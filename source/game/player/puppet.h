@@ -10,6 +10,14 @@
 class qelPlayer;
 class qelRenderView;
 
+// The movement states the player record tests.
+enum puppetState_t : uint8 {
+    PS_GROUND = 0,
+    PS_AIR = 1,
+    PS_UNDERWATER = 4,
+    PS_DEAD = 8,
+};
+
 enum playerFlags_t : uint32 {
     PF_NOCLIP = 0x1,
     PF_FLY = 0x2,
@@ -43,6 +51,19 @@ public:
     float viewKickPitch = 0.0f;
     float viewKickRoll = 0.0f;
     qelPlayer* m_pPlayer = nullptr;
+    // The movement state (puppetState_t).
+    uint8 state = 0;
+    float jumpScale = 1.0f;
+    // Multiplies the posture speeds.
+    float speedScale = 1.0f;
+
+    // Back to standing still on the ground. Until the movement states
+    // exist the calls are only counted.
+    void ResetMovement() { m_resetMovementCalls++; }
+    int32 m_resetMovementCalls = 0;
+    // Moves the puppet to the place, facing yaw, into the region (-1 for
+    // none found); the effect flag asks for the teleport's flash.
+    void Teleport(const qelVec3& origin, float yaw, int32 regionIndex, bool effect);
 
 private:
     void PlaceEye(qelRenderView& view);

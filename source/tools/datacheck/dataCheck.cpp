@@ -33,6 +33,7 @@
 #include "system/system.h"
 #include "tools/common/toolSystem.h"
 #include "tools/datacheck/shaderWaveCheck.h"
+#include "tools/datacheck/weaponCheck.h"
 
 namespace {
 
@@ -269,6 +270,7 @@ int main(int argc, char** argv) {
     CheckSoundShaders(files, system);
     CheckShaderWaveFiles(files, system);
     CheckGameDefinitions();
+    DataCheck_CheckWeapons();
     CheckLocalization(system);
     CheckScripts(system);
     CheckMaps(files, system);

@@ -1,0 +1,78 @@
+// The player's console commands ("floatcam", "spectate") and settings.
+
+#include "core/cmd.h"
+#include "core/cvar.h"
+#include "game/gameLoop.h"
+#include "game/gameMode.h"
+#include "game/player/player.h"
+#include "game/player/puppet.h"
+#include "network/network.h"
+#include "system/system.h"
+
+namespace {
+
+// The mode's flag 0x2 is set by the single-player mode alone.
+constexpr uint8 SINGLE_PLAYER_MODE_FLAG = 0x2;
+
+bool Playing() { return qelGame::cLocal && qelGame::cLocal->GameState() == GS_LEVEL; }
+
+void AutoSwitchChanged(qelCvar* cvar) {
+    qelGameLocal* game = qelGame::cLocal;
+    if (!game) return;
+    const bool autoSwitch = cvar->GetBool();
+    const netRole_t role = g_pNetwork->GetRole();
+    for (int32 slot = 0; slot < MAX_LOCALPLAYERS; slot++) {
+        if (!game->IsLocalPlayerActive(slot)) continue;
+        qelPlayer* player = game->GetLocalPlayer(slot);
+        if (g_pNetwork->IsNetworkGame()) {
+            g_pNetwork->PushCommand(
+                qelNetProtocol::Send::AutoSwitchWeapon(static_cast<uint8>(player->m_id), autoSwitch));
+        }
+        if (role != NETROLE_CLIENT) player->m_bAutoSwitch = autoSwitch ? 1 : 0;
+    }
+}
+
+void Player_FloatCam_f() {
+    const qelGameMode* mode = qelGame::cLocal->m_pGameModeObject.Get();
+    if (!Playing() || !mode || !(mode->m_flags & SINGLE_PLAYER_MODE_FLAG)) return;
+    qelPuppet* puppet = qelGame::cLocal->GetLocalPlayer(0)->Puppet();
+    if (!puppet) return;
+    puppet->PlayerFlags ^= PF_DEATHCAMERA;
+    g_pSystem->Printf((puppet->PlayerFlags & PF_DEATHCAMERA) ? "float cam on\n" : "float cam off\n");
+}
+
+void Player_Spectate_f() {
+    if (!Playing()) return;
+    qelGameLocal* game = qelGame::cLocal;
+    if (game->CountActiveLocalPlayers() > 1) {
+        g_pSystem->Printf("You cannot spectate in splitscreen mode\n");
+        return;
+    }
+    const int32 id = game->GetLocalPlayer(0)->m_id;
+    if (g_pNetwork->GetRole() == NETROLE_CLIENT) {
+        g_pNetwork->PushCommand(qelNetProtocol::Send::PlayerOutOfPlay(static_cast<uint8>(id)));
+    } else if (qelGameMode* mode = game->m_pGameModeObject.Get()) {
+        mode->SetPlayerOutOfPlay(id);
+    }
+}
+
+qelCommand s_floatCamCommand("floatcam", Player_FloatCam_f);
+qelCommand s_spectateCommand("spectate", Player_Spectate_f);
+
+}  // namespace
+
+qelCvar g_autoswitchnewweapon("g_autoswitchnewweapon", "1", "Automatically switch to the weapon that was picked up",
+                              CVF_BOOL | CVF_SAVED, 0.0f, 1.0f, AutoSwitchChanged);
+qelCvar g_headbob("g_headbob", "1", "Enables head bobbing", CVF_BOOL | CVF_SAVED, 0.0f, 1.0f);
+qelCvar g_turnbob("g_turnbob", "1", "Enables bobbing while turning", CVF_BOOL | CVF_SAVED, 0.0f, 1.0f);
+qelCvar g_straferoll("g_straferoll", "1", "Enables rolling while strafing", CVF_BOOL | CVF_SAVED, 0.0f, 1.0f);
+qelCvar g_underwaterbob("g_underwaterbob", "1", "Enables underwater head bobbing", CVF_BOOL | CVF_SAVED, 0.0f, 1.0f);
+qelCvar g_netdamagesound("g_netdamagesound", "1",
+                         "Play an acknowledgement sound when damaging a player in a netgame", CVF_BOOL | CVF_SAVED,
+                         0.0f, 1.0f);
+
+void Player_CopyAutoSwitchToAll() {
+    if (!qelGame::cLocal) return;
+    const uint8 autoSwitch = g_autoswitchnewweapon.GetBool() ? 1 : 0;
+    for (int32 id = 0; id < MAX_PLAYERS; id++) qelGame::cLocal->GetPlayer(id)->m_bAutoSwitch = autoSwitch;
+}

@@ -1,0 +1,64 @@
+// A skin's meshes on a puppet of twenty nodes: the third-person weapon
+// meshes "weaponMesh_1", "_2", ... up to the first missing number, and the
+// player's tick showing the one its current weapon names.
+
+#include <fstream>
+
+#include "game/player/player.h"
+#include "game/player/playerWeapon.h"
+#include "game/player/puppet.h"
+#include "skinned/skinnedTestSupport.h"
+
+using namespace skinnedtest;
+
+namespace {
+
+class PlayerSkinMesh : public SkinnedTest {
+protected:
+    void SetUp() override {
+        SkinnedTest::SetUp();
+        g_pRenderResources->Init();
+        WriteMesh(TwentyNodes(), "models/twenty.skinnedmesh");
+        WriteMesh(TwentyNodes(), "models/twenty_b.skinnedmesh");
+        WriteMesh(TwentyNodes(), "models/twenty_c.skinnedmesh");
+        m_anims = WriteAnims({MakeAnim({0, 10, 15, 20})}, "anims/twenty.anim");
+        std::filesystem::create_directories(m_baseDir.Path() / "defs");
+        std::ofstream(m_baseDir.File("defs/skinInfo.txt"))
+            << "Armed\n{\n    mesh \"models/twenty.skinnedmesh\"\n"
+               "    weaponMesh_1 \"models/twenty_b.skinnedmesh\"\n"
+               "    weaponMesh_2 \"models/twenty_c.skinnedmesh\"\n"
+               "    weaponMesh_4 \"models/twenty_b.skinnedmesh\"\n}\n";
+        m_game->m_skinDefs.LoadFile("defs/skinInfo.txt");
+    }
+    void TearDown() override {
+        m_game->m_players[0].Reset();
+        SkinnedTest::TearDown();
+    }
+
+    std::string m_anims;
+};
+
+}  // namespace
+
+TEST_F(PlayerSkinMesh, TheCurrentWeaponShowsItsThirdPersonMesh) {
+    auto* puppet = static_cast<qelPuppet*>(
+        MakeActor("models/twenty.skinnedmesh", m_anims, true, qelVec3(0, 0, 0), new qelPuppet));
+    qelPlayer& player = m_game->m_players[0];
+    player.AttachPuppet(puppet, 0);
+    player.SetupSkin("Armed", true);
+    const qelArray<attachedMesh_t>& meshes = Render(puppet)->AttachedMeshes();
+    ASSERT_EQ(meshes.Length(), 2u) << "up to the first missing number";
+    EXPECT_STREQ(meshes[1].mesh->GetName(), "models/twenty_c.skinnedmesh");
+
+    auto* weapon = qelObject::ConstructObject<qelPlayerWeapon>();
+    weapon->Spawn();
+    weapon->m_weaponID = 0;
+    player.SetWeaponActor(weapon);
+    player.m_state = PLAYER_INLEVEL;
+    for (int16 index : {1, 0, -1}) {
+        weapon->charMeshIndex = index;
+        player.Tick();
+        EXPECT_EQ(meshes[0].visible, index == 0) << index;
+        EXPECT_EQ(meshes[1].visible, index == 1) << index;
+    }
+}
