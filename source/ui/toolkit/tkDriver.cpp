@@ -50,6 +50,7 @@ int32 qelTkDriverSw::WindowCount() const { return ChildCount(); }
 void qelTkDriverSw::ForgetWindow(qelTkWindow* window) {
     RemoveModal(window);
     if (m_pKeyDownWindow == window) m_pKeyDownWindow = nullptr;
+    if (m_pLastTaker == window) m_pLastTaker = nullptr;
     if (m_pDragWindow == window) {
         m_pDragWindow = nullptr;
         m_drag = Drag::NONE;
@@ -63,6 +64,7 @@ void qelTkDriverSw::ForgetWindow(qelTkWindow* window) {
 int32 qelTkDriverSw::ProcessEvent(const qelTkDriverEvent& event) {
     // Window operations asked for by handlers wait for the frame service.
     qelTkDelivery delivery;
+    m_pLastTaker = nullptr;
     switch (event.type) {
         case qelTkEventType::MOUSE_MOTION:
             if (m_pDragWindow) {
@@ -120,7 +122,9 @@ int32 qelTkDriverSw::VisitWindow(qelTkWindow& window, const qelTkDriverEvent& ev
         at = below;
     }
     if (window.IsClosing() || !WindowTakesPart(window, event)) return 0;
-    return TryTake(window, event);
+    const int32 taken = TryTake(window, event);
+    if (taken) m_pLastTaker = &window;
+    return taken;
 }
 
 bool qelTkDriverSw::WindowTakesPart(qelTkWindow& window, const qelTkDriverEvent& event) const {

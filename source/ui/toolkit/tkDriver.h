@@ -175,6 +175,8 @@ public:
 
     // The window a key down was given to, whose key up it waits for.
     qelTkWindow* GetKeyDownWindow() const { return m_pKeyDownWindow; }
+    // The window that took the last event processed, null when none did.
+    qelTkWindow* GetLastTaker() const { return m_pLastTaker; }
     // Forgets a window that goes away.
     void ForgetWindow(qelTkWindow* window);
 
@@ -206,6 +208,7 @@ private:
     int32 m_modalCount = 0;
     qelTkWindow* m_pKeyDownWindow = nullptr;
     qelTkWindow* m_pDragWindow = nullptr;
+    qelTkWindow* m_pLastTaker = nullptr;
     Drag m_drag = Drag::NONE;
     int32 m_dragX = 0;  // the pointer's offset from the window at the press
     int32 m_dragY = 0;
