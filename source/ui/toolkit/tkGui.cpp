@@ -36,6 +36,8 @@ public:
             if (m_pItems[i]) m_pItems[kept++] = m_pItems[i];
         }
         m_count = kept;
+        // An empty queue keeps no block between frames.
+        if (m_count == 0) Release();
     }
     void Forget(qelTkWindow* window) {
         for (int32 i = 0; i < m_count; i++) {

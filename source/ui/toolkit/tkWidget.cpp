@@ -149,6 +149,13 @@ void qelTkWidget::SetVisibleTree(bool visible) {
     }
 }
 
+void qelTkWidget::Attached() {
+    auto* parent = dynamic_cast<qelTkWidget*>(GetParent());
+    if (!parent || dynamic_cast<qelTkWindow*>(this)) return;
+    SetVisibleTree(parent->IsVisible());
+    if (qelTkWindow* window = parent->GetWindow()) window->RequestUpdate();
+}
+
 bool qelTkWidget::Focus() {
     if (!HasFlags(QEL_TK_WIDGET_FOCUSABLE)) return false;
     qelTkWindow* window = GetWindow();

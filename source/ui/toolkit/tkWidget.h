@@ -106,6 +106,10 @@ public:
     // on their own stay as they are.
     void SetVisibleTree(bool visible);
 
+    // A widget attached under a visible widget is shown with it, one attached
+    // under a hidden one is hidden, and its window lays out again.
+    void Attached() override;
+
     // Focus inside the window: the widget must be focusable; the window's
     // previous focus loses it ("widget-lostfocus"). Unfocus takes the focus
     // from the widget and from any descendant holding it.
