@@ -65,6 +65,8 @@ const LayoutCase LAYOUT_CASES[] = {
      "2,2,6,6 8,2,0,6"},
     {"smaller than its padding", V, QEL_TK_BOX_HOMOGENEOUS, 2, 2, 1, 1, 3, 3, {{30, 10, 0}, {50, 20, 0}},
      "2,1,0,0 2,1,0,0"},
+    {"a negative size from outside data counts as none", H, 0, 2, 2, 0, 0, 200, 100,
+     {{30, 10, 0}, {-5, -7, 0}, {40, 10, 0}}, "2,2,30,10 34,2,0,0 36,2,40,10"},
     {"fill without room", H, 0, 2, 2, 0, 0, 20, 10, {{30, 10, 0}, {50, 20, HFILL}}, "2,2,16,6 18,2,0,6"},
 };
 
