@@ -3,10 +3,19 @@
 #include "ui/toolkit/tkGui.h"
 #include "ui/toolkit/tkWindow.h"
 
+namespace {
+
+// The toolkit never keeps a driver that is gone.
+void ForgetDestroyedDriver(qelTkObject* object) {
+    if (qelTkGetDriver() == object) qelTkSetDriver(nullptr);
+}
+
+}  // namespace
+
 qelTkClass g_tkDriverClass = {"AG_Driver", sizeof(qelTkDriver), nullptr, nullptr, nullptr, nullptr, nullptr,
                               {}, {}, nullptr};
-qelTkClass g_tkDriverSwClass = {"AG_Driver:AG_DriverSw", sizeof(qelTkDriverSw), nullptr, nullptr, nullptr, nullptr,
-                                nullptr, {}, {}, nullptr};
+qelTkClass g_tkDriverSwClass = {"AG_Driver:AG_DriverSw", sizeof(qelTkDriverSw), nullptr, ForgetDestroyedDriver,
+                                nullptr, nullptr, nullptr, {}, {}, nullptr};
 
 int32 qelTkDriver::Open(const char* spec) { return 0; }
 
