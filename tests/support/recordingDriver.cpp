@@ -41,7 +41,9 @@ void RecordingDriver::DrawLineV(int32 x, int32 y1, int32 y2, qelTkColor color) {
     log.push_back(Format("linev %d %d %d ", x, y1, y2) + Hex(color));
 }
 
-void RecordingDriver::PushClipRect(const qelTkRect& r) { log.push_back(Format("clip %d %d %d %d", r.x, r.y, r.w, r.h)); }
+void RecordingDriver::PushClipRect(const qelTkRect& r) {
+    log.push_back(Format("clip %d %d %d %d", r.x, r.y, r.w, r.h));
+}
 
 int32 RecordingDriver::SetCursor(qelTkCursor* cursor) {
     log.push_back(Format("set-cursor %p", static_cast<void*>(cursor)));

@@ -80,7 +80,9 @@ TEST_P(LayoutTableTest, PlacesChildren) {
     box->SetHorizAlign(c.hAlign);
     box->SetVertAlign(c.vAlign);
     std::vector<qelTkWidget*> children;
-    for (const ChildSpec& spec : c.children) children.push_back(FixedWidget::New(box, "child", spec.w, spec.h, spec.flags));
+    for (const ChildSpec& spec : c.children) {
+        children.push_back(FixedWidget::New(box, "child", spec.w, spec.h, spec.flags));
+    }
 
     ASSERT_TRUE(box->SizeAllocate({0, 0, c.boxW, c.boxH}));
     std::string placed;

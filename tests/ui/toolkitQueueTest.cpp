@@ -61,7 +61,8 @@ TEST_F(GuiTest, HandlerRequestsWaitForTheDrainAndRunInItsOrder) {
     EXPECT_EQ(qelTkDetachQueueLength(), 1);
 
     qelTkProcessQueues();
-    EXPECT_EQ(Joined(s_changes), "W:window-gainfocus X:window-shown X:window-gainfocus Y:window-hidden Z:window-hidden");
+    EXPECT_EQ(Joined(s_changes),
+              "W:window-gainfocus X:window-shown X:window-gainfocus Y:window-hidden Z:window-hidden");
     EXPECT_EQ(driver->WindowCount(), 4);
     EXPECT_EQ(qelTkFocusedWindow(), x);
     EXPECT_FALSE(qelTkWindowOpsPending());
