@@ -102,6 +102,8 @@ TEST_F(ToolkitCore, StartUpClockAndConfiguration) {
     EXPECT_FALSE(qelTkInitCore(nullptr, 5)) << "the core runs already";
     EXPECT_TRUE(qelTkCoreFlags() & QEL_TK_SOFT_TIMERS);
 
+    s_inits = 0;
+    s_destroys = 0;
     static constexpr qelTkTimeOps COUNTED = {
         "qel", [] { s_inits++; }, [] { s_destroys++; }, [] { return uint32(1234); }, [](uint32) {}};
     qelTkSetTimeOps(&COUNTED);

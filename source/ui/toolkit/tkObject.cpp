@@ -93,6 +93,7 @@ bool qelTkObject::Attach(qelTkObject* child) {
         m_pFirstChild = child;
     }
     m_pLastChild = child;
+    child->Attached();
     return true;
 }
 

@@ -61,6 +61,9 @@ public:
     // Appends the child (leaving its old parent first). Attaching an object
     // under itself or its own descendant is refused.
     bool Attach(qelTkObject* child);
+    // Runs on the child once it is attached (a widget takes its new
+    // parent's visibility).
+    virtual void Attached() {}
     void Detach();
     void Destroy();
     bool IsDying() const { return m_bDying; }

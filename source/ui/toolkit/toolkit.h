@@ -81,14 +81,61 @@
 //     AG_ProcessTimeouts(ticks)       qelTkProcessTimeouts(ticks)
 //     whether timers exist            qelTkTimersExist()
 //
-// The driver, GUI, window and widget calls (AG_DriverOpen, AG_InitGUI,
-// AG_ProcessEvent, AG_KeyboardUpdate, AG_WindowShow, AG_BoxSetHorizAlign,
-// ...) belong to the parts of the toolkit built on this core.
+//   GUI globals and queues (tkGui.h)
+//     AG_InitGUI, AG_DestroyGUI       qelTkInitGUI, qelTkDestroyGUI
+//     agDriverSw                      qelTkGetDriver(), qelTkSetDriver
+//     agWindowFocused, agWindowToFocus qelTkFocusedWindow(), qelTkWindowToFocus()
+//     the queued window operations    qelTkProcessQueues() (focus, show, hide,
+//                                     detach)
+//     AG_Terminate                    qelTkRequestTerminate()
+//     agRenderingContext              qelTkRendering(); a frame of windows:
+//                                     qelTkRenderWindows()
+//
+//   Widgets and boxes (tkWidget.h, tkBox.h)
+//     AG_WIDGET_* flag words          widget->AddFlags(word), mapped by
+//                                     qelTkWidgetFlagsFromCaller
+//     AG_WidgetFocus, AG_WidgetUnfocus widget->Focus(), widget->Unfocus()
+//     AG_WidgetEnable, _Disable       widget->Enable(), widget->Disable()
+//     AG_WidgetShow, AG_WidgetHide    widget->Show(), widget->Hide()
+//     AG_WidgetDraw                   widget->Draw()
+//     AG_WidgetSizeReq, _SizeAlloc    widget->SizeRequest(), SizeAllocate()
+//     AG_BoxNew(parent, type, flags)  qelTkBox::New(parent, type, flags)
+//     AG_BoxSetHorizAlign, _VertAlign box->SetHorizAlign, SetVertAlign
+//     AG_BoxSetSpacing, _SetPadding   box->SetSpacing, SetPadding
+//     AG_SeparatorNew                 qelTkSeparator::New
+//
+//   Windows (tkWindow.h)
+//     AG_WindowNew(flags)             qelTkWindow::New(qelTkGetDriver(), flags)
+//     AG_WindowNewSw, sub-windows     qelTkWindow::NewSub(parent, flags)
+//     AG_WindowShow, AG_WindowHide    window->ShowWindow(), HideWindow()
+//     AG_ObjectDetach(window)         window->Close()
+//     AG_WindowFocus                  window->FocusWindow()
+//     AG_WindowSetCaption             window->SetCaption(format, ...)
+//     AG_WindowSetGeometry            window->SetGeometry(x, y, w, h)
+//     AG_WindowSetGeometryAligned     window->SetGeometryAligned(align, w, h)
+//     AG_WindowUpdate                 window->Update(); RequestUpdate()
+//
+//   Devices and the driver (tkDevice.h, tkDriver.h)
+//     AG_KeyboardUpdate               driver->Keyboard().Update(action, sym, ch)
+//     AG_MouseMotionUpdate            driver->Mouse().MotionUpdate(x, y)
+//     AG_MouseButtonUpdate            driver->Mouse().ButtonUpdate(action, b)
+//     AG_BindGlobalKey                qelTkBindGlobalKey(sym, mod, fn)
+//     AG_ProcessEvent(drv, event)     driver->ProcessEvent(event)
+//     AG_DriverClass operations       the virtual operations of qelTkDriver,
+//                                     in the same order
+//
+// Fonts, surfaces and text arrive with the parts built on these.
 
 #include "ui/toolkit/tkAlloc.h"
+#include "ui/toolkit/tkBox.h"
 #include "ui/toolkit/tkClass.h"
 #include "ui/toolkit/tkCore.h"
+#include "ui/toolkit/tkDevice.h"
+#include "ui/toolkit/tkDriver.h"
 #include "ui/toolkit/tkEvent.h"
+#include "ui/toolkit/tkGui.h"
 #include "ui/toolkit/tkObject.h"
 #include "ui/toolkit/tkTimer.h"
 #include "ui/toolkit/tkVariable.h"
+#include "ui/toolkit/tkWidget.h"
+#include "ui/toolkit/tkWindow.h"
