@@ -3,12 +3,24 @@
 // read at start, its progress written at shutdown. The entries come with
 // the gallery; until then there is nothing to read or write.
 
+#include "core/types.h"
+#include "framework/kstring.h"
+
 class qelGallery {
 public:
     virtual ~qelGallery() = default;
 
     virtual void Init() {}
     virtual void SaveProgress() {}
+    // Opens the entry of that name. Until the entries exist the stand-in
+    // keeps the last name it was given and counts the calls.
+    virtual void EnableByName(const char* name) {
+        m_lastEnabled = name ? name : "";
+        m_enableCount++;
+    }
+
+    qelStr m_lastEnabled;
+    int32 m_enableCount = 0;
 };
 
 extern qelGallery* g_pGallery;
