@@ -73,9 +73,9 @@ TEST(CinemaProgram, NewGameCinemaLoadsTheDemoLevelLetterboxedAndGivesTheViewBack
     }
 
     Picture picture;
-    const std::string barred = dir.File("cinema_letterbox.png").string();
+    const std::string barred = dir.File("cinema_letterbox.png");
     EXPECT_TRUE(WaitForPicture(game, barred, picture, Letterboxed)) << "no 2:1 letterbox in " << barred;
-    const std::string after = dir.File("cinema_after.png").string();
+    const std::string after = dir.File("cinema_after.png");
     EXPECT_TRUE(WaitForPicture(game, after, picture, NoBars)) << "the view did not come back in " << after;
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
