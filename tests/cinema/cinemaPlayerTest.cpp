@@ -5,9 +5,11 @@
 
 #include <algorithm>
 
+#include "game/actor.h"
 #include "game/cheatManager.h"
 #include "game/creditsObject.h"
 #include "game/gallery.h"
+#include "game/player/player.h"
 #include "social/achievements.h"
 #include "social/socialAchievements.h"
 #include "system/input.h"
@@ -312,6 +314,56 @@ TEST_F(CinemaSkip, PressesSkipAfterTheDelayAndTheSkipCompletesASecondLater) {
     ASSERT_TRUE(m_player.TrySkip(key));
     Ticks(TicksToReach(0.0f, 1.0f));
     EXPECT_EQ(Game().m_pendingGameState, GAMESTATE_TITLE);
+}
+
+}  // namespace
+
+namespace {
+
+class CinemaSendBack : public CinemaPlayerTest {
+protected:
+    void TearDown() override { Game().SetLocalPlayerActive(0, false); }
+};
+
+TEST_F(CinemaSendBack, PlayersReturnToTheSavedMapAndPlaceOnceThePathIsOver) {
+    Mount({{"cinemas/away.txt", WithKeys("bSendPlayerBack = 1 desiredLevel = \"levels/b.map\"")}});
+    Game().SetLocalPlayer(0, 0);
+    Game().SetLocalPlayerActive(0, true);
+    qelActor puppet;
+    puppet.Spawn();
+    puppet.vOrigin = qelVec3(10, 20, 30);
+    puppet.yaw = 4.0f;
+    Game().GetPlayer(0)->m_puppet = &puppet;
+    Game().SetCurrentMap("levels/a.map");
+
+    m_player.StartCinema("cinemas/away.txt");
+    EXPECT_EQ(m_player.SavedMapID(), 1);
+    EXPECT_STREQ(m_player.SavedMapName().c_str(), "levels/a.map");
+    EXPECT_EQ(m_player.SavedPlayer(0).playerID, 0);
+    EXPECT_EQ(m_player.SavedPlayer(0).origin, qelVec3(10, 20, 30));
+    EXPECT_EQ(m_player.SavedPlayer(0).regionIndex, -1) << "no world component";
+    EXPECT_EQ(m_player.SavedPlayer(1).playerID, -1);
+    Ticks(1);
+    EXPECT_EQ(Game().Count("ChangeMap levels/b.map"), 1);
+    Game().SetCurrentMap("levels/b.map");
+    puppet.vOrigin = qelVec3(-5, -5, -5);
+    puppet.yaw = 0.0f;
+    m_player.SendPlayersBack();
+    EXPECT_EQ(puppet.vOrigin, qelVec3(-5, -5, -5)) << "nothing to do before the return";
+
+    TicksUntil([&] { return Game().Count("ChangeMap levels/a.map") > 0; });
+    EXPECT_TRUE(m_player.PathEnded()) << "the return waits for the path's end";
+    EXPECT_TRUE(m_player.DoMovePlayersBack());
+    Game().SetCurrentMap("levels/a.map");
+    m_player.SendPlayersBack();
+    EXPECT_EQ(puppet.vOrigin, qelVec3(10, 20, 30));
+    EXPECT_NEAR(puppet.yaw, 4.0f - 2.0f * 3.14159265f, 1e-5f) << "wrapped into -pi..pi";
+    EXPECT_EQ(m_player.SavedPlayer(0).playerID, -1) << "slots cleared";
+    EXPECT_EQ(m_player.SavedMapID(), -1);
+    EXPECT_FALSE(m_player.DoMovePlayersBack());
+    Ticks(5);
+    EXPECT_EQ(Game().Count("ChangeMap levels/a.map"), 1) << "asked once";
+    Game().GetPlayer(0)->m_puppet.Release();
 }
 
 }  // namespace
