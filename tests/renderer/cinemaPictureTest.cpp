@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/cinema/cinemaPlayerLocal.h"
+#include "core/statsOverlay.h"
 #include "renderer/batchedVertices.h"
 #include "renderer/renderResources.h"
 #include "rendererGL.h"
@@ -87,6 +89,43 @@ TEST_P(CinemaPictureGL, ASkipDarkensThePictureByItsTime) {
     const int expected = static_cast<int>(255.0f * (1.0f - static_cast<float>(static_cast<int>(skip * 255.0f)) / 255.0f));
     EXPECT_NEAR(centre[2], expected, 2);
     EXPECT_EQ(centre[0], 0);
+}
+
+// Writes each overlay row's label and value, and "-" for a gap.
+class OverlayRecorder : public qelStatsOverlay {
+public:
+    OverlayRecorder() : m_saved(std::exchange(g_pStatsOverlay, this)) {}
+    ~OverlayRecorder() override { g_pStatsOverlay = m_saved; }
+    void DrawLine(const qelStatsLine& line) override {
+        rows.push_back(std::string(line.label) + "=" + line.value.c_str());
+    }
+    void Skip() override { rows.push_back("-"); }
+
+    std::vector<std::string> rows;
+
+private:
+    qelStatsOverlay* m_saved;
+};
+
+TEST_P(CinemaPictureGL, TheDebugOverlayListsItsLabelsInOrder) {
+    Start("type = 7 nextCinematic = \"cinemas/n.txt\"\n" + PATH);
+    OverlayRecorder overlay;
+    m_player.Draw();
+    EXPECT_TRUE(overlay.rows.empty()) << "off until \"debugcinemas\"";
+    qelCinemaPlayerLocal::s_bDebugCinemas = true;
+    m_player.Draw();
+    qelCinemaPlayerLocal::s_bDebugCinemas = false;
+    const std::vector<std::string> expected = {
+        "Current cinema=cinemas/p.txt", "Player centered=0", "Target centered=0", "Credits started=0",
+        "Skippable=0", "Send player back=0", "Begin time=0.000000", "End time=0.000000", "Cinema type ID=7",
+        "Desired level=", "Force next cinematic=cinemas/n.txt", "Skip to cinematic=", "-",
+        "Current time=0.000000", "Last time=0.000000", "Begin time=0.000000", "End time=4.000000",
+        "Path begin time=0.000000", "Path end time=4.000000", "Skip time=0.000000",
+        "Allow skip delay time=1.000000", "Stay in cinema mode time=0.000000", "-", "Playing=1", "Enabled=0",
+        "Path started=0", "Path ended=0", "Cinema ended=0", "Skipping=0", "Request new cinema=1",
+        "Move player back=0", "Do move players back=0", "Cinema started=1", "Desired map ID=-1", "-",
+        "Path track playing=1", "Current map is valid=1"};
+    EXPECT_EQ(overlay.rows, expected);
 }
 
 }  // namespace
