@@ -258,6 +258,9 @@ TEST_F(CinemaTick, SaveHubCinemasKeepPlayingAndOpenTheirMenu) {
         EXPECT_GT(m_player.CurrentTime(), 3.0f) << type << ": the clock runs whatever the map";
         EXPECT_STREQ(g_pMenuManager->m_current.c_str(), type == 401 ? "" : "qelUISaveHubInstance") << type;
     }
+    g_pMenuManager->m_current = "qelUIPauseMenu";
+    Ticks(5);
+    EXPECT_STREQ(g_pMenuManager->m_current.c_str(), "qelUIPauseMenu") << "an open menu stays";
     g_pMenuManager->m_current.Clear();
 }
 
