@@ -5,6 +5,7 @@
 
 #include "core/types.h"
 #include "framework/array.h"
+#include "framework/kstring.h"
 
 class qelGallery {
 public:
@@ -15,8 +16,16 @@ public:
     // The entry of that actor type is enabled and counted. Until the entries
     // exist the types are only kept, in call order.
     virtual void MarkCollected(int32 actorType) { m_collected.Push(actorType); }
+    // Opens the entry of that name. Until the entries exist the stand-in
+    // keeps the last name it was given and counts the calls.
+    virtual void EnableByName(const char* name) {
+        m_lastEnabled = name ? name : "";
+        m_enableCount++;
+    }
 
     qelArray<int32> m_collected{16};
+    qelStr m_lastEnabled;
+    int32 m_enableCount = 0;
 };
 
 extern qelGallery* g_pGallery;

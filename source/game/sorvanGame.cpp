@@ -11,6 +11,7 @@
 #include "game/actorFactory.h"
 #include "game/actorFx.h"
 #include "game/animation/animManager.h"
+#include "game/cinemaPlayer.h"
 #include "game/gameMode.h"
 #include "game/networkScreen.h"
 #include "game/playLoop/playLoop.h"
@@ -173,6 +174,8 @@ qelGameLoop* qelSorvanGame::CreateLoop(uint8 id) {
 void qelSorvanGame::DrawScriptStats() { g_pScriptManager->PrintObjectStats(); }
 
 void qelSorvanGame::DrawResolutionStats() { qelRenderWorld_PrintResolutionScaleStats(); }
+
+void qelSorvanGame::DrawCinemaOverlay() { g_pCinemaPlayer->Draw(); }
 
 void qelSorvanGame::Draw() {
     m_pCurrentLoop->Draw();

@@ -206,7 +206,8 @@ protected:
     virtual void SubmitJobs();
 
     // Draw's overlays around the messages.
-    virtual void DrawCinemaOverlay() {}
+    // The cinema's picture and its debug overlay.
+    virtual void DrawCinemaOverlay();
     virtual void DrawParticleStats() {}
     virtual void DrawTrailStats() {}
     virtual void DrawScriptStats();

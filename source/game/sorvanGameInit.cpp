@@ -188,7 +188,7 @@ void qelSorvanGame::StartPlay() {
     if (g_showgameintros.GetBool()) {
         m_bNewGamePending = 1;
         g_pCinemaPlayer->StartCinema(m_gameInfo.introCinematic.c_str());
-        if (g_pCinemaPlayer->IsPlaying()) return;
+        if (g_pCinemaPlayer->Playing()) return;
     }
     m_pendingGameState = GAMESTATE_TITLE;
 }

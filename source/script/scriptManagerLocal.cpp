@@ -113,6 +113,7 @@ const scriptGroup_t s_scriptGroups[] = {
     {"index definition manager", Script_RegisterIndexDefManagerType},
     {"selection lists", Script_RegisterSelectionLists},
     {"actors", Script_RegisterActorTypes},
+    {"cinema player", Script_RegisterCinemaPlayerType},
     {"game", Script_RegisterGameTypes},
     {"players", Script_RegisterPlayerTypes},
 };

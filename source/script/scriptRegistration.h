@@ -86,6 +86,8 @@ int32 Script_RegisterIndexDefManagerType(AngelScript::asIScriptEngine* engine);
 int32 Script_RegisterSelectionLists(AngelScript::asIScriptEngine* engine);
 // "qActor" and the types around it.
 int32 Script_RegisterActorTypes(AngelScript::asIScriptEngine* engine);
+// "qCinemaPlayer" and the global "CinemaPlayer".
+int32 Script_RegisterCinemaPlayerType(AngelScript::asIScriptEngine* engine);
 // "qGame" and the global "Game".
 int32 Script_RegisterGameTypes(AngelScript::asIScriptEngine* engine);
 // "qPlayer", "qPlayerInventory" and the global "LocalPlayer".

@@ -229,13 +229,13 @@ TEST_F(GameStartupTest, StartRunsItsStepsWithTimedLabelsAndBeginsPlay) {
 TEST_F(GameStartupTest, TheStartOfPlayGoesToTheIntroOrTheTitleUnlessConnecting) {
     m_game->m_gameInfo.introCinematic = "cinemas/intro.txt";
     ScopedCvar intros(g_showgameintros, "1");
-    m_cinema.playing = true;
+    m_cinema.SetPlaying(true);
     m_game->StartPlay();
     EXPECT_EQ(Only("StartCinema"), Log{"StartCinema cinemas/intro.txt"});
     EXPECT_EQ(m_game->m_bNewGamePending, 1);
     EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NONE) << "the intro asks for the title when it ends";
 
-    m_cinema.playing = false;
+    m_cinema.SetPlaying(false);
     m_game->StartPlay();
     EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_TITLE) << "an intro that does not play: the title";
 

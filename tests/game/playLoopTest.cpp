@@ -309,13 +309,13 @@ TEST_F(PlayLoopTest, TheFadeFallsBySixtiethsOfUpdatingTicks) {
 TEST_F(PlayLoopTest, TheInGameMenuOpensOutsideCinemasAndPausesOnlyAPausableMode) {
     qelPlayLoop loop;
     StartAndSettle(loop);
-    m_cinema.playing = true;
+    m_cinema.SetPlaying(true);
     Game().m_menuCommands = MENU_ACTIVATE;
     loop.Tick();
     EXPECT_TRUE(g_pMenuManager->m_current.IsEmpty());
     EXPECT_EQ(Game().m_bPaused, 0);
 
-    m_cinema.playing = false;
+    m_cinema.SetPlaying(false);
     loop.Tick();
     EXPECT_STREQ(g_pMenuManager->m_current.c_str(), "qelUIInGameMenuInstance");
     EXPECT_EQ(Game().m_bPaused, 1);
@@ -379,7 +379,7 @@ TEST_F(PlayLoopTest, QuickSaveRefusesWhatCannotBeSavedAndSaysSo) {
     }
     Game().m_gameMode = GM_SINGLEPLAYER;
     m_log.clear();
-    m_cinema.playing = true;
+    m_cinema.SetPlaying(true);
     loop.QuickSave();
     EXPECT_EQ(m_log, Log{}) << "a cinema: nothing at all";
 }
@@ -405,7 +405,7 @@ TEST_F(PlayLoopTest, QuickLoadLoadsOnlyAPresentQuickSaveOutsideNetgamesAndCinema
 
     m_dir.Write("saves/quicksave.sav", "x");
     m_log.clear();
-    m_cinema.playing = true;
+    m_cinema.SetPlaying(true);
     loop.QuickLoad();
     EXPECT_EQ(m_log, Log{});
     EXPECT_EQ(Game().m_pendingGameState, GAMESTATE_NONE);
@@ -416,7 +416,7 @@ TEST_F(PlayLoopTest, QuickLoadLoadsOnlyAPresentQuickSaveOutsideNetgamesAndCinema
     EXPECT_EQ(Game().m_pendingGameState, GAMESTATE_NONE);
 
     m_network.role = NETROLE_LOCAL;
-    m_cinema.playing = false;
+    m_cinema.SetPlaying(false);
     loop.QuickLoad();
     EXPECT_EQ(Game().m_pendingGameState, GAMESTATE_LOAD);
     EXPECT_EQ(Game().m_loadSlot, -1);

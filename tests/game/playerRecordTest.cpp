@@ -2,6 +2,7 @@
 // step (cinemas, players out of play, the flash-light, warp areas), the
 // teleport to a tagged actor and the console commands.
 
+#include "support/idleCinemaPlayer.h"
 #include "core/cmd.h"
 #include "core/cvar.h"
 #include "game/cinemaPlayer.h"
@@ -23,11 +24,10 @@ public:
 };
 
 // Holds the players while enabled.
-class EnabledCinema : public qelCinemaPlayer {
+class EnabledCinema : public IdleCinemaPlayer {
 public:
-    EnabledCinema() : m_pSaved(std::exchange(g_pCinemaPlayer, this)) {}
+    EnabledCinema() : m_pSaved(std::exchange(g_pCinemaPlayer, this)) { SetEnabled(true); }
     ~EnabledCinema() override { g_pCinemaPlayer = m_pSaved; }
-    bool Enabled() const override { return true; }
 
 private:
     qelCinemaPlayer* m_pSaved;

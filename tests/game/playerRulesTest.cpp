@@ -2,6 +2,7 @@
 // by hand: stepping and choosing weapons, giving and consuming ammo, giving
 // health and the per-tick weapon step.
 
+#include "support/idleCinemaPlayer.h"
 #include "game/cheatFlags.h"
 #include "game/cinemaPlayer.h"
 #include "game/gallery.h"
@@ -13,11 +14,10 @@ using namespace playertest;
 namespace {
 
 // A cinema that is playing while it lives.
-class PlayingCinema : public qelCinemaPlayer {
+class PlayingCinema : public IdleCinemaPlayer {
 public:
-    PlayingCinema() : m_pSaved(std::exchange(g_pCinemaPlayer, this)) {}
+    PlayingCinema() : m_pSaved(std::exchange(g_pCinemaPlayer, this)) { SetPlaying(true); }
     ~PlayingCinema() override { g_pCinemaPlayer = m_pSaved; }
-    bool IsPlaying() const override { return true; }
 
 private:
     qelCinemaPlayer* m_pSaved;

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "game/cinemaPlayer.h"
 #include "postProcessPassScene.h"
 #include "renderer/postprocess/motionBlurSamples.h"
 #include "renderer/postprocess/perBoneMotionBlur.h"
 #include "renderer/postprocess/screenMotionBlur.h"
 #include "renderer/scene/renderSceneCvars.h"
+#include "support/idleCinemaPlayer.h"
 #include "support/scopedCvar.h"
 
 using namespace passtest;
@@ -86,7 +86,7 @@ private:
     std::vector<Call> m_calls;
 };
 
-class ScopedPathTrack : public qelCinemaPlayer {
+class ScopedPathTrack : public IdleCinemaPlayer {
 public:
     ScopedPathTrack() : m_saved(g_pCinemaPlayer) { g_pCinemaPlayer = this; }
     ~ScopedPathTrack() override { g_pCinemaPlayer = m_saved; }

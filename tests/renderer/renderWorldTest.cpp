@@ -435,7 +435,7 @@ TEST_F(RenderWorldLights, ThePlayersFlashLightAndTheDarkCityLightFollowTheirRule
     for (const auto& c : cases) {
         m_game->m_cheatFlags = c.cheats;
         m_player.m_lightTime = c.lightTime;
-        m_cinema.playing = c.cinema;
+        m_cinema.SetPlaying(c.cinema);
         qelMath::SeedTwister(FlickerSeed(c.flicker));
         const std::vector<sceneLight_t> lights = Lights();
         if (!c.expected) {

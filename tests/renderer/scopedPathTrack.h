@@ -1,9 +1,9 @@
 #pragma once
 // Whether the cinema's path track plays, for the life of the guard.
 
-#include "game/cinemaPlayer.h"
+#include "support/idleCinemaPlayer.h"
 
-class ScopedPathTrack : public qelCinemaPlayer {
+class ScopedPathTrack : public IdleCinemaPlayer {
 public:
     explicit ScopedPathTrack(bool playing) : m_saved(g_pCinemaPlayer), m_playing(playing) { g_pCinemaPlayer = this; }
     ~ScopedPathTrack() override { g_pCinemaPlayer = m_saved; }

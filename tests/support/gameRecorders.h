@@ -10,6 +10,7 @@
 
 #include "game/cheatManager.h"
 #include "game/cinemaPlayer.h"
+#include "support/idleCinemaPlayer.h"
 #include "game/gameMode.h"
 #include "game/gameObject.h"
 #include "game/saveManager.h"
@@ -20,16 +21,13 @@ namespace recorders {
 
 using Log = std::vector<std::string>;
 
-class CinemaRecorder : public qelCinemaPlayer {
+class CinemaRecorder : public IdleCinemaPlayer {
 public:
     explicit CinemaRecorder(Log& log) : m_log(log), m_pSaved(std::exchange(g_pCinemaPlayer, this)) {}
     ~CinemaRecorder() override { g_pCinemaPlayer = m_pSaved; }
     void StartCinema(const char* fileName) override { m_log.push_back(std::string("StartCinema ") + fileName); }
     void StopCinema() override { m_log.push_back("StopCinema"); }
-    bool IsPlaying() const override { return playing; }
-    bool TrySkip(const qelInputEvent&) override { return playing; }
-
-    bool playing = false;
+    bool TrySkip(const qelInputEvent&) override { return Playing(); }
 
 private:
     Log& m_log;

@@ -77,7 +77,7 @@ void qelEventLinkComponent::Spawn() {
 void qelEventLinkComponent::Tick() {
     qelAssert(m_pOwner.Get());
     if (m_flags & LF_SILENT_REFIRE) {
-        if (!g_pCinemaPlayer || !g_pCinemaPlayer->IsPlaying()) PreTrigger(nullptr);
+        if (!g_pCinemaPlayer || !g_pCinemaPlayer->Playing()) PreTrigger(nullptr);
         m_flags &= static_cast<uint8>(~LF_SILENT_REFIRE);
     }
     if (m_delayTimer <= 0.0f) return;

@@ -185,7 +185,7 @@ void qelPlayLoop::Tick() {
     if (Game().ErrorRaised()) return;
     m_pAutomap->Tick();
     if (m_levelTicks > SETTLE_TICKS && g_pNetwork->IsHostResponsive()) UpdateLevel();
-    if ((Game().m_menuCommands & MENU_ACTIVATE) && !g_pCinemaPlayer->IsPlaying()) OpenInGameMenu();
+    if ((Game().m_menuCommands & MENU_ACTIVATE) && !g_pCinemaPlayer->Playing()) OpenInGameMenu();
     m_tickAccumulator += Game().GetGameSpeedScale();
     m_levelTicks = static_cast<int32>(m_tickAccumulator);
 }
@@ -216,7 +216,7 @@ void qelPlayLoop::OpenInGameMenu() {
 }
 
 void qelPlayLoop::QuickSave() {
-    if (g_pCinemaPlayer->IsPlaying()) return;
+    if (g_pCinemaPlayer->Playing()) return;
     if (g_pSaveManager->CanSave() && g_pSaveManager->SaveGame(qelSaveManager::QUICKSAVE_FILE)) {
         g_pSound->StartSound(SAVE_VOICE, nullptr, VoiceVolume(), 1.0f, 0.0f, 0.0f, SOUNDFLAG_VOICE);
         return;
@@ -229,7 +229,7 @@ void qelPlayLoop::QuickLoad() {
         Game().Warning("You cannot quick load while in a netgame");
         return;
     }
-    if (g_pCinemaPlayer->IsPlaying()) return;
+    if (g_pCinemaPlayer->Playing()) return;
     if (g_pSaveManager->SaveExists(-1) == 1) {
         Game().LoadGame(-1);
     } else {
@@ -243,7 +243,7 @@ void qelPlayLoop::Draw() {
     qelAssert(m_pRenderWorld);
     if (!m_pRenderWorld) return;
     DrawViews();
-    if (!g_pCinemaPlayer->IsPlaying() && m_fade > 0.0f) DrawFade();
+    if (!g_pCinemaPlayer->Playing() && m_fade > 0.0f) DrawFade();
     qelRHI::cState->SetDepthTest(false);
     qelRHI::cState->SetScissor(false);
     qelRHI::cState->SetBlend(true);

@@ -303,7 +303,7 @@ bool qelPlayer::GiveHealth(float amount, bool capAtBase) {
 
 void qelPlayer::TickWeapons() {
     const qelPuppet* puppet = Puppet();
-    if (g_pCinemaPlayer && g_pCinemaPlayer->IsPlaying()) return;
+    if (g_pCinemaPlayer && g_pCinemaPlayer->Playing()) return;
     if (puppet && ((puppet->Flags & AF_DEAD) || (puppet->PlayerFlags & (PF_RESPAWNWAIT | PF_HIDEWEAPON)))) return;
     const int32 count = WeaponCount();
     if (count > 0) m_currentWeapon = std::clamp(m_currentWeapon, 0, count - 1);

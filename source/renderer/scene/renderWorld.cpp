@@ -229,7 +229,7 @@ void qelRenderWorld::AddLights(qelRenderView& view) {
     }
     qelPuppet* puppet = qelRenderWorld_PuppetOf(g_pRenderWorldPlayer);
     if (!puppet) return;
-    const bool cinema = g_pCinemaPlayer && g_pCinemaPlayer->IsPlaying();
+    const bool cinema = g_pCinemaPlayer && g_pCinemaPlayer->Playing();
     const float lightTime = g_pRenderWorldPlayer->m_lightTime;
     if (const sceneLight_t* light = qelRenderWorld_SelectPlayerLight(qelRenderWorld_CheatFlags(), lightTime, cinema)) {
         m_scene.m_lights.Push(

@@ -129,7 +129,7 @@ void qelRenderSceneLocal::DrawWeaponScope(qelRenderView& view) {
         (static_cast<const qelPuppet*>(puppet)->PlayerFlags & SCOPE_HIDING_PUPPET_FLAGS)) {
         return;
     }
-    if ((g_pCinemaPlayer && g_pCinemaPlayer->IsPlaying()) || !r_showweapons.GetBool()) return;
+    if ((g_pCinemaPlayer && g_pCinemaPlayer->Playing()) || !r_showweapons.GetBool()) return;
     qelRHIShader* program = qelRHI::cShaderManager->FindShader("progs/world_noColor");
     if (program) program->Bind();
     qelStaticMesh* scope = weapon->m_pOverlayModel.Get();
