@@ -2,13 +2,13 @@
 // step (cinemas, players out of play, the flash-light, warp areas), the
 // teleport to a tagged actor and the console commands.
 
-#include "support/idleCinemaPlayer.h"
 #include "core/cmd.h"
 #include "core/cvar.h"
 #include "game/cinemaPlayer.h"
 #include "game/particles/particle.h"
 #include "game/playerTestSupport.h"
 #include "game/world/region.h"
+#include "support/idleCinemaPlayer.h"
 
 using namespace playertest;
 

@@ -2,12 +2,12 @@
 // by hand: stepping and choosing weapons, giving and consuming ammo, giving
 // health and the per-tick weapon step.
 
-#include "support/idleCinemaPlayer.h"
 #include "game/cheatFlags.h"
 #include "game/cinemaPlayer.h"
 #include "game/gallery.h"
 #include "game/hud.h"
 #include "game/playerTestSupport.h"
+#include "support/idleCinemaPlayer.h"
 
 using namespace playertest;
 
