@@ -1,0 +1,190 @@
+// Polygon traces against the parts of actors: the demo level's figure,
+// posed by its animation track, traced with CF_COLLIDEJOINTS. Rays are
+// aimed at the posed joints; what they must hit follows from the flags and
+// the actor's state.
+
+#include <gtest/gtest.h>
+
+#include "game/collision/clipFlags.h"
+#include "game/collision/clipInfo.h"
+#include "game/collision/cmodel_trace.h"
+#include "game/components/platformComponent.h"
+#include "game/components/renderMeshComponent.h"
+#include "game/components/worldComponent.h"
+#include "level/levelTestSupport.h"
+#include "math/frustum.h"
+#include "renderer/skinnedMesh.h"
+
+using namespace leveltest;
+
+namespace {
+
+constexpr int32 FIGURE_TYPE = 2000;
+constexpr uint32 JOINTS = CF_POLYCOLLISION | CF_COLLIDEJOINTS;
+constexpr float REACH = 200.0f;
+
+class JointTrace : public LoadedDemoLevelTest {
+protected:
+    void SetUp() override {
+        LoadedDemoLevelTest::SetUp();
+        for (qelActor* actor : Actors()) {
+            if (actor->Type == FIGURE_TYPE) m_figure = actor;
+        }
+        ASSERT_NE(m_figure, nullptr);
+        // As the play loop does once a level is loaded.
+        for (qelActor* actor : Actors()) actor->SpawnComponents();
+        m_game->TickGameObjects();
+        m_game->TickGameObjects();
+        ASSERT_NE(Render()->Mesh(), nullptr);
+        ASSERT_EQ(Render()->RenderSet().nodeMatrices.Length(), Render()->Mesh()->m_nodes.Length());
+    }
+
+    qelRenderMeshComponent* Render() const {
+        return static_cast<qelRenderMeshComponent*>(m_figure->m_pRenderMeshComponent);
+    }
+    qelWorldComponent* World_() const { return static_cast<qelWorldComponent*>(m_figure->m_pWorldComponent); }
+    const qelMeshFormat::skinnedNode_t& Node(uint32 i) const { return Render()->Mesh()->m_nodes[i]; }
+    // The node's box placed by its pose, and its centre.
+    qelBBox NodeBounds(uint32 i) const {
+        const qelMeshFormat::skinnedNode_t& n = Node(i);
+        const renderMeshPose_t& pose = Render()->RenderSet();
+        return qelBBox(qelVec3(n.mins[0], n.mins[1], n.mins[2]), qelVec3(n.maxs[0], n.maxs[1], n.maxs[2])) *
+               (pose.nodeMatrices[i] * pose.model);
+    }
+    qelVec3 NodeCentre(uint32 i) const { return NodeBounds(i).Center(); }
+    qelFrustum NodeVolume(uint32 i) const {
+        const qelMeshFormat::skinnedNode_t& n = Node(i);
+        const renderMeshPose_t& pose = Render()->RenderSet();
+        return qelFrustum(qelBBox(qelVec3(n.mins[0], n.mins[1], n.mins[2]), qelVec3(n.maxs[0], n.maxs[1], n.maxs[2])))
+            .TransformCopy(pose.nodeMatrices[i] * pose.model);
+    }
+    bool Trace(const qelVec3& start, const qelVec3& end, uint32 flags, qelActor* source = nullptr) {
+        return m_state.Trace(m_clip, World().FindRegionAtPoint(nullptr, start), start, end, flags, source, 0.0f);
+    }
+    // Along +x through the point, from REACH before it to REACH past it.
+    bool TraceThrough(const qelVec3& p, uint32 flags, qelActor* source = nullptr) {
+        return Trace(p - qelVec3(REACH, 0, 0), p + qelVec3(REACH, 0, 0), flags, source);
+    }
+    void ExpectJointHit() {
+        EXPECT_EQ(m_clip.clipResult, static_cast<uint32>(CR_OBJECT));
+        EXPECT_EQ(m_clip.pContactCollider, World_());
+        ASSERT_GE(m_clip.wBoneID, 0);
+        ASSERT_LT(static_cast<uint32>(m_clip.wBoneID), Render()->Mesh()->m_nodes.Length());
+        // The figure's bone numbers are its node indices.
+        const qelMeshFormat::skinnedNode_t& node = Node(static_cast<uint32>(m_clip.wBoneID));
+        EXPECT_EQ(m_clip.impactType, node.kind);
+        EXPECT_EQ(m_clip.wBoneType, node.flags & 3);
+        EXPECT_TRUE(NodeVolume(static_cast<uint32>(m_clip.wBoneID)).ContainsPoint(m_clip.vInterceptVector) ||
+                    (NodeBounds(static_cast<uint32>(m_clip.wBoneID)) + 0.01f).ContainsPoint(m_clip.vInterceptVector))
+            << "on the bone's box";
+    }
+
+    qelActor* m_figure = nullptr;
+    qelCModelTrace m_state;
+    qelClipInfo m_clip;
+};
+
+TEST_F(JointTrace, WhichActorsAndPartsAreTested) {
+    // Through the pelvis and the figure's upright axis.
+    const qelVec3 pelvis(NodeCentre(0).x, m_figure->vOrigin.y, NodeCentre(0).z);
+    ASSERT_TRUE(NodeBounds(0).ContainsPoint(pelvis));
+    enum expect_t { JOINT, CYLINDER, NOTHING };
+    struct partCase_t {
+        const char* what;
+        uint32 flags;
+        int32 actorFlags;
+        int32 type;
+        uint16 worldFlags;
+        int32 partMask;
+        bool asSource;
+        expect_t expect;
+    } cases[] = {
+        {"joints", JOINTS, 0, FIGURE_TYPE, 0, 1, false, JOINT},
+        {"no CF_COLLIDEJOINTS: the actor pass's cylinder", CF_POLYCOLLISION, 0, FIGURE_TYPE, 0, 1, false, CYLINDER},
+        {"CF_NOCLIPACTORS", JOINTS | CF_NOCLIPACTORS, 0, FIGURE_TYPE, 0, 1, false, NOTHING},
+        {"the source actor", JOINTS, 0, FIGURE_TYPE, 0, 1, true, NOTHING},
+        {"hidden", JOINTS, AF_HIDDEN, FIGURE_TYPE, 0, 1, false, NOTHING},
+        {"dead", JOINTS, AF_DEAD, FIGURE_TYPE, 0, 1, false, NOTHING},
+        {"a corpse with CF_COLLIDECORPSES", JOINTS | CF_COLLIDECORPSES, AF_DEAD, FIGURE_TYPE, 0, 1, false, JOINT},
+        {"a corpse of type 20000", JOINTS | CF_COLLIDECORPSES, AF_DEAD, 20000, 0, 1, false, NOTHING},
+        {"non-solid", JOINTS, 0, FIGURE_TYPE, WCF_NONSOLID, 1, false, NOTHING},
+        {"non-solid with a shot listener", JOINTS, AF_HASSHOTLISTENER, FIGURE_TYPE, WCF_NONSOLID, 1, false, JOINT},
+        {"no node in the render mesh's parts", JOINTS, 0, FIGURE_TYPE, 0, 2, false, NOTHING},
+    };
+    const int32 flags = m_figure->Flags;
+    for (const partCase_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_figure->Flags = flags | c.actorFlags;
+        m_figure->Type = c.type;
+        World_()->m_flags = c.worldFlags;
+        Render()->SetPartMask(c.partMask);
+        TraceThrough(pelvis, c.flags, c.asSource ? m_figure : nullptr);
+        m_figure->Flags = flags;
+        m_figure->Type = FIGURE_TYPE;
+        World_()->m_flags = 0;
+        Render()->SetPartMask(1);
+        switch (c.expect) {
+            case JOINT:
+                ExpectJointHit();
+                break;
+            case CYLINDER:
+                EXPECT_EQ(m_clip.clipResult, static_cast<uint32>(CR_OBJECT));
+                EXPECT_EQ(m_clip.wBoneID, -1);
+                EXPECT_NEAR(m_clip.vInterceptVector.x, m_figure->vOrigin.x - World_()->radius - 4.0f, 1e-3f);
+                break;
+            case NOTHING:
+                EXPECT_EQ(m_clip.clipResult, static_cast<uint32>(CR_NONE));
+                EXPECT_FLOAT_EQ(m_clip.fraction, 1.0f);
+                break;
+        }
+    }
+}
+
+TEST_F(JointTrace, AStartInsideAJoint) {
+    const qelVec3 pelvis = NodeCentre(0);
+    // Nothing hit before: it stops where it starts, facing along the trace.
+    ASSERT_TRUE(Trace(pelvis, pelvis + qelVec3(0, 0, -REACH), JOINTS));
+    ExpectJointHit();
+    EXPECT_EQ(m_clip.fraction, 0.0f);
+    EXPECT_EQ(m_clip.vInterceptVector, pelvis);
+    EXPECT_EQ(m_clip.vContactNormal, qelVec3(0, 0, -1));
+    EXPECT_TRUE(NodeVolume(static_cast<uint32>(m_clip.wBoneID)).ContainsPoint(pelvis));
+
+    // Toward the north wall, whose face the static pass hits first: the
+    // joint it starts in is no longer a hit at the start.
+    const qelVec3 end = pelvis + qelVec3(0, 800, 0);
+    ASSERT_TRUE(Trace(pelvis, end, JOINTS));
+    EXPECT_EQ(m_clip.clipResult, static_cast<uint32>(CR_EDGE));
+    EXPECT_NEAR(m_clip.vInterceptVector.y, 784.0f, 1e-3f);
+    EXPECT_EQ(m_clip.wBoneID, -1);
+}
+
+TEST_F(JointTrace, ExpandedJointsReachFurther) {
+    // The topmost joint box; a ray a tenth of its height above it.
+    uint32 top = 0;
+    for (uint32 i = 1; i < Render()->Mesh()->m_nodes.Length(); i++) {
+        if (NodeBounds(i).max.z > NodeBounds(top).max.z) top = i;
+    }
+    const qelBBox box = NodeBounds(top);
+    const qelVec3 above(box.Center().x, box.Center().y, box.max.z + (box.max.z - box.min.z) * 0.1f);
+    EXPECT_FALSE(TraceThrough(above, JOINTS));
+    EXPECT_TRUE(TraceThrough(above, JOINTS | CF_EXPANDJOINTNODES));
+    ExpectJointHit();
+    Render()->Flags() |= RMCF_NOEXPANDJOINTS;
+    EXPECT_FALSE(TraceThrough(above, JOINTS | CF_EXPANDJOINTNODES));
+}
+
+TEST_F(JointTrace, ACylinderPlatformStandsForTheJoints) {
+    auto* platform =
+        static_cast<qelPlatformComponent*>(m_figure->AddComponent(&qelPlatformComponent::s_runtimeClass));
+    platform->collisionType = PCT_CYLINDER;
+    platform->collisionRadius = 40.0f;
+    platform->collisionHeight = 200.0f;
+    const qelVec3 pelvis(NodeCentre(0).x, m_figure->vOrigin.y, NodeCentre(0).z);
+    ASSERT_TRUE(NodeBounds(0).ContainsPoint(pelvis));
+    ASSERT_TRUE(TraceThrough(pelvis, JOINTS));
+    EXPECT_EQ(m_clip.clipResult, static_cast<uint32>(CR_OBJECT));
+    EXPECT_NEAR(m_clip.vInterceptVector.x, m_figure->vOrigin.x - 40.0f, 1e-3f);
+}
+
+}  // namespace
