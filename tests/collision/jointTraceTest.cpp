@@ -45,18 +45,20 @@ protected:
     qelWorldComponent* World_() const { return static_cast<qelWorldComponent*>(m_figure->m_pWorldComponent); }
     const qelMeshFormat::skinnedNode_t& Node(uint32 i) const { return Render()->Mesh()->m_nodes[i]; }
     // The node's box placed by its pose, and its centre.
-    qelBBox NodeBounds(uint32 i) const {
+    // The node's own box, grown about its centre by the scale.
+    qelBBox LocalBox(uint32 i, float scale = 1.0f) const {
         const qelMeshFormat::skinnedNode_t& n = Node(i);
+        const qelBBox box(qelVec3(n.mins[0], n.mins[1], n.mins[2]), qelVec3(n.maxs[0], n.maxs[1], n.maxs[2]));
+        return qelBBox(box.Center() - box.Extents() * scale, box.Center() + box.Extents() * scale);
+    }
+    qelBBox NodeBounds(uint32 i) const {
         const renderMeshPose_t& pose = Render()->RenderSet();
-        return qelBBox(qelVec3(n.mins[0], n.mins[1], n.mins[2]), qelVec3(n.maxs[0], n.maxs[1], n.maxs[2])) *
-               (pose.nodeMatrices[i] * pose.model);
+        return LocalBox(i) * (pose.nodeMatrices[i] * pose.model);
     }
     qelVec3 NodeCentre(uint32 i) const { return NodeBounds(i).Center(); }
-    qelFrustum NodeVolume(uint32 i) const {
-        const qelMeshFormat::skinnedNode_t& n = Node(i);
+    qelFrustum NodeVolume(uint32 i, float scale = 1.0f) const {
         const renderMeshPose_t& pose = Render()->RenderSet();
-        return qelFrustum(qelBBox(qelVec3(n.mins[0], n.mins[1], n.mins[2]), qelVec3(n.maxs[0], n.maxs[1], n.maxs[2])))
-            .TransformCopy(pose.nodeMatrices[i] * pose.model);
+        return qelFrustum(LocalBox(i, scale)).TransformCopy(pose.nodeMatrices[i] * pose.model);
     }
     bool Trace(const qelVec3& start, const qelVec3& end, uint32 flags, qelActor* source = nullptr) {
         return m_state.Trace(m_clip, World().FindRegionAtPoint(nullptr, start), start, end, flags, source, 0.0f);
@@ -65,7 +67,7 @@ protected:
     bool TraceThrough(const qelVec3& p, uint32 flags, qelActor* source = nullptr) {
         return Trace(p - qelVec3(REACH, 0, 0), p + qelVec3(REACH, 0, 0), flags, source);
     }
-    void ExpectJointHit() {
+    void ExpectJointHit(float scale = 1.0f) {
         EXPECT_EQ(m_clip.clipResult, static_cast<uint32>(CR_OBJECT));
         EXPECT_EQ(m_clip.pContactCollider, World_());
         ASSERT_GE(m_clip.wBoneID, 0);
@@ -74,9 +76,10 @@ protected:
         const qelMeshFormat::skinnedNode_t& node = Node(static_cast<uint32>(m_clip.wBoneID));
         EXPECT_EQ(m_clip.impactType, node.kind);
         EXPECT_EQ(m_clip.wBoneType, node.flags & 3);
-        EXPECT_TRUE(NodeVolume(static_cast<uint32>(m_clip.wBoneID)).ContainsPoint(m_clip.vInterceptVector) ||
-                    (NodeBounds(static_cast<uint32>(m_clip.wBoneID)) + 0.01f).ContainsPoint(m_clip.vInterceptVector))
-            << "on the bone's box";
+        // On the bone's box, within float rounding of its faces.
+        qelFrustum volume = NodeVolume(static_cast<uint32>(m_clip.wBoneID), scale);
+        volume.Expand(0.01f);
+        EXPECT_TRUE(volume.ContainsPoint(m_clip.vInterceptVector)) << "on the bone's box";
     }
 
     qelActor* m_figure = nullptr;
@@ -142,21 +145,21 @@ TEST_F(JointTrace, WhichActorsAndPartsAreTested) {
 
 TEST_F(JointTrace, AStartInsideAJoint) {
     const qelVec3 pelvis = NodeCentre(0);
-    // Nothing hit before: it stops where it starts, facing along the trace.
-    ASSERT_TRUE(Trace(pelvis, pelvis + qelVec3(0, 0, -REACH), JOINTS));
+    // Nothing hit before (the trace ends short of the level's meshes): it
+    // stops where it starts, facing along the trace.
+    ASSERT_TRUE(Trace(pelvis, pelvis + qelVec3(50, 0, 0), JOINTS));
     ExpectJointHit();
     EXPECT_EQ(m_clip.fraction, 0.0f);
     EXPECT_EQ(m_clip.vInterceptVector, pelvis);
-    EXPECT_EQ(m_clip.vContactNormal, qelVec3(0, 0, -1));
+    EXPECT_EQ(m_clip.vContactNormal, qelVec3(1, 0, 0));
     EXPECT_TRUE(NodeVolume(static_cast<uint32>(m_clip.wBoneID)).ContainsPoint(pelvis));
 
     // Toward the north wall, whose face the static pass hits first: the
-    // joint it starts in is no longer a hit at the start.
-    const qelVec3 end = pelvis + qelVec3(0, 800, 0);
-    ASSERT_TRUE(Trace(pelvis, end, JOINTS));
-    EXPECT_EQ(m_clip.clipResult, static_cast<uint32>(CR_EDGE));
-    EXPECT_NEAR(m_clip.vInterceptVector.y, 784.0f, 1e-3f);
-    EXPECT_EQ(m_clip.wBoneID, -1);
+    // joint it starts in no longer stops it at the start (it may still meet
+    // another joint on its way out).
+    ASSERT_TRUE(Trace(pelvis, pelvis + qelVec3(0, 800, 0), JOINTS));
+    EXPECT_GT(m_clip.fraction, 0.0f);
+    EXPECT_NE(m_clip.vInterceptVector, pelvis);
 }
 
 TEST_F(JointTrace, ExpandedJointsReachFurther) {
@@ -169,7 +172,7 @@ TEST_F(JointTrace, ExpandedJointsReachFurther) {
     const qelVec3 above(box.Center().x, box.Center().y, box.max.z + (box.max.z - box.min.z) * 0.1f);
     EXPECT_FALSE(TraceThrough(above, JOINTS));
     EXPECT_TRUE(TraceThrough(above, JOINTS | CF_EXPANDJOINTNODES));
-    ExpectJointHit();
+    ExpectJointHit(1.5f);
     Render()->Flags() |= RMCF_NOEXPANDJOINTS;
     EXPECT_FALSE(TraceThrough(above, JOINTS | CF_EXPANDJOINTNODES));
 }
