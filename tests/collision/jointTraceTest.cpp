@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/assertDumps.h"
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
 #include "game/collision/cmodel_trace.h"
@@ -188,6 +189,46 @@ TEST_F(JointTrace, ACylinderPlatformStandsForTheJoints) {
     ASSERT_TRUE(TraceThrough(pelvis, JOINTS));
     EXPECT_EQ(m_clip.clipResult, static_cast<uint32>(CR_OBJECT));
     EXPECT_NEAR(m_clip.vInterceptVector.x, m_figure->vOrigin.x - 40.0f, 1e-3f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(JointTrace, HostileNodesTestNothingTheyDoNotHold) {
+    qelSkinnedMesh& mesh = *Render()->Mesh();
+    const qelVec3 pelvis(NodeCentre(0).x, m_figure->vOrigin.y, NodeCentre(0).z);
+    // Bone numbers that are no node number: the bone is reported, its type is 0.
+    for (int32 bone : {300, -5}) {
+        SCOPED_TRACE(bone);
+        for (qelMeshFormat::skinnedNode_t& node : mesh.m_nodes) node.value = bone, node.flags |= 1;
+        ASSERT_TRUE(TraceThrough(pelvis, JOINTS));
+        EXPECT_EQ(m_clip.clipResult, static_cast<uint32>(CR_OBJECT));
+        EXPECT_EQ(m_clip.wBoneID, bone);
+        EXPECT_EQ(m_clip.wBoneType, 0);
+    }
+    // A box that is not finite is never a candidate and writes no NaN.
+    for (qelMeshFormat::skinnedNode_t& node : mesh.m_nodes) node.mins[1] = NAN;
+    EXPECT_FALSE(TraceThrough(pelvis, JOINTS));
+    EXPECT_EQ(m_clip.fraction, 1.0f);
+    EXPECT_TRUE(m_clip.vContactNormal.IsFinite());
+    EXPECT_TRUE(m_clip.vInterceptVector.IsFinite());
+    EXPECT_TRUE(AssertConditionsIn(m_baseDir).empty()) << "no assertion reached";
+}
+
+TEST_F(JointTrace, AMeshWithFewerNodesThanItsPoseTestsOnlyItsOwn) {
+    const qelVec3 head = NodeCentre(4);
+    const qelVec3 pelvis(NodeCentre(0).x, m_figure->vOrigin.y, NodeCentre(0).z);
+    // The pose keeps its twenty matrices; the mesh now holds the pelvis alone.
+    qelSkinnedMesh& mesh = *Render()->Mesh();
+    const qelMeshFormat::skinnedNode_t root = mesh.m_nodes[0];
+    mesh.m_nodes.Clear();
+    mesh.m_nodes.Push(root);
+    ASSERT_EQ(Render()->RenderSet().nodeMatrices.Length(), 20u);
+    EXPECT_FALSE(TraceThrough(head, JOINTS)) << "the head is gone";
+    ASSERT_TRUE(TraceThrough(pelvis, JOINTS));
+    EXPECT_EQ(m_clip.wBoneID, 0);
+    EXPECT_TRUE(AssertConditionsIn(m_baseDir).empty()) << "no assertion reached";
 }
 
 }  // namespace

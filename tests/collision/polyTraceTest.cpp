@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "framework/assertDumps.h"
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
 #include "game/collision/cmodel_trace.h"
@@ -259,6 +260,7 @@ TEST_F(PolyTrace, HostileMeshesTestOnlyWhatTheyHold) {
     EXPECT_EQ(m_clip.fraction, 1.0f);
     EXPECT_TRUE(m_clip.vContactNormal.IsFinite());
     EXPECT_TRUE(m_state.ClipMeshTriangles(*broken.mesh, qelMatrix())) << "the mesh itself is sound";
+    EXPECT_TRUE(AssertConditionsIn(m_baseDir).empty()) << "no assertion reached";
 }
 
 }  // namespace
