@@ -11,6 +11,7 @@
 #include "game/collision/cmodel_trace.h"
 #include "game/components/platformComponent.h"
 #include "game/components/renderMeshComponent.h"
+#include "game/components/staticMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "level/levelTestSupport.h"
 #include "math/frustum.h"
@@ -229,6 +230,47 @@ TEST_F(JointTrace, AMeshWithFewerNodesThanItsPoseTestsOnlyItsOwn) {
     ASSERT_TRUE(TraceThrough(pelvis, JOINTS));
     EXPECT_EQ(m_clip.wBoneID, 0);
     EXPECT_TRUE(AssertConditionsIn(m_baseDir).empty()) << "no assertion reached";
+}
+
+}  // namespace
+
+namespace {
+
+// A crate-like actor on the start floor: a world component linking it into
+// the actor tree and a static mesh component showing the level's 64-unit block.
+class ActorMeshTrace : public LoadedDemoLevelTest {
+protected:
+    void SetUp() override {
+        LoadedDemoLevelTest::SetUp();
+        m_world = AddCylinderActor(m_actors, qelVec3(500, 600, 0), 32.0f, 64.0f,
+                                   World().FindRegionAtPoint(nullptr, qelVec3(500, 600, 1)));
+        m_mesh = static_cast<qelStaticMeshComponent*>(
+            m_world->GetOwner()->AddComponent(&qelStaticMeshComponent::s_runtimeClass));
+        m_mesh->SetMesh("models/world/box.staticmesh");
+        ASSERT_NE(m_mesh->Mesh(), nullptr);
+        m_mesh->UpdateTransform();
+    }
+    bool Trace(uint32 flags) {
+        const qelVec3 start(400, 600, 32);
+        return m_state.Trace(m_clip, nullptr, start, start + qelVec3(200, 0, 0), flags, nullptr, 0.0f);
+    }
+
+    qelWorldComponent* m_world = nullptr;
+    qelStaticMeshComponent* m_mesh = nullptr;
+    qelCModelTrace m_state;
+    qelClipInfo m_clip;
+};
+
+TEST_F(ActorMeshTrace, AStaticMeshComponentIsHitByItsTriangles) {
+    ASSERT_TRUE(Trace(JOINTS));
+    EXPECT_EQ(m_clip.clipResult, static_cast<uint32>(CR_EDGE));
+    EXPECT_NEAR(m_clip.vInterceptVector.x, 468.0f, 1e-3f) << "the block's face toward the start";
+    EXPECT_EQ(m_clip.vContactNormal, qelVec3(-1, 0, 0));
+    EXPECT_EQ(m_clip.pMaterial, m_mesh->Mesh()->m_sections[0].material.Get());
+    // A non-solid actor's static mesh is passed through, even with a shot listener.
+    m_world->m_flags |= WCF_NONSOLID;
+    m_world->GetOwner()->Flags |= AF_HASSHOTLISTENER;
+    EXPECT_FALSE(Trace(JOINTS));
 }
 
 }  // namespace
