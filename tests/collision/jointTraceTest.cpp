@@ -9,6 +9,7 @@
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
 #include "game/collision/cmodel_trace.h"
+#include "game/components/movementComponent.h"
 #include "game/components/platformComponent.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/staticMeshComponent.h"
@@ -271,6 +272,43 @@ TEST_F(ActorMeshTrace, AStaticMeshComponentIsHitByItsTriangles) {
     m_world->m_flags |= WCF_NONSOLID;
     m_world->GetOwner()->Flags |= AF_HASSHOTLISTENER;
     EXPECT_FALSE(Trace(JOINTS));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(JointTrace, TheBoundsOfAFastMoverReachWhereItIsHeading) {
+    // The pelvis box moved far out in its node's space stands where the
+    // posed bounds (worked out before) do not reach, as a joint of a fast
+    // mover does before its bounds catch up.
+    qelMeshFormat::skinnedNode_t& pelvis = Render()->Mesh()->m_nodes[0];
+    for (int32 axis = 0; axis < 2; axis++) pelvis.mins[axis] += 400.0f, pelvis.maxs[axis] += 400.0f;
+    const qelBBox moved = NodeBounds(0);
+    const qelBBox& posed = Render()->RenderSet().bounds;
+    const qelVec3 p = moved.Center();
+    ASSERT_FALSE(posed.Overlaps(qelBBox(p - qelVec3(80, 80, 80), p + qelVec3(80, 80, 80)))) << "out of the bounds";
+    auto* movement = static_cast<qelMovementComponent*>(m_figure->m_pMovementComponent);
+    ASSERT_NE(movement, nullptr);
+    // Straight down through it, from above its box.
+    const qelVec3 start(p.x, p.y, moved.max.z + 10.0f);
+    const qelVec3 end(p.x, p.y, moved.min.z - 10.0f);
+    const qelVec3 toward = p - m_figure->vOrigin;
+    const struct {
+        const char* what;
+        qelVec3 velocity;
+        bool hit;
+    } cases[] = {
+        {"standing", {0, 0, 0}, false},
+        {"heading for it", {toward.x, toward.y, 0}, true},
+        {"heading away", {-toward.x, -toward.y, 0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        movement->velocity = c.velocity;
+        EXPECT_EQ(Trace(start, end, JOINTS), c.hit);
+        if (c.hit) EXPECT_EQ(m_clip.wBoneID, 0);
+    }
 }
 
 }  // namespace
