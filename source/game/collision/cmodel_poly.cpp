@@ -47,7 +47,7 @@ const qelVec3& VertexPosition(const qelStaticMesh& mesh, uint16 index) {
     return reinterpret_cast<const qelVec3&>(mesh.m_vertices[index].xyz);
 }
 
-// One triangle's plane and the side it was seen from.
+// Where the segment crossed a triangle, and the normal of the side it met.
 struct triangleHit_t {
     qelVec3 normal;
     float fraction;
