@@ -307,7 +307,9 @@ TEST_F(JointTrace, TheBoundsOfAFastMoverReachWhereItIsHeading) {
         SCOPED_TRACE(c.what);
         movement->velocity = c.velocity;
         EXPECT_EQ(Trace(start, end, JOINTS), c.hit);
-        if (c.hit) EXPECT_EQ(m_clip.wBoneID, 0);
+        if (c.hit) {
+            EXPECT_EQ(m_clip.wBoneID, 0);
+        }
     }
 }
 

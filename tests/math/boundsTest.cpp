@@ -184,7 +184,9 @@ TEST(Bounds, SegmentEntryFraction) {
         SCOPED_TRACE(c.what);
         float fraction = -7.0f;
         EXPECT_EQ(BOX.SegmentEntry(c.start, c.end, fraction), c.enters);
-        if (c.enters) EXPECT_FLOAT_EQ(fraction, c.fraction);
+        if (c.enters) {
+            EXPECT_FLOAT_EQ(fraction, c.fraction);
+        }
     }
     float fraction = 0.25f;
     const qelBBox broken(qelVec3(nan, -1, -1), qelVec3(1, 1, 1));
