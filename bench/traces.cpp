@@ -2,7 +2,9 @@
 // level (the region walk, edge clipping and the actor pass), against the
 // same segments tested in a plain loop against every region's floor plane
 // and three edge planes; and 1,000 character moves along the demo walk
-// (tests/support/demoWalk.h) against traces of the same segments. Real
+// (tests/support/demoWalk.h) against traces of the same segments; and the
+// 10,000 segments as polygon traces against every triangle of every static
+// mesh they could touch, tested in a plain loop. Real
 // OpenGL in a hidden window (the level's meshes): run under xvfb-run when
 // there is no display.
 
@@ -172,5 +174,71 @@ void BM_DemoWalkTraces(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * TraceBench::MOVES);
 }
 BENCHMARK(BM_DemoWalkTraces)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The same 10,000 segments as polygon traces: the static meshes' triangles,
+// candidates gathered by their boxes and tested nearest box first.
+void BM_DemoLevelPolyTraces(benchmark::State& state) {
+    TraceBench& bench = TraceBench::Get();
+    if (!bench.ready) return state.SkipWithError("the demo level did not load");
+    qelCModelTrace trace;
+    for (auto _ : state) benchmark::DoNotOptimize(TraceAll(trace, bench.segments, CF_POLYCOLLISION, nullptr));
+    state.SetItemsProcessed(state.iterations() * TRACES);
+}
+BENCHMARK(BM_DemoLevelPolyTraces)->Unit(benchmark::kMillisecond);
+
+// The nearest front-facing crossing of the segment with the triangle.
+bool CrossTriangle(const qelVec3& a, const qelVec3& b, const qelVec3& c, const qelVec3& start, const qelVec3& end,
+                   float& fraction) {
+    qelVec3 n = (b - a).Cross(c - b);
+    n.NormalizeExact();
+    if (!qelPlane(n, n.Dot(a)).LineIntersect(start, end, fraction, 0.0f, false)) return false;
+    const qelVec3 x = start + (end - start) * fraction;
+    return n.Dot((a - x).Cross(b - x)) >= 0.0f && n.Dot((b - x).Cross(c - x)) >= 0.0f &&
+           n.Dot((c - x).Cross(a - x)) >= 0.0f;
+}
+
+// Every triangle of every static mesh in the grid sections a segment's
+// bounds reach, with no candidate boxes, no sort and no early stop.
+void BM_PlainTriangleLoop(benchmark::State& state) {
+    TraceBench& bench = TraceBench::Get();
+    if (!bench.ready) return state.SkipWithError("the demo level did not load");
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (const segment_t& s : bench.segments) {
+            qelBBox reach;
+            reach.AddPoint(s.start);
+            reach.AddPoint(s.end);
+            reach += 64.0f;
+            float nearest = 1.0f;
+            for (qelGridSection& section : g_pWorld->m_gridBounds) {
+                const qelBBox& cell = section.bounds;
+                if (cell.min.x > reach.max.x || reach.min.x > cell.max.x || cell.min.y > reach.max.y ||
+                    reach.min.y > cell.max.y) {
+                    continue;
+                }
+                for (qelStaticMeshPlacement& placement : section.placements) {
+                    const qelStaticMesh* mesh = placement.mesh.Get();
+                    if (!mesh) continue;
+                    const qelMatrix& m = placement.modelMatrix;
+                    for (uint32 i = 0; i + 3 <= mesh->m_indices.Length(); i += 3) {
+                        const qelVec3 a = m.TransformPoint(reinterpret_cast<const qelVec3&>(mesh->m_vertices[mesh->m_indices[i]].xyz));
+                        const qelVec3 b = m.TransformPoint(reinterpret_cast<const qelVec3&>(mesh->m_vertices[mesh->m_indices[i + 1]].xyz));
+                        const qelVec3 c = m.TransformPoint(reinterpret_cast<const qelVec3&>(mesh->m_vertices[mesh->m_indices[i + 2]].xyz));
+                        float fraction = 1.0f;
+                        if (CrossTriangle(a, b, c, s.start, s.end, fraction) && fraction < nearest) nearest = fraction;
+                    }
+                }
+            }
+            sum += nearest;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * TRACES);
+}
+BENCHMARK(BM_PlainTriangleLoop)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -90,6 +90,18 @@ bool qelBBox::LineIntersect(const qelVec3& start, const qelVec3& end, float& fra
     return false;
 }
 
+bool qelBBox::SegmentEntry(const qelVec3& start, const qelVec3& end, float& fraction) const {
+    if (!(start.IsFinite() && end.IsFinite() && min.IsFinite() && max.IsFinite())) return false;
+    if (ContainsPoint(start)) {
+        fraction = 0.0f;
+        return true;
+    }
+    float entry = 1.0f;
+    if (!LineIntersect(start, end, entry) || !(entry >= 0.0f && entry <= 1.0f)) return false;
+    fraction = entry;
+    return true;
+}
+
 void qelBBox::GetCorners(qelVec3 corners[8]) const {
     corners[0].Set(max.x, min.y, min.z);
     corners[1].Set(max.x, min.y, max.z);

@@ -67,6 +67,15 @@ public:
     // on x, then y, then z. The fraction is set to 1 first and holds the last
     // value computed.
     bool LineIntersect(const qelVec3& start, const qelVec3& end, float& fraction) const;
+    // Where the segment enters the box, as a fraction in [0, 1]: 0 when the
+    // start lies inside (bounds included). False when it never enters, and
+    // for a box or segment that is not finite.
+    bool SegmentEntry(const qelVec3& start, const qelVec3& end, float& fraction) const;
+    // Whether the two boxes share a point (touching counts); false for NaN.
+    bool Overlaps(const qelBBox& other) const {
+        return min.x <= other.max.x && other.min.x <= max.x && min.y <= other.max.y && other.min.y <= max.y &&
+               min.z <= other.max.z && other.min.z <= max.z;
+    }
 
     // The eight corners, in the order of a frustum built from the box.
     void GetCorners(qelVec3 corners[8]) const;

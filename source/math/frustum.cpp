@@ -91,6 +91,13 @@ bool qelFrustum::TestBox(const qelBBox& box) const {
     return true;
 }
 
+bool qelFrustum::ContainsPoint(const qelVec3& p) const {
+    for (int face = 0; face < NUM_FACES; face++) {
+        if (!((p - FaceCorner(face, 0)).Dot(GetPlane(face).normal) <= 0.0f)) return false;
+    }
+    return true;
+}
+
 bool qelFrustum::PointBehindFace(int face, const qelVec3& p) const {
     return (p - FaceCorner(face, 0)).Dot(GetPlane(face).normal) < 0.0f;
 }

@@ -40,6 +40,10 @@ public:
     // conservative culling test, like TestSphere).
     bool TestBox(const qelBBox& box) const;
 
+    // Whether p lies on or behind every face's plane: inside the volume,
+    // its surface included. False for a point or volume that is not finite.
+    bool ContainsPoint(const qelVec3& p) const;
+
     bool PointBehindFace(int face, const qelVec3& p) const;
     // True when exactly one of p and q lies behind the face.
     bool SegmentCrossesFace(int face, const qelVec3& p, const qelVec3& q) const;

@@ -132,6 +132,13 @@ qelMatrix::qelMatrix(const qelMatrix& a, const qelMatrix& b) {
 #endif
 }
 
+bool qelMatrix::IsFinite() const {
+    for (int i = 0; i < 16; i++) {
+        if (!std::isfinite(m[i])) return false;
+    }
+    return true;
+}
+
 bool qelMatrix::operator==(const qelMatrix& other) const {
     for (int i = 0; i < 16; i++) {
         if (m[i] != other.m[i]) return false;

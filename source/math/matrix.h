@@ -48,6 +48,8 @@ public:
         return *this;
     }
     bool operator==(const qelMatrix& other) const;
+    // Whether all sixteen entries are finite.
+    bool IsFinite() const;
 
     // The product of two affine matrices: the 3x3 blocks multiplied, the
     // translation carried through, column 3 = (0, 0, 0, 1).

@@ -143,6 +143,7 @@ public:
     }
 
     float UnitSq() const { return x * x + y * y + z * z; }
+    bool IsFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
     float Unit() const { return qelMath::Sqrt(UnitSq()); }
     float DistanceSq(const qelVec3& v) const { return (*this - v).UnitSq(); }
     float Distance(const qelVec3& v) const { return (*this - v).Unit(); }

@@ -153,3 +153,52 @@ TEST(Bounds, SegmentOverlap) {
 }
 
 }  // namespace
+
+namespace {
+
+// BOX spans x -1..4, y -2..1, z -3..2.
+TEST(Bounds, SegmentEntryFraction) {
+    const float inf = INFINITY;
+    const float nan = NAN;
+    struct entryCase_t {
+        const char* what;
+        qelVec3 start, end;
+        bool enters;
+        float fraction;
+    } cases[] = {
+        {"start inside", qelVec3(0, 0, 0), qelVec3(10, 0, 0), true, 0.0f},
+        {"start on a face counts as inside", qelVec3(4, 0, 0), qelVec3(10, 0, 0), true, 0.0f},
+        {"start on a corner", qelVec3(-1, -2, -3), qelVec3(-5, -5, -5), true, 0.0f},
+        {"enters the -x face", qelVec3(-11, 0, 0), qelVec3(9, 0, 0), true, 0.5f},
+        {"enters the +z face going down", qelVec3(0, 0, 12), qelVec3(0, 0, -8), true, 0.5f},
+        // Nothing met at the very end can be nearer than a whole segment.
+        {"ends on the face", qelVec3(-11, 0, 0), qelVec3(-1, 0, 0), false, 0.0f},
+        {"stops short", qelVec3(-11, 0, 0), qelVec3(-2, 0, 0), false, 0.0f},
+        {"passes beside", qelVec3(-11, 5, 0), qelVec3(9, 5, 0), false, 0.0f},
+        {"points away", qelVec3(10, 0, 0), qelVec3(20, 0, 0), false, 0.0f},
+        {"beyond the far side, moving on", qelVec3(6, 0, 0), qelVec3(16, 0, 0), false, 0.0f},
+        {"NaN start", qelVec3(nan, 0, 0), qelVec3(0, 0, 0), false, 0.0f},
+        {"infinite end", qelVec3(-11, 0, 0), qelVec3(inf, 0, 0), false, 0.0f},
+    };
+    for (const entryCase_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        float fraction = -7.0f;
+        EXPECT_EQ(BOX.SegmentEntry(c.start, c.end, fraction), c.enters);
+        if (c.enters) {
+            EXPECT_FLOAT_EQ(fraction, c.fraction);
+        }
+    }
+    float fraction = 0.25f;
+    const qelBBox broken(qelVec3(nan, -1, -1), qelVec3(1, 1, 1));
+    EXPECT_FALSE(broken.SegmentEntry(qelVec3(0, 0, 0), qelVec3(1, 0, 0), fraction));
+    EXPECT_EQ(fraction, 0.25f) << "a refused segment leaves the fraction alone";
+}
+
+TEST(Bounds, OverlapIncludesTouchingAndRefusesNaN) {
+    EXPECT_TRUE(BOX.Overlaps(qelBBox(qelVec3(4, 1, 2), qelVec3(5, 5, 5))));
+    EXPECT_FALSE(BOX.Overlaps(qelBBox(qelVec3(4.01f, 0, 0), qelVec3(5, 5, 5))));
+    EXPECT_FALSE(BOX.Overlaps(qelBBox(qelVec3(0, 0, 2.5f), qelVec3(1, 1, 3))));
+    EXPECT_FALSE(BOX.Overlaps(qelBBox(qelVec3(NAN, 0, 0), qelVec3(1, 1, 1))));
+}
+
+}  // namespace

@@ -168,3 +168,34 @@ TEST(Frustum, TestBoxAgreesWithTheCornerTest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Frustum, ContainsPointIncludesTheSurface) {
+    const qelFrustum box(UNIT_BOX);
+    EXPECT_TRUE(box.ContainsPoint(qelVec3(5, 5, 5)));
+    EXPECT_TRUE(box.ContainsPoint(qelVec3(10, 5, 5))) << "on a face";
+    EXPECT_TRUE(box.ContainsPoint(qelVec3(10, 10, 10))) << "on a corner";
+    EXPECT_FALSE(box.ContainsPoint(qelVec3(10.01f, 5, 5)));
+    EXPECT_FALSE(box.ContainsPoint(qelVec3(5, -0.01f, 5)));
+    EXPECT_FALSE(box.ContainsPoint(qelVec3(5, 5, NAN)));
+
+    // A 2 x 2 x 2 box turned 45 degrees about z and moved to (10, 0, 0):
+    // its corners reach sqrt(2) along x, its faces only 1 along (1, 1).
+    const float c = std::sqrt(0.5f);
+    qelMatrix turn;
+    turn.SetRow(0, qelVec3(c, c, 0));
+    turn.SetRow(1, qelVec3(-c, c, 0));
+    turn.SetTranslation(qelVec3(10, 0, 0));
+    const qelFrustum turned = qelFrustum(qelBBox(qelVec3(-1, -1, -1), qelVec3(1, 1, 1))).TransformCopy(turn);
+    EXPECT_TRUE(turned.ContainsPoint(qelVec3(11.4f, 0, 0)));
+    EXPECT_FALSE(turned.ContainsPoint(qelVec3(11.45f, 0, 0)));
+    EXPECT_FALSE(turned.ContainsPoint(qelVec3(10.8f, 0.8f, 0))) << "beyond the face at distance 1";
+    EXPECT_TRUE(turned.ContainsPoint(qelVec3(10.6f, 0.6f, 0.99f)));
+
+    qelFrustum broken(UNIT_BOX);
+    broken.corners[5].x = NAN;
+    EXPECT_FALSE(broken.ContainsPoint(qelVec3(5, 5, 5)));
+}
+
+}  // namespace

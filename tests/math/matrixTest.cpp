@@ -212,3 +212,16 @@ TEST(Mat4, OrthoMapsTheBoxToTheUnitCube) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Mat4, IsFiniteLooksAtEveryEntry) {
+    EXPECT_TRUE(qelMatrix().IsFinite());
+    for (int i = 0; i < 16; i++) {
+        qelMatrix m;
+        m.m[i] = (i % 2) ? NAN : -INFINITY;
+        EXPECT_FALSE(m.IsFinite()) << i;
+    }
+}
+
+}  // namespace

@@ -99,7 +99,8 @@ bool qelCModelTrace::Trace(qelClipInfo& clip, qelRegion* startRegion, const qelV
     clip.fraction = 1.0f;
 
     if (flags & CF_POLYCOLLISION) {
-        // Static meshes and actor parts join here once polygon traces exist.
+        ClipStaticMeshes();
+        ClipActorParts();
         CModelActor_ClipActors(*this);
     } else {
         CModelActor_ClipActors(*this);

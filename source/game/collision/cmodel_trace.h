@@ -17,7 +17,11 @@
 class qelActor;
 class qelClipInfo;
 class qelRegion;
+class qelRenderMeshComponent;
+class qelStaticMesh;
+class qelStaticMeshComponent;
 class qelWorldComponent;
+struct qelStaticMeshPlacement;
 struct regionEdge_t;
 
 // An edge that may stop the segment.
@@ -26,6 +30,24 @@ struct cmodelEdge_t {
     qelPlane* plane = nullptr;
     float key = 0.0f;
     uint8 side = 0;  // 0: the segment leaves the region; 1: it enters the edge's region
+};
+
+// Candidates of the polygon passes, each with the fraction at which the
+// segment enters its box.
+struct cmodelStaticCandidate_t {
+    qelStaticMeshPlacement* object = nullptr;
+    float fraction = 0.0f;
+};
+struct cmodelMeshCandidate_t {
+    qelStaticMeshComponent* component = nullptr;
+    qelMatrix matrix;
+    float fraction = 0.0f;
+};
+struct cmodelJointCandidate_t {
+    qelRenderMeshComponent* component = nullptr;
+    uint32 node = 0;
+    float fraction = 0.0f;
+    qelMatrix matrix;  // the joint's matrix times the model matrix
 };
 
 class qelCModelTrace {
@@ -39,7 +61,13 @@ public:
     // The wall radius of a trace with CF_USEWALLRADIUS.
     static constexpr float TRACE_WALL_RADIUS = 64.0f;
 
-    qelCModelTrace() : m_regionList(LIST_STEP), m_edgeList(LIST_STEP), m_fixList(LIST_STEP) {}
+    qelCModelTrace()
+        : m_regionList(LIST_STEP),
+          m_edgeList(LIST_STEP),
+          m_fixList(LIST_STEP),
+          m_staticCandidates(LIST_STEP),
+          m_meshCandidates(LIST_STEP),
+          m_jointCandidates(LIST_STEP) {}
     qelCModelTrace(const qelCModelTrace&) = delete;
     qelCModelTrace& operator=(const qelCModelTrace&) = delete;
 
@@ -49,10 +77,23 @@ public:
     // CF_POLYCOLLISION. A start or end that is not a finite point walks
     // nothing and answers a hit at fraction 0 in the start region.
     //
-    // CF_POLYCOLLISION runs only the actor pass for now: static meshes and
-    // actor parts do not stop such a trace yet.
+    // CF_POLYCOLLISION tests the level's static meshes triangle by triangle,
+    // then (with CF_COLLIDEJOINTS) the parts of actors, then the actor pass,
+    // and walks no regions.
     bool Trace(qelClipInfo& clip, qelRegion* startRegion, const qelVec3& start, const qelVec3& end, uint32 flags,
                qelActor* source, float radius);
+
+    // The polygon passes of traces (cmodel_poly.cpp). The static object
+    // pass: the level's static meshes whose boxes the segment enters, nearest
+    // box first; true when one of their triangles stopped the segment.
+    bool ClipStaticMeshes();
+    // The actor-part pass (only with CF_COLLIDEJOINTS, without
+    // CF_NOCLIPACTORS): the triangles of actors' static mesh components,
+    // the boxes of their skinned meshes' joints and their platforms' shapes.
+    void ClipActorParts();
+    // The mesh's solid (and, with CF_COLLIDEWATER, water) triangles placed by
+    // the transform; true when a solid one stopped the segment.
+    bool ClipMeshTriangles(const qelStaticMesh& mesh, const qelMatrix& transform);
 
     // The mover's wall radius (0 when not positive); TRACE_WALL_RADIUS without one.
     float WallRadius() const;
@@ -67,6 +108,9 @@ public:
     qelStack<qelRegion*> m_regionList;
     qelStack<cmodelEdge_t> m_edgeList;
     qelStack<cmodelEdge_t> m_fixList;
+    qelStack<cmodelStaticCandidate_t> m_staticCandidates;
+    qelStack<cmodelMeshCandidate_t> m_meshCandidates;
+    qelStack<cmodelJointCandidate_t> m_jointCandidates;
     qelBBox m_moveBounds;
     float m_height = TRACE_HEIGHT;
     float m_radius = 0.0f;
@@ -93,3 +137,10 @@ void CModelRegion_ClipWallRadius(qelCModelTrace& state, regionEdge_t* edge, qelP
 // After a floor hit on a steep region: the slope acts as a wall, or the
 // velocity slides down along it at unchanged speed.
 void CModelRegion_SteepContact(qelCModelTrace& state, qelRegion* region);
+
+// The orders of the polygon passes' candidates: ascending entry fraction.
+// None reports equality (-1 or 1); sorted stably, equal fractions keep the
+// order in which they were gathered, so a repeated trace finds the same hit.
+int32 CModel_CompareFraction(const cmodelStaticCandidate_t& a, const cmodelStaticCandidate_t& b);
+int32 CModel_CompareEntryFraction72(const cmodelMeshCandidate_t& a, const cmodelMeshCandidate_t& b);
+int32 CModel_CompareEntryFraction12(const cmodelJointCandidate_t& a, const cmodelJointCandidate_t& b);

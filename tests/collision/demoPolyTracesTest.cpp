@@ -1,0 +1,164 @@
+// 360 polygon traces of 2,000 units across the packed demo level, one a
+// degree (yaw 0 along +y, 90 along +x), level from 40 units above the
+// player start, against the static meshes' triangles and the figure's
+// joints; written to test-output/demo_polytraces.txt. Each intercept is
+// checked against the level as its files lay it out, worked out here in
+// doubles: the brick walls' faces toward the start (y 16, y 784, x 16), the
+// start block's face (x 232), the slope rising 128 over x 800..1200, and the
+// figure's cylinder (radius 16, height 72 at its origin).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "game/collision/clipFlags.h"
+#include "game/collision/clipInfo.h"
+#include "game/collision/cmodel_trace.h"
+#include "level/levelTestSupport.h"
+
+using namespace leveltest;
+
+namespace {
+
+constexpr int32 PLAYER_START_TYPE = 100;
+constexpr int32 FIGURE_TYPE = 2000;
+constexpr int32 FIGURE_NODES = 20;
+constexpr double FIGURE_RADIUS = 16.0;
+constexpr double FIGURE_HEIGHT = 72.0;
+constexpr double RAY_LENGTH = 2000.0;
+constexpr double EYE_HEIGHT = 40.0;
+constexpr double TOLERANCE = 0.01;
+
+struct Point {
+    double x, y, z;
+};
+
+// A face of the level that a level ray can meet: an upright rectangle
+// facing the start (x or y constant), or the slope's ramp.
+struct Face {
+    const char* name;
+    int32 axis;  // 0: x constant, 1: y constant, 2: the ramp
+    double at;
+    double lo, hi;  // the span along the other horizontal axis
+    uint32 clipResult;
+};
+
+// The brick walls are 832 long and 32 thick about their origins (400 0),
+// (400 800) and, turned, (0 400); the block is 64 wide about (200 400); the
+// ramp spans y 0..800.
+const Face FACES[] = {
+    {"south wall", 1, 16.0, -16.0, 816.0, CR_EDGE},
+    {"north wall", 1, 784.0, -16.0, 816.0, CR_EDGE},
+    {"west wall", 0, 16.0, -16.0, 816.0, CR_EDGE},
+    {"block", 0, 232.0, 368.0, 432.0, CR_EDGE},
+    {"slope", 2, 0.0, 0.0, 800.0, CR_FLOOR},
+};
+
+// Where the ray meets the face at the eye's height, as a distance along it.
+bool Meet(const Face& face, const Point& eye, const Point& direction, double& along) {
+    double at = face.at;
+    int32 axis = face.axis;
+    if (axis == 2) {
+        // The ramp climbs from z 0 at x 800 to z 128 at x 1200.
+        at = 800.0 + eye.z * 400.0 / 128.0;
+        axis = 0;
+    }
+    const double eyeAxis = axis == 0 ? eye.x : eye.y;
+    const double dirAxis = axis == 0 ? direction.x : direction.y;
+    if (dirAxis == 0.0) return false;
+    along = (at - eyeAxis) / dirAxis;
+    if (along <= 0.0 || along > RAY_LENGTH) return false;
+    const double across = axis == 0 ? eye.y + direction.y * along : eye.x + direction.x * along;
+    return across >= face.lo - TOLERANCE && across <= face.hi + TOLERANCE;
+}
+
+class DemoPolyTraces : public LoadedDemoLevelTest {};
+
+TEST_F(DemoPolyTraces, PolygonTracesFromThePlayerStart) {
+    const mapActorEntry_t* playerStart = nullptr;
+    for (const mapActorEntry_t& actor : m_map.actors) {
+        if (actor.header.type == PLAYER_START_TYPE) playerStart = &actor;
+    }
+    ASSERT_NE(playerStart, nullptr);
+    qelActor* figure = nullptr;
+    qelActor* source = nullptr;
+    for (qelActor* actor : Actors()) {
+        if (actor->Type == FIGURE_TYPE) figure = actor;
+        if (actor->vOrigin.x == playerStart->header.origin[0] && actor->vOrigin.y == playerStart->header.origin[1]) {
+            source = actor;
+        }
+    }
+    ASSERT_NE(figure, nullptr);
+    // The play loop spawns the level's components once it is loaded; two
+    // ticks then pose the figure and link it where it stands.
+    for (qelActor* actor : Actors()) actor->SpawnComponents();
+    m_game->TickGameObjects();
+    m_game->TickGameObjects();
+    const Point figureAt{figure->vOrigin.x, figure->vOrigin.y, figure->vOrigin.z};
+
+    const Point eye{playerStart->header.origin[0], playerStart->header.origin[1],
+                    playerStart->header.origin[2] + EYE_HEIGHT};
+    const qelVec3 start(static_cast<float>(eye.x), static_cast<float>(eye.y), static_cast<float>(eye.z));
+
+    std::filesystem::create_directories("test-output");
+    std::ofstream out("test-output/demo_polytraces.txt");
+    out << "# angle clipResult x y z boneID\n";
+    qelCModelTrace state;
+    qelClipInfo clip;
+    int32 figureHits = 0;
+    int32 faceHits[std::size(FACES)] = {};
+    for (int32 degree = 0; degree < 360; degree++) {
+        const double yaw = degree * M_PI / 180.0;
+        const Point direction{std::sin(yaw), std::cos(yaw), 0.0};
+        const qelVec3 end(static_cast<float>(eye.x + direction.x * RAY_LENGTH),
+                          static_cast<float>(eye.y + direction.y * RAY_LENGTH), start.z);
+        state.Trace(clip, nullptr, start, end, CF_POLYCOLLISION | CF_COLLIDEJOINTS, source, 0.0f);
+        const qelVec3& v = clip.vInterceptVector;
+        char line[128];
+        std::snprintf(line, sizeof(line), "%d %u %.3f %.3f %.3f %d\n", degree, clip.clipResult, v.x, v.y, v.z,
+                      clip.wBoneID);
+        out << line;
+
+        SCOPED_TRACE(line);
+        const Point q{v.x, v.y, v.z};
+        const double along = (q.x - eye.x) * direction.x + (q.y - eye.y) * direction.y;
+        const double across = (q.x - eye.x) * direction.y - (q.y - eye.y) * direction.x;
+        EXPECT_NEAR(across, 0.0, TOLERANCE) << "on the ray";
+        EXPECT_NEAR(q.z, eye.z, TOLERANCE) << "level";
+        if (clip.clipResult == CR_OBJECT) {
+            figureHits++;
+            EXPECT_LE(std::hypot(q.x - figureAt.x, q.y - figureAt.y), FIGURE_RADIUS + TOLERANCE) << "in the figure";
+            EXPECT_GE(q.z, figureAt.z);
+            EXPECT_LE(q.z, figureAt.z + FIGURE_HEIGHT);
+            EXPECT_GE(clip.wBoneID, 0);
+            EXPECT_LT(clip.wBoneID, FIGURE_NODES);
+            continue;
+        }
+        // The nearest face the ray meets, if any.
+        const Face* nearest = nullptr;
+        double nearestAlong = RAY_LENGTH;
+        for (const Face& face : FACES) {
+            double d = 0.0;
+            if (Meet(face, eye, direction, d) && d < nearestAlong) {
+                nearest = &face;
+                nearestAlong = d;
+            }
+        }
+        if (!nearest) {
+            EXPECT_EQ(clip.clipResult, static_cast<uint32>(CR_NONE)) << "nothing in the way";
+            EXPECT_NEAR(along, RAY_LENGTH, TOLERANCE) << "a miss runs the whole way";
+            continue;
+        }
+        SCOPED_TRACE(nearest->name);
+        EXPECT_EQ(clip.clipResult, nearest->clipResult);
+        EXPECT_NEAR(along, nearestAlong, TOLERANCE) << "on the face toward the start";
+        faceHits[nearest - FACES]++;
+    }
+    EXPECT_GE(figureHits, 1) << "the figure is hit";
+    for (uint32 f = 0; f < std::size(FACES); f++) EXPECT_GT(faceHits[f], 0) << FACES[f].name;
+}
+
+}  // namespace
