@@ -20,6 +20,8 @@ protected:
     // Loose files are read in developer mode.
     ParticleFileTest() : m_developer(developer, "1"), m_basePath(qf_basepath, (m_dir.Path().string() + "/").c_str()) {}
 
+    ~ParticleFileTest() override { m_manager.FreeFiles(); }
+
     const prtFile_s& Read(const std::string& name, const std::string& text) {
         m_dir.Write(name, text + "\n");
         return *m_manager.Load(name.c_str());

@@ -38,7 +38,8 @@ public:
     static constexpr const char* PARTICLE_FOLDER = "particles/";
 
     qelParticleManager() = default;
-    virtual ~qelParticleManager() { m_files.Clear(); }
+    // The files stay: what is left at exit goes with the "static" tag's purge.
+    virtual ~qelParticleManager() = default;
     qelParticleManager(const qelParticleManager&) = delete;
     qelParticleManager& operator=(const qelParticleManager&) = delete;
 
@@ -52,6 +53,11 @@ public:
     // Entry t is the name of the file whose typeID is t, empty when none.
     const qelArray<qelStr>& TypeNames() const { return m_typeNames; }
     bool IsTypeID(int32 typeID) const { return typeID >= 0 && static_cast<uint32>(typeID) < m_typeNames.Length(); }
+    // Forgets every file and type name (a manager that is not the game's).
+    void FreeFiles() {
+        m_files.Clear();
+        m_typeNames.Empty();
+    }
     // Prints every entry of the type names.
     void ListParticles() const;
 
