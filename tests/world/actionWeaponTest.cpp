@@ -580,7 +580,7 @@ TEST_F(ActionMeshTest, ParticleHitBone) {
     };
     // The point is far outside the blast's reach and closest to node 2.
     const row_t rows[] = {
-        {1, target, 1, 1.5f, 0x80},
+        {1, target, 1, 1.0f, 0x80},
         {0, target, 0, 1.0f, 0x40},
         {7, target, -1, 0.0f, 0},
         {1, elsewhere, -1, 0.0f, 0},
