@@ -208,7 +208,8 @@ protected:
     // Draw's overlays around the messages.
     // The cinema's picture and its debug overlay.
     virtual void DrawCinemaOverlay();
-    virtual void DrawParticleStats() {}
+    // The pool's figures while "statparticles" is on.
+    virtual void DrawParticleStats();
     virtual void DrawTrailStats() {}
     virtual void DrawScriptStats();
     // The scene's resolution scale, while "r_resolutionscale_showstats" is on.

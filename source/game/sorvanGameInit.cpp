@@ -24,7 +24,8 @@
 #include "game/gallery.h"
 #include "game/hud.h"
 #include "game/menuManager.h"
-#include "game/particleManager.h"
+#include "game/particles/particleManager.h"
+#include "game/particles/trailManager.h"
 #include "game/player/playerWeapon.h"
 #include "game/soundShader.h"
 #include "game/sorvanGame.h"
@@ -165,7 +166,7 @@ void qelSorvanGame::Start() {
     DrawLoadingScreen();
     TimedStep("qelGame::cAnimManager->Init()", [] { qelAnimManager::Init(); });
     TimedStep("qelGame::cSoundShaderManager->Init()", [] { g_pSoundShaderManager->Init(); });
-    TimedStep("qelGame::cParticleManager->Init()", [] { g_pParticleManager->Init(); });
+    TimedStep("qelGame::cParticleManager->Init()", [] { qelGame::cParticleManager->Init(); });
     TimedStep("qelGame::cActorFxManager->Init()", [] { g_pActorFxManager->LoadAll(); });
     TimedStep("qelGame::cJobTasks->Init()", [] { JobTask_Init(); });
     TimedStep("qelGame::cCheatManager->Init()", [] { g_pCheatManager->Init(); });
@@ -200,7 +201,7 @@ void qelSorvanGame::Stop() {
     g_pNetwork->Shutdown();
     JobTask_Shutdown();
     qelAnimManager::Shutdown();
-    g_pParticleManager->FreeTrailDefinitions();
+    qelGame::cTrailManager->FreeTrailDefinitions();
     g_pSoundShaderManager->Shutdown();
     g_pCheatManager->Shutdown();
     g_pGallery->SaveProgress();

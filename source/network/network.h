@@ -54,6 +54,8 @@ public:
     // The start-up at the game's start: true when it began a connection named
     // on the command line. A local game starts none.
     virtual bool Init() { return false; }
+    // Gives the object a network id and answers it; a local game gives none (-1).
+    virtual int32 NetObjAssignID(qelGameObject* object) { return -1; }
     // Empties the pool of networked objects; a local game keeps none.
     virtual void NetObjClearPool() {}
 

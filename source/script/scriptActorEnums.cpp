@@ -8,6 +8,7 @@
 #include "game/components/movementComponent.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
+#include "game/particles/particle.h"
 #include "game/player/puppet.h"
 #include "script/scriptActorGroup.h"
 
@@ -147,6 +148,14 @@ constexpr enumValue_t MOVEMENT_FLAGS[] = {
     QEL_ENUM_VALUE(MCF_PROCESS_MOVEMENT),
 };
 
+constexpr enumValue_t PARTICLE_FLAGS[] = {
+    QEL_ENUM_VALUE(FXF_PERMANENT),       QEL_ENUM_VALUE(FXF_NOCOLLISION),     QEL_ENUM_VALUE(FXF_ONE_FRAME_ONLY),
+    QEL_ENUM_VALUE(FXF_NO_INBETWEENS),   QEL_ENUM_VALUE(FXF_STICK_CHAR),      QEL_ENUM_VALUE(FXF_STICK_STATIC),
+    QEL_ENUM_VALUE(FXF_NO_SOUND),        QEL_ENUM_VALUE(FXF_ATTACH_TO_PLAYER), QEL_ENUM_VALUE(FXF_BLOOD),
+    QEL_ENUM_VALUE(FXF_UNDERWATER),      QEL_ENUM_VALUE(FXF_BECAME_PICKUP),   QEL_ENUM_VALUE(FXF_ALTERNATE_BLOOD),
+    QEL_ENUM_VALUE(FXF_DREW_BLOOD),      QEL_ENUM_VALUE(FXF_DREW_BLOOD_GREEN), QEL_ENUM_VALUE(FXF_PASSON),
+};
+
 #undef QEL_ENUM_VALUE
 
 template <size_t N>
@@ -165,6 +174,7 @@ constexpr enumTable_t ENUMERATIONS[] = {
     Table("EnumRenderMeshComponentFlags", RENDER_MESH_FLAGS),
     Table("EnumWorldComponentFlags", WORLD_FLAGS),
     Table("EnumMovementComponentFlags", MOVEMENT_FLAGS),
+    Table("ParticleFlags", PARTICLE_FLAGS),
 };
 
 }  // namespace

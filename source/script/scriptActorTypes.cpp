@@ -218,11 +218,38 @@ void RegisterActorType(qelScriptRegistrar& reg, const char* name) {
     RegisterActorRows<T>(reg);
 }
 
+// The rows qParticle carries besides the game object's.
+struct ParticleRows {
+    static qelVec3& Velocity(qelParticle* particle) { return particle->m_velocity; }
+    static qelVec3& Direction(qelParticle* particle) { return particle->m_direction; }
+    static qelActor* Owner(qelParticle* particle) { return particle->Owner(); }
+    static float LifeFrames(qelParticle* particle) { return static_cast<float>(particle->LifeFrames()); }
+    static void Kill(qelParticle* particle) { particle->Kill(); }
+    static bool IsSticking(const qelParticle* particle) { return particle->IsSticking(); }
+    static uint16& Flags(qelParticle* particle) { return particle->m_flags; }
+    static int32 ParticleType(const qelParticle* particle) { return particle->ParticleType(); }
+};
+
+void RegisterParticleType(qelScriptRegistrar& reg) {
+    reg.Use("qParticle");
+    RegisterGameObjectRows<qelParticle>(reg);
+    using P = ParticleRows;
+    reg.Method("qVec3 &Velocity(void)", SCRIPT_CHECKED(P::Velocity), asCALL_CDECL_OBJFIRST);
+    reg.Method("qVec3 &Direction(void)", SCRIPT_CHECKED(P::Direction), asCALL_CDECL_OBJFIRST);
+    reg.Method("qActor @Owner(void)", SCRIPT_CHECKED(P::Owner), asCALL_CDECL_OBJFIRST);
+    reg.Method("const float LifeFrames(void)", SCRIPT_CHECKED(P::LifeFrames), asCALL_CDECL_OBJFIRST);
+    reg.Method("void Kill(void)", SCRIPT_CHECKED(P::Kill), asCALL_CDECL_OBJFIRST);
+    reg.Method("const bool IsSticking(void) const", SCRIPT_CHECKED(P::IsSticking), asCALL_CDECL_OBJFIRST);
+    reg.Method("uint16 &Flags(void)", SCRIPT_CHECKED(P::Flags), asCALL_CDECL_OBJFIRST);
+    reg.Method("const int ParticleType(void) const", SCRIPT_CHECKED(P::ParticleType), asCALL_CDECL_OBJFIRST);
+}
+
 void RegisterDamageInfo(qelScriptRegistrar& reg) {
     reg.Use("qDamageInfo");
     reg.Property("qActor@ inflictor", offsetof(qelDamageInfo, inflictor));
     reg.Property("qActor@ target", offsetof(qelDamageInfo, target));
     reg.Property("qActor@ source", offsetof(qelDamageInfo, source));
+    reg.Property("qParticle@ particle", offsetof(qelDamageInfo, particle));
     reg.Property("float hits", offsetof(qelDamageInfo, hits));
     reg.Property("float radius", offsetof(qelDamageInfo, radius));
     reg.Property("uint flags", offsetof(qelDamageInfo, flags));
@@ -260,6 +287,7 @@ int32 Script_RegisterActorTypes(asIScriptEngine* engine) {
     reg.Type("qActor", sizeof(qelActor), SCRIPT_ENGINE_OBJECT);
     reg.Type("qPuppet", sizeof(qelPuppet), SCRIPT_ENGINE_OBJECT);
     reg.Type("qWeapon", sizeof(qelPlayerWeapon), SCRIPT_ENGINE_OBJECT);
+    reg.Type("qParticle", sizeof(qelParticle), SCRIPT_ENGINE_OBJECT);
     reg.Type("qDamageInfo", sizeof(qelDamageInfo), SCRIPT_PLAIN_RECORD);
     reg.Behaviour(asBEHAVE_CONSTRUCT, "void f()", asFUNCTION(DamageInfo_Construct), asCALL_CDECL_OBJLAST);
     Script_RegisterComponentTypes(reg);
@@ -270,6 +298,7 @@ int32 Script_RegisterActorTypes(asIScriptEngine* engine) {
     RegisterActorType<qelActor>(reg, "qActor");
     RegisterActorType<qelPuppet>(reg, "qPuppet");
     RegisterActorType<qelPlayerWeapon>(reg, "qWeapon");
+    RegisterParticleType(reg);
     RegisterDamageInfo(reg);
     RegisterActorIterator(reg);
     Script_RegisterActorEnums(reg);

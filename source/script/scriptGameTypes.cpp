@@ -5,6 +5,8 @@
 #include "framework/kstring.h"
 #include "game/actor.h"
 #include "game/event.h"
+#include "game/particles/particle.h"
+#include "game/particles/particleManager.h"
 #include "game/sorvanGame.h"
 #include "script/scriptCheckedObject.h"
 #include "script/scriptManager.h"
@@ -32,6 +34,36 @@ void Event_RunAction(qelEvent*, qelActor* instigator, qelActor* target, int32 ty
     qelActionEvent::RunAction(instigator, target, type, args, position);
 }
 
+qelParticle* ParticleFactory_SpawnNamed(qelParticleManager* manager, const qelStr& name, qelActor* actor,
+                                        const qelQuat& rotation, const qelVec3& parentVelocity) {
+    if (!Script_CheckArgument(actor, "qActor")) return nullptr;
+    return manager->Spawn(name, actor, rotation, parentVelocity);
+}
+
+qelParticle* ParticleFactory_SpawnType(qelParticleManager* manager, int32 typeID, qelActor* actor,
+                                       const qelQuat& rotation, const qelVec3& parentVelocity) {
+    if (!Script_CheckArgument(actor, "qActor")) return nullptr;
+    return manager->Spawn(typeID, actor, rotation, parentVelocity);
+}
+
+qelParticle* ParticleFactory_SpawnTypeAt(qelParticleManager* manager, int32 typeID, qelActor* actor,
+                                         const qelVec3& position, const qelQuat& rotation,
+                                         const qelVec3& parentVelocity) {
+    if (!Script_CheckArgument(actor, "qActor")) return nullptr;
+    return manager->Spawn(typeID, actor, position, rotation, parentVelocity);
+}
+
+void RegisterParticleFactory(qelScriptRegistrar& reg) {
+    reg.Type("qParticleFactory", sizeof(qelParticleManager), asOBJ_VALUE | asOBJ_POD | asOBJ_APP_CLASS);
+    reg.Method("qParticle@ Spawn(const qStr&in, qActor@, const qQuat&in, const qVec3&in)",
+               asFUNCTION(ParticleFactory_SpawnNamed), asCALL_CDECL_OBJFIRST);
+    reg.Method("qParticle@ Spawn(const int, qActor@, const qQuat&in, const qVec3&in)",
+               asFUNCTION(ParticleFactory_SpawnType), asCALL_CDECL_OBJFIRST);
+    reg.Method("qParticle@ Spawn(const int, qActor@, const qVec3&in, const qQuat&in, const qVec3&in)",
+               asFUNCTION(ParticleFactory_SpawnTypeAt), asCALL_CDECL_OBJFIRST);
+    reg.GlobalProperty("qParticleFactory ParticleFactory", qelGame::cParticleManager);
+}
+
 }  // namespace
 
 int32 Script_RegisterGameTypes(asIScriptEngine* engine) {
@@ -46,5 +78,6 @@ int32 Script_RegisterGameTypes(asIScriptEngine* engine) {
                "const float = 0)",
                asFUNCTION(Event_RunAction), asCALL_CDECL_OBJFIRST);
     reg.GlobalProperty("qEvent Event", &s_event);
+    RegisterParticleFactory(reg);
     return reg.Result();
 }

@@ -15,6 +15,7 @@
 #include "game/components/movementComponent.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
+#include "game/particles/particle.h"
 #include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"
 #include "script/scriptValueSupport.h"
@@ -126,6 +127,7 @@ const typeShape_t TYPE_SHAPES[] = {
     {"qActor", 0x40001, sizeof(qelActor)},
     {"qPuppet", 0x40001, sizeof(qelPuppet)},
     {"qWeapon", 0x40001, sizeof(qelPlayerWeapon)},
+    {"qParticle", 0x40001, sizeof(qelParticle)},
     {"qAnimTrackComponent", 0x40001, sizeof(qelAnimTrackComponent)},
     {"qRenderMeshComponent", 0x40001, sizeof(qelRenderMeshComponent)},
     {"qWorldComponent", 0x40001, sizeof(qelWorldComponent)},
@@ -143,7 +145,7 @@ struct typeProperties_t {
 
 const typeProperties_t RECORD_PROPERTIES[] = {
     {"qDamageInfo",
-     {"qActor@ inflictor", "qActor@ target", "qActor@ source", "float hits", "float radius", "uint flags",
+     {"qActor@ inflictor", "qActor@ target", "qActor@ source", "qParticle@ particle", "float hits", "float radius", "uint flags",
       "int boneID", "uint boneFlags"}},
     {"qClipInfo",
      {"int contactRegion", "qVec3 vInterceptVector", "qVec3 vContactNormal", "float fraction", "uint clipResult",
@@ -265,10 +267,23 @@ TEST_F(ScriptValueTest, TheActorGroupsDeclarationsAreFoundOnTheirTypes) {
     }
 }
 
+// A particle carries the game object's rows and its own eight.
+TEST_F(ScriptValueTest, ParticlesCarryTheirRows) {
+    const asITypeInfo* particle = Type("qParticle");
+    ASSERT_NE(particle, nullptr);
+    for (const char* declaration :
+         {"qVec3 &Velocity()", "qVec3 &Direction()", "qActor@ Owner()", "const float LifeFrames()", "void Kill()",
+          "const bool IsSticking() const", "uint16 &Flags()", "const int ParticleType() const", "qVec3 &Origin()",
+          "void Remove()"}) {
+        EXPECT_NE(particle->GetMethodByDecl(declaration), nullptr) << declaration;
+    }
+    EXPECT_NE(Type("ParticleFlags"), nullptr);
+}
+
 // Rows of types that other parts of the game bring are not there yet.
 TEST_F(ScriptValueTest, RowsOfTypesStillToComeAreAbsent) {
-    for (const char* type : {"qParticle", "qEnemyAIComponent", "qAITargetInfo", "EnumEnemyAITargetTypes",
-                             "EnumEnemyAIGeneralFlags", "ParticleFlags"}) {
+    for (const char* type :
+         {"qEnemyAIComponent", "qAITargetInfo", "EnumEnemyAITargetTypes", "EnumEnemyAIGeneralFlags"}) {
         EXPECT_EQ(Type(type), nullptr) << type;
     }
     for (const char* type : {"qActor", "qPuppet", "qWeapon"}) {

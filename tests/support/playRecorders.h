@@ -13,7 +13,8 @@
 #include "game/gallery.h"
 #include "game/gameMode.h"
 #include "game/hud.h"
-#include "game/particleManager.h"
+#include "game/particles/particleManager.h"
+#include "game/particles/trailManager.h"
 #include "game/player/playerWeapon.h"
 #include "game/saveManager.h"
 #include "renderer/renderView.h"
@@ -107,12 +108,21 @@ public:
     void Pause() override { Note("music:Pause"); }
 };
 
+class TrailRecorder : public Installed<qelTrailManager> {
+public:
+    explicit TrailRecorder(Log& log) : Installed(log, qelGame::cTrailManager) {}
+    void FreeTrailDefinitions() override { Note("trails:Free"); }
+};
+
+// The particles with their trails.
 class ParticleRecorder : public Installed<qelParticleManager> {
 public:
-    explicit ParticleRecorder(Log& log) : Installed(log, g_pParticleManager) {}
+    explicit ParticleRecorder(Log& log) : Installed(log, qelGame::cParticleManager), m_trails(log) {}
     void Init() override { Note("particles:Init"); }
     void RemoveAll() override { Note("particles:RemoveAll"); }
-    void FreeTrailDefinitions() override { Note("trails:Free"); }
+
+private:
+    TrailRecorder m_trails;
 };
 
 class SoundRecorder : public Installed<qelSound> {

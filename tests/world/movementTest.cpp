@@ -10,6 +10,7 @@
 #include "framework/dict.h"
 #include "game/collision/clipInfo.h"
 #include "game/components/movementComponent.h"
+#include "game/particles/particle.h"
 #include "game/world/regionSet.h"
 #include "world/worldComponentSupport.h"
 
@@ -221,21 +222,17 @@ TEST_F(Movement, KnockbackIsCappedByMassAndLiftsTheOwner) {
     EXPECT_NE(body->flags & MCF_DISABLE_AIR_FRICTION_UNTIL_LAND, 0u);
 }
 
-qelVec3 s_particleAt;
-qelVec3 ParticleOrigin(const qelParticle*) { return s_particleAt; }
-
 TEST_F(Movement, ParticleKnockbackFallsOffWithDistance) {
     qelActor* actor = nullptr;
     qelMovementComponent* body = Body(T_FLOOR, 0, &actor);
     body->mass = 1000.0f;
     body->Tick();
-    s_particleAt = actor->vOrigin - qelVec3(100, 0, 0);
-    qelMovementComponent::s_particleOrigin = ParticleOrigin;
+    qelParticle particle;
+    particle.vOrigin = actor->vOrigin - qelVec3(100, 0, 0);
     qelDamageInfo info = Knock(1.27f, qelVec3(0, 1, 0), nullptr);
-    info.particle = reinterpret_cast<qelParticle*>(&s_particleAt);
+    info.particle = &particle;
     info.radius = 64.0f;
     body->OnDamage(&info);
-    qelMovementComponent::s_particleOrigin = nullptr;
     // Impulse 0.1 forward, scaled by 64 / 100 / 2.56.
     EXPECT_NEAR(body->velocity.x, 0.1f * 0.25f, 0.1f * 0.25f * 0.002f);
     EXPECT_EQ(body->velocity.y, 0.0f);

@@ -8,6 +8,7 @@
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
 #include "game/components/worldComponent.h"
+#include "game/particles/particle.h"
 #include "game/world/region.h"
 #include "math/angle.h"
 #include "math/mathlib.h"
@@ -16,7 +17,6 @@
 
 QEL_DEFINE_CLASS(qelMovementComponent, qelComponent);
 
-qelMovementComponent::particleOrigin_t qelMovementComponent::s_particleOrigin = nullptr;
 
 namespace {
 
@@ -200,8 +200,8 @@ void qelMovementComponent::OnDamage(void* damageInfo) {
 
 qelVec3 qelMovementComponent::KnockbackDirection(const qelDamageInfo& info, qelVec3& impulse) const {
     const qelActor* owner = GetOwner();
-    if (info.particle && s_particleOrigin) {
-        const qelVec3 direction = owner->vOrigin - s_particleOrigin(info.particle);
+    if (info.particle) {
+        const qelVec3 direction = owner->vOrigin - info.particle->vOrigin;
         const float r = std::max(info.radius, 1.0f);
         const float f = r / std::max(direction.Unit(), 1.0f) / PARTICLE_FALLOFF;
         if (f < 1.0f) impulse *= f;

@@ -53,11 +53,6 @@ public:
     void OnWaterDive();
     void OnWaterExit();
 
-    // Where a particle is; the particle system installs it. Without it a
-    // particle's knockback pushes as from its inflictor or source.
-    using particleOrigin_t = qelVec3 (*)(const qelParticle* particle);
-    static particleOrigin_t s_particleOrigin;
-
     float mass = DEFAULT_MASS;
     float gravity = DEFAULT_GRAVITY;
     float friction = 0.8f;  // the constructed value; the property's default is 0.5

@@ -1,12 +1,13 @@
 #pragma once
-// A live particle: a game object with a definition, an owner and the state
-// the scene, the damage and the scripts read. Until the particle system is
-// built this is a plain stand-in: particles are made and filled by whoever
-// needs one (tests, the weapons' stand-in), join the live list when
-// constructed and leave it when deleted; their Tick does not move or age them.
+// A live particle: a game object set up from a particle definition when the
+// manager spawns it, kept in the manager's live list while it lives, and
+// handed back to the manager's pool instead of being freed. Its Tick does
+// not move or age it yet.
 
 #include "core/types.h"
+#include "game/collision/clipInfo.h"
 #include "game/gameObject.h"
+#include "game/particles/particleDefs.h"
 #include "math/matrix.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
@@ -16,7 +17,8 @@ class qelRegion;
 class qelRenderView;
 class qelStaticMesh;
 
-// The values of a particle definition that the scene and the damage read.
+// The values of a particle's look that the scene reads while it draws
+// particles as meshes and lights.
 struct particleDef_t {
     // Draw kind 3 is never drawn as a mesh.
     static constexpr int32 DRAW_KIND_NO_MESH = 3;
@@ -37,47 +39,89 @@ struct particleDef_t {
     uint8 bNoPreDamageEvent = 0;
 };
 
+// A particle's flags; also the spawn flags a caller passes.
 enum particleFlags_t : uint16 {
-    PARTICLE_STICK_A = 0x40,
-    PARTICLE_STICK_B = 0x80,
-    // Drawn in its owner's player view only.
-    PARTICLE_OWNER_VIEW = 0x200,
+    FXF_PERMANENT = 0x0004,
+    FXF_NOCOLLISION = 0x0008,
+    FXF_ONE_FRAME_ONLY = 0x0010,
+    FXF_NO_INBETWEENS = 0x0020,
+    FXF_STICK_CHAR = 0x0040,
+    FXF_STICK_STATIC = 0x0080,
+    FXF_NO_SOUND = 0x0100,
+    FXF_ATTACH_TO_PLAYER = 0x0200,
+    FXF_BLOOD = 0x0400,
+    FXF_UNDERWATER = 0x0800,
+    FXF_BECAME_PICKUP = 0x1000,
+    FXF_ALTERNATE_BLOOD = 0x2000,
+    FXF_DREW_BLOOD = 0x4000,
+    FXF_DREW_BLOOD_GREEN = 0x8000,
+    FXF_PASSON = 0x0900,
+
+    PARTICLE_STICK_A = FXF_STICK_CHAR,
+    PARTICLE_STICK_B = FXF_STICK_STATIC,
+    PARTICLE_OWNER_VIEW = FXF_ATTACH_TO_PLAYER,
 };
 
 class qelParticle : public qelGameObject {
     QEL_DECLARE_CLASS(qelParticle)
 public:
+    // A particle frame is four ticks.
+    static constexpr float NO_VIEW_DISTANCE = 1e30f;
+    static constexpr float NOISE_RADIUS = 1024.0f;
+
     qelParticle();
     ~qelParticle() override;
 
     void Tick() override {}
+    void Spawn() override;
+    void Remove() override;
+    void Unlink() override;
+    // Hands the particle to the manager's pool: the list never frees it.
+    bool CanDelete() override;
 
-    // The live list, oldest first: FirstLive, then NextLive until null.
+    // When the particle sticks to that actor, it goes with it.
+    void OnActorRemoved(qelActor* actor);
+
+    // The live list in drawing order: FirstLive, then NextLive until null.
     static qelParticle* FirstLive();
     qelParticle* NextLive() const;
     static int32 LiveCount();
+    static qelGameObjectNode& LiveListHead();
+    qelGameObjectNode& LiveNode() { return m_liveNode; }
 
     // The owner actor, null when it has none.
     qelActor* Owner() const;
-    // An actor leaves play: a particle it owns lets go of it.
-    void OnActorRemoved(const qelActor* actor);
     void SetOwner(qelActor* owner);
-    bool IsSticking() const { return (m_flags & (PARTICLE_STICK_A | PARTICLE_STICK_B)) != 0; }
+    qelParticle* ParentParticle() const;
+    bool IsSticking() const { return (m_flags & (FXF_STICK_CHAR | FXF_STICK_STATIC)) != 0; }
     // Started once the delay has run out.
     bool HasStarted() const { return m_delay <= 0.0f; }
     // The hit bone when it counts against the target: set, and the contact
     // collider is the target's.
     int32 HitBoneOn(const qelActor* target) const;
+    // The file's type identifier, -1 without a file.
+    int32 ParticleType() const { return m_pFile ? m_pFile->typeID : -1; }
+    int32 LifeFrames() const;
+    void Kill() { m_life = 1.0f; }
 
-    // Until the definitions' orientation kinds exist, every particle faces
-    // along its rotation whatever the view: that rotation at its origin.
+    // Until the definitions' orientation kinds are drawn, every particle
+    // faces along its spawn rotation whatever the view.
     qelMatrix GetOrientationMatrix(const qelRenderView& view) const;
 
+    // The look the scene reads; null for a particle drawn as a sprite.
     const particleDef_t* m_pDef = nullptr;
+    // The definition and file it was spawned from.
+    particleInfo_s* m_pInfo = nullptr;
+    prtFile_s* m_pFile = nullptr;
     uint16 m_flags = 0;  // particleFlags_t
     qelRef m_owner;
+    qelRef m_parentParticle;
+    qelRef m_pickupActor;
     int32 m_sourceID = -1;
     bool m_bRemove = false;
+    bool m_bAnimating = false;
+    bool m_bRestart = false;
+    // The rotation given at spawn.
     qelQuat m_rotation;
     float m_scale = 1.0f;
     float m_scaleX = 1.0f;
@@ -86,12 +130,47 @@ public:
     float m_life = 0.0f;
     qelVec3 m_velocity{0.0f, 0.0f, 0.0f};
     qelVec3 m_direction{0.0f, 0.0f, 0.0f};
+    qelVec3 m_scaleGrowth{0.0f, 0.0f, 0.0f};
+    qelVec3 m_angles{0.0f, 0.0f, 0.0f};
+    qelVec3 m_angleSpeed{0.0f, 0.0f, 0.0f};
+    float m_speed = 0.0f;
+    qelVec3 m_parentVelocity{0.0f, 0.0f, 0.0f};
+    qelVec3 m_spawnOffset{0.0f, 0.0f, 0.0f};
+    float m_white[4] = {};
+    float m_black[4] = {};
+    float m_swayPhase[2] = {};
+    float m_swayFrequency[2] = {};
+    float m_swayAmplitude[2] = {};
+    int32 m_instances = 0;
+    int32 m_spriteFrame = 0;
+    int32 m_frameCounter = 0;
+    float m_viewDistance = 0.0f;
+    float m_emitCounter = 0.0f;
+    float m_settle = 0.0f;
+    float m_gravity = 0.0f;
+    int8 m_attachCode = -1;
+    qelClipInfo m_clip;
+    int16 m_joint = -1;
+    qelVec3 m_stickOffset{0.0f, 0.0f, 0.0f};
+    qelVec3 m_prevOrigin{0.0f, 0.0f, 0.0f};
+    qelVec3 m_lastVelocity{0.0f, 0.0f, 0.0f};
+    int32 m_ownerPlayer = -1;
+    int32 m_ownerSerial = 0;
     int16 m_hitBone = -1;
     // The actor whose collider the particle touched, null for none.
     qelActor* m_pContactOwner = nullptr;
+    // The weapon that fired it, set by the weapon after the spawn.
     int32 m_weaponID = -1;
     qelRegion* m_pRegion = nullptr;
 
 private:
+    void SetUp();
+    void ResetLife();
+    qelMatrix SpawnFrame();
+    void DrawRandomParts(const qelMatrix& frame);
+    void PlaceAtOffset(const qelMatrix& frame);
+    qelVec3 AimDirection() const;
+    void ApplyColors();
+
     qelGameObjectNode m_liveNode;
 };

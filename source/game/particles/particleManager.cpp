@@ -1,15 +1,88 @@
 #include "game/particles/particleManager.h"
 
+#include "core/cmd.h"
+#include "core/pakFile.h"
+#include "core/parser.h"
 #include "framework/recordTrail.h"
+#include "game/actor.h"
+#include "game/components/worldComponent.h"
+#include "game/gameLoop.h"
+#include "game/particles/particle.h"
+#include "game/player/player.h"
+#include "renderer/renderView.h"
+#include "game/particles/particleFileReader.h"
+#include "system/system.h"
 
 namespace {
+
+qelParticleManager s_particleManager;
+
 int32 s_numParticleFiles = 0;
 
 qelRecordTrail<particleSpawnRecord_t>& Trail() {
     static qelRecordTrail<particleSpawnRecord_t> trail;
     return trail;
 }
+
+constexpr float SPAWN_COMMAND_DISTANCE = 10.24f;
+
+void Particles_List_f() { qelGame::cParticleManager->ListParticles(); }
+
+void Particles_Stat_f() { qelParticleManager::s_bShowStats = !qelParticleManager::s_bShowStats; }
+
+// Spawns a file in front of local player 0's view, owned by its puppet.
+void Particles_Spawn_f() {
+    if (Cmd_Argc() != 2) {
+        g_pSystem->Printf("spawnfx <file>\n");
+        return;
+    }
+    if (!qelGame::cLocal || qelGame::cLocal->GameState() != GS_LEVEL) return;
+    qelActor* puppet = qelGame::cLocal->GetLocalPuppet(0);
+    const qelPlayer* player = qelGame::cLocal->GetLocalPlayer(0);
+    if (!puppet || !player || !player->m_pView) return;
+    const qelRenderView& view = *player->m_pView;
+    const qelVec3 position = view.m_origin + puppet->GetForwardVector() * SPAWN_COMMAND_DISTANCE;
+    auto* world = static_cast<qelWorldComponent*>(puppet->m_pWorldComponent);
+    qelGame::cParticleManager->SpawnParticles(qelStr(Cmd_Argv(1)), puppet, qelVec3(0.0f, 0.0f, 0.0f), position,
+                                              puppet->GetRotation(), world ? world->Region() : nullptr, nullptr,
+                                              qelParticleManager::ATTACH_NONE, FXF_BLOOD,
+                                              qelParticleManager::NET_BY_DEFINITION);
+}
+
+qelCommand s_listParticlesCommand("listparticles", Particles_List_f);
+qelCommand s_statParticlesCommand("statparticles", Particles_Stat_f);
+qelCommand s_spawnParticleCommand("spawnparticle", Particles_Spawn_f);
+
 }  // namespace
+
+qelParticleManager* qelGame::cParticleManager = &s_particleManager;
+
+void qelParticleManager::Init() {
+    qelArray<qelStr> files;
+    g_pPakFile->GetFileList(files, PARTICLE_FOLDER, 1);
+    for (const qelStr& name : files) Load(name.c_str());
+    qelParticle::LiveListHead().Unlink();
+    Pool().Clear();
+}
+
+prtFile_s* qelParticleManager::Load(const char* name) {
+    if (prtFile_s* found = m_files.Find(name)) return found;
+    prtFile_s* file = m_files.Add(name);
+    file->name = name;
+    // A missing file is an empty record, without a word.
+    if (!g_pPakFile->FileExists(name)) return file;
+    qelLexer* lexer = g_parser.Open(name);
+    if (!lexer) return file;
+    qelParticleFileReader(lexer, *file).Read(m_typeNames);
+    g_parser.Close();
+    return file;
+}
+
+void qelParticleManager::ListParticles() const {
+    for (uint32 t = 0; t < m_typeNames.Length(); t++) {
+        g_pSystem->Printf("%s (typeID: %i)\n", m_typeNames[t].c_str(), static_cast<int32>(t));
+    }
+}
 
 int32 qelParticleManager::NumParticleFiles() { return s_numParticleFiles; }
 

@@ -16,7 +16,7 @@
 #include "game/hud.h"
 #include "game/mapInfo.h"
 #include "game/menuManager.h"
-#include "game/particleManager.h"
+#include "game/particles/particleManager.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
 #include "game/saveManager.h"
@@ -167,7 +167,7 @@ void qelPlayLoop::Stop() {
     const uint8 next = Game().m_pendingGameState;
     if (next < GS_LEVEL || next > GAMESTATE_WARP) g_pMusic->Stop();
     g_pNetwork->NetObjClearPool();
-    g_pParticleManager->RemoveAll();
+    qelGame::cParticleManager->RemoveAll();
     ForEachActor([](qelActor& actor) { actor.OnRemove(); });
     Mode().EndLevel();
     g_pScriptManager->ClearDelayedCalls();

@@ -3,7 +3,7 @@
 // actor effects, the sound shaders (and the WAV files they name), the game's
 // definitions, the level maps, the cinemas and the animation files load
 // through their own readers, every skin's meshes, animations and voice set
-// are there and fit, and the core scripts and every map's level script build
+// are there and fit, the particle files read cleanly, and the core scripts and every map's level script build
 // with the game's own script manager. A diagnostic, a parser error, a
 // compiler message or a warning fails the build instead of the player's
 // start-up.
@@ -32,6 +32,7 @@
 #include "script/scriptManagerLocal.h"
 #include "system/system.h"
 #include "tools/common/toolSystem.h"
+#include "tools/datacheck/particleCheck.h"
 #include "tools/datacheck/shaderWaveCheck.h"
 #include "tools/datacheck/weaponCheck.h"
 
@@ -277,6 +278,7 @@ int main(int argc, char** argv) {
     CheckCinemas(files, system);
     CheckAnimations(files, system);
     CheckSkins(system);
+    CheckParticleFiles(system);
     g_pPakFile->Shutdown();
     return system.m_warnings == 0 ? 0 : 1;
 }

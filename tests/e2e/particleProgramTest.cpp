@@ -1,0 +1,62 @@
+// The particle files in the real program: "listparticles" prints every type
+// identifier up to the highest one of our files, "spawnparticle" without a
+// file prints its usage, and a script spawns the sparks by name and reads
+// their type back.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/consoleTyping.h"
+#include "support/runningGame.h"
+#include "support/tempDir.h"
+
+namespace {
+
+// The lines of the log from the first one holding `first` through the first
+// after it holding `last`.
+std::vector<std::string> LinesFromTo(const std::string& log, const std::string& first, const std::string& last) {
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (!inside && line.find(first) != std::string::npos) inside = true;
+        if (!inside) continue;
+        lines.push_back(line);
+        if (line.find(last) != std::string::npos) break;
+    }
+    return lines;
+}
+
+TEST(ParticleProgram, ListsSpawnsAndReadsTypesBack) {
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    TempDir dir;
+    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    dir.Write("fx.txt",
+              "void fx(void)\n{\n"
+              "\tqParticle @sparks = ParticleFactory.Spawn(\"particles/sparks.particle\", null, qQuat(), qVec3());\n"
+              "\tSys.Print(qStr(\"fx: type \") + sparks.ParticleType());\n}\n");
+    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+
+    ASSERT_TRUE(TypeAndWaitForLog(game, "listparticles", "(typeID: 285)")) << dir.Read("stdout.txt");
+    const std::vector<std::string> lines =
+        LinesFromTo(dir.Read("stdout.txt"), " (typeID: 0)", "particles/pickup_glow.particle (typeID: 285)");
+    ASSERT_EQ(lines.size(), 286u) << dir.Read("stdout.txt");
+    EXPECT_NE(lines[0].find(" (typeID: 0)"), std::string::npos);
+    EXPECT_NE(lines[1].find("particles/bullet.particle (typeID: 1)"), std::string::npos);
+    EXPECT_NE(lines[233].find("particles/gore.particle (typeID: 233)"), std::string::npos);
+
+    ASSERT_TRUE(TypeAndWaitForLog(game, "spawnparticle", "spawnfx <file>")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(TypeAndWaitForLog(game, "callfile fx.txt fx", "fx: type ")) << dir.Read("stdout.txt");
+    EXPECT_NE(dir.Read("stdout.txt").find("fx: type 2\n"), std::string::npos) << dir.Read("stdout.txt");
+
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+}
+
+}  // namespace
