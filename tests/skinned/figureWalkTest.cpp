@@ -43,6 +43,7 @@ protected:
         // animation's alone.
         figure->EnableComponent("qelEnemyAIComponent", false);
         figure->EnableComponent("qelModeStateComponent", false);
+        render->Flags() &= ~RMCF_HEADTRACK;
         Track(figure)->Set(WALK, 0.0f, ANF_LOOP | ANF_ROOTMOTION);
         for (int32 tick = 0; tick < TICKS; tick++) {
             GameTick();

@@ -200,7 +200,9 @@ void qelEnemyAIComponent::Spawn() {
 
 void qelEnemyAIComponent::ScaleHealthByDifficulty() {
     static constexpr float SCALES[4] = {0.5f, 1.0f, 1.5f, 2.0f};
-    const int32 difficulty = qelGame::cLocal ? qelGame::cLocal->GetDifficulty() : 1;
+    // -1: no single-player mode to ask, as in the editor's play or a test.
+    const int32 difficulty = qelGame::cLocal ? qelGame::cLocal->GetDifficulty() : -1;
+    if (difficulty == -1) return;
     qelAssert(difficulty >= 0 && difficulty <= 3);
     if (difficulty < 0 || difficulty > 3) return;
     Owner()->Health *= SCALES[difficulty];
