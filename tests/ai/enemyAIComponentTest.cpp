@@ -306,3 +306,43 @@ TEST_F(EnemyAITest, TheTickSendsTheDeadToDeathAndBuildsClipFlagsAndTimers) {
         EXPECT_EQ(ai->m_fProjectileTime == 1.0f, mode != EAIM_MOVE) << mode;
     }
 }
+
+// Level data that names what the AI cannot use: a pathTID actor without a
+// path is reported once and gives no patrol point; an action type past the
+// last runs no think.
+TEST_F(EnemyAITest, BadLevelDataIsReportedAndRunsNothing) {
+    StartWithAnims({1});
+    auto* marker = new qelActor;
+    marker->TID = 5;
+    qelActor* enemy = MakeEnemy({{"pathTID", "5"}});
+    m_system.Forget();
+    enemy->m_events.Invoke("OnPostBeginLevel");
+    enemy->m_events.Invoke("OnPostBeginLevel");
+    int32 warnings = 0;
+    for (const std::string& w : m_system.Warnings()) warnings += w.find("pathTID 5") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(AI(enemy)->m_pathFinder.GetPathPointActor(), nullptr);
+    EXPECT_EQ(AI(enemy)->m_pathFinder.m_pathState.pPathActor.Get(), nullptr);
+
+    qelActor* odd = MakeEnemy({{"groundBehavior", "9"}}, true);
+    qelEnemyAIComponent* ai = AI(odd);
+    ai->m_eAction = 9;
+    Modes(odd)->SetMode(EAIM_MOVE);
+    const float yaw = odd->yaw;
+    ai->MODE_Movement();
+    EXPECT_EQ(Modes(odd)->Mode(), EAIM_MOVE);
+    EXPECT_EQ(odd->yaw, yaw);
+}
+
+// A flying attacker whose sight point is its own: no climb, not NaN.
+TEST_F(EnemyAITest, TheAirAttackThinkClimbsNotAtAZeroSightDelta) {
+    StartWithAnims({1, 2110});
+    qelActor* enemy = MakeEnemy({{"groundBehavior", "1"}, {"airBehavior", "1"}}, true);
+    qelEnemyAIComponent* ai = AI(enemy);
+    ai->m_eBehavior = EAIB_AIR;
+    auto* movement = static_cast<qelMovementComponent*>(enemy->m_pMovementComponent);
+    movement->velocity = qelVec3(1.0f, 0.0f, 3.0f);
+    ai->ThinkAttack();
+    EXPECT_EQ(ai->m_targetInfo.cSight.m_fDist, 0.0f);
+    EXPECT_EQ(movement->velocity.z, 0.0f);
+}

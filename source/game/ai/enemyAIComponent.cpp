@@ -6,6 +6,7 @@
 #include "game/cinemaPlayer.h"
 #include "game/components/animTrackComponent.h"
 #include "game/components/movementComponent.h"
+#include "game/components/pathComponent.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
@@ -271,6 +272,15 @@ void qelEnemyAIComponent::FindPathActor() {
         if (!object->IsKindOf(qelActor::s_runtimeClass)) continue;
         qelActor* actor = static_cast<qelActor*>(object);
         if (actor->TID != m_pathTID) continue;
+        // Level data may name an actor that has no route to walk.
+        if (!actor->FindComponent(&qelPathComponent::s_runtimeClass)) {
+            if (!m_bWarnedPathTID && qelGame::cLocal) {
+                qelGame::cLocal->Warning("qelEnemyAIComponent::OnPostBeginLevel: pathTID %d names an actor without a path\n",
+                                         m_pathTID);
+            }
+            m_bWarnedPathTID = true;
+            return;
+        }
         if (actor != m_pathFinder.m_pathState.pPathActor.Get()) m_pathFinder.m_pathState.pPathActor = actor;
         return;
     }
