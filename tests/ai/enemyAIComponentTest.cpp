@@ -346,3 +346,35 @@ TEST_F(EnemyAITest, TheAirAttackThinkClimbsNotAtAZeroSightDelta) {
     EXPECT_EQ(ai->m_targetInfo.cSight.m_fDist, 0.0f);
     EXPECT_EQ(movement->velocity.z, 0.0f);
 }
+
+// A walker that can fly takes off at once for a path target 110 above; at
+// 100 above only once its switch delay, which runs down by two ticks' worth
+// a tick, has run out. A sniper stays on its spawn point.
+TEST_F(EnemyAITest, TheGroundAirSwitchAndTheSniperPin) {
+    StartWithAnims({1, 2010});
+    const struct {
+        float height;
+        float delay;
+        int32 ticksToSwitch;
+    } cases[] = {{110.0f, 3.0f, 1}, {100.0f, 0.99f, 30}};
+    for (const auto& c : cases) {
+        qelActor* enemy = MakeEnemy({{"groundBehavior", "1"}, {"airBehavior", "1"}}, true);
+        qelEnemyAIComponent* ai = AI(enemy);
+        Modes(enemy)->SetMode(EAIM_MOVE);
+        ai->m_targetInfo.cPath.m_vDeltaTargetPos = qelVec3(0.0f, 0.0f, c.height);
+        ai->m_fDelayedBehaviorTime = c.delay;
+        int32 ticks = 0;
+        while (Modes(enemy)->Mode() == EAIM_MOVE && ticks < 100) {
+            ai->Tick();
+            ticks++;
+        }
+        EXPECT_EQ(Modes(enemy)->Mode(), EAIM_GROUND_TO_AIR) << c.height;
+        EXPECT_EQ(ticks, c.ticksToSwitch) << c.height;
+    }
+    qelActor* sniper = MakeEnemy({{"groundBehavior", "2"}}, true);
+    const qelVec3 spawn = sniper->vOrigin;
+    sniper->vOrigin += qelVec3(30.0f, -20.0f, 5.0f);
+    AI(sniper)->Tick();
+    EXPECT_EQ(sniper->vOrigin, spawn + qelVec3(0.0f, 0.0f, 5.0f));
+    EXPECT_TRUE(Track(sniper)->Flags() & ANF_NOACCUMULATION);
+}
