@@ -8,6 +8,7 @@
 
 #include "ai/enemyAITestSupport.h"
 #include "game/collision/clipFlags.h"
+#include "game/player/puppet.h"
 #include "math/random.h"
 
 using namespace aitest;
@@ -377,4 +378,37 @@ TEST_F(EnemyAITest, TheGroundAirSwitchAndTheSniperPin) {
     AI(sniper)->Tick();
     EXPECT_EQ(sniper->vOrigin, spawn + qelVec3(0.0f, 0.0f, 5.0f));
     EXPECT_TRUE(Track(sniper)->Flags() & ANF_NOACCUMULATION);
+}
+
+TEST_F(EnemyAITest, TargetKindsByCandidate) {
+    StartWithAnims({1});
+    qelActor* enemy = MakeEnemy();
+    qelEnemyAIComponent* ai = AI(enemy);
+    auto* plain = new qelActor;
+    auto* cover = new qelActor;
+    cover->Type = 1615;
+    qelActor* leader = MakeEnemy({{"commonFlags", "1"}});
+    auto* crouching = new qelPuppet;
+    auto* blinded = new qelPuppet;
+    blinded->PlayerFlags = 0x8000;
+    auto* other = new qelPuppet;
+    other->PlayerFlags = 0x20000;
+    const struct {
+        const char* name;
+        qelGameObject* candidate;
+        int32 kind;
+    } cases[] = {
+        {"none", nullptr, EAITT_LEASH},         {"an actor", plain, EAITT_ATTACKER},
+        {"a cover", cover, EAITT_COVER},        {"a leader", leader, EAITT_LEADER},
+        {"a pawn", crouching, EAITT_ATTACKER},  {"a pawn with 0x8000", blinded, EAITT_FLEE},
+        {"a pawn with 0x20000", other, EAITT_FLEE},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ai->GetTargetType(c.candidate), c.kind) << c.name;
+    ai->m_pathFinder.m_pathState.state = PATHSTATE_FORWARD;
+    EXPECT_EQ(ai->GetTargetType(nullptr), EAITT_PATH) << "no candidate on a route";
+    ai->m_fOnFireTime = 1.0f;
+    EXPECT_EQ(ai->GetTargetType(plain), EAITT_FLEE) << "burning";
+    enemy->Health = 0.0f;
+    enemy->Flags |= AF_DEAD;
+    EXPECT_EQ(ai->GetTargetType(plain), EAITT_DEATH);
 }
