@@ -57,7 +57,8 @@ bool qelPathFinder::FindPath(qelActor* actor, const qelVec3& goal, qelRegion* go
     qelWorldComponent* world = WorldOf(actor);
     if (!world || !g_pWorld) return false;
     const int32 regionCount = static_cast<int32>(g_pWorld->m_regions.Length());
-    if (!m_cRegionMask.CheckAllocated() || m_cRegionMask.GetSize() < regionCount) {
+    // Sized once, by the regions of the level of the first search.
+    if (!m_cRegionMask.GetMask() || m_cRegionMask.GetSize() * 8 < regionCount) {
         qelAssert(regionCount > 0);
         if (regionCount <= 0) return false;
         m_cRegionMask = qelBitMask(regionCount);
