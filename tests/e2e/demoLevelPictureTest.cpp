@@ -196,6 +196,9 @@ protected:
         ASSERT_TRUE(m_game->Spawned());
         ASSERT_TRUE(m_game->WaitForLog("qelWorld::LinkSectorBridges: ") && !m_game->Ended())
             << m_dir.Read("stdout.txt");
+        // The figure walks at the player: held still as soon as the level
+        // is in, every picture shows it near where it was placed.
+        ASSERT_TRUE(TypeConfirmed(*m_game, "freezeobjects"));
         ASSERT_TRUE(LevelDrawn()) << "the window never showed the level";
     }
 

@@ -39,6 +39,11 @@ protected:
         EXPECT_EQ(figure->m_pComponents[0], figure->m_pWorldComponent) << "world, track, then render mesh";
         EXPECT_NE(static_cast<qelWorldComponent*>(figure->m_pWorldComponent)->Region(), nullptr)
             << "it walks in a region: with collision";
+        // Its AI would turn it toward the player: the walk here is the
+        // animation's alone.
+        figure->EnableComponent("qelEnemyAIComponent", false);
+        figure->EnableComponent("qelModeStateComponent", false);
+        render->Flags() &= ~RMCF_HEADTRACK;
         Track(figure)->Set(WALK, 0.0f, ANF_LOOP | ANF_ROOTMOTION);
         for (int32 tick = 0; tick < TICKS; tick++) {
             GameTick();

@@ -13,6 +13,7 @@
 #include "core/blockArchive.h"
 #include "core/object.h"
 #include "game/actor.h"
+#include "game/ai/enemyAIComponent.h"
 #include "game/components/component.h"
 #include "game/components/worldComponent.h"
 #include "game/player/puppet.h"
@@ -21,11 +22,6 @@
 #include "level/levelTestSupport.h"
 #include "tools/map/mapBuilder.h"
 
-// The enemy AI is a component class of its own; this one stands in for it
-// (defined with the world component's tests).
-class qelEnemyAIComponent : public qelComponent {
-    QEL_DECLARE_CLASS(qelEnemyAIComponent)
-};
 
 namespace worldtest {
 

@@ -19,8 +19,6 @@
 using namespace worldtest;
 using leveltest::World;
 
-QEL_DEFINE_CLASS(qelEnemyAIComponent, qelComponent);
-
 namespace {
 
 constexpr uint16 REGION_BITS = 0x0FF0;

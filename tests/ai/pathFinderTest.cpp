@@ -1,0 +1,116 @@
+// The path finder over a level made by the map tool: a corridor of
+// 40-unit squares (two regions each) along x, 5600 units long, so that a
+// goal can lie past the search box or past the link pool.
+
+#include <filesystem>
+#include <string>
+
+#include "game/ai/pathFinder.h"
+#include "game/collision/clipFlags.h"
+#include "game/components/worldComponent.h"
+#include "game/world/region.h"
+#include "skinned/skinnedTestSupport.h"
+#include "support/toolProgram.h"
+
+namespace {
+
+constexpr const char* LEVEL_FILE = "levels/corridor.map";
+constexpr int32 SQUARES = 140;
+constexpr float SIDE = 40.0f;
+
+std::string Corridor() {
+    std::string text = "regionset hall {\n}\n";
+    for (int32 i = 0; i <= SQUARES; i++) {
+        const int32 x = static_cast<int32>(SIDE) * i;
+        text += "point s" + std::to_string(i) + " " + std::to_string(x) + " 0 0\n";
+        text += "point n" + std::to_string(i) + " " + std::to_string(x) + " 40 0\n";
+    }
+    for (int32 i = 0; i < SQUARES; i++) {
+        const std::string a = std::to_string(i), b = std::to_string(i + 1);
+        text += "rectangle hall s" + a + " s" + b + " n" + b + " n" + a + "\n";
+    }
+    return text;
+}
+
+class PathFinderTest : public skinnedtest::SkinnedTestOver<leveltest::LevelTest> {
+protected:
+    void SetUp() override {
+        SkinnedTestOver::SetUp();
+        std::filesystem::create_directories(m_baseDir.Path() / "levels");
+        m_tools.Write("corridor.txt", Corridor());
+        ASSERT_EQ(RunToolProgram(QEL_MAP_TOOL, m_tools,
+                                 m_tools.File("corridor.txt") + " " + m_baseDir.File(LEVEL_FILE) + " " + QEL_DATA_DIR +
+                                     " " + QEL_MADE_DATA_DIR),
+                  0)
+            << m_tools.Read("stderr.txt");
+        ASSERT_TRUE(leveltest::World().LoadMap(LEVEL_FILE)) << Messages();
+    }
+    void TearDown() override {
+        m_game->RemoveAllGameObjects();
+        SkinnedTestOver::TearDown();
+    }
+
+    // A walker of the figure's size standing at x along the corridor's middle.
+    qelActor* Walker(float x) {
+        auto* actor = new qelActor;
+        auto* world = static_cast<qelWorldComponent*>(actor->AddComponent(&qelWorldComponent::s_runtimeClass));
+        world->radius = world->wallRadius = 8.0f;
+        world->height = world->baseHeight = 72.0f;
+        actor->vOrigin = qelVec3(x, 20.0f, 0.0f);
+        world->FindRegionAtOrigin(actor->vOrigin, false);
+        return actor;
+    }
+    TempDir m_tools;
+
+    static qelRegion* RegionAt(float x) { return leveltest::World().FindRegionAtPoint(nullptr, qelVec3(x, 20.0f, 0.0f)); }
+    // Regions between the walker's and the goal's.
+    static int32 Steps(float from, float to) {
+        return leveltest::World().RegionIndex(RegionAt(to)) - leveltest::World().RegionIndex(RegionAt(from));
+    }
+};
+
+}  // namespace
+
+TEST_F(PathFinderTest, NearGoalsAreTheNextPointAndFarOnesFail) {
+    qelActor* walker = Walker(20.0f);
+    ASSERT_NE(static_cast<qelWorldComponent*>(walker->m_pWorldComponent)->Region(), nullptr);
+    qelPathFinder finder;
+    const struct {
+        const char* name;
+        float goalX;
+        bool found;
+    } cases[] = {
+        {"same region", 12.0f, true},
+        {"two regions on", 50.0f, true},
+        {"past the search box", 5590.0f, false},
+        {"past the link pool", 4100.0f, false},
+    };
+    for (const auto& c : cases) {
+        const qelVec3 goal(c.goalX, 20.0f, 0.0f);
+        EXPECT_EQ(finder.FindPath(walker, goal, RegionAt(c.goalX), CF_CHARACTER), c.found) << c.name;
+        EXPECT_EQ(finder.m_pathPoint.vPoint, goal) << c.name << ": the goal stays the point";
+        EXPECT_EQ(finder.m_pathPoint.pRegion, RegionAt(c.goalX)) << c.name;
+    }
+    ASSERT_LE(Steps(20.0f, 50.0f), 2);
+    ASSERT_GT(Steps(20.0f, 4100.0f), PATH_FIND_MAX_LINKS / 2) << "the flood needs more links than the pool holds";
+}
+
+TEST_F(PathFinderTest, ALongRouteAnswersACentroidAtMostFourStepsPastTheFirst) {
+    qelActor* walker = Walker(20.0f);
+    qelPathFinder finder;
+    const qelVec3 goal(1000.0f, 20.0f, 0.0f);
+    ASSERT_TRUE(finder.FindPath(walker, goal, RegionAt(goal.x), CF_CHARACTER));
+    qelRegion* next = finder.m_pathPoint.pRegion;
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(finder.m_pathPoint.vPoint, next->Centroid());
+    const qelPathLink* best = finder.m_pathFindStat.pBestLink;
+    ASSERT_NE(best, nullptr);
+    // On the route: the first step, or one of the four after it.
+    int32 step = -1;
+    const qelPathLink* link = best->pParent;
+    for (int32 i = 0; i <= qelPathFinder::MAX_SHORTCUT_STEPS && link; i++, link = link->pParent) {
+        if (link->pRegion == next) step = i;
+    }
+    EXPECT_EQ(step, qelPathFinder::MAX_SHORTCUT_STEPS) << "a straight corridor lets every test move through";
+    EXPECT_GT(next->Centroid().x, 20.0f);
+}
