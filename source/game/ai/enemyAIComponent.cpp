@@ -289,7 +289,7 @@ void qelEnemyAIComponent::FindPathActor() {
 void qelEnemyAIComponent::OnDeactivate() {
     qelActor* owner = Owner();
     if (!owner || owner->IsStale() || !ModeState() || (owner->Flags & AF_HIDDEN)) return;
-    if (!g_pCinemaPlayer || !g_pCinemaPlayer->IsPlaying()) return;
+    if (!g_pCinemaPlayer || !g_pCinemaPlayer->Playing()) return;
     const int32 mode = CurrentMode();
     if (mode != EAIM_WAIT_FOR_TRIGGER && mode != EAIM_START) ModeState()->SetMode(EAIM_IDLE);
 }

@@ -22,7 +22,7 @@ void qelEnemyAIComponent::MODE_SetupStart() {
 }
 
 void qelEnemyAIComponent::MODE_StartThink() {
-    const bool inCinema = g_pCinemaPlayer && g_pCinemaPlayer->IsPlaying();
+    const bool inCinema = g_pCinemaPlayer && g_pCinemaPlayer->Playing();
     const int32 next = (m_eAction == EAIA_SNIPE || inCinema) ? EAIM_IDLE : EAIM_MOVE;
     GetTargetInfo(false, true);
     if (!(m_aiFlags & EAIGF_NO_AUTO_TURN)) Turn(TURN_LIMIT, m_targetInfo.cSight.m_fDeltaAngle);

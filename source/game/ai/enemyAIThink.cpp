@@ -108,7 +108,7 @@ void qelEnemyAIComponent::MODE_Movement() {
     qelModeStateComponent* modes = ModeState();
     qelAnimTrackComponent* track = AnimTrack();
     if (!(modes->ModeFlags() & MF_IDLE) && track) track->Flags() &= ~ANF_NOACCUMULATION;
-    if (g_pCinemaPlayer && g_pCinemaPlayer->IsPlaying()) return;
+    if (g_pCinemaPlayer && g_pCinemaPlayer->Playing()) return;
     // An action type read from level data past the last one runs nothing.
     if (!HasThink(m_eAction)) return;
     if (m_eAction == EAIA_ATTACK) ThinkAttack();
