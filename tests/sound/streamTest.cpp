@@ -276,8 +276,12 @@ TEST_F(StreamTest, AStallOfTheFeedingThreadLosesNoSound) {
     const ToneMeasure blipped = MeasureTone(LeftOf(blip), 44100);
     ASSERT_NEAR(played.cycles, 880, 1);
     ASSERT_NEAR(blipped.cycles, 20, 1);
-    EXPECT_NEAR(mixed.cycles, played.cycles + blipped.cycles, 2) << mixed.audibleSeconds << " s written";
-    EXPECT_NEAR(mixed.audibleSeconds, played.audibleSeconds + blipped.audibleSeconds, 0.06);
+    ASSERT_NEAR(played.toneSeconds, 2.0, 0.001);
+    EXPECT_NEAR(mixed.cycles, played.cycles + blipped.cycles, 2) << mixed.toneSeconds << " s of tone written";
+    // The tone's length, unlike its audible windows, does not grow with the
+    // gaps a busy machine adds by starving the stream thread; a chunk lost or
+    // played twice moves it by 1024 / 44100 s (23 ms).
+    EXPECT_NEAR(mixed.toneSeconds, played.toneSeconds + blipped.toneSeconds, 0.005);
 }
 
 }  // namespace
