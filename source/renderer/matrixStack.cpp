@@ -19,11 +19,20 @@ bool qelMatrixStackLocal::ValidMode(int32 mode) {
     return valid;
 }
 
-void qelMatrixStackLocal::Init() {
+// The rendering interface can be up without the renderer's start having run
+// (a session before its game starts, a tool, a test): whatever draws then
+// still finds one entry on every stack.
+qelMatrixStackLocal::qelMatrixStackLocal() { PushIdentityEntries(); }
+
+void qelMatrixStackLocal::PushIdentityEntries() {
     for (qelStack<qelMatrix>& stack : m_stacks) {
         stack.Free();
         stack.Push(qelMatrix());
     }
+}
+
+void qelMatrixStackLocal::Init() {
+    PushIdentityEntries();
     for (int32 mode = 0; mode < MM_COUNT; mode++) LoadIdentity(mode);
     m_mode = MM_PROJECTION;
 }
@@ -107,6 +116,9 @@ void qelMatrixStackLocal::LoadProjection(const qelMatrix& matrix) { Load(MM_PROJ
 
 void qelMatrixStackLocal::LoadModelView(const qelMatrix& matrix) { Load(MM_MODELVIEW, matrix); }
 
+// Before the renderer's blocks are made there is nowhere to write: Init
+// uploads every top once they are.
 void qelMatrixStackLocal::Upload() {
+    if (!g_renderViewBlock.IsValid()) return;
     g_renderViewBlock->Update(Current().Top().m, BLOCK_OFFSETS[m_mode], sizeof(qelMatrix));
 }

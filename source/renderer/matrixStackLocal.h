@@ -8,6 +8,8 @@ class qelMatrixStackLocal final : public qelMatrixStack {
 public:
     static constexpr uint32 GROWTH = 128;
 
+    qelMatrixStackLocal();
+
     void Init() override;
     void SetMode(int32 mode) override;
     void Load(int32 mode, const qelMatrix& matrix) override;
@@ -36,6 +38,7 @@ private:
     // index them.
     static bool ValidMode(int32 mode);
     qelStack<qelMatrix>& Current() { return m_stacks[m_mode]; }
+    void PushIdentityEntries();
     void PushCopyOfTop();
     void Upload();
 };

@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/assertDumps.h"
 #include "support/standInGame.h"
 #include "movie/moviePlayer.h"
 #include "renderer/postprocess/postProcess.h"
+#include "renderer/debugText.h"
 #include "renderer/draw2D.h"
 #include "renderer/image.h"
 #include "renderer/material.h"
@@ -26,6 +28,7 @@
 #include "renderer/renderFont.h"
 #include "renderer/renderResources.h"
 #include "renderer/sprite.h"
+#include "renderer/statsLine.h"
 #include "renderer/forwardingResources.h"
 #include "renderer/rendererGL.h"
 #include "support/scopedCvar.h"
@@ -276,5 +279,46 @@ TEST_P(RenderStartupGL, RestartKeepsEveryKindOfTextureDrawing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulated, RenderStartupGL, testing::Values(false), ModeName);
+
+// Debug text in a fresh process (a child, so that no earlier test has started
+// the renderer) with the rendering interface up and the registry started and
+// shut down, as a level test's program leaves them: the renderer's own start
+// has not run, yet the statistics line draws without a failed check. It
+// draws again once the renderer has started, shut down and started, and each
+// time leaves one entry on every stack.
+class DebugTextGL : public GLContextTest {};
+
+std::string StackDepths() {
+    std::string depths;
+    for (int32 mode = 0; mode < MM_COUNT; mode++) depths += std::to_string(g_matrixStackLocal.m_stacks[mode].Count());
+    return depths;
+}
+
+TEST_F(DebugTextGL, DrawsBeforeTheRenderersStartAndAfterItsRestart) {
+    EXPECT_EXIT(
+        {
+            StandInGame game;
+            qelGame::cLocal = &game;
+            ScopedCvar intro(g_showintromovie, "0");
+            qelRender::InitUniformBlocks();
+            g_pRenderResources->Init();
+            g_pRenderResources->Shutdown();
+            const float top = g_statsLineY;
+            Draw_DebugText("Before the start", "%d", 1);
+            const std::string before = StackDepths();
+            qelRender::Init();
+            qelRender::Shutdown();
+            qelRender::Init();
+            Draw_DebugText("After a restart", "%d", 2);
+            const std::string after = StackDepths();
+            qelRender::Shutdown();
+            const float lines = (g_statsLineY - top) / STATS_LINE_STEP;
+            const size_t failedChecks = AssertConditionsIn(m_baseDir).size();
+            std::fprintf(stderr, "depths %s %s, %g lines, %zu failed checks\n", before.c_str(), after.c_str(), lines,
+                         failedChecks);
+            std::_Exit(before == "111" && after == "111" && lines == 2.0f && failedChecks == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
 
 }  // namespace

@@ -157,19 +157,29 @@ TEST_F(StreamTest, AStreamAfterAStoppedOneKeepsPace) {
     }
 }
 
-// Hands out one continuous tone chunk by chunk; the calls for the chosen
-// chunks sleep first, which stalls the stream thread that makes them.
-class StallingTonePlayer : public qelMoviePlayer {
+// Hands out one continuous tone chunk by chunk. Before the chosen chunks it
+// holds the stream thread that asks for them until the stream's source shows
+// the state the hold waits for, so a stall lasts exactly as long as it must.
+class HoldingTonePlayer : public qelMoviePlayer {
 public:
-    StallingTonePlayer(const std::vector<uint8_t>& pcm, std::vector<int> stallAt)
-        : m_pcm(pcm), m_stallAt(std::move(stallAt)) {}
+    enum hold_t {
+        UNTIL_STOPPED,     // the source has played every queued buffer and stopped
+        UNTIL_TWO_PLAYED,  // two buffers ahead of the playing one have played
+    };
+    struct Hold {
+        int chunk;
+        hold_t until;
+    };
+
+    HoldingTonePlayer(const std::vector<uint8_t>& pcm, uint32 source, std::vector<Hold> holds)
+        : m_pcm(pcm), m_source(source), m_holds(std::move(holds)) {}
 
     const uint8* GetAudioChunk(bool& end) override {
         const size_t at = size_t(m_handed) * MOVIE_AUDIO_CHUNK_SIZE;
         end = at >= m_pcm.size();
         if (end) return nullptr;
-        if (std::find(m_stallAt.begin(), m_stallAt.end(), m_handed) != m_stallAt.end()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(STALL_MS));
+        for (const Hold& hold : m_holds) {
+            if (hold.chunk == m_handed) Wait(hold.until);
         }
         const size_t length = std::min<size_t>(MOVIE_AUDIO_CHUNK_SIZE, m_pcm.size() - at);
         std::memset(m_chunk, 0, sizeof(m_chunk));
@@ -178,13 +188,26 @@ public:
         return m_chunk;
     }
 
-    // Four buffers of 4096 bytes last 93 ms at 44100 Hz stereo: the source
-    // runs dry during each stall and stops.
-    static constexpr int STALL_MS = 400;
-
 private:
+    bool Reached(hold_t until) const {
+        ALint value = 0;
+        if (until == UNTIL_STOPPED) {
+            alGetSourcei(m_source, AL_SOURCE_STATE, &value);
+            return value == AL_STOPPED;
+        }
+        alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &value);
+        return value >= 2;
+    }
+
+    // Bounded, so that a stream that never gets there fails the measure
+    // instead of hanging the test.
+    void Wait(hold_t until) const {
+        for (int i = 0; i < 5000 && !Reached(until); i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
     const std::vector<uint8_t>& m_pcm;
-    std::vector<int> m_stallAt;
+    uint32 m_source;
+    std::vector<Hold> m_holds;
     int m_handed = 0;
     uint8 m_chunk[MOVIE_AUDIO_CHUNK_SIZE] = {};
 };
@@ -202,9 +225,12 @@ std::vector<float> LeftOf(const std::vector<uint8_t>& pcm) {
 
 // A stream whose feeding thread stalls longer than its buffers last plays on
 // afterwards, and its last buffers play out before it ends, however short
-// the sound: every cycle of both tones reaches OpenAL's wave writer (it runs
-// in a child, as OpenAL reads its configuration once per process).
+// the sound. A stall in the middle of a step that refills two buffers lets
+// the source run dry with the first of them queued or not: either way each
+// chunk plays once. Every cycle of both tones reaches OpenAL's wave writer
+// (it runs in a child, as OpenAL reads its configuration once per process).
 TEST_F(StreamTest, AStallOfTheFeedingThreadLosesNoSound) {
+    using Hold = HoldingTonePlayer::Hold;
     constexpr const char* CONFIG_VARIABLE = "QEL_TEST_STREAM_WAVE_CONFIG";
     const char* parentConfig = getenv(CONFIG_VARIABLE);
     const std::string output = m_dir.File("mix.wav");
@@ -215,18 +241,23 @@ TEST_F(StreamTest, AStallOfTheFeedingThreadLosesNoSound) {
     const std::vector<uint8_t> blip = WavTonePCM(stereo, 440.0, 2048 / 44100.0, 0.5);
     struct Stream {
         const std::vector<uint8_t>& pcm;
-        std::vector<int> stallAt;
-    } const streams[] = {{tone, {20, 50}}, {blip, {}}};
+        std::vector<Hold> holds;
+    } const streams[] = {{tone,
+                          {{20, HoldingTonePlayer::UNTIL_STOPPED},
+                           {40, HoldingTonePlayer::UNTIL_TWO_PLAYED},
+                           {42, HoldingTonePlayer::UNTIL_STOPPED},
+                           {60, HoldingTonePlayer::UNTIL_STOPPED}}},
+                         {blip, {}}};
     EXPECT_EXIT(
         {
             unsetenv("ALSOFT_DRIVERS");
             setenv("ALSOFT_CONF", getenv(CONFIG_VARIABLE), 1);
             Start();
             for (const Stream& stream : streams) {
-                StallingTonePlayer player(stream.pcm, stream.stallAt);
+                HoldingTonePlayer player(stream.pcm, m_sound.Source(0).source, stream.holds);
                 ScopedMoviePlayer scoped(&player);
                 m_sound.PlayMusic(44100, 2);
-                // The stream ends by itself once the tone has played (2.8 s).
+                // The stream ends by itself once the tone and its stalls have played.
                 for (int i = 0; i < 3000 && m_sound.IsStreaming(); i++) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
@@ -245,8 +276,12 @@ TEST_F(StreamTest, AStallOfTheFeedingThreadLosesNoSound) {
     const ToneMeasure blipped = MeasureTone(LeftOf(blip), 44100);
     ASSERT_NEAR(played.cycles, 880, 1);
     ASSERT_NEAR(blipped.cycles, 20, 1);
-    EXPECT_NEAR(mixed.cycles, played.cycles + blipped.cycles, 2) << mixed.audibleSeconds << " s written";
-    EXPECT_NEAR(mixed.audibleSeconds, played.audibleSeconds + blipped.audibleSeconds, 0.06);
+    ASSERT_NEAR(played.toneSeconds, 2.0, 0.001);
+    EXPECT_NEAR(mixed.cycles, played.cycles + blipped.cycles, 2) << mixed.toneSeconds << " s of tone written";
+    // The tone's length, unlike its audible windows, does not grow with the
+    // gaps a busy machine adds by starving the stream thread; a chunk lost or
+    // played twice moves it by 1024 / 44100 s (23 ms).
+    EXPECT_NEAR(mixed.toneSeconds, played.toneSeconds + blipped.toneSeconds, 0.005);
 }
 
 }  // namespace

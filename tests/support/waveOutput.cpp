@@ -12,6 +12,7 @@
 namespace {
 
 constexpr double WINDOW_SECONDS = 0.01;
+constexpr double STRETCH_GAP_SECONDS = 0.002;
 
 uint32_t Read32(const std::vector<uint8_t>& file, size_t at) {
     uint32_t value = 0;
@@ -23,6 +24,25 @@ uint16_t Read16(const std::vector<uint8_t>& file, size_t at) {
     uint16_t value = 0;
     std::memcpy(&value, &file[at], 2);
     return value;
+}
+
+double ToneSeconds(const std::vector<float>& samples, int rate, float threshold) {
+    const size_t longestGap = std::max<size_t>(1, static_cast<size_t>(rate * STRETCH_GAP_SECONDS));
+    size_t total = 0;
+    bool inStretch = false;
+    size_t first = 0, last = 0;
+    for (size_t i = 0; i < samples.size(); i++) {
+        if (std::fabs(samples[i]) <= threshold) continue;
+        if (inStretch && i - last < longestGap) {
+            last = i;
+            continue;
+        }
+        if (inStretch) total += last - first + 1;
+        inStretch = true;
+        first = last = i;
+    }
+    if (inStretch) total += last - first + 1;
+    return double(total) / rate;
 }
 
 }  // namespace
@@ -88,5 +108,6 @@ ToneMeasure MeasureTone(const std::vector<float>& samples, int rate, float thres
         }
     }
     measure.audibleSeconds = audibleWindows * (double(window) / rate);
+    measure.toneSeconds = ToneSeconds(samples, rate, threshold);
     return measure;
 }

@@ -19,10 +19,15 @@ std::vector<float> WaveLeftChannel(const std::string& path, int& rate);
 // A tone in recorded samples. Its cycles are counted as swings from above
 // +threshold to below -threshold, so silence, noise under the threshold and
 // a gap in the tone add none and lose none; the audible seconds count the
-// 10 ms windows that hold a sample above the threshold.
+// 10 ms windows that hold a sample above the threshold, so each gap can add
+// up to two windows. The tone seconds add up the stretches of tone, each from
+// its first sample above the threshold to its last, a stretch going on while
+// such samples come less than 2 ms apart (over half a cycle of any tone from
+// 250 Hz): a gap adds nothing to them.
 struct ToneMeasure {
     int cycles = 0;
     double audibleSeconds = 0.0;
+    double toneSeconds = 0.0;
     double Frequency() const { return audibleSeconds > 0.0 ? cycles / audibleSeconds : 0.0; }
 };
 ToneMeasure MeasureTone(const std::vector<float>& samples, int rate, float threshold = 0.01f);

@@ -5,6 +5,8 @@
 
 #include <AL/al.h>
 
+#include <algorithm>
+
 #include "core/cvar.h"
 #include "movie/moviePlayer.h"
 #include "system/al/soundOAL.h"
@@ -126,12 +128,14 @@ bool qelSoundOAL::FeedStream() {
     return true;
 }
 
-// Every step leaves the source playing whatever is queued on it, so a source
-// found stopped has played all its buffers. It stops when its feeder stalls
-// longer than the four buffers last, and a stopped source counts every
-// buffer queued on it as processed: without a new start the stream would be
-// refilled and unqueued for ever without a sound. The buffers played before
-// it stopped are refilled too, and it plays on from the fresh ones.
+// Every step leaves the source playing whatever is queued on it, and the
+// fresh buffers go on the queue the moment their chunks are in, so a source
+// found stopped after a refill ran dry before them: it has played all the
+// others. It stops when its feeder stalls longer than the four buffers last,
+// and a stopped source counts every buffer queued on it as processed:
+// without a new start the stream would be refilled and unqueued for ever
+// without a sound. The buffers played before it stopped are refilled too,
+// and it plays on from the fresh ones.
 void qelSoundOAL::RefillProcessed(int32 processed) {
     const uint32 source = m_pStreamSource->source;
     int32 fresh = RefillBuffers(processed);
@@ -150,26 +154,31 @@ void qelSoundOAL::RefillProcessed(int32 processed) {
     }
 }
 
-// Takes `count` played buffers off the head of the queue and queues them
-// again with the next chunks; gives how many were queued. When the player
-// has no chunk the stream ends at once, at its end the stream drains.
+// Takes `count` played buffers off the head of the queue, fills them with the
+// next chunks and queues the filled ones together; gives how many were
+// queued. The player may keep the thread waiting for a chunk: were a fresh
+// buffer queued before that wait, a source running dry during it could play
+// the buffer or not, and a stopped source no longer tells which, so the
+// restart would play it a second time. When the player has no chunk the
+// stream ends at once, at its end the stream drains.
 int32 qelSoundOAL::RefillBuffers(int32 count) {
     const uint32 source = m_pStreamSource->source;
-    for (int32 i = 0; i < count; i++) {
-        ALuint buffer = 0;
-        alSourceUnqueueBuffers(source, 1, &buffer);
+    ALuint buffers[STREAM_BUFFERS] = {};
+    count = std::clamp(count, 0, STREAM_BUFFERS);
+    alSourceUnqueueBuffers(source, count, buffers);
+    int32 filled = 0;
+    for (; filled < count; filled++) {
         bool end = false;
-        if (!FillStreamBuffer(buffer, end)) {
-            if (end) {
-                m_bStreamDraining = true;
-            } else {
-                EndStream();
-            }
-            return i;
+        if (FillStreamBuffer(buffers[filled], end)) continue;
+        if (!end) {
+            EndStream();
+            return 0;
         }
-        alSourceQueueBuffers(source, 1, &buffer);
+        m_bStreamDraining = true;
+        break;
     }
-    return count;
+    if (filled > 0) alSourceQueueBuffers(source, filled, buffers);
+    return filled;
 }
 
 // Before the first play the four buffers are filled and the source plays.
