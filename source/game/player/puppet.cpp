@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/blockArchive.h"
 #include "core/defManager.h"
 #include "framework/dict.h"
 #include "game/collision/clipInfo.h"
@@ -111,9 +112,14 @@ void qelPuppet::InitFromDefinition() {
     auto* world = static_cast<qelWorldComponent*>(m_pWorldComponent);
     world->height = world->baseHeight;
     qelActor::Spawn();
-    // A restored actor skips the spawn hook; its modes and handlers still
-    // need binding.
-    if (Deserialized()) OnSpawn();
+}
+
+// A restored puppet is not spawned again: its mode table and handlers are
+// bound once its components are back.
+void qelPuppet::Deserialize(qelBlockArchive& archive) {
+    qelActor::Deserialize(archive);
+    if (archive.HasFailed() || !m_pWorldComponent || !m_pMovementComponent) return;
+    OnSpawn();
 }
 
 // A missing key or definition leaves the posture all zero.
@@ -277,7 +283,8 @@ void qelPuppet::RunStateStep(const qelPlayerInput& cmd) {
 // The slow-motion cheat: the game runs slower the slower the player moves.
 void qelPuppet::SlowGameToSpeed(const qelPlayerInput& cmd) {
     if (!qelGame::cLocal || !(qelGame::cLocal->m_cheatFlags & PUPPET_CHEAT_SLOWMOTION)) return;
-    const float speed = static_cast<const qelMovementComponent*>(m_pMovementComponent)->velocity.Unit();
+    const qelVec3& velocity = static_cast<const qelMovementComponent*>(m_pMovementComponent)->velocity;
+    const float speed = std::sqrt(velocity.UnitSq());
     const float target = (cmd.buttons & BC_ATTACK) ? 1.0f : std::min(1.0f, std::max(speed * 0.1f, 0.01f));
     qelGame::cLocal->SetGameSpeed(target, 10.0f);
 }

@@ -120,6 +120,7 @@ public:
     qelPuppet();
     ~qelPuppet() override;
 
+    void Deserialize(qelBlockArchive& archive) override;
     void Tick() override;
     void Remove() override;
     void Spawn() override { InitFromDefinition(); }

@@ -82,11 +82,9 @@ void qelPuppet::SetupModeStates() {
     table.Add(qelMakeDelegate("MODE_BeginFiring", this, &qelPuppet::MODE_BeginFiring));
     table.Add(qelMakeDelegate("MODE_UnderwaterDeathTick", this, &qelPuppet::MODE_UnderwaterDeathTick));
     table.Add(qelMakeDelegate("MODE_UnderwaterDeathSinkTick", this, &qelPuppet::MODE_UnderwaterDeathSinkTick));
-    if (Flags & AF_DESERIALIZED) {
-        modes->RefreshMode();
-    } else {
-        modes->SetMode(MODE_IDLE);
-    }
+    // A restored puppet keeps its mode; a save without one (or with one
+    // the table lacks) starts idle.
+    if (!(Flags & AF_DESERIALIZED) || !modes->RefreshMode()) modes->SetMode(MODE_IDLE);
 }
 
 int32 qelPuppet::Mode() const {
