@@ -57,7 +57,7 @@ TEST(PuppetProgram, TheBodyWalksTurnsAndIsPutBack) {
     char line[160];
     std::snprintf(line, sizeof(line), "bugitgo %f %f %f %d %f 0 0", start.x, start.y, start.z, start.region,
                   start.yaw);
-    ASSERT_TRUE(consoletyping::TypeConfirmed(game, line)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(TypeConfirmed(game, line)) << dir.Read("stdout.txt");
     place_t back;
     ASSERT_TRUE(Report(game, dir, "back", back)) << dir.Read("stdout.txt");
     EXPECT_NEAR(back.x, start.x, 0.01f);

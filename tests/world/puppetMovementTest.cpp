@@ -297,6 +297,33 @@ TEST_F(PuppetTest, StrafingRollsTheView) {
     EXPECT_GT(level->rightSpeed, 0.0f);
 }
 
+// Walking bobs the head; a posture whose speeds or bob rate are not positive
+// has no bob to step, and the values only fade.
+TEST_F(PuppetTest, TheHeadBobNeedsPositiveRates) {
+    const struct {
+        const char* key;
+        const char* value;
+        bool bobs;
+    } cases[] = {{"bobspeed", "14", true}, {"bobspeed", "0", false}, {"bobspeed", "-2", false},
+                 {"frontspeed", "0", false}};
+    for (const auto& c : cases) {
+        qelPuppet* puppet = Spawn(T_FLOOR);
+        m_standing.Set(c.key, c.value);
+        puppet->standingDef.Parse(m_standing);
+        puppet->SetStandingPosture();
+        WorldOf(*puppet)->Tick();
+        ASSERT_TRUE(WorldOf(*puppet)->OnGround());
+        // Walking at 1.5 a tick along the yaw.
+        for (int32 tick = 0; tick < 8; tick++) {
+            Body(*puppet).velocity = qelVec3(0.0f, 1.5f, 0.0f);
+            puppet->UpdateViewEffects();
+        }
+        EXPECT_TRUE(std::isfinite(puppet->bobPitch) && std::isfinite(puppet->bobRoll)) << c.key << " " << c.value;
+        EXPECT_EQ(puppet->bobWeight > 0.0f, c.bobs) << c.key << " " << c.value;
+        m_standing.Set(c.key, c.key == std::string("bobspeed") ? "14" : "1.5");
+    }
+}
+
 TEST_F(PuppetTest, WalkingDownhillFollowsTheSlope) {
     // The slope rises along +x; walking toward -x goes downhill.
     qelPuppet* puppet = Spawn(T_SLOPE, 75.0f, -qelMath::HALF_PI);
