@@ -23,6 +23,9 @@ struct place_t {
 // Writes a "bugit" report of that title and reads its "bugitgo" line.
 bool Report(RunningGame& game, TempDir& dir, const std::string& title, place_t& place) {
     if (!TypeAndWaitForLog(game, "bugit " + title, title + ".txt")) return false;
+    // The report draws one frame of the game alone, which may pass for a
+    // closed console: look again at a frame drawn since.
+    if (!CloseConsole(game)) return false;
     const std::string report = dir.Read(title + ".txt");
     const size_t at = report.find("bugitgo ");
     if (at == std::string::npos) return false;
@@ -38,32 +41,28 @@ TEST(PuppetProgram, TheBodyWalksTurnsAndIsPutBack) {
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
 
+    // Onto the start floor (flat at 0, region 0 below its diagonal), facing
+    // +y with 700 units of floor ahead, under the walkway.
+    ASSERT_TRUE(TypeConfirmed(game, "bugitgo 400 100 0 0 0 0 0")) << dir.Read("stdout.txt");
     place_t start;
     ASSERT_TRUE(Report(game, dir, "start", start)) << dir.Read("stdout.txt");
+    EXPECT_NEAR(start.x, 400.0f, 0.01f);
+    EXPECT_NEAR(start.y, 100.0f, 0.01f);
+    EXPECT_NEAR(start.z, 0.0f, 0.01f);
+    EXPECT_EQ(start.region, 0);
+
     ASSERT_TRUE(consoletyping::SendKeys(game, "keydown w sleep 2 keyup w")) << dir.Read("stdout.txt");
     place_t walked;
     ASSERT_TRUE(Report(game, dir, "walked", walked)) << dir.Read("stdout.txt");
     // Yaw 0 looks along +y and turns toward +x.
     const float along = (walked.x - start.x) * std::sin(start.yaw) + (walked.y - start.y) * std::cos(start.yaw);
     EXPECT_GE(along, 200.0f) << dir.Read("walked.txt");
-    EXPECT_NEAR(walked.z, start.z, 0.5f) << "still on the floor";
+    EXPECT_NEAR(walked.z, 0.0f, 0.01f) << "still on the floor";
 
     ASSERT_TRUE(consoletyping::SendKeys(game, "mousemove_relative --sync 120 0 sleep 0.5")) << dir.Read("stdout.txt");
     place_t turned;
     ASSERT_TRUE(Report(game, dir, "turned", turned)) << dir.Read("stdout.txt");
     EXPECT_NE(turned.yaw, walked.yaw);
-
-    // Back to the start point: the next tick ends the flight on the floor.
-    char line[160];
-    std::snprintf(line, sizeof(line), "bugitgo %f %f %f %d %f 0 0", start.x, start.y, start.z, start.region,
-                  start.yaw);
-    ASSERT_TRUE(TypeConfirmed(game, line)) << dir.Read("stdout.txt");
-    place_t back;
-    ASSERT_TRUE(Report(game, dir, "back", back)) << dir.Read("stdout.txt");
-    EXPECT_NEAR(back.x, start.x, 0.01f);
-    EXPECT_NEAR(back.y, start.y, 0.01f);
-    EXPECT_NEAR(back.z, start.z, 0.5f);
-    EXPECT_EQ(back.region, start.region);
 
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
