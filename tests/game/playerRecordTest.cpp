@@ -214,6 +214,7 @@ TEST_F(PlayerRecordTest, TeleportingToATaggedActor) {
     puppet->PlayerFlags = PF_INWARPAREA;
     EXPECT_TRUE(Player().TeleportToActor(4, false));
     EXPECT_EQ(puppet->yaw, 0.75f) << "the first with a world component";
+    EXPECT_EQ(puppet->vOrigin, qelVec3()) << "no region anywhere: the body keeps its place";
     EXPECT_EQ(puppet->PlayerFlags, 0u);
     EXPECT_TRUE(Player().TeleportToActor(-1, true));
     EXPECT_EQ(puppet->yaw, 1.0f) << "the player start";

@@ -400,12 +400,6 @@ TEST_F(PuppetTest, ATeleportOutsideTheTriangleLandsOnItsCentroid) {
     EXPECT_EQ(puppet->vOrigin.x, centroid.x);
     EXPECT_EQ(puppet->vOrigin.y, centroid.y);
     EXPECT_FLOAT_EQ(puppet->yaw, 4.0f - 2.0f * qelMath::PI);
-
-    // No region given and none at the point: the puppet stays.
-    const qelVec3 before = puppet->vOrigin;
-    puppet->Teleport(qelVec3(-5000.0f, -5000.0f, 0.0f), 0.0f, -1, false);
-    EXPECT_EQ(puppet->vOrigin.x, before.x);
-    EXPECT_EQ(WorldOf(*puppet)->m_pRegion, Region(Lower(T_FLOOR)));
 }
 
 TEST_F(PuppetTest, ResetMovementKeepsTheFirstTwoSprings) {
