@@ -244,13 +244,14 @@ struct areaBlast_t {
 
 float AtLeastOne(float f) { return f < 1.0f ? 1.0f : f; }
 
-// The view of the weapon's player kicks away from the blast's direction.
+// The view of the weapon's player kicks away from the blast's direction:
+// the yaw and pitch springs swing out and settle.
 void KickView(qelPuppet& puppet, const actionArgs_t& args) {
     qelVec3 direction(args.v[3], args.v[4], args.v[5]);
     if (!direction.NormalizeExact()) return;
     const qelMatrix m(direction);
-    puppet.viewKickYaw = std::atan2(m[0][1], m[0][0]) * KICK_YAW;
-    puppet.viewKickPitch = std::atan2(m[1][2], m[2][2]) * KICK_PITCH;
+    puppet.viewSprings[2].velocity = std::atan2(m[0][1], m[0][0]) * KICK_YAW;
+    puppet.viewSprings[3].velocity = std::atan2(m[1][2], m[2][2]) * KICK_PITCH;
 }
 
 // A weapon's blast comes from its player's puppet, ahead of the eye.

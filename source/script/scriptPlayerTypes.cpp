@@ -10,6 +10,7 @@
 #include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"
 #include "game/sorvanGame.h"
+#include "script/scriptCheckedObject.h"
 #include "script/scriptRegistration.h"
 
 using namespace AngelScript;
@@ -56,6 +57,17 @@ bool Inventory_HasBeenPickedUpBefore(qelPlayerInventory* inventory, int32 item) 
     return inventory->HasBeenPickedUpBefore(item);
 }
 
+// A puppet not yet attached has no record to answer: the script ends with
+// an exception and the reference names a record nothing else uses.
+qelPlayer& Puppet_PlayerOwner(qelPuppet* puppet) {
+    if (puppet->m_pPlayer) return *puppet->m_pPlayer;
+    if (asIScriptContext* context = asGetActiveContext()) context->SetException("the puppet has no player");
+    static qelPlayer unowned;
+    return unowned;
+}
+
+uint32& Puppet_PlayerFlags(qelPuppet* puppet) { return puppet->PlayerFlags; }
+
 // The records live inside the game object for the whole run.
 qelPlayer* LocalPlayerRecord() {
     return qelGame::cLocal ? qelGame::cLocal->GetLocalPlayer(0) : &gameLocal.m_players[0];
@@ -96,5 +108,8 @@ int32 Script_RegisterPlayerTypes(asIScriptEngine* engine) {
     reg.Method("bool GiveWeapon(const int, const int)", asFUNCTION(Player_GiveWeapon), asCALL_CDECL_OBJFIRST);
     reg.Method("qPlayerInventory @Inventory(void)", asFUNCTION(Player_Inventory), asCALL_CDECL_OBJFIRST);
     reg.GlobalProperty("qPlayer LocalPlayer", LocalPlayerRecord());
+    reg.Use("qPuppet");
+    reg.Method("qPlayer &PlayerOwner(void)", SCRIPT_CHECKED(Puppet_PlayerOwner), asCALL_CDECL_OBJFIRST);
+    reg.Method("uint &PlayerFlags(void)", SCRIPT_CHECKED(Puppet_PlayerFlags), asCALL_CDECL_OBJFIRST);
     return reg.Result();
 }

@@ -17,6 +17,8 @@
 #include "game/actor.h"
 #include "game/mapInfo.h"
 #include "game/menuManager.h"
+#include "game/components/movementComponent.h"
+#include "game/components/worldComponent.h"
 #include "game/player/puppet.h"
 #include "game/playLoop/playLoop.h"
 #include "script/scriptManagerLocal.h"
@@ -114,6 +116,9 @@ protected:
     // A puppet with that health for player 0.
     qelPuppet* GivePlayerZeroAPuppet(float health) {
         auto* puppet = new qelPuppet;
+        // A body as the factory makes one: its tick needs both components.
+        puppet->AddComponent(&qelWorldComponent::s_runtimeClass);
+        puppet->AddComponent(&qelMovementComponent::s_runtimeClass);
         puppet->Health = health;
         Game().GetPlayer(0)->AttachPuppet(puppet, 0);
         return puppet;

@@ -102,8 +102,11 @@ TEST_F(PlayerRecordTest, TakingThePuppetOutOfPlay) {
     EXPECT_FALSE(static_cast<qelWorldComponent*>(puppet->m_pWorldComponent)->m_flags & WCF_NONSOLID);
 
     Player().m_health = 3.0f;
+    puppet->state = PS_AIR;
+    puppet->PlayerFlags = PF_CRAWLING;
     Player().ResetForSpawn();
-    EXPECT_EQ(puppet->m_resetMovementCalls, 1);
+    EXPECT_EQ(puppet->state, PS_GROUND);
+    EXPECT_EQ(puppet->PlayerFlags, 0u);
     EXPECT_EQ(puppet->Health, 100.0f);
 }
 
@@ -198,7 +201,9 @@ TEST_F(PlayerRecordTest, TeleportingToATaggedActor) {
         actor->Type = type;
         actor->TID = tag;
         actor->vOrigin = at;
-        actor->yaw = 1.0f;
+        // Without a level the body keeps its place; the facing tells the
+        // target apart.
+        actor->yaw = at.x * 0.25f;
         if (withWorld) actor->AddComponent(&qelWorldComponent::s_runtimeClass);
         return actor;
     };
@@ -208,13 +213,13 @@ TEST_F(PlayerRecordTest, TeleportingToATaggedActor) {
     place(100, 0, true, qelVec3(4, 0, 0));
     puppet->PlayerFlags = PF_INWARPAREA;
     EXPECT_TRUE(Player().TeleportToActor(4, false));
-    EXPECT_EQ(puppet->vOrigin, qelVec3(3, 0, 0)) << "the first with a world component";
-    EXPECT_EQ(puppet->yaw, 1.0f);
+    EXPECT_EQ(puppet->yaw, 0.75f) << "the first with a world component";
+    EXPECT_EQ(puppet->vOrigin, qelVec3()) << "no region anywhere: the body keeps its place";
     EXPECT_EQ(puppet->PlayerFlags, 0u);
     EXPECT_TRUE(Player().TeleportToActor(-1, true));
-    EXPECT_EQ(puppet->vOrigin, qelVec3(4, 0, 0)) << "the player start";
+    EXPECT_EQ(puppet->yaw, 1.0f) << "the player start";
     EXPECT_FALSE(Player().TeleportToActor(9, true));
-    EXPECT_EQ(puppet->vOrigin, qelVec3(4, 0, 0));
+    EXPECT_EQ(puppet->yaw, 1.0f);
 }
 
 // A warp region teleports by its argument 3 with "Local Teleport", else
@@ -225,6 +230,7 @@ TEST_F(PlayerRecordTest, WarpRegionsTeleportOrTellTheMode) {
     target->Type = 20001;
     target->TID = 6;
     target->vOrigin = qelVec3(50, 0, 0);
+    target->yaw = 0.5f;
     target->AddComponent(&qelWorldComponent::s_runtimeClass);
     qelRegionSet set;
     set.args[2] = 6;
@@ -254,12 +260,13 @@ TEST_F(PlayerRecordTest, WarpRegionsTeleportOrTellTheMode) {
         set.flags1 = row.flags1;
         set.flags3 = row.flags3;
         puppet->vOrigin = qelVec3(0, 0, row.z);
+        puppet->yaw = 0.0f;
         puppet->PlayerFlags = PF_INWARPAREA;
         Player().Tick();
         const bool acted = row.call || row.teleported;
         EXPECT_EQ(puppet->PlayerFlags & PF_INWARPAREA, acted ? 0u : static_cast<uint32>(PF_INWARPAREA));
         EXPECT_EQ(m_mode->calls, row.call ? std::vector<std::string>{row.call} : std::vector<std::string>{});
-        EXPECT_EQ(puppet->vOrigin.x, row.teleported ? 50.0f : 0.0f);
+        EXPECT_EQ(puppet->yaw, row.teleported ? 0.5f : 0.0f) << "turned to the target";
     }
     world->m_pRegion = nullptr;
 }

@@ -13,6 +13,7 @@
 
 #include "framework/dict.h"
 #include "game/actorFactory.h"
+#include "game/components/movementComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/gameDefs.h"
 #include "game/gameTestSupport.h"
@@ -89,10 +90,12 @@ protected:
     StandInGame& Game() { return m_game.Game(); }
     qelPlayer& Player(int32 id = 0) { return Game().m_players[id]; }
 
-    // A puppet with a world component (and no region), attached to the player.
+    // A puppet with a world and a movement component (and no region),
+    // attached to the player.
     qelPuppet* GivePuppet(int32 id = 0) {
         auto* puppet = qelObject::ConstructObject<qelPuppet>();
         puppet->AddComponent(&qelWorldComponent::s_runtimeClass);
+        puppet->AddComponent(&qelMovementComponent::s_runtimeClass);
         puppet->Health = 100.0f;
         Player(id).AttachPuppet(puppet, id);
         return puppet;

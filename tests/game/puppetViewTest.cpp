@@ -11,11 +11,17 @@
 #include "game/components/playerSpringBobComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/player/player.h"
+#include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"
+#include "framework/dict.h"
+#include "core/cvar.h"
 #include "renderer/renderView.h"
 #include "renderer/scene/renderScene.h"
 #include "support/scopedCvar.h"
 #include "support/standInGame.h"
+
+extern qelCvar g_turnbob;
+extern qelCvar g_underwaterbob;
 
 namespace {
 
@@ -155,6 +161,129 @@ TEST_F(PuppetView, TheViewLooksWhereThePuppetLooks) {
         const qelVec3 edge = Screen(eye + forward * 100.0f + right * (100.0f * tangent * 1280.0f / 720.0f) * 0.5f);
         EXPECT_NEAR(edge.x, 960.0f, 0.05f) << c.yaw << " " << c.pitch;
     }
+}
+
+
+// The look step turns by the command and holds the angles in their limits.
+TEST_F(PuppetView, TheLookStopsAtItsLimits) {
+    qelDict posture;
+    posture.Set("maxPitch", "60");
+    m_puppet->activeDef.Parse(posture);
+    qelPlayerInput cmd;
+    cmd.pitchDelta = 2.0f;
+    cmd.yawDelta = 1.0f;
+    m_puppet->UpdateLook(cmd);
+    EXPECT_EQ(m_puppet->pitch, 60.0f * (3.1415927f / 180.0f)) << "exactly the limit";
+    EXPECT_FLOAT_EQ(m_puppet->yaw, 1.0f);
+    EXPECT_FLOAT_EQ(m_puppet->roll, -0.15f) << "a turn rolls against it, within 0.15";
+
+    m_puppet->roll = 0.0f;
+    m_puppet->state = PS_UNDERWATER;
+    cmd.yawDelta = 2.5f;
+    m_puppet->UpdateLook(cmd);
+    EXPECT_FLOAT_EQ(m_puppet->roll, -0.5f) << "under water the limit is 0.5";
+
+    ScopedCvar still(g_turnbob, "0");
+    m_puppet->roll = 0.1f;
+    m_puppet->UpdateLook(cmd);
+    EXPECT_EQ(m_puppet->roll, 0.1f);
+}
+
+TEST_F(PuppetView, AReadyScopeSlowsTheTurn) {
+    m_puppet->activeDef.Parse(qelDict());
+    auto* weapon = qelObject::ConstructObject<qelPlayerWeapon>();
+    m_player.SetWeaponActor(weapon);
+    m_player.m_zoomAmount = 10.0f;
+    qelPlayerInput cmd;
+    cmd.yawDelta = 1.0f;
+    m_puppet->UpdateLook(cmd);
+    EXPECT_FLOAT_EQ(m_puppet->yaw, 1.0f) << "a scope not yet raised";
+    weapon->m_bScopeReady = true;
+    m_puppet->yaw = 0.0f;
+    m_puppet->UpdateLook(cmd);
+    EXPECT_NEAR(m_puppet->yaw, 0.86486f, 1e-5f);
+    m_player.m_zoomAmount = 70.0f;
+    m_puppet->yaw = 0.0f;
+    m_puppet->UpdateLook(cmd);
+    EXPECT_NEAR(m_puppet->yaw, 8.0f / 74.0f, 1e-6f) << "never slower than 8 degrees' worth";
+    m_player.SetWeaponActor(nullptr);
+}
+
+// Each spring steps by its own parameters; kicked and stepped twice.
+TEST_F(PuppetView, TheSpringsSwingAndSettle) {
+    const float params[qelPuppet::NUM_VIEW_SPRINGS][3] = {
+        {0.05f, 7, 4}, {0.025f, 16, 10}, {0.2f, 4, 4}, {0.2f, 4, 4}, {0.2f, 4, 4}, {0.3f, 3, 2}, {0.3f, 3, 2}};
+    for (qelViewSpring& spring : m_puppet->viewSprings) spring.velocity = 0.1f;
+    m_puppet->UpdateViewEffects();
+    m_puppet->UpdateViewEffects();
+    for (int32 i = 0; i < qelPuppet::NUM_VIEW_SPRINGS; i++) {
+        double v = 0.1, p = 0.0, out = 0.0;
+        for (int32 step = 0; step < 2; step++) {
+            v -= v / params[i][1];
+            p += (v - p) / params[i][2];
+            out += p;
+            out -= out * params[i][0];
+        }
+        EXPECT_NEAR(m_puppet->viewSprings[i].velocity, v, 1e-7) << i;
+        EXPECT_NEAR(m_puppet->viewSprings[i].position, p, 1e-7) << i;
+        EXPECT_NEAR(m_puppet->viewSprings[i].output, out, 1e-7) << i;
+    }
+}
+
+// Under water the picture wobbles through the projection alone.
+TEST_F(PuppetView, UnderWaterThePictureWobbles) {
+    const struct {
+        float phase;
+        float rowX;
+        float rowY;
+    } cases[] = {{0.0f, 1.25f, 1.125f}, {3.1415927f / 0.015f, 1.0f, 1.03125f}};
+    m_puppet->SetupView(m_view);
+    const qelMatrix plain = m_view.m_current.projection;
+    m_puppet->state = PS_UNDERWATER;
+    for (const auto& c : cases) {
+        m_puppet->waterPhase = c.phase;
+        m_puppet->SetupView(m_view);
+        const float* m = m_view.m_current.projection.m;
+        for (int32 i = 0; i < 3; i++) {
+            EXPECT_NEAR(m[i], plain.m[i] * c.rowX, 1e-5f) << c.phase << " " << i;
+            EXPECT_NEAR(m[4 + i], plain.m[4 + i] * c.rowY, 1e-5f) << c.phase << " " << i;
+        }
+        EXPECT_EQ(m_view.m_pitch, 0.0f) << "the angles stay";
+    }
+    ScopedCvar still(g_underwaterbob, "0");
+    m_puppet->SetupView(m_view);
+    EXPECT_EQ(m_view.m_current.projection.m[0], plain.m[0]);
+}
+
+TEST_F(PuppetView, ADeadPuppetWithoutAHeadKeepsTheLivingView) {
+    m_puppet->state = PS_DEAD;
+    m_puppet->yaw = 0.5f;
+    m_puppet->SetupView(m_view);
+    EXPECT_EQ(m_view.m_origin.x, 100.0f);
+    EXPECT_FLOAT_EQ(m_view.m_yaw, 0.5f);
+
+    m_player.m_viewport = {0, 0, 640, 0};
+    m_puppet->SetupView(m_view);
+    EXPECT_EQ(m_view.m_height, 1.0f) << "a viewport without rows counts one";
+    EXPECT_EQ(m_view.m_aspect, 640.0f);
+    EXPECT_TRUE(std::isfinite(m_view.m_current.projection.m[0]));
+}
+
+// The effects add to the view's angles, not to the puppet's.
+TEST_F(PuppetView, TheEffectsAddToTheViewOnce) {
+    m_puppet->viewSprings[2].output = 0.1f;
+    m_puppet->viewSprings[0].output = 0.01f;
+    m_puppet->viewSprings[3].output = 0.02f;
+    m_puppet->viewSprings[5].output = 0.03f;
+    m_puppet->viewSprings[4].output = 0.004f;
+    m_puppet->viewSprings[6].output = 0.005f;
+    m_puppet->strafeRoll = 0.006f;
+    m_puppet->pitchKick = 0.04f;
+    m_puppet->SetupView(m_view);
+    EXPECT_FLOAT_EQ(m_view.m_yaw, 0.1f);
+    EXPECT_FLOAT_EQ(m_view.m_pitch, 0.1f);
+    EXPECT_FLOAT_EQ(m_view.m_roll, 0.015f);
+    EXPECT_EQ(m_puppet->yaw, 0.0f);
 }
 
 }  // namespace

@@ -289,6 +289,8 @@ TEST_F(ScriptValueTest, RowsOfTypesStillToComeAreAbsent) {
     for (const char* type : {"qActor", "qPuppet", "qWeapon"}) {
         for (const char* name : {"CastToParticle", "EnemyAIComponent", "PlayerOwner", "PlayerFlags", "Owner",
                                  "FireProjectile", "ScopeReady", "LockControls"}) {
+            const bool puppetOwn = std::string(type) == "qPuppet" && std::string(name).starts_with("Player");
+            if (puppetOwn) continue;
             EXPECT_EQ(Type(type)->GetMethodByName(name), nullptr) << type << "::" << name;
         }
     }

@@ -266,6 +266,9 @@ TEST_F(AnimTrack, APuppetOrAPlayerWeaponAnimatesAtFullSpeedUnlessTheGameIsOver) 
         m_game->m_gameSpeedScale = 0.5f;
         m_game->m_gameOver = false;
         qelActor* player = Figure({}, c.make());
+        // The test drives the track itself; a puppet's modes would choose
+        // their own animation.
+        if (player->m_pModeStateComponent) player->EnableComponent("qelModeStateComponent", false);
         qelActor* other = Figure();
         Track(player)->Set(1, 4.0f, ANF_LOOP);
         Track(other)->Set(1, 4.0f, ANF_LOOP);

@@ -309,9 +309,9 @@ TEST_F(ActionWeaponTest, BlastKicksTheLocalView) {
         qelPuppet* puppet = Puppet(row.player, m_here);
         qelPlayerWeapon* weapon = Arm(row.player, 1);
         Run(weapon, 3, {100.0f, 512.0f, 0.0f, row.direction.x, row.direction.y, row.direction.z});
-        EXPECT_NEAR(puppet->viewKickYaw, row.yaw, 1e-6f) << row.player << " " << row.direction.x;
-        EXPECT_NEAR(puppet->viewKickPitch, row.pitch, 1e-6f) << row.player << " " << row.direction.z;
-        EXPECT_FALSE(std::isnan(puppet->viewKickYaw));
+        EXPECT_NEAR(puppet->viewSprings[2].velocity, row.yaw, 1e-6f) << row.player << " " << row.direction.x;
+        EXPECT_NEAR(puppet->viewSprings[3].velocity, row.pitch, 1e-6f) << row.player << " " << row.direction.z;
+        EXPECT_FALSE(std::isnan(puppet->viewSprings[2].velocity));
         puppet->Remove();
         weapon->Remove();
     }

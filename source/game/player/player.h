@@ -227,6 +227,9 @@ qelCvar* Player_SkinCvar(int32 localSlot);
 // The client prediction's states and counters (none yet in a local game).
 void PlayerPrediction_Free();
 void PlayerPrediction_Reset();
+// True while prediction replays commands: sounds and effects stay silent.
+// (Never yet in a local game.)
+inline bool PlayerPrediction_IsReplaying() { return false; }
 // Keeps a command for replay with the number of inputs the host has not yet
 // acknowledged. Until prediction replays, it only records the last call.
 void PlayerPrediction_AddCommand(const qelPlayerInput& command, int32 unacknowledged);

@@ -1,11 +1,17 @@
-// The player's console commands ("floatcam", "spectate") and settings.
+// The player's console commands ("floatcam", "spectate", "bugitgo") and
+// settings.
+
+#include <cmath>
+#include <cstdlib>
 
 #include "core/cmd.h"
 #include "core/cvar.h"
 #include "game/gameLoop.h"
 #include "game/gameMode.h"
 #include "game/player/player.h"
+#include "game/components/worldComponent.h"
 #include "game/player/puppet.h"
+#include "math/angle.h"
 #include "network/network.h"
 #include "system/system.h"
 
@@ -56,6 +62,38 @@ void Player_Spectate_f() {
     }
 }
 
+// Puts local player 0 where a "bugit" line says, flying; the next tick ends
+// the flight unless the fly cheat holds it. A number that is not finite
+// would carry the puppet out of the world: the line is refused.
+void Player_BugItGo_f() {
+    if (!Playing()) return;
+    if (Cmd_Argc() != 8) {
+        g_pSystem->Printf("bugitgo <x y z regionidx yaw pitch roll>\n");
+        return;
+    }
+    float values[6];
+    const int32 floatArgs[6] = {1, 2, 3, 5, 6, 7};
+    for (int32 i = 0; i < 6; i++) {
+        values[i] = static_cast<float>(std::atof(Cmd_Argv(floatArgs[i])));
+        if (!std::isfinite(values[i])) {
+            g_pSystem->Printf("bugitgo: %s is not a finite number\n", Cmd_Argv(floatArgs[i]));
+            return;
+        }
+    }
+    const int32 regionIndex = std::atoi(Cmd_Argv(4));
+    qelPuppet* puppet = qelGame::cLocal->GetLocalPlayer(0)->Puppet();
+    if (!puppet) return;
+    auto* world = static_cast<qelWorldComponent*>(puppet->m_pWorldComponent);
+    if (world) world->SetRegionIndex(regionIndex, true);
+    puppet->vOrigin = qelVec3(values[0], values[1], values[2]);
+    puppet->yaw = qelAngle::Wrap(values[3]);
+    puppet->pitch = qelAngle::Wrap(values[4]);
+    puppet->roll = qelAngle::Wrap(values[5]);
+    if (world) world->LinkArea();
+    puppet->SetFlying(true);
+}
+
+qelCommand s_bugItGoCommand("bugitgo", Player_BugItGo_f);
 qelCommand s_floatCamCommand("floatcam", Player_FloatCam_f);
 qelCommand s_spectateCommand("spectate", Player_Spectate_f);
 

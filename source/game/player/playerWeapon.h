@@ -12,6 +12,7 @@
 #include "framework/kstring.h"
 #include "framework/refCount.h"
 #include "game/actor.h"
+#include "game/player/viewSpring.h"
 #include "renderer/staticMesh.h"
 
 class qelParticle;
@@ -138,6 +139,14 @@ public:
     uint8 rememberedAltAmmo = 0;
     int32 slot = -1;
     int32 pickupTypeID = -1;
+
+    // The view model's sway, kicked by landings; it swings until the
+    // weapon's own motion settles it.
+    qelViewSpring swaySpring1;
+    qelViewSpring swaySpring2;
+    // The scope is raised and narrows the view (set by the scope step).
+    bool m_bScopeReady = false;
+    bool ScopeReady() const { return m_bScopeReady; }
 
     qelArray<weaponFireRecord_t> m_fired{8};
     qelArray<call_t> m_calls{8};

@@ -1,21 +1,34 @@
 #pragma once
-// The player's pawn class. Its class record, its place among the actors,
-// the player record it belongs to and the view it gives exist so far: the
-// factory makes one for type 20000, and the object walk and saves tell
-// puppets apart by it, and its view kicks are kept. Movement, input and
-// weapons come with the player.
+// The player's body: the actor one player record drives with its command
+// once a tick. It holds the movement state machine, the three postures read
+// from its definition, the view angles with every view effect, and fills the
+// render view the play loop draws from.
 
+#include "framework/kstring.h"
 #include "game/actor.h"
+#include "game/player/viewSpring.h"
+#include "math/quaternion.h"
 
+class qelDict;
 class qelPlayer;
+class qelPlayerSpringBobComponent;
+class qelRegion;
 class qelRenderView;
+struct qelPlayerInput;
+struct qelReverbParams;
 
-// The movement states the player record tests.
+// The movement states; each but 5 has its step.
 enum puppetState_t : uint8 {
     PS_GROUND = 0,
     PS_AIR = 1,
+    PS_CLIMB = 2,
+    PS_SWIMSURFACE = 3,
     PS_UNDERWATER = 4,
+    PS_NONE = 5,
+    PS_ANTIGRAVITY = 6,
+    PS_LEDGEPULLUP = 7,
     PS_DEAD = 8,
+    PS_JUMPPAD = 9,
 };
 
 enum playerFlags_t : uint32 {
@@ -31,40 +44,220 @@ enum playerFlags_t : uint32 {
     PF_CRAWLING = 0x200,
     // The death camera owns the view's eye and angles.
     PF_DEATHCAMERA = 0x800,
+    PF_CLIMBPULLSWAY = 0x1000,
+    PF_WATERSURFACE = 0x2000,
+    PF_GHOST = 0x20000,
     // A death cinematic plays: the death camera does not orbit.
     PF_DEATHCINEMATIC = 0x40000,
     PF_RESPAWNWAIT = 0x80000,
     PF_HIDEWEAPON = 0x200000,
 };
 
+// The game's cheat bits that the puppet follows every tick.
+enum puppetCheatFlags_t : uint32 {
+    PUPPET_CHEAT_GOD = 0x8,
+    PUPPET_CHEAT_FLY = 0x10,
+    PUPPET_CHEAT_SLOWMOTION = 0x100,
+    PUPPET_CHEAT_GHOST = 0x20000,
+};
+
+// One movement posture, read from a posture definition.
+struct playerMoveDef_t {
+    float frontspeed = 0.0f;
+    float backspeed = 0.0f;
+    float sidespeed = 0.0f;
+    float bobspeed = 0.0f;
+    float viewHeight = 0.0f;
+    float minPitch = 0.0f;  // degrees
+    float maxPitch = 0.0f;  // degrees
+    float turnFactor = 0.0f;
+    float frontaccel = 0.0f;
+    float backaccel = 0.0f;
+    float sideaccel = 0.0f;
+    float frontdeaccel = 0.0f;
+    float backdeaccel = 0.0f;
+    float sidedeaccel = 0.0f;
+    bool bAllowThrust = false;
+    bool bAllowCrouch = false;
+    bool bAllowJump = false;
+    bool bAllowClimb = false;
+
+    // Every key from the dictionary, each absent or non-finite one at its
+    // default.
+    void Parse(const qelDict& dict);
+};
+
+struct puppetTimedEffect_t {
+    float seconds = 0.0f;
+    qelRef source;
+    int32 sourceID = -1;
+    void Clear() {
+        seconds = 0.0f;
+        source.Release();
+        sourceID = -1;
+    }
+};
+
+struct puppetJumpPad_t {
+    float progress = 0.0f;
+    qelRegion* region = nullptr;
+    qelVec3 start;
+    float targetYaw = 0.0f;
+    void Clear() { *this = puppetJumpPad_t(); }
+};
+
 class qelPuppet : public qelActor {
     QEL_DECLARE_CLASS(qelPuppet)
 public:
-    // Fills the player's view from the eye, the player's viewport and the
-    // field of view, rebuilds its matrices and hands it to the scene.
+    static constexpr int32 NUM_VIEW_SPRINGS = 7;
+    static constexpr int32 NUM_DEATH_CINEMATICS = 9;
+    static constexpr float DEFAULT_JUMP_MAX_SPEED = 20.48f;
+    static constexpr float DEFAULT_JUMP_MIN_SPEED = 8.7552f;
+    // The living view's render-mesh node that the dead view follows.
+    static constexpr int32 DEATH_VIEW_BONE = 11;
+    static const qelReverbParams CAVE_REVERB;
+
+    qelPuppet();
+    ~qelPuppet() override;
+
+    void Deserialize(qelBlockArchive& archive) override;
+    void Tick() override;
+    void Remove() override;
+    void Spawn() override { InitFromDefinition(); }
+    void SpawnComponents() override;
+    void OnSpawn() override;
+
+    void InitFromDefinition();
+    void ResetMovement();
+    void ClearMovementState();
+    void SetFlying(bool on);
+    // Moves the puppet to the point, facing yaw, into the region (-1: the
+    // region at the point); the effect flag asks for the teleport's flash.
+    void Teleport(const qelVec3& point, float yaw, int32 regionIndex, bool effect);
     virtual void SetupView(qelRenderView& view);
 
-    uint32 PlayerFlags = 0;  // playerFlags_t
-    // Angles added to the view until the player's view code decays them;
-    // a blast from the own weapon and a thrown object's hit set them.
-    float viewKickYaw = 0.0f;
-    float viewKickPitch = 0.0f;
-    float viewKickRoll = 0.0f;
+    void SetStandingPosture() { SetPosture(standingDef); }
+    void SetCrouchingPosture() { SetPosture(crouchingDef); }
+    void SetSwimmingPosture() { SetPosture(swimmingDef); }
+
+    // The steps, public for the play loop's tools and tests.
+    void FreeMoveTick(const qelPlayerInput& cmd);
+    void UpdateLook(const qelPlayerInput& cmd);
+    void UpdateViewEffects();
+    void GroundTick(const qelPlayerInput& cmd);
+    bool AirTick(const qelPlayerInput& cmd);
+    bool TryJump(const qelPlayerInput& cmd);
+    void ApplyWalkAcceleration(const qelPlayerInput& cmd);
+    void UpdateCrouch(const qelPlayerInput& cmd);
+    void OnLandedGround(float landingDepth);
+
+    // Until their own subsystems: climbing, jump pads, water, hazards.
+    void CheckJumpPad(qelRegion* region) {}
+    void BeginClimb(qelRegion* region) { state = PS_CLIMB; }
+    bool TryLedgeGrab() { return false; }
+    void OnWaterEnter() {}
+    void OnWaterDive() {}
+    void OnWaterExit() {}
+    void UpdateDrowning() {}
+    void BurnTick() { burning.seconds -= 1.0f / 60.0f; }
+    void BoreTick() { bore.seconds -= 1.0f / 60.0f; }
+
+    // The animation modes.
+    void SetupModeStates();
+    void MODE_IdleAnim(void* animID);
+    void MODE_AttackAnim(void* animID);
+    void MODE_ForwardAnim(void* animID);
+    void MODE_BackwardAnim(void* animID);
+    void MODE_SideLeftAnim(void* animID);
+    void MODE_SideRightAnim(void* animID);
+    void MODE_MovementTick();
+    void MODE_GroundCrouchTick();
+    void MODE_ClimbTick();
+    void MODE_JumpTick();
+    void MODE_GroundLand();
+    void MODE_BeginFiring();
+    void MODE_UnderwaterDeathTick();
+    void MODE_UnderwaterDeathSinkTick();
+
+    // The component's mode, -1 without a mode state component.
+    int32 Mode() const;
+    void SetMode(int32 mode);
+
     qelPlayer* m_pPlayer = nullptr;
-    // The movement state (puppetState_t).
-    uint8 state = 0;
+    qelPlayerSpringBobComponent* springBob = nullptr;
+    uint32 PlayerFlags = 0;  // playerFlags_t
+    float jumpSpeed = 0.0f;
+    float strafeRoll = 0.0f;
+    float bobRoll = 0.0f;
+    float bobPitch = 0.0f;
+    float bobYaw = 0.0f;
+    float bobWeight = 0.0f;
+    float lookPitch = 0.0f;
+    float climbSpeed = 0.0f;
+    float climbPullTime = 0.0f;
+    float airTimer = 0.0f;
+    float swimKick = 0.0f;
+    float waterPhase = 0.0f;
+    float waterPhaseRate = 0.0f;
+    float airUsed = 0.0f;
+    bool climbHand = false;
+    float pitchKick = 0.0f;
+    uint32 spareA = 0;
+    uint32 spareB = 0;
+    qelVec3 ledgeTarget;
+    float ledgeProgress = 0.0f;
     float jumpScale = 1.0f;
     // Multiplies the posture speeds.
     float speedScale = 1.0f;
+    puppetTimedEffect_t burning;
+    puppetTimedEffect_t bore;
+    // 0 pitch, 1 climb roll, 2 yaw, 3 pitch, 4 roll, 5 pitch, 6 roll.
+    qelViewSpring viewSprings[NUM_VIEW_SPRINGS];
+    uint8 state = PS_GROUND;  // puppetState_t
+    playerMoveDef_t standingDef;
+    playerMoveDef_t crouchingDef;
+    playerMoveDef_t swimmingDef;
+    playerMoveDef_t activeDef;
+    float forwardSpeed = 0.0f;
+    float backwardSpeed = 0.0f;
+    float rightSpeed = 0.0f;
+    float leftSpeed = 0.0f;
+    puppetJumpPad_t jumpPad;
+    qelQuat deathViewRotation;
+    int32 deathTick = 0;
+    float deathYaw = 0.0f;
+    qelStr deathCinematics[NUM_DEATH_CINEMATICS];
+    uint32 spareC = 0;
+    float airSupply = 40.0f;
+    float drownInterval = 2.5f;
+    int32 voiceWarning = -1;
+    float jumpMaxSpeed = DEFAULT_JUMP_MAX_SPEED;
+    float jumpMinSpeed = DEFAULT_JUMP_MIN_SPEED;
 
-    // Back to standing still on the ground. Until the movement states
-    // exist the calls are only counted.
-    void ResetMovement() { m_resetMovementCalls++; }
-    int32 m_resetMovementCalls = 0;
-    // Moves the puppet to the place, facing yaw, into the region (-1 for
-    // none found); the effect flag asks for the teleport's flash.
-    void Teleport(const qelVec3& origin, float yaw, int32 regionIndex, bool effect);
+    // The teleport flash's particle, until particles can be spawned by name.
+    using spawnParticle_t = void (*)(const char* file, const qelVec3& origin, qelRegion* region);
+    static spawnParticle_t s_spawnParticle;
 
 private:
-    void PlaceEye(qelRenderView& view);
+    void SetPosture(const playerMoveDef_t& posture);
+    void LoadPosture(const char* key, playerMoveDef_t& posture);
+    void ReadJumpKeys();
+    void BindHandlers();
+    void RunStateStep(const qelPlayerInput& cmd);
+    void FollowCheats();
+    void FeedSpringBob();
+    void TickTimedEffects();
+    void ShakeWithTremor();
+    void SlowGameToSpeed(const qelPlayerInput& cmd);
+    void AimRenderMesh();
+    void SetSoundEnvironment();
+    void PlayTeleportEffect();
+    void RestSpringBob();
+    void PlaceLivingEye(qelRenderView& view);
+    bool PlaceDeadEye(qelRenderView& view);
+    qelRegion* Region() const;
+    bool OnGround() const;
+    // The forward and side parts of the velocity along the yaw.
+    void SplitVelocity(float& forward, float& side, bool& moving) const;
+    void ChooseAnim(void* animID, int32 climbing, int32 water, int32 otherwise);
 };
