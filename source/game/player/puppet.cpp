@@ -200,7 +200,7 @@ void qelPuppet::SetPosture(const playerMoveDef_t& posture) {
 void qelPuppet::Tick() {
     qelAssert(m_pMovementComponent);
     qelAssert(m_pWorldComponent);
-    if (!(g_pCinemaPlayer && g_pCinemaPlayer->IsPlaying())) {
+    if (!(g_pCinemaPlayer && g_pCinemaPlayer->Playing())) {
         if (qelGame::cLocal && qelGame::cLocal->IsGameOver()) {
             if (m_pPlayer) m_pPlayer->m_cmd.Clear();
         } else {
