@@ -18,6 +18,7 @@
 #include "game/player/player.h"
 #include "game/player/playerWeapon.h"
 #include "game/world/region.h"
+#include "support/idleCinemaPlayer.h"
 #include "support/scopedCvar.h"
 #include "world/worldComponentSupport.h"
 
@@ -29,11 +30,10 @@ namespace {
 
 constexpr float DEG = 3.14159265358979f / 180.0f;
 
-class PlayingCinema : public qelCinemaPlayer {
+class PlayingCinema : public IdleCinemaPlayer {
 public:
-    PlayingCinema() : m_pSaved(std::exchange(g_pCinemaPlayer, this)) {}
+    PlayingCinema() : m_pSaved(std::exchange(g_pCinemaPlayer, this)) { SetPlaying(true); }
     ~PlayingCinema() override { g_pCinemaPlayer = m_pSaved; }
-    bool IsPlaying() const override { return true; }
 
 private:
     qelCinemaPlayer* m_pSaved;
