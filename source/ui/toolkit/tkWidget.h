@@ -9,6 +9,7 @@
 
 #include "core/types.h"
 #include "ui/toolkit/tkObject.h"
+#include "ui/toolkit/tkWidgetSurfaces.h"
 
 class qelTkWindow;
 class qelTkDriver;
@@ -123,6 +124,9 @@ public:
     void SetColor(qelTkWidgetState state, qelTkStyleColor which, qelTkColor color);
     qelTkWidgetState CurrentState() const;
 
+    // The surfaces the widget draws through the driver; they go with it.
+    qelTkWidgetSurfaces& Surfaces() { return m_surfaces; }
+
     // The widget children, in attach order (sub-windows and plain objects
     // are skipped).
     qelTkWidget* FirstChildWidget() const;
@@ -152,6 +156,7 @@ private:
     int32 m_h = 0;
     const qelTkFont* m_pFont = nullptr;
     qelTkColor m_colors[static_cast<int32>(qelTkWidgetState::COUNT)][static_cast<int32>(qelTkStyleColor::COUNT)];
+    qelTkWidgetSurfaces m_surfaces;
 };
 
 // "AG_Widget".
