@@ -8,7 +8,9 @@
 
 #include "framework/kstring.h"
 #include "ui/toolkit/tkClass.h"
+#include "ui/toolkit/tkFont.h"
 #include "ui/toolkit/tkObject.h"
+#include "ui/toolkit/tkStyle.h"
 
 namespace {
 
@@ -69,6 +71,8 @@ bool qelTkInitCore(const char* /*programName*/, uint32 flags) {
 
 void qelTkDestroyCore() {
     if (!s_bRunning) return;
+    qelTkFreeFonts();
+    qelTkFreeStyleSheets();
     s_pConfig->Destroy();
     s_pConfig = nullptr;
     qelTkSetTimeOps(nullptr);
