@@ -10,12 +10,6 @@
 qelTkClass g_tkLabelClass = {"AG_Widget:AG_Label", sizeof(qelTkLabel), nullptr, nullptr, qelTkLabel::Draw,
                              qelTkLabel::Request, nullptr, {}, {}, nullptr};
 
-namespace {
-
-bool SameColor(qelTkColor a, qelTkColor b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
-
-}  // namespace
-
 qelTkLabel* qelTkLabel::New(qelTkObject* parent, uint32 flags, const char* text) {
     qelTkLabel* label = QEL_TK_NEW(qelTkLabel)();
     if (!label) return nullptr;
@@ -75,7 +69,7 @@ void qelTkLabel::SetPadding(int32 left, int32 right, int32 top, int32 bottom) {
 
 int32 qelTkLabel::TextSurface() {
     const qelTkColor color = GetColor(CurrentState(), qelTkStyleColor::TEXT);
-    if (!m_bDirty && m_pRenderedFont == GetFont() && SameColor(color, m_renderedColor)) return m_surface;
+    if (!m_bDirty && m_pRenderedFont == GetFont() && color == m_renderedColor) return m_surface;
     qelTkPushTextState();
     qelTkTextFont(GetFont());
     qelTkTextColor(color);

@@ -115,9 +115,7 @@ int32 qelTkTextCache::Find(const char* text, const qelTkTextState& state) const 
     const qelTkFont* font = qelTkTextCurrentFont();
     for (int32 i = 0; i < m_count; i++) {
         const Entry& entry = m_entries[i];
-        if (entry.font == font && entry.justify == state.justify && entry.color.r == state.color.r &&
-            entry.color.g == state.color.g && entry.color.b == state.color.b && entry.color.a == state.color.a &&
-            strcmp(entry.text, text) == 0) {
+        if (entry.font == font && entry.justify == state.justify && entry.color == state.color && strcmp(entry.text, text) == 0) {
             return i;
         }
     }

@@ -32,6 +32,8 @@ struct qelTkColor {
     uint8 g;
     uint8 b;
     uint8 a;
+
+    bool operator==(const qelTkColor&) const = default;
 };
 
 // Widget flags. The values are the ones the menus and widgets pass.
