@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -185,7 +186,8 @@ void qelTkFont::RenderGlyph(qelTkGlyph& glyph) const {
     const FT_GlyphSlot slot = face->glyph;
     glyph.advance = static_cast<int32>(slot->advance.x >> 6);
     const FT_Bitmap& bitmap = slot->bitmap;
-    const int32 width = glyph.advance > 0 ? glyph.advance : 1;
+    const int32 inkRight = slot->bitmap_left + static_cast<int32>(bitmap.width);
+    const int32 width = std::max({glyph.advance, inkRight, 1});
     glyph.surface = qelTkSurface::NewStandard(width, m_height);
     if (!glyph.surface || bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return;
     const int32 left = slot->bitmap_left;

@@ -19,8 +19,9 @@ struct qelTkSurface;
 class qelTkFont;
 
 // A glyph's picture: white, its coverage in the alpha channel, one line
-// high and as wide as the pen advances (ink left of the pen is cut off), so
-// glyphs are drawn side by side at the pen. The driver's glyph operations
+// high, its left edge at the pen and as wide as the pen advances or the ink
+// reaches (ink left of the pen is cut off), so glyphs are drawn at the pen
+// one after another, overlapping where the ink does. The driver's glyph operations
 // fill the texture handle and coordinates.
 struct qelTkGlyph {
     const qelTkFont* font;
