@@ -271,7 +271,7 @@ void ApplyColor(qelTkWidget& widget, State state, qelTkPaletteEntry entry, qelTk
         const auto widgetState = static_cast<qelTkWidgetState>(at);
         widget.SetPaletteColor(widgetState, entry, color);
         if (entry == qelTkPaletteEntry::BACKGROUND) widget.SetColor(widgetState, qelTkStyleColor::BACKGROUND, color);
-        if (entry == qelTkPaletteEntry::TEXT) widget.SetColor(widgetState, qelTkStyleColor::TEXT, color);
+        if (entry == qelTkPaletteEntry::COLOR || entry == qelTkPaletteEntry::TEXT) widget.SetColor(widgetState, qelTkStyleColor::TEXT, color);
         if (entry == qelTkPaletteEntry::BORDER) widget.SetColor(widgetState, qelTkStyleColor::BORDER, color);
     }
 }

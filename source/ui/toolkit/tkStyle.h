@@ -16,7 +16,8 @@
 //
 // Rules apply from the least to the most specific (name selectors over
 // class selectors, state selectors over stateless ones), in sheet order
-// among equals. A stateless colour is every state's.
+// among equals. A stateless colour is every state's. "color" and
+// "text-color" both give the colour text is drawn in.
 
 #include <cstddef>
 
