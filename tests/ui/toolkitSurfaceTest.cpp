@@ -219,7 +219,7 @@ Bytes MarkerBMP(int32 w, int32 h) {
 
 TEST_F(SurfaceTest, BMPBytesGiveTheirPixels) {
     const Bytes bmp = MarkerBMP(3, 2);
-    qelTkSurface* surface = qelTkSurface::FromImageFile("marker.bmp", bmp.data(), bmp.size());
+    qelTkSurface* surface = qelTkSurface::FromBMP("marker.bmp", bmp.data(), bmp.size());
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(surface->w, 3);
     EXPECT_EQ(surface->h, 2);
@@ -240,17 +240,17 @@ TEST_F(SurfaceTest, CorruptedBMPsNeverCrash) {
         Bytes bad = good;
         const int32 changes = 1 + static_cast<int32>(random() % 4);
         for (int32 i = 0; i < changes; i++) bad[random() % 54] = static_cast<uint8>(random());
-        qelTkSurface* surface = qelTkSurface::FromImageFile("bad.bmp", bad.data(), bad.size());
+        qelTkSurface* surface = qelTkSurface::FromBMP("bad.bmp", bad.data(), bad.size());
         if (surface) {
             EXPECT_LE(static_cast<int64>(surface->w) * surface->h * 3, static_cast<int64>(bad.size()));
             qelTkSurface::Free(surface);
         }
     }
     for (size_t length : {size_t{0}, size_t{2}, size_t{53}, good.size() - 1}) {
-        EXPECT_EQ(qelTkSurface::FromImageFile("short.bmp", good.data(), length), nullptr) << length;
+        EXPECT_EQ(qelTkSurface::FromBMP("short.bmp", good.data(), length), nullptr) << length;
     }
     const Bytes notBMP = {'x', 'y', 'z', 0, 1, 2};
-    EXPECT_EQ(qelTkSurface::FromImageFile("plain.bmp", notBMP.data(), notBMP.size()), nullptr);
+    EXPECT_EQ(qelTkSurface::FromBMP("plain.bmp", notBMP.data(), notBMP.size()), nullptr);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ qelTkSurface* qelTkSurface::FromPixels(uint8* pixels, int32 w, int32 h, int32 pi
     return surface;
 }
 
-qelTkSurface* qelTkSurface::FromImageFile(const char* name, const uint8* data, size_t size) {
+qelTkSurface* qelTkSurface::FromBMP(const char* name, const uint8* data, size_t size) {
     if (!g_imageDecoder || !data) return nullptr;
     return g_imageDecoder(name, data, size);
 }

@@ -60,9 +60,10 @@ struct qelTkSurface {
     // with the surface through the toolkit's allocator when `adopt` is set.
     static qelTkSurface* FromPixels(uint8* pixels, int32 w, int32 h, int32 pitch, const qelTkPixelFormat& format,
                                     bool adopt);
-    // A surface from the bytes of an image file (BMP, through the decoder a
-    // higher layer installs); null when the bytes are not a picture.
-    static qelTkSurface* FromImageFile(const char* name, const uint8* data, size_t size);
+    // A surface from the bytes of a BMP file (through the decoder a higher
+    // layer installs); null when the bytes are not a readable BMP. The name
+    // is for messages.
+    static qelTkSurface* FromBMP(const char* name, const uint8* data, size_t size);
     static void Free(qelTkSurface* surface);
 
     qelTkSurface* Duplicate() const { return ConvertTo(format); }
@@ -87,7 +88,7 @@ void qelTkBlitSurface(const qelTkSurface& source, const qelTkRect* sourceRect, q
 // size.
 bool qelTkFlipPixelRows(uint8* pixels, int32 rows, int32 pitch);
 
-// The image decoder the toolkit reads picture files through: fills a
+// The image decoder the toolkit reads BMP files through: fills a
 // standard-format surface from the file bytes, or gives null. The renderer
 // owns the decoders; the user-interface layer installs this hook.
 using qelTkImageDecoder = qelTkSurface* (*)(const char* name, const uint8* data, size_t size);

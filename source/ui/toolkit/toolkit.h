@@ -128,7 +128,7 @@
 //     AG_SurfaceStdGL(w, h)           qelTkSurface::NewStandard(w, h)
 //     AG_SurfaceNew, AG_SurfaceIndexed qelTkSurface::New(w, h, format)
 //     AG_SurfaceFromPixelsRGB(A)      qelTkSurface::FromPixels(..., format, adopt)
-//     AG_SurfaceFromBMP               qelTkSurface::FromImageFile(name, data, size)
+//     AG_SurfaceFromBMP               qelTkSurface::FromBMP(name, data, size)
 //     AG_SurfaceDup, AG_SurfaceConvert surface->Duplicate(), ConvertTo(format)
 //     AG_SurfaceBlit                  qelTkBlitSurface(src, rect, dst, x, y)
 //     AG_SurfaceFree                  qelTkSurface::Free(surface)
