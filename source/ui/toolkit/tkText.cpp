@@ -24,18 +24,33 @@ const char* LineEnd(const char* line) {
 
 uint8 Mix(uint8 from, uint8 to, uint32 alpha) { return static_cast<uint8>((from * (255 - alpha) + to * alpha + 127) / 255); }
 
+qelTkColor BlendOver(qelTkColor under, qelTkColor color, uint32 alpha) {
+    const uint8 outAlpha = static_cast<uint8>(alpha + under.a * (255 - alpha) / 255);
+    return {Mix(under.r, color.r, alpha), Mix(under.g, color.g, alpha), Mix(under.b, color.b, alpha), outAlpha};
+}
+
 // Paints the glyph's coverage in the colour over the target, source over.
+// Glyphs are standard surfaces; a standard target is blended in place.
 void BlendGlyph(qelTkSurface& target, const qelTkSurface& glyph, int32 x0, int32 y0, qelTkColor color) {
+    const bool direct = target.format == QEL_TK_FORMAT_RGBA32;
     for (int32 y = 0; y < glyph.h; y++) {
         if (y0 + y < 0 || y0 + y >= target.h) continue;
+        const uint8* coverage = glyph.pixels + static_cast<size_t>(y) * glyph.pitch + 3;
+        uint8* row = target.pixels + static_cast<size_t>(y0 + y) * target.pitch;
         for (int32 x = 0; x < glyph.w; x++) {
             if (x0 + x < 0 || x0 + x >= target.w) continue;
-            const uint32 alpha = glyph.GetPixel(x, y).a * color.a / 255;
+            const uint32 alpha = coverage[4 * x] * color.a / 255;
             if (!alpha) continue;
-            const qelTkColor under = target.GetPixel(x0 + x, y0 + y);
-            const uint8 outAlpha = static_cast<uint8>(alpha + under.a * (255 - alpha) / 255);
-            target.PutPixel(x0 + x, y0 + y, {Mix(under.r, color.r, alpha), Mix(under.g, color.g, alpha),
-                                             Mix(under.b, color.b, alpha), outAlpha});
+            if (!direct) {
+                target.PutPixel(x0 + x, y0 + y, BlendOver(target.GetPixel(x0 + x, y0 + y), color, alpha));
+                continue;
+            }
+            uint8* at = row + 4 * static_cast<size_t>(x0 + x);
+            const qelTkColor out = BlendOver({at[0], at[1], at[2], at[3]}, color, alpha);
+            at[0] = out.r;
+            at[1] = out.g;
+            at[2] = out.b;
+            at[3] = out.a;
         }
     }
 }
