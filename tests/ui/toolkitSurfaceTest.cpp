@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "toolkitFixture.h"
+#include "toolkitGuiFixture.h"
 
 // Colours print as their four channels in failure messages.
 inline void PrintTo(qelTkColor c, std::ostream* out) {
@@ -166,32 +166,6 @@ TEST_F(SurfaceTest, SidesAreCheckedBeforeAnyAllocation) {
     qelTkSurface::Free(tall);
 }
 
-class RecordingTextures : public qelTkDriverSw {
-public:
-    int32 ProcessEvent(const qelTkDriverEvent&) override { return 0; }
-    void DeleteTexture(uint32 handle) override { deleted.push_back(handle); }
-    std::vector<uint32> deleted;
-};
-
-TEST_F(SurfaceTest, MappedSurfacesDropTheirTexturesWithThem) {
-    RecordingTextures driver;
-    qelTkWidgetSurfaces surfaces;
-    surfaces.SetDriver(&driver);
-    const int32 first = surfaces.Map(qelTkSurface::NewStandard(2, 2));
-    const int32 second = surfaces.Map(qelTkSurface::NewStandard(4, 4));
-    EXPECT_EQ(first, 0);
-    EXPECT_EQ(second, 1);
-    surfaces.At(first)->texture = 11;
-    surfaces.At(second)->texture = 22;
-    surfaces.Replace(first, qelTkSurface::NewStandard(8, 8));
-    EXPECT_EQ(driver.deleted, (std::vector<uint32>{11}));
-    EXPECT_EQ(surfaces.At(first)->texture, 0u);
-    EXPECT_EQ(surfaces.SurfaceAt(first)->w, 8);
-    surfaces.Unmap(second);
-    EXPECT_EQ(surfaces.Map(qelTkSurface::NewStandard(1, 1)), second) << "a free slot is taken again";
-    EXPECT_EQ(surfaces.At(5), nullptr);
-}
-
 // A 24-bit BMP of Marker colours, rows bottom-up and padded to 4 bytes.
 Bytes MarkerBMP(int32 w, int32 h) {
     Bytes b(54, 0);
@@ -251,6 +225,34 @@ TEST_F(SurfaceTest, CorruptedBMPsNeverCrash) {
     }
     const Bytes notBMP = {'x', 'y', 'z', 0, 1, 2};
     EXPECT_EQ(qelTkSurface::FromBMP("plain.bmp", notBMP.data(), notBMP.size()), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class MappedSurfaceTest : public GuiTest {};
+
+TEST_F(MappedSurfaceTest, DroppedSurfacesTakeTheirTexturesWithThem) {
+    qelTkWidget* widget = qelTkWidget::New(nullptr, g_tkWidgetClass, 0);
+    qelTkWidgetSurfaces& surfaces = widget->Surfaces();
+    const int32 first = surfaces.Map(qelTkSurface::NewStandard(2, 2));
+    const int32 second = surfaces.Map(qelTkSurface::NewStandard(4, 4));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    surfaces.At(first)->texture = 11;
+    surfaces.At(second)->texture = 22;
+    surfaces.Replace(first, qelTkSurface::NewStandard(8, 8));
+    EXPECT_EQ(driver->Lines("delete-texture"), (std::vector<std::string>{"delete-texture 11"}));
+    EXPECT_EQ(surfaces.At(first)->texture, 0u);
+    EXPECT_EQ(surfaces.SurfaceAt(first)->w, 8);
+    surfaces.Unmap(second);
+    EXPECT_EQ(surfaces.Map(qelTkSurface::NewStandard(1, 1)), second) << "a free slot is taken again";
+    EXPECT_EQ(surfaces.At(5), nullptr);
+    surfaces.At(second)->texture = 33;
+    widget->Destroy();
+    EXPECT_EQ(driver->Lines("delete-texture"),
+              (std::vector<std::string>{"delete-texture 11", "delete-texture 22", "delete-texture 33"}));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "ui/toolkit/tkAlloc.h"
 #include "ui/toolkit/tkCore.h"
+#include "ui/toolkit/tkDriver.h"
+#include "ui/toolkit/tkGui.h"
 #include "ui/toolkit/tkSurface.h"
 
 qelTkClass g_tkFontClass = {"AG_Font", sizeof(qelTkFont), nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -135,8 +137,10 @@ bool qelTkFont::Open(const uint8* data, size_t size, int32 points) {
 }
 
 qelTkFont::~qelTkFont() {
+    qelTkDriver* driver = qelTkGetDriver();
     for (qelTkGlyph* glyph : m_pGlyphs) {
         if (!glyph) continue;
+        if (glyph->texture && driver) driver->DeleteTexture(glyph->texture);
         qelTkSurface::Free(glyph->surface);
         QEL_TK_FREE(glyph);
     }

@@ -116,7 +116,6 @@ bool qelTkWidget::SizeAllocate(const qelTkSizeAllocation& allocation) {
 
 void qelTkWidget::Draw() {
     if (!IsVisible()) return;
-    m_surfaces.SetDriver(GetDriver());
     if (auto op = FindOperation(GetClass(), &qelTkClass::draw)) op(this);
     DrawChildren();
 }

@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/tkAlloc.h"
 #include "ui/toolkit/tkDriver.h"
+#include "ui/toolkit/tkGui.h"
 #include "ui/toolkit/tkSurface.h"
 
 qelTkWidgetSurfaces::~qelTkWidgetSurfaces() {
@@ -38,7 +39,8 @@ void qelTkWidgetSurfaces::Replace(int32 index, qelTkSurface* surface) {
 }
 
 void qelTkWidgetSurfaces::DropTexture(qelTkMappedSurface& entry) {
-    if (entry.texture && m_pDriver) m_pDriver->DeleteTexture(entry.texture);
+    qelTkDriver* driver = qelTkGetDriver();
+    if (entry.texture && driver) driver->DeleteTexture(entry.texture);
     entry.texture = 0;
     entry.coords = {0, 0, 1, 1};
 }

@@ -2,11 +2,11 @@
 // A widget's mapped surfaces: the pictures it draws through the driver's
 // blitSurfaceFrom, each with the texture handle and texture coordinates the
 // driver fills when it uploads the surface (0: not uploaded). The widget
-// owns the surfaces; dropping one deletes its texture through the driver.
+// owns the surfaces; dropping one deletes its texture through the toolkit's
+// driver (which forgets itself when it is destroyed, taking its textures).
 
 #include "core/types.h"
 
-class qelTkDriver;
 struct qelTkSurface;
 
 struct qelTkTexCoord {
@@ -29,9 +29,6 @@ public:
     qelTkWidgetSurfaces(const qelTkWidgetSurfaces&) = delete;
     qelTkWidgetSurfaces& operator=(const qelTkWidgetSurfaces&) = delete;
 
-    // The driver whose textures these are (the widget's, once drawn).
-    void SetDriver(qelTkDriver* driver) { m_pDriver = driver; }
-
     // Takes the surface (which may be null) into a free slot and returns its
     // index, or -1 when memory runs out (the surface is then freed).
     int32 Map(qelTkSurface* surface);
@@ -52,5 +49,4 @@ private:
 
     qelTkMappedSurface* m_pEntries = nullptr;
     int32 m_count = 0;
-    qelTkDriver* m_pDriver = nullptr;
 };
