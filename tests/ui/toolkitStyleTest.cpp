@@ -183,6 +183,14 @@ TEST_F(LabelTest, AsksForItsTextAndDrawsItsSurface) {
     EXPECT_EQ(label->TextSurface(), 0);
     EXPECT_EQ(label->Surfaces().SurfaceAt(0)->w, qelTkMeasureText("Hi").w);
     EXPECT_TRUE(label->Surfaces().SurfaceAt(0)->flags & QEL_TK_SURFACE_REGENERATE);
+
+    // An empty text has nothing to draw, however often it is asked.
+    label->SetText("");
+    EXPECT_EQ(label->TextSurface(), -1);
+    EXPECT_EQ(label->TextSurface(), -1);
+    driver->log.clear();
+    qelTkRenderWindows();
+    EXPECT_TRUE(driver->Lines("blit-from hello").empty());
 }
 
 TEST_F(LabelTest, OutsideTextsAreNeverFormats) {

@@ -11,6 +11,7 @@
 #include "ui/toolkit/tkFont.h"
 #include "ui/toolkit/tkObject.h"
 #include "ui/toolkit/tkStyle.h"
+#include "ui/toolkit/tkText.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ bool qelTkInitCore(const char* /*programName*/, uint32 flags) {
 
 void qelTkDestroyCore() {
     if (!s_bRunning) return;
+    qelTkResetTextStates();
     qelTkFreeFonts();
     qelTkFreeStyleSheets();
     s_pConfig->Destroy();

@@ -69,7 +69,9 @@ void qelTkLabel::SetPadding(int32 left, int32 right, int32 top, int32 bottom) {
 
 int32 qelTkLabel::TextSurface() {
     const qelTkColor color = GetColor(CurrentState(), qelTkStyleColor::TEXT);
-    if (!m_bDirty && m_pRenderedFont == GetFont() && color == m_renderedColor) return m_surface;
+    if (!m_bDirty && m_pRenderedFont == GetFont() && color == m_renderedColor) {
+        return Surfaces().SurfaceAt(m_surface) ? m_surface : -1;
+    }
     qelTkPushTextState();
     qelTkTextFont(GetFont());
     qelTkTextColor(color);

@@ -8,7 +8,8 @@
 
 namespace {
 
-qelTkTextState g_states[QEL_TK_TEXT_STATE_DEPTH] = {{nullptr, {255, 255, 255, 255}, qelTkJustify::LEFT}};
+constexpr qelTkTextState BOTTOM_STATE = {nullptr, {255, 255, 255, 255}, qelTkJustify::LEFT};
+qelTkTextState g_states[QEL_TK_TEXT_STATE_DEPTH] = {BOTTOM_STATE};
 int32 g_depth = 0;
 
 int32 LineWidth(const qelTkFont& font, const char* line, const char* end) {
@@ -86,6 +87,11 @@ bool qelTkPushTextState() {
 
 void qelTkPopTextState() {
     if (g_depth > 0) g_depth--;
+}
+
+void qelTkResetTextStates() {
+    g_depth = 0;
+    g_states[0] = BOTTOM_STATE;
 }
 
 qelTkTextState& qelTkTextStateTop() { return g_states[g_depth]; }

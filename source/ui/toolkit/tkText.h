@@ -31,6 +31,9 @@ qelTkTextState& qelTkTextStateTop();
 void qelTkTextFont(const qelTkFont* font);
 void qelTkTextColor(qelTkColor color);
 void qelTkTextJustify(qelTkJustify justify);
+// Back to the one bottom state (no font, white, left); for shutdown, as the
+// fonts the states name go then.
+void qelTkResetTextStates();
 // The state's font, or the default font.
 const qelTkFont* qelTkTextCurrentFont();
 
