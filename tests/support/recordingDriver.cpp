@@ -63,3 +63,10 @@ std::vector<std::string> RecordingDriver::Lines(const std::string& prefix) const
     }
     return lines;
 }
+
+void RecordingDriver::BlitSurfaceFrom(qelTkWidget* widget, qelTkWidget* source, int32 index, const qelTkRect*,
+                                      int32 x, int32 y) {
+    const qelTkSurface* surface = source->Surfaces().SurfaceAt(index);
+    log.push_back(Format("blit-from %s %d %d %d %dx%d", widget->GetName(), index, x, y, surface ? surface->w : 0,
+                         surface ? surface->h : 0));
+}

@@ -27,6 +27,10 @@ public:
     int32 SetCursor(qelTkCursor* cursor) override;
     void UnsetCursor() override { log.push_back("unset-cursor"); }
     int32 GetDisplaySize(uint32* w, uint32* h) override;
+    void DeleteTexture(uint32 handle) override { log.push_back("delete-texture " + std::to_string(handle)); }
+    // "blit-from <widget> <index> <x> <y> <w>x<h>" (the surface's size).
+    void BlitSurfaceFrom(qelTkWidget* widget, qelTkWidget* source, int32 index, const qelTkRect* rect, int32 x,
+                         int32 y) override;
 
     // The lines that start with the prefix.
     std::vector<std::string> Lines(const std::string& prefix) const;

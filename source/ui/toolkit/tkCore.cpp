@@ -8,7 +8,10 @@
 
 #include "framework/kstring.h"
 #include "ui/toolkit/tkClass.h"
+#include "ui/toolkit/tkFont.h"
 #include "ui/toolkit/tkObject.h"
+#include "ui/toolkit/tkStyle.h"
+#include "ui/toolkit/tkText.h"
 
 namespace {
 
@@ -69,6 +72,9 @@ bool qelTkInitCore(const char* /*programName*/, uint32 flags) {
 
 void qelTkDestroyCore() {
     if (!s_bRunning) return;
+    qelTkResetTextStates();
+    qelTkFreeFonts();
+    qelTkFreeStyleSheets();
     s_pConfig->Destroy();
     s_pConfig = nullptr;
     qelTkSetTimeOps(nullptr);

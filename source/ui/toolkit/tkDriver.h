@@ -17,13 +17,6 @@ struct qelTkSurface;
 struct qelTkGlyph;
 struct qelTkCursor;
 
-struct qelTkTexCoord {
-    float x;
-    float y;
-    float w;
-    float h;
-};
-
 enum class qelTkBlendFn : uint8 {
     ZERO,
     ONE,

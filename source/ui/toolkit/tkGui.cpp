@@ -4,6 +4,8 @@
 #include "ui/toolkit/tkBox.h"
 #include "ui/toolkit/tkCore.h"
 #include "ui/toolkit/tkDriver.h"
+#include "ui/toolkit/tkLabel.h"
+#include "ui/toolkit/tkStyle.h"
 #include "ui/toolkit/tkWindow.h"
 
 namespace {
@@ -76,7 +78,8 @@ constinit bool s_bTerminate = false;
 constinit bool s_bRendering = false;
 
 qelTkClass* const GUI_CLASSES[] = {&g_tkWidgetClass, &g_tkBoxClass,    &g_tkSeparatorClass,
-                                   &g_tkWindowClass, &g_tkDriverClass, &g_tkDriverSwClass};
+                                   &g_tkWindowClass, &g_tkDriverClass, &g_tkDriverSwClass,
+                                   &g_tkLabelClass};
 
 void RenderTree(qelTkDriverSw& driver, qelTkWindow& window) {
     if (!window.IsVisible() || window.IsClosing()) return;
@@ -99,11 +102,16 @@ bool qelTkInitGUI() {
         while (--i >= 0) qelTkUnregisterClass(GUI_CLASSES[i]);
         return false;
     }
+    if (!qelTkDefaultStyleSheet().LoadBuiltIn()) {
+        for (qelTkClass* cls : GUI_CLASSES) qelTkUnregisterClass(cls);
+        return false;
+    }
     return true;
 }
 
 void qelTkDestroyGUI() {
     for (qelTkClass* cls : GUI_CLASSES) qelTkUnregisterClass(cls);
+    qelTkFreeStyleSheets();
     s_showQueue.Release();
     s_hideQueue.Release();
     s_detachQueue.Release();

@@ -3,6 +3,8 @@
 #include <new>
 
 #include "ui/toolkit/tkDriver.h"
+#include "ui/toolkit/tkFont.h"
+#include "ui/toolkit/tkStyle.h"
 #include "ui/toolkit/tkWindow.h"
 
 qelTkClass g_tkWidgetClass = {"AG_Widget", sizeof(qelTkWidget), nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -24,6 +26,7 @@ constexpr qelTkColor DEFAULT_COLORS[][3] = {
     {{40, 40, 40, 255}, {130, 130, 130, 255}, {70, 70, 70, 255}},     // disabled
     {{50, 50, 70, 255}, {255, 255, 255, 255}, {140, 140, 200, 255}},  // focused
     {{60, 60, 60, 255}, {255, 255, 255, 255}, {120, 120, 120, 255}},  // hover
+    {{70, 70, 110, 255}, {255, 255, 255, 255}, {140, 140, 200, 255}}, // selected
 };
 
 // The nearest class in the line that has the operation.
@@ -54,6 +57,24 @@ qelTkWidget::qelTkWidget() {
             m_colors[state][which] = DEFAULT_COLORS[state][which];
         }
     }
+}
+
+qelTkWidget::~qelTkWidget() {
+    if (m_pStyleFont) m_pStyleFont->Release();
+}
+
+void qelTkWidget::SetStyleFont(qelTkFont* font) {
+    if (m_pStyleFont) m_pStyleFont->Release();
+    m_pStyleFont = font;
+    m_pFont = font;
+}
+
+qelTkColor qelTkWidget::GetPaletteColor(qelTkWidgetState state, qelTkPaletteEntry entry) const {
+    return m_palette[static_cast<int32>(state)][static_cast<int32>(entry)];
+}
+
+void qelTkWidget::SetPaletteColor(qelTkWidgetState state, qelTkPaletteEntry entry, qelTkColor color) {
+    m_palette[static_cast<int32>(state)][static_cast<int32>(entry)] = color;
 }
 
 qelTkWidget* qelTkWidget::New(qelTkObject* parent, const qelTkClass& cls, uint32 flags) {
@@ -152,6 +173,7 @@ void qelTkWidget::SetVisibleTree(bool visible) {
 void qelTkWidget::Attached() {
     auto* parent = dynamic_cast<qelTkWidget*>(GetParent());
     if (!parent || dynamic_cast<qelTkWindow*>(this)) return;
+    qelTkDefaultStyleSheet().Apply(*this);
     SetVisibleTree(parent->IsVisible());
     if (qelTkWindow* window = parent->GetWindow()) window->RequestUpdate();
 }

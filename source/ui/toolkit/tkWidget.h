@@ -9,10 +9,16 @@
 
 #include "core/types.h"
 #include "ui/toolkit/tkObject.h"
+#include "ui/toolkit/tkWidgetSurfaces.h"
 
 class qelTkWindow;
 class qelTkDriver;
 class qelTkFont;
+
+// Entries of a widget's style palette, by the style attribute that sets
+// them; widgets read the ones they draw with (a slider fills with
+// SHAPE).
+enum class qelTkPaletteEntry : uint8 { COLOR, BACKGROUND, TEXT, LINE, SHAPE, BORDER, SELECTION, COUNT };
 
 struct qelTkRect {
     int32 x;
@@ -26,6 +32,8 @@ struct qelTkColor {
     uint8 g;
     uint8 b;
     uint8 a;
+
+    bool operator==(const qelTkColor&) const = default;
 };
 
 // Widget flags. The values are the ones the menus and widgets pass.
@@ -48,7 +56,7 @@ constexpr uint32 QEL_TK_WIDGET_MOUSE_OVER = 0x800000;         // keep MOUSE_IS_O
 // others, which mean nothing here.
 uint32 qelTkWidgetFlagsFromCaller(uint32 flags);
 
-enum class qelTkWidgetState : uint8 { NORMAL, DISABLED, FOCUSED, HOVER, COUNT };
+enum class qelTkWidgetState : uint8 { NORMAL, DISABLED, FOCUSED, HOVER, SELECTED, COUNT };
 enum class qelTkStyleColor : uint8 { BACKGROUND, TEXT, BORDER, COUNT };
 
 // Sizes from outside data (pictures, texts) are brought into this range
@@ -119,9 +127,17 @@ public:
 
     const qelTkFont* GetFont() const { return m_pFont; }
     void SetFont(const qelTkFont* font) { m_pFont = font; }
+    // The font the style chose: the widget keeps the counted reference it
+    // is given (and drops the one it had) and draws with it.
+    void SetStyleFont(qelTkFont* font);
+    qelTkColor GetPaletteColor(qelTkWidgetState state, qelTkPaletteEntry entry) const;
+    void SetPaletteColor(qelTkWidgetState state, qelTkPaletteEntry entry, qelTkColor color);
     qelTkColor GetColor(qelTkWidgetState state, qelTkStyleColor which) const;
     void SetColor(qelTkWidgetState state, qelTkStyleColor which, qelTkColor color);
     qelTkWidgetState CurrentState() const;
+
+    // The surfaces the widget draws through the driver; they go with it.
+    qelTkWidgetSurfaces& Surfaces() { return m_surfaces; }
 
     // The widget children, in attach order (sub-windows and plain objects
     // are skipped).
@@ -139,6 +155,8 @@ public:
         return true;
     }
 
+    ~qelTkWidget() override;
+
 protected:
     qelTkWidget();
 
@@ -151,7 +169,10 @@ private:
     int32 m_w = 0;
     int32 m_h = 0;
     const qelTkFont* m_pFont = nullptr;
+    qelTkFont* m_pStyleFont = nullptr;
+    qelTkColor m_palette[static_cast<int32>(qelTkWidgetState::COUNT)][static_cast<int32>(qelTkPaletteEntry::COUNT)] = {};
     qelTkColor m_colors[static_cast<int32>(qelTkWidgetState::COUNT)][static_cast<int32>(qelTkStyleColor::COUNT)];
+    qelTkWidgetSurfaces m_surfaces;
 };
 
 // "AG_Widget".

@@ -124,7 +124,37 @@
 //     AG_DriverClass operations       the virtual operations of qelTkDriver,
 //                                     in the same order
 //
-// Fonts, surfaces and text arrive with the parts built on these.
+//   Surfaces (tkSurface.h, tkWidgetSurfaces.h)
+//     AG_SurfaceStdGL(w, h)           qelTkSurface::NewStandard(w, h)
+//     AG_SurfaceNew, AG_SurfaceIndexed qelTkSurface::New(w, h, format)
+//     AG_SurfaceFromPixelsRGB(A)      qelTkSurface::FromPixels(..., format, adopt)
+//     AG_SurfaceFromBMP               qelTkSurface::FromBMP(name, data, size)
+//     AG_SurfaceDup, AG_SurfaceConvert surface->Duplicate(), ConvertTo(format)
+//     AG_SurfaceBlit                  qelTkBlitSurface(src, rect, dst, x, y)
+//     AG_SurfaceFree                  qelTkSurface::Free(surface)
+//     AG_PackedPixelFlip              qelTkFlipPixelRows(pixels, rows, pitch)
+//     AG_WidgetMapSurface,            widget->Surfaces().Map(surface),
+//     AG_WidgetReplaceSurface         Replace(index, surface)
+//
+//   Fonts and text (tkFont.h, tkText.h)
+//     AG_FetchFont(name, points)      qelTkFont::Fetch(name, points)
+//     AG_FontFromMemory               qelTkFont::NewFromMemory + AddToCache
+//     AG_FontDestroy, unref           font->Release()
+//     agDefaultFont                   qelTkDefaultFont(), qelTkSetDefaultFont
+//     AG_PushTextState, AG_PopTextState qelTkPushTextState, qelTkPopTextState
+//     AG_TextFont, _Color, _Justify   qelTkTextFont, qelTkTextColor,
+//                                     qelTkTextJustify
+//     AG_TextSize                     qelTkMeasureText(text)
+//     AG_TextRender                   qelTkRenderText(text)
+//     AG_TextCache, AG_TextCacheGet   qelTkTextCache(widget), cache.Get(text)
+//
+//   Style sheets and labels (tkStyle.h, tkLabel.h)
+//     agDefaultCSS                    qelTkDefaultStyleSheet()
+//     AG_LoadStyleSheet               qelTkLoadStyleSheet(sheet, path)
+//     AG_SetStyle(widget, "font-size") the sheet's rules
+//     AG_LabelNew(parent, flags, fmt) qelTkLabel::NewFormatted(parent, flags,
+//                                     fmt, ...); plain: qelTkLabel::New
+//     AG_LabelText, AG_LabelJustify   label->Printf / SetText, SetJustify
 
 #include "ui/toolkit/tkAlloc.h"
 #include "ui/toolkit/tkBox.h"
@@ -133,8 +163,13 @@
 #include "ui/toolkit/tkDevice.h"
 #include "ui/toolkit/tkDriver.h"
 #include "ui/toolkit/tkEvent.h"
+#include "ui/toolkit/tkFont.h"
 #include "ui/toolkit/tkGui.h"
+#include "ui/toolkit/tkLabel.h"
 #include "ui/toolkit/tkObject.h"
+#include "ui/toolkit/tkStyle.h"
+#include "ui/toolkit/tkSurface.h"
+#include "ui/toolkit/tkText.h"
 #include "ui/toolkit/tkTimer.h"
 #include "ui/toolkit/tkVariable.h"
 #include "ui/toolkit/tkWidget.h"
