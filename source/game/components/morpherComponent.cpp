@@ -132,18 +132,20 @@ void qelMorpherComponent::WriteBlend(qelStaticMesh& shown, const qelStaticMesh& 
     buffer->Bind();
     auto* vertices = static_cast<qelMeshFormat::staticVertex_t*>(buffer->AllocateAndMap(RBA_READWRITE, false));
     if (vertices) {
-        const float t = m_blend;
-        for (int32 i = 0; i < shown.m_vertexCount; i++) {
-            const qelMeshFormat::staticVertex_t& from = a.m_vertices[static_cast<uint32>(i)];
-            const qelMeshFormat::staticVertex_t& to = b.m_vertices[static_cast<uint32>(i)];
-            for (int32 k = 0; k < 3; k++) {
-                vertices[i].xyz[k] = from.xyz[k] + (to.xyz[k] - from.xyz[k]) * t;
-                vertices[i].normal[k] = from.normal[k] + (to.normal[k] - from.normal[k]) * t;
-            }
-        }
+        BlendVertices(vertices, &a.m_vertices[0], &b.m_vertices[0], shown.m_vertexCount, m_blend);
         buffer->Unmap();
     }
     buffer->Unbind();
+}
+
+void qelMorpherComponent::BlendVertices(qelMeshFormat::staticVertex_t* out, const qelMeshFormat::staticVertex_t* a,
+                                        const qelMeshFormat::staticVertex_t* b, int32 count, float blend) {
+    for (int32 i = 0; i < count; i++) {
+        for (int32 k = 0; k < 3; k++) {
+            out[i].xyz[k] = a[i].xyz[k] + (b[i].xyz[k] - a[i].xyz[k]) * blend;
+            out[i].normal[k] = a[i].normal[k] + (b[i].normal[k] - a[i].normal[k]) * blend;
+        }
+    }
 }
 
 void qelMorpherComponent::Advance(int32 elapsedTicks) {

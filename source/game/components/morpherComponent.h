@@ -10,6 +10,7 @@
 #include "framework/kstring.h"
 #include "framework/refCount.h"
 #include "game/components/component.h"
+#include "renderer/meshFormat.h"
 
 class qelStaticMesh;
 class qelStaticMeshComponent;
@@ -38,6 +39,10 @@ public:
     // Blends the shown mesh once for the current game tick, then advances.
     void Step();
 
+    // Positions and normals of count vertices blended from a toward b;
+    // the texture coordinates of out stay as they are.
+    static void BlendVertices(qelMeshFormat::staticVertex_t* out, const qelMeshFormat::staticVertex_t* a,
+                              const qelMeshFormat::staticVertex_t* b, int32 count, float blend);
     // The name of frame n (from 1) of a mesh's series.
     static qelStr FrameName(const char* meshName, int32 n);
 
