@@ -92,8 +92,11 @@ bool qelMorpherComponent::CollectFrames(const char* meshName) {
     }
     const int32 needed = m_pStaticMeshComponent->Mesh()->m_vertexCount;
     for (int32 n = 1; n <= count; n++) {
-        qelStaticMesh* frame = g_pRenderResources->LoadStaticMesh(FrameName(meshName, n).c_str(), RBU_STATIC, false);
-        if (!frame) {
+        // Held at once: a frame refused below is freed with the hold, not
+        // left unreferenced in the mesh table.
+        const qelRefCountPtr<qelStaticMesh> frame(
+            g_pRenderResources->LoadStaticMesh(FrameName(meshName, n).c_str(), RBU_STATIC, false));
+        if (!frame.IsValid()) {
             WarnOnce("qelMorpherComponent: a morph frame of %s does not load\n", meshName);
             return false;
         }
@@ -101,7 +104,7 @@ bool qelMorpherComponent::CollectFrames(const char* meshName) {
             WarnOnce("qelMorpherComponent: a morph frame of %s has fewer vertices than the mesh\n", meshName);
             return false;
         }
-        m_frames.Push(qelRefCountPtr<qelStaticMesh>(frame));
+        m_frames.Push(frame);
     }
     return true;
 }
