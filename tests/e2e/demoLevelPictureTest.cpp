@@ -326,3 +326,27 @@ TEST_F(DemoLevelPicture, TheFiguresFlatShadowDarkensTheFloorWithoutShadowMaps) {
 }
 
 }  // namespace
+
+// The banner on the north wall waves: two pictures of the start view a
+// quarter second apart differ in its left half, where the banner hangs (the
+// animated figure stands in the right half).
+namespace {
+
+int ChangedInLeftHalf(const Picture& a, const Picture& b) {
+    int changed = 0;
+    for (int y = 0; y < a.height; y++) {
+        for (int x = 0; x < a.width / 2; x++) changed += !Near(a.At(x, y), b.At(x, y), 2);
+    }
+    return changed;
+}
+
+TEST_F(DemoLevelPicture, TheBannerChangesShapeInTheLeftHalf) {
+    const Picture before = Take("", "banner_a");
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const Picture after = Take("", "banner_b");
+    ASSERT_GT(before.width, 0);
+    ASSERT_EQ(after.width, before.width);
+    EXPECT_GE(ChangedInLeftHalf(before, after), 200);
+}
+
+}  // namespace

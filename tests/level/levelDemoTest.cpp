@@ -387,7 +387,7 @@ TEST_F(DemoLevel, LoadsItsLampAndSunAndEveryMaterialOfItsMeshes) {
         auto* component = static_cast<qelStaticMeshComponent*>(actor->m_pStaticMeshComponent);
         if (component && component->Mesh()) meshes.push_back(component->Mesh());
     }
-    EXPECT_EQ(meshes.size(), static_cast<size_t>(DEMO_PLACEMENTS) + 1) << "the placements and the crate";
+    EXPECT_EQ(meshes.size(), static_cast<size_t>(DEMO_PLACEMENTS) + 2) << "the placements, the crate and the banner";
     int32 waterSections = 0;
     for (qelStaticMesh* mesh : meshes) {
         ASSERT_NE(mesh, nullptr);

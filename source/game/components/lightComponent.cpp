@@ -1,14 +1,18 @@
 #include "game/components/lightComponent.h"
 
+#include "core/blockArchive.h"
 #include "framework/dict.h"
 #include "game/actor.h"
+#include "game/cheatFlags.h"
+#include "game/gameLoop.h"
 #include "renderer/scene/renderSceneLocal.h"
 
 QEL_DEFINE_CLASS(qelLightComponent, qelComponent);
 QEL_DEFINE_CLASS(qelSunLightComponent, qelComponent);
 
 qelLightComponent::qelLightComponent() = default;
-qelLightComponent::~qelLightComponent() = default;
+// A light destroyed without its Release leaves no stale entry behind.
+qelLightComponent::~qelLightComponent() { Release(); }
 
 void qelLightComponent::RegisterProperties(qelPropertyList& list) {
     AddProperty(list, &falloff, "falloff", 0.0f, PF_PARSE_ONCE);
@@ -29,7 +33,48 @@ void qelLightComponent::RegisterProperties(qelPropertyList& list) {
 void qelLightComponent::Spawn() {
     if (m_pDefinition) ApplyProperties(m_pDefinition);
     UpdateMatrix();
-    g_renderSceneLocal.m_lightComponents.Push(this);
+    JoinLightList();
+}
+
+void qelLightComponent::JoinLightList() {
+    qelArray<qelLightComponent*>& lights = g_renderSceneLocal.m_lightComponents;
+    for (const qelLightComponent* light : lights) {
+        if (light == this) return;
+    }
+    lights.Push(this);
+}
+
+void qelLightComponent::Tick() {
+    const bool dark = qelGame::cLocal && (qelGame::cLocal->m_cheatFlags & CHEAT_DARKCITY);
+    if (dark && !dimmed) {
+        ambience *= DARK_FACTOR;
+        brightness *= DARK_FACTOR;
+        dimmed = true;
+    } else if (!dark && dimmed) {
+        ambience *= 1.0f / DARK_FACTOR;
+        brightness *= 1.0f / DARK_FACTOR;
+        dimmed = false;
+    }
+    const qelActor* owner = GetOwner();
+    if (owner && (owner->Flags & AF_EDITORSELECTED)) UpdateMatrix();
+}
+
+void qelLightComponent::Serialize(qelBlockArchive& archive) {
+    qelComponent::Serialize(archive);
+    archive.Write(flags);
+    archive.Write(bounds);
+    archive.Write(lightFromWorld.m);
+    archive.Write(worldFromLight.m);
+}
+
+void qelLightComponent::Deserialize(qelBlockArchive& archive) {
+    qelComponent::Deserialize(archive);
+    if (!ReadSavedBlock(archive, flags, "flags") || !ReadSavedBlock(archive, bounds, "bounds") ||
+        !ReadSavedBlock(archive, lightFromWorld.m, "light-from-world") ||
+        !ReadSavedBlock(archive, worldFromLight.m, "world-from-light")) {
+        return;
+    }
+    JoinLightList();
 }
 
 void qelLightComponent::Release() {
@@ -73,6 +118,11 @@ void qelSunLightComponent::Spawn() {
     Tick();
 }
 
+void qelSunLightComponent::Deserialize(qelBlockArchive& archive) {
+    qelComponent::Deserialize(archive);
+    if (!archive.HasFailed()) Tick();
+}
+
 void qelSunLightComponent::Tick() {
     const qelActor* owner = GetOwner();
     qelAssert(owner);
@@ -85,5 +135,6 @@ void qelSunLightComponent::Tick() {
     scene.m_pendingLightDirection[0] = forward.x;
     scene.m_pendingLightDirection[1] = forward.y;
     scene.m_pendingLightDirection[2] = forward.z;
+    std::fill(scene.m_sunFurther, scene.m_sunFurther + 3, 0.0f);
     scene.m_lightmapBrightness = lightmapBrightness;
 }

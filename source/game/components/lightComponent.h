@@ -33,10 +33,21 @@ public:
     qelLightComponent();
     ~qelLightComponent() override;
 
+    // Applies the own definition, places the volume and joins the scene's
+    // light list (once, however often it spawns).
     void Spawn() override;
     void Release() override;
+    // Follows the "darkcity" cheat (ambience and brightness an eighth while
+    // it is on) and, while the owner is selected in the editor, its moves.
+    void Tick() override;
+    void Serialize(qelBlockArchive& archive) override;
+    // The saved flags, box and matrices; the light joins the list.
+    void Deserialize(qelBlockArchive& archive) override;
     void LoadProperties(const qelDict* dict) override { ApplyProperties(dict); }
     void RegisterProperties(qelPropertyList& list) override;
+
+    // The factor the "darkcity" cheat dims ambience and brightness by.
+    static constexpr float DARK_FACTOR = 0.125f;
 
     // The matrices and bounds from the owner's origin, scale and angles. A
     // box keeps an axis-aligned volume.
@@ -54,6 +65,9 @@ public:
     qelVec3 boundsMin;
     qelVec3 boundsMax;
     float brightness = 1.0f;
+
+private:
+    void JoinLightList();
 };
 
 class qelSunLightComponent : public qelComponent {
@@ -65,6 +79,8 @@ public:
     ~qelSunLightComponent() override;
 
     void Spawn() override;
+    // The base blocks; the restored sun is published at once.
+    void Deserialize(qelBlockArchive& archive) override;
     // Writes the colour, ambience, the owner's forward vector (taken by the
     // scene at its next frame) and the lightmap brightness into the scene.
     void Tick() override;

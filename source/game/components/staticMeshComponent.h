@@ -4,7 +4,7 @@
 // definition may name the style's variant under "mesh.cheat_1" or
 // "mesh.cheat_2", and respawning the component swaps it in. The transform,
 // bounds, occlusion query and placement settings come with the scene's use
-// of it.
+// of it; a placement marked static keeps its spawn transform.
 
 #include "framework/kstring.h"
 #include "framework/refCount.h"
@@ -25,12 +25,24 @@ public:
     // name, else the definition's "mesh".
     void Spawn() override;
     // "mesh" sets the requested name; its absence keeps it. "altTexture"
-    // picks the material's texture set (counted from 1; -1 for none).
+    // picks the material's texture set (counted from 1; -1 for none); it,
+    // "flags" and "sunLightShadowClipPlane" fall back to their defaults
+    // when absent.
     void LoadProperties(const qelDict* dict) override;
-    // Follows the owner: its rotation, scale and origin.
-    void Tick() override { UpdateTransform(); }
-    // The transform from the owner and the mesh's box placed by it.
+    void SaveProperties(qelDict& dict) override;
+    void CopyFrom(const qelComponent& other) override;
+    void Serialize(qelBlockArchive& archive) override;
+    void Deserialize(qelBlockArchive& archive) override;
+    // The world box of a selected owner, when the view sees it.
+    void DrawDebug(void* drawContext) override;
+    // Follows the owner unless the placement is static and the owner is not
+    // selected in the editor.
+    void Tick() override;
+    // The transform from the owner and the mesh's box placed by it; nothing
+    // without a mesh.
     void UpdateTransform();
+    // The level format's 88-byte static-mesh placement record.
+    void FillPlacement(uint8* record) const;
 
     // Loads the mesh and holds it; a mesh that does not load clears it.
     void SetMesh(const char* name);
@@ -47,9 +59,15 @@ public:
     const qelBBox& Bounds() const { return m_bounds; }
     qelBBox& Bounds() { return m_bounds; }
     int32& AltTexture() { return m_altTexture; }
+    uint8 Flags() const { return m_flags; }
+    float SunLightShadowClipPlane() const { return m_sunLightShadowClipPlane; }
     qelRHIOcclusionQuery* OcclusionQuery() const { return m_pOcclusionQuery.Get(); }
 
+    static constexpr uint8 SMF_STATIC_PLACEMENT = 0x1;
     static constexpr uint8 SMF_DYNAMIC_VERTICES = 0x2;
+    static constexpr uint8 SMF_PLACEMENT_FLAG = 0x4;
+    static constexpr int32 PLACEMENT_SIZE = 88;
+    static constexpr float DEFAULT_CLIP_PLANE = 1024.0f;
 
 private:
     qelRefCountPtr<qelStaticMesh> m_pMesh;
@@ -59,4 +77,9 @@ private:
     qelBBox m_bounds;
     int32 m_altTexture = -1;
     qelRefCountPtr<qelRHIOcclusionQuery> m_pOcclusionQuery;
+    float m_sunLightShadowClipPlane = DEFAULT_CLIP_PLANE;
+    // A further rendering object the scene may attach; released with us.
+    qelRefCountPtr<qelRefCountObject> m_pSecondRenderObject;
+
+    void LoadMeshByFlags(const char* name);
 };

@@ -239,6 +239,8 @@ public:
     float m_lightDirectionColor[4] = {0, 0, 0, 0};
     float m_lightAmbience[4] = {1, 1, 1, 1};
     float m_lightmapBrightness = 2.0f;
+    // A further sun vector the sun light keeps at zero.
+    float m_sunFurther[3] = {0, 0, 0};
     // The level's lightmap pages, by page number.
     qelArray<qelRefCountPtr<qelRHITexture>> m_lightmapPages{LIGHTMAP_PAGE_GROWTH};
     // Set while a pre-pass (the light scatter's sky) draws the scene for
