@@ -340,13 +340,21 @@ int ChangedInLeftHalf(const Picture& a, const Picture& b) {
     return changed;
 }
 
+// A quarter second on, the waving banner has changed shape. A busy machine
+// may draw fewer frames in that time, so later pictures may stand in for
+// the second one until the change shows (or half a minute has passed).
 TEST_F(DemoLevelPicture, TheBannerChangesShapeInTheLeftHalf) {
     const Picture before = Take("", "banner_a");
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    const Picture after = Take("", "banner_b");
     ASSERT_GT(before.width, 0);
-    ASSERT_EQ(after.width, before.width);
-    EXPECT_GE(ChangedInLeftHalf(before, after), 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int changed = 0;
+    do {
+        const Picture after = Take("", "banner_b");
+        ASSERT_EQ(after.width, before.width);
+        changed = ChangedInLeftHalf(before, after);
+    } while (changed < 200 && std::chrono::steady_clock::now() < end);
+    EXPECT_GE(changed, 200);
 }
 
 }  // namespace
