@@ -52,7 +52,7 @@ protected:
     RecordingSkyScene m_scene;
 };
 
-TEST_F(SkyDrawGL, LayersAreDrawnFromFifteenDownToZeroAndNoneInWireframeOrWithoutFog) {
+TEST_P(SkyDrawGL, LayersAreDrawnFromFifteenDownToZeroAndNoneInWireframeOrWithoutFog) {
     for (int32 index : {0, 4, 15}) GiveLayer(index);
     m_scene.SkyLayer(7).tile = 2.0f;  // no material: off
     m_scene.m_bFogValid = 1;
@@ -70,7 +70,7 @@ TEST_F(SkyDrawGL, LayersAreDrawnFromFifteenDownToZeroAndNoneInWireframeOrWithout
     EXPECT_TRUE(m_scene.drawn.empty());
 }
 
-TEST_F(SkyDrawGL, TheRefractionSkipsWhenOffWithoutWaterAndForSkinnedWater) {
+TEST_P(SkyDrawGL, TheRefractionSkipsWhenOffWithoutWaterAndForSkinnedWater) {
     ExpectOwnProgram(qelRHI::cShaderManager->FindShader("progs/refraction"));
     m_scene.m_sceneColor = g_pRenderScene->m_sceneColor;
     m_scene.m_gBuffer = g_pRenderScene->m_gBuffer;
@@ -91,5 +91,7 @@ TEST_F(SkyDrawGL, TheRefractionSkipsWhenOffWithoutWaterAndForSkinnedWater) {
     m_scene.m_sceneColor = nullptr;
     m_scene.m_gBuffer = nullptr;
 }
+
+INSTANTIATE_TEST_SUITE_P(Emulated, SkyDrawGL, testing::Values(false), gltest::ModeName);
 
 }  // namespace

@@ -127,7 +127,8 @@ TEST(SceneSky, ADamagedSkyBlockKeepsTheLayersAndWarnsNamingTheLevel) {
         return std::vector<uint8>(bytes, bytes + size);
     };
     qelBlockArchive unterminated = EmptyNames(15);
-    const uint8 noZero[] = {3, 0, 0, 0, 1, 0, 0, 0, 'a', 'b', 'c'};
+    // Eight letters fill the block to its 8-byte boundary: no padding zero follows.
+    const uint8 noZero[] = {8, 0, 0, 0, 1, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
     unterminated.AddBlock(noZero, sizeof(noZero));
     const std::vector<uint8> goodBytes = bytesOf(good);
     const std::vector<uint8> truncated(goodBytes.begin(), goodBytes.end() - 10);
