@@ -240,6 +240,7 @@ TEST_F(DemoLevel, ASecondLoadGivesTheSameWorldAndTwentyLeaveNoLiveBlock) {
             }
         }
     }
+    for (const sceneSkyLayer_t& layer : g_pRenderScene->m_skyLayers) materials.push_back(layer.material);
     // The first load also fills the caches of meshes, materials and classes.
     // The recording of developer lines would grow with every load.
     developer.Set("0");
