@@ -190,7 +190,9 @@ protected:
             GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
         }
         ASSERT_TRUE(StartFogColour(m_fog));
-        m_dir.Write("autoexec.cfg", "map levels/demo.map\n");
+        // Clouds cover the open sky; in wireframe there is none, and the fog
+        // shows there once the level is drawn.
+        m_dir.Write("autoexec.cfg", "r_wireframe 1\nmap levels/demo.map\n");
         m_game = std::make_unique<RunningGame>(m_dir, std::vector<std::string>{"-skipintromovies", "-setvar",
                                                                                "developer", "1"});
         ASSERT_TRUE(m_game->Spawned());
@@ -200,6 +202,7 @@ protected:
         // is in, every picture shows it near where it was placed.
         ASSERT_TRUE(TypeConfirmed(*m_game, "freezeobjects"));
         ASSERT_TRUE(LevelDrawn()) << "the window never showed the level";
+        ASSERT_TRUE(TypeConfirmed(*m_game, "r_wireframe 0"));
     }
 
     // The level's first frame comes some time after its load on a loaded
@@ -257,17 +260,18 @@ TEST_F(DemoLevelPicture, TheLevelShowsLitAndAnswersVertexLighting) {
     EXPECT_GE(ShareChanged(lit, unlit), 0.10) << "without vertex lighting";
 }
 
-// Nothing but the fog covers the background yet: in the open sky the start
-// region set's fog colour shows, and between the wireframe's outlines.
+// Clouds cover the open sky; without them, in wireframe, the start region
+// set's fog colour shows there and between the wireframe's outlines.
 TEST_F(DemoLevelPicture, TheFogColourShowsAboveAndBetweenTheWireframeOutlines) {
     const Picture lit = Take("", "fogged");
     ASSERT_GT(lit.width, 0);
-    const uint8* sky = SkyPixel(lit);
+    const Picture wireSky = Take("r_wireframe 1", "wire");
+    ASSERT_EQ(wireSky.width, lit.width);
+    const uint8* sky = SkyPixel(wireSky);
     EXPECT_TRUE(Near(sky, m_fog, 2)) << "sky " << +sky[0] << "," << +sky[1] << ","
                                            << +sky[2] << ", fog " << +m_fog[0] << "," << +m_fog[1] << ","
                                            << +m_fog[2];
-    const Picture wire = Take("r_wireframe 1", "wire");
-    ASSERT_EQ(wire.width, lit.width);
+    const Picture& wire = wireSky;
     EXPECT_GE(ShareNear(wire, m_fog) - ShareNear(lit, m_fog), 0.15) << "fog colour between the outlines";
 }
 

@@ -91,7 +91,7 @@ protected:
     void UnloadAll() {
         World().Unload();
         m_game->RemoveAllGameObjects();
-        g_pRenderScene->m_skyArchive = qelBlockArchive();
+        ClearSkyLayers();
         g_renderSceneLocal.m_lightmapPages.Empty();
     }
 
@@ -138,7 +138,7 @@ TEST_F(DemoLevel, LoadPrintsItsNineStepsAndBridgesAndFillsTheCountsOfTheFile) {
     EXPECT_EQ(Actors().size(), m_map.actors.Length()) << "every demo actor is present on difficulty 1";
     EXPECT_TRUE(world.m_bLoaded);
     EXPECT_EQ(world.m_regionMarks.GetSize(), 8);  // 54 bits in one 64-bit word
-    EXPECT_EQ(g_pRenderScene->m_skyLoads, 1);
+    ExpectSkyAsInMap(m_map.sky);
 
     std::filesystem::create_directories("test-output");
     std::ofstream out("test-output/demo_load.txt");
@@ -240,6 +240,7 @@ TEST_F(DemoLevel, ASecondLoadGivesTheSameWorldAndTwentyLeaveNoLiveBlock) {
             }
         }
     }
+    for (const sceneSkyLayer_t& layer : g_pRenderScene->m_skyLayers) materials.push_back(layer.material);
     // The first load also fills the caches of meshes, materials and classes.
     // The recording of developer lines would grow with every load.
     developer.Set("0");

@@ -210,10 +210,11 @@ TEST_F(LevelTest, TheNotAnArchiveFileFailsAtItsPoints) {
 TEST_F(LevelTest, ABrokenSkyWarnsKeepsThePreviousSkyAndTheLoadGoesOn) {
     qelMapData map = mapfixture::TinyMap();
     map.sky.present = true;
+    map.sky.layers[3].settings[1] = 2.0f;
+    map.sky.layers[3].byteSettings[0] = 200;
     WriteMap(MAP, map);
     ASSERT_TRUE(World().LoadMap(MAP)) << Messages();
-    ASSERT_EQ(g_pRenderScene->m_skyLoads, 1);
-    const int32 skySize = g_pRenderScene->m_skyArchive.GetSize();
+    ASSERT_EQ(g_pRenderScene->m_skyLayers[3].tile, 2.0f);
     m_game->RemoveAllGameObjects();
 
     // Three material names where a sky has sixteen.
@@ -225,8 +226,8 @@ TEST_F(LevelTest, ABrokenSkyWarnsKeepsThePreviousSkyAndTheLoadGoesOn) {
     WriteArchive(MAP, broken);
     m_levelSystem.Forget();
     ASSERT_TRUE(World().LoadMap(MAP)) << Messages();
-    EXPECT_EQ(g_pRenderScene->m_skyLoads, 1);
-    EXPECT_EQ(g_pRenderScene->m_skyArchive.GetSize(), skySize);
+    EXPECT_EQ(g_pRenderScene->m_skyLayers[3].tile, 2.0f);
+    EXPECT_EQ(g_pRenderScene->m_skyLayers[3].opacity, 200);
     const std::vector<std::string> warnings = m_levelSystem.Warnings();
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "qelWorld::LoadMap - levels/test.map: the sky is not loaded: the sky holds 1 blocks, not 2\n");

@@ -8,6 +8,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,23 @@ public:
 
 inline qelWorldLocal& World() { return *static_cast<qelWorldLocal*>(g_pWorld); }
 
+// The layers hold materials, which must go before the material manager does.
+inline void ClearSkyLayers() {
+    for (sceneSkyLayer_t& layer : g_pRenderScene->m_skyLayers) layer = sceneSkyLayer_t();
+}
+
+// The scene holds the map's sky layers byte for byte, with their materials.
+inline void ExpectSkyAsInMap(const mapSky_t& sky) {
+    for (int32 i = 0; i < MAX_SKY_LAYERS; i++) {
+        const sceneSkyLayer_t& layer = g_pRenderScene->m_skyLayers[i];
+        uint8 record[SKY_LAYER_RECORD_SIZE];
+        SceneSky_WriteRecord(layer, record);
+        EXPECT_EQ(std::memcmp(record, &sky.layers[i], SKY_LAYER_USED_BYTES), 0) << "layer " << i;
+        const std::string name = layer.material.IsValid() ? layer.material->GetName() : "";
+        EXPECT_EQ(name, std::string(sky.materials[i].c_str())) << "layer " << i;
+    }
+}
+
 class LevelTest : public GLContextTest {
 protected:
     void SetUp() override {
@@ -63,7 +81,7 @@ protected:
         g_materialManager.Init();
         // Inside the play loop a load's Error reports and drops to the title.
         m_game->m_gameState = GS_LEVEL;
-        g_pRenderScene->m_skyLoads = 0;
+        ClearSkyLayers();
         // What the renderer's start printed is no part of a test.
         m_levelSystem.Forget();
         m_levelSystem.developerLines.clear();
@@ -71,7 +89,7 @@ protected:
     void TearDown() override {
         World().Unload();
         m_game->RemoveAllGameObjects();
-        g_pRenderScene->m_skyArchive = qelBlockArchive();
+        ClearSkyLayers();
         g_renderSceneLocal.m_lightmapPages.Empty();
         g_materialManager.Clear();
         g_pRenderResources->Shutdown();

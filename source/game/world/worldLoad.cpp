@@ -211,7 +211,7 @@ void qelWorldLocal::LoadSky(worldLoad_t& load) {
         g_pSystem->Warning("qelWorld::LoadMap - %s: the sky is not loaded: %s\n", load.name, error.c_str());
         return;
     }
-    g_pRenderScene->LoadSky(qelBlockArchive(load.file));
+    g_pRenderScene->LoadSky(qelBlockArchive(load.file), load.name);
 }
 
 bool qelWorldLocal::LoadPoints(worldLoad_t& load) {

@@ -90,12 +90,6 @@ void qelRenderScene::BindSceneRenderTarget(qelRefCountPtr<qelRHIRenderTarget>& t
     qelRenderScene_SetSceneViewport();
 }
 
-bool qelRenderScene::LoadSky(qelBlockArchive level) {
-    m_skyArchive = std::move(level);
-    m_skyLoads++;
-    return true;
-}
-
 void qelRenderScene::CreateTargets(int32 width, int32 height) {
     FreeTargets();
     g_sceneRenderSize = {width, height};

@@ -10,6 +10,7 @@
 #include "framework/refCount.h"
 #include "math/matrix.h"
 #include "math/vector.h"
+#include "renderer/scene/sceneSky.h"
 #include "rhi/rhiResources.h"
 
 class qelRenderView;
@@ -98,10 +99,13 @@ public:
     virtual void UpdateUniforms() {}
     virtual void EndFrameDebug(qelRenderView& view) {}
     // A level's sky and lightmap pages, handed over while the level loads.
-    // Until the sky layers exist, the scene keeps the archive it is given
-    // (the whole level file). Loading always succeeds.
-    virtual bool LoadSky(qelBlockArchive level);
-    virtual void SaveSky(qelBlockArchive& level) {}
+    // The sky is block 1 of the level archive; an empty one, or one that is
+    // damaged (with a warning naming the level), keeps the layers as they
+    // were. Loading always succeeds.
+    virtual bool LoadSky(qelBlockArchive level, const char* levelName = "");
+    // Appends the sky block to the level archive being written.
+    virtual void SaveSky(qelBlockArchive& level);
+    sceneSkyLayer_t& SkyLayer(int32 idx);
     virtual lightmapSurface_t* AddLightmapSurface(int32 page, qelRHIBuffer* vertexBuffer, qelRHIBuffer* indexBuffer) {
         return nullptr;
     }
@@ -163,9 +167,7 @@ public:
     float m_clearColor[3] = {0.0f, 0.0f, 0.0f};
     bool m_bWireframe = false;
 
-    // The last archive LoadSky was given, and how many it has been given.
-    qelBlockArchive m_skyArchive;
-    int32 m_skyLoads = 0;
+    sceneSkyLayer_t m_skyLayers[MAX_SKY_LAYERS];
 };
 
 extern qelRenderScene* g_pRenderScene;

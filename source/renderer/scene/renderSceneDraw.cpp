@@ -57,9 +57,22 @@ qelRHIShader* BindProgram(const char* name) {
 
 bool Fullbright(const qelMaterial* material) { return material && (material->m_flags & MTF_FULLBRIGHT); }
 
+bool CheckSurfaceLayout(const sceneSurface_t& surf) {
+    if (surf.layout == &g_staticSurfaceLayout || surf.layout == &g_skinnedSurfaceLayout) return true;
+    Assert_Fail("0", __FILE__, __LINE__);
+    return false;
+}
+
+void DrawWithLayout(const sceneSurface_t& surf, const sceneVertexLayout_t& layout) {
+    qelRHI::cState->DrawVertexLayout(RPT_TRIANGLES, surf.pVertexBuffer, surf.pIndiceBuffer, layout.elements,
+                                     static_cast<int32>(layout.elementCount), surf.indexCount, surf.firstIndex);
+}
+
+}  // namespace
+
 // A record whose counts do not match its buffers would read past them: it
 // is reported and left out.
-bool CheckSurfaceBuffers(const sceneSurface_t& surf) {
+bool SceneSurface_CheckBuffers(const sceneSurface_t& surf) {
     const qelRHIBuffer* pVertexBuffer = surf.pVertexBuffer;
     const qelRHIBuffer* pIndiceBuffer = surf.pIndiceBuffer;
     if (!pVertexBuffer) {
@@ -82,19 +95,6 @@ bool CheckSurfaceBuffers(const sceneSurface_t& surf) {
     }
     return true;
 }
-
-bool CheckSurfaceLayout(const sceneSurface_t& surf) {
-    if (surf.layout == &g_staticSurfaceLayout || surf.layout == &g_skinnedSurfaceLayout) return true;
-    Assert_Fail("0", __FILE__, __LINE__);
-    return false;
-}
-
-void DrawWithLayout(const sceneSurface_t& surf, const sceneVertexLayout_t& layout) {
-    qelRHI::cState->DrawVertexLayout(RPT_TRIANGLES, surf.pVertexBuffer, surf.pIndiceBuffer, layout.elements,
-                                     static_cast<int32>(layout.elementCount), surf.indexCount, surf.firstIndex);
-}
-
-}  // namespace
 
 void qelRenderSceneLocal::DrawStaticSurfaces(qelRenderView& view) {
     qelRHIState* state = qelRHI::cState;
@@ -170,7 +170,7 @@ void qelRenderSceneLocal::DrawSurfaceListDepth(qelStack<sceneSurface_t>& list) {
         } else {
             UploadStaticParams(*surf);
         }
-        if (!CheckSurfaceBuffers(*surf) || !CheckSurfaceLayout(*surf)) continue;
+        if (!SceneSurface_CheckBuffers(*surf) || !CheckSurfaceLayout(*surf)) continue;
         DrawWithLayout(*surf, *surf->layout);
     }
 }
@@ -256,7 +256,7 @@ void qelRenderSceneLocal::DrawSurfaceList(qelStack<sceneSurface_t>& list, bool d
         }
         BindListProgram(*surf, deferred);
         if (material) material->Bind(surf->textureIndex);
-        if (!CheckSurfaceBuffers(*surf) || !CheckSurfaceLayout(*surf)) continue;
+        if (!SceneSurface_CheckBuffers(*surf) || !CheckSurfaceLayout(*surf)) continue;
         UploadSurfaceLight(*surf);
         DrawSurface(*surf, vertexLighting && surf->pVertexColorBuffer);
         if (!surf->bOwnLighting && Fullbright(material)) {

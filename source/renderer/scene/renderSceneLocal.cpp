@@ -100,6 +100,8 @@ void qelRenderSceneLocal::Init(qelRenderView& view) {
     m_readBackBuffer = qelRHI::cState->CreatePixelBuffer(nullptr, READ_BACK_BYTES, RBU_STREAM, false);
     UpdateUniforms();
     m_shockMaterial = nullptr;
+    // The layers' materials hold textures, which must go while the device lives.
+    for (sceneSkyLayer_t& layer : m_skyLayers) layer = sceneSkyLayer_t();
     qelStaticMesh* shock = g_pRenderResources ? g_pRenderResources->LoadStaticMesh(SHOCK_MESH, RBU_STATIC, false)
                                               : nullptr;
     if (shock && shock->m_sections.Length() > 0) m_shockMaterial = shock->m_sections[0].material;

@@ -123,8 +123,22 @@ public:
     // light's rectangle (sceneDeferredLights.cpp).
     virtual void DrawLights(qelRenderView& view);
     virtual void DrawFlatShadows(qelRenderView& view);
+    // The water seen through: into a scene-size target, then blended over
+    // the scene colour (sceneWaterRefraction.cpp).
     virtual void DrawWaterRefraction(qelRenderView& view);
+    void DrawRefractedWater(qelStack<sceneSurface_t>& water);
+    // Water records the refraction pass has drawn, for tests and statistics.
+    uint32 m_refractedWaterDraws = 0;
+    // The cloud layers, 15 down to 0, and the sun spot (sceneSky.cpp).
     virtual void DrawSky(qelRenderView& view);
+    // The sun spot of regions open to the sky; the light scatter's pre-pass
+    // draws it too.
+    void DrawSunSpot(qelRenderView& view);
+    // The camera's turn without its place; a level camera is tipped by a
+    // hundredth of a degree so the planes are never seen edge on.
+    static qelMatrix SkyModelView(const qelRenderView& view);
+    static bool SkyLayerDrawn(const sceneSkyLayer_t& layer);
+    virtual void DrawSkyLayer(const qelRenderView& view, int32 index, qelRHIShader& program);
     virtual void DrawParticles(qelRenderView& view);
     virtual void DrawTrails(qelRenderView& view);
     virtual void DrawShockedActors(qelRenderView& view);
@@ -321,6 +335,9 @@ private:
 
 extern qelRenderSceneLocal g_renderSceneLocal;
 
+// Whether the record's buffers exist and hold its counts; the first that
+// does not fails its assertion.
+bool SceneSurface_CheckBuffers(const sceneSurface_t& surf);
 // Outlines a rectangle given in window pixels (y down) with four lines in
 // the colour, over the whole window.
 void qelRenderScene_DrawScreenRect(const qelScreenRect& rect, const qelColor4b& color);

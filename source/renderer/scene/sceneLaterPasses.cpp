@@ -6,8 +6,6 @@
 #include "renderer/scene/renderSceneLocal.h"
 
 void qelRenderSceneLocal::DrawShadowMaps(qelRenderView& view) {}
-void qelRenderSceneLocal::DrawWaterRefraction(qelRenderView& view) {}
-void qelRenderSceneLocal::DrawSky(qelRenderView& view) {}
 void qelRenderSceneLocal::DrawParticles(qelRenderView& view) {}
 void qelRenderSceneLocal::DrawTrails(qelRenderView& view) {}
 void qelRenderSceneLocal::DrawLensFlares(qelRenderView& view) {}

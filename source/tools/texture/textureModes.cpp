@@ -275,6 +275,41 @@ float TiledValueNoise(uint32 seed, int octave, int period, float u, float v) {
     return top + (bottom - top) * fy;
 }
 
+// Fractal value noise in 0..1 at pixel (x, y) of the picture; the first
+// octave has `cells` lattice cells across, each further one twice as many at
+// half the weight. It tiles.
+float FractalNoise(uint32 seed, int cells, int octaves, int x, int y, int width, int height) {
+    float sum = 0.0f, weight = 0.0f, amplitude = 1.0f;
+    for (int octave = 0, period = cells; octave < octaves; octave++, period *= 2, amplitude *= 0.5f) {
+        const float u = float(x) * float(period) / float(width);
+        const float v = float(y) * float(period) / float(height);
+        sum += amplitude * TiledValueNoise(seed, octave, period, u, v);
+        weight += amplitude;
+    }
+    return sum / weight;
+}
+
+// offsets <spread> <cells> <octaves> <seed>: two independent tileable noise
+// fields around 128, red from the seed and green from the next one, each
+// reaching spread either side; blue 128. A map of screen offsets.
+bool PaintOffsets(qelImage& image, int width, int height, const std::vector<std::string>& words,
+                  std::string& error) {
+    int spread = 0, cells = 0, octaves = 0, seed = 0;
+    if (!ReadWord(words, 0, 0, 127, "spread", spread, error) || !ReadWord(words, 1, 1, 64, "cells", cells, error) ||
+        !ReadWord(words, 2, 1, 8, "octaves", octaves, error) || !ReadSeed(words, 3, seed, error)) {
+        return false;
+    }
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            const float red = FractalNoise(static_cast<uint32>(seed), cells, octaves, x, y, width, height);
+            const float green = FractalNoise(static_cast<uint32>(seed) + 1u, cells, octaves, x, y, width, height);
+            SetPixel(image, x, y, 128.0f + float(spread) * (red * 2.0f - 1.0f),
+                     128.0f + float(spread) * (green * 2.0f - 1.0f), 128.0f);
+        }
+    }
+    return true;
+}
+
 // noise <low r g b> <high r g b> <cells> <octaves> <seed>: tileable fractal
 // value noise between the two colours. The first octave has `cells` lattice
 // cells across the picture, each further one twice as many at half the
@@ -289,14 +324,7 @@ bool PaintNoise(qelImage& image, int width, int height, const std::vector<std::s
     if (!ReadSeed(words, 8, seed, error)) return false;
     for (int y = 0; y < height; y++) {
         for (int x = 0; x < width; x++) {
-            float sum = 0.0f, weight = 0.0f, amplitude = 1.0f;
-            for (int octave = 0, period = cells; octave < octaves; octave++, period *= 2, amplitude *= 0.5f) {
-                const float u = float(x) * float(period) / float(width);
-                const float v = float(y) * float(period) / float(height);
-                sum += amplitude * TiledValueNoise(static_cast<uint32>(seed), octave, period, u, v);
-                weight += amplitude;
-            }
-            const float t = sum / weight;
+            const float t = FractalNoise(static_cast<uint32>(seed), cells, octaves, x, y, width, height);
             SetPixel(image, x, y, low.r + (high.r - low.r) * t, low.g + (high.g - low.g) * t,
                      low.b + (high.b - low.b) * t);
         }
@@ -411,6 +439,7 @@ const std::vector<textureMode_t>& TextureModes() {
         {"pools", 8, "pools <base r> <g> <b> <light r> <g> <b> <count> <seed>", PaintPools},
         {"arrow", 6, "arrow <fill r> <g> <b> <outline r> <g> <b>", PaintArrow},
         {"noise", 9, "noise <low r> <g> <b> <high r> <g> <b> <cells> <octaves> <seed>", PaintNoise},
+        {"offsets", 4, "offsets <spread> <cells> <octaves> <seed>", PaintOffsets},
         {"stripes", 8, "stripes <r> <g> <b> <r> <g> <b> <count> <0|45|90>", PaintStripes},
     };
     return modes;
