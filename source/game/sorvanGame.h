@@ -15,6 +15,8 @@
 #include "game/player/player.h"
 
 // One on-screen message.
+struct savedGameState_t;
+
 struct gameMessage_t {
     static constexpr int32 TEXT_SIZE = 1024;
 
@@ -59,8 +61,12 @@ public:
     // Empties it: once Start has loaded everything, the picture goes.
     static void ReleaseLoadingBackground();
 
-    void Serialize(qelBlockArchive& archive) override {}
-    void Deserialize(qelBlockArchive& archive) override {}
+    // Appends the game block: this object's state, the mode object, the
+    // serial counter and the live game objects.
+    void Serialize(qelBlockArchive& archive) override;
+    // Restores from a game block; a damaged block fails the archive with a
+    // message naming it and, before the object list, leaves the game as it was.
+    void Deserialize(qelBlockArchive& archive) override;
     void Printf(const qelColor4b& color, const char* format, ...) override QEL_PRINTF(3, 4);
     void Warning(const char* format, ...) override QEL_PRINTF(2, 3);
     void Error(const char* format, ...) override QEL_PRINTF(2, 3);
@@ -230,6 +236,9 @@ private:
     void StepGameSpeed();
     void BindFirstLocalPlayer();
     void WarnUnknownMusic();
+    bool ReadSavedState(qelBlockArchive& archive, savedGameState_t& saved);
+    bool ReadSavedValues(qelBlockArchive& archive, savedGameState_t& saved);
+    void ApplySavedState(savedGameState_t& saved);
     // Starts the file of m_voicePart; false when none is found or started.
     bool StartVoicePart();
     // While a level runs: the next part once the playing one has ended.
