@@ -63,6 +63,8 @@ public:
     void GetData(void** ptr, int32* size) const;
     // The index of the last block taken, -1 before the first.
     int32 GetCursor() const { return m_block; }
+    // The next read takes the block after this one (-1: the first block).
+    void SetCursor(int32 block) { m_block = block < -1 ? -1 : block; }
 
     int32 AddArchive(const qelBlockArchive& other);
     int32 AddChunkList(const qelChunkArchive& list);

@@ -87,29 +87,43 @@ void qelSaveManager::ReadObjectLinkArray(qelBlockArchive& archive, objectLinkLis
 // The object list in a save
 
 void qelSaveManager::WriteGameObjects(qelBlockArchive& archive) {
-    qelBlockArchive nested(qelBlockArchive::NEW);
+    qelBlockArchive list(qelBlockArchive::NEW);
     for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
-        if (!object->IsStale()) nested.WriteObject(*object);
+        if (!object->IsStale()) list.WriteObject(*object);
     }
-    nested.Write(qelGameObject::GetSerialCounter());
-    archive.AddArchive(nested);
+    archive.Write(qelGameObject::GetSerialCounter());
+    archive.AddArchive(list);
+}
+
+// A save from a build with more classes than this one still loads: an
+// object of a class unknown here is left out with a warning.
+static bool ReadListedObject(qelBlockArchive& list, int32 block) {
+    qelBlockArchive record;
+    qelStr className;
+    if (!list.GetArchive(block, record) || !record.ReadNextString(className)) return false;
+    if (!qelRuntimeClass::Find(className.c_str())) {
+        g_pSystem->Warning("qelSaveManager::ReadGameObjects: skipping object %d of unknown class \"%s\"\n", block,
+                           className.c_str());
+        return true;
+    }
+    list.SetCursor(block - 1);
+    return list.ReadObject(qelGameObject::s_runtimeClass) != nullptr;
 }
 
 bool qelSaveManager::ReadGameObjects(qelBlockArchive& archive) {
-    qelBlockArchive nested;
-    if (!archive.ReadNextArchive(nested)) return false;
+    int32 serial = 0;
+    qelBlockArchive list;
+    if (!archive.ReadNext(serial) || !archive.ReadNextArchive(list)) {
+        g_pSystem->Warning("qelSaveManager::ReadGameObjects: %s\n", archive.GetError());
+        return false;
+    }
     // New objects link themselves at the tail: what follows this node is the load's.
     qelGameObjectNode* const lastBefore = qelGameObject::List().prev;
     const int32 serialBefore = qelGameObject::GetSerialCounter();
-    const int32 objectCount = nested.GetBlockCount() - 1;
-    qelStr error;
-    for (int32 i = 0; i < objectCount && error.IsEmpty() && !nested.HasFailed(); i++) {
-        nested.ReadObject(qelGameObject::s_runtimeClass);
-    }
-    int32 serial = 0;
-    if (error.IsEmpty() && (nested.HasFailed() || !nested.ReadNext(serial))) error = nested.GetError();
-    if (!error.IsEmpty()) {
-        g_pSystem->Warning("qelSaveManager::ReadGameObjects: %s\n", error.c_str());
+    const int32 objectCount = list.GetBlockCount();
+    for (int32 i = 0; i < objectCount && !list.HasFailed(); i++) ReadListedObject(list, i);
+    if (list.HasFailed()) {
+        g_pSystem->Warning("qelSaveManager::ReadGameObjects: %s\n", list.GetError());
         // The queued links point into the objects about to go.
         ClearObjectLinks();
         DiscardObjectsAfter(lastBefore);

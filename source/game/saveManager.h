@@ -80,11 +80,12 @@ public:
     // The array takes the stored length; each non-zero id is queued.
     void ReadObjectLinkArray(qelBlockArchive& archive, objectLinkList_t list, qelArray<qelRef>& links);
 
-    // The game's objects: one block holding a nested archive with every
-    // object that is not stale, in list order, and the serial counter last.
+    // The game's objects: a block with the serial counter, then one holding a
+    // nested archive with every object that is not stale, in list order.
     static void WriteGameObjects(qelBlockArchive& archive);
-    // Re-creates the objects at the list's tail, restores the serial counter
-    // and resolves the links; false (links forgotten) when the block is damaged.
+    // Re-creates the objects at the list's tail (skipping unknown classes),
+    // restores the serial counter and resolves the links; false (the objects
+    // made and the links forgotten) when a block is damaged.
     bool ReadGameObjects(qelBlockArchive& archive);
 
     static const char* ListClassName(objectLinkList_t list);

@@ -101,12 +101,6 @@ void qelSorvanGame::SetGameSpeed(float target, float rate) {
 
 // The listener stays at the origin looking along -z: shader positions are
 // already relative to the nearest player's view. The voice follows.
-void qelSorvanGame::UpdateSoundsAndVoice() {
-    static const qelMatrix identity;
-    for (int32 i = 0; i < 16; i++) g_pSound->m_listenerMatrix[i] = identity.m[i];
-    g_pSoundShaderManager->Update();
-}
-
 void qelSorvanGame::SwitchLoop() {
     m_pCurrentLoop->Stop();
     PlayerPrediction_Free();

@@ -15,6 +15,8 @@
 #include "game/player/player.h"
 
 // One on-screen message.
+struct savedGameState_t;
+
 struct gameMessage_t {
     static constexpr int32 TEXT_SIZE = 1024;
 
@@ -59,13 +61,19 @@ public:
     // Empties it: once Start has loaded everything, the picture goes.
     static void ReleaseLoadingBackground();
 
-    void Serialize(qelBlockArchive& archive) override {}
-    void Deserialize(qelBlockArchive& archive) override {}
+    // Appends the game block: this object's state, the mode object, the
+    // serial counter and the live game objects.
+    void Serialize(qelBlockArchive& archive) override;
+    // Restores from a game block; a damaged block fails the archive with a
+    // message naming it and, before the object list, leaves the game as it was.
+    void Deserialize(qelBlockArchive& archive) override;
     void Printf(const qelColor4b& color, const char* format, ...) override QEL_PRINTF(3, 4);
     void Warning(const char* format, ...) override QEL_PRINTF(2, 3);
     void Error(const char* format, ...) override QEL_PRINTF(2, 3);
     void SetGameSpeed(float target, float rate) override;
-    void StopAllSounds() override {}
+    // Every sound-shader instance and every source; the voice's handle stays
+    // until the next continuation finds it silent and moves on.
+    void StopAllSounds() override;
     void TickGameObjects() override;
     void RemoveGameObject(qelGameObject* object) override;
     void RemoveAllGameObjects() override;
@@ -76,9 +84,11 @@ public:
     void LoadGame(int32 slot) override;
     float GetExtendedDrawDistance() override;
     float GetExtendedDrawDistanceSq() override;
-    void PlayMusic(int32 musicID) override { m_musicID = musicID; }
-    void PlayVoice(int32 voiceID) override {}
-    void StopVoice() override {}
+    // Ids of 256 and up are voices; -2 restarts the current track. A track
+    // playing fades out first and a later Tick performs the request.
+    void PlayMusic(int32 musicID) override;
+    void PlayVoice(int32 voiceID) override;
+    void StopVoice() override;
     void NewGame() override;
     void Reserved0() override {}
     void Reserved1() override {}
@@ -193,7 +203,8 @@ protected:
     virtual void InitAmmoTables() { InitAmmoInfo(); }
 
     virtual void WaitForJobs();
-    virtual void PerformMusicRequest() {}
+    // The pending music request, at the start of every Tick.
+    virtual void PerformMusicRequest();
     // Builds each active local slot's input record and, in a local game or
     // on the host, makes it the slot player's current command.
     virtual void BuildLocalInputs();
@@ -225,6 +236,21 @@ private:
     void CopyPreviousCommands();
     void StepGameSpeed();
     void BindFirstLocalPlayer();
+    void WarnUnknownMusic();
+    bool ReadSavedState(qelBlockArchive& archive, savedGameState_t& saved);
+    bool ReadSavedValues(qelBlockArchive& archive, savedGameState_t& saved);
+    void ApplySavedState(savedGameState_t& saved);
+    // Starts the file of m_voicePart; false when none is found or started.
+    bool StartVoicePart();
+    // While a level runs: the next part once the playing one has ended.
+    void ContinueVoice();
+
+    // The last requested music id (-2 restarts it) and the soundtrack choice
+    // that PlayMusic and the request step last saw (-1: not yet read).
+    int32 m_lastMusicID = -1;
+    int32 m_musicAltSeen = -1;
+    int32 m_requestAltSeen = -1;
+    float m_appliedVoiceVolume = -1.0f;
 
     gameMessage_t& PushMessage(const char* format, va_list args);
     // Pushes the message, prints it on the console and shows it for 150 ticks.

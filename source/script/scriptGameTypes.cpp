@@ -22,6 +22,10 @@ void Game_CallDelayedMapScript(qelSorvanGame*, const qelStr& name, qelActor* ins
     g_pScriptManager->QueueDelayedMapScript(name.c_str(), instigator, delay);
 }
 
+void Game_PlayMusic(qelSorvanGame* game, int32 musicID) { game->PlayMusic(musicID); }
+
+void Game_PlayVoice(qelSorvanGame* game, int32 voiceID) { game->PlayVoice(voiceID); }
+
 // Every method ignores the object.
 struct qelEvent {};
 
@@ -71,6 +75,8 @@ int32 Script_RegisterGameTypes(asIScriptEngine* engine) {
     reg.Type("qGame", sizeof(qelSorvanGame), asOBJ_VALUE | asOBJ_POD | asOBJ_APP_CLASS);
     reg.Method("void CallDelayedMapScript(const qStr &in, qActor@, const float)",
                asFUNCTION(Game_CallDelayedMapScript), asCALL_CDECL_OBJFIRST);
+    reg.Method("void PlayMusic(const int)", asFUNCTION(Game_PlayMusic), asCALL_CDECL_OBJFIRST);
+    reg.Method("void PlayVoice(const int)", asFUNCTION(Game_PlayVoice), asCALL_CDECL_OBJFIRST);
     reg.GlobalProperty("qGame Game", &gameLocal);
     reg.Type("qEvent", sizeof(qelEvent), ScriptValueFlags<qelEvent>(asOBJ_POD));
     reg.Method("void RunAction(qActor@, qActor@, const int, const qVec3&in, const float = 0, const float = 0, "

@@ -198,8 +198,8 @@ TEST_P(DamagedSaveTest, FailsTheLoadWithAMessageAndLeavesTheListAsItWas) {
     qelBlockArchive list(qelBlockArchive::NEW);
     list.WriteObject(*other);
     list.AddArchive(actorRecord);
-    list.Write(qelGameObject::GetSerialCounter());
     qelBlockArchive save(qelBlockArchive::NEW);
+    save.Write(qelGameObject::GetSerialCounter());
     save.AddArchive(list);
     ClearList();
     ASSERT_EQ(TestComponent::s_live, 0);

@@ -50,8 +50,10 @@ class LevelGame : public StandInGame {
 public:
     void ResetPlayers() override { resets++; }
     void PlayVoice(int32 voiceID) override { voices.push_back(voiceID); }
+    void PlayMusic(int32 musicID) override { music.push_back(musicID); }
     int32 resets = 0;
     std::vector<int32> voices;
+    std::vector<int32> music;
 };
 
 inline qelWorldLocal& World() { return *static_cast<qelWorldLocal*>(g_pWorld); }

@@ -146,7 +146,7 @@ TEST_F(EventLinkTest, SpecialTypesAndMissingTargets) {
     qelEventLinkComponent* nobody = Link({{"triggerType", "7"}, {"targetTID", "99"}});
     for (qelEventLinkComponent* link : {ambience, music, sound, cinema, empty, nobody}) link->SendTrigger(nullptr);
     EXPECT_EQ(leveltest::World().m_ambienceID, 17);
-    EXPECT_EQ(m_game->m_musicID, 6);
+    EXPECT_EQ(m_game->music, std::vector<int32>{6});
     EXPECT_EQ(m_sounds.played, std::vector<int32>{531});
     EXPECT_EQ(m_log, Log{"StartCinema intro.cin"});
     EXPECT_EQ(m_levelSystem.Warnings(),

@@ -178,8 +178,8 @@ inline qelBlockArchive CutSave(qelActor& actor, qelComponent& component, int32 c
     actorRecord.AddArchive(components);
     qelBlockArchive list(qelBlockArchive::NEW);
     list.AddArchive(actorRecord);
-    list.Write(qelGameObject::GetSerialCounter());
     qelBlockArchive save(qelBlockArchive::NEW);
+    save.Write(qelGameObject::GetSerialCounter());
     save.AddArchive(list);
     return save;
 }
