@@ -239,6 +239,7 @@ private:
     void WarnUnknownMusic();
     bool ReadSavedState(qelBlockArchive& archive, savedGameState_t& saved);
     bool ReadSavedValues(qelBlockArchive& archive, savedGameState_t& saved);
+    bool CheckSavedLoopIds(qelBlockArchive& archive, const savedGameState_t& saved);
     void ApplySavedState(savedGameState_t& saved);
     // Starts the file of m_voicePart; false when none is found or started.
     bool StartVoicePart();

@@ -104,6 +104,7 @@ bool qelSorvanGame::ReadSavedState(qelBlockArchive& archive, savedGameState_t& s
         return false;
     }
     if (!ReadSavedValues(archive, saved)) return false;
+    if (!CheckSavedLoopIds(archive, saved)) return false;
     if (saved.voicePart < 0 || saved.voicePart == std::numeric_limits<int32>::max()) {
         archive.FailLoad(qelStr::Format("block 11: voice part %d", saved.voicePart));
         return false;
@@ -114,6 +115,25 @@ bool qelSorvanGame::ReadSavedState(qelBlockArchive& archive, savedGameState_t& s
         return false;
     }
     return archive.ReadNext(saved.serial);
+}
+
+// The loop ids and the mode number are stored as bytes and switched on:
+// a saved value that is no loop id, or no byte, fails the load.
+bool qelSorvanGame::CheckSavedLoopIds(qelBlockArchive& archive, const savedGameState_t& saved) {
+    auto isLoopId = [](int32 id) { return (id >= GAMESTATE_NONE && id <= GAMESTATE_EDITOR) || id == GAMESTATE_NULL; };
+    if (!isLoopId(saved.gameState)) {
+        archive.FailLoad(qelStr::Format("block 3: game state %d is no loop", saved.gameState));
+        return false;
+    }
+    if (!isLoopId(saved.pendingGameState)) {
+        archive.FailLoad(qelStr::Format("block 4: pending game state %d is no loop", saved.pendingGameState));
+        return false;
+    }
+    if (saved.gameMode < 0 || saved.gameMode > 255) {
+        archive.FailLoad(qelStr::Format("block 7: game mode %d", saved.gameMode));
+        return false;
+    }
+    return true;
 }
 
 bool qelSorvanGame::ReadSavedValues(qelBlockArchive& archive, savedGameState_t& saved) {

@@ -213,6 +213,10 @@ TEST_F(SaveBlockTest, DamagedBlocksFailNamingThemAndChangeNothing) {
         {2, "", false, "block 2"},                     // short
         {12, "noNUL!!!", false, "block 12"},           // text without its NUL
         {13, "x", true, "block 13"},
+        {3, Int(8), false, "block 3"},                 // no loop id
+        {4, Int(-1), false, "block 4"},
+        {4, Int(199), false, "block 4"},
+        {7, Int(256), false, "block 7"},               // no mode byte
         {11, Int(-1), false, "block 11"},              // voice part below 0
         {11, Int(std::numeric_limits<int32>::max()), false, "block 11"},
         {21, whole(badMode), false, "block 21"},       // not a game mode
