@@ -79,18 +79,20 @@ TEST_F(PlayerRecordTest, ThePuppetIsCountedOnceAndReleasedByAReset) {
 
 TEST_F(PlayerRecordTest, TakingThePuppetOutOfPlay) {
     qelPuppet* puppet = GivePuppet();
-    auto* particle = new qelParticle;
-    particle->SetOwner(puppet);
-    auto* leaving = new qelParticle;
-    leaving->SetOwner(puppet);
-    leaving->m_bRemove = true;
+    // Particles stuck to the puppet go with it; others stay.
+    auto* stuck = new qelParticle;
+    stuck->m_flags |= FXF_STICK_CHAR;
+    stuck->SetTarget(puppet);
+    auto* owned = new qelParticle;
+    owned->SetOwner(puppet);
     Player().ResetActor();
     EXPECT_EQ(puppet->PlayerFlags, static_cast<uint32>(PF_DEAD | PF_GOD));
     EXPECT_EQ(puppet->Flags & (AF_HIDDEN | AF_DEAD), AF_HIDDEN | AF_DEAD);
     EXPECT_TRUE(static_cast<qelWorldComponent*>(puppet->m_pWorldComponent)->m_flags & WCF_NONSOLID);
-    EXPECT_EQ(particle->Owner(), nullptr);
-    EXPECT_EQ(leaving->Owner(), puppet) << "a particle on its way out is left alone";
-    leaving->m_owner.Release();
+    EXPECT_TRUE(stuck->m_bRemove);
+    EXPECT_EQ(stuck->GetTarget(), nullptr);
+    EXPECT_FALSE(owned->m_bRemove);
+    owned->m_owner.Release();
 
     Player().m_inventory.Give(5);
     Player().m_voice.sounds[0] = -1;
