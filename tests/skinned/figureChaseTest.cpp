@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "game/ai/enemyAIComponent.h"
+#include "game/components/movementComponent.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
 #include "skinned/skinnedTestSupport.h"
@@ -31,6 +32,8 @@ protected:
         auto* world = static_cast<qelWorldComponent*>(puppet->AddComponent(&qelWorldComponent::s_runtimeClass));
         world->radius = world->wallRadius = 16.0f;
         world->height = world->baseHeight = 72.0f;
+        // The puppet's tick moves it through its movement component.
+        puppet->AddComponent(&qelMovementComponent::s_runtimeClass);
         puppet->vOrigin = PLATEAU;
         world->FindRegionAtOrigin(PLATEAU, false);
         world->LinkArea();
