@@ -248,9 +248,12 @@ TEST_F(ScriptValueTest, TheActorGroupsDeclarationsAreFoundOnTheirTypes) {
     for (const char* type : {"qActor", "qPuppet", "qWeapon"}) {
         ExpectMethods(type, gameObjectRows);
         ExpectMethods(type, actorRows);
-        // Each row once: no copy registered twice on a type.
-        EXPECT_EQ(Type(type)->GetMethodCount(), gameObjectRows.size() + actorRows.size()) << type;
+        // Each row once: no copy registered twice on a type. The puppet
+        // adds its own two, its player and player flags.
+        const size_t own = std::string(type) == "qPuppet" ? 2u : 0u;
+        EXPECT_EQ(Type(type)->GetMethodCount(), gameObjectRows.size() + actorRows.size() + own) << type;
     }
+    ExpectMethods("qPuppet", {"qPlayer &PlayerOwner(void)", "uint &PlayerFlags(void)"});
     for (const typeRows_t& rows : COMPONENT_ROWS) {
         ExpectMethods(rows.type, rows.methods);
         EXPECT_EQ(Type(rows.type)->GetMethodCount(), rows.methods.size()) << rows.type;

@@ -9,6 +9,7 @@
 
 #include "game/actor.h"
 #include "game/collision/clipInfo.h"
+#include "game/components/movementComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/player/puppet.h"
 #include "game/gameLoop.h"
@@ -194,7 +195,7 @@ TEST_F(StaleHandleDeathTest, AFreedActorPassedToARowRefusesTheCall) {
 }
 
 TEST_F(StaleHandleDeathTest, AKeptPuppetAndTheWorldComponentOfAReleasedPuppetRefuseCalls) {
-    auto* puppet = MakeActor<qelPuppet>({&qelWorldComponent::s_runtimeClass});
+    auto* puppet = MakeActor<qelPuppet>({&qelWorldComponent::s_runtimeClass, &qelMovementComponent::s_runtimeClass});
     Keep("keptPuppet", puppet);
     Keep("keptWorld", puppet->m_pWorldComponent);
     g_pScriptManager->CallDeclaration("void readKeptWorld(void)");

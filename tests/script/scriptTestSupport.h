@@ -38,10 +38,12 @@ public:
         std::fflush(stderr);
         _exit(1);
     }
+    // With the exit code asked for: a failed assertion's "Exit" sets 1, so
+    // the test program never ends as a success after one.
     [[noreturn]] void Shutdown() override {
         std::fputs("orderly shutdown\n", stderr);
         std::fflush(stderr);
-        _exit(0);
+        _exit(ExitCode());
     }
     // The answer comes from the real box; then the test may change files.
     int32 Info(const char* format, ...) override {

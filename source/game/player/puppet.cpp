@@ -198,6 +198,12 @@ void qelPuppet::SetPosture(const playerMoveDef_t& posture) {
 // The tick
 
 void qelPuppet::Tick() {
+    // A removed puppet that something still holds has let its components go:
+    // it waits for its last reference without moving.
+    if (bStale) {
+        qelActor::Tick();
+        return;
+    }
     qelAssert(m_pMovementComponent);
     qelAssert(m_pWorldComponent);
     if (!(g_pCinemaPlayer && g_pCinemaPlayer->Playing())) {
