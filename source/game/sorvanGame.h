@@ -221,7 +221,7 @@ protected:
     virtual void DrawCinemaOverlay();
     // The pool's figures while "statparticles" is on.
     virtual void DrawParticleStats();
-    virtual void DrawTrailStats() {}
+    virtual void DrawTrailStats();
     virtual void DrawScriptStats();
     // The scene's resolution scale, while "r_resolutionscale_showstats" is on.
     virtual void DrawResolutionStats();

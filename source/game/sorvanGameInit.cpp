@@ -25,7 +25,7 @@
 #include "game/hud.h"
 #include "game/menuManager.h"
 #include "game/particles/particleManager.h"
-#include "game/particles/trailManager.h"
+#include "game/trail/trailManager.h"
 #include "game/player/playerWeapon.h"
 #include "game/soundShader.h"
 #include "game/sorvanGame.h"
@@ -201,7 +201,7 @@ void qelSorvanGame::Stop() {
     g_pNetwork->Shutdown();
     JobTask_Shutdown();
     qelAnimManager::Shutdown();
-    qelGame::cTrailManager->FreeTrailDefinitions();
+    qelGame::cTrailManager->FreeDefinitions();
     g_pSoundShaderManager->Shutdown();
     g_pCheatManager->Shutdown();
     g_pGallery->SaveProgress();

@@ -14,7 +14,7 @@
 #include "game/gameMode.h"
 #include "game/hud.h"
 #include "game/particles/particleManager.h"
-#include "game/particles/trailManager.h"
+#include "game/trail/trailManager.h"
 #include "game/player/playerWeapon.h"
 #include "game/saveManager.h"
 #include "renderer/renderView.h"
@@ -111,7 +111,7 @@ public:
 class TrailRecorder : public Installed<qelTrailManager> {
 public:
     explicit TrailRecorder(Log& log) : Installed(log, qelGame::cTrailManager) {}
-    void FreeTrailDefinitions() override { Note("trails:Free"); }
+    void FreeDefinitions() override { Note("trails:Free"); }
 };
 
 // The particles with their trails.

@@ -8,10 +8,10 @@
 #include "game/gameMode.h"
 #include "game/particles/particleColor.h"
 #include "game/particles/particleManager.h"
-#include "game/particles/trailManager.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
 #include "game/soundShader.h"
+#include "game/trail/trailManager.h"
 #include "game/world/world.h"
 #include "math/random.h"
 #include "network/network.h"
@@ -64,6 +64,7 @@ qelGameMode* CurrentMode() { return qelGame::cLocal ? qelGame::cLocal->m_pGameMo
 qelParticle::qelParticle() : m_liveNode(this) { m_liveNode.LinkBefore(LiveList()); }
 
 qelParticle::~qelParticle() {
+    RemoveTrails();
     m_liveNode.Unlink();
     m_owner.Release();
     m_parentParticle.Release();
@@ -99,12 +100,6 @@ int32 qelParticle::HitBoneOn(const qelActor* target) const {
 
 int32 qelParticle::LifeFrames() const { return m_pInfo ? static_cast<int32>(m_pInfo->frames - m_life) : 0; }
 
-qelMatrix qelParticle::GetOrientationMatrix(const qelRenderView&) const {
-    qelMatrix matrix(m_rotation);
-    matrix.SetTranslation(vOrigin);
-    return matrix;
-}
-
 void qelParticle::Spawn() {
     bStale = false;
     m_bRemove = false;
@@ -136,6 +131,7 @@ void qelParticle::ResetLife() {
     m_pContactOwner = nullptr;
     m_weaponID = -1;
     m_bAnimating = m_bRestart = false;
+    ResetOrientationCache();
 }
 
 void qelParticle::SetUp() {
@@ -277,6 +273,7 @@ void qelParticle::Remove() {
 }
 
 void qelParticle::Unlink() {
+    RemoveTrails();
     if (m_pInfo && m_pInfo->aliveCount > 0) m_pInfo->aliveCount--;
     m_liveNode.Unlink();
     m_parentParticle.Release();

@@ -15,6 +15,7 @@
 class qelActor;
 class qelRegion;
 class qelRenderView;
+class qelSprite;
 class qelStaticMesh;
 
 // The values of a particle's look that the scene reads while it draws
@@ -104,9 +105,23 @@ public:
     int32 LifeFrames() const;
     void Kill() { m_life = 1.0f; }
 
-    // Until the definitions' orientation kinds are drawn, every particle
-    // faces along its spawn rotation whatever the view.
-    qelMatrix GetOrientationMatrix(const qelRenderView& view) const;
+    // The orientation its attach code gives in the view: a view billboard,
+    // the shared quarter turn, or the cache matrix built from a direction, a
+    // region plane or the spawn rotation.
+    const qelMatrix& GetAlignmentMatrix(const qelRenderView& view);
+    // The drawn size factor; with bUserScale it records the view distance.
+    float GetDrawScale(const qelRenderView& view);
+    // The draw matrix in the view: orientation, own rotation, size, position.
+    qelMatrix& GetOrientationMatrix(qelMatrix& out, const qelRenderView& view);
+    qelMatrix GetOrientationMatrix(const qelRenderView& view) {
+        qelMatrix out;
+        return GetOrientationMatrix(out, view);
+    }
+    // A frame index outside the sheet counts as height 0.
+    static float FrameHeight(const qelSprite* sheet, int32 frame);
+    // The particle's trails leave with it.
+    void RemoveTrails();
+    qelGameObjectNode& TrailList() { return m_trails; }
 
     // The look the scene reads; null for a particle drawn as a sprite.
     const particleDef_t* m_pDef = nullptr;
@@ -162,8 +177,25 @@ public:
     // The weapon that fired it, set by the weapon after the spawn.
     int32 m_weaponID = -1;
     qelRegion* m_pRegion = nullptr;
+    // The orientation cache and the inputs it was last built from.
+    qelMatrix m_orientation;
+    float m_floorKey[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float m_ceilingKey[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float m_rotationKey[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    // The sprite sheet, found on first draw; null until then.
+    const qelSprite* m_pSprite = nullptr;
 
 private:
+    void ResetOrientationCache();
+    const qelRegion* AlignmentRegion() const;
+    const qelMatrix& SpawnRotationMatrix();
+    float BottomLift(float drawScale);
+    qelVec3 BasePosition(const qelRenderView& view, qelVec3& meshDirection) const;
+    qelVec3 AttachedToPlayerPosition(const qelRenderView& view) const;
+    void AddSway(qelVec3& position) const;
+    qelMatrix LocalRotation(bool mesh, const qelVec3& meshDirection, qelVec3& size) const;
+    void ApplySettleWobble(qelMatrix& result) const;
+
     void SetUp();
     void ResetLife();
     qelMatrix SpawnFrame();
@@ -173,4 +205,5 @@ private:
     void ApplyColors();
 
     qelGameObjectNode m_liveNode;
+    qelGameObjectNode m_trails;
 };

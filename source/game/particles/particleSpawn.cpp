@@ -310,7 +310,9 @@ void qelParticleManager::RemoveAll() {
     qelGameObjectNode& head = qelParticle::LiveListHead();
     for (qelGameObjectNode* node = head.next; node != &head;) {
         qelGameObjectNode* next = node->next;
-        static_cast<qelParticle*>(node->owner)->Remove();
+        auto* particle = static_cast<qelParticle*>(node->owner);
+        particle->RemoveTrails();
+        particle->Remove();
         node = next;
     }
 }

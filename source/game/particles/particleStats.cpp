@@ -2,6 +2,7 @@
 
 #include "core/statsOverlay.h"
 #include "game/particles/particleManager.h"
+#include "game/trail/trailManager.h"
 #include "game/sorvanGame.h"
 #include "renderer/debugText.h"
 
@@ -11,4 +12,8 @@ void qelSorvanGame::DrawParticleStats() {
     Draw_DebugText("Particle Pool Size", "%i", static_cast<int32>(pool.Length()));
     Draw_DebugText("Free Particles In Pool", "%i", static_cast<int32>(pool.CurrentLength()));
     g_pStatsOverlay->Skip();
+}
+
+void qelSorvanGame::DrawTrailStats() {
+    if (qelTrailManager::s_bShowStats) qelGame::cTrailManager->DrawPoolStats();
 }

@@ -34,6 +34,7 @@
 #include "tools/common/toolSystem.h"
 #include "tools/datacheck/particleCheck.h"
 #include "tools/datacheck/shaderWaveCheck.h"
+#include "tools/datacheck/trailCheck.h"
 #include "tools/datacheck/weaponCheck.h"
 
 namespace {
@@ -279,6 +280,7 @@ int main(int argc, char** argv) {
     CheckAnimations(files, system);
     CheckSkins(system);
     CheckParticleFiles(system);
+    CheckTrailFiles(system);
     g_pPakFile->Shutdown();
     return system.m_warnings == 0 ? 0 : 1;
 }

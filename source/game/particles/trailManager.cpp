@@ -1,7 +1,0 @@
-#include "game/particles/trailManager.h"
-
-namespace {
-qelTrailManager s_trailManager;
-}
-
-qelTrailManager* qelGame::cTrailManager = &s_trailManager;
