@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 #include "game/actor.h"
@@ -243,8 +244,10 @@ TEST_F(ParticleDrawMatrixTest, PivotLiftAndWallBackOff) {
     m_particle->m_angles = qelVec3(0.0f, 0.0f, 0.0f);
 
     // A frame outside the sheet or a width of 0 lifts nothing.
-    m_particle->m_spriteFrame = 3;
-    ExpectVec(Draw().GetTranslation(), origin);
+    for (int32 frameIndex : {1, 100, -1}) {
+        m_particle->m_spriteFrame = frameIndex;
+        ExpectVec(Draw().GetTranslation(), origin);
+    }
     m_particle->m_spriteFrame = 0;
     m_particle->vScale.x = 0.0f;
     const qelMatrix flat = Draw();
@@ -290,6 +293,30 @@ TEST_F(ParticleDrawMatrixTest, AttachedToANonPlayerOwnerSitsHalfItsHeightUp) {
     m_particle->SetOwner(owner);
     m_particle->m_flags = FXF_ATTACH_TO_PLAYER;
     ExpectVec(Draw().GetTranslation(), qelVec3(-50.0f, 0.0f, 50.0f));
+}
+
+}  // namespace
+
+namespace {
+
+// A frame index outside the sheet (a changed sprite, an old save) counts as
+// height 0 and raises no assertion: the child exits cleanly only then.
+TEST(ParticleFrameHeightDeathTest, AFrameOutsideTheSheetIsHeightZero) {
+    qelSprite sheet;
+    qelSprite::frame_t frame;
+    frame.height = 64;
+    sheet.m_frames.Push(frame);
+    EXPECT_EQ(qelParticle::FrameHeight(&sheet, 0), 64.0f);
+    EXPECT_EQ(qelParticle::FrameHeight(nullptr, 0), 0.0f);
+    EXPECT_EXIT(
+        {
+            setenv("QEL_MESSAGEBOX_ANSWER", "Exit", 1);
+            for (int32 index : {1, 100, -1}) {
+                if (qelParticle::FrameHeight(&sheet, index) != 0.0f) std::exit(2);
+            }
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
