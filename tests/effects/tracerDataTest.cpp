@@ -7,8 +7,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "core/cmd.h"
 #include "core/pakFile.h"
+#include "core/statsOverlay.h"
 #include "game/particles/particle.h"
 #include "game/particles/particleManager.h"
 #include "game/trail/trail.h"
@@ -64,6 +69,61 @@ TEST(TracerData, OurBulletDrawsItsTracerAcrossTheDemoLevel) {
         EXPECT_NEAR(tracer->LastEdge()->m_textureCoord, 1.0f, 1e-5f);
         EXPECT_EQ(tracer->LastEdge()->vOrigin, b);
     }
+    game->RemoveAllGameObjects();
+    qelGame::cTrailManager->EmptyPools();
+    g_pPakFile->Shutdown();
+}
+
+class RecordingOverlay : public qelStatsOverlay {
+public:
+    RecordingOverlay() : m_pPrevious(std::exchange(g_pStatsOverlay, this)) {}
+    ~RecordingOverlay() override { g_pStatsOverlay = m_pPrevious; }
+    void DrawLine(const qelStatsLine& line) override {
+        rows.push_back(std::string(line.label ? line.label : "") + " " + line.value.c_str());
+    }
+    void Skip() override { rows.push_back("skip"); }
+
+    std::vector<std::string> rows;
+
+private:
+    qelStatsOverlay* m_pPrevious;
+};
+
+class StatsGame : public StandInGame {
+public:
+    using qelSorvanGame::DrawTrailStats;
+};
+
+// Three bullets, each with its tracer; once the tracers have run their time
+// and their edges have died, the three trails wait in the pool.
+TEST(TracerData, ThreeSpentTracersWaitInThePool) {
+    ScopedGame<StatsGame> game;
+    RecordingOverlay overlay;
+    g_pPakFile->Init();
+    g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+    qelGame::cTrailManager->LiveList().Unlink();
+    qelGame::cTrailManager->EmptyPools();
+    for (int32 shot = 0; shot < 3; shot++) {
+        ASSERT_NE(qelGame::cParticleManager->SpawnParticles(qelStr("particles/bullet.particle"), nullptr,
+                                                            qelVec3(0, 0, 0), qelVec3(400.0f, 400.0f, 48.0f),
+                                                            qelQuat(0, 0, 0, 1), nullptr, nullptr, -1, 0,
+                                                            qelParticleManager::NET_BY_DEFINITION),
+                  nullptr);
+    }
+    // totalTime 10 is 40 ticks; the last edges linger 3 ticks more.
+    for (int32 tick = 0; tick < 60 && qelGame::cTrailManager->FirstLive(); tick++) game->TickGameObjects();
+    EXPECT_EQ(qelGame::cTrailManager->FirstLive(), nullptr);
+    Cmd_ExecuteString("stattrail", 0);
+    game->DrawTrailStats();
+    Cmd_ExecuteString("stattrail", 0);
+    // Every edge is back as well: as many as were alive at once, reused meanwhile.
+    const std::vector<std::string> expected = {"Trail Pool Size: 128", "Edge Trail Pool Size: 128",
+                                               "Free Trail In Pool: 3",
+                                               "Free Edge Trail In Pool: " +
+                                                   std::to_string(qelGame::cTrailManager->EdgePool().Count()),
+                                               "skip"};
+    EXPECT_EQ(overlay.rows, expected);
+    EXPECT_GT(qelGame::cTrailManager->EdgePool().Count(), 3u);
     game->RemoveAllGameObjects();
     qelGame::cTrailManager->EmptyPools();
     g_pPakFile->Shutdown();
