@@ -11,12 +11,18 @@
 #include "game/actor.h"
 #include "game/components/worldComponent.h"
 #include "game/particles/particle.h"
+#include "game/player/player.h"
+#include "game/player/playerWeapon.h"
+#include "game/player/puppet.h"
 #include "game/world/region.h"
 #include "math/angle.h"
 #include "math/mathlib.h"
 #include "renderer/renderView.h"
 #include "renderer/sprite.h"
+#include "support/scopedCvar.h"
 #include "support/standInGame.h"
+
+extern qelCvar g_desiredlocalplayers;
 
 namespace {
 
@@ -293,6 +299,35 @@ TEST_F(ParticleDrawMatrixTest, AttachedToANonPlayerOwnerSitsHalfItsHeightUp) {
     m_particle->SetOwner(owner);
     m_particle->m_flags = FXF_ATTACH_TO_PLAYER;
     ExpectVec(Draw().GetTranslation(), qelVec3(-50.0f, 0.0f, 50.0f));
+}
+
+TEST_F(ParticleDrawMatrixTest, AttachedToTheLocalPuppetRidesItsViewAndHalfItsWeaponsYaw) {
+    ScopedCvar players(g_desiredlocalplayers, "1");
+    m_game->SetupLocalPlayers();
+    qelPlayer* player = m_game->GetLocalPlayer(0);
+    ASSERT_NE(player, nullptr);
+    auto* puppet = qelObject::ConstructObject<qelPuppet>();
+    player->AttachPuppet(puppet, 0);
+    player->m_pView = &m_view;
+    auto* weapon = qelObject::ConstructObject<qelPlayerWeapon>();
+    weapon->yaw = 0.8f;
+    player->SetWeaponActor(weapon);
+    ASSERT_TRUE(m_game->IsLocalPlayerActor(puppet));
+    SetView(3.0f, 0.2f, 47.5f);
+    m_particle->SetOwner(puppet);
+    m_particle->m_flags = FXF_ATTACH_TO_PLAYER;
+    m_particle->m_spawnOffset = qelVec3(1.0f, 10.0f, -2.0f);
+
+    // Yaw 3 + 0.4 wraps to 3.4 - 2 pi; pitch turn (x) then yaw turn (z).
+    const float yaw = 3.4f - 2.0f * qelMath::PI;
+    const float sx = std::sin(0.1f), cx = std::cos(0.1f), sz = std::sin(yaw / 2.0f), cz = std::cos(yaw / 2.0f);
+    const qelQuat q(sx * cz, -sx * sz, cx * sz, cx * cz);
+    const qelVec3 expected = m_view.m_origin + qelMatrix(q).TransformVector(m_particle->m_spawnOffset);
+    ExpectVec(Draw().GetTranslation(), expected, 1e-4f);
+
+    player->SetWeaponActor(nullptr);
+    player->m_pView = nullptr;
+    player->AttachPuppet(nullptr, 0);
 }
 
 }  // namespace
