@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "game/actor.h"
+#include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/particles/particle.h"
 #include "game/player/player.h"
@@ -328,6 +329,35 @@ TEST_F(ParticleDrawMatrixTest, AttachedToTheLocalPuppetRidesItsViewAndHalfItsWea
     player->SetWeaponActor(nullptr);
     player->m_pView = nullptr;
     player->AttachPuppet(nullptr, 0);
+}
+
+TEST_F(ParticleDrawMatrixTest, AParticleStuckToAJointFollowsIt) {
+    auto* target = qelObject::ConstructObject<qelActor>();
+    auto* mesh = static_cast<qelRenderMeshComponent*>(target->AddComponent(&qelRenderMeshComponent::s_runtimeClass));
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(target->m_pRenderMeshComponent, mesh);
+    // The pose as the mesh's tick leaves it: node 1 turned a quarter about z
+    // (x to y) and 50 up, the whole mesh 100 along x.
+    renderMeshPose_t& pose = const_cast<renderMeshPose_t&>(mesh->RenderSet());
+    pose.nodeMatrices.Push(qelMatrix());
+    qelMatrix joint;
+    joint.SetRow(0, qelVec3(0.0f, 1.0f, 0.0f));
+    joint.SetRow(1, qelVec3(-1.0f, 0.0f, 0.0f));
+    joint.SetTranslation(qelVec3(0.0f, 0.0f, 50.0f));
+    pose.nodeMatrices.Push(joint);
+    pose.model.SetTranslation(qelVec3(100.0f, 0.0f, 0.0f));
+
+    m_particle->m_flags = FXF_STICK_CHAR;
+    m_particle->SetTarget(target);
+    m_particle->m_joint = 1;
+    m_particle->m_stickOffset = qelVec3(1.0f, 0.0f, 0.0f);
+    ExpectVec(Draw().GetTranslation(), qelVec3(100.0f, 1.0f, 50.0f));
+    pose.nodeMatrices[1][3][2] = 60.0f;
+    ExpectVec(Draw().GetTranslation(), qelVec3(100.0f, 1.0f, 60.0f));
+    // A joint the pose does not have leaves the particle where it is.
+    m_particle->m_joint = 2;
+    ExpectVec(Draw().GetTranslation(), m_particle->vOrigin);
+    m_particle->SetTarget(nullptr);
 }
 
 }  // namespace
