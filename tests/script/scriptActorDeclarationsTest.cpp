@@ -293,7 +293,9 @@ TEST_F(ScriptValueTest, RowsOfTypesStillToComeAreAbsent) {
         for (const char* name : {"CastToParticle", "EnemyAIComponent", "PlayerOwner", "PlayerFlags", "Owner",
                                  "FireProjectile", "ScopeReady", "LockControls"}) {
             const bool puppetOwn = std::string(type) == "qPuppet" && std::string(name).starts_with("Player");
-            if (puppetOwn) continue;
+            const bool weaponOwn = std::string(type) == "qWeapon" && !std::string(name).starts_with("Player") &&
+                                   std::string(name) != "CastToParticle" && std::string(name) != "EnemyAIComponent";
+            if (puppetOwn || weaponOwn) continue;
             EXPECT_EQ(Type(type)->GetMethodByName(name), nullptr) << type << "::" << name;
         }
     }

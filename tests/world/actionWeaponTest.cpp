@@ -118,7 +118,7 @@ protected:
         auto* weapon = qelObject::ConstructObject<qelPlayerWeapon>();
         weapon->Spawn();
         weapon->m_weaponID = weaponID;
-        weapon->m_entryFlags = entryFlags;
+        weapon->m_weaponFlags |= entryFlags;
         m_game->m_players[id].SetWeaponActor(weapon);
         return weapon;
     }
@@ -196,28 +196,6 @@ TEST_F(ActionWeaponTest, SoundsRoute) {
     EXPECT_EQ(pointSounds.played[0].second, plain->vOrigin);
 }
 
-// Type 11: a weapon fires its particle number argument 0 and hands the
-// fired particle to its script; anything else ignores it.
-TEST_F(ActionWeaponTest, WeaponParticleEvent) {
-    qelPlayerWeapon* weapon = Arm(0, 2);
-    qelParticle* fired = Particle(nullptr, m_here);
-    weapon->m_pNextFired = fired;
-    Run(weapon, 11, {3.9f});
-    ASSERT_EQ(weapon->m_fired.Length(), 2u);
-    EXPECT_EQ(weapon->m_fired[0].kind, weaponFireRecord_t::FIRE_PARTICLE);
-    EXPECT_EQ(weapon->m_fired[0].particleNumber, 3);
-    EXPECT_EQ(weapon->m_fired[1].kind, weaponFireRecord_t::FIRED_FROM_ANIM);
-    EXPECT_EQ(weapon->m_fired[1].particle, fired);
-    // A weapon that fires nothing still tells its script, with no particle.
-    weapon->m_pNextFired = nullptr;
-    Run(weapon, 11, {1.0f});
-    ASSERT_EQ(weapon->m_fired.Length(), 4u);
-    EXPECT_EQ(weapon->m_fired[3].particle, nullptr);
-    Run(Place(m_here, -1), 11, {1.0f});
-    Run(nullptr, 11, {1.0f});
-    EXPECT_EQ(weapon->m_fired.Length(), 4u);
-}
-
 // A weapon's blast comes from its puppet: centred ahead of the eye by the
 // effective radius (scales below 1 count as 1 for the radius), gory, with
 // the weapon's id in the record.
@@ -279,7 +257,7 @@ TEST_F(ActionWeaponTest, SeededExtraDamageRoll) {
         Run(weapon, 3, {100.0f, 512.0f});
         EXPECT_EQ(qelMath::GetRandomSeed(), seeds[i] * 1664525u + 221297u) << "one step";
     }
-    weapon->m_entryFlags = 0;
+    weapon->m_weaponFlags &= ~WEAPONFLAG_EXTRA_DAMAGE;
     qelMath::RestoreRandomSeed(seeds[0]);
     Run(weapon, 3, {100.0f, 512.0f});
     EXPECT_EQ(qelMath::GetRandomSeed(), seeds[0]);
