@@ -279,7 +279,7 @@ TEST_F(PlayerRulesTest, UnderwaterAndSurfaceWeapons) {
     Player().SelectUnderwaterWeapon();
     EXPECT_EQ(Player().m_pendingWeapon, 2) << "the smallest priority that works under water";
     EXPECT_EQ(Player().m_previousWeapon, 0);
-    EXPECT_EQ(land->state, WEAPONSTATE_LOWERING);
+    EXPECT_EQ(land->state, WEAPONSTATE_READY) << "a weapon without the lower animation is not lowered";
 
     Player().m_currentWeapon = 2;
     Player().m_pendingWeapon = -1;
