@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "support/consoleTyping.h"
@@ -27,18 +28,18 @@ constexpr const char* AMMO_SCRIPT =
     "  Sys.Print(line + LocalPlayer.CurrentWeaponID() + \" \" + LocalPlayer.GetAmmo(1));\n"
     "}\n";
 
-// How many pixels of the picture's lower right quarter differ between two
-// pictures of the same size.
-int LowerRightChanges(const Picture& before, const Picture& after) {
-    int changed = 0;
-    for (int y = before.height / 2; y < before.height; y++) {
-        for (int x = before.width / 2; x < before.width; x++) {
-            const uint8* a = before.At(x, y);
-            const uint8* b = after.At(x, y);
-            if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24) changed++;
+// How many pixels of the picture's lower right quarter are the blaster's
+// dark blue (about 4, 8, 16): the floor, the walls, the figure and the lit
+// slope are as red as they are blue or redder.
+int BlasterBluePixels(const Picture& picture) {
+    int blue = 0;
+    for (int y = picture.height / 2; y < picture.height; y++) {
+        for (int x = picture.width / 2; x < picture.width; x++) {
+            const uint8* p = picture.At(x, y);
+            if (p[0] < 32 && p[2] >= p[0] + 8 && p[2] > p[1]) blue++;
         }
     }
-    return changed;
+    return blue;
 }
 
 // Asks for the ammo line until it reads as wanted or the asks run out.
@@ -63,21 +64,23 @@ TEST(WeaponProgram, TheGivenBlasterIsRaisedAndFiresWhileTheButtonIsHeld) {
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
     ASSERT_TRUE(AskAmmoUntil(game, dir, "ammo: 0 0\n")) << "nothing held at the start\n" << dir.Read("stdout.txt");
 
+    // Kept in test-output for a person to look at.
+    std::filesystem::create_directories("test-output");
     Picture unarmed;
-    ASSERT_TRUE(TakePicture(game, dir.File("demo_unarmed.png"), unarmed));
+    ASSERT_TRUE(TakePicture(game, "test-output/demo_unarmed.png", unarmed));
     ASSERT_TRUE(TypeAndWaitForLog(game, "callfile give.txt f", "given: ")) << dir.Read("stdout.txt");
     EXPECT_TRUE(consoletyping::Logged(dir, "given: true\n")) << dir.Read("stdout.txt");
     ASSERT_TRUE(AskAmmoUntil(game, dir, "ammo: 1 20\n")) << dir.Read("stdout.txt");
 
     // The blaster rises over a few ticks: look until the lower right shows it.
+    EXPECT_LT(BlasterBluePixels(unarmed), 50) << "nothing held";
     Picture armed;
-    int changed = 0;
-    for (int look = 0; look < 20 && changed < 500; look++) {
-        ASSERT_TRUE(TakePicture(game, dir.File("demo_blaster.png"), armed));
-        ASSERT_EQ(armed.width, unarmed.width);
-        changed = LowerRightChanges(unarmed, armed);
+    int blue = 0;
+    for (int look = 0; look < 20 && blue < 500; look++) {
+        ASSERT_TRUE(TakePicture(game, "test-output/demo_blaster.png", armed));
+        blue = BlasterBluePixels(armed);
     }
-    EXPECT_GE(changed, 500) << "the lower right shows the blaster";
+    EXPECT_GE(blue, 500) << "the lower right shows the blaster";
 
     ASSERT_TRUE(consoletyping::SendKeys(game, "mousedown 1 sleep 2 mouseup 1"));
     // xdotool returns once the button is up again: the shots are in.
