@@ -38,6 +38,7 @@ namespace {
 constexpr const char* WEAPON_SCRIPT = R"script(
 qStr g_log;
 bool g_shootOnBegin = false;
+bool g_throwOnRaise = false;
 
 class Logger : ScriptObject
 {
@@ -51,7 +52,12 @@ class Logger : ScriptObject
     void OnFire(void) { g_log += "fire "; }
     void OnEndFire(void) { g_log += "end "; }
     void OnLower(void) { g_log += "lower "; }
-    void OnRaise(void) { g_log += "raise "; }
+    void OnRaise(void)
+    {
+        g_log += "raise ";
+        qWeapon@ nobody;
+        if (g_throwOnRaise) nobody.LockControls(true);
+    }
     void OnHoldster(void) { g_log += "holster "; }
     void OnFiredParticleFromAnim(qParticle@ particle) { g_log += "particle "; g_log = g_log + particle.ParticleType(); g_log += " "; }
     // The rows a weapon script reaches.
@@ -263,10 +269,11 @@ protected:
         *log = "";
         return text;
     }
-    static void ShootOnBegin() {
+    static void SetScriptFlag(const char* name) {
         AngelScript::asIScriptModule* module = g_scriptManagerLocal.m_pModule;
-        *static_cast<bool*>(module->GetAddressOfGlobalVar(module->GetGlobalVarIndexByName("g_shootOnBegin"))) = true;
+        *static_cast<bool*>(module->GetAddressOfGlobalVar(module->GetGlobalVarIndexByName(name))) = true;
     }
+    static void ShootOnBegin() { SetScriptFlag("g_shootOnBegin"); }
 
     // Makes the weapon current and ready: raised, its raise animation played out.
     qelPlayerWeapon* Ready(int32 index) {
@@ -562,6 +569,18 @@ TEST_F(PlayerWeaponTest, MovingIdleFromForwardSpeedWithoutBobbing) {
         for (int32 tick = 0; tick < 60; tick++) Step(0);
         EXPECT_EQ(TrackOf(weapon)->PlayingID(), row.idle) << row.velocity.x << " " << row.bobbing;
     }
+}
+
+// An exception in a weapon's script method ends the game with its text.
+TEST_F(PlayerWeaponTest, AScriptExceptionIsFatal) {
+    qelPlayerWeapon* weapon = Weapon(SINGLE);
+    SetScriptFlag("g_throwOnRaise");
+    weapon->Raise();
+    EXPECT_EXIT(
+        {
+            for (int32 tick = 0; tick < 200; tick++) Step(0);
+        },
+        testing::ExitedWithCode(1), "Null pointer access");
 }
 
 // ---------------------------------------------------------------------------

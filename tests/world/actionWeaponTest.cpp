@@ -196,6 +196,23 @@ TEST_F(ActionWeaponTest, SoundsRoute) {
     EXPECT_EQ(pointSounds.played[0].second, plain->vOrigin);
 }
 
+// A shot starts at the eye plus the muzzle offset; a muzzle beyond the
+// tile's outer edge (x = 200) is pulled back to the edge the trace meets.
+TEST_F(ActionWeaponTest, TheMuzzleIsPulledBackToTheWall) {
+    qelPuppet* puppet = Puppet(0, m_here);
+    puppet->activeDef.viewHeight = 40.0f;
+    qelPlayerWeapon* weapon = Arm(0, 1);
+    qelRegion* region = nullptr;
+    EXPECT_EQ(weapon->GetProjectileStart(qelVec3(20.0f, 10.0f, -4.0f), region), qelVec3(170.0f, 60.0f, 36.0f));
+    EXPECT_EQ(region, Region(Lower(T_FLOOR)));
+    const qelVec3 start = weapon->GetProjectileStart(qelVec3(100.0f, 0.0f, 0.0f), region);
+    EXPECT_LE(start.x, 200.0f);
+    EXPECT_GT(start.x, 199.0f) << "stopped at the edge, not short of it";
+    EXPECT_FLOAT_EQ(start.y, 50.0f);
+    EXPECT_FLOAT_EQ(start.z, 40.0f);
+    EXPECT_EQ(region, Region(Lower(T_FLOOR)));
+}
+
 // A weapon's blast comes from its puppet: centred ahead of the eye by the
 // effective radius (scales below 1 count as 1 for the radius), gory, with
 // the weapon's id in the record.
