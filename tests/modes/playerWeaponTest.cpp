@@ -361,6 +361,25 @@ TEST_F(PlayerWeaponTest, SpawnedWeaponsHaveTheirPartsMethodsPosturesAndIdle) {
     EXPECT_FLOAT_EQ(m_puppet->activeDef.frontspeed, 0.75f);
 }
 
+// A restored weapon has no saved number: its place in its owner's list
+// names the definition its postures come from.
+TEST_F(PlayerWeaponTest, ARestoredWeaponFindsItsDefinitionByItsPlace) {
+    qelBlockArchive saved(qelBlockArchive::NEW);
+    Weapon(SINGLE)->Serialize(saved);
+    std::string bytes = Bytes(saved);
+    qelBlockArchive archive(bytes.data(), static_cast<int32>(bytes.size()));
+    auto* restored = qelObject::ConstructObject<qelPlayerWeapon>();
+    restored->Deserialize(archive);
+    ASSERT_FALSE(archive.HasFailed()) << archive.GetError();
+    EXPECT_EQ(restored->m_weaponID, -1) << "not saved";
+    Player().m_weapons[SINGLE].actor.Assign(restored);
+    restored->SpawnComponents();
+    const playerMoveDef_t* crouching = restored->PostureOverride(qelPlayerWeapon::POSTURE_CROUCHING);
+    ASSERT_NE(crouching, nullptr);
+    EXPECT_FLOAT_EQ(crouching->frontspeed, 0.25f);
+    EXPECT_EQ(restored->PostureOverride(qelPlayerWeapon::POSTURE_STANDING), nullptr) << "no such posture";
+}
+
 // A weapon lacking a part of its definition warns once, naming its actor
 // type, and stays idle: no script calls, every animation finished at once.
 TEST_F(PlayerWeaponTest, AWeaponWithoutAPartStaysIdle) {

@@ -327,9 +327,19 @@ void qelPlayerWeapon::SpawnComponents() {
     ReadDefinitionExtras();
 }
 
+// The weapon's place in its owner's list: its definition's number (a
+// restored weapon knows it only from there).
+int32 qelPlayerWeapon::DefinitionIndex() const {
+    if (!m_pOwner) return m_weaponID;
+    for (int32 i = 0; i < m_pOwner->WeaponCount(); i++) {
+        if (m_pOwner->m_weapons[static_cast<uint32>(i)].actor.Get() == this) return i;
+    }
+    return m_weaponID;
+}
+
 // The postures and the scope overlay that the weapon's definition names.
 void qelPlayerWeapon::ReadDefinitionExtras() {
-    const qelDict* dict = qelGame::cLocal ? Definition(m_weaponID) : nullptr;
+    const qelDict* dict = qelGame::cLocal ? Definition(DefinitionIndex()) : nullptr;
     if (!dict) return;
     static const char* const POSTURE_KEYS[NUM_POSTURES] = {"posture.standingDef", "posture.crouchingDef",
                                                            "posture.swimmingDef"};

@@ -241,6 +241,7 @@ private:
     void CallScript(int32 method, void* argument = nullptr);
     bool FindParts();
     void BindScriptMethods();
+    int32 DefinitionIndex() const;
     void ReadDefinitionExtras();
     void FreePostures();
     bool InAltMode() const;
