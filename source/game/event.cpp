@@ -15,6 +15,7 @@
 #include "game/particles/screenShake.h"
 #include "game/levelData/regionFlags.h"
 #include "game/player/player.h"
+#include "game/player/puppet.h"
 #include "game/soundShader.h"
 #include "game/world/world.h"
 #include "math/matrix.h"

@@ -261,7 +261,7 @@ bool WeaponBlast(qelPlayerWeapon& weapon, float half, const actionArgs_t& args, 
     if (!puppet) return false;
     blast.source = puppet;
     blast.gore = true;
-    if ((weapon.m_entryFlags & WEAPONFLAG_EXTRA_DAMAGE) && qelMath::Rand() % 1000 > 500) damageFlags |= DF_WEAPON_EXTRA;
+    if ((weapon.m_weaponFlags & WEAPONFLAG_EXTRA_DAMAGE) && qelMath::Rand() % 1000 > 500) damageFlags |= DF_WEAPON_EXTRA;
     if (IsPuppet(puppet) && qelGame::cLocal && qelGame::cLocal->GetLocalPuppet(0) == puppet) {
         KickView(*static_cast<qelPuppet*>(puppet), args);
     }

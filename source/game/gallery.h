@@ -16,6 +16,9 @@ public:
     // The entry of that actor type is enabled and counted. Until the entries
     // exist the types are only kept, in call order.
     virtual void MarkCollected(int32 actorType) { m_collected.Push(actorType); }
+    // Every entry of that actor type is enabled and its fired count goes
+    // up. Until the entries exist the types are only kept, in call order.
+    virtual void CountFired(int32 actorType) { m_fired.Push(actorType); }
     // Opens the entry of that name. Until the entries exist the stand-in
     // keeps the last name it was given and counts the calls.
     virtual void EnableByName(const char* name) {
@@ -24,6 +27,7 @@ public:
     }
 
     qelArray<int32> m_collected{16};
+    qelArray<int32> m_fired{16};
     qelStr m_lastEnabled;
     int32 m_enableCount = 0;
 };

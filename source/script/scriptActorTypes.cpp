@@ -230,6 +230,24 @@ struct ParticleRows {
     static int32 ParticleType(const qelParticle* particle) { return particle->ParticleType(); }
 };
 
+// The weapon's own rows; "Owner" comes with the player record's group.
+struct WeaponRows {
+    static qelParticle* FireProjectile(qelPlayerWeapon* weapon, const qelStr& file, const qelVec3& offset) {
+        return weapon->FireProjectile(file, offset);
+    }
+    static bool ScopeReady(const qelPlayerWeapon* weapon) { return weapon->ScopeReady(); }
+    static void LockControls(qelPlayerWeapon* weapon, bool locked) { weapon->LockControls(locked); }
+};
+
+void RegisterWeaponRows(qelScriptRegistrar& reg) {
+    reg.Use("qWeapon");
+    using W = WeaponRows;
+    reg.Method("qParticle @FireProjectile(const qStr &in, const qVec3 &in)", SCRIPT_CHECKED(W::FireProjectile),
+               asCALL_CDECL_OBJFIRST);
+    reg.Method("const bool ScopeReady(void) const", SCRIPT_CHECKED(W::ScopeReady), asCALL_CDECL_OBJFIRST);
+    reg.Method("void LockControls(const bool)", SCRIPT_CHECKED(W::LockControls), asCALL_CDECL_OBJFIRST);
+}
+
 void RegisterParticleType(qelScriptRegistrar& reg) {
     reg.Use("qParticle");
     RegisterGameObjectRows<qelParticle>(reg);
@@ -299,6 +317,7 @@ int32 Script_RegisterActorTypes(asIScriptEngine* engine) {
     RegisterActorType<qelPuppet>(reg, "qPuppet");
     RegisterActorType<qelPlayerWeapon>(reg, "qWeapon");
     RegisterParticleType(reg);
+    RegisterWeaponRows(reg);
     RegisterDamageInfo(reg);
     RegisterActorIterator(reg);
     Script_RegisterActorEnums(reg);

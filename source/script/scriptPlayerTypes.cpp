@@ -68,6 +68,14 @@ qelPlayer& Puppet_PlayerOwner(qelPuppet* puppet) {
 
 uint32& Puppet_PlayerFlags(qelPuppet* puppet) { return puppet->PlayerFlags; }
 
+// A weapon outside any player's list (a level's stray actor) has no record.
+qelPlayer& Weapon_Owner(qelPlayerWeapon* weapon) {
+    if (weapon->m_pOwner) return *weapon->m_pOwner;
+    if (asIScriptContext* context = asGetActiveContext()) context->SetException("the weapon has no player");
+    static qelPlayer unowned;
+    return unowned;
+}
+
 // The records live inside the game object for the whole run.
 qelPlayer* LocalPlayerRecord() {
     return qelGame::cLocal ? qelGame::cLocal->GetLocalPlayer(0) : &gameLocal.m_players[0];
@@ -111,5 +119,7 @@ int32 Script_RegisterPlayerTypes(asIScriptEngine* engine) {
     reg.Use("qPuppet");
     reg.Method("qPlayer &PlayerOwner(void)", SCRIPT_CHECKED(Puppet_PlayerOwner), asCALL_CDECL_OBJFIRST);
     reg.Method("uint &PlayerFlags(void)", SCRIPT_CHECKED(Puppet_PlayerFlags), asCALL_CDECL_OBJFIRST);
+    reg.Use("qWeapon");
+    reg.Method("qPlayer &Owner(void)", SCRIPT_CHECKED(Weapon_Owner), asCALL_CDECL_OBJFIRST);
     return reg.Result();
 }

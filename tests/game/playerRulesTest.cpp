@@ -279,7 +279,7 @@ TEST_F(PlayerRulesTest, UnderwaterAndSurfaceWeapons) {
     Player().SelectUnderwaterWeapon();
     EXPECT_EQ(Player().m_pendingWeapon, 2) << "the smallest priority that works under water";
     EXPECT_EQ(Player().m_previousWeapon, 0);
-    EXPECT_EQ(land->state, WEAPONSTATE_LOWERING);
+    EXPECT_EQ(land->state, WEAPONSTATE_READY) << "a weapon without the lower animation is not lowered";
 
     Player().m_currentWeapon = 2;
     Player().m_pendingWeapon = -1;
@@ -310,7 +310,7 @@ TEST_F(PlayerRulesTest, TheWeaponStepSwitchesToThePendingWeapon) {
         Player().m_pendingWeapon = 1;
         Player().TickWeapons();
         EXPECT_EQ(Player().m_currentWeapon, 0);
-        EXPECT_EQ(hands->m_calls.Length(), 0u);
+        EXPECT_EQ(gun->state, WEAPONSTATE_READY) << "not raised";
     }
     puppet->Flags = 0;
     puppet->PlayerFlags = 0;
@@ -323,20 +323,18 @@ TEST_F(PlayerRulesTest, TheWeaponStepSwitchesToThePendingWeapon) {
     Player().TickWeapons();
     EXPECT_EQ(Player().m_currentWeapon, 1);
     EXPECT_EQ(Player().m_pendingWeapon, -1);
-    ASSERT_EQ(hands->m_calls.Length(), 1u);
-    EXPECT_EQ(hands->m_calls[0], qelPlayerWeapon::CALL_PUTAWAY);
     EXPECT_EQ(hands->rememberedAltAmmo, 0) << "the release of attack turned the mode off first";
-    ASSERT_EQ(gun->m_calls.Length(), 1u);
-    EXPECT_EQ(gun->m_calls[0], qelPlayerWeapon::CALL_RAISE);
+    EXPECT_EQ(gun->state, WEAPONSTATE_RAISING);
     EXPECT_EQ(Player().m_bAltAmmo, 1) << "only alternate ammo: the mode is forced on";
     Player().TickWeapons();
-    EXPECT_EQ(gun->m_calls.Last(), qelPlayerWeapon::CALL_UPDATESTATE);
+    EXPECT_EQ(gun->state, WEAPONSTATE_READY) << "its step ran: a raise without animations ends at once";
 
     gun->m_weaponFlags |= WEAPON_HASSCOPE;
     Player().m_cmd.buttons = BC_ALTFIRE;
     Player().TickWeapons();
-    EXPECT_EQ(gun->m_calls.Last(), qelPlayerWeapon::CALL_SETSCOPE);
     EXPECT_TRUE(gun->m_weaponFlags & WEAPON_SCOPEON);
+    Player().TickWeapons();
+    EXPECT_FALSE(gun->m_weaponFlags & WEAPON_SCOPEON) << "each press toggles";
 }
 
 // A 0.5 s recharge ends on the 30th tick; a record two weapons share steps

@@ -98,7 +98,7 @@ TEST_F(PlayerSkinTest, ALockingSkinKeepsOneWeapon) {
     EXPECT_EQ(Player().GetAmmo(1), 6) << "refilled";
     EXPECT_FALSE(Player().HasWeapon(0));
     EXPECT_FALSE(Player().HasWeapon(2));
-    EXPECT_EQ(Player().WeaponActor()->m_calls.Last(), qelPlayerWeapon::CALL_RAISE);
+    EXPECT_EQ(Player().WeaponActor()->state, WEAPONSTATE_RAISING);
     EXPECT_EQ(m_puppet->PlayerFlags, static_cast<uint32>(PF_WEAPONLOCKED));
     Player().SetupSkin("Sorvan", false);
     EXPECT_EQ(m_puppet->PlayerFlags, 0u);

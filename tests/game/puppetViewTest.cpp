@@ -198,7 +198,8 @@ TEST_F(PuppetView, AReadyScopeSlowsTheTurn) {
     cmd.yawDelta = 1.0f;
     m_puppet->UpdateLook(cmd);
     EXPECT_FLOAT_EQ(m_puppet->yaw, 1.0f) << "a scope not yet raised";
-    weapon->m_bScopeReady = true;
+    weapon->m_weaponFlags |= WEAPON_HASSCOPE | WEAPON_SCOPEON;
+    weapon->m_zoomProgress = 1.0f;
     m_puppet->yaw = 0.0f;
     m_puppet->UpdateLook(cmd);
     EXPECT_NEAR(m_puppet->yaw, 0.86486f, 1e-5f);

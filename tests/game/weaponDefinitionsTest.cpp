@@ -113,7 +113,10 @@ TEST_F(WeaponDefinitionsTest, TheKeysFillTheSpawnedWeapons) {
     EXPECT_EQ(gun->pickupTypeID, 1003);
     EXPECT_EQ(gun->maxRoll, 0.5f);
     EXPECT_FALSE(Player().CanUseWeapon(1, false)) << "allowLand 0: not on land";
-    EXPECT_TRUE(m_messages.Warnings().empty()) << m_messages.All();
+    // The test's weapon actors carry no components: they stay idle, warned.
+    const std::vector<std::string> idle = {"Weapon actor type 3000 has no script component and stays idle\n",
+                                           "Weapon actor type 3001 has no script component and stays idle\n"};
+    EXPECT_EQ(m_messages.Warnings(), idle);
 }
 
 // Definitions come from mods: what the game cannot use is a warning, the
@@ -136,6 +139,7 @@ TEST_F(WeaponDefinitionsTest, FaultsInTheDefinitionsWarnAndKeepDefaults) {
     const std::vector<std::string> expected = {
         "Undefined ammo: rockets\n",
         "Undefined alt ammo: plasma\n",
+        "Weapon actor type 3000 has no script component and stays idle\n",
         "Weapon 0: projectileParticle 40000 is out of range and is ignored\n",
         "Weapon 0: scopeRotateAxis 3 is out of range and is ignored\n",
         "Weapon 0: ammoConsumption 256 is out of range and is ignored\n",

@@ -25,14 +25,14 @@
 namespace modestest {
 
 // An animation file with one two-frame animation of one node per id.
-inline std::string AnimFile(const std::vector<int32>& ids) {
+inline std::string AnimFile(const std::vector<int32>& ids, float frameRate = 15.0f) {
     animBlock_s block;
     for (int32 id : ids) {
         anim_s anim;
         anim.id = id;
         anim.numFrames = 2;
         anim.numNodes = 1;
-        anim.frameRate = 15.0f;
+        anim.frameRate = frameRate;
         anim.loopFrame = -1;
         anim.loopKeyScale = 1.0f;
         anim.blendIn = 1.0f;

@@ -249,11 +249,15 @@ TEST_F(ScriptValueTest, TheActorGroupsDeclarationsAreFoundOnTheirTypes) {
         ExpectMethods(type, gameObjectRows);
         ExpectMethods(type, actorRows);
         // Each row once: no copy registered twice on a type. The puppet
-        // adds its own two, its player and player flags.
-        const size_t own = std::string(type) == "qPuppet" ? 2u : 0u;
+        // adds its own two, its player and player flags; the weapon its
+        // four, the shot, the scope, the lock and its owner.
+        const size_t own = std::string(type) == "qPuppet" ? 2u : std::string(type) == "qWeapon" ? 4u : 0u;
         EXPECT_EQ(Type(type)->GetMethodCount(), gameObjectRows.size() + actorRows.size() + own) << type;
     }
     ExpectMethods("qPuppet", {"qPlayer &PlayerOwner(void)", "uint &PlayerFlags(void)"});
+    ExpectMethods("qWeapon", {"qParticle @FireProjectile(const qStr &in, const qVec3 &in)",
+                              "const bool ScopeReady(void) const", "void LockControls(const bool)",
+                              "qPlayer &Owner(void)"});
     for (const typeRows_t& rows : COMPONENT_ROWS) {
         ExpectMethods(rows.type, rows.methods);
         EXPECT_EQ(Type(rows.type)->GetMethodCount(), rows.methods.size()) << rows.type;
@@ -293,7 +297,9 @@ TEST_F(ScriptValueTest, RowsOfTypesStillToComeAreAbsent) {
         for (const char* name : {"CastToParticle", "EnemyAIComponent", "PlayerOwner", "PlayerFlags", "Owner",
                                  "FireProjectile", "ScopeReady", "LockControls"}) {
             const bool puppetOwn = std::string(type) == "qPuppet" && std::string(name).starts_with("Player");
-            if (puppetOwn) continue;
+            const bool weaponOwn = std::string(type) == "qWeapon" && !std::string(name).starts_with("Player") &&
+                                   std::string(name) != "CastToParticle" && std::string(name) != "EnemyAIComponent";
+            if (puppetOwn || weaponOwn) continue;
             EXPECT_EQ(Type(type)->GetMethodByName(name), nullptr) << type << "::" << name;
         }
     }

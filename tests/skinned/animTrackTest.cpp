@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "game/player/player.h"
 #include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"
 #include "math/angle.h"
@@ -269,6 +270,9 @@ TEST_F(AnimTrack, APuppetOrAPlayerWeaponAnimatesAtFullSpeedUnlessTheGameIsOver) 
         // The test drives the track itself; a puppet's modes would choose
         // their own animation.
         if (player->m_pModeStateComponent) player->EnableComponent("qelModeStateComponent", false);
+        // Only a player's current weapon ticks its components.
+        auto* weapon = player->IsKindOf(qelPlayerWeapon::s_runtimeClass) ? static_cast<qelPlayerWeapon*>(player) : nullptr;
+        if (weapon) m_game->m_players[0].SetWeaponActor(weapon);
         qelActor* other = Figure();
         Track(player)->Set(1, 4.0f, ANF_LOOP);
         Track(other)->Set(1, 4.0f, ANF_LOOP);
@@ -278,6 +282,7 @@ TEST_F(AnimTrack, APuppetOrAPlayerWeaponAnimatesAtFullSpeedUnlessTheGameIsOver) 
         m_game->m_gameOver = true;
         Ticks(1);
         EXPECT_EQ(Track(player)->MainTrack().frame, 0.375f);
+        if (weapon) m_game->m_players[0].SetWeaponActor(nullptr);
         player->Remove();
         other->Remove();
         Ticks(1);

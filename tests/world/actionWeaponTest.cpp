@@ -118,7 +118,7 @@ protected:
         auto* weapon = qelObject::ConstructObject<qelPlayerWeapon>();
         weapon->Spawn();
         weapon->m_weaponID = weaponID;
-        weapon->m_entryFlags = entryFlags;
+        weapon->m_weaponFlags |= entryFlags;
         m_game->m_players[id].SetWeaponActor(weapon);
         return weapon;
     }
@@ -196,26 +196,21 @@ TEST_F(ActionWeaponTest, SoundsRoute) {
     EXPECT_EQ(pointSounds.played[0].second, plain->vOrigin);
 }
 
-// Type 11: a weapon fires its particle number argument 0 and hands the
-// fired particle to its script; anything else ignores it.
-TEST_F(ActionWeaponTest, WeaponParticleEvent) {
-    qelPlayerWeapon* weapon = Arm(0, 2);
-    qelParticle* fired = Particle(nullptr, m_here);
-    weapon->m_pNextFired = fired;
-    Run(weapon, 11, {3.9f});
-    ASSERT_EQ(weapon->m_fired.Length(), 2u);
-    EXPECT_EQ(weapon->m_fired[0].kind, weaponFireRecord_t::FIRE_PARTICLE);
-    EXPECT_EQ(weapon->m_fired[0].particleNumber, 3);
-    EXPECT_EQ(weapon->m_fired[1].kind, weaponFireRecord_t::FIRED_FROM_ANIM);
-    EXPECT_EQ(weapon->m_fired[1].particle, fired);
-    // A weapon that fires nothing still tells its script, with no particle.
-    weapon->m_pNextFired = nullptr;
-    Run(weapon, 11, {1.0f});
-    ASSERT_EQ(weapon->m_fired.Length(), 4u);
-    EXPECT_EQ(weapon->m_fired[3].particle, nullptr);
-    Run(Place(m_here, -1), 11, {1.0f});
-    Run(nullptr, 11, {1.0f});
-    EXPECT_EQ(weapon->m_fired.Length(), 4u);
+// A shot starts at the eye plus the muzzle offset; a muzzle beyond the
+// tile's outer edge (x = 200) is pulled back to the edge the trace meets.
+TEST_F(ActionWeaponTest, TheMuzzleIsPulledBackToTheWall) {
+    qelPuppet* puppet = Puppet(0, m_here);
+    puppet->activeDef.viewHeight = 40.0f;
+    qelPlayerWeapon* weapon = Arm(0, 1);
+    qelRegion* region = nullptr;
+    EXPECT_EQ(weapon->GetProjectileStart(qelVec3(20.0f, 10.0f, -4.0f), region), qelVec3(170.0f, 60.0f, 36.0f));
+    EXPECT_EQ(region, Region(Lower(T_FLOOR)));
+    const qelVec3 start = weapon->GetProjectileStart(qelVec3(100.0f, 0.0f, 0.0f), region);
+    EXPECT_LE(start.x, 200.0f);
+    EXPECT_GT(start.x, 199.0f) << "stopped at the edge, not short of it";
+    EXPECT_FLOAT_EQ(start.y, 50.0f);
+    EXPECT_FLOAT_EQ(start.z, 40.0f);
+    EXPECT_EQ(region, Region(Lower(T_FLOOR)));
 }
 
 // A weapon's blast comes from its puppet: centred ahead of the eye by the
@@ -279,7 +274,7 @@ TEST_F(ActionWeaponTest, SeededExtraDamageRoll) {
         Run(weapon, 3, {100.0f, 512.0f});
         EXPECT_EQ(qelMath::GetRandomSeed(), seeds[i] * 1664525u + 221297u) << "one step";
     }
-    weapon->m_entryFlags = 0;
+    weapon->m_weaponFlags &= ~WEAPONFLAG_EXTRA_DAMAGE;
     qelMath::RestoreRandomSeed(seeds[0]);
     Run(weapon, 3, {100.0f, 512.0f});
     EXPECT_EQ(qelMath::GetRandomSeed(), seeds[0]);

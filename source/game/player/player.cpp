@@ -236,7 +236,7 @@ void qelPlayer::SetWeaponActor(qelPlayerWeapon* weapon) {
 
 uint32 qelPlayer::WeaponFlags(int32 weaponID) const {
     const qelPlayerWeapon* weapon = WeaponActorAt(weaponID);
-    return weapon ? weapon->m_entryFlags : 0;
+    return weapon ? weapon->m_weaponFlags : 0;
 }
 
 namespace {

@@ -1,6 +1,6 @@
 // The weapon definitions: the global tables built once at the game's start,
 // each player's weapon actors spawned and filled from the definitions, and
-// the weapon actor's stand-in calls.
+// the weapon actor's spawning and sounds.
 //
 // The definition files come from mods as well as from our package: a number
 // a field cannot hold, an unknown ammo name or an actor type that is no
@@ -16,7 +16,12 @@
 #include "game/components/animTrackComponent.h"
 #include "game/gameDefs.h"
 #include "game/gameLoop.h"
+#include "game/actorSounds.h"
+#include "game/components/scriptComponent.h"
 #include "game/player/player.h"
+#include "game/player/puppet.h"
+#include "renderer/renderResources.h"
+#include "system/system.h"
 
 QEL_DEFINE_CLASS(qelPlayerWeapon, qelActor);
 
@@ -25,8 +30,8 @@ weaponTables_t g_weaponTables;
 namespace {
 
 constexpr float DEGREES_TO_RADIANS = 0.017453292f;
-constexpr int32 ANIM_IDLE = 20100;
-constexpr int32 ANIM_LOOPING_FIRE = 20200;
+constexpr int32 ANIM_IDLE = qelPlayerWeapon::ANIM_IDLE;
+constexpr int32 ANIM_LOOPING_FIRE = qelPlayerWeapon::ANIM_LOOPING_FIRE;
 constexpr int32 MAX_SCOPE_AXIS = SCOPE_AXIS_Z;
 
 qelGameLocal& Game() { return *qelGame::cLocal; }
@@ -231,42 +236,132 @@ void qelPlayer::SpawnWeapons() {
     }
 }
 
-void qelPlayerWeapon::Raise() {
-    state = WEAPONSTATE_RAISING;
-    m_calls.Push(CALL_RAISE);
+const char* const qelPlayerWeapon::SCRIPT_METHODS[NUM_SCRIPT_METHODS] = {
+    "void OnBeginFire(void)", "void OnFire(void)",     "void OnEndFire(void)",
+    "void OnLower(void)",     "void OnRaise(void)",    "void OnHoldster(void)",
+    "void OnFiredParticleFromAnim(qParticle@)",
+};
+
+qelPlayerWeapon::qelPlayerWeapon() = default;
+
+qelPlayerWeapon::~qelPlayerWeapon() { FreePostures(); }
+
+void qelPlayerWeapon::FreePostures() {
+    for (playerMoveDef_t*& posture : m_postures) {
+        delete posture;
+        posture = nullptr;
+    }
 }
 
-void qelPlayerWeapon::Lower() {
-    state = WEAPONSTATE_LOWERING;
-    m_calls.Push(CALL_LOWER);
+qelPuppet* qelPlayerWeapon::OwnerPuppet() const {
+    if (!m_pOwner) return nullptr;
+    qelGameObject* puppet = m_pOwner->m_puppet.Get();
+    return puppet && puppet->IsKindOf(qelPuppet::s_runtimeClass) ? static_cast<qelPuppet*>(puppet) : nullptr;
 }
 
-void qelPlayerWeapon::Holster() {
-    state = WEAPONSTATE_HOLSTERING;
-    m_calls.Push(CALL_HOLSTER);
+const playerMoveDef_t* qelPlayerWeapon::PostureOverride(int32 posture) const {
+    return posture >= 0 && posture < NUM_POSTURES ? m_postures[posture] : nullptr;
 }
 
-void qelPlayerWeapon::PutAway() {
-    state = WEAPONSTATE_READY;
-    m_calls.Push(CALL_PUTAWAY);
+// ---------------------------------------------------------------------------
+// Sounds: a weapon has no place of its own, so it sounds at its holder.
+
+void qelPlayerWeapon::PlaySound(int32 index) {
+    if (qelPuppet* puppet = OwnerPuppet()) g_pActorSounds->PlaySound(index, puppet, puppet->vOrigin, false);
 }
 
-void qelPlayerWeapon::SetScope() {
-    m_weaponFlags ^= WEAPON_SCOPEON;
-    m_calls.Push(CALL_SETSCOPE);
+void qelPlayerWeapon::PlaySound(const char* name) {
+    if (qelPuppet* puppet = OwnerPuppet()) g_pActorSounds->PlaySoundByName(name, puppet, puppet->vOrigin, false);
 }
 
-void qelPlayerWeapon::UpdateState() { m_calls.Push(CALL_UPDATESTATE); }
-
-qelParticle* qelPlayerWeapon::FireParticle(int32 particleNumber) {
-    m_fired.Push({weaponFireRecord_t::FIRE_PARTICLE, particleNumber, nullptr});
-    return m_pNextFired;
+void qelPlayerWeapon::PlayLoopingSound(int32 index) {
+    if (qelPuppet* puppet = OwnerPuppet()) g_pActorSounds->PlaySound(index, puppet, puppet->vOrigin, true);
 }
 
-void qelPlayerWeapon::OnFiredParticleFromAnim(qelParticle* particle) {
-    m_fired.Push({weaponFireRecord_t::FIRED_FROM_ANIM, -1, particle});
+void qelPlayerWeapon::PlayLoopingSound(const char* name) {
+    if (qelPuppet* puppet = OwnerPuppet()) g_pActorSounds->PlaySoundByName(name, puppet, puppet->vOrigin, true);
 }
 
-qelActor* qelPlayerWeapon::OwnerPuppet() const {
-    return m_pOwner ? static_cast<qelActor*>(m_pOwner->m_puppet.Get()) : nullptr;
+void qelPlayerWeapon::StopSound() {
+    if (qelPuppet* puppet = OwnerPuppet()) puppet->StopSound();
 }
+
+void qelPlayerWeapon::StopLoopingSounds() {
+    if (qelPuppet* puppet = OwnerPuppet()) puppet->StopLoopingSounds();
+}
+
+// ---------------------------------------------------------------------------
+// Spawning
+
+// A definition without one of the three parts is a data mistake that must
+// not end the game: warned once, and the weapon stays idle.
+bool qelPlayerWeapon::FindParts() {
+    m_pScript = static_cast<qelScriptComponent*>(FindComponent(&qelScriptComponent::s_runtimeClass));
+    const char* missing = !m_pScript                ? "script"
+                          : !m_pRenderMeshComponent ? "render mesh"
+                          : !m_pAnimTrackComponent  ? "anim track"
+                                                    : nullptr;
+    if (!missing) return true;
+    g_pSystem->Warning("Weapon actor type %i has no %s component and stays idle\n", Type, missing);
+    return false;
+}
+
+void qelPlayerWeapon::BindScriptMethods() {
+    for (int32 i = 0; i < NUM_SCRIPT_METHODS; i++) m_methods[i] = m_pScript->FindMethod(SCRIPT_METHODS[i]);
+}
+
+void qelPlayerWeapon::SpawnComponents() {
+    for (auto*& method : m_methods) method = nullptr;
+    const bool parts = FindParts();
+    qelActor::SpawnComponents();
+    m_bUsable = parts;
+    if (parts && !m_pScript->ObjectType()) {
+        g_pSystem->Warning("Weapon actor type %i has a script class without a type and stays idle\n", Type);
+        m_bUsable = false;
+    }
+    if (!m_bUsable) m_pScript = nullptr;
+    if (m_pScript) BindScriptMethods();
+    if (qelPuppet* puppet = OwnerPuppet()) {
+        puppet->m_events.Add(qelMakeDelegate("OnCrouch", this, &qelPlayerWeapon::OnCrouch));
+    }
+    ReadDefinitionExtras();
+}
+
+// The weapon's place in its owner's list: its definition's number (a
+// restored weapon knows it only from there).
+int32 qelPlayerWeapon::DefinitionIndex() const {
+    if (!m_pOwner) return m_weaponID;
+    for (int32 i = 0; i < m_pOwner->WeaponCount(); i++) {
+        if (m_pOwner->m_weapons[static_cast<uint32>(i)].actor.Get() == this) return i;
+    }
+    return m_weaponID;
+}
+
+// The postures and the scope overlay that the weapon's definition names.
+void qelPlayerWeapon::ReadDefinitionExtras() {
+    const qelDict* dict = qelGame::cLocal ? Definition(DefinitionIndex()) : nullptr;
+    if (!dict) return;
+    static const char* const POSTURE_KEYS[NUM_POSTURES] = {"posture.standingDef", "posture.crouchingDef",
+                                                           "posture.swimmingDef"};
+    FreePostures();
+    for (int32 i = 0; i < NUM_POSTURES; i++) {
+        const qelDict::node_t* name = dict->Find(POSTURE_KEYS[i]);
+        const qelDict* posture = name ? Game().m_postureDefs.GetEntry(name->value.c_str()) : nullptr;
+        if (!posture) continue;
+        m_postures[i] = new playerMoveDef_t;
+        m_postures[i]->Parse(*posture);
+    }
+    qelStr overlay;
+    if (dict->GetString("overlayModel", overlay) && g_pRenderResources) {
+        m_pOverlayModel = g_pRenderResources->LoadStaticMesh(overlay.c_str(), RBU_STATIC, false);
+    }
+}
+
+const playerMoveDef_t& qelPuppet::PostureSource(int32 posture, const playerMoveDef_t& own) const {
+    const qelPlayerWeapon* weapon = m_pPlayer ? m_pPlayer->WeaponActor() : nullptr;
+    const playerMoveDef_t* replaced = weapon ? weapon->PostureOverride(posture) : nullptr;
+    return replaced ? *replaced : own;
+}
+
+// Empty until the sway of the view model.
+void qelPlayerWeapon::OnCrouch() {}

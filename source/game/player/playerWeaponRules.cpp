@@ -326,7 +326,7 @@ void qelPlayer::TickWeapons() {
     }
     if (count > 0 && weapon) {
         if ((m_cmd.buttons & BC_ALTFIRE) && (weapon->m_weaponFlags & WEAPON_HASSCOPE)) {
-            weapon->SetScope();
+            weapon->SetScope(!(weapon->m_weaponFlags & WEAPON_SCOPEON));
         } else if (weapon->CanSwitch() && m_pendingWeapon >= 0) {
             SwitchToPending(*weapon);
         } else {

@@ -136,9 +136,10 @@ public:
     void Teleport(const qelVec3& point, float yaw, int32 regionIndex, bool effect);
     virtual void SetupView(qelRenderView& view);
 
-    void SetStandingPosture() { SetPosture(standingDef); }
-    void SetCrouchingPosture() { SetPosture(crouchingDef); }
-    void SetSwimmingPosture() { SetPosture(swimmingDef); }
+    // The current weapon's posture replaces the puppet's own when it has one.
+    void SetStandingPosture() { SetPosture(PostureSource(0, standingDef)); }
+    void SetCrouchingPosture() { SetPosture(PostureSource(1, crouchingDef)); }
+    void SetSwimmingPosture() { SetPosture(PostureSource(2, swimmingDef)); }
 
     // The steps, public for the play loop's tools and tests.
     void FreeMoveTick(const qelPlayerInput& cmd);
@@ -240,6 +241,8 @@ public:
 
 private:
     void SetPosture(const playerMoveDef_t& posture);
+    // Defined with the weapon, whose override it reads.
+    const playerMoveDef_t& PostureSource(int32 posture, const playerMoveDef_t& own) const;
     void LoadPosture(const char* key, playerMoveDef_t& posture);
     void ReadJumpKeys();
     void BindHandlers();
