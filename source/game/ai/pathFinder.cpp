@@ -57,8 +57,9 @@ bool qelPathFinder::FindPath(qelActor* actor, const qelVec3& goal, qelRegion* go
     qelWorldComponent* world = WorldOf(actor);
     if (!world || !g_pWorld) return false;
     const int32 regionCount = static_cast<int32>(g_pWorld->m_regions.Length());
-    // Sized once, by the regions of the level of the first search.
-    if (!m_cRegionMask.GetMask() || m_cRegionMask.GetSize() * 8 < regionCount) {
+    // Sized by this world's regions: a mask read from a save, or one of
+    // another level, may be shorter or longer.
+    if (!m_cRegionMask.GetMask() || m_cRegionMask.GetSize() != ((regionCount + 63) >> 6) * 8) {
         qelAssert(regionCount > 0);
         if (regionCount <= 0) return false;
         m_cRegionMask = qelBitMask(regionCount);
