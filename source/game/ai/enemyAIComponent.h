@@ -184,6 +184,8 @@ public:
     void Spawn() override;
     void Serialize(qelBlockArchive& archive) override;
     void Deserialize(qelBlockArchive& archive) override;
+    void Release() override;
+    void DrawDebug(void* drawContext) override;
     void OnRemove() override;
     void OnDeactivate() override;
     void LoadProperties(const qelDict* dict) override;
@@ -340,6 +342,9 @@ public:
     float m_fAutoDamageAmount = 0.0f;
 
 private:
+    // The developer view (enemyAIDebug.cpp).
+    void DrawEditorDebug();
+    void DrawSelectedDebug();
     // Tick steps.
     void CheckWater();
     void BuildClipFlags();
