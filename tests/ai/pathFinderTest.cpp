@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "game/ai/pathFinder.h"
 #include "game/collision/clipFlags.h"
@@ -113,4 +114,20 @@ TEST_F(PathFinderTest, ALongRouteAnswersACentroidAtMostFourStepsPastTheFirst) {
     }
     EXPECT_EQ(step, qelPathFinder::MAX_SHORTCUT_STEPS) << "a straight corridor lets every test move through";
     EXPECT_GT(next->Centroid().x, 20.0f);
+}
+
+// A mask read from a save, or sized by another level, is sized anew by this
+// world's regions before a search.
+TEST_F(PathFinderTest, ARegionMaskOfAnotherSizeIsSizedByThisWorld) {
+    qelActor* walker = Walker(20.0f);
+    const int32 regions = static_cast<int32>(leveltest::World().m_regions.Length());
+    const int32 bytes = ((regions + 63) >> 6) * 8;
+    for (int32 size : {1, bytes + 64}) {
+        qelPathFinder finder;
+        std::vector<uint8> saved(static_cast<size_t>(size), 0xFF);
+        finder.m_cRegionMask.Assign(saved.data(), size);
+        const qelVec3 goal(1000.0f, 20.0f, 0.0f);
+        EXPECT_TRUE(finder.FindPath(walker, goal, RegionAt(goal.x), CF_CHARACTER)) << size;
+        EXPECT_EQ(finder.m_cRegionMask.GetSize(), bytes) << size;
+    }
 }
