@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "game/ai/enemyAIComponent.h"
+#include "game/ai/enemyAIDebug.h"
+#include "game/player/player.h"
+#include "game/player/puppet.h"
 #include "game/cheatFlags.h"
 #include "game/saveManager.h"
 #include "skinned/skinnedTestSupport.h"
@@ -155,4 +158,32 @@ TEST_F(FigureAI, AMarkedPlacedFigureIsRemovedAtLevelStartUnlessRestored) {
         EXPECT_EQ((figure->Flags & AF_DEAD) != 0, !restored) << restored;
         g_pSaveManager->ClearMarks();
     }
+}
+
+// "debugai" picks the figure under player 0's aim, and nothing when the aim
+// passes it by.
+TEST_F(FigureAI, DebugAIPicksTheFigureUnderThePlayersAim) {
+    qelActor* figure = Spawned();
+    ASSERT_NE(figure, nullptr);
+    auto* puppet = new qelPuppet;
+    auto* world = static_cast<qelWorldComponent*>(puppet->AddComponent(&qelWorldComponent::s_runtimeClass));
+    world->radius = world->wallRadius = 16.0f;
+    world->height = world->baseHeight = 72.0f;
+    puppet->vOrigin = figure->vOrigin + qelVec3(0.0f, -150.0f, 36.0f);
+    world->FindRegionAtOrigin(puppet->vOrigin, false);
+    world->LinkArea();
+    m_game->GetPlayer(0)->m_puppet = puppet;
+    m_game->m_gameState = GS_LEVEL;
+    const struct {
+        float yaw;
+        bool picked;
+    } cases[] = {{0.0f, true}, {3.1415927f, false}, {0.0f, true}};
+    for (const auto& c : cases) {
+        puppet->yaw = c.yaw;  // forward is (sin yaw, cos yaw): yaw 0 looks along +y at the figure
+        qelEnemyAIDebug::Cmd_DebugAI();
+        EXPECT_EQ(qelEnemyAIDebug::Selection(), c.picked ? figure : nullptr) << c.yaw;
+    }
+    qelEnemyAIDebug::Select(nullptr);
+    m_game->GetPlayer(0)->m_puppet = nullptr;
+    m_game->m_gameState = 0;
 }
