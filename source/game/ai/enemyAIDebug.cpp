@@ -7,6 +7,7 @@
 
 #include "core/cmd.h"
 #include "core/statsOverlay.h"
+#include "system/system.h"
 #include "game/actor.h"
 #include "game/ai/enemyAIComponent.h"
 #include "game/collision/clipFlags.h"
@@ -244,9 +245,13 @@ void Cmd_DebugAI() {
     qelCModelTrace trace;
     qelClipInfo clip;
     trace.Trace(clip, world ? world->Region() : nullptr, start, end, PICK_CLIP_FLAGS, pawn, 0.0f);
-    if (!clip.pContactCollider) return;
-    qelActor* owner = clip.pContactCollider->GetOwner();
+    qelActor* owner = clip.pContactCollider ? clip.pContactCollider->GetOwner() : nullptr;
     if (owner && owner->FindComponent(&qelEnemyAIComponent::s_runtimeClass)) s_selection = owner;
+    if (Selection()) {
+        g_pSystem->DPrintf("debugai: actor type %i selected\n", Selection()->Type);
+    } else {
+        g_pSystem->DPrintf("debugai: no enemy under the aim\n");
+    }
 }
 
 void Cmd_DebugAINextPage() {
