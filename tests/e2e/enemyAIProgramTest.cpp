@@ -21,6 +21,25 @@ void show(void)
 	          int(EAIGF_STUN_LOCKED) + " " + int(EAIGF_ENTERCROUCH));
 }
 
+// The spawned figure's horizontal distance to the puppet.
+void near(void)
+{
+	qActorIterator actors;
+	qActor @figure = null;
+	qActor @puppet = null;
+	for (qActor @actor = actors.GetNext(); actor !is null; @actor = actors.GetNext())
+	{
+		if (actor.Type() == 2000 && (actor.Flags() & 16) != 0)
+			@figure = actor;
+		if (actor.InstanceOf("qelPuppet"))
+			@puppet = actor;
+	}
+	if (figure is null || puppet is null)
+		return;
+	qVec3 d = figure.Origin() - puppet.Origin();
+	Sys.Print(qStr("near: ") + Math::Sqrt(d.x * d.x + d.y * d.y));
+}
+
 float useAll(qEnemyAIComponent @ai)
 {
 	ai.Toggle(true);
@@ -58,6 +77,17 @@ TEST(EnemyAIProgram, AScriptSeesTheRecordAndDebugAISelectsASpawnedFigure) {
 
     ASSERT_TRUE(TypeAndWaitForLog(game, "exec pick.cfg", "debugai: ")) << dir.Read("stdout.txt");
     EXPECT_EQ(After(dir.Read("stdout.txt"), "debugai: "), "actor type 2000 selected");
+
+    // The figure, 204.8 ahead when it appears, walks up to the player.
+    float distance = 1e9f;
+    for (int32 look = 0; look < 40 && distance > 160.0f; look++) {
+        const size_t before = dir.Read("stdout.txt").size();
+        ASSERT_TRUE(TypeAndWaitForLog(game, "callfile ai.txt near", "near: ")) << dir.Read("stdout.txt");
+        const std::string log = dir.Read("stdout.txt");
+        const std::string fresh = log.size() > before ? log.substr(before) : "";
+        if (fresh.find("near: ") != std::string::npos) distance = std::stof(After(fresh, "near: "));
+    }
+    EXPECT_LE(distance, 160.0f) << dir.Read("stdout.txt");
 
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
