@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "ai/enemyAITestSupport.h"
 #include "game/collision/clipFlags.h"
+#include "game/components/pathComponent.h"
 #include "game/player/puppet.h"
 #include "math/random.h"
 
@@ -510,4 +512,40 @@ TEST_F(EnemyAITest, GetMovementInfoAtRestAndMoving) {
     EXPECT_NEAR(info.m_vDirectionXY[1], 0.8f, unit);
     EXPECT_NEAR(info.m_fDirLengthXY, 1.0f, twice);
     EXPECT_NEAR(info.m_fSpawnYawDelta, -0.5f, 1e-6f) << "from the yaw to the spawn yaw";
+}
+
+// A patrol walks its path's points back and forth, or round in a loop; a
+// path type the level made up (reported when the path loads) walks back and
+// forth.
+TEST_F(EnemyAITest, PatrolWalksPingPongAndLoop) {
+    StartWithAnims({1});
+    const struct {
+        const char* type;
+        int32 state;
+        int16 start;
+        std::vector<int32> indices;
+    } cases[] = {
+        {"0", PATHSTATE_FORWARD, 0, {1, 2, 3, 2, 1, 0, 1, 2, 3, 2}},
+        {"1", PATHSTATE_FORWARD_ON, 0, {1, 2, 3, 0, 1, 2, 3, 0}},
+        {"1", PATHSTATE_BACKWARD, 1, {0, 3, 2, 1, 0, 3}},
+        {"5", PATHSTATE_FORWARD, 2, {3, 2, 1, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        auto* holder = new qelActor;
+        qelComponent* path = holder->AddComponent(&qelPathComponent::s_runtimeClass);
+        qelDict dict;
+        for (int32 i = 1; i <= 4; i++) dict.Set(qelStr::Format("path_%i", i), qelStr::Format("%i", 40 + i));
+        dict.Set("type", c.type);
+        path->LoadProperties(&dict);
+        qelPathFinder finder;
+        finder.m_pathState.pPathActor = holder;
+        finder.m_pathState.state = c.state;
+        finder.m_pathState.pointIndex = c.start;
+        std::vector<int32> walked;
+        for (size_t i = 0; i < c.indices.size(); i++) {
+            finder.AdvancePathPoint();
+            walked.push_back(finder.m_pathState.pointIndex);
+        }
+        EXPECT_EQ(walked, c.indices) << "type " << c.type << " from " << c.start;
+    }
 }
