@@ -15,3 +15,8 @@ void Script_RegisterComponentRows(qelScriptRegistrar& reg);
 // The flag enumerations of actors, players, animations, damage, clips and
 // components.
 void Script_RegisterActorEnums(qelScriptRegistrar& reg);
+// "qEnemyAIComponent" and "qAITargetInfo" without their rows; then, once
+// the actor types have theirs, the rows, the actors' accessor and the
+// enemy AI's enumerations.
+void Script_RegisterEnemyAITypes(qelScriptRegistrar& reg);
+void Script_RegisterEnemyAIRows(qelScriptRegistrar& reg);

@@ -309,6 +309,7 @@ int32 Script_RegisterActorTypes(asIScriptEngine* engine) {
     reg.Type("qDamageInfo", sizeof(qelDamageInfo), SCRIPT_PLAIN_RECORD);
     reg.Behaviour(asBEHAVE_CONSTRUCT, "void f()", asFUNCTION(DamageInfo_Construct), asCALL_CDECL_OBJLAST);
     Script_RegisterComponentTypes(reg);
+    Script_RegisterEnemyAITypes(reg);
     RegisterClipInfo(reg);
     Script_RegisterComponentRows(reg);
     reg.Use("qClipInfo");
@@ -321,5 +322,6 @@ int32 Script_RegisterActorTypes(asIScriptEngine* engine) {
     RegisterDamageInfo(reg);
     RegisterActorIterator(reg);
     Script_RegisterActorEnums(reg);
+    Script_RegisterEnemyAIRows(reg);
     return reg.Result();
 }

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "ai/enemyAITestSupport.h"
 #include "game/collision/clipFlags.h"
+#include "game/components/pathComponent.h"
 #include "game/player/puppet.h"
 #include "math/random.h"
 
@@ -411,4 +413,139 @@ TEST_F(EnemyAITest, TargetKindsByCandidate) {
     enemy->Health = 0.0f;
     enemy->Flags |= AF_DEAD;
     EXPECT_EQ(ai->GetTargetType(plain), EAITT_DEATH);
+}
+
+// Each medium's alert chooser picks from its own base with the alert flags.
+TEST_F(EnemyAITest, TheAlertChoosersPickFromTheirMediumsBase) {
+    StartWithAnims({1, 201, 211, 221});
+    qelActor* enemy = MakeEnemy({{"alertAnimFlags", "2"}}, true);
+    const struct {
+        const char* name;
+        int32 behavior;
+        int32 expected;
+    } cases[] = {
+        {"MODE_GroundAnimAlert", EAIB_NORMAL, 201},
+        {"MODE_AirAnimAlert", EAIB_AIR, 211},
+        {"MODE_UnderwaterAnimAlert", EAIB_UNDERWATER, 221},
+    };
+    for (const auto& c : cases) {
+        AI(enemy)->m_eBehavior = c.behavior;
+        int32 id = -2;
+        ASSERT_TRUE(Modes(enemy)->m_delegates.Find(c.name)) << c.name;
+        Modes(enemy)->m_delegates.InvokePointer(c.name, &id);
+        EXPECT_EQ(id, c.expected) << c.name;
+    }
+}
+
+// Facing its sight target (within 15 degrees) with no attack to offer, the
+// attacker slows down within 235.52: the walk keeps walking, any other
+// movement mode goes to the slow walk. Farther or off to the side it goes
+// on toward its path point.
+TEST_F(EnemyAITest, TheAttackThinkSlowsDownNearTheTargetItFaces) {
+    StartWithAnims({1, 2000, 2010});
+    const float deg = 0.017453292f;
+    const struct {
+        float distance;
+        float angle;
+        int32 mode;
+        int32 expected;
+    } cases[] = {
+        {200.0f, 0.0f, EAIM_MOVE, EAIM_MOVE},
+        {200.0f, 0.0f, EAIM_IDLE, EAIM_MOVE_SLOW},
+        {235.0f, 0.0f, EAIM_MOVE_TURN, EAIM_MOVE_SLOW},
+        {200.0f, 14.9f * deg, EAIM_IDLE, EAIM_MOVE_SLOW},
+        // Not slowed: the path record (the leash at the enemy's own point) says arrived.
+        {237.0f, 0.0f, EAIM_MOVE, EAIM_IDLE},
+        {200.0f, 15.1f * deg, EAIM_MOVE, EAIM_IDLE},
+    };
+    for (const auto& c : cases) {
+        qelActor* enemy = MakeEnemy({{"groundBehavior", "1"}}, true);
+        qelEnemyAIComponent* ai = AI(enemy);
+        auto* target = new qelActor;
+        target->vOrigin = enemy->vOrigin + qelVec3(std::sin(c.angle) * c.distance, std::cos(c.angle) * c.distance, 0.0f);
+        enemy->target = target;
+        ai->m_aiFlags |= EAIGF_KEEP_SIGHT_TARGET | EAIGF_NO_AUTO_TURN;
+        Modes(enemy)->SetMode(c.mode);
+        Track(enemy)->Flags() &= ~ANF_BLEND;
+        ai->ThinkAttack();
+        EXPECT_EQ(Modes(enemy)->Mode(), c.expected) << c.distance << " at " << c.angle << " from mode " << c.mode;
+    }
+}
+
+// With nothing reachable the leash comes to where the enemy stands.
+TEST_F(EnemyAITest, TheLeashMovesToTheOwnerWhenNothingIsReachable) {
+    StartWithAnims({1});
+    qelActor* enemy = MakeEnemy({{"groundBehavior", "1"}}, true);
+    qelEnemyAIComponent* ai = AI(enemy);
+    enemy->vOrigin = qelVec3(40.0f, -30.0f, 8.0f);
+    ai->m_vLeashOrigin = qelVec3(500.0f, 0.0f, 0.0f);
+    EXPECT_EQ(ai->FindTarget(false, true), nullptr);
+    EXPECT_EQ(ai->m_vLeashOrigin, enemy->vOrigin);
+}
+
+// Movement summary: at rest all zero (no NaN from the zero length); moving,
+// unit directions and the spawn yaw's signed difference.
+TEST_F(EnemyAITest, GetMovementInfoAtRestAndMoving) {
+    StartWithAnims({1});
+    qelActor* enemy = MakeEnemy({{"groundBehavior", "1"}}, true);
+    qelEnemyAIComponent* ai = AI(enemy);
+    auto* movement = static_cast<qelMovementComponent*>(enemy->m_pMovementComponent);
+    movement->velocity = qelVec3(0.0f, 0.0f, 0.0f);
+    ai->GetMovementInfo();
+    const qelAIMovementInfo& info = ai->m_movementInfo;
+    EXPECT_EQ(info.m_fDirLength, 0.0f);
+    EXPECT_EQ(info.m_fDirLengthXY, 0.0f);
+    EXPECT_EQ(info.m_vDirection, qelVec3(0.0f, 0.0f, 0.0f));
+
+    movement->velocity = qelVec3(30.0f, 40.0f, 120.0f);
+    ai->m_fSpawnYaw = 0.0f;
+    enemy->yaw = 0.5f;
+    ai->GetMovementInfo();
+    // The fast inverse square root with one Newton step is within 0.18% of
+    // the exact one; a length through it twice within 0.36%.
+    const float unit = 0.0018f, twice = 0.0036f;
+    EXPECT_EQ(info.m_vVelocity, movement->velocity);
+    EXPECT_NEAR(info.m_vDirection.x, 30.0f / 130.0f, unit);
+    EXPECT_NEAR(info.m_vDirection.z, 120.0f / 130.0f, unit);
+    EXPECT_NEAR(info.m_fDirLength, 1.0f, twice);
+    EXPECT_NEAR(info.m_vDirectionXY[0], 0.6f, unit);
+    EXPECT_NEAR(info.m_vDirectionXY[1], 0.8f, unit);
+    EXPECT_NEAR(info.m_fDirLengthXY, 1.0f, twice);
+    EXPECT_NEAR(info.m_fSpawnYawDelta, -0.5f, 1e-6f) << "from the yaw to the spawn yaw";
+}
+
+// A patrol walks its path's points back and forth, or round in a loop; a
+// path type the level made up (reported when the path loads) walks back and
+// forth.
+TEST_F(EnemyAITest, PatrolWalksPingPongAndLoop) {
+    StartWithAnims({1});
+    const struct {
+        const char* type;
+        int32 state;
+        int16 start;
+        std::vector<int32> indices;
+    } cases[] = {
+        {"0", PATHSTATE_FORWARD, 0, {1, 2, 3, 2, 1, 0, 1, 2, 3, 2}},
+        {"1", PATHSTATE_FORWARD_ON, 0, {1, 2, 3, 0, 1, 2, 3, 0}},
+        {"1", PATHSTATE_BACKWARD, 1, {0, 3, 2, 1, 0, 3}},
+        {"5", PATHSTATE_FORWARD, 2, {3, 2, 1, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        auto* holder = new qelActor;
+        qelComponent* path = holder->AddComponent(&qelPathComponent::s_runtimeClass);
+        qelDict dict;
+        for (int32 i = 1; i <= 4; i++) dict.Set(qelStr::Format("path_%i", i), qelStr::Format("%i", 40 + i));
+        dict.Set("type", c.type);
+        path->LoadProperties(&dict);
+        qelPathFinder finder;
+        finder.m_pathState.pPathActor = holder;
+        finder.m_pathState.state = c.state;
+        finder.m_pathState.pointIndex = c.start;
+        std::vector<int32> walked;
+        for (size_t i = 0; i < c.indices.size(); i++) {
+            finder.AdvancePathPoint();
+            walked.push_back(finder.m_pathState.pointIndex);
+        }
+        EXPECT_EQ(walked, c.indices) << "type " << c.type << " from " << c.start;
+    }
 }

@@ -2,9 +2,12 @@
 // 40-unit squares (two regions each) along x, 5600 units long, so that a
 // goal can lie past the search box or past the link pool.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "game/ai/enemyAIComponent.h"
 #include "game/ai/pathFinder.h"
 #include "game/collision/clipFlags.h"
 #include "game/components/worldComponent.h"
@@ -113,4 +116,69 @@ TEST_F(PathFinderTest, ALongRouteAnswersACentroidAtMostFourStepsPastTheFirst) {
     }
     EXPECT_EQ(step, qelPathFinder::MAX_SHORTCUT_STEPS) << "a straight corridor lets every test move through";
     EXPECT_GT(next->Centroid().x, 20.0f);
+}
+
+// A mask read from a save, or sized by another level, is sized anew by this
+// world's regions before a search.
+TEST_F(PathFinderTest, ARegionMaskOfAnotherSizeIsSizedByThisWorld) {
+    qelActor* walker = Walker(20.0f);
+    const int32 regions = static_cast<int32>(leveltest::World().m_regions.Length());
+    const int32 bytes = ((regions + 63) >> 6) * 8;
+    for (int32 size : {1, bytes + 64}) {
+        qelPathFinder finder;
+        std::vector<uint8> saved(static_cast<size_t>(size), 0xFF);
+        finder.m_cRegionMask.Assign(saved.data(), size);
+        const qelVec3 goal(1000.0f, 20.0f, 0.0f);
+        EXPECT_TRUE(finder.FindPath(walker, goal, RegionAt(goal.x), CF_CHARACTER)) << size;
+        EXPECT_EQ(finder.m_cRegionMask.GetSize(), bytes) << size;
+    }
+}
+
+// Fleeing takes the neighbour whose centroid lies farthest from the threat;
+// with no neighbour roomy enough, the walker's own region.
+TEST_F(PathFinderTest, FleeingTakesTheFarthestRoomyNeighbourOrStays) {
+    qelActor* walker = Walker(100.0f);
+    auto* world = static_cast<qelWorldComponent*>(walker->m_pWorldComponent);
+    qelRegion* own = world->Region();
+    ASSERT_NE(own, nullptr);
+    for (float threatX : {-1000.0f, 5000.0f}) {
+        const qelVec3 threat(threatX, 20.0f, 0.0f);
+        float farthest = -1.0f;
+        for (qelRegion* neighbour : own->m_pLinks) {
+            if (neighbour) farthest = std::max(farthest, neighbour->Centroid().Distance(threat));
+        }
+        qelPathFinder finder;
+        qelVec3 out;
+        qelRegion* away = finder.FindFleeRegion(walker, nullptr, threat, out, CF_CHARACTER);
+        ASSERT_NE(away, nullptr) << threatX;
+        EXPECT_NE(away, own) << threatX;
+        EXPECT_FLOAT_EQ(away->Centroid().Distance(threat), farthest) << threatX;
+        EXPECT_GT(away->Centroid().Distance(threat), own->Centroid().Distance(threat)) << threatX;
+    }
+    world->wallRadius = 200.0f;  // no region of the corridor has that room
+    qelPathFinder finder;
+    qelVec3 out;
+    EXPECT_EQ(finder.FindFleeRegion(walker, nullptr, qelVec3(-1000.0f, 20.0f, 0.0f), out, CF_CHARACTER), own);
+}
+
+// Steering toward a point: straight at it when the way is clear; across the
+// corridor's wall the first clear probe is along the corridor, 90 degrees to
+// the side that the serial number's parity tries first, plus that side's bias.
+TEST_F(PathFinderTest, TheAvoidanceAngleIsTheDirectOneOrTheFirstClearSide) {
+    // Two walkers apart, one of each serial parity.
+    int32 parities = 0;
+    for (float x : {1000.0f, 2000.0f}) {
+        qelActor* walker = Walker(x);
+        parities |= 1 << (walker->objID % 2);
+        walker->yaw = 0.0f;  // facing +y, across the corridor
+        auto* ai = static_cast<qelEnemyAIComponent*>(walker->AddComponent(&qelEnemyAIComponent::s_runtimeClass));
+        ai->m_clipFlags = CF_CHARACTER;
+        const qelVec3 clear(x + 10.0f, 30.0f, 0.0f);
+        EXPECT_EQ(ai->GetAvoidanceAngle(clear, 4.0f), walker->GetDeltaFromPoint(clear));
+        const float side = walker->objID % 2 == 0 ? -1.0f : 1.0f;
+        EXPECT_FLOAT_EQ(ai->GetAvoidanceAngle(qelVec3(x, 400.0f, 0.0f), 4.0f),
+                        side * (1.5707964f + 0.0045692613f))
+            << "serial " << walker->objID;
+    }
+    EXPECT_EQ(parities, 3) << "both sides tried first";
 }

@@ -248,10 +248,13 @@ TEST_F(ScriptValueTest, TheActorGroupsDeclarationsAreFoundOnTheirTypes) {
     for (const char* type : {"qActor", "qPuppet", "qWeapon"}) {
         ExpectMethods(type, gameObjectRows);
         ExpectMethods(type, actorRows);
-        // Each row once: no copy registered twice on a type. The puppet
-        // adds its own two, its player and player flags; the weapon its
-        // four, the shot, the scope, the lock and its owner.
-        const size_t own = std::string(type) == "qPuppet" ? 2u : std::string(type) == "qWeapon" ? 4u : 0u;
+        // Each row once: no copy registered twice on a type. Each has the
+        // enemy AI's accessor; the puppet adds its own two, its player and
+        // player flags; the weapon its four, the shot, the scope, the lock
+        // and its owner.
+        ExpectMethods(type, {"qEnemyAIComponent @EnemyAIComponent(void)"});
+        const size_t own =
+            (std::string(type) == "qPuppet" ? 2u : std::string(type) == "qWeapon" ? 4u : 0u) + 1u;
         EXPECT_EQ(Type(type)->GetMethodCount(), gameObjectRows.size() + actorRows.size() + own) << type;
     }
     ExpectMethods("qPuppet", {"qPlayer &PlayerOwner(void)", "uint &PlayerFlags(void)"});
@@ -289,12 +292,8 @@ TEST_F(ScriptValueTest, ParticlesCarryTheirRows) {
 
 // Rows of types that other parts of the game bring are not there yet.
 TEST_F(ScriptValueTest, RowsOfTypesStillToComeAreAbsent) {
-    for (const char* type :
-         {"qEnemyAIComponent", "qAITargetInfo", "EnumEnemyAITargetTypes", "EnumEnemyAIGeneralFlags"}) {
-        EXPECT_EQ(Type(type), nullptr) << type;
-    }
     for (const char* type : {"qActor", "qPuppet", "qWeapon"}) {
-        for (const char* name : {"CastToParticle", "EnemyAIComponent", "PlayerOwner", "PlayerFlags", "Owner",
+        for (const char* name : {"CastToParticle", "PlayerOwner", "PlayerFlags", "Owner",
                                  "FireProjectile", "ScopeReady", "LockControls"}) {
             const bool puppetOwn = std::string(type) == "qPuppet" && std::string(name).starts_with("Player");
             const bool weaponOwn = std::string(type) == "qWeapon" && !std::string(name).starts_with("Player") &&

@@ -28,6 +28,7 @@ enum animGroup_t : int32 {
     AG_COMBO_END,
     AG_FLEE,
     AG_COVER,
+    AG_ALERT,
     AG_COUNT
 };
 
@@ -56,6 +57,7 @@ constexpr animGroupInfo_t ANIM_GROUPS[AG_COUNT] = {
     {"ComboEnd", &qelEnemyAIComponent::m_wComboEndAnimFlags, {5000, 5010, 5020}},
     {"Flee", &qelEnemyAIComponent::m_wFleeAnimFlags, {2700, 2710, 2720}},
     {"Cover", &qelEnemyAIComponent::m_wTakeCoverAnimFlags, {300, 310, 320}},
+    {"Alert", &qelEnemyAIComponent::m_wAlertAnimFlags, {200, 210, 220}},
 };
 
 constexpr const char* MEDIUM_WORDS[3] = {"Ground", "Air", "Underwater"};

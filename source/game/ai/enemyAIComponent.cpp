@@ -35,6 +35,10 @@ qelAITargetInfo::~qelAITargetInfo() {
 void qelAITargetInfo::Reset() {
     qelAssert(m_ppTarget);
     if (m_ppTarget) m_ppTarget->Release();
+    ResetFields();
+}
+
+void qelAITargetInfo::ResetFields() {
     m_eType = EAITT_LEASH;
     m_fDeltaAngle = 0.0f;
     m_vTargetPos = qelVec3();
@@ -53,6 +57,19 @@ qelActor* qelAITargetInfo::Target() const {
 
 void qelAITargetInfo::SetTarget(qelGameObject* object) {
     if (m_ppTarget) m_ppTarget->Assign(object);
+}
+
+void qelAITargetInfo::CopyFields(const qelAITargetInfo& other) {
+    m_eType = other.m_eType;
+    m_fDeltaAngle = other.m_fDeltaAngle;
+    m_vTargetPos = other.m_vTargetPos;
+    m_vDeltaTargetPos = other.m_vDeltaTargetPos;
+    m_fDist = other.m_fDist;
+    m_vTargetPosXY[0] = other.m_vTargetPosXY[0];
+    m_vTargetPosXY[1] = other.m_vTargetPosXY[1];
+    m_vDeltaTargetPosXY[0] = other.m_vDeltaTargetPosXY[0];
+    m_vDeltaTargetPosXY[1] = other.m_vDeltaTargetPosXY[1];
+    m_fDistXY = other.m_fDistXY;
 }
 
 void qelAITargetInfo::SetPoint(const qelVec3& point, const qelVec3& origin) {

@@ -123,6 +123,10 @@ public:
     ~qelAITargetInfo();
 
     void Reset();
+    // The fields as a new record has them; the held target stays.
+    void ResetFields();
+    // Every field but the target holder.
+    void CopyFields(const qelAITargetInfo& other);
     // The held target when it is an actor.
     qelActor* Target() const;
     void SetTarget(qelGameObject* object);
@@ -178,6 +182,10 @@ public:
 
     void Tick() override;
     void Spawn() override;
+    void Serialize(qelBlockArchive& archive) override;
+    void Deserialize(qelBlockArchive& archive) override;
+    void Release() override;
+    void DrawDebug(void* drawContext) override;
     void OnRemove() override;
     void OnDeactivate() override;
     void LoadProperties(const qelDict* dict) override;
@@ -334,6 +342,9 @@ public:
     float m_fAutoDamageAmount = 0.0f;
 
 private:
+    // The developer view (enemyAIDebug.cpp).
+    void DrawEditorDebug();
+    void DrawSelectedDebug();
     // Tick steps.
     void CheckWater();
     void BuildClipFlags();

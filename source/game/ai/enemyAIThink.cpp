@@ -4,6 +4,8 @@
 // to go and hands over to an attack when one is offered; and the steering
 // operations the thinks share.
 
+#include <cmath>
+
 #include "core/assert.h"
 #include "game/actor.h"
 #include "game/ai/enemyAIComponent.h"
@@ -24,9 +26,11 @@ constexpr float FLIGHT_CLIMB_SCALE = 0.8f;
 constexpr float APPROACH_SCALE = 1.5f;
 constexpr float COVER_APPROACH_SCALE = 0.75f;
 
+// Into [-pi, pi] however far outside it lies (a script may pass any float).
 float WrapAngle(float angle) {
-    while (angle > qelMath::PI) angle -= qelMath::TWO_PI;
-    while (angle < -qelMath::PI) angle += qelMath::TWO_PI;
+    if (angle > qelMath::PI || angle < -qelMath::PI) angle = std::fmod(angle, qelMath::TWO_PI);
+    if (angle > qelMath::PI) angle -= qelMath::TWO_PI;
+    if (angle < -qelMath::PI) angle += qelMath::TWO_PI;
     return angle;
 }
 
@@ -45,6 +49,7 @@ bool HasThink(uint8 action) { return action == EAIA_ATTACK || action == EAIA_SNI
 // Steering
 
 void qelEnemyAIComponent::Turn(float limit, float delta) {
+    if (!std::isfinite(limit) || !std::isfinite(delta)) return;
     float step = (delta < -limit ? -limit : (delta > limit ? limit : delta)) * 0.25f;
     if (qelMath::Fabs(step) > qelMath::Fabs(delta)) step = delta;
     const float speed = qelGame::cLocal ? qelGame::cLocal->GetGameSpeedScale() : 1.0f;

@@ -4,6 +4,8 @@
 // cheats, pins snipers, aims the head and keeps the mode table and the
 // movement flags in step with the medium.
 
+#include <cmath>
+
 #include "core/assert.h"
 #include "game/actor.h"
 #include "game/ai/enemyAIComponent.h"
@@ -15,6 +17,7 @@
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
 #include "math/angle.h"
+#include "math/quaternion.h"
 #include "math/random.h"
 
 namespace {
@@ -184,9 +187,18 @@ void qelEnemyAIComponent::TiltHover() {
     qelActor* owner = Owner();
     m_vLeashOrigin.z = m_vSpawnOrigin.z;
     const int32 mode = CurrentMode();
-    if (mode == EAIM_MOVE || mode == EAIM_ATTACK_COMBAT) return;
-    owner->pitch = qelAngle::Wrap(TowardZero(owner->pitch, HOVER_LEVEL_STEP));
-    owner->roll = qelAngle::Wrap(TowardZero(owner->roll, HOVER_LEVEL_STEP));
+    if (mode != EAIM_MOVE && mode != EAIM_ATTACK_COMBAT) {
+        owner->pitch = qelAngle::Wrap(TowardZero(owner->pitch, HOVER_LEVEL_STEP));
+        owner->roll = qelAngle::Wrap(TowardZero(owner->roll, HOVER_LEVEL_STEP));
+    }
+    // The mesh shows the tilt through its root node.
+    qelRenderMeshComponent* mesh = RenderMesh();
+    if (!mesh || mesh->NodeOverrides().Length() == 0) return;
+    const float halfPitch = owner->pitch * 0.5f;
+    const float halfRoll = owner->roll * 0.5f;
+    qelQuat tilt = qelQuat(std::sin(halfPitch), 0.0f, 0.0f, std::cos(halfPitch)) *
+                   qelQuat(0.0f, std::sin(halfRoll), 0.0f, std::cos(halfRoll));
+    mesh->SetNodeRotation(0, tilt.NormalizeExact());
 }
 
 void qelEnemyAIComponent::UpdateBehavior() {

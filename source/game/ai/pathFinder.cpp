@@ -57,8 +57,9 @@ bool qelPathFinder::FindPath(qelActor* actor, const qelVec3& goal, qelRegion* go
     qelWorldComponent* world = WorldOf(actor);
     if (!world || !g_pWorld) return false;
     const int32 regionCount = static_cast<int32>(g_pWorld->m_regions.Length());
-    // Sized once, by the regions of the level of the first search.
-    if (!m_cRegionMask.GetMask() || m_cRegionMask.GetSize() * 8 < regionCount) {
+    // Sized by this world's regions: a mask read from a save, or one of
+    // another level, may be shorter or longer.
+    if (!m_cRegionMask.GetMask() || m_cRegionMask.GetSize() != ((regionCount + 63) >> 6) * 8) {
         qelAssert(regionCount > 0);
         if (regionCount <= 0) return false;
         m_cRegionMask = qelBitMask(regionCount);
@@ -253,25 +254,22 @@ void qelPathFinder::AdvancePathPoint() {
         walk.pointIndex++;
         walk.state = PATHSTATE_FORWARD;
         if (walk.pointIndex < count) return;
-        if (path->Type() == qelPathComponent::PATH_TURN_BACK) {
-            walk.state = PATHSTATE_BACKWARD;
-            walk.pointIndex = static_cast<int16>(count - 2);
-        } else if (path->Type() == qelPathComponent::PATH_LOOP) {
+        // A type of the level's own (reported when the path loaded) turns back.
+        if (path->Type() == qelPathComponent::PATH_LOOP) {
             walk.pointIndex = 0;
         } else {
-            qelAssert(0);
+            walk.state = PATHSTATE_BACKWARD;
+            walk.pointIndex = static_cast<int16>(count - 2);
         }
     } else if (walk.state == PATHSTATE_BACKWARD || walk.state == PATHSTATE_BACKWARD_ON) {
         walk.pointIndex--;
         walk.state = PATHSTATE_BACKWARD;
         if (walk.pointIndex >= 0) return;
-        if (path->Type() == qelPathComponent::PATH_TURN_BACK) {
-            walk.pointIndex = 1;
-            walk.state = PATHSTATE_FORWARD;
-        } else if (path->Type() == qelPathComponent::PATH_LOOP) {
+        if (path->Type() == qelPathComponent::PATH_LOOP) {
             walk.pointIndex = static_cast<int16>(count - 1);
         } else {
-            qelAssert(0);
+            walk.pointIndex = 1;
+            walk.state = PATHSTATE_FORWARD;
         }
     } else {
         qelAssert(0);

@@ -249,6 +249,11 @@ void qelRenderMeshComponent::SetRotationOffset(int32 node, float angle, float x,
     m_nodeOverrides[static_cast<uint32>(node)].rotation = qelQuat(x * s, y * s, z * s, std::cos(half));
 }
 
+void qelRenderMeshComponent::SetNodeRotation(int32 node, const qelQuat& rotation) {
+    if (node < 0 || static_cast<uint32>(node) >= m_nodeOverrides.Length()) return;
+    m_nodeOverrides[static_cast<uint32>(node)].rotation = rotation;
+}
+
 void qelRenderMeshComponent::SetScale(int32 node, const qelVec3& scale) {
     if (node < 0 || static_cast<uint32>(node) >= m_nodeOverrides.Length()) return;
     m_nodeOverrides[static_cast<uint32>(node)].scale = scale;

@@ -97,6 +97,7 @@ public:
     void ToggleHotPoint(int32 index, bool on);
     void SetRotationOffset(int32 node, float angle, float x, float y, float z);
     void SetScale(int32 node, const qelVec3& scale);
+    void SetNodeRotation(int32 node, const qelQuat& rotation);
     bool FindClosestNode(const qelVec3& point, qelMeshFormat::skinnedNode_t* out) const;
     int32 FindNodeByType(int32 type) const;
     int32 GetNodeType(int32 node) const;

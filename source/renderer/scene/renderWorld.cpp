@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "game/actor.h"
+#include "game/ai/enemyAIDebug.h"
 #include "game/cheatFlags.h"
 #include "game/cinemaPlayer.h"
 #include "game/components/lightComponent.h"
@@ -355,6 +356,7 @@ void qelRenderWorld::Draw(qelPlayer& player) {
     // The developer overlays, over the player's viewport.
     DrawOverlays(view);
     DrawDebugVolumes(view);
+    DrawSelectedEnemy(view);
     float windowWidth = 0.0f;
     float windowHeight = 0.0f;
     Draw_WindowSize(windowWidth, windowHeight);
@@ -373,6 +375,15 @@ void qelRenderWorld::DrawOverlays(qelRenderView& view) {
     if (on.bShowObjectRadius) DrawObjectRadius(view);
     if (on.bShowOrigins) qelRenderWorld_DrawOrigins(view);
     if (on.bShowLinkedAreaNodes) qelRenderWorld_DrawAreaNodes(view);
+}
+
+// The enemy the developer picked with "debugai", in the view's space.
+void qelRenderWorld::DrawSelectedEnemy(qelRenderView& view) {
+    if (!qelEnemyAIDebug::Selection()) return;
+    g_pMatrixStack->Load(MM_PROJECTION, view.m_current.projection);
+    g_pMatrixStack->Load(MM_MODELVIEW, view.m_current.modelView);
+    Draw_BindWhite();
+    qelEnemyAIDebug::DrawSelected(&view);
 }
 
 void qelRenderWorld::ReportViewMissing(const char* reason) {

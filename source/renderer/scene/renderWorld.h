@@ -97,6 +97,7 @@ private:
     // Hands the HUD the marker point of an important actor in view.
     void MarkImportantActor(qelRenderView& view, const qelActor& actor);
     void DrawDebugVolumes(qelRenderView& view);
+    void DrawSelectedEnemy(qelRenderView& view);
     // A region the collision view draws: in view and, with the reject
     // table shown, not rejected from the camera's region.
     bool ShowsRegion(qelRenderView& view, const qelRegion& region) const;

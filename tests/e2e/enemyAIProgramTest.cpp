@@ -1,0 +1,96 @@
+// The enemy AI in the real program on the demo level: a script sees the
+// target record and the enumerations and compiles a function calling the
+// component's twelve rows; "spawnactor 2000" then "debugai" selects the new
+// figure, and "debugainextpage" turns the page.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/consoleTyping.h"
+#include "support/runningGame.h"
+#include "support/tempDir.h"
+
+namespace {
+
+constexpr const char* AI_SCRIPT = R"(
+void show(void)
+{
+	qAITargetInfo info;
+	Sys.Print(qStr("ai: ") + info.m_eType + " " + info.m_fDist + " " + int(EAITT_COVER) + " " +
+	          int(EAIGF_STUN_LOCKED) + " " + int(EAIGF_ENTERCROUCH));
+}
+
+// The spawned figure's horizontal distance to the puppet.
+void near(void)
+{
+	qActorIterator actors;
+	qActor @figure = null;
+	qActor @puppet = null;
+	for (qActor @actor = actors.GetNext(); actor !is null; @actor = actors.GetNext())
+	{
+		if (actor.Type() == 2000 && (actor.Flags() & 16) != 0)
+			@figure = actor;
+		if (actor.InstanceOf("qelPuppet"))
+			@puppet = actor;
+	}
+	if (figure is null || puppet is null)
+		return;
+	qVec3 d = figure.Origin() - puppet.Origin();
+	Sys.Print(qStr("near: ") + Math::Sqrt(d.x * d.x + d.y * d.y));
+}
+
+float useAll(qEnemyAIComponent @ai)
+{
+	ai.Toggle(true);
+	qActor @owner = ai.Owner();
+	ai.GetTargetInfo(true, true);
+	ai.Turn(0.2617994, 0.1);
+	ai.GetMovementInfo();
+	ai.SetNoUpdateTarget(false, false);
+	uint32 common = ai.CommonFlags();
+	ai.SpawnFlags() = ai.SpawnFlags() | common;
+	bool overridden = ai.HasOverrideTarget();
+	float angle = ai.GetAvoidanceAngle(owner.Origin(), 4.0);
+	return angle + ai.PathTarget().m_fDist + ai.SightTarget().m_fDist + (overridden ? 1 : 0);
+}
+)";
+
+std::string After(const std::string& log, const std::string& label) {
+    const size_t at = log.find(label);
+    if (at == std::string::npos) return "";
+    return log.substr(at + label.size(), log.find('\n', at) - at - label.size());
+}
+
+TEST(EnemyAIProgram, AScriptSeesTheRecordAndDebugAISelectsASpawnedFigure) {
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    TempDir dir;
+    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    dir.Write("ai.txt", AI_SCRIPT);
+    dir.Write("pick.cfg", "spawnactor 2000\ndebugai\ndebugainextpage\n");
+    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+
+    ASSERT_TRUE(TypeAndWaitForLog(game, "callfile ai.txt show", "ai: ")) << dir.Read("stdout.txt");
+    EXPECT_EQ(After(dir.Read("stdout.txt"), "ai: "), "3 0.000000 7 65536 8192");
+
+    ASSERT_TRUE(TypeAndWaitForLog(game, "exec pick.cfg", "debugai: ")) << dir.Read("stdout.txt");
+    EXPECT_EQ(After(dir.Read("stdout.txt"), "debugai: "), "actor type 2000 selected");
+
+    // The figure, 204.8 ahead when it appears, walks up to the player.
+    float distance = 1e9f;
+    for (int32 look = 0; look < 40 && distance > 160.0f; look++) {
+        const size_t before = dir.Read("stdout.txt").size();
+        ASSERT_TRUE(TypeAndWaitForLog(game, "callfile ai.txt near", "near: ")) << dir.Read("stdout.txt");
+        const std::string log = dir.Read("stdout.txt");
+        const std::string fresh = log.size() > before ? log.substr(before) : "";
+        if (fresh.find("near: ") != std::string::npos) distance = std::stof(After(fresh, "near: "));
+    }
+    EXPECT_LE(distance, 160.0f) << dir.Read("stdout.txt");
+
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+}
+
+}  // namespace
