@@ -16,6 +16,7 @@
 #include "game/gameLoop.h"
 #include "game/hud.h"
 #include "game/levelData/regionFlags.h"
+#include "game/particles/particleManager.h"
 #include "game/player/player.h"
 #include "game/world/region.h"
 #include "game/world/world.h"
@@ -31,8 +32,6 @@ QEL_DEFINE_CLASS(qelPuppet, qelActor);
 const qelReverbParams qelPuppet::CAVE_REVERB = {1.0f,  1.0f,   0.25f,  1.0f,    2.25f, 1.1f, 0.25f,
                                                 0.015f, 0.5063f, 0.022f, 0.9943f, 0.0f,  0};
 
-qelPuppet::spawnParticle_t qelPuppet::s_spawnParticle = nullptr;
-
 namespace {
 
 constexpr int32 ACTOR_FLAGS_AT_REST = AF_ALLOWTRACKING | AF_CASTSHADOW;
@@ -43,7 +42,7 @@ constexpr uint32 FREE_MOVE_FLAGS = PF_NOCLIP | PF_FLY | PF_RESPAWNWAIT;
 constexpr float LOOK_AT_REACH = 20.48f;
 constexpr float LOOK_AT_EYE_SHARE = 0.925f;
 constexpr float ANALOG_DEAD_ZONE = 1e-5f;
-constexpr float TELEPORT_SOUND = 31000;
+constexpr int32 TELEPORT_SOUND = 31000;
 constexpr const char* TELEPORT_PARTICLE = "particles/generic_teleport.particle";
 // Render-mesh flags that the burning and bore effects light.
 constexpr uint8 MESH_BURNING = 0x20;
@@ -431,8 +430,11 @@ void qelPuppet::PlayTeleportEffect() {
     if (m_pPlayer && g_pHud && qelGame::cLocal && qelGame::cLocal->IsLocalPlayerActor(this)) {
         g_pHud->ColorMessage(m_pPlayer->m_id, 0x60, 0xff, 0xff, 0xff, 0, 0, 4);
     }
-    PlaySound(static_cast<int32>(TELEPORT_SOUND));
-    if (s_spawnParticle) s_spawnParticle(TELEPORT_PARTICLE, vOrigin, Region());
+    PlaySound(TELEPORT_SOUND);
+    qelGame::cParticleManager->SpawnParticles(qelStr(TELEPORT_PARTICLE), nullptr, qelVec3(0.0f, 0.0f, 0.0f), vOrigin,
+                                              qelQuat(0.0f, 0.0f, 0.0f, 1.0f), Region(), nullptr,
+                                              qelParticleManager::ATTACH_NONE, 0,
+                                              qelParticleManager::NET_BY_DEFINITION);
 }
 
 void qelPuppet::Remove() {

@@ -234,10 +234,6 @@ public:
     float jumpMaxSpeed = DEFAULT_JUMP_MAX_SPEED;
     float jumpMinSpeed = DEFAULT_JUMP_MIN_SPEED;
 
-    // The teleport flash's particle, until particles can be spawned by name.
-    using spawnParticle_t = void (*)(const char* file, const qelVec3& origin, qelRegion* region);
-    static spawnParticle_t s_spawnParticle;
-
 private:
     void SetPosture(const playerMoveDef_t& posture);
     void LoadPosture(const char* key, playerMoveDef_t& posture);
