@@ -177,6 +177,9 @@ void qelPuppet::BindHandlers() {
     worldEvents.Add(qelMakeDelegate("OnWaterEnter", this, &qelPuppet::OnWaterEnter));
     worldEvents.Add(qelMakeDelegate("OnWaterDive", this, &qelPuppet::OnWaterDive));
     worldEvents.Add(qelMakeDelegate("OnWaterExit", this, &qelPuppet::OnWaterExit));
+    worldEvents.Add(qelMakeDelegate("OnEnterRegion", this, &qelPuppet::OnEnterRegion));
+    worldEvents.Add(qelMakeDelegate("OnExitRegion", this, &qelPuppet::OnExitRegion));
+    m_events.Add(qelMakeDelegate("OnRespawn", this, &qelPuppet::OnRespawn));
     worldEvents.Add(qelMakeDelegate("OnWaterEnter", movement, &qelMovementComponent::OnWaterEnter));
     worldEvents.Add(qelMakeDelegate("OnWaterDive", movement, &qelMovementComponent::OnWaterDive));
     worldEvents.Add(qelMakeDelegate("OnWaterExit", movement, &qelMovementComponent::OnWaterExit));
@@ -278,8 +281,13 @@ void qelPuppet::RunStateStep(const qelPlayerInput& cmd) {
     switch (state) {
         case PS_GROUND: GroundTick(cmd); break;
         case PS_AIR: AirTick(cmd); break;
-        // The climbing, swimming, antigravity, ledge, death-camera and
-        // jump-pad steps come with their subsystems.
+        case PS_CLIMB: ClimbTick(cmd); break;
+        case PS_SWIMSURFACE: SwimSurfaceTick(cmd); break;
+        case PS_UNDERWATER: UnderwaterTick(cmd); break;
+        case PS_ANTIGRAVITY: AntigravityTick(cmd); break;
+        case PS_LEDGEPULLUP: LedgePullUpTick(); break;
+        case PS_JUMPPAD: JumpPadTick(cmd); break;
+        // The death camera's step comes with the puppet's death.
         default: break;
     }
     UpdateViewEffects();
