@@ -19,9 +19,13 @@
 #include "game/world/regionSet.h"
 #include "support/actorSoundLog.h"
 #include "support/idleCinemaPlayer.h"
+#include "support/scopedCvar.h"
+#include "tools/map/mapBuilder.h"
 #include "world/puppetTestSupport.h"
 
 using namespace worldtest;
+
+extern qelCvar g_ledgeGrabbing;
 
 namespace {
 
@@ -565,4 +569,144 @@ TEST_F(PuppetStates, RespawningUnderWaterDivesThenSurfaces) {
     dry->state = PS_AIR;
     dry->m_events.Invoke("OnRespawn");
     EXPECT_EQ(dry->state, PS_GROUND);
+}
+
+// ---------------------------------------------------------------------------
+// Ledges
+
+namespace {
+
+// A floor (x 0..200, z 0), a wall rising 100 over 10 units of x and a ledge
+// beyond it (x 210..400, z 100), 200 wide along y.
+constexpr float LEDGE_HEIGHT = 100.0f;
+
+class LedgeLevel : public leveltest::LevelTest {
+protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        const std::string text =
+            "point f0 0 0 0\npoint f1 200 0 0\npoint f2 200 200 0\npoint f3 0 200 0\n"
+            "point l0 210 0 100\npoint l1 400 0 100\npoint l2 400 200 100\npoint l3 210 200 100\n"
+            "regionset floor {\n\"Camera Movement Scalar\" 1\n}\n"
+            "regionset wall {\nflag \"Wall\"\n}\n"
+            "regionset ledge {\n\"Camera Movement Scalar\" 1\n}\n"
+            "rectangle floor f0 f1 f2 f3\nrectangle wall f1 l0 l3 f2\nrectangle ledge l0 l1 l2 l3\n";
+        qelMapDescription description;
+        MapDescription_Parse("ledge.txt", text.data(), static_cast<int32>(text.size()), description);
+        qelMapBuilder builder;
+        qelMapData map;
+        ASSERT_TRUE(builder.Build(description, map)) << builder.Error().c_str();
+        WriteMap("levels/ledge.map", map);
+        ASSERT_TRUE(leveltest::World().LoadMap("levels/ledge.map")) << Messages();
+        m_standing.Set("viewHeight", "51.2");
+    }
+    void TearDown() override {
+        m_player.SetWeaponActor(nullptr);
+        m_player.m_puppet.Release();
+        LevelTest::TearDown();
+    }
+    static qelRegion* Region(int32 index) { return &leveltest::World().m_regions[static_cast<uint32>(index)]; }
+    // In the air over the floor, 6 units before the wall, facing it (+x).
+    qelPuppet* Jumper(float z, float yaw = qelMath::HALF_PI) {
+        auto* puppet = qelObject::ConstructObject<qelPuppet>();
+        puppet->vOrigin = qelVec3(194.0f, 150.0f, z);
+        puppet->yaw = yaw;
+        puppet->Health = 100.0f;
+        m_player.AttachPuppet(puppet, 0);
+        puppet->Spawn();
+        puppet->standingDef.Parse(m_standing);
+        puppet->SetStandingPosture();
+        auto* world = static_cast<qelWorldComponent*>(puppet->AddComponent(&qelWorldComponent::s_runtimeClass));
+        world->SetRegionIndex(0, false);  // the floor's lower triangle (y < x)
+        puppet->SpawnComponents();
+        puppet->state = PS_AIR;
+        return puppet;
+    }
+    static float Height(qelPuppet& puppet) {
+        return static_cast<qelWorldComponent*>(puppet.m_pWorldComponent)->height;
+    }
+
+    qelPlayer m_player;
+    qelDict m_standing;
+};
+
+}  // namespace
+
+// The ledge is taken when it lies from 0 up to (not at) 0.85 of the body's
+// height below the probe, which starts 51.2 + 10.24 over the origin.
+TEST_F(LedgeLevel, ALedgeWithinReachIsGrabbed) {
+    qelPuppet* probe = Jumper(0.0f);
+    const float reach = 0.85f * Height(*probe);
+    const float lowest = LEDGE_HEIGHT - 51.2f - 10.24f;  // the probe level with the ledge
+    const struct {
+        const char* name;
+        float z;
+        bool grabs;
+    } cases[] = {
+        {"probe a little under the ledge", lowest - 0.5f, false},
+        {"probe level with it", lowest, true},
+        {"just inside the reach", lowest + reach - 0.5f, true},
+        {"just past the reach", lowest + reach + 0.5f, false},
+    };
+    for (const auto& c : cases) {
+        qelPuppet* puppet = Jumper(c.z);
+        EXPECT_EQ(puppet->TryLedgeGrab(), c.grabs) << c.name;
+        EXPECT_EQ(puppet->state == PS_LEDGEPULLUP, c.grabs) << c.name;
+        if (!c.grabs) {
+            EXPECT_EQ(puppet->vOrigin.z, c.z) << c.name << ": the probe leaves the body where it was";
+        }
+    }
+}
+
+TEST_F(LedgeLevel, SteepLedgesTheSettingAndTheFacingRefuse) {
+    const float z = LEDGE_HEIGHT - 51.2f - 10.24f + 1.0f;
+    {
+        ScopedCvar off(g_ledgeGrabbing, "0");
+        EXPECT_FALSE(Jumper(z)->TryLedgeGrab()) << "switched off in single player";
+        m_game->m_gameMode = GM_DEATHMATCH;
+        EXPECT_TRUE(Jumper(z)->TryLedgeGrab()) << "multiplayer always can";
+        m_game->m_gameMode = GM_SINGLEPLAYER;
+    }
+    EXPECT_FALSE(Jumper(z, qelMath::HALF_PI + 0.4f)->TryLedgeGrab()) << "across the edge, cos 0.4 < 0.95";
+    for (int32 r = 4; r < 6; r++) Region(r)->m_flags |= RSF_WALL;
+    EXPECT_FALSE(Jumper(z)->TryLedgeGrab()) << "a steep landing";
+}
+
+// The grab kicks the view and the weapon; the pull-up eases toward the
+// target and ends on its 23rd tick, short of it.
+TEST_F(LedgeLevel, ThePullUpEndsShortOfTheTarget) {
+    qelPuppet* puppet = Jumper(LEDGE_HEIGHT - 51.2f - 10.24f + 1.0f);
+    auto* weapon = qelObject::ConstructObject<qelPlayerWeapon>();
+    weapon->Spawn();
+    m_player.SetWeaponActor(weapon);
+    auto* movement = static_cast<qelMovementComponent*>(puppet->m_pMovementComponent);
+    movement->flags |= MCF_ALLOW_SLIDING;
+    puppet->forwardSpeed = 3.0f;
+    ASSERT_TRUE(puppet->TryLedgeGrab());
+    EXPECT_FLOAT_EQ(puppet->viewSprings[0].velocity, 0.05235988f);
+    EXPECT_FLOAT_EQ(weapon->swaySpring2.velocity, 0.10471976f);
+    EXPECT_EQ(weapon->swaySpring1.velocity, -100.0f);
+    EXPECT_FALSE(movement->flags & MCF_ALLOW_SLIDING);
+    EXPECT_EQ(puppet->forwardSpeed, 0.0f);
+    EXPECT_GE(puppet->ledgeTarget.x, 210.0f) << "on the ledge";
+
+    const qelVec3 start = puppet->vOrigin;
+    const qelVec3 target = puppet->ledgeTarget;
+    double left = 1.0;
+    int32 ticks = 0;
+    while (puppet->state == PS_LEDGEPULLUP && ticks < 200) {
+        puppet->LedgePullUpTick();
+        ticks++;
+        const double progress = ticks / 150.0;
+        left *= 1.0 - (1.0 - std::cos((1.0 - progress) * 2.0 * 3.14159265358979)) / 2.0;
+    }
+    EXPECT_EQ(ticks, 23);
+    EXPECT_NEAR(puppet->ledgeProgress, 23.0f / 150.0f, 1e-5f);
+    const double share = 1.0 - left;
+    EXPECT_NEAR(share, 0.857, 0.01);
+    EXPECT_NEAR(puppet->vOrigin.x, start.x + (target.x - start.x) * share, 0.01f);
+    EXPECT_NEAR(puppet->vOrigin.z, start.z + (target.z - start.z) * share, 0.01f);
+    EXPECT_NE(puppet->vOrigin.x, target.x) << "never snapped to the target";
+    EXPECT_TRUE(movement->flags & MCF_ALLOW_SLIDING);
+    EXPECT_EQ(puppet->state, PS_GROUND);
 }
