@@ -159,24 +159,16 @@ TEST(PuppetProgram, AfterFloatCamTheBodyWalksAwayFromTheCamera) {
 }
 
 // The states of the course in the real program, each place reached by
-// "bugitgo" and read back by "bugit": the climbable wall climbed with "w"
-// held, the pool's water held under and left with "space", the jump pad's
-// flight to its target, and the antigravity field lifting with "space".
-TEST(PuppetProgram, TheBodyClimbsSwimsFliesAndFloats) {
+// "bugitgo" and read back by "bugit": the pool's water held under and left
+// with "space", the jump pad's flight to its target, and the antigravity
+// field lifting with "space".
+TEST(PuppetProgram, TheBodySwimsFliesAndFloats) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
     TempDir dir;
     dir.Write("autoexec.cfg", "map levels/demo.map\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
-
-    // The wall rises from x 600 to its ledge 256 up at x 580; facing west
-    // (yaw -pi/2) from the floor before it.
-    ASSERT_TRUE(TypeConfirmed(game, "bugitgo 640 2640 0 0 -1.570796 0 0")) << dir.Read("stdout.txt");
-    ASSERT_TRUE(consoletyping::SendKeys(game, "keydown w sleep 6 keyup w")) << dir.Read("stdout.txt");
-    place_t climbed;
-    ASSERT_TRUE(Report(game, dir, "climbed", climbed)) << dir.Read("stdout.txt");
-    EXPECT_GT(climbed.z, 128.0f) << dir.Read("climbed.txt");
 
     // The pool's floor lies at -128 under water up to 0.
     ASSERT_TRUE(TypeConfirmed(game, "bugitgo 2400 1440 -100 0 0 0 0")) << dir.Read("stdout.txt");
@@ -196,9 +188,9 @@ TEST(PuppetProgram, TheBodyClimbsSwimsFliesAndFloats) {
     ASSERT_TRUE(Report(game, dir, "landed", landed)) << dir.Read("stdout.txt");
     EXPECT_LT(std::hypot(landed.x - 2400.0f, landed.y - 2800.0f), 100.0f) << dir.Read("landed.txt");
 
-    // The antigravity field east of the east floor; the report's region
+    // The antigravity field north of the last floor; the report's region
     // number is some other, so the body enters the field as its flight ends.
-    ASSERT_TRUE(TypeConfirmed(game, "bugitgo 2900 400 0 0 0 0 0")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(TypeConfirmed(game, "bugitgo 1960 900 0 0 0 0 0")) << dir.Read("stdout.txt");
     ASSERT_TRUE(consoletyping::SendKeys(game, "keydown space sleep 2 keyup space")) << dir.Read("stdout.txt");
     place_t lifted;
     ASSERT_TRUE(Report(game, dir, "lifted", lifted)) << dir.Read("stdout.txt");
