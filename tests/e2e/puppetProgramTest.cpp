@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "support/consoleTyping.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
+#include "support/windowCapture.h"
 
 namespace {
 
@@ -63,6 +66,135 @@ TEST(PuppetProgram, TheBodyWalksTurnsAndIsPutBack) {
     place_t turned;
     ASSERT_TRUE(Report(game, dir, "turned", turned)) << dir.Read("stdout.txt");
     EXPECT_NE(turned.yaw, walked.yaw);
+
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+}
+
+// Kept for a person to look at, beside the other demo pictures.
+std::string TestOutput(const std::string& name) {
+    const std::filesystem::path folder = std::filesystem::current_path() / "test-output";
+    std::filesystem::create_directories(folder);
+    return (folder / name).string();
+}
+
+// The pixels that differ between two pictures by more than a few levels in
+// any channel, as a box, with their count.
+struct changedBox_t {
+    int count = 0;
+    int left = 0, right = -1, top = 0, bottom = -1;
+};
+
+changedBox_t ChangedBox(const Picture& a, const Picture& b) {
+    changedBox_t box;
+    box.left = a.width;
+    box.top = a.height;
+    for (int y = 0; y < a.height; y++) {
+        for (int x = 0; x < a.width; x++) {
+            bool changed = false;
+            for (int c = 0; c < 3; c++) changed |= std::abs(a.At(x, y)[c] - b.At(x, y)[c]) > 4;
+            if (!changed) continue;
+            box.count++;
+            box.left = std::min(box.left, x);
+            box.right = std::max(box.right, x);
+            box.top = std::min(box.top, y);
+            box.bottom = std::max(box.bottom, y);
+        }
+    }
+    return box;
+}
+
+// After "floatcam" the camera stays where the body was: walking the body
+// away and then putting it out of sight behind the camera changes the
+// picture only around the middle column, where the body walked along the
+// view's yaw.
+TEST(PuppetProgram, AfterFloatCamTheBodyWalksAwayFromTheCamera) {
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    TempDir dir;
+    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+
+    // On the east floor facing south (yaw pi) towards its edge, looking 0.7
+    // radians down: the view holds only the floor and the fog beyond its
+    // edge, nothing that moves by itself; the edge stops the walk.
+    constexpr float EYE_HEIGHT = 51.2f;
+    constexpr float PITCH = 0.7f;
+    ASSERT_TRUE(TypeConfirmed(game, "bugitgo 2200 350 0 23 3.141592 0.7 0")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(TypeAndWaitForLog(game, "floatcam", "float cam on\n")) << dir.Read("stdout.txt");
+    place_t start;
+    ASSERT_TRUE(Report(game, dir, "floatstart", start)) << dir.Read("stdout.txt");
+
+    ASSERT_TRUE(consoletyping::SendKeys(game, "keydown w sleep 2 keyup w sleep 0.5")) << dir.Read("stdout.txt");
+    place_t walked;
+    ASSERT_TRUE(Report(game, dir, "floatwalked", walked)) << dir.Read("stdout.txt");
+    const float away = start.y - walked.y;
+    ASSERT_GE(away, 100.0f) << dir.Read("floatwalked.txt");
+    EXPECT_NEAR(walked.x, start.x, 1.0f) << "along the yaw";
+    Picture seen;
+    ASSERT_TRUE(TakePicture(game, TestOutput("demo_floatcam_walked.png"), seen));
+
+    // Out of sight, well behind the camera.
+    ASSERT_TRUE(TypeConfirmed(game, "bugitgo 2200 600 0 23 3.141592 0 0")) << dir.Read("stdout.txt");
+    Picture gone;
+    ASSERT_TRUE(TakePicture(game, TestOutput("demo_floatcam_gone.png"), gone));
+    ASSERT_EQ(seen.width, gone.width);
+    ASSERT_EQ(seen.height, gone.height);
+
+    const changedBox_t box = ChangedBox(seen, gone);
+    EXPECT_GT(box.count, 100) << "the body was seen " << away << " units away";
+    // 150 units either side of the line walked (the figure, its shadow and
+    // its walk's sway) at the depth of its feet, with r_fov 74.
+    const float depth = away * std::cos(PITCH) + EYE_HEIGHT * std::sin(PITCH);
+    const float horizontalTangent = 0.75355405f * seen.width / seen.height;
+    const float pixelsPerUnit = seen.width * 0.5f / (horizontalTangent * depth);
+    const float halfWidth = 150.0f * pixelsPerUnit;
+    EXPECT_GE(box.left, seen.width / 2 - halfWidth) << "changed from column " << box.left << " to " << box.right;
+    EXPECT_LE(box.right, seen.width / 2 + halfWidth) << "changed from column " << box.left << " to " << box.right;
+    EXPECT_LT(box.right - box.left, seen.width / 2) << "the rest of the picture stays";
+
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+}
+
+// The states of the course in the real program, each place reached by
+// "bugitgo" and read back by "bugit": the pool's water held under and left
+// with "space", the jump pad's flight to its target, and the antigravity
+// field lifting with "space".
+TEST(PuppetProgram, TheBodySwimsFliesAndFloats) {
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    TempDir dir;
+    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+
+    // The pool's floor lies at -128 under water up to 0.
+    ASSERT_TRUE(TypeConfirmed(game, "bugitgo 2400 1440 -100 0 0 0 0")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(consoletyping::SendKeys(game, "sleep 1")) << dir.Read("stdout.txt");
+    place_t under;
+    ASSERT_TRUE(Report(game, dir, "under", under)) << dir.Read("stdout.txt");
+    EXPECT_LT(under.z, -60.0f) << dir.Read("under.txt");
+    ASSERT_TRUE(consoletyping::SendKeys(game, "keydown space sleep 3 keyup space")) << dir.Read("stdout.txt");
+    place_t surfaced;
+    ASSERT_TRUE(Report(game, dir, "surfaced", surfaced)) << dir.Read("stdout.txt");
+    EXPECT_GT(surfaced.z, -60.0f) << dir.Read("surfaced.txt");
+
+    // The pad (y 800 to 1200) throws the body to (2400, 2800) in two seconds.
+    ASSERT_TRUE(TypeConfirmed(game, "bugitgo 2400 1000 0 0 0 0 0")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(consoletyping::SendKeys(game, "sleep 4")) << dir.Read("stdout.txt");
+    place_t landed;
+    ASSERT_TRUE(Report(game, dir, "landed", landed)) << dir.Read("stdout.txt");
+    EXPECT_LT(std::hypot(landed.x - 2400.0f, landed.y - 2800.0f), 100.0f) << dir.Read("landed.txt");
+
+    // The antigravity field north of the last floor; the report's region
+    // number is some other, so the body enters the field as its flight ends.
+    ASSERT_TRUE(TypeConfirmed(game, "bugitgo 1960 900 0 0 0 0 0")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(consoletyping::SendKeys(game, "keydown space sleep 2 keyup space")) << dir.Read("stdout.txt");
+    place_t lifted;
+    ASSERT_TRUE(Report(game, dir, "lifted", lifted)) << dir.Read("stdout.txt");
+    EXPECT_GT(lifted.z, 100.0f) << dir.Read("lifted.txt");
 
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");

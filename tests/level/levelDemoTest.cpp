@@ -40,13 +40,13 @@ extern qelCvar g_desiredlocalplayers;
 
 namespace {
 
-// From data/levels/demo.txt: 58 points, 27 rectangles of two triangles, a
-// 2 x 2 grid, four blocks, three walls, two floors and the twelve pieces that
+// From data/levels/demo.txt: 60 points, 28 rectangles of two triangles, a
+// 2 x 2 grid, four blocks, three walls, two floors and the thirteen pieces that
 // surface the rest of the course. Its actors are those the map tool could build.
-constexpr uint32 DEMO_POINTS = 58;
-constexpr uint32 DEMO_REGIONS = 54;
+constexpr uint32 DEMO_POINTS = 60;
+constexpr uint32 DEMO_REGIONS = 56;
 constexpr uint32 DEMO_SECTIONS = 4;
-constexpr int32 DEMO_PLACEMENTS = 21;
+constexpr int32 DEMO_PLACEMENTS = 22;
 
 class DemoLevel : public PackedDemoLevelTest {
 protected:
@@ -137,7 +137,7 @@ TEST_F(DemoLevel, LoadPrintsItsNineStepsAndBridgesAndFillsTheCountsOfTheFile) {
     EXPECT_EQ(Actors().size(), present);
     EXPECT_EQ(Actors().size(), m_map.actors.Length()) << "every demo actor is present on difficulty 1";
     EXPECT_TRUE(world.m_bLoaded);
-    EXPECT_EQ(world.m_regionMarks.GetSize(), 8);  // 54 bits in one 64-bit word
+    EXPECT_EQ(world.m_regionMarks.GetSize(), 8);  // 56 bits in one 64-bit word
     ExpectSkyAsInMap(m_map.sky);
 
     std::filesystem::create_directories("test-output");

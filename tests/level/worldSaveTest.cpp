@@ -303,7 +303,7 @@ TEST_F(WorldSave, DamagedSavesFailWithTheirBlockAndLeaveAnEmptyWorld) {
         {"region set past the sets", RegionReplaced(good, 0, regionRecord(500, 0, -1)), "region set 500"},
         {"point past the points", RegionReplaced(good, 0, regionRecord(0, 9999, -1)), "point 9999"},
         {"neighbour past the regions", RegionReplaced(good, 0, regionRecord(0, 1, 3000)), "links region 3000"},
-        {"bridge past the regions", RegionReplaced(good, 11, bridge(54)), "bridge region 54"},
+        {"bridge past the regions", RegionReplaced(good, 11, bridge(56)), "bridge region 56"},
         {"negative bridge", RegionReplaced(good, 11, bridge(-1)), "bridge region -1"},
         {"short edge", RegionReplaced(good, 3, shortBlock), "block 3: region 0: block 3"},
         {"short bounds", RegionReplaced(good, 10, shortBlock), "block 10"},

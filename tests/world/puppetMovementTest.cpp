@@ -4,22 +4,32 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/cmd.h"
 #include "core/cvar.h"
 #include "framework/dict.h"
+#include "system/sound.h"
 #include "game/cinemaPlayer.h"
 #include "game/components/modeStateComponent.h"
 #include "game/components/movementComponent.h"
 #include "game/player/player.h"
 #include "game/player/playerWeapon.h"
+#include "game/hud.h"
+#include "game/levelData/regionFlags.h"
+#include "game/particles/particle.h"
+#include "game/particles/particleManager.h"
 #include "game/world/region.h"
+#include "game/world/regionSet.h"
+#include "support/actorSoundLog.h"
 #include "support/idleCinemaPlayer.h"
 #include "support/scopedCvar.h"
+#include "world/puppetTestSupport.h"
 #include "world/worldComponentSupport.h"
 
 using namespace worldtest;
@@ -47,56 +57,6 @@ public:
 
 private:
     void OnCrouch() { crouches++; }
-};
-
-class PuppetTest : public TileLevel {
-protected:
-    void SetUp() override {
-        TileLevel::SetUp();
-        m_standing.Set("viewHeight", "51.2");
-        m_crouching.Set("frontspeed", "0.75");
-        m_crouching.Set("backspeed", "0.75");
-        m_crouching.Set("sidespeed", "0.75");
-        m_crouching.Set("viewHeight", "25.6");
-        m_crouching.Set("bAllowJump", "0");
-        // The map builder leaves the walking scale of a set at 0 unless told.
-        for (int32 i = 0; i < 2 * T_COUNT; i++) Region(i)->m_pRegionSet->cameraMoveScalar = 1.0f;
-    }
-    void TearDown() override {
-        m_player.m_puppet.Release();
-        TileLevel::TearDown();
-    }
-
-    // A puppet standing in a tile's lower triangle with the standard
-    // postures, attached to the test's player record.
-    qelPuppet* Spawn(int32 tile, float z = 0.0f, float yaw = 0.0f) {
-        auto* puppet = qelObject::ConstructObject<qelPuppet>();
-        puppet->vOrigin = InLower(tile, z);
-        puppet->yaw = yaw;
-        puppet->Health = 100.0f;
-        m_player.AttachPuppet(puppet, 0);
-        puppet->Spawn();
-        puppet->standingDef.Parse(m_standing);
-        puppet->crouchingDef.Parse(m_crouching);
-        puppet->SetStandingPosture();
-        WorldOf(*puppet)->SetRegionIndex(Lower(tile), false);
-        puppet->SpawnComponents();
-        return puppet;
-    }
-    static qelMovementComponent& Body(qelPuppet& puppet) {
-        return *static_cast<qelMovementComponent*>(puppet.m_pMovementComponent);
-    }
-    // Ticks with the buttons held.
-    void Run(qelPuppet& puppet, uint16 buttons, int32 ticks = 1) {
-        for (int32 i = 0; i < ticks; i++) {
-            m_player.m_cmd.buttons = buttons;
-            puppet.Tick();
-        }
-    }
-
-    qelPlayer m_player;
-    qelDict m_standing;
-    qelDict m_crouching;
 };
 
 }  // namespace
@@ -223,6 +183,78 @@ TEST_F(PuppetTest, TheSlowMotionCheatFollowsTheSpeed) {
     Body(*puppet).velocity = qelVec3(3.0f, 4.0f, 0.0f);
     Run(*puppet, BC_ATTACK);
     EXPECT_FLOAT_EQ(m_game->m_gameSpeedTarget, 1.0f);
+}
+
+// The ground shakes the view on the odd ticks only; between kicks the
+// springs just relax (a third of the velocity a tick).
+TEST_F(PuppetTest, ATremorKicksThePitchAndRollSpringsOnOddTicks) {
+    qelPuppet* puppet = Spawn(T_FLOOR);
+    Region(Lower(T_FLOOR))->m_pRegionSet->flags1 |= RSF_TREMOR;
+    constexpr float RELAX = 2.0f / 3.0f;
+    float widest[2] = {0.0f, 0.0f};
+    float lowest[2] = {0.0f, 0.0f};
+    for (int32 tick = 0; tick < 200; tick++) {
+        const bool odd = (puppet->gameTicks & 1) != 0;
+        const float before[2] = {puppet->viewSprings[5].velocity, puppet->viewSprings[6].velocity};
+        Run(*puppet, 0);
+        for (int32 s = 0; s < 2; s++) {
+            const float velocity = puppet->viewSprings[5 + s].velocity;
+            if (!odd) {
+                EXPECT_FLOAT_EQ(velocity, before[s] * RELAX) << "tick " << tick;
+                continue;
+            }
+            const float kick = velocity / RELAX;
+            const float limit = (s == 0 ? 0.5f : 0.25f) * DEG;
+            EXPECT_LE(std::fabs(kick), limit * 1.0001f) << "tick " << tick;
+            widest[s] = std::max(widest[s], kick);
+            lowest[s] = std::min(lowest[s], kick);
+        }
+    }
+    EXPECT_GT(widest[0], 0.4f * DEG);
+    EXPECT_LT(lowest[0], -0.4f * DEG);
+    EXPECT_GT(widest[1], 0.2f * DEG);
+    EXPECT_LT(lowest[1], -0.2f * DEG);
+}
+
+// The sound layer's reverb follows the local player's region only.
+TEST_F(PuppetTest, TheCaveReverbIsForALocalPuppetInACave) {
+    class ReverbLog : public qelSound {
+    public:
+        ReverbLog() : m_pSaved(std::exchange(g_pSound, this)) {}
+        ~ReverbLog() override { g_pSound = m_pSaved; }
+        void SetReverb(const qelReverbParams* reverb) override { set.push_back(reverb); }
+        std::vector<const qelReverbParams*> set;
+
+    private:
+        qelSound* m_pSaved;
+    } reverbs;
+    qelRegionSet& floor = *Region(Lower(T_FLOOR))->m_pRegionSet;
+    qelPuppet* stranger = Spawn(T_FLOOR);
+    floor.flags2 |= RSF2_CAVE;
+    stranger->Tick();
+    EXPECT_TRUE(reverbs.set.empty()) << "not a local player's puppet";
+
+    qelPuppet* puppet = Spawn(T_FLOOR);
+    m_game->m_players[0].AttachPuppet(puppet, 0);
+    m_game->SetLocalPlayer(0, 0);
+    const struct {
+        uint32 flags2;
+        bool cave;
+    } cases[] = {{RSF2_CAVE, true}, {RSF2_CAVERN, true}, {0, false}, {RSF2_RIVEROFSOULS, false}};
+    for (const auto& c : cases) {
+        floor.flags2 = c.flags2;
+        reverbs.set.clear();
+        puppet->Tick();
+        ASSERT_EQ(reverbs.set.size(), 1u) << c.flags2;
+        if (!c.cave) {
+            EXPECT_EQ(reverbs.set[0], nullptr) << c.flags2;
+            continue;
+        }
+        ASSERT_NE(reverbs.set[0], nullptr) << c.flags2;
+        EXPECT_EQ(reverbs.set[0]->decayTime, 2.25f);
+        EXPECT_EQ(reverbs.set[0]->gain, 0.25f);
+    }
+    m_game->m_players[0].m_puppet.Release();
 }
 
 // ---------------------------------------------------------------------------
@@ -400,6 +432,60 @@ TEST_F(PuppetTest, ATeleportOutsideTheTriangleLandsOnItsCentroid) {
     EXPECT_EQ(puppet->vOrigin.x, centroid.x);
     EXPECT_EQ(puppet->vOrigin.y, centroid.y);
     EXPECT_FLOAT_EQ(puppet->yaw, 4.0f - 2.0f * qelMath::PI);
+}
+
+// The flash (a fade for the local player, sound 31000 and the teleport
+// particle where the puppet lands) only when asked, and not while the
+// puppet waits to respawn.
+TEST_F(PuppetTest, ATeleportFlashesOnlyWhenAsked) {
+    class FadeLog : public qelHud {
+    public:
+        FadeLog() : m_pSaved(std::exchange(g_pHud, this)) {}
+        ~FadeLog() override { g_pHud = m_pSaved; }
+        void ColorMessage(int32 id, uint8 r, uint8 g, uint8 b, uint8 a, uint8 in, uint8 hold, uint8 out) override {
+            fades.push_back({id, r, g, b, a, in, hold, out});
+        }
+        std::vector<std::vector<int32>> fades;
+
+    private:
+        qelHud* m_pSaved;
+    } hud;
+    recorders::ActorSoundLog sounds;
+    m_baseDir.Write("particles/generic_teleport.particle",
+                    "fx [1] = {\n typeID = 6\n {\n probability = 100\n instances = 3\n frames = 12\n }\n}\n");
+    const auto liveParticles = [] {
+        std::vector<qelParticle*> live;
+        for (qelParticle* p = qelParticle::FirstLive(); p; p = p->NextLive()) live.push_back(p);
+        return live;
+    };
+    qelPuppet* puppet = Spawn(T_FLOOR);
+    m_game->m_players[0].AttachPuppet(puppet, 0);
+    m_game->SetLocalPlayer(0, 0);
+    const qelVec3 target = InLower(T_SLOPE, 0.0f);
+
+    puppet->Teleport(target, 0.0f, Lower(T_SLOPE), false);
+    puppet->PlayerFlags = PF_RESPAWNWAIT;
+    puppet->Teleport(target, 0.0f, Lower(T_SLOPE), true);
+    EXPECT_TRUE(hud.fades.empty());
+    EXPECT_TRUE(sounds.played.empty());
+    EXPECT_TRUE(liveParticles().empty());
+
+    puppet->PlayerFlags = 0;
+    puppet->Teleport(target, 0.0f, Lower(T_SLOPE), true);
+    const std::vector<int32> fade = {0, 0x60, 0xff, 0xff, 0xff, 0, 0, 4};
+    ASSERT_EQ(hud.fades.size(), 1u);
+    EXPECT_EQ(hud.fades[0], fade);
+    EXPECT_EQ(sounds.played, std::vector<int32>{31000});
+    const std::vector<qelParticle*> live = liveParticles();
+    ASSERT_EQ(live.size(), 3u) << "the file's three instances";
+    EXPECT_EQ(live[0]->m_pRegion, Region(Lower(T_SLOPE)));
+
+    // Someone else's puppet hears and shows the flash but takes no fade.
+    m_game->m_players[0].m_puppet.Release();
+    puppet->Teleport(target, 0.0f, Lower(T_SLOPE), true);
+    EXPECT_EQ(hud.fades.size(), 1u);
+    EXPECT_EQ(sounds.played.size(), 2u);
+    qelGame::cParticleManager->RemoveAll();
 }
 
 TEST_F(PuppetTest, ResetMovementKeepsTheFirstTwoSprings) {

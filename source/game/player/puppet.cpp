@@ -16,6 +16,7 @@
 #include "game/gameLoop.h"
 #include "game/hud.h"
 #include "game/levelData/regionFlags.h"
+#include "game/particles/particleManager.h"
 #include "game/player/player.h"
 #include "game/world/region.h"
 #include "game/world/world.h"
@@ -31,8 +32,6 @@ QEL_DEFINE_CLASS(qelPuppet, qelActor);
 const qelReverbParams qelPuppet::CAVE_REVERB = {1.0f,  1.0f,   0.25f,  1.0f,    2.25f, 1.1f, 0.25f,
                                                 0.015f, 0.5063f, 0.022f, 0.9943f, 0.0f,  0};
 
-qelPuppet::spawnParticle_t qelPuppet::s_spawnParticle = nullptr;
-
 namespace {
 
 constexpr int32 ACTOR_FLAGS_AT_REST = AF_ALLOWTRACKING | AF_CASTSHADOW;
@@ -43,7 +42,7 @@ constexpr uint32 FREE_MOVE_FLAGS = PF_NOCLIP | PF_FLY | PF_RESPAWNWAIT;
 constexpr float LOOK_AT_REACH = 20.48f;
 constexpr float LOOK_AT_EYE_SHARE = 0.925f;
 constexpr float ANALOG_DEAD_ZONE = 1e-5f;
-constexpr float TELEPORT_SOUND = 31000;
+constexpr int32 TELEPORT_SOUND = 31000;
 constexpr const char* TELEPORT_PARTICLE = "particles/generic_teleport.particle";
 // Render-mesh flags that the burning and bore effects light.
 constexpr uint8 MESH_BURNING = 0x20;
@@ -178,6 +177,9 @@ void qelPuppet::BindHandlers() {
     worldEvents.Add(qelMakeDelegate("OnWaterEnter", this, &qelPuppet::OnWaterEnter));
     worldEvents.Add(qelMakeDelegate("OnWaterDive", this, &qelPuppet::OnWaterDive));
     worldEvents.Add(qelMakeDelegate("OnWaterExit", this, &qelPuppet::OnWaterExit));
+    worldEvents.Add(qelMakeDelegate("OnEnterRegion", this, &qelPuppet::OnEnterRegion));
+    worldEvents.Add(qelMakeDelegate("OnExitRegion", this, &qelPuppet::OnExitRegion));
+    m_events.Add(qelMakeDelegate("OnRespawn", this, &qelPuppet::OnRespawn));
     worldEvents.Add(qelMakeDelegate("OnWaterEnter", movement, &qelMovementComponent::OnWaterEnter));
     worldEvents.Add(qelMakeDelegate("OnWaterDive", movement, &qelMovementComponent::OnWaterDive));
     worldEvents.Add(qelMakeDelegate("OnWaterExit", movement, &qelMovementComponent::OnWaterExit));
@@ -279,8 +281,13 @@ void qelPuppet::RunStateStep(const qelPlayerInput& cmd) {
     switch (state) {
         case PS_GROUND: GroundTick(cmd); break;
         case PS_AIR: AirTick(cmd); break;
-        // The climbing, swimming, antigravity, ledge, death-camera and
-        // jump-pad steps come with their subsystems.
+        case PS_CLIMB: ClimbTick(cmd); break;
+        case PS_SWIMSURFACE: SwimSurfaceTick(cmd); break;
+        case PS_UNDERWATER: UnderwaterTick(cmd); break;
+        case PS_ANTIGRAVITY: AntigravityTick(cmd); break;
+        case PS_LEDGEPULLUP: LedgePullUpTick(); break;
+        case PS_JUMPPAD: JumpPadTick(cmd); break;
+        // The death camera's step comes with the puppet's death.
         default: break;
     }
     UpdateViewEffects();
@@ -431,8 +438,11 @@ void qelPuppet::PlayTeleportEffect() {
     if (m_pPlayer && g_pHud && qelGame::cLocal && qelGame::cLocal->IsLocalPlayerActor(this)) {
         g_pHud->ColorMessage(m_pPlayer->m_id, 0x60, 0xff, 0xff, 0xff, 0, 0, 4);
     }
-    PlaySound(static_cast<int32>(TELEPORT_SOUND));
-    if (s_spawnParticle) s_spawnParticle(TELEPORT_PARTICLE, vOrigin, Region());
+    PlaySound(TELEPORT_SOUND);
+    qelGame::cParticleManager->SpawnParticles(qelStr(TELEPORT_PARTICLE), nullptr, qelVec3(0.0f, 0.0f, 0.0f), vOrigin,
+                                              qelQuat(0.0f, 0.0f, 0.0f, 1.0f), Region(), nullptr,
+                                              qelParticleManager::ATTACH_NONE, 0,
+                                              qelParticleManager::NET_BY_DEFINITION);
 }
 
 void qelPuppet::Remove() {

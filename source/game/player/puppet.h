@@ -12,6 +12,7 @@
 class qelDict;
 class qelPlayer;
 class qelPlayerSpringBobComponent;
+class qelPlayerWeapon;
 class qelRegion;
 class qelRenderView;
 struct qelPlayerInput;
@@ -152,13 +153,33 @@ public:
     void UpdateCrouch(const qelPlayerInput& cmd);
     void OnLandedGround(float landingDepth);
 
-    // Until their own subsystems: climbing, jump pads, water, hazards.
-    void CheckJumpPad(qelRegion* region) {}
-    void BeginClimb(qelRegion* region) { state = PS_CLIMB; }
-    bool TryLedgeGrab() { return false; }
-    void OnWaterEnter() {}
-    void OnWaterDive() {}
-    void OnWaterExit() {}
+    // Climbing walls and ledges.
+    void BeginClimb(qelRegion* region);
+    void ClimbTick(const qelPlayerInput& cmd);
+    void LetGoOfWall();
+    bool TryLedgeGrab();
+    void LedgePullUpTick();
+
+    // Swimming: the world component's water events and the two states.
+    void OnWaterEnter();
+    void OnWaterDive();
+    void OnWaterExit();
+    void CheckDeadlyLiquid();
+    void SwimSurfaceTick(const qelPlayerInput& cmd);
+    void UnderwaterTick(const qelPlayerInput& cmd);
+    void ApplySwimAcceleration(const qelPlayerInput& cmd);
+
+    // Antigravity, jump pads and the region events.
+    void AntigravityTick(const qelPlayerInput& cmd);
+    void ApplyAntigravityAcceleration(const qelPlayerInput& cmd);
+    void CheckJumpPad(qelRegion* region);
+    void StartJumpPad();
+    void JumpPadTick(const qelPlayerInput& cmd);
+    void OnEnterRegion(void* worldComponent);
+    void OnExitRegion(void* worldComponent);
+    void OnRespawn();
+
+    // Until its own subsystem: drowning and the timed hazards.
     void UpdateDrowning() {}
     void BurnTick() { burning.seconds -= 1.0f / 60.0f; }
     void BoreTick() { bore.seconds -= 1.0f / 60.0f; }
@@ -235,11 +256,18 @@ public:
     float jumpMaxSpeed = DEFAULT_JUMP_MAX_SPEED;
     float jumpMinSpeed = DEFAULT_JUMP_MIN_SPEED;
 
-    // The teleport flash's particle, until particles can be spawned by name.
-    using spawnParticle_t = void (*)(const char* file, const qelVec3& origin, qelRegion* region);
-    static spawnParticle_t s_spawnParticle;
-
 private:
+    static bool InMultiplayerGame();
+    qelPlayerWeapon* Weapon() const;
+    void UpdateWalkSpeeds(const qelPlayerInput& cmd, float frontLimit, float backLimit, float sideLimit,
+                          float strafeRollTarget, float strafeRollRate);
+    void AddViewMotion(qelVec3& velocity) const;
+    void LeaveWallAtTop();
+    void TimePull(const qelRegion& wall);
+    void StartPull();
+    void FloatToSurface();
+    void LeaveWarpAreaFor(const qelRegion* region);
+    void ForgetModeAnimation();
     void SetPosture(const playerMoveDef_t& posture);
     // Defined with the weapon, whose override it reads.
     const playerMoveDef_t& PostureSource(int32 posture, const playerMoveDef_t& own) const;

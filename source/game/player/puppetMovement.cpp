@@ -77,7 +77,18 @@ void qelPuppet::ApplyWalkAcceleration(const qelPlayerInput& cmd) {
     const bool strafing = (cmd.buttons & (BC_STRAFELEFT | BC_STRAFERIGHT)) != 0;
     if (!strafing && Zero(cmd.sideMove)) strafeRoll -= strafeRoll * STRAFE_ROLL_DECAY;
     if (movement->flags & NO_WALK_CONTROL) return;
+    UpdateWalkSpeeds(cmd, frontLimit, backLimit, sideLimit, STRAFE_ROLL, STRAFE_ROLL_RATE);
+    qelVec3& velocity = movement->velocity;
+    velocity += forward * forwardSpeed;
+    velocity -= forward * backwardSpeed;
+    velocity += right * rightSpeed;
+    velocity -= right * leftSpeed;
+}
 
+// The four speeds toward their limits; strafing rolls the view toward the
+// roll at that rate of the difference a tick.
+void qelPuppet::UpdateWalkSpeeds(const qelPlayerInput& cmd, float frontLimit, float backLimit, float sideLimit,
+                                 float strafeRollTarget, float strafeRollRate) {
     const float f = cmd.forwardMove;
     if (Zero(f)) {
         forwardSpeed = (cmd.buttons & BC_FORWARD) ? qelMath::Accelerate(forwardSpeed, activeDef.frontaccel, frontLimit)
@@ -97,31 +108,25 @@ void qelPuppet::ApplyWalkAcceleration(const qelPlayerInput& cmd) {
     if (Zero(g)) {
         if (cmd.buttons & BC_STRAFERIGHT) {
             rightSpeed = qelMath::Accelerate(rightSpeed, activeDef.sideaccel, sideLimit);
-            if (roll) strafeRoll += (STRAFE_ROLL - strafeRoll) * STRAFE_ROLL_RATE;
+            if (roll) strafeRoll += (strafeRollTarget - strafeRoll) * strafeRollRate;
         } else {
             rightSpeed = Lower(rightSpeed, activeDef.sidedeaccel);
         }
         if (cmd.buttons & BC_STRAFELEFT) {
             leftSpeed = qelMath::Accelerate(leftSpeed, activeDef.sideaccel, sideLimit);
-            if (roll) strafeRoll -= (strafeRoll + STRAFE_ROLL) * STRAFE_ROLL_RATE;
+            if (roll) strafeRoll -= (strafeRoll + strafeRollTarget) * strafeRollRate;
         } else {
             leftSpeed = Lower(leftSpeed, activeDef.sidedeaccel);
         }
     } else if (g >= 0.0f) {
-        if (roll) strafeRoll += (std::fabs(g) * STRAFE_ROLL - strafeRoll) * STRAFE_ROLL_RATE;
+        if (roll) strafeRoll += (std::fabs(g) * strafeRollTarget - strafeRoll) * strafeRollRate;
         rightSpeed = qelMath::Accelerate(rightSpeed, activeDef.sideaccel, g * sideLimit);
         leftSpeed = Lower(leftSpeed, activeDef.sidedeaccel);
     } else {
-        if (roll) strafeRoll -= (strafeRoll + std::fabs(g) * STRAFE_ROLL) * STRAFE_ROLL_RATE;
+        if (roll) strafeRoll -= (strafeRoll + std::fabs(g) * strafeRollTarget) * strafeRollRate;
         leftSpeed = qelMath::Accelerate(leftSpeed, activeDef.sideaccel, -g * sideLimit);
         rightSpeed = Lower(rightSpeed, activeDef.sidedeaccel);
     }
-
-    qelVec3& velocity = movement->velocity;
-    velocity += forward * forwardSpeed;
-    velocity -= forward * backwardSpeed;
-    velocity += right * rightSpeed;
-    velocity -= right * leftSpeed;
 }
 
 bool qelPuppet::TryJump(const qelPlayerInput& cmd) {
