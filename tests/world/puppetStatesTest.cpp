@@ -82,13 +82,7 @@ protected:
         auto* weapon = qelObject::ConstructObject<qelPlayerWeapon>();
         weapon->Spawn();
         m_player.SetWeaponActor(weapon);
-        weapon->m_calls.Clear();
         return weapon;
-    }
-    static std::vector<int32> Calls(const qelPlayerWeapon& weapon) {
-        std::vector<int32> calls;
-        for (uint32 i = 0; i < weapon.m_calls.Length(); i++) calls.push_back(weapon.m_calls[i]);
-        return calls;
     }
     qelRegionSet& SetOf(int32 tile) { return *Region(Lower(tile))->m_pRegionSet; }
 
@@ -124,7 +118,7 @@ TEST_F(PuppetStates, AClimbBeginsWithAPullRunning) {
     EXPECT_EQ(Body(*puppet).velocity.y, 0.0f);
     EXPECT_EQ(Body(*puppet).velocity.z, -1.0f);
     EXPECT_FALSE(Body(*puppet).flags & MCF_ALLOW_SLIDING);
-    EXPECT_EQ(Calls(*weapon), std::vector<int32>{qelPlayerWeapon::CALL_HOLSTER});
+    EXPECT_EQ(weapon->state, WEAPONSTATE_HOLSTERING);
 
     qelPuppet* ghost = Spawn(T_STEEP, 0.0f, qelMath::HALF_PI);
     ghost->PlayerFlags = PF_NOCLIP;
@@ -231,7 +225,7 @@ TEST_F(PuppetStates, AJumpAfterAPullLetsGo) {
     // Facing +x, pushed back along -x.
     EXPECT_NEAR(Body(*puppet).velocity.x, -2.944f, 1e-4f);
     EXPECT_NEAR(Body(*puppet).velocity.y, 0.0f, 1e-4f);
-    EXPECT_EQ(Calls(*weapon), std::vector<int32>{qelPlayerWeapon::CALL_RAISE});
+    EXPECT_EQ(weapon->state, WEAPONSTATE_RAISING);
 }
 
 TEST_F(PuppetStates, TheTopOrNoRegionEndsTheClimb) {
@@ -242,7 +236,7 @@ TEST_F(PuppetStates, TheTopOrNoRegionEndsTheClimb) {
     EXPECT_EQ(puppet->state, PS_GROUND);
     EXPECT_FALSE(puppet->PlayerFlags & PF_CLIMBTHRUST);
     EXPECT_EQ(puppet->climbSpeed, 0.0f);
-    EXPECT_EQ(Calls(*weapon), std::vector<int32>{qelPlayerWeapon::CALL_RAISE});
+    EXPECT_EQ(weapon->state, WEAPONSTATE_RAISING);
     Region(Lower(T_STEEP))->m_flags |= RSF_CLIMB;
 
     // A teleport or a restored save can leave the climber without a region.
@@ -415,7 +409,7 @@ TEST_F(PuppetStates, APadFliesAParabolaForItsTime) {
     puppet->CheckJumpPad(Region(Lower(T_FLOOR)));
     ASSERT_EQ(puppet->state, PS_JUMPPAD);
     EXPECT_TRUE(Body(*puppet).flags & MCF_NO_GRAVITY);
-    EXPECT_EQ(Calls(*weapon), std::vector<int32>{qelPlayerWeapon::CALL_HOLSTER});
+    EXPECT_EQ(weapon->state, WEAPONSTATE_HOLSTERING);
     EXPECT_NEAR(puppet->jumpPad.targetYaw, std::atan2(-100.0f, 100.0f), 1e-5f);
     for (int32 tick = 1; tick <= 30; tick++) puppet->JumpPadTick(qelPlayerInput());
     const qelVec3 halfway = (start + pad.jumpPadPosition) * 0.5f;
@@ -427,7 +421,7 @@ TEST_F(PuppetStates, APadFliesAParabolaForItsTime) {
     puppet->JumpPadTick(qelPlayerInput());
     EXPECT_EQ(puppet->state, PS_GROUND) << "over on the 60th";
     EXPECT_FALSE(Body(*puppet).flags & MCF_NO_GRAVITY);
-    EXPECT_EQ(Calls(*weapon), (std::vector<int32>{qelPlayerWeapon::CALL_HOLSTER, qelPlayerWeapon::CALL_RAISE}));
+    EXPECT_EQ(weapon->state, WEAPONSTATE_RAISING) << "raised again on landing";
 
     pad.jumpPadTime = 0;
     puppet->vOrigin.z = 0.0f;
