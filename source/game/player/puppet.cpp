@@ -114,14 +114,6 @@ void qelPuppet::InitFromDefinition() {
     qelActor::Spawn();
 }
 
-// A restored puppet is not spawned again: its mode table and handlers are
-// bound once its components are back.
-void qelPuppet::Deserialize(qelBlockArchive& archive) {
-    qelActor::Deserialize(archive);
-    if (archive.HasFailed() || !m_pWorldComponent || !m_pMovementComponent) return;
-    OnSpawn();
-}
-
 // A missing key or definition leaves the posture all zero.
 void qelPuppet::LoadPosture(const char* key, playerMoveDef_t& posture) {
     posture = playerMoveDef_t();
@@ -156,6 +148,7 @@ void qelPuppet::OnSpawn() {
         ReadJumpKeys();
     }
     BindHandlers();
+    BindDamageHandlers();
 }
 
 void qelPuppet::ReadJumpKeys() {
@@ -279,6 +272,7 @@ void qelPuppet::RunStateStep(const qelPlayerInput& cmd) {
     switch (state) {
         case PS_GROUND: GroundTick(cmd); break;
         case PS_AIR: AirTick(cmd); break;
+        case PS_DEAD: DeathCameraTick(cmd); break;
         // The climbing, swimming, antigravity, ledge, death-camera and
         // jump-pad steps come with their subsystems.
         default: break;
@@ -398,7 +392,7 @@ void qelPuppet::ClearMovementState() {
 void qelPuppet::Teleport(const qelVec3& point, float newYaw, int32 regionIndex, bool effect) {
     qelAssert(m_pWorldComponent);
     auto* world = static_cast<qelWorldComponent*>(m_pWorldComponent);
-    const bool flash = effect && !PlayerPrediction_IsReplaying() && !(PlayerFlags & PF_RESPAWNWAIT);
+    const bool flash = effect && !PlayerPrediction_IsReplaying(this) && !(PlayerFlags & PF_RESPAWNWAIT);
     qelRegion* region = nullptr;
     if (g_pWorld && regionIndex >= 0 && static_cast<uint32>(regionIndex) < g_pWorld->m_regions.Length()) {
         region = &g_pWorld->m_regions[static_cast<uint32>(regionIndex)];

@@ -14,7 +14,9 @@ class qelPlayer;
 class qelPlayerSpringBobComponent;
 class qelRegion;
 class qelRenderView;
+class qelWorldComponent;
 struct qelPlayerInput;
+struct puppetMoveSnapshot_t;
 struct qelReverbParams;
 
 // The movement states; each but 5 has its step.
@@ -51,6 +53,8 @@ enum playerFlags_t : uint32 {
     PF_DEATHCINEMATIC = 0x40000,
     PF_RESPAWNWAIT = 0x80000,
     PF_HIDEWEAPON = 0x200000,
+    // The next death is refused: the puppet keeps 1 health.
+    PF_REFUSEDEATH = 0x400000,
 };
 
 // The game's cheat bits that the puppet follows every tick.
@@ -120,8 +124,12 @@ public:
     qelPuppet();
     ~qelPuppet() override;
 
+    void Serialize(qelBlockArchive& archive) override;
     void Deserialize(qelBlockArchive& archive) override;
     void Tick() override;
+    void Damage(qelDamageInfo& info) override;
+    void OnDeath(qelDamageInfo& info) override;
+    void Kill() override;
     void Remove() override;
     void Spawn() override { InitFromDefinition(); }
     void SpawnComponents() override;
@@ -158,9 +166,26 @@ public:
     void OnWaterEnter() {}
     void OnWaterDive() {}
     void OnWaterExit() {}
-    void UpdateDrowning() {}
-    void BurnTick() { burning.seconds -= 1.0f / 60.0f; }
-    void BoreTick() { bore.seconds -= 1.0f / 60.0f; }
+    void LetGoOfWall() { ClearMovementState(); }
+
+    // Damage, death and the timed effects.
+    // Pulls the origin back to the world's limit; true when it did.
+    bool ClampOrigin();
+    void DeathCameraTick(const qelPlayerInput& cmd);
+    void OnParticleImpact(void* particle);
+    void BurnTick();
+    void OnBored(void* particle);
+    void BoreTick();
+    void UpdateDrowning();
+    void OnRespawn();
+    // True: the player goes out of play and waits to respawn; false: back
+    // into the region at the origin.
+    void Respawn(bool outOfPlay);
+
+    // The movement state that a client's prediction saves before it
+    // replays commands and puts back afterwards.
+    void SaveMoveSnapshot(puppetMoveSnapshot_t& snapshot) const;
+    void RestoreMoveSnapshot(const puppetMoveSnapshot_t& snapshot);
 
     // The animation modes.
     void SetupModeStates();
@@ -240,6 +265,13 @@ public:
 
 private:
     void SetPosture(const playerMoveDef_t& posture);
+    void BindDamageHandlers();
+    // The blocks after the actor's; false (the archive failed) on a damaged save.
+    bool ReadSaveBlocks(qelBlockArchive& archive);
+    void PlayNetHitSound(const qelDamageInfo& info);
+    int32 ChooseDeathMode(const qelDamageInfo& info);
+    void InflictSelfDamage(float hits, float radius, uint32 flags, qelActor* source, int32 sourceID);
+    bool HeadUnderWater(const qelWorldComponent& world, const qelRegion& region) const;
     void LoadPosture(const char* key, playerMoveDef_t& posture);
     void ReadJumpKeys();
     void BindHandlers();
