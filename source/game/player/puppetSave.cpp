@@ -103,10 +103,15 @@ public:
         return false;
     }
 
+    // The archive's own failure would name its raw index: the size is
+    // checked first so that the message names the save's block.
     template <typename T>
     bool Read(qelBlockArchive& archive, int32 block, T& out) {
-        if (!archive.ReadNext(out)) return Fail(block, "missing or too short");
-        return true;
+        int32 size = 0;
+        if (!TakeNext(archive, block, size)) return false;
+        if (size < static_cast<int32>(sizeof(T))) return Fail(block, "missing or too short");
+        archive.ReadNext(out);
+        return !archive.HasFailed();
     }
 
     bool ReadFlag(qelBlockArchive& archive, int32 block, bool& out) {
@@ -118,7 +123,13 @@ public:
 
     // A nested archive of exactly count blocks.
     bool ReadNested(int32 block, int32 count, qelBlockArchive& out) {
-        if (!m_outer.ReadNextArchive(out)) return Fail(block, "not a nested archive");
+        int32 size = 0;
+        if (!TakeNext(m_outer, block, size)) return false;
+        qelBlockArchive nested(m_outer.GetBlock(m_outer.GetCursor() + 1), size);
+        if (!nested.IsValid()) {
+            return Fail(block, qelStr::Format("not a nested archive (%s)", nested.GetError()));
+        }
+        out = std::move(nested);
         if (out.GetBlockCount() != count) {
             return Fail(block, qelStr::Format("holds %d blocks, not %d", out.GetBlockCount(), count));
         }
@@ -131,6 +142,14 @@ public:
     }
 
 private:
+    // The size of the block after the cursor, false when there is none.
+    bool TakeNext(qelBlockArchive& archive, int32 block, int32& size) {
+        const int32 next = archive.GetCursor() + 1;
+        if (next >= archive.GetBlockCount()) return Fail(block, "missing or too short");
+        archive.GetBlockOffset(next, &size);
+        return true;
+    }
+
     qelBlockArchive& m_outer;
 };
 
