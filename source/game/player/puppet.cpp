@@ -45,10 +45,6 @@ constexpr float LOOK_AT_EYE_SHARE = 0.925f;
 constexpr float ANALOG_DEAD_ZONE = 1e-5f;
 constexpr float TELEPORT_SOUND = 31000;
 constexpr const char* TELEPORT_PARTICLE = "particles/generic_teleport.particle";
-// Render-mesh flags that the burning and bore effects light.
-constexpr uint8 MESH_BURNING = 0x20;
-constexpr uint8 MESH_BORED = 0x10;
-constexpr uint32 MESH_HIGHLIGHT_BORED = 0x40;
 
 // Spring parameters (damping, velocity divisor, follow divisor) at construction.
 constexpr qelViewSpring INITIAL_SPRINGS[qelPuppet::NUM_VIEW_SPRINGS] = {

@@ -119,6 +119,10 @@ public:
     static constexpr float DEFAULT_JUMP_MIN_SPEED = 8.7552f;
     // The living view's render-mesh node that the dead view follows.
     static constexpr int32 DEATH_VIEW_BONE = 11;
+    // Render-mesh flags that the burning and bore effects light.
+    static constexpr uint8 MESH_BURNING = 0x20;
+    static constexpr uint8 MESH_BORED = 0x10;
+    static constexpr uint32 MESH_HIGHLIGHT_BORED = 0x40;
     static const qelReverbParams CAVE_REVERB;
 
     qelPuppet();

@@ -59,9 +59,6 @@ constexpr int32 PARTICLE_FLAME_FIRST = 460;
 constexpr int32 PARTICLE_FLAME_LAST = 466;
 // This particle puts a fire out: its burn time is far below zero.
 constexpr int32 PARTICLE_QUENCH = 4;
-constexpr uint8 MESH_BURNING = 0x20;
-constexpr uint8 MESH_BORED = 0x10;
-constexpr uint32 MESH_HIGHLIGHT_BORED = 0x40;
 
 constexpr float DROWN_HEALTH_BASE = 150.0f;
 constexpr float DROWN_HEALTH_DIVISOR = 25.0f;

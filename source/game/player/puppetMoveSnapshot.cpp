@@ -8,14 +8,7 @@
 
 namespace {
 
-// The movement floats from jumpSpeed to airUsed.
-constexpr float qelPuppet::*MOTION_FIELDS[] = {
-    &qelPuppet::jumpSpeed,     &qelPuppet::strafeRoll, &qelPuppet::bobRoll,        &qelPuppet::bobPitch,
-    &qelPuppet::bobYaw,        &qelPuppet::bobWeight,  &qelPuppet::lookPitch,      &qelPuppet::climbSpeed,
-    &qelPuppet::climbPullTime, &qelPuppet::airTimer,   &qelPuppet::swimKick,       &qelPuppet::waterPhase,
-    &qelPuppet::waterPhaseRate, &qelPuppet::airUsed,
-};
-static_assert(std::size(MOTION_FIELDS) == std::size(puppetMoveSnapshot_t{}.motion));
+static_assert(std::size(PUPPET_MOTION_FIELDS) == std::size(puppetMoveSnapshot_t{}.motion));
 
 constexpr float qelPlayerSpringBobComponent::*SPRING_BOB_FIELDS[] = {
     &qelPlayerSpringBobComponent::velocity,   &qelPlayerSpringBobComponent::viewHeight,
@@ -34,7 +27,7 @@ void qelPuppet::SaveMoveSnapshot(puppetMoveSnapshot_t& snapshot) const {
     snapshot.pitch = pitch;
     snapshot.roll = roll;
     snapshot.playerFlags = PlayerFlags;
-    for (size_t i = 0; i < std::size(MOTION_FIELDS); i++) snapshot.motion[i] = this->*MOTION_FIELDS[i];
+    for (size_t i = 0; i < std::size(PUPPET_MOTION_FIELDS); i++) snapshot.motion[i] = this->*PUPPET_MOTION_FIELDS[i];
     snapshot.climbHand = climbHand;
     snapshot.pitchKick = pitchKick;
     snapshot.spareA = spareA;
@@ -72,7 +65,7 @@ void qelPuppet::SaveMoveSnapshot(puppetMoveSnapshot_t& snapshot) const {
 void qelPuppet::RestoreMoveSnapshot(const puppetMoveSnapshot_t& snapshot) {
     gameTicks = snapshot.gameTicks;
     PlayerFlags = snapshot.playerFlags;
-    for (size_t i = 0; i < std::size(MOTION_FIELDS); i++) this->*MOTION_FIELDS[i] = snapshot.motion[i];
+    for (size_t i = 0; i < std::size(PUPPET_MOTION_FIELDS); i++) this->*PUPPET_MOTION_FIELDS[i] = snapshot.motion[i];
     climbHand = snapshot.climbHand;
     pitchKick = snapshot.pitchKick;
     spareA = snapshot.spareA;

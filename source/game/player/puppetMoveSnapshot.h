@@ -7,6 +7,15 @@
 
 class qelRegion;
 
+// The movement floats from jumpSpeed to airUsed, in the puppet's order: the
+// snapshot and the save form take them as one run.
+inline constexpr float qelPuppet::*PUPPET_MOTION_FIELDS[] = {
+    &qelPuppet::jumpSpeed,      &qelPuppet::strafeRoll, &qelPuppet::bobRoll,    &qelPuppet::bobPitch,
+    &qelPuppet::bobYaw,         &qelPuppet::bobWeight,  &qelPuppet::lookPitch,  &qelPuppet::climbSpeed,
+    &qelPuppet::climbPullTime,  &qelPuppet::airTimer,   &qelPuppet::swimKick,   &qelPuppet::waterPhase,
+    &qelPuppet::waterPhaseRate, &qelPuppet::airUsed,
+};
+
 struct puppetMoveSnapshot_t {
     static constexpr int32 SNAPSHOT_SPRINGS = 5;
 

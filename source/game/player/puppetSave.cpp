@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "core/blockArchive.h"
-#include "game/player/puppet.h"
+#include "game/player/puppetMoveSnapshot.h"
 #include "game/saveManager.h"
 #include "game/world/world.h"
 
@@ -39,14 +39,8 @@ constexpr int32 TIMED_EFFECT_BLOCKS = 3;
 constexpr int32 JUMP_PAD_BLOCKS = 4;
 constexpr uint8 LAST_STATE = PS_JUMPPAD;
 
-// The floats from jumpSpeed to airUsed (blocks 2 to 15) and from
-// ledgeProgress to speedScale (21 to 23).
-constexpr float qelPuppet::*MOTION_FIELDS[] = {
-    &qelPuppet::jumpSpeed,     &qelPuppet::strafeRoll, &qelPuppet::bobRoll,        &qelPuppet::bobPitch,
-    &qelPuppet::bobYaw,        &qelPuppet::bobWeight,  &qelPuppet::lookPitch,      &qelPuppet::climbSpeed,
-    &qelPuppet::climbPullTime, &qelPuppet::airTimer,   &qelPuppet::swimKick,       &qelPuppet::waterPhase,
-    &qelPuppet::waterPhaseRate, &qelPuppet::airUsed,
-};
+// Blocks 2 to 15 are the motion floats; 21 to 23 run from ledgeProgress
+// to speedScale.
 constexpr float qelPuppet::*SCALE_FIELDS[] = {&qelPuppet::ledgeProgress, &qelPuppet::jumpScale,
                                               &qelPuppet::speedScale};
 constexpr float playerMoveDef_t::*POSTURE_SPEEDS[] = {
@@ -208,7 +202,7 @@ bool ReadJumpPad(qelPuppetSaveReader& reader, puppetJumpPad_t& pad) {
 void qelPuppet::Serialize(qelBlockArchive& archive) {
     qelActor::Serialize(archive);
     archive.Write(PlayerFlags);
-    for (float qelPuppet::*field : MOTION_FIELDS) archive.Write(this->*field);
+    for (float qelPuppet::*field : PUPPET_MOTION_FIELDS) archive.Write(this->*field);
     archive.Write(Flag(climbHand));
     archive.Write(pitchKick);
     archive.Write(spareA);
@@ -251,7 +245,7 @@ bool qelPuppet::ReadSaveBlocks(qelBlockArchive& archive) {
     qelPuppetSaveReader reader(archive);
     int32 block = BLOCK_PLAYER_FLAGS;
     if (!reader.Read(archive, block++, PlayerFlags)) return false;
-    for (float qelPuppet::*field : MOTION_FIELDS) {
+    for (float qelPuppet::*field : PUPPET_MOTION_FIELDS) {
         if (!reader.Read(archive, block++, this->*field)) return false;
     }
     if (!reader.ReadFlag(archive, BLOCK_CLIMB_HAND, climbHand)) return false;
