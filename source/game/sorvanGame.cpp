@@ -103,7 +103,7 @@ void qelSorvanGame::SetGameSpeed(float target, float rate) {
 // already relative to the nearest player's view. The voice follows.
 void qelSorvanGame::SwitchLoop() {
     m_pCurrentLoop->Stop();
-    PlayerPrediction_Free();
+    PlayerPrediction_Clear();
     g_pSound->SetReverb(nullptr);
     if (m_pCurrentLoop != &m_nullLoop && m_bLoopAllocated) {
         delete m_pCurrentLoop;

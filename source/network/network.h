@@ -58,6 +58,9 @@ public:
     virtual int32 NetObjAssignID(qelGameObject* object) { return -1; }
     // Empties the pool of networked objects; a local game keeps none.
     virtual void NetObjClearPool() {}
+    // Applies the newest received delta frame to the object once more (a
+    // client's prediction starts its replay from it); a local game has none.
+    virtual void NetObjApplyLatestDelta(qelGameObject* object) {}
 
     // The match being played; storing copies every field and the map name.
     const qelMPGameSettings& CurrentSettings() const { return m_currentSettings; }

@@ -63,7 +63,7 @@ protected:
     ~PlayerCommandsTest() override {
         g_playerInputs[0] = qelPlayerInput();
         g_playerInputs[1] = qelPlayerInput();
-        PlayerPrediction_Reset();
+        PlayerPrediction_Clear();
         Game().RemoveAllGameObjects();
     }
 
@@ -196,9 +196,8 @@ TEST_F(PlayerCommandsTest, AfterItsSectionTheCommandIsTheClientsOwnOrGoesToPredi
     SetLook(g_playerInputs[0]);
     g_playerInputs[0].buttons = BC_JUMP;
     Section(3);
-    EXPECT_EQ(PlayerPrediction_Recorded().calls, 1);
-    EXPECT_EQ(PlayerPrediction_Recorded().unacknowledged, 3);
-    EXPECT_EQ(PlayerPrediction_Recorded().command.buttons, BC_JUMP);
+    ASSERT_EQ(PlayerPrediction_PendingCount(), 1);
+    EXPECT_EQ(PlayerPrediction_PendingCommand(0).buttons, BC_JUMP);
     EXPECT_EQ(Player(0).m_cmd.buttons, 0) << "prediction, not the record, takes it";
 
     // Only slot 0 is predicted.
@@ -206,11 +205,11 @@ TEST_F(PlayerCommandsTest, AfterItsSectionTheCommandIsTheClientsOwnOrGoesToPredi
     Game().SetLocalPlayerActive(1, true);
     qelPacketBuffer buffer(64);
     netInput::WriteLocalSection(buffer, 1, 3);
-    EXPECT_EQ(PlayerPrediction_Recorded().calls, 1);
+    EXPECT_EQ(PlayerPrediction_PendingCount(), 1);
 
     m_network.SetClientMovement(true);
     Section(4);
-    EXPECT_EQ(PlayerPrediction_Recorded().calls, 1);
+    EXPECT_EQ(PlayerPrediction_PendingCount(), 1);
     EXPECT_EQ(Player(0).m_cmd.buttons, BC_JUMP);
     EXPECT_EQ(Player(0).m_cmd.yawDelta, 1.0f);
 }

@@ -169,8 +169,9 @@ inline qelBlockArchive CutSave(qelActor& actor, qelComponent& component, int32 c
     }
     qelBlockArchive components(qelBlockArchive::NEW);
     components.AddArchive(record);
+    // Written as a plain actor: its blocks end with the components.
     qelBlockArchive actorBlocks(qelBlockArchive::NEW);
-    actor.Serialize(actorBlocks);
+    actor.qelActor::Serialize(actorBlocks);
     qelBlockArchive actorRecord(qelBlockArchive::NEW);
     actorRecord.WriteString("qelActor");
     actorRecord.Write(uint32{0});

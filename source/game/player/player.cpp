@@ -238,22 +238,3 @@ uint32 qelPlayer::WeaponFlags(int32 weaponID) const {
     const qelPlayerWeapon* weapon = WeaponActorAt(weaponID);
     return weapon ? weapon->m_weaponFlags : 0;
 }
-
-namespace {
-
-playerPredictionRecord_t s_prediction;
-
-}  // namespace
-
-// A local game predicts nothing: there are no states to free or reset until
-// the network client keeps them.
-void PlayerPrediction_Free() {}
-void PlayerPrediction_Reset() { s_prediction = playerPredictionRecord_t(); }
-
-void PlayerPrediction_AddCommand(const qelPlayerInput& command, int32 unacknowledged) {
-    s_prediction.calls++;
-    s_prediction.unacknowledged = unacknowledged;
-    qelPlayerCmd::CopyInput(s_prediction.command, command);
-}
-
-const playerPredictionRecord_t& PlayerPrediction_Recorded() { return s_prediction; }

@@ -13,6 +13,7 @@
 #include "game/gameObject.h"
 #include "game/player/playerInput.h"
 #include "game/player/playerInventory.h"
+#include "game/player/playerPrediction.h"
 #include "math/vector.h"
 
 class qelActor;
@@ -223,19 +224,3 @@ void Player_CopyAutoSwitchToAll();
 
 // The skin cvar of a local slot 0..3 ("playerskin1" to "playerskin4").
 qelCvar* Player_SkinCvar(int32 localSlot);
-
-// The client prediction's states and counters (none yet in a local game).
-void PlayerPrediction_Free();
-void PlayerPrediction_Reset();
-// True while prediction replays commands: sounds and effects stay silent.
-// (Never yet in a local game.)
-inline bool PlayerPrediction_IsReplaying() { return false; }
-// Keeps a command for replay with the number of inputs the host has not yet
-// acknowledged. Until prediction replays, it only records the last call.
-void PlayerPrediction_AddCommand(const qelPlayerInput& command, int32 unacknowledged);
-struct playerPredictionRecord_t {
-    int32 calls = 0;
-    int32 unacknowledged = 0;
-    qelPlayerInput command;
-};
-const playerPredictionRecord_t& PlayerPrediction_Recorded();

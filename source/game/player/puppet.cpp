@@ -44,10 +44,6 @@ constexpr float LOOK_AT_EYE_SHARE = 0.925f;
 constexpr float ANALOG_DEAD_ZONE = 1e-5f;
 constexpr int32 TELEPORT_SOUND = 31000;
 constexpr const char* TELEPORT_PARTICLE = "particles/generic_teleport.particle";
-// Render-mesh flags that the burning and bore effects light.
-constexpr uint8 MESH_BURNING = 0x20;
-constexpr uint8 MESH_BORED = 0x10;
-constexpr uint32 MESH_HIGHLIGHT_BORED = 0x40;
 
 // Spring parameters (damping, velocity divisor, follow divisor) at construction.
 constexpr qelViewSpring INITIAL_SPRINGS[qelPuppet::NUM_VIEW_SPRINGS] = {
@@ -113,14 +109,6 @@ void qelPuppet::InitFromDefinition() {
     qelActor::Spawn();
 }
 
-// A restored puppet is not spawned again: its mode table and handlers are
-// bound once its components are back.
-void qelPuppet::Deserialize(qelBlockArchive& archive) {
-    qelActor::Deserialize(archive);
-    if (archive.HasFailed() || !m_pWorldComponent || !m_pMovementComponent) return;
-    OnSpawn();
-}
-
 // A missing key or definition leaves the posture all zero.
 void qelPuppet::LoadPosture(const char* key, playerMoveDef_t& posture) {
     posture = playerMoveDef_t();
@@ -155,6 +143,7 @@ void qelPuppet::OnSpawn() {
         ReadJumpKeys();
     }
     BindHandlers();
+    BindDamageHandlers();
 }
 
 void qelPuppet::ReadJumpKeys() {
@@ -287,7 +276,7 @@ void qelPuppet::RunStateStep(const qelPlayerInput& cmd) {
         case PS_ANTIGRAVITY: AntigravityTick(cmd); break;
         case PS_LEDGEPULLUP: LedgePullUpTick(); break;
         case PS_JUMPPAD: JumpPadTick(cmd); break;
-        // The death camera's step comes with the puppet's death.
+        case PS_DEAD: DeathCameraTick(cmd); break;
         default: break;
     }
     UpdateViewEffects();
@@ -405,7 +394,7 @@ void qelPuppet::ClearMovementState() {
 void qelPuppet::Teleport(const qelVec3& point, float newYaw, int32 regionIndex, bool effect) {
     qelAssert(m_pWorldComponent);
     auto* world = static_cast<qelWorldComponent*>(m_pWorldComponent);
-    const bool flash = effect && !PlayerPrediction_IsReplaying() && !(PlayerFlags & PF_RESPAWNWAIT);
+    const bool flash = effect && !PlayerPrediction_IsReplaying(this) && !(PlayerFlags & PF_RESPAWNWAIT);
     qelRegion* region = nullptr;
     if (g_pWorld && regionIndex >= 0 && static_cast<uint32>(regionIndex) < g_pWorld->m_regions.Length()) {
         region = &g_pWorld->m_regions[static_cast<uint32>(regionIndex)];

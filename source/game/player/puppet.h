@@ -15,7 +15,9 @@ class qelPlayerSpringBobComponent;
 class qelPlayerWeapon;
 class qelRegion;
 class qelRenderView;
+class qelWorldComponent;
 struct qelPlayerInput;
+struct puppetMoveSnapshot_t;
 struct qelReverbParams;
 
 // The movement states; each but 5 has its step.
@@ -52,6 +54,8 @@ enum playerFlags_t : uint32 {
     PF_DEATHCINEMATIC = 0x40000,
     PF_RESPAWNWAIT = 0x80000,
     PF_HIDEWEAPON = 0x200000,
+    // The next death is refused: the puppet keeps 1 health.
+    PF_REFUSEDEATH = 0x400000,
 };
 
 // The game's cheat bits that the puppet follows every tick.
@@ -116,13 +120,21 @@ public:
     static constexpr float DEFAULT_JUMP_MIN_SPEED = 8.7552f;
     // The living view's render-mesh node that the dead view follows.
     static constexpr int32 DEATH_VIEW_BONE = 11;
+    // Render-mesh flags that the burning and bore effects light.
+    static constexpr uint8 MESH_BURNING = 0x20;
+    static constexpr uint8 MESH_BORED = 0x10;
+    static constexpr uint32 MESH_HIGHLIGHT_BORED = 0x40;
     static const qelReverbParams CAVE_REVERB;
 
     qelPuppet();
     ~qelPuppet() override;
 
+    void Serialize(qelBlockArchive& archive) override;
     void Deserialize(qelBlockArchive& archive) override;
     void Tick() override;
+    void Damage(qelDamageInfo& info) override;
+    void OnDeath(qelDamageInfo& info) override;
+    void Kill() override;
     void Remove() override;
     void Spawn() override { InitFromDefinition(); }
     void SpawnComponents() override;
@@ -179,10 +191,23 @@ public:
     void OnExitRegion(void* worldComponent);
     void OnRespawn();
 
-    // Until its own subsystem: drowning and the timed hazards.
-    void UpdateDrowning() {}
-    void BurnTick() { burning.seconds -= 1.0f / 60.0f; }
-    void BoreTick() { bore.seconds -= 1.0f / 60.0f; }
+    // Damage, death and the timed effects.
+    // Pulls the origin back to the world's limit; true when it did.
+    bool ClampOrigin();
+    void DeathCameraTick(const qelPlayerInput& cmd);
+    void OnParticleImpact(void* particle);
+    void BurnTick();
+    void OnBored(void* particle);
+    void BoreTick();
+    void UpdateDrowning();
+    // True: the player goes out of play and waits to respawn; false: back
+    // into the region at the origin.
+    void Respawn(bool outOfPlay);
+
+    // The movement state that a client's prediction saves before it
+    // replays commands and puts back afterwards.
+    void SaveMoveSnapshot(puppetMoveSnapshot_t& snapshot) const;
+    void RestoreMoveSnapshot(const puppetMoveSnapshot_t& snapshot);
 
     // The animation modes.
     void SetupModeStates();
@@ -271,6 +296,13 @@ private:
     void SetPosture(const playerMoveDef_t& posture);
     // Defined with the weapon, whose override it reads.
     const playerMoveDef_t& PostureSource(int32 posture, const playerMoveDef_t& own) const;
+    void BindDamageHandlers();
+    // The blocks after the actor's; false (the archive failed) on a damaged save.
+    bool ReadSaveBlocks(qelBlockArchive& archive);
+    void PlayNetHitSound(const qelDamageInfo& info);
+    int32 ChooseDeathMode(const qelDamageInfo& info);
+    void InflictSelfDamage(float hits, float radius, uint32 flags, qelActor* source, int32 sourceID);
+    bool HeadUnderWater(const qelWorldComponent& world, const qelRegion& region) const;
     void LoadPosture(const char* key, playerMoveDef_t& posture);
     void ReadJumpKeys();
     void BindHandlers();

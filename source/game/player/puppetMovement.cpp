@@ -144,7 +144,7 @@ bool qelPuppet::TryJump(const qelPlayerInput& cmd) {
     const bool canLeave = OnGround() || (movement->flags & MCF_ALLOW_SLIDING) ||
                           movement->velocity.z > LATE_JUMP_FALL_SPEED;
     if (!canLeave) return false;
-    if (!PlayerPrediction_IsReplaying() && m_pPlayer) {
+    if (!PlayerPrediction_IsReplaying(this) && m_pPlayer) {
         const int32 voice = m_pPlayer->m_voice.sounds[playerVoice_t::JUMP];
         if (voice >= 0) PlaySound(voice);
     }

@@ -1,0 +1,82 @@
+// Death in the real program on the demo level: put on the damage floor by
+// "bugitgo", the player dies, and the death camera circles the body as the
+// mouse moves.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/consoleTyping.h"
+#include "support/runningGame.h"
+#include "support/tempDir.h"
+#include "support/windowCapture.h"
+
+namespace {
+
+constexpr const char* FLAGS_SCRIPT =
+    "void flags(void)\n"
+    "{\n"
+    "\tSys.Print(qStr(\"dead: flags \") + int(LocalPlayer.Actor().PlayerFlags()));\n"
+    "}\n";
+constexpr int PF_DEAD = 0x4;
+constexpr int PF_DEATHCAMERA = 0x800;
+
+// The puppet's player flags as the script reads them; -1 when it printed none.
+int ReadFlags(RunningGame& game, TempDir& dir) {
+    const std::string label = "dead: flags ";
+    const int before = consoletyping::CountLogged(dir, label);
+    if (!consoletyping::SubmitInConsole(game, "callfile dead.txt flags")) return -1;
+    if (!consoletyping::WaitForLogged(game, label, before)) return -1;
+    const std::string log = dir.Read("stdout.txt");
+    const size_t at = log.rfind(label);
+    return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + label.size());
+}
+
+int DifferentPixels(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height) return -1;
+    int count = 0;
+    for (size_t at = 0; at < a.rgba.size(); at += 4) {
+        count += a.rgba[at] != b.rgba[at] || a.rgba[at + 1] != b.rgba[at + 1] || a.rgba[at + 2] != b.rgba[at + 2];
+    }
+    return count;
+}
+
+TEST(DeathProgram, TheDamageFloorKillsAndTheCameraOrbitsTheBody) {
+    if (!CanTypeIntoTheGame() || !CanCaptureWindows()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    TempDir dir;
+    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    dir.Write("dead.txt", FLAGS_SCRIPT);
+    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+    // The damage floor's lower triangle, region 32.
+    ASSERT_TRUE(TypeConfirmed(game, "bugitgo 2600 1750 0 32 0 0 0")) << dir.Read("stdout.txt");
+
+    // Ten hits of 10, one every ten ticks: dead well within the first looks.
+    int flags = -1;
+    for (int look = 0; look < 20; look++) {
+        flags = ReadFlags(game, dir);
+        ASSERT_GE(flags, 0) << dir.Read("stdout.txt");
+        if ((flags & PF_DEAD) != 0) break;
+    }
+    EXPECT_EQ(flags & (PF_DEAD | PF_DEATHCAMERA), PF_DEAD | PF_DEATHCAMERA) << dir.Read("stdout.txt");
+    ASSERT_TRUE(CloseConsole(game));
+
+    Picture before;
+    ASSERT_TRUE(TakePicture(game, dir.File("before.png"), before));
+    ASSERT_TRUE(consoletyping::SendKeys(game, "mousemove_relative --sync 300 0 sleep 1"));
+    Picture after;
+    ASSERT_TRUE(TakePicture(game, dir.File("after.png"), after));
+    EXPECT_GT(DifferentPixels(before, after), before.width * before.height / 10) << "the camera turned";
+    // Still dead, still in the death camera: no game mode respawns yet.
+    flags = ReadFlags(game, dir);
+    EXPECT_EQ(flags & (PF_DEAD | PF_DEATHCAMERA), PF_DEAD | PF_DEATHCAMERA);
+    ASSERT_TRUE(CloseConsole(game));
+
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+}
+
+}  // namespace
