@@ -172,7 +172,7 @@ void qelPuppet::TimePull(const qelRegion& wall) {
 void qelPuppet::StartPull() {
     climbSpeed = 0.0f;
     PlayerFlags |= PF_CLIMBTHRUST | PF_CLIMBPULLSWAY;
-    if (climbPullTime <= 0.0f && !PlayerPrediction_IsReplaying() && m_pPlayer) {
+    if (climbPullTime <= 0.0f && !PlayerPrediction_IsReplaying(this) && m_pPlayer) {
         const int32 voice = m_pPlayer->m_voice.sounds[playerVoice_t::CLIMB];
         if (voice >= 0) PlaySound(voice);
     }

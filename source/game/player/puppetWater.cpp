@@ -60,7 +60,7 @@ void qelPuppet::OnWaterEnter() {
     const bool surfacing = state == PS_UNDERWATER;
     if (surfacing) {
         PlayerFlags |= PF_WATERSURFACE;
-        if (!PlayerPrediction_IsReplaying() && m_pPlayer) {
+        if (!PlayerPrediction_IsReplaying(this) && m_pPlayer) {
             const int32* voices = m_pPlayer->m_voice.sounds;
             const int32 longGasp = voices[playerVoice_t::GASP_EXTREME];
             const int32 gasp = voices[playerVoice_t::GASP_NORMAL];
@@ -83,7 +83,7 @@ void qelPuppet::OnWaterEnter() {
 }
 
 void qelPuppet::OnWaterDive() {
-    if (!PlayerPrediction_IsReplaying()) PlaySound(SOUND_DIVE);
+    if (!PlayerPrediction_IsReplaying(this)) PlaySound(SOUND_DIVE);
     if (state == PS_DEAD) return;
     state = PS_UNDERWATER;
     ForgetModeAnimation();
@@ -182,7 +182,7 @@ void qelPuppet::ApplySwimAcceleration(const qelPlayerInput& cmd) {
     const bool freshPress = (cmd.buttons & BC_FORWARD) && cmd.buttonHeldTime[FORWARD_BUTTON_INDEX] == 1;
     if ((freshPress || cmd.forwardMove > ANALOG_KICK) && activeDef.bAllowThrust && swimKick < SWIM_KICK_REST) {
         swimKick = SWIM_KICK;
-        if (!PlayerPrediction_IsReplaying()) {
+        if (!PlayerPrediction_IsReplaying(this)) {
             PlaySound(state == PS_UNDERWATER ? SOUND_UNDERWATER_KICK : SOUND_SURFACE_KICK);
         }
     }
