@@ -61,7 +61,7 @@ qelGameMode* CurrentMode() { return qelGame::cLocal ? qelGame::cLocal->m_pGameMo
 
 }  // namespace
 
-qelParticle::qelParticle() : m_liveNode(this) { m_liveNode.LinkBefore(LiveList()); }
+qelParticle::qelParticle() : m_liveNode(this) {}
 
 qelParticle::~qelParticle() {
     m_liveNode.Unlink();
@@ -94,7 +94,11 @@ void qelParticle::SetOwner(qelActor* owner) { m_owner.Assign(owner); }
 qelParticle* qelParticle::ParentParticle() const { return static_cast<qelParticle*>(m_parentParticle.Get()); }
 
 int32 qelParticle::HitBoneOn(const qelActor* target) const {
-    return m_hitBone >= 0 && target && m_pContactOwner == target ? m_hitBone : -1;
+    return m_clip.wBoneID >= 0 && target && ContactOwner() == target ? m_clip.wBoneID : -1;
+}
+
+qelActor* qelParticle::ContactOwner() const {
+    return m_clip.pContactCollider ? m_clip.pContactCollider->GetOwner() : nullptr;
 }
 
 int32 qelParticle::LifeFrames() const { return m_pInfo ? static_cast<int32>(m_pInfo->frames - m_life) : 0; }
@@ -132,8 +136,6 @@ void qelParticle::ResetLife() {
     vScale = qelVec3(1.0f, 1.0f, 1.0f);
     m_clip.Clear();
     m_joint = -1;
-    m_hitBone = -1;
-    m_pContactOwner = nullptr;
     m_weaponID = -1;
     m_bAnimating = m_bRestart = false;
 }
@@ -179,7 +181,8 @@ qelMatrix qelParticle::SpawnFrame() {
     const particleInfo_s& d = *m_pInfo;
     qelActor* owner = Owner();
     if (d.bUseSourceOrientation && owner) {
-        qelMatrix frame(owner->GetRotation());
+        auto* world = static_cast<qelWorldComponent*>(owner->m_pWorldComponent);
+        qelMatrix frame(world ? world->GetRotation() : owner->GetRotation());
         frame.SetTranslation(frame.GetTranslation() + owner->vOrigin);
         m_flags |= FXF_ATTACH_TO_PLAYER;
         return frame;

@@ -6,6 +6,7 @@
 
 #include "core/types.h"
 #include "game/collision/clipInfo.h"
+#include "game/collision/cmodel_trace.h"
 #include "game/gameObject.h"
 #include "game/particles/particleDefs.h"
 #include "math/matrix.h"
@@ -16,28 +17,6 @@ class qelActor;
 class qelRegion;
 class qelRenderView;
 class qelStaticMesh;
-
-// The values of a particle's look that the scene reads while it draws
-// particles as meshes and lights.
-struct particleDef_t {
-    // Draw kind 3 is never drawn as a mesh.
-    static constexpr int32 DRAW_KIND_NO_MESH = 3;
-
-    int32 id = -1;
-    qelStaticMesh* mesh = nullptr;
-    int32 drawKind = 0;
-    float scale = 1.0f;
-    bool bLight = false;
-    qelVec3 lightColor{1.0f, 1.0f, 1.0f};
-    float lightFalloff = 0.0f;
-    float lightIntensity = 0.0f;
-    float lightScale = 1.0f;
-    float lightMinTime = 0.0f;
-    // The owner takes no damage from its own particle.
-    uint8 bNoSelfDamage = 0;
-    // Targets that take no damage hear nothing of this particle's hits.
-    uint8 bNoPreDamageEvent = 0;
-};
 
 // A particle's flags; also the spawn flags a caller passes.
 enum particleFlags_t : uint16 {
@@ -99,6 +78,8 @@ public:
     // The hit bone when it counts against the target: set, and the contact
     // collider is the target's.
     int32 HitBoneOn(const qelActor* target) const;
+    // The owner of the collider the last trace touched, null for none.
+    qelActor* ContactOwner() const;
     // The file's type identifier, -1 without a file.
     int32 ParticleType() const { return m_pFile ? m_pFile->typeID : -1; }
     int32 LifeFrames() const;
@@ -108,8 +89,6 @@ public:
     // faces along its spawn rotation whatever the view.
     qelMatrix GetOrientationMatrix(const qelRenderView& view) const;
 
-    // The look the scene reads; null for a particle drawn as a sprite.
-    const particleDef_t* m_pDef = nullptr;
     // The definition and file it was spawned from.
     particleInfo_s* m_pInfo = nullptr;
     prtFile_s* m_pFile = nullptr;
@@ -150,15 +129,14 @@ public:
     float m_gravity = 0.0f;
     int8 m_attachCode = -1;
     qelClipInfo m_clip;
+    // Reused by every trace of the particle.
+    qelCModelTrace m_trace;
     int16 m_joint = -1;
     qelVec3 m_stickOffset{0.0f, 0.0f, 0.0f};
     qelVec3 m_prevOrigin{0.0f, 0.0f, 0.0f};
     qelVec3 m_lastVelocity{0.0f, 0.0f, 0.0f};
     int32 m_ownerPlayer = -1;
     int32 m_ownerSerial = 0;
-    int16 m_hitBone = -1;
-    // The actor whose collider the particle touched, null for none.
-    qelActor* m_pContactOwner = nullptr;
     // The weapon that fired it, set by the weapon after the spawn.
     int32 m_weaponID = -1;
     qelRegion* m_pRegion = nullptr;

@@ -3,7 +3,6 @@
 #include "core/cmd.h"
 #include "core/pakFile.h"
 #include "core/parser.h"
-#include "framework/recordTrail.h"
 #include "game/actor.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
@@ -16,13 +15,6 @@
 namespace {
 
 qelParticleManager s_particleManager;
-
-int32 s_numParticleFiles = 0;
-
-qelRecordTrail<particleSpawnRecord_t>& Trail() {
-    static qelRecordTrail<particleSpawnRecord_t> trail;
-    return trail;
-}
 
 constexpr float SPAWN_COMMAND_DISTANCE = 10.24f;
 
@@ -83,19 +75,3 @@ void qelParticleManager::ListParticles() const {
         g_pSystem->Printf("%s (typeID: %i)\n", m_typeNames[t].c_str(), static_cast<int32>(t));
     }
 }
-
-int32 qelParticleManager::NumParticleFiles() { return s_numParticleFiles; }
-
-void qelParticleManager::SetNumParticleFiles(int32 count) { s_numParticleFiles = count < 0 ? 0 : count; }
-
-qelParticle* qelParticleManager::SpawnParticles(int32 file, qelActor* owner, const qelVec3& velocity,
-                                                const qelVec3& position, const qelQuat& rotation, qelRegion* region,
-                                                qelGameObject* target, int32 impactIndex, uint32 flags,
-                                                int32 netKind) {
-    Trail().Add({file, owner, velocity, position, rotation, region, target, impactIndex, flags, netKind});
-    return nullptr;
-}
-
-qelArray<particleSpawnRecord_t>& qelParticleManager::Recorded() { return Trail().Records(); }
-
-void qelParticleManager::SetRecording(bool on) { Trail().SetRecording(on); }
