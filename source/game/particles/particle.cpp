@@ -161,7 +161,9 @@ void qelParticle::SetUp() {
         g_pSoundShaderManager->PlaySound(d.spawnSound, 1.0f, owner, vOrigin, false, true, false);
     }
     const qelMatrix frame = SpawnFrame();
-    m_bAnimating = false;  // sprites are resolved when drawn; every sheet of ours has one frame
+    m_spriteFrames = d.spriteFrames;
+    m_spriteFrame = 0;
+    m_bAnimating = m_spriteFrames > 1;
     m_frameCounter = d.animSpeed;
     m_instances = d.instances;
     m_delay = d.maxDelay < 0 ? static_cast<float>(-d.maxDelay) : static_cast<float>(qelMath::Rand() % (d.maxDelay + 1));

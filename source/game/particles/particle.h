@@ -1,8 +1,9 @@
 #pragma once
 // A live particle: a game object set up from a particle definition when the
 // manager spawns it, kept in the manager's live list while it lives, and
-// handed back to the manager's pool instead of being freed. Its Tick does
-// not move or age it yet.
+// handed back to the manager's pool instead of being freed. Each tick ages,
+// animates and moves it (particleTick.cpp, particleMotion.cpp) and runs its
+// impacts (particleImpact.cpp).
 
 #include "core/types.h"
 #include "game/collision/clipInfo.h"
@@ -51,7 +52,10 @@ public:
     qelParticle();
     ~qelParticle() override;
 
-    void Tick() override {}
+    // An impact's attach code that stands for the particle's own.
+    static constexpr int32 ATTACH_OWN = -9;
+
+    void Tick() override;
     void Spawn() override;
     void Remove() override;
     void Unlink() override;
@@ -84,6 +88,19 @@ public:
     int32 ParticleType() const { return m_pFile ? m_pFile->typeID : -1; }
     int32 LifeFrames() const;
     void Kill() { m_life = 1.0f; }
+    // FXF_UNDERWATER, or in a water region below its surface.
+    bool IsUnderWater() const;
+    // The level event types that deal damage.
+    static bool IsDamageEvent(int32 eventID);
+    // The game-speed scale: a particle frame is four ticks at speed 1.
+    static float GameSpeed();
+
+    // Impacts: the entry of that kind with its child particles, blood,
+    // sound and event; at the particle's own position with the rotation of
+    // its direction; the variant for an actor hit.
+    void Impact(int32 kind, qelActor* hit, const qelQuat& rotation, int32 attachCode);
+    void ImpactHere(int32 kind, int32 attachCode);
+    void ActorImpact(qelActor* hit, int32 kind, int32 attachCode);
 
     // Until the definitions' orientation kinds are drawn, every particle
     // faces along its spawn rotation whatever the view.
@@ -140,8 +157,52 @@ public:
     // The weapon that fired it, set by the weapon after the spawn.
     int32 m_weaponID = -1;
     qelRegion* m_pRegion = nullptr;
+    // Frames of its sprite, 0 without one.
+    int32 m_spriteFrames = 0;
+    // The flags of the last collision trace.
+    uint32 m_lastTraceFlags = 0;
 
 private:
+    // The tick's parts.
+    bool StuckTargetGone() const;
+    void FollowWithPickup();
+    void Live(float dt, float speed);
+    void Animate(float speed);
+    void Grow(float dt);
+    void Fade();
+    void DeathTest();
+    void SpawnInBetweens();
+    void TurnTowardTarget();
+    void RunTypeBehaviour(float dt);
+    void SeekHead();
+    void ProximityTrigger();
+    void ProximityDetonator();
+    // Motion and collision.
+    void Move(float dt, float speed);
+    void FollowJoint();
+    void Accelerate(float dt);
+    void Sway(float speed);
+    bool IsResting() const;
+    uint32 TraceFlags() const;
+    void CollisionMove(const qelVec3& step, float dt);
+    void CrossWater(const qelVec3& moved);
+    void UpdateRegion();
+    void HitPolygon(float dt);
+    void HitWall(float dt);
+    void HitFloor(float dt);
+    void HitActor(float dt);
+    void Respond(int32 response, float dt);
+    void StickIntoWorld();
+    bool StickToJoint(qelActor* actor);
+    void SpawnPickup();
+    // Impact parts.
+    uint16 ChildFlags(bool greenBlood) const;
+    void PlayImpactSound(const impactInfo_s& entry);
+    void LayBloodSplat(const qelVec3& parentVelocity, bool greenBlood);
+    void SpawnImpactChild(const qelStr& name, const qelQuat& rotation, uint16 flags, int32 attachCode, int32 netKind,
+                          const qelVec3& parentVelocity);
+    void AddImpactDecal(int32 kind);
+
     void SetUp();
     void ResetLife();
     qelMatrix SpawnFrame();

@@ -1,6 +1,8 @@
 #include "game/particles/particleManager.h"
 
 #include "core/cmd.h"
+#include <cstring>
+
 #include "core/pakFile.h"
 #include "core/parser.h"
 #include "game/actor.h"
@@ -67,7 +69,27 @@ prtFile_s* qelParticleManager::Load(const char* name) {
     if (!lexer) return file;
     qelParticleFileReader(lexer, *file).Read(m_typeNames);
     g_parser.Close();
+    for (qelArray<particleInfo_s>* list : {&file->particle, &file->netParticle}) {
+        for (particleInfo_s& d : *list) d.spriteFrames = SpriteFrameCount(d.sprite);
+    }
     return file;
+}
+
+int32 qelParticleManager::SpriteFrameCount(const qelStr& sprite) {
+    if (sprite.Length() == 0) return 0;
+    qelStr name(sprite);
+    if (name.IndexOf("_sprite.") < 0) name += "_sprite.txt";
+    if (!g_pPakFile->FileExists(name.c_str())) return 0;
+    qelLexer* lexer = g_parser.Open(name.c_str());
+    if (!lexer) return 0;
+    int32 frames = 0;
+    while (g_parser.TokensLeft(lexer)) {
+        lexer->Find();
+        if (lexer->IsEndToken()) break;
+        if (std::strcmp(lexer->GetToken(), "sprite") == 0) frames++;
+    }
+    g_parser.Close();
+    return frames;
 }
 
 void qelParticleManager::ListParticles() const {

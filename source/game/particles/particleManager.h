@@ -93,6 +93,8 @@ public:
     static qelVec3 TraceSpawnOffset(qelParticle& particle, const qelVec3& from, const qelVec3& to);
 
     static bool s_bShowStats;
+    // The frames a sprite's definition lists; 0 without one.
+    static int32 SpriteFrameCount(const qelStr& sprite);
 
 private:
     bool PassesSpawnTests(const particleInfo_s& d, const qelVec3& position) const;
