@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "core/cvar.h"
+#include "game/ai/enemyAIComponent.h"
 #include "game/particles/particle.h"
 #include "game/particles/particleManager.h"
+#include "game/player/puppet.h"
 #include "renderer/scene/renderScene.h"
 #include "renderer/scene/renderSceneCvars.h"
+#include "effects/decalScene.h"
 #include "support/particleTypes.h"
 #include "support/scopedCvar.h"
 #include "world/worldComponentSupport.h"
@@ -24,32 +27,6 @@
 using namespace worldtest;
 
 namespace {
-
-struct decal_t {
-    qelVec3 origin;
-    float yaw, pitch, roll, width, height, depth;
-    std::string texture;
-    bool expireUnseen, limitOverlap;
-    float fadeDelay;
-    bool greenBlood;
-};
-
-// Keeps the deferred decals it is asked for.
-class DecalScene : public qelRenderScene {
-public:
-    DecalScene() : m_saved(std::exchange(g_pRenderScene, this)) {}
-    ~DecalScene() override { g_pRenderScene = m_saved; }
-    void AddDeferredDecal(const qelVec3& origin, float yaw, float pitch, float rotation, float width, float height,
-                          float depth, const char* textureName, bool expireUnseen, bool limitOverlap,
-                          float fadeDelay, bool greenBlood) override {
-        decals.push_back({origin, yaw, pitch, rotation, width, height, depth, textureName, expireUnseen, limitOverlap,
-                          fadeDelay, greenBlood});
-    }
-    std::vector<decal_t> decals;
-
-private:
-    qelRenderScene* m_saved;
-};
 
 class ParticleTickTest : public TileLevel {
 protected:
@@ -443,6 +420,73 @@ TEST_F(ParticleTickTest, AHitOnAWallLeavesItsDecal) {
     p->m_velocity = qelVec3(600.0f, 0.0f, 0.0f);
     p->Tick();
     EXPECT_EQ(scene.decals.size(), 1u) << "none with the cvar at 0";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParticleTickTest, ProximityTriggersGoOffInCompany) {
+    // extraScale 0.25: R = 64. Three others of type 34 or 87 within 2R set
+    // its life to 0; two do not.
+    const qelStr trigger = Write("frames = 1000 extraScale = 0.25", 34);
+    for (int32 others : {2, 3}) {
+        SCOPED_TRACE(others);
+        DeleteLiveParticles();
+        qelParticle* p = Spawn(trigger, InLower(T_FLOOR, 10.0f), -1);
+        for (int32 i = 0; i < others; i++) {
+            qelParticle* other = Spawn(trigger, InLower(T_FLOOR, 10.0f) + qelVec3(0.0f, 0.0f, 100.0f + 5.0f * i), -1);
+            other->m_delay = 1000.0f;  // they wait
+        }
+        p->Tick();
+        EXPECT_EQ(p->m_bRemove, others == 3) << p->m_life;
+    }
+    // Type 87 sets the life of the first type 34 within R to 0.
+    DeleteLiveParticles();
+    const qelStr detonator = Write("frames = 1000 extraScale = 0.25", 87);
+    qelParticle* near = Spawn(trigger, InLower(T_FLOOR, 10.0f), -1);
+    near->m_delay = 1000.0f;
+    qelParticle* far = Spawn(trigger, InLower(T_FLOOR, 100.0f), -1);
+    far->m_delay = 1000.0f;
+    Spawn(detonator, InLower(T_FLOOR, 20.0f), -1)->Tick();
+    EXPECT_EQ(near->m_life, 0.0f);
+    EXPECT_EQ(far->m_life, 1000.0f);
+}
+
+TEST_F(ParticleTickTest, AProximityTriggerFindsALivingEnemyWithinItsRadius) {
+    const qelStr trigger = Write("frames = 1000 extraScale = 0.25", 34);
+    qelActor* enemy = Place(InLower(T_FLOOR, 0.0f) + qelVec3(0.0f, 0.0f, 0.0f), Lower(T_FLOOR));
+    WorldOf(*enemy)->LinkArea();
+    qelParticle* p = Spawn(trigger, enemy->vOrigin + qelVec3(0.0f, 0.0f, 10.0f), -1);
+    p->Tick();
+    EXPECT_GT(p->m_life, 0.0f) << "an actor without enemy AI is no prey";
+    enemy->AddComponent(&qelEnemyAIComponent::s_runtimeClass);
+    p->Tick();
+    EXPECT_LT(p->m_life, 0.0f);
+}
+
+TEST_F(ParticleTickTest, AShotIntoAPuppetDrawsBloodAndTellsIt) {
+    qelPuppet* puppet = Place<qelPuppet>(InLower(T_FLOOR, 0.0f), Lower(T_FLOOR));
+    WorldOf(*puppet)->LinkArea();
+    std::vector<void*> told;
+    struct Listener : qelBindable {
+        std::vector<void*>* out = nullptr;
+        void On(void* particle) { out->push_back(particle); }
+    } listener;
+    listener.out = &told;
+    puppet->m_events.Add(qelMakeDelegate("OnParticleImpact", &listener, &Listener::On));
+    const qelStr blood = Write("frames = 1000");
+    const qelStr shot = Write("frames = 1000 onCollideActor = 1 onImpact { [4] { particle = \"" +
+                              std::string(blood.c_str()) + "\" } }");
+    // Half way up its collider.
+    qelParticle* p = Spawn(shot, puppet->vOrigin + qelVec3(-60.0f, 0.0f, WorldOf(*puppet)->height / 2.0f));
+    ASSERT_NE(p, nullptr);
+    p->m_velocity = qelVec3(600.0f, 0.0f, 0.0f);
+    for (int32 t = 0; t < 10 && !p->m_bRemove; t++) p->Tick();
+    EXPECT_TRUE(p->m_bRemove);
+    EXPECT_TRUE(p->m_flags & FXF_DREW_BLOOD);
+    EXPECT_EQ(CountOf(blood), 1) << "entry 4 for a puppet of impact type 0";
+    EXPECT_EQ(told, std::vector<void*>{p});
 }
 
 }  // namespace
