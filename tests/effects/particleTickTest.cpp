@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/cvar.h"
+#include "core/profiler.h"
 #include "game/ai/enemyAIComponent.h"
 #include "game/particles/particle.h"
 #include "game/particles/particleManager.h"
@@ -487,6 +488,19 @@ TEST_F(ParticleTickTest, AShotIntoAPuppetDrawsBloodAndTellsIt) {
     EXPECT_TRUE(p->m_flags & FXF_DREW_BLOOD);
     EXPECT_EQ(CountOf(blood), 1) << "entry 4 for a puppet of impact type 0";
     EXPECT_EQ(told, std::vector<void*>{p});
+}
+
+}  // namespace
+
+namespace {
+
+// The statistics list the particles' time right after the game loop's.
+TEST(ParticleTime, FollowsGameLoopTimeInTheCPUItems) {
+    const qelProfileItem* item = g_profileCPUItems.m_pFirst;
+    while (item && std::string(item->Name()) != "Game Loop Time") item = item->Next();
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->Next(), nullptr);
+    EXPECT_STREQ(item->Next()->Name(), "Particle Time");
 }
 
 }  // namespace
