@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "effects/decalScene.h"
+#include "game/components/worldComponent.h"
 #include "game/particles/particle.h"
 #include "game/particles/particleManager.h"
 #include "game/world/world.h"
@@ -137,6 +138,36 @@ TEST_F(ParticleDemoTest, TheShotAtTheNorthWallLeavesItsScorch) {
     int32 sparks = 0;
     for (const qelParticle* p : LiveParticles()) sparks += p->ParticleType() == 2 && !p->m_bRemove ? 1 : 0;
     EXPECT_GE(sparks, 6);
+}
+
+}  // namespace
+
+namespace {
+
+// The shot into the figure stops at it and throws its blood: the gore
+// file's drops, gore being allowed for an impact's children.
+TEST_F(ParticleDemoTest, TheShotBleedsTheFigure) {
+    qelActor* figure = nullptr;
+    for (qelActor* actor : Actors()) {
+        if (actor->Type == 2000) figure = actor;
+    }
+    ASSERT_NE(figure, nullptr);
+    auto* world = static_cast<qelWorldComponent*>(figure->m_pWorldComponent);
+    ASSERT_NE(world, nullptr);
+    // Linked in the actor tree and ticked once, as the level's start leaves it.
+    world->LinkArea();
+    world->Tick();
+    const qelVec3 from(figure->vOrigin.x - 150.0f, figure->vOrigin.y, figure->vOrigin.z + world->height / 2.0f);
+    qelParticle* shot = Spawn("particles/bullet.particle", from, qelQuat(0, 0, 0, 1));
+    ASSERT_NE(shot, nullptr);
+    shot->m_direction = qelVec3(1.0f, 0.0f, 0.0f);
+    shot->m_velocity = shot->m_direction * 3000.0f;
+    for (int32 t = 0; t < 20 && !shot->m_bRemove; t++) TickLive();
+    EXPECT_TRUE(shot->m_bRemove);
+    EXPECT_LT(std::fabs(shot->vOrigin.x - figure->vOrigin.x), world->radius + 51.0f) << "stopped at the figure";
+    int32 drops = 0;
+    for (const qelParticle* p : LiveParticles()) drops += p->ParticleType() == 233 && p->m_pInfo->bBlood ? 1 : 0;
+    EXPECT_GE(drops, 6);
 }
 
 }  // namespace
