@@ -504,3 +504,26 @@ TEST(ParticleTime, FollowsGameLoopTimeInTheCPUItems) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ParticleTickTest, AParticleStuckToAnActorThatHidesGoesWithItsPickup) {
+    qelActor* carrier = Place(InLower(T_FLOOR, 0.0f), Lower(T_FLOOR));
+    qelActor* pickup = Place(InLower(T_FLOOR, 0.0f), Lower(T_FLOOR));
+    const qelStr name = Write("frames = 1000");
+    qelParticle* p = Spawn(name, InLower(T_FLOOR, 10.0f), -1);
+    ASSERT_NE(p, nullptr);
+    p->m_flags |= FXF_STICK_CHAR;
+    p->SetTarget(carrier);
+    p->m_pickupActor.Assign(pickup);
+    p->Tick();
+    EXPECT_FALSE(p->m_bRemove) << "stuck to a visible actor";
+    EXPECT_EQ(pickup->vOrigin, p->vOrigin) << "the pickup follows";
+    carrier->Flags |= AF_HIDDEN;
+    p->Tick();
+    EXPECT_TRUE(p->m_bRemove);
+    EXPECT_TRUE(pickup->IsStale());
+    EXPECT_EQ(p->GetTarget(), nullptr);
+}
+
+}  // namespace
