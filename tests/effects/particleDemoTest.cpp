@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "effects/decalScene.h"
+#include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/particles/particle.h"
 #include "game/particles/particleManager.h"
@@ -168,6 +169,48 @@ TEST_F(ParticleDemoTest, TheShotBleedsTheFigure) {
     int32 drops = 0;
     for (const qelParticle* p : LiveParticles()) drops += p->ParticleType() == 233 && p->m_pInfo->bBlood ? 1 : 0;
     EXPECT_GE(drops, 6);
+}
+
+}  // namespace
+
+namespace {
+
+// A particle that sticks to skinned meshes takes the figure's node closest
+// to where it hit, and keeps to the point halfway between the hit and
+// that node while it lives on past its life.
+TEST_F(ParticleDemoTest, AStickyParticleHoldsToTheFiguresClosestNode) {
+    qelActor* figure = nullptr;
+    for (qelActor* actor : Actors()) {
+        if (actor->Type == 2000) figure = actor;
+    }
+    ASSERT_NE(figure, nullptr);
+    auto* world = static_cast<qelWorldComponent*>(figure->m_pWorldComponent);
+    world->LinkArea();
+    // A tick of the game poses the figure's mesh.
+    figure->SpawnComponents();
+    m_game->TickGameObjects();
+    ASSERT_GT(static_cast<qelRenderMeshComponent*>(figure->m_pRenderMeshComponent)->RenderSet().nodeMatrices.Length(), 0u);
+    m_baseDir.Write("particles/sticky.particle",
+                    "fx [1] = { typeID = -1 { probability = 100 instances = 1 frames = 2 velocity = 3000 "
+                    "direction = { 0 1 0 } onCollideActor = 1 bStickToSkinnedMesh = 1 } }\n");
+    const qelVec3 from(figure->vOrigin.x - 150.0f, figure->vOrigin.y, figure->vOrigin.z + world->height / 2.0f);
+    qelParticle* p = Spawn("particles/sticky.particle", from, qelQuat(0, 0, 0, 1));
+    ASSERT_NE(p, nullptr);
+    p->m_direction = qelVec3(1.0f, 0.0f, 0.0f);
+    p->m_velocity = p->m_direction * 3000.0f;
+    for (int32 t = 0; t < 10 && !(p->m_flags & FXF_STICK_CHAR); t++) TickLive();
+    ASSERT_TRUE(p->m_flags & FXF_STICK_CHAR);
+    EXPECT_EQ(p->GetTarget(), figure);
+    EXPECT_GE(p->m_joint, 0);
+    EXPECT_EQ(p->m_velocity, qelVec3(0, 0, 0));
+    // From the next tick on it sits halfway between the hit and the node.
+    TickLive();
+    const qelVec3 held = p->vOrigin;
+    for (int32 t = 0; t < 40; t++) TickLive();
+    EXPECT_FALSE(p->m_bRemove) << "stuck, it outlives its life";
+    // Only the particles tick: the figure's pose, and the point, stay.
+    EXPECT_NEAR(p->vOrigin.Distance(held), 0.0f, 1e-3f);
+    EXPECT_LT(p->vOrigin.Distance(figure->vOrigin), world->height + world->radius) << "on the figure";
 }
 
 }  // namespace
