@@ -1,6 +1,7 @@
-// Bouncing sparks: 500 of our sparks thrown over the demo level's start
-// floor and ticked for a second as the game ticks its objects, colliding
-// with the floor and walls, against the same sparks with FXF_NOCOLLISION.
+// Bouncing sparks: our sparks thrown over the demo level's start floor, as
+// many as a definition may have alive (200), and ticked for a second as the
+// game ticks its objects, colliding with the floor and walls, against the
+// same sparks with FXF_NOCOLLISION.
 // A tick's share of the time (the counter "seconds_per_tick") compares with the
 // 16.67 ms a tick may take at 60 ticks a second. Real OpenGL in a hidden
 // window: run under xvfb-run when there is no display.
@@ -17,7 +18,7 @@
 namespace {
 
 constexpr const char* DEMO = "levels/demo.map";
-constexpr int32 SPARKS = 500;
+constexpr int32 SPARKS = qelParticleManager::MAX_ALIVE_PER_DEFINITION;
 constexpr int32 TICKS = 60;
 const qelVec3 START(400.0f, 400.0f, 40.0f);
 
@@ -39,7 +40,7 @@ private:
     GamePackageBench m_package;
 };
 
-// Spawns sparks at the start until there are 500 live.
+// Spawns sparks at the start until the definition has all it may.
 void Throw(uint16 flags) {
     qelRegion* region = g_pWorld->FindRegionAtPoint(nullptr, START);
     const qelStr sparks("particles/sparks.particle");
