@@ -10,6 +10,7 @@
 #include "game/hud.h"
 #include "game/components/modeStateComponent.h"
 #include "game/components/scriptComponent.h"
+#include "game/particles/particle.h"
 #include "game/particles/particleManager.h"
 #include "game/player/playerWeapon.h"
 #include "game/particles/screenShake.h"
@@ -74,13 +75,13 @@ void SpawnParticles(qelActor* instigator, const actionArgs_t& args, const qelVec
     qelVec3 point = qelActionEvent::EventPoint(instigator, position);
     qelRegion* region = EventRegion(instigator, position, point, PARTICLE_CLIP_FLAGS);
     if (!region) return;
-    const int32 file = args.Int(0);
-    if (file < 0 || file >= qelParticleManager::NumParticleFiles()) return;
+    const int32 typeID = args.Int(0);
     qelWorldComponent* world = WorldOf(instigator);
     const qelQuat rotation = world ? world->GetRotation() : instigator->GetRotation();
     const bool bleeding = HasNodeOfKind(MeshOf(instigator), NODE_KIND_BLEEDING);
-    qelParticleManager::SpawnParticles(file, instigator, qelVec3(0.0f, 0.0f, 0.0f), point, rotation, region,
-                                       nullptr, -1, bleeding ? 0x2400u : 0x400u, 0);
+    const uint16 flags = bleeding ? FXF_BLOOD | FXF_ALTERNATE_BLOOD : FXF_BLOOD;
+    qelGame::cParticleManager->SpawnParticleByIndex(typeID, instigator, qelVec3(0.0f, 0.0f, 0.0f), point, rotation,
+                                                    region, nullptr, flags);
 }
 
 void SetRegionsBlocked(qelActor* instigator, const qelVec3& position, bool blocked) {

@@ -181,13 +181,12 @@ void Bleed(qelActor& target, qelRenderMeshComponent& mesh, const qelActor& shoot
     const qelVec3 direction = qelMatrix(shooter.GetRotation()).TransformVector(qelVec3(args.v[3], args.v[4], args.v[5]));
     qelVec3 unit = direction;
     const bool aimed = unit.NormalizeExact();
-    if (GORE_PARTICLE_FILE < qelParticleManager::NumParticleFiles()) {
-        const qelWorldComponent* world = WorldOf(&target);
-        const qelQuat rotation = aimed ? qelMatrix(direction).ToQuat() : qelQuat();
-        qelParticleManager::SpawnParticles(GORE_PARTICLE_FILE, &target, qelVec3(0.0f, 0.0f, 0.0f), point + direction,
-                                           rotation, world ? world->Region() : nullptr, nullptr, -1,
-                                           kind == NODE_KIND_GREEN_BLOOD ? 0x2400u : 0x400u, 0);
-    }
+    const qelWorldComponent* world = WorldOf(&target);
+    const qelQuat rotation = aimed ? qelMatrix(direction).ToQuat() : qelQuat();
+    const uint16 flags = kind == NODE_KIND_GREEN_BLOOD ? FXF_BLOOD | FXF_ALTERNATE_BLOOD : FXF_BLOOD;
+    qelGame::cParticleManager->SpawnParticleByIndex(GORE_PARTICLE_FILE, &target, qelVec3(0.0f, 0.0f, 0.0f),
+                                                    point + direction, rotation, world ? world->Region() : nullptr,
+                                                    nullptr, flags);
     if (aimed) mesh.Flinch(node, point, unit * GORE_FLINCH);
 }
 
@@ -355,7 +354,7 @@ void qelActionEvent::ApplyDamage(qelActor* target, qelGameObject* source, const 
     if (qelGame::cLocal && qelGame::cLocal->m_bNetworkGame && IsPuppet(target) && IsPuppet(from.actor)) hits *= 3.0f;
     int32 hitBone = -1;
     if (from.particle) {
-        if (from.particle->m_pDef && from.particle->m_pDef->bNoSelfDamage && from.particle->Owner() == target) return;
+        if (from.particle->m_pInfo && from.particle->m_pInfo->bNoSelfDamage && from.particle->Owner() == target) return;
         hitBone = HitBoneOf(*from.particle, *target);
     }
     const bool shotListenerOnly = (target->Flags & AF_NODAMAGE) != 0;
@@ -382,7 +381,7 @@ void qelActionEvent::ApplyDamage(qelActor* target, qelGameObject* source, const 
         target->InflictDamage(info);
         return;
     }
-    if (from.particle && from.particle->m_pDef && from.particle->m_pDef->bNoPreDamageEvent) return;
+    if (from.particle && from.particle->m_pInfo && from.particle->m_pInfo->bNoPreDamage) return;
     target->m_events.InvokePointer("OnPreDamage", &info);
 }
 

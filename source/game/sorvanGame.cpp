@@ -33,6 +33,8 @@
 #include "tools/editor/editor.h"
 
 qelProfileItem g_gameLoopTime("Game Loop Time", g_profileCPUItems);
+// Defined here, right after the game loop's, so that it follows it in the list.
+qelProfileItem g_particleTime("Particle Time", g_profileCPUItems);
 
 // The definition managers and the lists start empty; Init fills them.
 qelGameLocal::qelGameLocal() = default;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "game/player/playerWeapon.h"
 #include "renderer/scene/renderSceneLocal.h"
 #include "renderer/staticMesh.h"
+#include "forwardingResources.h"
 #include "renderWorldPlayer.h"
 
 namespace {
@@ -179,24 +182,49 @@ TEST_F(RenderWorldObjects, OnlyTheViewersWeaponInHandIsDrawnAndOnlyWhileItLives)
     m_player.SetWeaponActor(nullptr);
 }
 
+// The registry hands out the test's mesh under its name, and nothing else.
+class ParticleMeshes : public ForwardingResources {
+public:
+    ParticleMeshes(qelRenderResources* real, qelStaticMesh* mesh) : ForwardingResources(real), m_mesh(mesh) {}
+    qelStaticMesh* LoadStaticMesh(const char* name, rhiBufferUsage_t, bool) override {
+        return std::string(name) == "models/particle.staticmesh" ? m_mesh : nullptr;
+    }
+
+private:
+    qelStaticMesh* m_mesh;
+};
+
 class RenderWorldParticles : public RenderWorldObjects {
 protected:
     void SetUp() override {
         RenderWorldObjects::SetUp();
         m_mesh = new qelStaticMesh(m_meshList, "particle");
-        m_def.mesh = m_mesh.Get();
-        m_def.scale = 2.0f;
+        m_resources = std::make_unique<ParticleMeshes>(g_pRenderResources, m_mesh.Get());
+        m_savedResources = std::exchange(g_pRenderResources, m_resources.get());
+        m_def.staticmesh = "models/particle.staticmesh";
+        m_def.extraScale = 2.0f;
     }
-    qelParticle* Particle(const qelVec3& origin, const particleDef_t* def) {
+    void TearDown() override {
+        g_pRenderResources = m_savedResources;
+        RenderWorldObjects::TearDown();
+    }
+    // Built by hand: a live particle as the manager's spawn leaves it.
+    qelParticle* Particle(const qelVec3& origin, particleInfo_s* def) {
         auto* particle = qelObject::ConstructObject<qelParticle>();
         particle->vOrigin = origin;
-        particle->m_pDef = def;
+        particle->m_pInfo = def;
+        particle->LiveNode().LinkBefore(qelParticle::LiveListHead());
         return particle;
     }
 
     qelResourceNode m_meshList;
     qelRefCountPtr<qelStaticMesh> m_mesh;
-    particleDef_t m_def;
+    std::unique_ptr<ParticleMeshes> m_resources;
+    qelRenderResources* m_savedResources = nullptr;
+    // The object list's teardown unlinks the particles, which count down
+    // their definitions: these outlive it.
+    particleInfo_s m_def;
+    particleInfo_s m_lit;
 };
 
 TEST_F(RenderWorldParticles, AStartedMeshParticleStandsUpScaledInABoxOf512) {
@@ -224,13 +252,15 @@ TEST_F(RenderWorldParticles, AStartedMeshParticleStandsUpScaledInABoxOf512) {
 }
 
 TEST_F(RenderWorldParticles, DelayedRemovedMeshlessAndKindThreeParticlesAreNoMeshes) {
-    particleDef_t kindThree = m_def;
-    kindThree.drawKind = particleDef_t::DRAW_KIND_NO_MESH;
-    particleDef_t noMesh = m_def;
-    noMesh.mesh = nullptr;
+    particleInfo_s kindThree = m_def;
+    kindThree.visibilityType = 3;
+    particleInfo_s noMesh = m_def;
+    noMesh.staticmesh = "";
+    particleInfo_s unknownMesh = m_def;
+    unknownMesh.staticmesh = "models/missing.staticmesh";
     const struct {
         const char* name;
-        const particleDef_t* def;
+        particleInfo_s* def;
         float delay;
         bool removed;
         bool drawn;
@@ -239,8 +269,9 @@ TEST_F(RenderWorldParticles, DelayedRemovedMeshlessAndKindThreeParticlesAreNoMes
         {"its delay just run out", &m_def, -0.25f, false, true},
         {"delayed", &m_def, 0.25f, false, false},
         {"removed", &m_def, 0.0f, true, false},
-        {"draw kind 3", &kindThree, 0.0f, false, false},
+        {"visibility type 3", &kindThree, 0.0f, false, false},
         {"no mesh", &noMesh, 0.0f, false, false},
+        {"a mesh the registry does not have", &unknownMesh, 0.0f, false, false},
         {"no definition", nullptr, 0.0f, false, false},
     };
     for (const auto& c : cases) {
@@ -254,10 +285,10 @@ TEST_F(RenderWorldParticles, DelayedRemovedMeshlessAndKindThreeParticlesAreNoMes
 }
 
 TEST_F(RenderWorldParticles, ParticlesThatLightHandTheirLightToTheScene) {
-    particleDef_t lit = m_def;
-    lit.bLight = true;
+    m_lit = m_def;
+    m_lit.bSpawnLight = 1;
     Particle(qelVec3(0.0f, -100.0f, 0.0f), &m_def);
-    qelParticle* light = Particle(qelVec3(0.0f, 100.0f, 0.0f), &lit);
+    qelParticle* light = Particle(qelVec3(0.0f, 100.0f, 0.0f), &m_lit);
     Add();
     EXPECT_EQ(m_scene.lights, std::vector<qelParticle*>{light});
 }

@@ -194,33 +194,36 @@ TEST_F(RenderMesh, HotPointsSpawnByMaskWithTheNodeKindsFlagsOrDealRadialDamage) 
     mesh.hotPoints = {{{1, 0, 0}, 1, 0, 3, 0, 0},       {{0, 2, 0}, 2, 1, 4, 7, 0},
                       {{0, 0, 0}, 4, 2, 0xFFFF, 3, 0}, {{0, 0, 0}, 8, 2, 9, 0, 0}};
     WriteMesh(mesh, "models/hot.skinnedmesh");
-    qelParticleManager::SetNumParticleFiles(8);
+    WriteParticleTypes(m_baseDir, {3, 4, 7});
     qelActor* actor = MakeActor("models/hot.skinnedmesh", "", true, qelVec3(10, 20, 30));
     actor->vScale = qelVec3(1, 2, 2);
     qelRenderMeshComponent* render = Render(actor);
     GameTick();
-    EXPECT_EQ(qelParticleManager::Recorded().Length(), 0u) << "the mask starts empty";
+    EXPECT_EQ(LiveParticles().size(), 0u) << "the mask starts empty";
     for (int32 bit = 0; bit < 4; bit++) render->ToggleHotPoint(bit, true);
     render->ToggleHotPoint(32, true);
     EXPECT_EQ(render->HotPointMask(), 15u);
     GameTick();
-    // Mask 1 on node 0: file 3, flags 1024. Mask 2 on node 1 (kind 5): files
-    // 4 and 7, flags 9216. Mask 8: file 9 is past the table, nothing.
-    const qelArray<particleSpawnRecord_t>& spawns = qelParticleManager::Recorded();
-    ASSERT_EQ(spawns.Length(), 3u);
-    EXPECT_EQ(spawns[0].file, 3);
-    EXPECT_EQ(spawns[0].flags, 1024u);
-    EXPECT_EQ(spawns[1].file, 4);
-    EXPECT_EQ(spawns[1].flags, 9216u);
-    EXPECT_EQ(spawns[2].file, 7);
-    for (const particleSpawnRecord_t& spawn : spawns) {
-        EXPECT_EQ(spawn.owner, actor);
-        EXPECT_EQ(spawn.impactIndex, -1);
-        EXPECT_EQ(spawn.velocity, qelVec3(0, 0, 0));
+    // Mask 1 on node 0: type 3, flags 1024. Mask 2 on node 1 (kind 5): types
+    // 4 and 7, flags 9216. Mask 8: type 9 names no file, nothing.
+    const qelParticle* byType[10] = {};
+    int32 count = 0;
+    for (const qelParticle* spawn : LiveParticles()) {
+        ASSERT_EQ(byType[spawn->ParticleType()], nullptr) << "one of each";
+        byType[spawn->ParticleType()] = spawn;
+        count++;
+        EXPECT_EQ(spawn->Owner(), actor);
+        EXPECT_EQ(spawn->m_attachCode, -4) << "alignment 0's";
+        EXPECT_EQ(spawn->m_parentVelocity, qelVec3(0, 0, 0));
     }
+    ASSERT_EQ(count, 3);
+    ASSERT_TRUE(byType[3] && byType[4] && byType[7]);
+    EXPECT_EQ(byType[3]->m_flags, 1024u);
+    EXPECT_EQ(byType[4]->m_flags, 9216u);
+    EXPECT_EQ(byType[7]->m_flags, 9216u);
     // The point in its node's space under the node and model matrices of the render set.
     const qelVec3 expected = qelVec3(0, 2, 0) * (render->RenderSet().nodeMatrices[1] * render->RenderSet().model);
-    EXPECT_EQ(spawns[1].position, expected);
+    EXPECT_EQ(byType[4]->vOrigin, expected);
     // The radial damage: argument 0 = 5 x |scale|, argument 1 = second effect x 128.
     const qelArray<actionEventRecord_t>& events = qelActionEvent::Recorded();
     ASSERT_EQ(events.Length(), 1u);

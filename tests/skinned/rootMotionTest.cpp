@@ -178,7 +178,7 @@ TEST_F(RootMotionMap, ASurfaceHotPointsEffectsGoWhereTheTraceTowardItEnds) {
     // turn sends it along +x. Mask 64, effects 3 and 5.
     mesh.hotPoints = {{{-150, 0, 5}, 64, 0, 3, 5, 0}};
     WriteMesh(mesh, "models/surface.skinnedmesh");
-    qelParticleManager::SetNumParticleFiles(8);
+    WriteParticleTypes(m_baseDir, {3, 5});
     qelActor* actor = MakeActor("models/surface.skinnedmesh", "", true, qelVec3(300, 200, 0));
     qelWorldComponent* world = World(actor);
     world->SetRegion(RegionAt(300, 200), false);
@@ -190,20 +190,19 @@ TEST_F(RootMotionMap, ASurfaceHotPointsEffectsGoWhereTheTraceTowardItEnds) {
     const renderMeshPose_t& set = render->RenderSet();
     const qelVec3 aim = qelVec3(-150, 0, 5) * (set.nodeMatrices[0] * set.model);
     ASSERT_GT(aim.x, 420.0f) << "the point lies outside every region";
-    const qelArray<particleSpawnRecord_t>& spawns = qelParticleManager::Recorded();
-    ASSERT_GE(spawns.Length(), 2u);
-    const particleSpawnRecord_t& first = spawns[spawns.Length() - 2];
-    const particleSpawnRecord_t& second = spawns[spawns.Length() - 1];
-    EXPECT_EQ(first.file, 3);
-    EXPECT_EQ(second.file, 5);
-    for (const particleSpawnRecord_t* spawn : {&first, &second}) {
-        EXPECT_GT(spawn->position.x, 300.0f);
-        EXPECT_LE(spawn->position.x, 400.0f) << "stopped at the border, short of the point";
-        EXPECT_NEAR(spawn->position.y, aim.y, 0.01f);
-        ASSERT_NE(spawn->region, nullptr);
-        EXPECT_FALSE(spawn->region->m_flags & RSF_BLOCK);
-        EXPECT_EQ(spawn->flags, 1024u);
+    // The hot point fires on both ticks; each spawn makes one of each type.
+    std::vector<int32> types;
+    for (const qelParticle* spawn : LiveParticles()) {
+        types.push_back(spawn->ParticleType());
+        EXPECT_GT(spawn->vOrigin.x, 300.0f);
+        EXPECT_LE(spawn->vOrigin.x, 400.0f) << "stopped at the border, short of the point";
+        EXPECT_NEAR(spawn->vOrigin.y, aim.y, 0.01f);
+        ASSERT_NE(spawn->m_pRegion, nullptr);
+        EXPECT_FALSE(spawn->m_pRegion->m_flags & RSF_BLOCK);
+        EXPECT_EQ(spawn->m_flags, 1024u);
     }
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(types, (std::vector<int32>{3, 3, 5, 5}));
     EXPECT_EQ(actor->vOrigin, qelVec3(300, 200, 0)) << "the trace moves nothing";
 }
 

@@ -21,6 +21,7 @@
 #include "game/components/worldComponent.h"
 #include "game/event.h"
 #include "game/particles/particleManager.h"
+#include "support/particleTypes.h"
 #include "level/levelTestSupport.h"
 #include "meshWriter.h"
 #include "renderer/skinnedMesh.h"
@@ -125,14 +126,14 @@ protected:
     void SetUp() override {
         Base::SetUp();
         qelActionEvent::Recorded().Clear();
-        qelParticleManager::Recorded().Clear();
-        qelParticleManager::SetNumParticleFiles(0);
+        ForgetParticleTypes();
         // Poses at once unless a test starts the job threads.
         m_useTasks = std::make_unique<ScopedCvar>(jobs_useTasks, "0");
         JobTask_WaitAndFree();
     }
     void TearDown() override {
         StopJobs();
+        ForgetParticleTypes();
         m_useTasks.reset();
         Base::TearDown();
         qelAnimManager::Shutdown();

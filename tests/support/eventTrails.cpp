@@ -1,11 +1,9 @@
 #include "support/eventTrails.h"
 
 #include "game/event.h"
-#include "game/particles/particleManager.h"
 #include "game/particles/screenShake.h"
 
 void ScopedEventTrails::Switch(bool on) {
     qelActionEvent::SetRecording(on);
-    qelParticleManager::SetRecording(on);
     qelScreenShakeEmitter::SetRecording(on);
 }

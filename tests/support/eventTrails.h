@@ -1,6 +1,6 @@
 #pragma once
-// The game keeps no trail of its action events, particle spawns and screen
-// shakes unless asked; a fixture that reads them holds one of these.
+// The game keeps no trail of its action events and screen shakes unless
+// asked; a fixture that reads them holds one of these.
 
 class ScopedEventTrails {
 public:
@@ -10,7 +10,5 @@ public:
     ScopedEventTrails& operator=(const ScopedEventTrails&) = delete;
 
 private:
-    // Out of line: the game's two particle manager headers cannot meet in
-    // one test file.
     static void Switch(bool on);
 };

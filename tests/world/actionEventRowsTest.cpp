@@ -104,30 +104,30 @@ TEST_F(ActionEventRows, ParticleBurstsTakeTheirRegionAndTheMeshsFlags) {
         {"file past the table", 1, "plain", Upper(T_FLOOR), upper, ZERO, 8.0f, -1, ZERO, 0},
         {"negative file", 1, "plain", Upper(T_FLOOR), upper, ZERO, -1.0f, -1, ZERO, 0},
     };
-    qelParticleManager::SetNumParticleFiles(8);
+    WriteParticleTypes(m_baseDir, {3});
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.name);
-        qelParticleManager::Recorded().Clear();
         const std::string mesh = std::string("models/") + row.mesh + ".skinnedmesh";
         qelActor* actor = MakeActor(mesh, "", row.region != -2, row.origin);
         if (row.region >= 0) WorldOf(*actor)->SetRegionIndex(row.region, false);
         Run(actor, row.type, {row.file}, row.position);
-        const qelArray<particleSpawnRecord_t>& spawns = qelParticleManager::Recorded();
+        const std::vector<qelParticle*> spawns = LiveParticles();
         if (row.spawnRegion < 0) {
-            EXPECT_EQ(spawns.Length(), 0u);
+            EXPECT_EQ(spawns.size(), 0u);
         } else {
-            ASSERT_EQ(spawns.Length(), 1u);
-            EXPECT_EQ(spawns[0].file, static_cast<int32>(row.file));
-            EXPECT_EQ(spawns[0].owner, actor);
-            EXPECT_EQ(spawns[0].region, Region(row.spawnRegion));
-            EXPECT_NEAR(spawns[0].position.x, row.point.x, 0.01f);
-            EXPECT_NEAR(spawns[0].position.y, row.point.y, 0.01f);
-            EXPECT_NEAR(spawns[0].position.z, row.point.z, 0.01f);
-            EXPECT_EQ(spawns[0].velocity, ZERO);
-            EXPECT_EQ(spawns[0].target, nullptr);
-            EXPECT_EQ(spawns[0].impactIndex, -1);
-            EXPECT_EQ(spawns[0].flags, row.flags);
+            ASSERT_EQ(spawns.size(), 1u);
+            EXPECT_EQ(spawns[0]->ParticleType(), static_cast<int32>(row.file));
+            EXPECT_EQ(spawns[0]->Owner(), actor);
+            EXPECT_EQ(spawns[0]->m_pRegion, Region(row.spawnRegion));
+            EXPECT_NEAR(spawns[0]->vOrigin.x, row.point.x, 0.01f);
+            EXPECT_NEAR(spawns[0]->vOrigin.y, row.point.y, 0.01f);
+            EXPECT_NEAR(spawns[0]->vOrigin.z, row.point.z, 0.01f);
+            EXPECT_EQ(spawns[0]->m_parentVelocity, ZERO);
+            EXPECT_EQ(spawns[0]->ParentParticle(), nullptr);
+            EXPECT_EQ(spawns[0]->m_attachCode, -4) << "alignment 0's";
+            EXPECT_EQ(spawns[0]->m_flags, row.flags);
         }
+        DeleteLiveParticles();
         actor->Remove();
     }
 }

@@ -57,10 +57,8 @@ TEST(ActionEventTrails, KeepNothingUnlessATestRecords) {
     const qelVec3 zero(0.0f, 0.0f, 0.0f);
     for (int32 i = 0; i < 100; i++) qelActionEvent::RunAction(nullptr, nullptr, 21, args, zero);
     qelScreenShakeEmitter::SpawnShake(zero, zero, 1.0f, true);
-    qelParticleManager::SpawnParticles(0, nullptr, zero, zero, qelQuat(0, 0, 0, 1), nullptr, nullptr, -1, 0, 0);
     EXPECT_EQ(qelActionEvent::Recorded().Length(), 0u);
     EXPECT_EQ(qelScreenShakeEmitter::Recorded().Length(), 0u);
-    EXPECT_EQ(qelParticleManager::Recorded().Length(), 0u);
 
     ScopedEventTrails trails;
     qelActionEvent::RunAction(nullptr, nullptr, 21, args, zero);

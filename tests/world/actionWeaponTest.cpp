@@ -360,8 +360,8 @@ TEST_F(ActionWeaponTest, ParticleHits) {
     qelActor* other = Target(m_here, log);
     qelParticle* particle = Particle(owner, m_here);
     particle->m_weaponID = 4;
-    particleDef_t def;
-    particle->m_pDef = &def;
+    particleInfo_s def;
+    particle->m_pInfo = &def;
 
     Hit(other, particle, m_here);
     ASSERT_EQ(log.damage.size(), 1u);
@@ -393,7 +393,7 @@ TEST_F(ActionWeaponTest, ParticleHits) {
     // the definition keeps it quiet.
     other->Flags |= AF_NODAMAGE | AF_HASSHOTLISTENER;
     Hit(other, particle, m_here);
-    def.bNoPreDamageEvent = 1;
+    def.bNoPreDamage = 1;
     Hit(other, particle, m_here);
     EXPECT_EQ(log.damage.size(), 4u);
 }
@@ -417,12 +417,13 @@ TEST_F(ActionWeaponTest, SpawnRegions) {
     EXPECT_EQ(factory.regions, expected);
 }
 
-// Live particles list in the order they were made and leave the list when
-// the object walk deletes them.
+// Live particles leave the live list when the object walk unlinks them.
 TEST_F(ActionWeaponTest, LiveParticleList) {
     ASSERT_EQ(qelParticle::LiveCount(), 0);
     qelParticle* first = Particle(nullptr, m_here);
     qelParticle* second = Particle(nullptr, m_here);
+    EXPECT_EQ(qelParticle::LiveCount(), 0) << "made, not spawned";
+    for (qelParticle* p : {first, second}) p->LiveNode().LinkBefore(qelParticle::LiveListHead());
     EXPECT_EQ(qelParticle::FirstLive(), first);
     EXPECT_EQ(first->NextLive(), second);
     EXPECT_EQ(second->NextLive(), nullptr);
@@ -505,7 +506,7 @@ TEST_F(ActionMeshTest, AreaHitsGatherNodeFlags) {
     }
 }
 
-// A gory hit by a puppet on a bleeding node: sound 531, particle file 233
+// A gory hit by a puppet on a bleeding node: sound 531, particle type 233
 // along the shot turned by the shooter (green blood for kind 5), a flinch,
 // and the node's flags.
 TEST_F(ActionMeshTest, GoreOnBleedingNodes) {
@@ -520,17 +521,17 @@ TEST_F(ActionMeshTest, GoreOnBleedingNodes) {
     struct row_t {
         int32 node;
         qelActor* source;
-        int32 files;
+        int32 typeID;  // the one particle file there is
         uint32 spawnFlags;  // 0: nothing spawned
         bool bleeds;
     };
     const row_t rows[] = {
-        {1, shooter, 234, 0x400, true}, {2, shooter, 234, 0x2400, true}, {1, shooter, 233, 0, true},
-        {0, shooter, 234, 0, false},    {1, nullptr, 234, 0, false},
+        {1, shooter, 232, 0, true},     {1, shooter, 233, 0x400, true}, {2, shooter, 233, 0x2400, true},
+        {0, shooter, 233, 0, false},    {1, nullptr, 233, 0, false},
     };
     for (const row_t& row : rows) {
-        qelParticleManager::Recorded().Clear();
-        qelParticleManager::SetNumParticleFiles(row.files);
+        ForgetParticleTypes();
+        WriteParticleTypes(m_baseDir, {row.typeID});
         sounds.played.clear();
         log.damage.clear();
         Render(target)->CanFlinch() = true;
@@ -540,13 +541,13 @@ TEST_F(ActionMeshTest, GoreOnBleedingNodes) {
         using played_t = std::vector<std::pair<int32, qelActor*>>;
         const played_t bled = {{531, target}};
         EXPECT_EQ(sounds.played, row.bleeds ? bled : played_t()) << row.node;
-        const qelArray<particleSpawnRecord_t>& spawned = qelParticleManager::Recorded();
-        ASSERT_EQ(spawned.Length(), row.spawnFlags ? 1u : 0u) << row.node;
+        const std::vector<qelParticle*> spawned = LiveParticles();
+        ASSERT_EQ(spawned.size(), row.spawnFlags ? 1u : 0u) << row.node;
         if (row.spawnFlags) {
-            EXPECT_EQ(spawned[0].file, 233);
-            EXPECT_EQ(spawned[0].flags, row.spawnFlags);
-            EXPECT_NEAR(spawned[0].position.Distance(NodeAt(row.node) + turned), 0.0f, 1e-3f);
-            EXPECT_EQ(spawned[0].region, Region(Lower(T_FLOOR)));
+            EXPECT_EQ(spawned[0]->ParticleType(), 233);
+            EXPECT_EQ(spawned[0]->m_flags, row.spawnFlags);
+            EXPECT_NEAR(spawned[0]->vOrigin.Distance(NodeAt(row.node) + turned), 0.0f, 1e-3f);
+            EXPECT_EQ(spawned[0]->m_pRegion, Region(Lower(T_FLOOR)));
         }
         if (row.bleeds) {
             EXPECT_GT(Render(target)->FlinchTimer(), flinchBefore) << "flinched";
@@ -582,8 +583,8 @@ TEST_F(ActionMeshTest, ParticleHitBone) {
     };
     for (const row_t& row : rows) {
         log.damage.clear();
-        particle->m_hitBone = row.bone;
-        particle->m_pContactOwner = row.contact;
+        particle->m_clip.wBoneID = row.bone;
+        particle->m_clip.pContactCollider = static_cast<qelWorldComponent*>(row.contact->m_pWorldComponent);
         Hit(target, particle, NodeAt(2) + qelVec3(0.0f, 0.0f, 100.0f), true, false, DF_NORMAL, 1.0f);
         if (row.hits == 0.0f) {
             EXPECT_TRUE(log.damage.empty()) << row.bone;

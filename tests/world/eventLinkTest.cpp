@@ -309,9 +309,10 @@ TEST_F(EventLinkTest, DirectHitsByPlayersAndOthers) {
     Link({{"triggerFlags", Hex(0x40)}, {"sourceTID", "40"}, {"targetTID", "12"}, {"triggerType", "2"}, {"flags", "1"}});
     Begin();
     qelParticle direct;
-    direct.m_pContactOwner = source;
+    direct.m_clip.pContactCollider = static_cast<qelWorldComponent*>(source->m_pWorldComponent);
     qelParticle splash;
-    splash.m_pContactOwner = other;
+    auto* elsewhere = Place(InLower(T_FLOOR, 20.0f), Lower(T_FLOOR));
+    splash.m_clip.pContactCollider = static_cast<qelWorldComponent*>(elsewhere->m_pWorldComponent);
     for (qelActor* shooter : {static_cast<qelActor*>(puppet), other}) {
         for (qelParticle* particle : {&direct, &splash, static_cast<qelParticle*>(nullptr)}) {
             qelDamageInfo hit = {};

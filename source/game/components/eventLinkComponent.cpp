@@ -38,7 +38,7 @@ bool IsPickup(const qelActor& actor) {
 
 // A hit by a particle that touched the target's own collider, not a splash.
 bool IsDirectHit(const qelDamageInfo& info) {
-    return !(info.flags & DF_EXPLOSIVE) && info.particle && info.particle->m_pContactOwner == info.target;
+    return !(info.flags & DF_EXPLOSIVE) && info.particle && info.particle->ContactOwner() == info.target;
 }
 
 }  // namespace

@@ -341,9 +341,9 @@ namespace {
 
 void SpawnEffect(qelActor* owner, uint16 effect, const qelVec3& position, const qelQuat& rotation, qelRegion* region,
                  uint32 flags) {
-    if (effect == 0 || effect >= qelParticleManager::NumParticleFiles()) return;
-    qelParticleManager::SpawnParticles(effect, owner, qelVec3(0.0f, 0.0f, 0.0f), position, rotation, region, nullptr,
-                                       -1, flags, 0);
+    if (effect == 0) return;
+    qelGame::cParticleManager->SpawnParticleByIndex(effect, owner, qelVec3(0.0f, 0.0f, 0.0f), position, rotation,
+                                                    region, nullptr, static_cast<uint16>(flags));
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ qelGameMode* CurrentMode() { return qelGame::cLocal ? qelGame::cLocal->m_pGameMo
 
 }  // namespace
 
-qelParticle::qelParticle() : m_liveNode(this) { m_liveNode.LinkBefore(LiveList()); }
+qelParticle::qelParticle() : m_liveNode(this) {}
 
 qelParticle::~qelParticle() {
     RemoveTrails();
@@ -95,7 +95,11 @@ void qelParticle::SetOwner(qelActor* owner) { m_owner.Assign(owner); }
 qelParticle* qelParticle::ParentParticle() const { return static_cast<qelParticle*>(m_parentParticle.Get()); }
 
 int32 qelParticle::HitBoneOn(const qelActor* target) const {
-    return m_hitBone >= 0 && target && m_pContactOwner == target ? m_hitBone : -1;
+    return m_clip.wBoneID >= 0 && target && ContactOwner() == target ? m_clip.wBoneID : -1;
+}
+
+qelActor* qelParticle::ContactOwner() const {
+    return m_clip.pContactCollider ? m_clip.pContactCollider->GetOwner() : nullptr;
 }
 
 int32 qelParticle::LifeFrames() const { return m_pInfo ? static_cast<int32>(m_pInfo->frames - m_life) : 0; }
@@ -127,8 +131,6 @@ void qelParticle::ResetLife() {
     vScale = qelVec3(1.0f, 1.0f, 1.0f);
     m_clip.Clear();
     m_joint = -1;
-    m_hitBone = -1;
-    m_pContactOwner = nullptr;
     m_weaponID = -1;
     m_bAnimating = m_bRestart = false;
     ResetOrientationCache();
@@ -155,7 +157,9 @@ void qelParticle::SetUp() {
         g_pSoundShaderManager->PlaySound(d.spawnSound, 1.0f, owner, vOrigin, false, true, false);
     }
     const qelMatrix frame = SpawnFrame();
-    m_bAnimating = false;  // sprites are resolved when drawn; every sheet of ours has one frame
+    m_spriteFrames = d.spriteFrames;
+    m_spriteFrame = 0;
+    m_bAnimating = m_spriteFrames > 1;
     m_frameCounter = d.animSpeed;
     m_instances = d.instances;
     m_delay = d.maxDelay < 0 ? static_cast<float>(-d.maxDelay) : static_cast<float>(qelMath::Rand() % (d.maxDelay + 1));
@@ -175,7 +179,8 @@ qelMatrix qelParticle::SpawnFrame() {
     const particleInfo_s& d = *m_pInfo;
     qelActor* owner = Owner();
     if (d.bUseSourceOrientation && owner) {
-        qelMatrix frame(owner->GetRotation());
+        auto* world = static_cast<qelWorldComponent*>(owner->m_pWorldComponent);
+        qelMatrix frame(world ? world->GetRotation() : owner->GetRotation());
         frame.SetTranslation(frame.GetTranslation() + owner->vOrigin);
         m_flags |= FXF_ATTACH_TO_PLAYER;
         return frame;

@@ -1,11 +1,13 @@
 #pragma once
 // A live particle: a game object set up from a particle definition when the
 // manager spawns it, kept in the manager's live list while it lives, and
-// handed back to the manager's pool instead of being freed. Its Tick does
-// not move or age it yet.
+// handed back to the manager's pool instead of being freed. Each tick ages,
+// animates and moves it (particleTick.cpp, particleMotion.cpp) and runs its
+// impacts (particleImpact.cpp).
 
 #include "core/types.h"
 #include "game/collision/clipInfo.h"
+#include "game/collision/cmodel_trace.h"
 #include "game/gameObject.h"
 #include "game/particles/particleDefs.h"
 #include "math/matrix.h"
@@ -17,28 +19,6 @@ class qelRegion;
 class qelRenderView;
 class qelSprite;
 class qelStaticMesh;
-
-// The values of a particle's look that the scene reads while it draws
-// particles as meshes and lights.
-struct particleDef_t {
-    // Draw kind 3 is never drawn as a mesh.
-    static constexpr int32 DRAW_KIND_NO_MESH = 3;
-
-    int32 id = -1;
-    qelStaticMesh* mesh = nullptr;
-    int32 drawKind = 0;
-    float scale = 1.0f;
-    bool bLight = false;
-    qelVec3 lightColor{1.0f, 1.0f, 1.0f};
-    float lightFalloff = 0.0f;
-    float lightIntensity = 0.0f;
-    float lightScale = 1.0f;
-    float lightMinTime = 0.0f;
-    // The owner takes no damage from its own particle.
-    uint8 bNoSelfDamage = 0;
-    // Targets that take no damage hear nothing of this particle's hits.
-    uint8 bNoPreDamageEvent = 0;
-};
 
 // A particle's flags; also the spawn flags a caller passes.
 enum particleFlags_t : uint16 {
@@ -73,7 +53,10 @@ public:
     qelParticle();
     ~qelParticle() override;
 
-    void Tick() override {}
+    // An impact's attach code that stands for the particle's own.
+    static constexpr int32 ATTACH_OWN = -9;
+
+    void Tick() override;
     void Spawn() override;
     void Remove() override;
     void Unlink() override;
@@ -100,10 +83,25 @@ public:
     // The hit bone when it counts against the target: set, and the contact
     // collider is the target's.
     int32 HitBoneOn(const qelActor* target) const;
+    // The owner of the collider the last trace touched, null for none.
+    qelActor* ContactOwner() const;
     // The file's type identifier, -1 without a file.
     int32 ParticleType() const { return m_pFile ? m_pFile->typeID : -1; }
     int32 LifeFrames() const;
     void Kill() { m_life = 1.0f; }
+    // FXF_UNDERWATER, or in a water region below its surface.
+    bool IsUnderWater() const;
+    // The level event types that deal damage.
+    static bool IsDamageEvent(int32 eventID);
+    // The game-speed scale: a particle frame is four ticks at speed 1.
+    static float GameSpeed();
+
+    // Impacts: the entry of that kind with its child particles, blood,
+    // sound and event; at the particle's own position with the rotation of
+    // its direction; the variant for an actor hit.
+    void Impact(int32 kind, qelActor* hit, const qelQuat& rotation, int32 attachCode);
+    void ImpactHere(int32 kind, int32 attachCode);
+    void ActorImpact(qelActor* hit, int32 kind, int32 attachCode);
 
     // The orientation its attach code gives in the view: a view billboard,
     // the shared quarter turn, or the cache matrix built from a direction, a
@@ -123,8 +121,6 @@ public:
     void RemoveTrails();
     qelGameObjectNode& TrailList() { return m_trails; }
 
-    // The look the scene reads; null for a particle drawn as a sprite.
-    const particleDef_t* m_pDef = nullptr;
     // The definition and file it was spawned from.
     particleInfo_s* m_pInfo = nullptr;
     prtFile_s* m_pFile = nullptr;
@@ -165,15 +161,14 @@ public:
     float m_gravity = 0.0f;
     int8 m_attachCode = -1;
     qelClipInfo m_clip;
+    // Reused by every trace of the particle.
+    qelCModelTrace m_trace;
     int16 m_joint = -1;
     qelVec3 m_stickOffset{0.0f, 0.0f, 0.0f};
     qelVec3 m_prevOrigin{0.0f, 0.0f, 0.0f};
     qelVec3 m_lastVelocity{0.0f, 0.0f, 0.0f};
     int32 m_ownerPlayer = -1;
     int32 m_ownerSerial = 0;
-    int16 m_hitBone = -1;
-    // The actor whose collider the particle touched, null for none.
-    qelActor* m_pContactOwner = nullptr;
     // The weapon that fired it, set by the weapon after the spawn.
     int32 m_weaponID = -1;
     qelRegion* m_pRegion = nullptr;
@@ -185,6 +180,11 @@ public:
     // The sprite sheet, found on first draw; null until then.
     const qelSprite* m_pSprite = nullptr;
 
+    // Frames of its sprite, 0 without one.
+    int32 m_spriteFrames = 0;
+    // The flags of the last collision trace.
+    uint32 m_lastTraceFlags = 0;
+
 private:
     void ResetOrientationCache();
     const qelRegion* AlignmentRegion() const;
@@ -195,6 +195,45 @@ private:
     void AddSway(qelVec3& position) const;
     qelMatrix LocalRotation(bool mesh, const qelVec3& meshDirection, qelVec3& size) const;
     void ApplySettleWobble(qelMatrix& result) const;
+    // The tick's parts.
+    bool StuckTargetGone() const;
+    void FollowWithPickup();
+    void Live(float dt, float speed);
+    void Animate(float speed);
+    void Grow(float dt);
+    void Fade();
+    void DeathTest();
+    void SpawnInBetweens();
+    void TurnTowardTarget();
+    void RunTypeBehaviour(float dt);
+    void SeekHead();
+    void ProximityTrigger();
+    void ProximityDetonator();
+    // Motion and collision.
+    void Move(float dt, float speed);
+    void FollowJoint();
+    void Accelerate(float dt);
+    void Sway(float speed);
+    bool IsResting() const;
+    uint32 TraceFlags() const;
+    void CollisionMove(const qelVec3& step, float dt);
+    void CrossWater(const qelVec3& moved);
+    void UpdateRegion();
+    void HitPolygon(float dt);
+    void HitWall(float dt);
+    void HitFloor(float dt);
+    void HitActor(float dt);
+    void Respond(int32 response, float dt);
+    void StickIntoWorld();
+    bool StickToJoint(qelActor* actor);
+    void SpawnPickup();
+    // Impact parts.
+    uint16 ChildFlags(bool greenBlood) const;
+    void PlayImpactSound(const impactInfo_s& entry);
+    void LayBloodSplat(const qelVec3& parentVelocity, bool greenBlood);
+    void SpawnImpactChild(const qelStr& name, const qelQuat& rotation, uint16 flags, int32 attachCode, int32 netKind,
+                          const qelVec3& parentVelocity);
+    void AddImpactDecal(int32 kind);
 
     void SetUp();
     void ResetLife();

@@ -73,6 +73,8 @@ struct particleInfo_s {
     // Live particles of this definition; kept by the manager, never below 0.
     int32 aliveCount = 0;
     uint8 index = 0;
+    // Frames of the sprite, counted from its definition when the file loads.
+    int32 spriteFrames = 0;
 
     // The state a block starts from before its keys fill it.
     static particleInfo_s BlockDefaults(uint8 index);

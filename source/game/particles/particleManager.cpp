@@ -1,9 +1,10 @@
 #include "game/particles/particleManager.h"
 
 #include "core/cmd.h"
+#include <cstring>
+
 #include "core/pakFile.h"
 #include "core/parser.h"
-#include "framework/recordTrail.h"
 #include "game/actor.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
@@ -16,13 +17,6 @@
 namespace {
 
 qelParticleManager s_particleManager;
-
-int32 s_numParticleFiles = 0;
-
-qelRecordTrail<particleSpawnRecord_t>& Trail() {
-    static qelRecordTrail<particleSpawnRecord_t> trail;
-    return trail;
-}
 
 constexpr float SPAWN_COMMAND_DISTANCE = 10.24f;
 
@@ -75,7 +69,27 @@ prtFile_s* qelParticleManager::Load(const char* name) {
     if (!lexer) return file;
     qelParticleFileReader(lexer, *file).Read(m_typeNames);
     g_parser.Close();
+    for (qelArray<particleInfo_s>* list : {&file->particle, &file->netParticle}) {
+        for (particleInfo_s& d : *list) d.spriteFrames = SpriteFrameCount(d.sprite);
+    }
     return file;
+}
+
+int32 qelParticleManager::SpriteFrameCount(const qelStr& sprite) {
+    if (sprite.Length() == 0) return 0;
+    qelStr name(sprite);
+    if (name.IndexOf("_sprite.") < 0) name += "_sprite.txt";
+    if (!g_pPakFile->FileExists(name.c_str())) return 0;
+    qelLexer* lexer = g_parser.Open(name.c_str());
+    if (!lexer) return 0;
+    int32 frames = 0;
+    while (g_parser.TokensLeft(lexer)) {
+        lexer->Find();
+        if (lexer->IsEndToken()) break;
+        if (std::strcmp(lexer->GetToken(), "sprite") == 0) frames++;
+    }
+    g_parser.Close();
+    return frames;
 }
 
 void qelParticleManager::ListParticles() const {
@@ -83,19 +97,3 @@ void qelParticleManager::ListParticles() const {
         g_pSystem->Printf("%s (typeID: %i)\n", m_typeNames[t].c_str(), static_cast<int32>(t));
     }
 }
-
-int32 qelParticleManager::NumParticleFiles() { return s_numParticleFiles; }
-
-void qelParticleManager::SetNumParticleFiles(int32 count) { s_numParticleFiles = count < 0 ? 0 : count; }
-
-qelParticle* qelParticleManager::SpawnParticles(int32 file, qelActor* owner, const qelVec3& velocity,
-                                                const qelVec3& position, const qelQuat& rotation, qelRegion* region,
-                                                qelGameObject* target, int32 impactIndex, uint32 flags,
-                                                int32 netKind) {
-    Trail().Add({file, owner, velocity, position, rotation, region, target, impactIndex, flags, netKind});
-    return nullptr;
-}
-
-qelArray<particleSpawnRecord_t>& qelParticleManager::Recorded() { return Trail().Records(); }
-
-void qelParticleManager::SetRecording(bool on) { Trail().SetRecording(on); }

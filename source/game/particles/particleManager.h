@@ -2,10 +2,6 @@
 // The particle manager: the registry of particle files loaded by name, the
 // list mapping type identifiers to file names, and spawning. One instance,
 // reached as qelGame::cParticleManager.
-//
-// Callers that spawn by table index (components, level events, the damage
-// path) still go through the recorder below until they move to type
-// identifiers: each such spawn is kept as a record while a test records.
 
 #include "framework/array.h"
 #include "framework/hashList.h"
@@ -16,22 +12,8 @@
 #include "math/vector.h"
 
 class qelActor;
-class qelGameObject;
 class qelParticle;
 class qelRegion;
-
-struct particleSpawnRecord_t {
-    int32 file;  // index in the table of loaded files
-    qelActor* owner;
-    qelVec3 velocity;
-    qelVec3 position;
-    qelQuat rotation;
-    qelRegion* region;
-    qelGameObject* target;
-    int32 impactIndex;
-    uint32 flags;
-    int32 netKind;
-};
 
 class qelParticleManager {
 public:
@@ -111,15 +93,8 @@ public:
     static qelVec3 TraceSpawnOffset(qelParticle& particle, const qelVec3& from, const qelVec3& to);
 
     static bool s_bShowStats;
-
-    static int32 NumParticleFiles();
-    static void SetNumParticleFiles(int32 count);
-    // Null: the recorder makes no particle.
-    static qelParticle* SpawnParticles(int32 file, qelActor* owner, const qelVec3& velocity, const qelVec3& position,
-                                       const qelQuat& rotation, qelRegion* region, qelGameObject* target,
-                                       int32 impactIndex, uint32 flags, int32 netKind);
-    static qelArray<particleSpawnRecord_t>& Recorded();
-    static void SetRecording(bool on);
+    // The frames a sprite's definition lists; 0 without one.
+    static int32 SpriteFrameCount(const qelStr& sprite);
 
 private:
     bool PassesSpawnTests(const particleInfo_s& d, const qelVec3& position) const;

@@ -7,6 +7,7 @@
 #include "core/cvar.h"
 #include "game/actor.h"
 #include "game/gameLoop.h"
+#include "game/collision/clipFlags.h"
 #include "game/gameMode.h"
 #include "game/particles/particle.h"
 #include "game/particles/particleManager.h"
@@ -118,10 +119,7 @@ qelParticle* qelParticleManager::SpawnParticles(const qelStr& name, qelActor* ow
         if (!PassesSpawnTests(d, position)) continue;
         const int64 count = static_cast<int64>(d.instances) + WholeRandomCount(d.instancesRandom);
         if (count <= 0) continue;
-        if (owner && d.bActorInstance) {
-            RestartsInstance(d, owner);
-            continue;
-        }
+        if (owner && d.bActorInstance && RestartsInstance(d, owner)) continue;
         const int64 made = count < MAX_INSTANCES_PER_CALL ? count : MAX_INSTANCES_PER_CALL;
         for (int64 n = 0; n < made; n++) {
             if (d.aliveCount >= MAX_ALIVE_PER_DEFINITION && !d.bProjectile) continue;
@@ -317,6 +315,18 @@ void qelParticleManager::RemoveAll() {
     }
 }
 
-// The world's collision trace comes with the particles' motion; until then
-// the offset is taken whole.
-qelVec3 qelParticleManager::TraceSpawnOffset(qelParticle&, const qelVec3&, const qelVec3& to) { return to; }
+// A particle placed off its spawn point stops where the world does: from
+// its region by the particle rules, or without one against the level's
+// static meshes alone. The spawn's own clip record is left as it was.
+qelVec3 qelParticleManager::TraceSpawnOffset(qelParticle& particle, const qelVec3& from, const qelVec3& to) {
+    const particleInfo_s& d = *particle.m_pInfo;
+    qelActor* source = d.bNoHitSource ? particle.Owner() : nullptr;
+    qelClipInfo clip;
+    if (particle.m_pRegion && !d.bPolygonCollision) {
+        particle.m_trace.Trace(clip, particle.m_pRegion, from, to, CF_PARTICLE, source, 0.0f);
+        if (clip.pContactRegion) particle.m_pRegion = clip.pContactRegion;
+    } else {
+        particle.m_trace.Trace(clip, nullptr, from, to, CF_POLYCOLLISION | CF_NOCLIPACTORS, source, 0.0f);
+    }
+    return clip.vInterceptVector;
+}

@@ -11,6 +11,7 @@
 #include "game/player/player.h"
 #include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"
+#include "renderer/renderResources.h"
 #include "renderer/renderView.h"
 #include "renderer/scene/renderSceneLocal.h"
 #include "renderer/scene/renderWorld.h"
@@ -28,6 +29,8 @@ constexpr uint32 PUPPET_SEEN_FLAGS = PF_DEATHCAMERA | PF_DEATHCINEMATIC;
 constexpr uint32 WEAPON_HIDDEN_FLAGS = PF_DEATHCAMERA | PF_DEATHCINEMATIC | PF_RESPAWNWAIT | PF_HIDEWEAPON;
 // A mesh particle is culled by this box around its origin.
 constexpr float PARTICLE_MESH_EXTENT = 512.0f;
+// A particle of visibility type 3 is never drawn as a mesh.
+constexpr int32 PARTICLE_VISIBILITY_NO_MESH = 3;
 
 const qelWorldComponent* WorldComponentOf(const qelActor& actor) {
     const qelComponent* component = actor.m_pWorldComponent;
@@ -64,7 +67,7 @@ void qelRenderWorld::AddObjects(qelRenderView& view) {
             AddActor(view, *static_cast<qelActor*>(object));
         } else if (object->IsKindOf(qelParticle::s_runtimeClass)) {
             auto* particle = static_cast<qelParticle*>(object);
-            if (particle->m_pDef && particle->m_pDef->bLight) m_scene.AddParticleLight(view, particle);
+            if (particle->m_pInfo && particle->m_pInfo->bSpawnLight) m_scene.AddParticleLight(view, particle);
         }
     }
 }
@@ -74,15 +77,17 @@ void qelRenderWorld::AddParticleMeshes(qelRenderView& view) {
     const qelMatrix standUp(qelMath::HALF_PI, 0);
     const qelVec3 extent(PARTICLE_MESH_EXTENT, PARTICLE_MESH_EXTENT, PARTICLE_MESH_EXTENT);
     for (qelParticle* particle = qelParticle::FirstLive(); particle; particle = particle->NextLive()) {
-        const particleDef_t* def = particle->m_pDef;
-        if (!def || !def->mesh || !particle->HasStarted() || particle->m_bRemove) continue;
-        if (def->drawKind == particleDef_t::DRAW_KIND_NO_MESH) continue;
+        const particleInfo_s* def = particle->m_pInfo;
+        if (!def || def->staticmesh.Length() == 0 || !particle->HasStarted() || particle->m_bRemove) continue;
+        if (def->visibilityType == PARTICLE_VISIBILITY_NO_MESH || !g_pRenderResources) continue;
+        qelStaticMesh* mesh = g_pRenderResources->LoadStaticMesh(def->staticmesh.c_str(), RBU_STATIC, false);
+        if (!mesh) continue;
         qelMatrix matrix = standUp * particle->GetOrientationMatrix(view);
         for (int32 row = 0; row < 3; row++) {
-            for (int32 column = 0; column < 3; column++) matrix[row][column] *= def->scale;
+            for (int32 column = 0; column < 3; column++) matrix[row][column] *= def->extraScale;
         }
         const qelBBox box(particle->vOrigin - extent, particle->vOrigin + extent);
-        m_scene.AddStaticMesh(view, def->mesh, nullptr, matrix, box);
+        m_scene.AddStaticMesh(view, mesh, nullptr, matrix, box);
     }
 }
 

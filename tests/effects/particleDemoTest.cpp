@@ -1,0 +1,216 @@
+// Our particles on the demo level as the build packed it: sparks dropped
+// over the start floor fall, bounce, come to rest and die; the weapon's shot
+// fired at the north wall leaves its scorch there. The runs are written to
+// test-output/ for a person to read.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <vector>
+
+#include "effects/decalScene.h"
+#include "game/components/renderMeshComponent.h"
+#include "game/components/worldComponent.h"
+#include "game/particles/particle.h"
+#include "game/particles/particleManager.h"
+#include "game/world/world.h"
+#include "level/levelTestSupport.h"
+#include "math/random.h"
+#include "support/particleTypes.h"
+
+using namespace leveltest;
+
+namespace {
+
+// The start floor is the square 0..800 at height 0; the north wall runs along y 800.
+const qelVec3 START(400.0f, 400.0f, 40.0f);
+constexpr float NORTH_WALL_Y = 800.0f;
+constexpr int32 TICK_LIMIT = 2000;
+
+class ParticleDemoTest : public LoadedDemoLevelTest {
+protected:
+    void SetUp() override {
+        LoadedDemoLevelTest::SetUp();
+        ForgetParticleTypes();
+        qelGame::cParticleManager->Init();
+    }
+    void TearDown() override {
+        ForgetParticleTypes();
+        LoadedDemoLevelTest::TearDown();
+    }
+    qelParticle* Spawn(const char* name, const qelVec3& at, const qelQuat& rotation) {
+        return qelGame::cParticleManager->SpawnParticles(qelStr(name), nullptr, qelVec3(0, 0, 0), at, rotation,
+                                                         World().FindRegionAtPoint(nullptr, at), nullptr, -1, 0,
+                                                         qelParticleManager::NET_BY_DEFINITION);
+    }
+    // Live particles not yet removed.
+    static int32 Running() {
+        int32 count = 0;
+        for (const qelParticle* p : LiveParticles()) count += p->m_bRemove ? 0 : 1;
+        return count;
+    }
+    // One tick of every live particle, as the object list would run them.
+    static void TickLive() {
+        for (qelParticle* p : LiveParticles()) {
+            if (!p->m_bRemove) p->Tick();
+        }
+    }
+};
+
+struct sparkTrack_t {
+    int32 number;
+    float highest = -1e30f;
+    float lowest = 1e30f;
+    bool fell = false;
+    bool bounced = false;
+    bool rested = false;
+    bool died = false;
+    float lastZ = 0.0f;
+    float lastVz = 0.0f;
+};
+
+TEST_F(ParticleDemoTest, SparksFallBounceRestAndDie) {
+    qelMath::RestoreRandomSeed(77);
+    Spawn("particles/sparks.particle", START, qelQuat(0, 0, 0, 1));
+    std::map<qelParticle*, sparkTrack_t> tracks;
+    int32 number = 0;
+    for (qelParticle* p : LiveParticles()) tracks[p].number = number++;
+    ASSERT_GE(tracks.size(), 6u);
+    std::filesystem::create_directories("test-output");
+    std::ofstream out("test-output/particle_bounce.txt");
+    int32 tick = 0;
+    for (; tick < TICK_LIMIT && Running() > 0; tick++) {
+        TickLive();
+        for (auto& [p, track] : tracks) {
+            if (track.died) continue;
+            if (p->m_bRemove) {
+                track.died = true;
+                continue;
+            }
+            const qelVec3& at = p->vOrigin;
+            out << tick << " " << track.number << " " << at.x << " " << at.y << " " << at.z << "\n";
+            if (tick > 0 && at.z < track.lastZ) track.fell = true;
+            if (track.lastVz < 0.0f && p->m_velocity.z > 0.0f) track.bounced = true;
+            if (track.bounced && at.z < 1.01f && at.z >= 0.0f) track.rested = true;
+            track.lowest = std::min(track.lowest, at.z);
+            track.lastZ = at.z;
+            track.lastVz = p->m_velocity.z;
+        }
+    }
+    EXPECT_LT(tick, TICK_LIMIT);
+    for (const auto& [p, track] : tracks) {
+        SCOPED_TRACE(track.number);
+        EXPECT_TRUE(track.fell);
+        EXPECT_TRUE(track.bounced);
+        EXPECT_TRUE(track.rested);
+        EXPECT_TRUE(track.died);
+        EXPECT_GE(track.lowest, 0.0f) << "never under the floor";
+    }
+}
+
+TEST_F(ParticleDemoTest, TheShotAtTheNorthWallLeavesItsScorch) {
+    DecalScene scene;
+    qelMath::RestoreRandomSeed(78);
+    qelParticle* shot = Spawn("particles/bullet.particle", START, qelQuat(0, 0, 0, 1));
+    ASSERT_NE(shot, nullptr);
+    // A shot aims by its owner; this one has none and is aimed north by hand.
+    const float speed = std::sqrt(shot->m_velocity.UnitSq());
+    EXPECT_NEAR(speed, 3000.0f, 0.5f);
+    shot->m_direction = qelVec3(0.0f, 1.0f, 0.0f);
+    shot->m_velocity = shot->m_direction * speed;
+    for (int32 t = 0; t < 100 && !shot->m_bRemove; t++) TickLive();
+    EXPECT_TRUE(shot->m_bRemove);
+    std::filesystem::create_directories("test-output");
+    std::ofstream out("test-output/particle_decals.txt");
+    for (const decal_t& d : scene.decals) {
+        out << d.texture << " at " << d.origin.x << " " << d.origin.y << " " << d.origin.z << " yaw " << d.yaw
+            << " pitch " << d.pitch << " size " << d.width << " depth " << d.depth << " fade " << d.fadeDelay << "\n";
+    }
+    ASSERT_EQ(scene.decals.size(), 1u);
+    const decal_t& scorch = scene.decals[0];
+    EXPECT_EQ(scorch.texture, "textures/decals/_simpleShadow.png");
+    EXPECT_LT(NORTH_WALL_Y - scorch.origin.y, 64.0f);
+    EXPECT_GE(NORTH_WALL_Y - scorch.origin.y, 0.0f);
+    EXPECT_NEAR(scorch.origin.x, START.x, 0.01f);
+    // Sparks where it hit.
+    int32 sparks = 0;
+    for (const qelParticle* p : LiveParticles()) sparks += p->ParticleType() == 2 && !p->m_bRemove ? 1 : 0;
+    EXPECT_GE(sparks, 6);
+}
+
+}  // namespace
+
+namespace {
+
+// The shot into the figure stops at it and throws its blood: the gore
+// file's drops, gore being allowed for an impact's children.
+TEST_F(ParticleDemoTest, TheShotBleedsTheFigure) {
+    qelActor* figure = nullptr;
+    for (qelActor* actor : Actors()) {
+        if (actor->Type == 2000) figure = actor;
+    }
+    ASSERT_NE(figure, nullptr);
+    auto* world = static_cast<qelWorldComponent*>(figure->m_pWorldComponent);
+    ASSERT_NE(world, nullptr);
+    // Linked in the actor tree and ticked once, as the level's start leaves it.
+    world->LinkArea();
+    world->Tick();
+    const qelVec3 from(figure->vOrigin.x - 150.0f, figure->vOrigin.y, figure->vOrigin.z + world->height / 2.0f);
+    qelParticle* shot = Spawn("particles/bullet.particle", from, qelQuat(0, 0, 0, 1));
+    ASSERT_NE(shot, nullptr);
+    shot->m_direction = qelVec3(1.0f, 0.0f, 0.0f);
+    shot->m_velocity = shot->m_direction * 3000.0f;
+    for (int32 t = 0; t < 20 && !shot->m_bRemove; t++) TickLive();
+    EXPECT_TRUE(shot->m_bRemove);
+    EXPECT_LT(std::fabs(shot->vOrigin.x - figure->vOrigin.x), world->radius + 51.0f) << "stopped at the figure";
+    int32 drops = 0;
+    for (const qelParticle* p : LiveParticles()) drops += p->ParticleType() == 233 && p->m_pInfo->bBlood ? 1 : 0;
+    EXPECT_GE(drops, 6);
+}
+
+}  // namespace
+
+namespace {
+
+// A particle that sticks to skinned meshes takes the figure's node closest
+// to where it hit, and keeps to the point halfway between the hit and
+// that node while it lives on past its life.
+TEST_F(ParticleDemoTest, AStickyParticleHoldsToTheFiguresClosestNode) {
+    qelActor* figure = nullptr;
+    for (qelActor* actor : Actors()) {
+        if (actor->Type == 2000) figure = actor;
+    }
+    ASSERT_NE(figure, nullptr);
+    auto* world = static_cast<qelWorldComponent*>(figure->m_pWorldComponent);
+    world->LinkArea();
+    // A tick of the game poses the figure's mesh.
+    figure->SpawnComponents();
+    m_game->TickGameObjects();
+    ASSERT_GT(static_cast<qelRenderMeshComponent*>(figure->m_pRenderMeshComponent)->RenderSet().nodeMatrices.Length(), 0u);
+    m_baseDir.Write("particles/sticky.particle",
+                    "fx [1] = { typeID = -1 { probability = 100 instances = 1 frames = 2 velocity = 3000 "
+                    "direction = { 0 1 0 } onCollideActor = 1 bStickToSkinnedMesh = 1 } }\n");
+    const qelVec3 from(figure->vOrigin.x - 150.0f, figure->vOrigin.y, figure->vOrigin.z + world->height / 2.0f);
+    qelParticle* p = Spawn("particles/sticky.particle", from, qelQuat(0, 0, 0, 1));
+    ASSERT_NE(p, nullptr);
+    p->m_direction = qelVec3(1.0f, 0.0f, 0.0f);
+    p->m_velocity = p->m_direction * 3000.0f;
+    for (int32 t = 0; t < 10 && !(p->m_flags & FXF_STICK_CHAR); t++) TickLive();
+    ASSERT_TRUE(p->m_flags & FXF_STICK_CHAR);
+    EXPECT_EQ(p->GetTarget(), figure);
+    EXPECT_GE(p->m_joint, 0);
+    EXPECT_EQ(p->m_velocity, qelVec3(0, 0, 0));
+    // From the next tick on it sits halfway between the hit and the node.
+    TickLive();
+    const qelVec3 held = p->vOrigin;
+    for (int32 t = 0; t < 40; t++) TickLive();
+    EXPECT_FALSE(p->m_bRemove) << "stuck, it outlives its life";
+    // Only the particles tick: the figure's pose, and the point, stay.
+    EXPECT_NEAR(p->vOrigin.Distance(held), 0.0f, 1e-3f);
+    EXPECT_LT(p->vOrigin.Distance(figure->vOrigin), world->height + world->radius) << "on the figure";
+}
+
+}  // namespace
