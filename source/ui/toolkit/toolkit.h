@@ -158,6 +158,8 @@
 
 #include "ui/toolkit/tkAlloc.h"
 #include "ui/toolkit/tkBox.h"
+#include "ui/toolkit/tkButton.h"
+#include "ui/toolkit/tkCheckbox.h"
 #include "ui/toolkit/tkClass.h"
 #include "ui/toolkit/tkCore.h"
 #include "ui/toolkit/tkDevice.h"
@@ -171,6 +173,7 @@
 #include "ui/toolkit/tkSurface.h"
 #include "ui/toolkit/tkText.h"
 #include "ui/toolkit/tkTimer.h"
+#include "ui/toolkit/tkTlist.h"
 #include "ui/toolkit/tkVariable.h"
 #include "ui/toolkit/tkWidget.h"
 #include "ui/toolkit/tkWindow.h"
