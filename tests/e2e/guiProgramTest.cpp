@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/pakFile.h"
@@ -69,4 +70,59 @@ TEST(GuiProgram, ThePackageHoldsTheGuiFonts) {
         EXPECT_GT(size, 100000) << name << " is the whole DejaVu Sans face";
         if (data) QEL_FREE(data);
     }
+}
+
+namespace {
+
+// The box around every pixel left of x = 1100 that differs from the
+// picture's top-left pixel; false when there is none.
+bool DrawnBox(const Picture& picture, int& left, int& top, int& right, int& bottom) {
+    left = top = 1 << 30;
+    right = bottom = -1;
+    const uint8* ground = picture.At(0, 0);
+    for (int y = 0; y < picture.height; y++) {
+        for (int x = 0; x < 1100 && x < picture.width; x++) {
+            const uint8* p = picture.At(x, y);
+            if (p[0] == ground[0] && p[1] == ground[1] && p[2] == ground[2]) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return right >= 0;
+}
+
+}  // namespace
+
+TEST(GuiProgram, TheLevelChooserOpensCentredAndLoadsTheChosenLevel) {
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    TempDir dir;
+    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
+    ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
+
+    ASSERT_TRUE(TypeConfirmed(game, "ui_mapselect")) << dir.Read("stdout.txt");
+    // With the pointer at (1200, 650) and then at (1000, 650), right of the
+    // window: the square at the first place changes, the pointer is drawn.
+    Picture open;
+    Picture moved;
+    ASSERT_TRUE(MovePointerAndCapture(game, 1200, 650, "gui_chooser.png", open));
+    ASSERT_TRUE(MovePointerAndCapture(game, 1000, 650, "gui_chooser_moved.png", moved));
+    EXPECT_FALSE(SameRegion(open, moved, 1200, 650)) << "no pointer at (1200, 650)";
+    // The window, 450 x 600 centred on 1280 x 720: its left border line
+    // falls on the pixel column left of x = 415.
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_TRUE(DrawnBox(open, left, top, right, bottom));
+    EXPECT_NEAR(left, 415, 1);
+    EXPECT_EQ(top, 60);
+    EXPECT_EQ(right - left + 1, 450);
+    EXPECT_EQ(bottom - top + 1, 600);
+
+    // Down twice selects "demo.map" (below "levels/"), Tab moves to "Load",
+    // Return presses it.
+    ASSERT_TRUE(consoletyping::SendKeys(game, "key --delay 100 Down Down Tab Return"));
+    EXPECT_TRUE(consoletyping::WaitForLogged(game, "Cheats have been enabled. All achievements will be disabled."))
+        << dir.Read("stdout.txt");
+    EXPECT_TRUE(consoletyping::WaitForLogged(game, "qelWorld::LinkSectorBridges: ")) << dir.Read("stdout.txt");
+    game.Terminate();
 }
