@@ -204,3 +204,71 @@ TEST_F(WidgetTest, OfTenThousandRowsOnlyThoseInViewAreDrawn) {
     list->Destroy();
     font->Release();
 }
+
+TEST_F(WidgetTest, TextBoxesEditOneLine) {
+    qelTkTextbox* box = qelTkTextbox::New(window, 0, nullptr);
+    std::vector<std::string> events;
+    for (const char* name : {"textbox-postchg", "textbox-return"}) {
+        box->Events().Add(name, [](const qelTkEvent& event) {
+            static_cast<std::vector<std::string>*>(event.Ptr(1))->push_back(event.GetName());
+        }, "%p", &events);
+    }
+    box->Focus();
+    for (int32 c : {'a', 'b', 'c'}) SendKey(true, c, c);
+    SendKey(true, QEL_TK_KEY_LEFT);
+    SendKey(true, QEL_TK_KEY_BACKSPACE);
+    SendKey(true, QEL_TK_KEY_HOME);
+    SendKey(true, 'x', 'x');
+    SendKey(true, QEL_TK_KEY_F1);
+    SendKey(true, QEL_TK_KEY_RETURN, 13);
+    EXPECT_STREQ(box->GetText(), "xac");
+    EXPECT_EQ(events, (std::vector<std::string>{"textbox-postchg", "textbox-postchg", "textbox-postchg",
+                                                "textbox-postchg", "textbox-postchg", "textbox-return"}));
+    qelTkTextbox* locked = qelTkTextbox::New(window, QEL_TK_TEXTBOX_READONLY, nullptr);
+    locked->Focus();
+    SendKey(true, 'q', 'q');
+    EXPECT_STREQ(locked->GetText(), "");
+}
+
+TEST_F(WidgetTest, ACombosChoicePostsOnceWhicheverWayItIsMade) {
+    qelTkFont* font = qelTkFont::Fetch("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 12);
+    ASSERT_NE(font, nullptr);
+    qelTkCombo* combo = qelTkCombo::New(window, 0, nullptr);
+    combo->Textbox()->SetFont(font);
+    combo->List()->SetFont(font);
+    qelTkTlistItem* low = combo->List()->Add("Low");
+    qelTkTlistItem* high = combo->List()->Add("Very high");
+    std::vector<void*> chosen;
+    combo->Events().Add("combo-selected", [](const qelTkEvent& event) {
+        static_cast<std::vector<void*>*>(event.Ptr(1))->push_back(event.Ptr(2));
+    }, "%p", &chosen);
+
+    combo->List()->Select(high);
+    EXPECT_EQ(chosen, (std::vector<void*>{high}));
+    EXPECT_STREQ(combo->Textbox()->GetText(), "Very high");
+
+    const qelTkRect button = Laid(combo->Button());
+    Send(qelTkEventType::MOUSE_BUTTON_DOWN, button.x + 2, button.y + 2);
+    Send(qelTkEventType::MOUSE_BUTTON_UP, button.x + 2, button.y + 2);
+    qelTkProcessQueues();
+    ASSERT_TRUE(combo->IsExpanded());
+    qelTkWindow* popup = combo->List()->GetWindow();
+    popup->Update();
+    const qelTkRect list = combo->List()->DisplayRect();
+    Send(qelTkEventType::MOUSE_BUTTON_DOWN, list.x + 4, list.y + 2);
+    qelTkProcessQueues();
+    EXPECT_EQ(chosen, (std::vector<void*>{high, low}));
+    EXPECT_STREQ(combo->Textbox()->GetText(), "Low");
+    EXPECT_FALSE(combo->IsExpanded());
+
+    // The hint makes room for the widest text.
+    qelTkPushTextState();
+    qelTkTextFont(font);
+    const int32 widest = qelTkMeasureText("Very high").w;
+    qelTkPopTextState();
+    combo->SizeHint("Very high", 4);
+    EXPECT_GE(combo->Textbox()->SizeRequest().w, widest);
+    combo->Destroy();
+    qelTkProcessQueues();
+    font->Release();
+}

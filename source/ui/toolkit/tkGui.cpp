@@ -4,10 +4,12 @@
 #include "ui/toolkit/tkBox.h"
 #include "ui/toolkit/tkButton.h"
 #include "ui/toolkit/tkCheckbox.h"
+#include "ui/toolkit/tkCombo.h"
 #include "ui/toolkit/tkCore.h"
 #include "ui/toolkit/tkDriver.h"
 #include "ui/toolkit/tkLabel.h"
 #include "ui/toolkit/tkStyle.h"
+#include "ui/toolkit/tkTextbox.h"
 #include "ui/toolkit/tkTlist.h"
 #include "ui/toolkit/tkWindow.h"
 
@@ -83,7 +85,7 @@ constinit bool s_bRendering = false;
 qelTkClass* const GUI_CLASSES[] = {&g_tkWidgetClass, &g_tkBoxClass,    &g_tkSeparatorClass,
                                    &g_tkWindowClass, &g_tkDriverClass, &g_tkDriverSwClass,
                                    &g_tkLabelClass,  &g_tkButtonClass, &g_tkTlistClass,
-                                   &g_tkCheckboxClass};
+                                   &g_tkCheckboxClass, &g_tkTextboxClass, &g_tkComboClass};
 
 void RenderTree(qelTkDriverSw& driver, qelTkWindow& window) {
     if (!window.IsVisible() || window.IsClosing()) return;

@@ -12,7 +12,7 @@
 #include "ui/toolkit/tkSurface.h"
 
 qelTkClass g_tkTlistClass = {"AG_Widget:AG_Tlist", sizeof(qelTkTlist), nullptr, qelTkTlist::OnDestroy,
-                             qelTkTlist::Draw, qelTkTlist::Request, nullptr, {}, {}, nullptr};
+                             qelTkTlist::Draw, qelTkTlist::Request, qelTkTlist::Allocate, {}, {}, nullptr};
 
 namespace {
 
@@ -132,9 +132,10 @@ void qelTkTlist::ScrollTo(int32 offset) {
 }
 
 void qelTkTlist::KeepSelectionInView() {
-    if (m_selected < 0) return;
+    // A list not laid out yet shows no rows: nothing to scroll into.
+    const int32 rows = VisibleRows();
+    if (m_selected < 0 || rows == 0) return;
     if (m_selected < m_offset) ScrollTo(m_selected);
-    const int32 rows = VisibleRows() > 0 ? VisibleRows() : 1;
     if (m_selected >= m_offset + rows) ScrollTo(m_selected - rows + 1);
 }
 
@@ -175,6 +176,13 @@ void qelTkTlist::OnKeyDown(const qelTkEvent& event) {
     const int32 symbol = event.Int(1);
     if (symbol == QEL_TK_KEY_UP) list->MoveSelection(-1);
     if (symbol == QEL_TK_KEY_DOWN) list->MoveSelection(1);
+}
+
+int32 qelTkTlist::Allocate(qelTkObject* object, const qelTkSizeAllocation* allocation) {
+    auto* list = static_cast<qelTkTlist*>(object);
+    list->ScrollTo(list->m_offset);
+    list->KeepSelectionInView();
+    return 0;
 }
 
 void qelTkTlist::Request(qelTkObject* object, qelTkSizeRequest* request) {

@@ -54,6 +54,7 @@ public:
 
     static void Draw(qelTkObject* object);
     static void Request(qelTkObject* object, qelTkSizeRequest* request);
+    static int32 Allocate(qelTkObject* object, const qelTkSizeAllocation* allocation);
     static void OnDestroy(qelTkObject* object);
 
 private:
