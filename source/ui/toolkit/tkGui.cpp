@@ -2,10 +2,15 @@
 
 #include "ui/toolkit/tkAlloc.h"
 #include "ui/toolkit/tkBox.h"
+#include "ui/toolkit/tkButton.h"
+#include "ui/toolkit/tkCheckbox.h"
+#include "ui/toolkit/tkCombo.h"
 #include "ui/toolkit/tkCore.h"
 #include "ui/toolkit/tkDriver.h"
 #include "ui/toolkit/tkLabel.h"
 #include "ui/toolkit/tkStyle.h"
+#include "ui/toolkit/tkTextbox.h"
+#include "ui/toolkit/tkTlist.h"
 #include "ui/toolkit/tkWindow.h"
 
 namespace {
@@ -79,7 +84,8 @@ constinit bool s_bRendering = false;
 
 qelTkClass* const GUI_CLASSES[] = {&g_tkWidgetClass, &g_tkBoxClass,    &g_tkSeparatorClass,
                                    &g_tkWindowClass, &g_tkDriverClass, &g_tkDriverSwClass,
-                                   &g_tkLabelClass};
+                                   &g_tkLabelClass,  &g_tkButtonClass, &g_tkTlistClass,
+                                   &g_tkCheckboxClass, &g_tkTextboxClass, &g_tkComboClass};
 
 void RenderTree(qelTkDriverSw& driver, qelTkWindow& window) {
     if (!window.IsVisible() || window.IsClosing()) return;

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "ui/toolkit/tkDevice.h"
 #include "ui/toolkit/tkDriver.h"
 #include "ui/toolkit/tkGui.h"
 
@@ -303,6 +304,7 @@ void qelTkWindow::DeliverKey(bool down, int32 symbol, uint32 modifiers, int32 ch
     const char* name = down ? "key-down" : "key-up";
     const uint32 unfocused = down ? QEL_TK_WIDGET_UNFOCUSED_KEYDOWN : QEL_TK_WIDGET_UNFOCUSED_KEYUP;
     const int32 mod = static_cast<int32>(modifiers);
+    if (down && symbol == QEL_TK_KEY_TAB && qelTkFocusedWindow() == this && FocusNextWidget()) return;
     Events().Post(nullptr, name, "%i %i %i", symbol, mod, character);
     WalkWidgets([&](qelTkWidget& widget) {
         if (m_bClosing) return false;
@@ -312,4 +314,26 @@ void qelTkWindow::DeliverKey(bool down, int32 symbol, uint32 modifiers, int32 ch
         }
         return true;
     });
+}
+
+// Tab walks the keyboard focus through the window's focusable widgets in
+// their order, round to the first after the last.
+bool qelTkWindow::FocusNextWidget() {
+    qelTkWidget* current = GetFocusedWidget();
+    qelTkWidget* first = nullptr;
+    qelTkWidget* next = nullptr;
+    bool passed = current == nullptr;
+    WalkWidgets([&](qelTkWidget& widget) {
+        if (&widget == this) return true;
+        const bool takes = widget.HasFlags(QEL_TK_WIDGET_FOCUSABLE) && widget.IsVisible() && widget.IsEnabled();
+        if (takes && !first) first = &widget;
+        if (takes && passed && &widget != current) {
+            next = &widget;
+            return false;
+        }
+        if (&widget == current) passed = true;
+        return true;
+    });
+    if (!next) next = first;
+    return next && next != current && next->Focus();
 }

@@ -121,6 +121,9 @@ public:
     void DeliverButtonDown(int32 button, int32 x, int32 y);
     void DeliverButtonUp(int32 button, int32 x, int32 y);
     void DeliverKey(bool down, int32 symbol, uint32 modifiers, int32 character);
+    // Moves the keyboard focus to the next focusable widget; false when
+    // there is none to move to.
+    bool FocusNextWidget();
 
     // What the queues and the frame service call.
     void ShowNow();

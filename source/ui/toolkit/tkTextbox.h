@@ -1,0 +1,44 @@
+#pragma once
+// The text box: one editable line of the engine's single-byte text. While
+// it has the focus, printable keys insert at the cursor, Backspace and
+// Delete remove, Left, Right, Home and End move the cursor; every change
+// posts "textbox-postchg" and Return posts "textbox-return".
+
+#include "core/types.h"
+#include "ui/toolkit/tkWidget.h"
+
+constexpr uint32 QEL_TK_TEXTBOX_READONLY = 0x0100;
+
+class qelTkTextbox : public qelTkWidget {
+public:
+    static constexpr int32 MAX_TEXT = 256;
+    static constexpr int32 PADDING = 3;
+
+    // The flags are a caller's widget flag word (0x100 read-only kept as
+    // the box's own, the rest mapped like any widget's).
+    static qelTkTextbox* New(qelTkObject* parent, uint32 flags, const char* label);
+
+    void SetText(const char* text);
+    const char* GetText() const { return m_text; }
+    int32 GetCursor() const { return m_cursor; }
+    bool IsReadOnly() const { return m_bReadOnly; }
+    // The width asked for: the text measured, padding included.
+    void SizeHint(const char* text);
+
+    static void Draw(qelTkObject* object);
+    static void Request(qelTkObject* object, qelTkSizeRequest* request);
+
+private:
+    static void OnKeyDown(const qelTkEvent& event);
+    static void OnButtonDown(const qelTkEvent& event);
+    void Changed();
+
+    char m_text[MAX_TEXT];
+    char m_label[MAX_TEXT];
+    int32 m_cursor = 0;
+    int32 m_hintWidth = 0;
+    bool m_bReadOnly = false;
+};
+
+// "AG_Widget:AG_Textbox".
+extern qelTkClass g_tkTextboxClass;
