@@ -22,7 +22,7 @@
 #include "game/cheatManager.h"
 #include "game/cinemaPlayer.h"
 #include "game/gallery.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "game/menuManager.h"
 #include "game/particles/particleManager.h"
 #include "game/particles/trailManager.h"

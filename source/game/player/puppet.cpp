@@ -14,7 +14,7 @@
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "game/levelData/regionFlags.h"
 #include "game/player/player.h"
 #include "game/world/region.h"
@@ -429,7 +429,7 @@ void qelPuppet::RestSpringBob() {
 
 void qelPuppet::PlayTeleportEffect() {
     if (m_pPlayer && g_pHud && qelGame::cLocal && qelGame::cLocal->IsLocalPlayerActor(this)) {
-        g_pHud->ColorMessage(m_pPlayer->m_id, 0x60, 0xff, 0xff, 0xff, 0, 0, 4);
+        g_pHud->Flash(m_pPlayer, qelColor4b{0x60, 0xff, 0xff, 0xff}, 0, 0, 4);
     }
     PlaySound(static_cast<int32>(TELEPORT_SOUND));
     if (s_spawnParticle) s_spawnParticle(TELEPORT_PARTICLE, vOrigin, Region());
