@@ -67,6 +67,19 @@ void qelSorvanHud::LoadPictures() {
     m_pObjectiveMarker = LoadPicture(MARKER_PICTURE, RTF_LINEAR);
 }
 
+void qelSorvanHud::ReleasePictures() {
+    m_pCrosshair.Release();
+    m_pBarFrame.Release();
+    m_pObjectiveMarker.Release();
+    m_weaponIcons.Empty();
+    m_trackingCrosshairs.Empty();
+    m_lockOnCrosshairs.Empty();
+    m_scopeCrosshairs.Empty();
+    m_weaponWheel.images.Empty();
+    for (hudView_t& view : m_views) view.widgets.Empty();
+    m_pNumbersFont = m_pBigFont = m_pTrueTypeFont = nullptr;
+}
+
 void qelSorvanHud::LoadWeaponPictures(int32 weaponCount) {
     qelArray<qelRefCountPtr<qelTexture>>* arrays[] = {&m_weaponIcons, &m_trackingCrosshairs, &m_lockOnCrosshairs,
                                                       &m_scopeCrosshairs};

@@ -129,6 +129,9 @@ public:
     void AddWidget(int32 localIndex, const qelSharedPtr<qelHudWidget>& widget);
     // The alpha of the HUD's elements, from "hud_opacity" at each draw.
     uint8 Opacity() const { return m_opacity; }
+    // Lets go of every picture and font before the renderer goes away: the
+    // object itself lives until the program's static objects are destroyed.
+    void ReleasePictures();
     // Set by the single-player mode: nothing is drawn while it is.
     void SetHidden(bool hidden) { m_bHidden = hidden ? 1 : 0; }
 
