@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "support/consoleTyping.h"
 #include "support/runningGame.h"
@@ -26,10 +29,22 @@ band_t MessageBand(const Picture& picture) {
     return {picture.width * 3 / 10, picture.width * 7 / 10, picture.height * 312 / 480, picture.height * 360 / 480};
 }
 
-// The gradient runs from (86, 71, 47) to (200, 200, 138): red and green
-// close, blue well below them.
+// Near the line from the gradient's top colour (86, 71, 47) to its bottom
+// one (200, 200, 138): the inside of a glyph, whatever its row.
 bool GradientLike(const uint8* p) {
-    return p[0] >= 60 && std::abs(int(p[0]) - int(p[1])) <= 24 && int(p[0]) - int(p[2]) >= 25;
+    const float top[3] = {86.0f, 71.0f, 47.0f};
+    const float span[3] = {114.0f, 129.0f, 91.0f};
+    float along = 0.0f;
+    float length = 0.0f;
+    for (int c = 0; c < 3; c++) {
+        along += (float(p[c]) - top[c]) * span[c];
+        length += span[c] * span[c];
+    }
+    const float t = std::clamp(along / length, 0.0f, 1.0f);
+    for (int c = 0; c < 3; c++) {
+        if (std::fabs(float(p[c]) - (top[c] + t * span[c])) > 16.0f) return false;
+    }
+    return true;
 }
 
 bool Changed(const uint8* a, const uint8* b) {
@@ -97,41 +112,40 @@ textPixels_t WatchForText(RunningGame& game, const Picture& before, const std::s
     return best;
 }
 
-// Types the line with a cvar query after it and waits until it ran, leaving
-// the console open: it covers the top of the window, not the message band,
-// and closing it could outlast the message's two seconds on a busy machine.
-bool TypeLeavingConsoleOpen(RunningGame& game, const std::string& line) {
+// Presses the key and waits until the line bound to it has run: every
+// bound line ends with a "developer" query. No console is opened, so the
+// window shows the view alone.
+bool PressBoundKey(RunningGame& game, const std::string& key) {
     const std::string printed = "developer: ";
     const int before = consoletyping::CountLogged(game.Dir(), printed);
-    return consoletyping::SubmitInConsole(game, line + ";developer") &&
-           consoletyping::WaitForLogged(game, printed, before);
+    return consoletyping::SendKeys(game, "key " + key) && consoletyping::WaitForLogged(game, printed, before);
 }
 
-// Disabled: the console that types "god" overlaps the band and the demo's
-// walking figure changes it, so the before-and-after comparison is not yet
-// reliable.
+// Disabled: the line reaches the HUD's drawing at full alpha, and a quad
+// drawn there shows, but the text does not appear in the window yet.
 TEST(HudProgram, DISABLED_GodShowsItsLineUntilTheHudIsHidden) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
     std::filesystem::create_directories("test-output");
     TempDir dir;
-    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    dir.Write("autoexec.cfg",
+              "bind g \"god;developer\"\nbind h \"hud_show 0;god;developer\"\nmap levels/demo.map\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
 
     Picture before;
-    ASSERT_TRUE(TypeLeavingConsoleOpen(game, "hud_show 1")) << dir.Read("stdout.txt");
     ASSERT_TRUE(TakePicture(game, "test-output/hud_before.png", before));
-    ASSERT_TRUE(TypeLeavingConsoleOpen(game, "god")) << dir.Read("stdout.txt");
-    const textPixels_t shown = WatchForText(game, before, "god_on", std::chrono::milliseconds(1800));
-    EXPECT_GE(shown.count, 60) << "no message line in the band";
-    EXPECT_LT(shown.upper, shown.lower) << "the gradient's top rows are the darker ones";
+    ASSERT_TRUE(PressBoundKey(game, "g")) << dir.Read("stdout.txt");
+    const textPixels_t shown = WatchForText(game, before, "god_on", std::chrono::milliseconds(2000));
+    EXPECT_GE(shown.count, 60) << "no message line in the band\n" << dir.Read("stdout.txt");
+    EXPECT_LT(shown.upper, shown.lower) << "the gradient's top rows are the darker ones\n" << dir.Read("stdout.txt");
 
-    ASSERT_TRUE(TypeLeavingConsoleOpen(game, "hud_show 0")) << dir.Read("stdout.txt");
-    Picture hidden;
-    ASSERT_TRUE(TakePicture(game, "test-output/hud_hidden.png", hidden));
-    ASSERT_TRUE(TypeLeavingConsoleOpen(game, "god")) << dir.Read("stdout.txt");
-    const textPixels_t none = WatchForText(game, hidden, "god_off", std::chrono::milliseconds(1200));
+    // Once the line has gone (139 ticks), "GOD MODE OFF" with the HUD hidden.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    Picture gone;
+    ASSERT_TRUE(TakePicture(game, "test-output/hud_gone.png", gone));
+    ASSERT_TRUE(PressBoundKey(game, "h")) << dir.Read("stdout.txt");
+    const textPixels_t none = WatchForText(game, gone, "god_off", std::chrono::milliseconds(1500));
     EXPECT_LT(none.count, 15) << "a line drawn with hud_show 0";
 
     game.Terminate();

@@ -64,9 +64,20 @@ qelTexture* DefaultTexture() {
 
 qelTexture* WhiteTexture() { return g_pRenderResources->LoadTextureFromFile(TEXTURE_WHITE, RTW_CLAMP, RTF_NEAREST); }
 
+// The HUD sets up the 2D state it draws with, whatever the scene left: no
+// culling (the canvas's downward y turns its quads), no stencil, depth or
+// scissor test, alpha blending, texture unit 0.
 void BeginCanvas() {
     Draw_SetVirtualCanvas(false, CANVAS_WIDTH, CANVAS_HEIGHT);
     qelRHI::cShaderManager->BindDefaultShader();
+    qelRHI::cState->SetCull(false);
+    qelRHI::cState->SetStencil(false);
+    qelRHI::cState->SetActiveTextureUnit(0);
+    qelRHI::cState->SetColorMask(1);
+    qelRHI::cState->SetDepthTest(false);
+    qelRHI::cState->SetScissor(false);
+    qelRHI::cState->SetBlend(true);
+    qelRHI::cState->SetBlendFunc(RBF_SRC_ALPHA, RBF_ONE_MINUS_SRC_ALPHA, RBF_ZERO, RBF_ZERO);
 }
 
 }  // namespace
