@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "support/consoleTyping.h"
 #include "support/runningGame.h"
@@ -112,40 +111,75 @@ textPixels_t WatchForText(RunningGame& game, const Picture& before, const std::s
     return best;
 }
 
-// Presses the key and waits until the line bound to it has run: every
-// bound line ends with a "developer" query. No console is opened, so the
-// window shows the view alone.
-bool PressBoundKey(RunningGame& game, const std::string& key) {
-    const std::string printed = "developer: ";
-    const int before = consoletyping::CountLogged(game.Dir(), printed);
-    return consoletyping::SendKeys(game, "key " + key) && consoletyping::WaitForLogged(game, printed, before);
+// Presses the key without waiting: the line lives about two seconds, and
+// the pictures start at once. Every bound line ends with a "developer"
+// query, which shows afterwards that the line ran.
+bool PressKey(RunningGame& game, const std::string& key, int& queriesBefore) {
+    queriesBefore = consoletyping::CountLogged(game.Dir(), "developer: ");
+    return consoletyping::SendKeys(game, "key " + key);
 }
 
-// Disabled: the line reaches the HUD's drawing at full alpha, and a quad
-// drawn there shows, but the text does not appear in the window yet.
-TEST(HudProgram, DISABLED_GodShowsItsLineUntilTheHudIsHidden) {
+bool LineRan(RunningGame& game, int queriesBefore) {
+    return consoletyping::WaitForLogged(game, "developer: ", queriesBefore);
+}
+
+// Pictures until the band stops changing: the level fades in from black
+// and needs a moment to settle.
+bool WaitForStillBand(RunningGame& game, Picture& still) {
+    Picture previous;
+    if (!TakePicture(game, "test-output/hud_before.png", previous)) return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        if (!TakePicture(game, "test-output/hud_before.png", still)) return false;
+        const band_t band = MessageBand(still);
+        int changed = 0;
+        for (int y = band.y0; y < band.y1; y++) {
+            for (int x = band.x0; x < band.x1; x++) changed += Changed(still.At(x, y), previous.At(x, y)) ? 1 : 0;
+        }
+        if (changed < 10) return true;
+        previous = still;
+    }
+    ADD_FAILURE() << "the view never settled";
+    return false;
+}
+
+// Pictures until the band shows no text that the first picture lacked.
+bool WaitForClearBand(RunningGame& game, const Picture& before, Picture& clear) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        if (!TakePicture(game, "test-output/hud_gone.png", clear)) return false;
+        if (NewTextPixels(before, clear).count < 15) return true;
+    }
+    ADD_FAILURE() << "the line stayed";
+    return false;
+}
+
+// Objects stand still ("freezeobjects"): only the HUD changes the band.
+TEST(HudProgram, GodShowsItsLineUntilTheHudIsHidden) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
     std::filesystem::create_directories("test-output");
     TempDir dir;
     dir.Write("autoexec.cfg",
-              "bind g \"god;developer\"\nbind h \"hud_show 0;god;developer\"\nmap levels/demo.map\n");
+              "freezeobjects\nbind g \"god;developer\"\nbind h \"hud_show 0;god;developer\"\nmap levels/demo.map\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
 
     Picture before;
-    ASSERT_TRUE(TakePicture(game, "test-output/hud_before.png", before));
-    ASSERT_TRUE(PressBoundKey(game, "g")) << dir.Read("stdout.txt");
-    const textPixels_t shown = WatchForText(game, before, "god_on", std::chrono::milliseconds(2000));
+    ASSERT_TRUE(WaitForStillBand(game, before));
+    int queries = 0;
+    ASSERT_TRUE(PressKey(game, "g", queries));
+    const textPixels_t shown = WatchForText(game, before, "god_on", std::chrono::milliseconds(2500));
+    ASSERT_TRUE(LineRan(game, queries)) << dir.Read("stdout.txt");
     EXPECT_GE(shown.count, 60) << "no message line in the band\n" << dir.Read("stdout.txt");
     EXPECT_LT(shown.upper, shown.lower) << "the gradient's top rows are the darker ones\n" << dir.Read("stdout.txt");
 
     // Once the line has gone (139 ticks), "GOD MODE OFF" with the HUD hidden.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     Picture gone;
-    ASSERT_TRUE(TakePicture(game, "test-output/hud_gone.png", gone));
-    ASSERT_TRUE(PressBoundKey(game, "h")) << dir.Read("stdout.txt");
-    const textPixels_t none = WatchForText(game, gone, "god_off", std::chrono::milliseconds(1500));
+    ASSERT_TRUE(WaitForClearBand(game, before, gone));
+    ASSERT_TRUE(PressKey(game, "h", queries));
+    const textPixels_t none = WatchForText(game, gone, "god_off", std::chrono::milliseconds(2500));
+    ASSERT_TRUE(LineRan(game, queries)) << dir.Read("stdout.txt");
     EXPECT_LT(none.count, 15) << "a line drawn with hud_show 0";
 
     game.Terminate();
