@@ -7,7 +7,7 @@
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "game/components/modeStateComponent.h"
 #include "game/components/scriptComponent.h"
 #include "game/particles/particle.h"
@@ -143,8 +143,8 @@ void ScreenFade(qelGameObject* instigator, const actionArgs_t& args, const qelVe
     if (!player || !player->m_pView) return;
     if (!player->m_pView->TestSphere(FadePoint(instigator, position), 1.0f)) return;
     const uint8 alpha = static_cast<uint8>((args.Int(0) >> 1) & 0x7f);
-    g_pHud->ColorMessage(player->m_id, ArgByte(args, 1), ArgByte(args, 2), ArgByte(args, 3), alpha,
-                         ArgByte(args, 4), ArgByte(args, 5), ArgByte(args, 6));
+    g_pHud->Flash(player, qelColor4b{ArgByte(args, 1), ArgByte(args, 2), ArgByte(args, 3), alpha}, ArgByte(args, 4),
+                  ArgByte(args, 5), ArgByte(args, 6));
 }
 
 void Shake(qelGameObject* instigator, const actionArgs_t& args, const qelVec3& position, bool flag) {

@@ -4,7 +4,7 @@
 // player's command.
 
 #include "core/actions.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "game/sorvanGame.h"
 #include "network/network.h"
 #include "system/input.h"
@@ -54,7 +54,8 @@ bool qelSorvanGame::ProcessInput(const qelInputEvent& event) {
         qelActions::ClearStates();
         return false;
     }
-    if (g_pHud->ChatEntryOpen()) {
+    const uint8* chatActive = g_pHud->GetChatActive();
+    if (chatActive && *chatActive) {
         qelActions::ClearStates();
     } else {
         RouteToBindings(event, DeviceSetOf(event));

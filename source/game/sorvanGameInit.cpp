@@ -22,7 +22,7 @@
 #include "game/cheatManager.h"
 #include "game/cinemaPlayer.h"
 #include "game/gallery.h"
-#include "game/hud.h"
+#include "game/hud/sorvanHud.h"
 #include "game/menuManager.h"
 #include "game/particles/particleManager.h"
 #include "game/trail/trailManager.h"
@@ -208,6 +208,7 @@ void qelSorvanGame::Stop() {
     // What the current loop's Stop changes in cvars or bindings is not saved.
     g_pSystem->WriteConfig(CONFIG_FILE);
     m_pCurrentLoop->Stop();
+    g_sorvanHud.ReleasePictures();
     g_pScriptManager->Shutdown();
     m_pGameModeObject.Release();
     qelAssert(!m_pGameModeObject.IsValid());

@@ -11,7 +11,7 @@
 #include "core/actions.h"
 #include "core/cmd.h"
 #include "core/cvar.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "game/player/playerNetInput.h"
 #include "game/sorvanGame.h"
 #include "network/packetbuff/packetBuffer.h"
@@ -78,7 +78,7 @@ protected:
     ~InputRoutingTest() override {
         qelActions::UnbindAll();
         qelActions::ClearStates();
-        g_pHud->SetChatEntryOpen(false);
+        *g_pHud->GetChatActive() = 0;
         for (qelPlayerInput& input : g_playerInputs) input = qelPlayerInput();
     }
 
@@ -112,7 +112,7 @@ TEST_F(InputRoutingTest, AFocusedWindowReleasesEveryActionAndTakesTheEvent) {
 
 TEST_F(InputRoutingTest, TheChatEntryReleasesActionsButTheLoopStillSeesTheKeys) {
     Offer(Event(IEV_KEYDOWN, Key("w")));
-    g_pHud->SetChatEntryOpen(true);
+    *g_pHud->GetChatActive() = 1;
     EXPECT_TRUE(Offer(Event(IEV_KEYDOWN, Key("space"))));
     EXPECT_EQ(State(FORWARD), 0);
     EXPECT_EQ(State(1), 0) << "typing fires no action";

@@ -280,7 +280,7 @@ TEST_F(PlayLoopTest, TheLevelUpdatesFromTheSixthTickAndNeverAtSpeedZero) {
         loop.Tick();
         EXPECT_EQ(Count("mode:Tick"), tick == 6 ? 1 : 0) << tick;
     }
-    EXPECT_EQ(Only("mode:Tick").size() + Only("hud:Update").size(), 2u);
+    EXPECT_EQ(Only("mode:Tick").size() + Only("hud:Tick").size(), 2u);
 
     qelPlayLoop still;
     m_log.clear();

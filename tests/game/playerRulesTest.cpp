@@ -5,7 +5,6 @@
 #include "game/cheatFlags.h"
 #include "game/cinemaPlayer.h"
 #include "game/gallery.h"
-#include "game/hud.h"
 #include "game/playerTestSupport.h"
 #include "support/idleCinemaPlayer.h"
 
@@ -58,13 +57,10 @@ TEST_F(PlayerRulesTest, NextAndPreviousStepToTheFirstCandidate) {
         Player().m_currentWeapon = row.current;
         Player().m_pendingWeapon = row.pending;
         Player().m_changeDelay = 0;
-        const int32 restarts = g_pHud->m_weaponSelectionRestarts;
         row.next ? Player().NextWeapon() : Player().PrevWeapon();
         const bool chosen = row.expectedPending >= 0;
         EXPECT_EQ(Player().m_pendingWeapon, chosen ? row.expectedPending : row.pending);
         EXPECT_EQ(Player().m_changeDelay, chosen ? 10 : 0);
-        EXPECT_EQ(g_pHud->m_weaponSelectionRestarts, restarts + (chosen ? 1 : 0));
-        if (chosen) EXPECT_EQ(g_pHud->m_lastWeaponSelectionDirection, row.next ? 1 : 0);
         ReleaseWeapons();
     }
 }

@@ -12,7 +12,7 @@
 
 #include "game/actor.h"
 #include "game/components/worldComponent.h"
-#include "game/hud.h"
+#include "support/hudStandIn.h"
 #include "game/particles/particle.h"
 #include "game/player/playerWeapon.h"
 #include "renderer/scene/renderSceneLocal.h"
@@ -45,11 +45,11 @@ public:
     std::vector<qelParticle*> lights;
 };
 
-class MarkerHud : public qelHud {
+class MarkerHud : public HudStandIn {
 public:
     MarkerHud() : m_saved(std::exchange(g_pHud, this)) {}
     ~MarkerHud() override { g_pHud = m_saved; }
-    void PushEvent(const qelVec3& point) override { points.push_back(point); }
+    void AddObjectiveMarker(const qelVec3& point) override { points.push_back(point); }
 
     std::vector<qelVec3> points;
 

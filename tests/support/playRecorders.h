@@ -12,7 +12,7 @@
 #include "game/cheatManager.h"
 #include "game/gallery.h"
 #include "game/gameMode.h"
-#include "game/hud.h"
+#include "support/hudStandIn.h"
 #include "game/particles/particleManager.h"
 #include "game/trail/trailManager.h"
 #include "game/player/playerWeapon.h"
@@ -28,10 +28,10 @@ namespace recorders {
 using Log = std::vector<std::string>;
 
 // Installs the recorder as the global for its scope.
-template <class Base>
+template <class Base, class Global = Base>
 class Installed : public Base {
 public:
-    Installed(Log& log, Base*& global) : m_log(log), m_global(global), m_pSaved(std::exchange(global, this)) {}
+    Installed(Log& log, Global*& global) : m_log(log), m_global(global), m_pSaved(std::exchange(global, this)) {}
     ~Installed() override { m_global = m_pSaved; }
 
 protected:
@@ -39,8 +39,8 @@ protected:
     Log& m_log;
 
 private:
-    Base*& m_global;
-    Base* m_pSaved;
+    Global*& m_global;
+    Global* m_pSaved;
 };
 
 // A single-player mode (pausable unless told otherwise) that logs the
@@ -71,21 +71,18 @@ private:
     Log& m_log;
 };
 
-class HudRecorder : public Installed<qelHud> {
+class HudRecorder : public Installed<HudStandIn, qelHud> {
 public:
     explicit HudRecorder(Log& log) : Installed(log, g_pHud) {}
     void Init() override { Note("hud:Init"); }
     void Reset() override { Note("hud:Reset"); }
-    void Update() override { Note("hud:Update"); }
+    void Tick() override { Note("hud:Tick"); }
     void Draw() override { Note("hud:Draw"); }
     void MessageToAll(const char* text, int32 ticks) override {
         Note(std::string("hud:MessageToAll ") + text + " " + std::to_string(ticks));
     }
-    void AddMessage(const char* text, int32 ticks) override {
-        Note(std::string("hud:AddMessage ") + text + " " + std::to_string(ticks));
-    }
-    bool ScoreboardKey(const qelInputEvent&) override {
-        Note("hud:ScoreboardKey");
+    bool ProcessInput(const qelInputEvent&) override {
+        Note("hud:ProcessInput");
         return scoreboard;
     }
     bool scoreboard = false;

@@ -10,7 +10,7 @@
 
 #include "game/actorFactory.h"
 #include "game/event.h"
-#include "game/hud.h"
+#include "support/hudStandIn.h"
 #include "game/particles/particleManager.h"
 #include "game/player/player.h"
 #include "renderer/sceneTestView.h"
@@ -26,7 +26,7 @@ constexpr float PI = 3.14159265f;
 const qelVec3 ZERO(0.0f, 0.0f, 0.0f);
 
 // Keeps the fades the HUD is asked for.
-class FadeLog : public qelHud {
+class FadeLog : public HudStandIn {
 public:
     struct Fade {
         int32 playerID;
@@ -34,9 +34,8 @@ public:
     };
     FadeLog() : m_pSaved(std::exchange(g_pHud, this)) {}
     ~FadeLog() override { g_pHud = m_pSaved; }
-    void ColorMessage(int32 playerID, uint8 r, uint8 g, uint8 b, uint8 alpha, uint8 fadeIn, uint8 hold,
-                      uint8 fadeOut) override {
-        fades.push_back({playerID, r, g, b, alpha, fadeIn, hold, fadeOut});
+    void Flash(qelPlayer* player, const qelColor4b& color, uint8 fadeIn, uint8 hold, uint8 fadeOut) override {
+        fades.push_back({player->m_id, color.r, color.g, color.b, color.a, fadeIn, hold, fadeOut});
     }
     std::vector<Fade> fades;
 

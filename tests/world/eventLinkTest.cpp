@@ -58,7 +58,7 @@ const scenario_t SCENARIOS[] = {
     {"its own trigger once", EnterLink({{"triggerFlags", "0"}, {"sourceTID", "0"}}), "trigger trigger",
      {"12 got 7/0 from 1"}},
     {"text and voice", EnterLink({{"triggerText", "Door open"}, {"voiceID", "3"}, {"targetData", "9"}}), "enter",
-     {"hud:AddMessage Door open 240", "voice 3", "12 got 7/9 from 1"}},
+     {"hud:MessageToAll Door open 240", "voice 3", "12 got 7/9 from 1"}},
     {"voice 0 is none", EnterLink({{"voiceID", "0"}}), "enter", {"12 got 7/0 from 1"}},
     {"item 4381 missing", {{"triggerFlags", REGION_ITEM}, {"sourceTID", "5"}, {"targetTID", "12"}, {"triggerType", "7"}},
      "enter",

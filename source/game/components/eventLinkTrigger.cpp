@@ -8,7 +8,7 @@
 #include "game/components/eventLinkComponent.h"
 #include "game/gameLoop.h"
 #include "game/gameMode.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "game/levelData/mapReader.h"
 #include "game/mapInfo.h"
 #include "game/player/player.h"
@@ -199,7 +199,7 @@ bool qelEventLinkComponent::RequirementsMet(const qelPlayer* player) const {
 
 void qelEventLinkComponent::SendTrigger(qelGameObject* instigator) {
     if (!(m_flags & LF_SILENT_REFIRE)) {
-        if (m_triggerText.Length() > 0 && g_pHud) g_pHud->AddMessage(m_triggerText.c_str(), TEXT_TICKS);
+        if (m_triggerText.Length() > 0 && g_pHud) g_pHud->MessageToAll(m_triggerText.c_str(), TEXT_TICKS);
         if (m_voiceID > 0) Game().PlayVoice(m_voiceID);
     }
     switch (m_triggerType) {

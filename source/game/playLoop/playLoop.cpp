@@ -13,7 +13,7 @@
 #include "game/cinemaPlayer.h"
 #include "game/components/worldComponent.h"
 #include "game/gameMode.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "game/mapInfo.h"
 #include "game/menuManager.h"
 #include "game/particles/particleManager.h"
@@ -198,7 +198,7 @@ void qelPlayLoop::UpdateLevel() {
     }
     Game().TickGameObjects();
     Mode().Tick();
-    g_pHud->Update();
+    g_pHud->Tick();
     g_pWorld->TickAmbience();
     g_pCinemaPlayer->Tick();
     if (m_fade > 0.0f) {
@@ -282,7 +282,7 @@ void qelPlayLoop::DrawFade() {
 bool qelPlayLoop::ProcessInput(const qelInputEvent& event) {
     if (Game().ErrorRaised() || Game().m_pendingGameState == GAMESTATE_STARTGAME) return false;
     if (g_pCinemaPlayer->TrySkip(event)) return true;
-    return g_pHud->ScoreboardKey(event);
+    return g_pHud->ProcessInput(event);
 }
 
 void qelPlayLoop::DrawDebugInfo() {

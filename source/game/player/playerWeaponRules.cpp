@@ -11,7 +11,6 @@
 #include "game/gallery.h"
 #include "game/gameDefs.h"
 #include "game/gameLoop.h"
-#include "game/hud.h"
 #include "game/player/player.h"
 #include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"
@@ -112,7 +111,6 @@ void qelPlayer::StepWeapon(int32 direction) {
     for (int32 steps = 0; steps < count; steps++) {
         index = direction > 0 ? (index + 1) % count : (index + count - 1) % count;
         if (StepCandidate(index)) {
-            if (g_pHud) g_pHud->RestartWeaponSelection(m_id, direction > 0 ? 1 : 0);
             ChangeWeapon(index);
             return;
         }

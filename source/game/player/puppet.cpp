@@ -14,7 +14,7 @@
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "game/levelData/regionFlags.h"
 #include "game/particles/particleManager.h"
 #include "game/player/player.h"
@@ -425,7 +425,7 @@ void qelPuppet::RestSpringBob() {
 
 void qelPuppet::PlayTeleportEffect() {
     if (m_pPlayer && g_pHud && qelGame::cLocal && qelGame::cLocal->IsLocalPlayerActor(this)) {
-        g_pHud->ColorMessage(m_pPlayer->m_id, 0x60, 0xff, 0xff, 0xff, 0, 0, 4);
+        g_pHud->Flash(m_pPlayer, qelColor4b{0x60, 0xff, 0xff, 0xff}, 0, 0, 4);
     }
     PlaySound(TELEPORT_SOUND);
     qelGame::cParticleManager->SpawnParticles(qelStr(TELEPORT_PARTICLE), nullptr, qelVec3(0.0f, 0.0f, 0.0f), vOrigin,

@@ -6,7 +6,7 @@
 #include "game/components/renderMeshComponent.h"
 #include "game/components/staticMeshComponent.h"
 #include "game/components/worldComponent.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "game/particles/particle.h"
 #include "game/player/player.h"
 #include "game/player/playerWeapon.h"
@@ -125,5 +125,5 @@ void qelRenderWorld::MarkImportantActor(qelRenderView& view, const qelActor& act
     for (int32 plane = 0; plane < VP_COUNT; plane++) {
         if (!(view.PlaneDistance(plane, point) > MARKER_PLANE_MARGIN)) return;
     }
-    if (g_pHud) g_pHud->PushEvent(point);
+    if (g_pHud) g_pHud->AddObjectiveMarker(point);
 }

@@ -427,6 +427,56 @@ bool PaintArrow(qelImage& image, int width, int height, const std::vector<std::s
     return true;
 }
 
+// The HUD icons' shapes in the unit square (u, v from the top left, 0..1).
+bool InIconShape(const std::string& shape, float u, float v) {
+    const float du = std::fabs(u - 0.5f);
+    const float dv = std::fabs(v - 0.5f);
+    if (shape == "cross") {
+        // Four ticks around an open centre, with a dot in the middle.
+        const bool arm = (du < 0.06f && dv > 0.15f && dv < 0.45f) || (dv < 0.06f && du > 0.15f && du < 0.45f);
+        return arm || (du < 0.04f && dv < 0.04f);
+    }
+    if (shape == "frame") return (du > 0.44f || dv > 0.36f) && du < 0.5f && dv < 0.42f;
+    if (shape == "diamond") return du + dv < 0.45f && du + dv > 0.3f;
+    if (shape == "plus") return (du < 0.14f && dv < 0.42f) || (dv < 0.14f && du < 0.42f);
+    if (shape == "bullet") {
+        // A round-nosed case standing upright.
+        if (du > 0.16f || v > 0.92f) return false;
+        const float noseV = v - 0.3f;
+        return noseV >= 0.0f || du * du + noseV * noseV * 0.45f < 0.16f * 0.16f;
+    }
+    return false;
+}
+
+// icon <shape> <r g b>: a HUD picture, the shape in the colour on a
+// transparent ground, its edges smoothed by 4 x 4 samples a pixel. Shapes:
+// cross, frame, diamond, plus, bullet.
+bool PaintIcon(qelImage& image, int width, int height, const std::vector<std::string>& words, std::string& error) {
+    const std::string& shape = words[0];
+    if (shape != "cross" && shape != "frame" && shape != "diamond" && shape != "plus" && shape != "bullet") {
+        error = "no icon shape " + shape;
+        return false;
+    }
+    rgb_t color;
+    if (!ReadColor(words, 1, color, error)) return false;
+    constexpr int SAMPLES = 4;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            int covered = 0;
+            for (int sy = 0; sy < SAMPLES; sy++) {
+                for (int sx = 0; sx < SAMPLES; sx++) {
+                    const float u = (float(x) + (float(sx) + 0.5f) / SAMPLES) / float(width);
+                    const float v = (float(y) + (float(sy) + 0.5f) / SAMPLES) / float(height);
+                    if (InIconShape(shape, u, v)) covered++;
+                }
+            }
+            SetPixel(image, x, y, color.r, color.g, color.b);
+            PictureTexel(image, x, y)[3] = ToByte(255.0f * float(covered) / float(SAMPLES * SAMPLES));
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 const std::vector<textureMode_t>& TextureModes() {
@@ -440,6 +490,7 @@ const std::vector<textureMode_t>& TextureModes() {
         {"arrow", 6, "arrow <fill r> <g> <b> <outline r> <g> <b>", PaintArrow},
         {"noise", 9, "noise <low r> <g> <b> <high r> <g> <b> <cells> <octaves> <seed>", PaintNoise},
         {"offsets", 4, "offsets <spread> <cells> <octaves> <seed>", PaintOffsets},
+        {"icon", 4, "icon <cross|frame|diamond|plus|bullet> <r> <g> <b>", PaintIcon},
         {"stripes", 8, "stripes <r> <g> <b> <r> <g> <b> <count> <0|45|90>", PaintStripes},
     };
     return modes;

@@ -1,0 +1,21 @@
+#pragma once
+// The cheat console commands' common precondition.
+
+#include "core/types.h"
+
+enum cheatRequirement_t : uint32 {
+    // A level is running.
+    CHEATREQ_LEVEL = 0x1,
+    // Local slot 0's player has a puppet.
+    CHEATREQ_PUPPET = 0x2,
+    // The cheat counts as used: achievements are off from now on.
+    CHEATREQ_MARKUSED = 0x4,
+};
+
+// The game's cheat bit that records a cheat was used in this game.
+constexpr uint32 CHEAT_USED = 0x40000000;
+
+// True when the current mode allows cheats and the requirements hold.
+// Without a mode (a configuration file run before the game starts) or in a
+// mode that forbids them it warns "Cheating has been disabled!".
+bool Cmd_CheatAllowed(uint32 requirements);

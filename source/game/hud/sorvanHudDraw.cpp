@@ -1,0 +1,193 @@
+// The HUD's frame: per active local view its widgets and centred message
+// lines inside the view's viewport, then over the whole window the bars,
+// the obituaries, the message log and the connection warning.
+
+#include <cmath>
+
+#include "game/cinemaPlayer.h"
+#include "game/hud/sorvanHud.h"
+#include "game/player/player.h"
+#include "network/network.h"
+#include "renderer/canvas.h"
+#include "renderer/renderFont.h"
+#include "renderer/renderResources.h"
+#include "rhi/rhi.h"
+
+namespace {
+
+constexpr float CANVAS_WIDTH = 640.0f;
+constexpr float CANVAS_HEIGHT = 480.0f;
+constexpr float MESSAGE_X = 320.0f;
+constexpr float MESSAGE_Y = 320.0f;
+constexpr float MESSAGE_SPACING = 20.0f;
+constexpr float SMALL_TEXT = 0.75f;
+constexpr float SHADOW = 0.5f;
+constexpr float OBITUARY_RIGHT = 632.0f;
+constexpr float OBITUARY_GAP = 5.0f;
+constexpr float LOG_X = 8.0f;
+constexpr float TOP_Y = 8.0f;
+constexpr float BAR_Y = 32.0f;
+constexpr int32 BAR_FILL_ALPHA = 240;
+constexpr float BAR_INSET = 4.0f;
+constexpr const char* CONNECTION_WARNING = "Connection Interrupted!";
+
+qelGameLocal& Game() { return *qelGame::cLocal; }
+
+bool Loaded(const qelFont* font) { return font && font->m_bLoaded; }
+
+// The HUD's brown-to-pale gradient with a black shadow, all at one alpha.
+void DrawGradientText(qelFont* font, const char* text, float x, float y, float scale, uint8 alpha) {
+    qelFont::DrawStringShadowed(font, text, x, y, scale, true, SHADOW, SHADOW, qelColor4b{86, 71, 47, alpha},
+                                qelColor4b{200, 200, 138, alpha}, qelColor4b{0, 0, 0, alpha},
+                                qelColor4b{0, 0, 0, alpha});
+}
+
+// The colour at the top, half of it at the bottom, a black shadow.
+void DrawTintedText(qelFont* font, const char* text, float x, float y, bool centre, const qelColor4b& color) {
+    const qelColor4b bottom{static_cast<uint8>(color.r / 2), static_cast<uint8>(color.g / 2),
+                            static_cast<uint8>(color.b / 2), 255};
+    const qelColor4b shadow{0, 0, 0, color.a};
+    qelFont::DrawStringShadowed(font, text, x, y, SMALL_TEXT, centre, SHADOW, SHADOW, color, bottom, shadow, shadow);
+}
+
+float PictureWidth(const qelTexture* texture) {
+    return static_cast<float>(texture->m_pictureWidth > 0 ? texture->m_pictureWidth : texture->m_width);
+}
+
+float PictureHeight(const qelTexture* texture) {
+    return static_cast<float>(texture->m_pictureHeight > 0 ? texture->m_pictureHeight : texture->m_height);
+}
+
+qelTexture* DefaultTexture() {
+    return g_pRenderResources->LoadTextureFromFile(TEXTURE_DEFAULT, RTW_CLAMP, RTF_NEAREST);
+}
+
+qelTexture* WhiteTexture() { return g_pRenderResources->LoadTextureFromFile(TEXTURE_WHITE, RTW_CLAMP, RTF_NEAREST); }
+
+// The HUD sets up the 2D state it draws with, whatever the scene left: no
+// culling (the canvas's downward y turns its quads), no stencil, depth or
+// scissor test, alpha blending, texture unit 0.
+void BeginCanvas() {
+    Draw_SetVirtualCanvas(false, CANVAS_WIDTH, CANVAS_HEIGHT);
+    qelRHI::cShaderManager->BindDefaultShader();
+    qelRHI::cState->SetCull(false);
+    qelRHI::cState->SetStencil(false);
+    qelRHI::cState->SetActiveTextureUnit(0);
+    qelRHI::cState->SetColorMask(1);
+    qelRHI::cState->SetDepthTest(false);
+    qelRHI::cState->SetScissor(false);
+    qelRHI::cState->SetBlend(true);
+    qelRHI::cState->SetBlendFunc(RBF_SRC_ALPHA, RBF_ONE_MINUS_SRC_ALPHA, RBF_ZERO, RBF_ZERO);
+}
+
+}  // namespace
+
+void qelSorvanHud::Draw() {
+    if (g_pCinemaPlayer->Playing() || m_bHidden || hud_show.GetInt() <= 0) return;
+    const int32 opacity = hud_opacity.GetInt();
+    m_opacity = static_cast<uint8>(opacity < 0 ? 0 : (opacity > 255 ? 255 : opacity));
+    for (int32 i = 0; i < MAX_LOCALPLAYERS; i++) {
+        if (ViewActive(i) && m_views[i].player) DrawView(i);
+    }
+    qelRHI::cState->SetViewport2();
+    BeginCanvas();
+    DrawBars();
+    DrawObituaries();
+    DrawLog();
+    if (!g_pNetwork->IsHostResponsive()) DrawConnectionWarning();
+}
+
+void qelSorvanHud::DrawView(int32 localIndex) {
+    const playerViewport_t& viewport = m_views[localIndex].player->m_viewport;
+    qelRHI::cState->SetViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+    BeginCanvas();
+    for (qelSharedPtr<qelHudWidget>& widget : m_views[localIndex].widgets) {
+        if (widget.Get()) widget->Draw();
+    }
+    DrawMessageLines(m_viewStates[localIndex]);
+    // The markers are the frame's: the render world pushes them again.
+    m_viewStates[localIndex].markers.Clear();
+}
+
+void qelSorvanHud::DrawMessageLines(const hudViewState_t& state) {
+    if (!Loaded(m_pBigFont)) return;
+    for (int32 i = 0; i < hudViewState_t::NUM_MESSAGES; i++) {
+        const int32 slot = ((state.nextMessage - i - 1) % hudViewState_t::NUM_MESSAGES + hudViewState_t::NUM_MESSAGES) %
+                           hudViewState_t::NUM_MESSAGES;
+        const hudMessage_t& message = state.messages[slot];
+        if (message.state == hudMessage_t::FREE) break;
+        DrawGradientText(m_pBigFont, message.text.c_str(), MESSAGE_X, MESSAGE_Y + MESSAGE_SPACING * i, message.scale,
+                         static_cast<uint8>(message.alpha));
+    }
+}
+
+void qelSorvanHud::DrawBars() {
+    qelTexture* frame = m_pBarFrame.Get();
+    if (!frame) return;
+    const float width = PictureWidth(frame);
+    const float height = PictureHeight(frame);
+    for (int32 i = 0; i < MAXBARS; i++) {
+        const hudBar_t& bar = m_bars[i];
+        if (!bar.visible) continue;
+        const int32 alpha = static_cast<int32>(bar.fade * 255.0f);
+        const float x = CANVAS_WIDTH / 2.0f - width / 4.0f;
+        const float y = BAR_Y + static_cast<float>(i) * height / 2.0f;
+        if (alpha >= BAR_FILL_ALPHA) {
+            float fraction = bar.maximum != 0 ? static_cast<float>(bar.shown) / static_cast<float>(bar.maximum) : 0.0f;
+            fraction = fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction);
+            const qelColor4b fill{bar.color.r, bar.color.g, bar.color.b, static_cast<uint8>(alpha)};
+            Draw_Texture(WhiteTexture(), x + BAR_INSET, y + BAR_INSET, fill, fraction * width / 2.0f - 2.0f * BAR_INSET,
+                         height / 2.0f - 2.0f * BAR_INSET);
+        }
+        Draw_Texture(frame, x, y, qelColor4b{255, 255, 255, static_cast<uint8>(alpha)}, width / 2.0f, height / 2.0f);
+    }
+}
+
+void qelSorvanHud::DrawObituaries() {
+    qelFont* font = m_pTrueTypeFont;
+    if (!Loaded(font)) return;
+    const float lineHeight = qelFont::StringHeight(font, "A", SMALL_TEXT) * font->m_scale;
+    float y = TOP_Y;
+    for (int32 i = 0; i < NUM_OBITUARIES; i++) {
+        const hudObituary_t& obituary = m_obituaries[((m_nextObituary - i - 1) % NUM_OBITUARIES + NUM_OBITUARIES) %
+                                                     NUM_OBITUARIES];
+        if (obituary.state == 0) break;
+        float x = OBITUARY_RIGHT - qelFont::StringWidth(font, obituary.victim.c_str(), SMALL_TEXT, 0);
+        DrawTintedText(font, obituary.victim.c_str(), x, y, false, obituary.color);
+        x -= OBITUARY_GAP;
+        if (obituary.means < 0) {
+            x -= qelFont::StringWidth(font, "--", SMALL_TEXT, 0);
+            DrawTintedText(font, "--", x, y, false, obituary.color);
+        } else {
+            // A means of death outside the weapon icons draws as a missing icon does.
+            const bool known = obituary.means < static_cast<int32>(m_weaponIcons.Length());
+            qelTexture* icon = known ? m_weaponIcons[static_cast<uint32>(obituary.means)].Get() : nullptr;
+            if (!icon) icon = DefaultTexture();
+            const float iconWidth = lineHeight * PictureWidth(icon) / PictureHeight(icon);
+            x -= iconWidth;
+            Draw_Texture(icon, x, y, qelColor4b{255, 255, 255, 255}, iconWidth, lineHeight);
+        }
+        x -= OBITUARY_GAP + qelFont::StringWidth(font, obituary.killer.c_str(), SMALL_TEXT, 0);
+        DrawTintedText(font, obituary.killer.c_str(), x, y, false, obituary.color);
+        y += lineHeight;
+    }
+}
+
+void qelSorvanHud::DrawLog() {
+    qelFont* font = m_pTrueTypeFont;
+    if (!Loaded(font)) return;
+    const float lineHeight = qelFont::StringHeight(font, "A", SMALL_TEXT) * font->m_scale;
+    float y = TOP_Y;
+    for (int32 i = 0; i < NUM_LOG_LINES; i++) {
+        const hudLogLine_t& line = m_log[((m_nextLogLine - i - 1) % NUM_LOG_LINES + NUM_LOG_LINES) % NUM_LOG_LINES];
+        if (line.state == 0 && !m_bChatActive) break;
+        DrawTintedText(font, line.text.c_str(), LOG_X, y, false, line.color);
+        y += lineHeight;
+    }
+}
+
+void qelSorvanHud::DrawConnectionWarning() {
+    if (!Loaded(m_pTrueTypeFont)) return;
+    DrawTintedText(m_pTrueTypeFont, CONNECTION_WARNING, CANVAS_WIDTH / 2.0f, CANVAS_HEIGHT / 2.0f, true,
+                   qelColor4b{255, 165, 0, 255});
+}

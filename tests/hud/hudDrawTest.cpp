@@ -1,0 +1,207 @@
+// The HUD drawn into a real window and read back: the message lines inside
+// each local view, the bars and the message log once over the window, and
+// the cases that draw nothing.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/pakFile.h"
+#include "game/hud/sorvanHud.h"
+#include "game/player/player.h"
+#include "renderer/renderFont.h"
+#include "renderer/renderResources.h"
+#include "renderer/rendererGL.h"
+#include "support/gameRecorders.h"
+#include "support/idleCinemaPlayer.h"
+#include "support/scopedCvar.h"
+#include "support/standInGame.h"
+
+#ifdef QEL_GAME_PACKAGE
+
+using namespace gltest;
+using namespace rendertest;
+
+namespace {
+
+constexpr const char* TRUETYPE_FACE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class AnsweringNetwork : public recorders::NetworkRecorder {
+public:
+    explicit AnsweringNetwork(recorders::Log& log) : NetworkRecorder(log) {}
+    bool IsHostResponsive() override { return responsive; }
+    bool responsive = true;
+};
+
+struct pixels_t {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8> rgba;  // bottom row first
+    // Row counted from the top.
+    const uint8* At(int x, int y) const { return &rgba[static_cast<size_t>(((height - 1 - y) * width + x) * 4)]; }
+};
+
+// Near the line from (86, 71, 47) to (200, 200, 138): the inside of a
+// message line's glyph.
+bool GradientLike(const uint8* p) {
+    const float top[3] = {86.0f, 71.0f, 47.0f};
+    const float span[3] = {114.0f, 129.0f, 91.0f};
+    float along = 0.0f;
+    float length = 0.0f;
+    for (int c = 0; c < 3; c++) {
+        along += (float(p[c]) - top[c]) * span[c];
+        length += span[c] * span[c];
+    }
+    const float t = std::clamp(along / length, 0.0f, 1.0f);
+    for (int c = 0; c < 3; c++) {
+        if (std::fabs(float(p[c]) - (top[c] + t * span[c])) > 16.0f) return false;
+    }
+    return p[0] > 20;
+}
+
+bool Reddish(const uint8* p) { return p[0] > 100 && p[1] < 60 && p[2] < 60; }
+bool Orangeish(const uint8* p) { return p[0] > 120 && p[1] > 50 && p[1] < 140 && p[2] < 40; }
+bool Lit(const uint8* p) { return p[0] + p[1] + p[2] > 30; }
+
+template <typename Test>
+int Count(const pixels_t& pixels, int x0, int y0, int x1, int y1, Test test) {
+    int n = 0;
+    for (int y = y0; y < y1; y++) {
+        for (int x = x0; x < x1; x++) n += test(pixels.At(x, y)) ? 1 : 0;
+    }
+    return n;
+}
+
+class HudDrawGL : public RendererGLTest {
+protected:
+    void SetUp() override {
+        RendererGLTest::SetUp();
+        std::string face = ReadWholeFile(TRUETYPE_FACE);
+        if (face.empty()) GTEST_SKIP() << "needs fonts-dejavu-core";
+        m_baseDir.Write("ui/zerothre.ttf", face);
+        g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+        m_game->SetLocalPlayer(0, 0);
+        m_game->SetLocalPlayerActive(0, true);
+        m_game->SetLocalPlayer(1, 1);
+        m_game->SetLocalPlayerActive(1, false);
+        // Two views: the top half and the bottom half (y from the bottom).
+        const int w = TestGLWindow::WIDTH;
+        const int h = TestGLWindow::HEIGHT;
+        m_game->GetPlayer(0)->m_viewport = {0, h / 2, w, h / 2};
+        m_game->GetPlayer(1)->m_viewport = {0, 0, w, h / 2};
+        m_hud.Init();
+        m_hud.Reset();
+    }
+    void TearDown() override {
+        m_hud.ReleasePictures();
+        qelFont::Clear();
+        g_pRenderResources->Shutdown();
+        g_pPakFile->Shutdown();
+    }
+
+    pixels_t DrawAndRead() {
+        Clear(0.0f, 0.0f, 0.0f);
+        m_hud.Draw();
+        pixels_t pixels;
+        pixels.width = TestGLWindow::WIDTH;
+        pixels.height = TestGLWindow::HEIGHT;
+        pixels.rgba = ReadViewport();
+        return pixels;
+    }
+
+    // Rows of a view's message band: canvas rows 312 to 360 of its half.
+    int BandTop(int view) const { return view * TestGLWindow::HEIGHT / 2 + TestGLWindow::HEIGHT / 2 * 312 / 480; }
+    int BandBottom(int view) const { return view * TestGLWindow::HEIGHT / 2 + TestGLWindow::HEIGHT / 2 * 360 / 480; }
+
+    recorders::Log m_log;
+    AnsweringNetwork m_network{m_log};
+    IdleCinemaPlayer m_cinema;
+    qelCinemaPlayer* m_pSavedCinema = std::exchange(g_pCinemaPlayer, &m_cinema);
+    ScopedGame<> m_game;
+    qelSorvanHud m_hud;
+
+public:
+    ~HudDrawGL() override { g_pCinemaPlayer = m_pSavedCinema; }
+};
+INSTANTIATE_TEST_SUITE_P(Emulated, HudDrawGL, testing::Values(false), ModeName);
+
+TEST_P(HudDrawGL, EachViewHasItsLinesWhileBarsAndTheLogShowOnce) {
+    m_game->SetLocalPlayerActive(1, true);
+    m_hud.Message(m_game->GetPlayer(0), "TOP LINE", 600);
+    m_hud.Message(m_game->GetPlayer(1), "LOWER", 600);
+    m_hud.ShowBar(0, qelColor4b{255, 0, 0, 255}, 100);
+    m_hud.AddMessage(qelStr("LOGGED"), qelColor4b{255, 0, 0, 255});
+    for (int i = 0; i < 61; i++) m_hud.Tick();
+    const pixels_t pixels = DrawAndRead();
+    const int w = pixels.width;
+    const int half = pixels.height / 2;
+    for (int view : {0, 1}) {
+        const int inBand = Count(pixels, 0, BandTop(view), w, BandBottom(view), GradientLike);
+        EXPECT_GE(inBand, 20) << "view " << view;
+        // The gradient's top rows are the darker ones.
+        float upper = 0.0f, lower = 0.0f;
+        int nu = 0, nl = 0;
+        const int middle = (BandTop(view) + BandBottom(view)) / 2;
+        for (int y = BandTop(view); y < BandBottom(view); y++) {
+            for (int x = 0; x < w; x++) {
+                const uint8* p = pixels.At(x, y);
+                if (!GradientLike(p)) continue;
+                (y < middle ? upper : lower) += float(p[0] + p[1] + p[2]);
+                (y < middle ? nu : nl)++;
+            }
+        }
+        ASSERT_GT(nu, 0);
+        ASSERT_GT(nl, 0);
+        EXPECT_LT(upper / float(nu), lower / float(nl)) << "view " << view;
+    }
+    // The bar and the log: at the top of the window only.
+    EXPECT_GT(Count(pixels, 0, 0, w, half / 2, Reddish), 20);
+    EXPECT_EQ(Count(pixels, 0, half, w, half + half / 2, Reddish), 0);
+}
+
+TEST_P(HudDrawGL, NothingIsDrawnWhileHiddenOffOrDuringACinema) {
+    m_hud.Message(m_game->GetPlayer(0), "SHOWN", 600);
+    m_hud.ShowBar(0, qelColor4b{255, 0, 0, 255}, 100);
+    for (int i = 0; i < 61; i++) m_hud.Tick();
+    const pixels_t shown = DrawAndRead();
+    ASSERT_GT(Count(shown, 0, 0, shown.width, shown.height, Lit), 50);
+    {
+        ScopedCvar off(hud_show, "0");
+        const pixels_t pixels = DrawAndRead();
+        EXPECT_EQ(Count(pixels, 0, 0, pixels.width, pixels.height, Lit), 0) << "hud_show 0";
+    }
+    m_hud.SetHidden(true);
+    const pixels_t hidden = DrawAndRead();
+    EXPECT_EQ(Count(hidden, 0, 0, hidden.width, hidden.height, Lit), 0) << "hidden";
+    m_hud.SetHidden(false);
+    m_cinema.SetPlaying(true);
+    const pixels_t cinema = DrawAndRead();
+    EXPECT_EQ(Count(cinema, 0, 0, cinema.width, cinema.height, Lit), 0) << "cinema";
+    m_cinema.SetPlaying(false);
+}
+
+TEST_P(HudDrawGL, ZeroOpacityKeepsTheMessageLines) {
+    ScopedCvar clear(hud_opacity, "0");
+    m_hud.Message(m_game->GetPlayer(0), "STILL HERE", 600);
+    for (int i = 0; i < 20; i++) m_hud.Tick();
+    const pixels_t pixels = DrawAndRead();
+    EXPECT_GE(Count(pixels, 0, BandTop(0), pixels.width, BandBottom(0), GradientLike), 20);
+    EXPECT_EQ(m_hud.Opacity(), 0);
+}
+
+TEST_P(HudDrawGL, TheConnectionWarningOnlyWhileTheHostDoesNotAnswer) {
+    const int w = TestGLWindow::WIDTH;
+    const int h = TestGLWindow::HEIGHT;
+    const pixels_t answering = DrawAndRead();
+    EXPECT_EQ(Count(answering, 0, 0, w, h, Orangeish), 0);
+    m_network.responsive = false;
+    const pixels_t silent = DrawAndRead();
+    EXPECT_GT(Count(silent, w / 4, h / 2 - h / 8, w * 3 / 4, h / 2 + h / 8, Orangeish), 20);
+}
+
+}  // namespace
+
+#endif
