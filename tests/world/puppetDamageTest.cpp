@@ -24,17 +24,17 @@ constexpr float TICK = 1.0f / 60.0f;
 
 class PuppetDamageTest : public PuppetLevel {
 protected:
-    // A particle of that definition id, owned by the actor.
+    // A particle of that type identifier, owned by the actor.
     qelParticle* Particle(int32 id, qelActor* owner) {
-        m_defs.push_back(std::make_unique<particleDef_t>());
-        m_defs.back()->id = id;
+        m_files.push_back(std::make_unique<prtFile_s>());
+        m_files.back()->typeID = id;
         auto* particle = new qelParticle;
-        particle->m_pDef = m_defs.back().get();
+        particle->m_pFile = m_files.back().get();
         particle->m_sourceID = 77;
         particle->SetOwner(owner);
         return particle;
     }
-    std::vector<std::unique_ptr<particleDef_t>> m_defs;
+    std::vector<std::unique_ptr<prtFile_s>> m_files;
 };
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include "game/components/movementComponent.h"
 #include "game/player/player.h"
 #include "game/player/playerWeapon.h"
-#include "game/hud.h"
+#include "support/hudStandIn.h"
 #include "game/levelData/regionFlags.h"
 #include "game/particles/particle.h"
 #include "game/particles/particleManager.h"
@@ -438,12 +438,12 @@ TEST_F(PuppetTest, ATeleportOutsideTheTriangleLandsOnItsCentroid) {
 // particle where the puppet lands) only when asked, and not while the
 // puppet waits to respawn.
 TEST_F(PuppetTest, ATeleportFlashesOnlyWhenAsked) {
-    class FadeLog : public qelHud {
+    class FadeLog : public HudStandIn {
     public:
         FadeLog() : m_pSaved(std::exchange(g_pHud, this)) {}
         ~FadeLog() override { g_pHud = m_pSaved; }
-        void ColorMessage(int32 id, uint8 r, uint8 g, uint8 b, uint8 a, uint8 in, uint8 hold, uint8 out) override {
-            fades.push_back({id, r, g, b, a, in, hold, out});
+        void Flash(qelPlayer* player, const qelColor4b& color, uint8 fadeIn, uint8 hold, uint8 fadeOut) override {
+            fades.push_back({player->m_id, color.r, color.g, color.b, color.a, fadeIn, hold, fadeOut});
         }
         std::vector<std::vector<int32>> fades;
 

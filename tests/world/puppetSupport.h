@@ -13,7 +13,7 @@
 #include "game/cinemaPlayer.h"
 #include "game/components/movementComponent.h"
 #include "game/gameMode.h"
-#include "game/hud.h"
+#include "support/hudStandIn.h"
 #include "game/player/player.h"
 #include "network/network.h"
 #include "support/actorSoundLog.h"
@@ -23,13 +23,12 @@
 namespace worldtest {
 
 // The fades the HUD is asked for, as (r, g, b, alpha, fade in, hold, fade out).
-class HurtLog : public qelHud {
+class HurtLog : public HudStandIn {
 public:
     HurtLog() : m_pSaved(std::exchange(g_pHud, this)) {}
     ~HurtLog() override { g_pHud = m_pSaved; }
-    void ColorMessage(int32 playerID, uint8 r, uint8 g, uint8 b, uint8 alpha, uint8 fadeIn, uint8 hold,
-                      uint8 fadeOut) override {
-        fades.push_back({playerID, r, g, b, alpha, fadeIn, hold, fadeOut});
+    void Flash(qelPlayer* player, const qelColor4b& color, uint8 fadeIn, uint8 hold, uint8 fadeOut) override {
+        fades.push_back({player->m_id, color.r, color.g, color.b, color.a, fadeIn, hold, fadeOut});
     }
     std::vector<std::vector<int32>> fades;
 

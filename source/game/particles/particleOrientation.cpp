@@ -267,7 +267,7 @@ qelMatrix& qelParticle::GetOrientationMatrix(qelMatrix& out, const qelRenderView
         return out;
     }
     const particleInfo_s& d = *m_pInfo;
-    const bool mesh = d.staticmesh.Length() > 0 || (m_pDef && m_pDef->mesh);
+    const bool mesh = d.staticmesh.Length() > 0;
     const float s = GetDrawScale(view);
     const float lift = BottomLift(s);
     qelVec3 meshDirection;

@@ -12,7 +12,7 @@
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
 #include "game/gameMode.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "game/levelData/regionFlags.h"
 #include "game/particles/particle.h"
 #include "game/player/player.h"
@@ -64,7 +64,7 @@ constexpr float DROWN_HEALTH_BASE = 150.0f;
 constexpr float DROWN_HEALTH_DIVISOR = 25.0f;
 constexpr float DEFAULT_DROWN_INTERVAL = 2.5f;
 
-const uint8 HURT_COLOR[4] = {0xff, 0x28, 0x28, 0x80};
+const qelColor4b HURT_COLOR{0xff, 0x28, 0x28, 0x80};
 constexpr uint8 HURT_FADE = 4;
 
 bool IsMultiplayer() { return qelGame::cLocal && qelGame::cLocal->GameMode() != GM_SINGLEPLAYER; }
@@ -91,7 +91,7 @@ bool FromTeamMate(const qelParticle& particle, int32 team) {
     return player && player->m_team == team;
 }
 
-int32 ParticleID(const qelParticle& particle) { return particle.m_pDef ? particle.m_pDef->id : -1; }
+int32 ParticleID(const qelParticle& particle) { return particle.ParticleType(); }
 
 // The seconds a burning particle sets alight, or false when it sets none.
 bool BurnSeconds(int32 id, float& seconds) {
@@ -128,8 +128,7 @@ void qelPuppet::Damage(qelDamageInfo& info) {
     if ((info.flags & DF_LAVA) && m_pPlayer && m_pPlayer->m_inventory.GetCount(ITEM_LAVA_WARD) > 0) return;
     if (PlayerFlags & PF_MOUNTED) info.hits *= MOUNTED_DAMAGE_SCALE;
     if (m_pPlayer && g_pHud && IsLocalPuppet(this)) {
-        g_pHud->ColorMessage(m_pPlayer->m_id, HURT_COLOR[0], HURT_COLOR[1], HURT_COLOR[2], HURT_COLOR[3], 0, 0,
-                             HURT_FADE);
+        g_pHud->Flash(m_pPlayer, HURT_COLOR, 0, 0, HURT_FADE);
     }
     if (info.flags & DF_DROWN) {
         PlaySound(SOUND_DROWN_HIT);
@@ -266,8 +265,7 @@ void qelPuppet::BoreTick() {
     if (PlayerPrediction_IsReplaying(this)) return;
     if (m_pPlayer && IsLocalPuppet(this) && qelMath::RandMax(100) > 80) {
         if (g_pHud) {
-            g_pHud->ColorMessage(m_pPlayer->m_id, HURT_COLOR[0], HURT_COLOR[1], HURT_COLOR[2], HURT_COLOR[3], 0, 0,
-                                 HURT_FADE);
+            g_pHud->Flash(m_pPlayer, HURT_COLOR, 0, 0, HURT_FADE);
         }
         const float r = qelMath::RandFloat();
         const int32 n = qelMath::Rand();
