@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/blockArchive.h"
@@ -140,4 +142,89 @@ TEST_F(LightComponentTest, ARestoredSunWritesTheScenesSunAtOnce) {
     const qelVec3 forward = m_actor->GetForwardVector();
     EXPECT_FLOAT_EQ(g_renderSceneLocal.m_pendingLightDirection[0], forward.x);
     g_renderSceneLocal.m_lightmapBrightness = 2.0f;
+}
+
+namespace {
+
+// The engine's Distance runs on the fast root; these checks want the exact one.
+float Exact(const qelVec3& a, const qelVec3& b) { return std::sqrt(a.DistanceSq(b)); }
+
+bool Same(const qelColor4b& a, const qelColor4b& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+struct VolumeCase {
+    const char* name;
+    int32 shape;
+    qelVec3 color;
+    int32 outline;  // lines of the full radius, in the light colour
+    int32 inner;    // grey lines of the inner limit
+    int32 rays;     // a spot's lines from its apex
+    int32 crosses;
+};
+
+}  // namespace
+
+// The owner's scale 0.5 makes the volume's radius 1024; every outline point
+// must lie that far from the owner, the inner ones at 1 - sqrt(falloff) of
+// it for a point and 1 - falloff for a spot.
+TEST_F(LightComponentTest, EditorOutlinesByShapeWithCrossesOnlyForOverbrightComponents) {
+    const VolumeCase cases[] = {
+        {"point", LIGHT_SHAPE_SPHERE, qelVec3(1.0f, 0.5f, 0.25f), 120, 36, 0, 0},
+        {"point, red and blue overbright", LIGHT_SHAPE_SPHERE, qelVec3(2.0f, 1.0f, 1.5f), 120, 36, 0, 16},
+        {"spot", LIGHT_SHAPE_SPOT, qelVec3(0.5f, 0.5f, 0.5f), 40, 40, 4, 0},
+        {"box", LIGHT_SHAPE_BOX, qelVec3(0.5f, 0.5f, 0.5f), 0, 0, 0, 0},
+        {"box, green overbright", LIGHT_SHAPE_BOX, qelVec3(0.5f, 3.0f, 0.5f), 0, 0, 0, 8},
+        {"unknown shape", 3, qelVec3(2.0f, 2.0f, 2.0f), 0, 0, 0, 0},
+    };
+    const qelColor4b grey{0x64, 0x64, 0x64, 0xff};
+    for (const VolumeCase& c : cases) {
+        qelLightComponent* light = MakeLight(qelVec3(100.0f, 200.0f, 300.0f));
+        m_actor->yaw = 0.7f;
+        light->shape = c.shape;
+        light->falloff = 0.25f;
+        light->color = c.color;
+        light->UpdateMatrix();
+        qelArray<lightDebugLine_t> lines(256);
+        light->CollectVolumeLines(lines);
+        const float innerRadius = 1024.0f * (c.shape == LIGHT_SHAPE_SPOT ? 0.75f : 0.5f);
+        const qelColor4b lightColor{static_cast<uint8>(std::min(c.color.x, 1.0f) * 255.0f),
+                                    static_cast<uint8>(std::min(c.color.y, 1.0f) * 255.0f),
+                                    static_cast<uint8>(std::min(c.color.z, 1.0f) * 255.0f), 255};
+        int32 outline = 0, inner = 0, rays = 0, crosses = 0;
+        for (const lightDebugLine_t& line : lines) {
+            const float length = Exact(line.start, line.end);
+            if (std::abs(length - 102.4f) < 0.5f && !Same(line.color, lightColor)) {
+                crosses++;
+            } else if (Same(line.color, grey)) {
+                inner++;
+                if (c.shape == LIGHT_SHAPE_SPHERE) {
+                    EXPECT_NEAR(Exact(line.start, m_actor->vOrigin), innerRadius, 0.01f) << c.name;
+                }
+            } else if (Exact(line.start, m_actor->vOrigin) < 0.01f) {
+                rays++;
+            } else {
+                outline++;
+                if (c.shape == LIGHT_SHAPE_SPHERE) {
+                    EXPECT_NEAR(Exact(line.start, m_actor->vOrigin), 1024.0f, 0.01f) << c.name;
+                }
+            }
+        }
+        EXPECT_EQ(outline, c.outline) << c.name;
+        EXPECT_EQ(inner, c.inner) << c.name;
+        EXPECT_EQ(rays, c.rays) << c.name;
+        EXPECT_EQ(crosses, c.crosses) << c.name;
+        ClearList();
+    }
+}
+
+TEST_F(LightComponentTest, ArrowsAreYellowForSpotsOrangeForPointsAndNoneForBoxes) {
+    qelLightComponent* light = MakeLight(qelVec3(0.0f, 0.0f, 0.0f));
+    qelColor4b color{};
+    light->shape = LIGHT_SHAPE_SPOT;
+    ASSERT_TRUE(light->ArrowColor(color));
+    EXPECT_TRUE(Same(color, qelColor4b{255, 255, 0, 255}));
+    light->shape = LIGHT_SHAPE_SPHERE;
+    ASSERT_TRUE(light->ArrowColor(color));
+    EXPECT_TRUE(Same(color, qelColor4b{255, 128, 0, 255}));
+    light->shape = LIGHT_SHAPE_BOX;
+    EXPECT_FALSE(light->ArrowColor(color));
 }

@@ -10,6 +10,7 @@
 
 #include "core/blockArchive.h"
 #include "game/components/morpherComponent.h"
+#include "game/cheatFlags.h"
 #include "game/gameObject.h"
 #include "game/saveManager.h"
 #include "math/mathlib.h"
@@ -186,6 +187,50 @@ TEST_P(StaticMeshComponentGL, CopiesShareTheMeshAndSavesRoundTrip) {
         EXPECT_TRUE(shorter.HasFailed()) << "cut at block " << cut;
     }
     g_pSaveManager->ClearObjectLinks();
+}
+
+// A definition with a style-2 mesh, spawned while style 2 is on, shows that
+// mesh and keeps its name; switching the style off with clearing brings the
+// definition's mesh back on the respawn.
+TEST_P(StaticMeshComponentGL, StyleTwoShowsTheCheatMeshAndClearingBringsBackTheDefinitions) {
+    m_definition.Set("mesh", "models/records.staticmesh");
+    m_definition.Set("mesh.cheat_2", "models/blended.staticmesh");
+    qelStaticMeshComponent* component = Load(qelDict());
+    m_game->m_gameState = GS_LEVEL;
+    m_game->m_cheatFlags = CHEAT_MESHSTYLE2;
+    component->Spawn();
+    ASSERT_NE(component->Mesh(), nullptr);
+    EXPECT_STREQ(component->Mesh()->GetName(), "models/blended.staticmesh");
+    EXPECT_STREQ(component->MeshName().c_str(), "models/blended.staticmesh");
+
+    m_game->m_cheatFlags = 0;
+    m_game->ApplyMeshStyle(CHEAT_MESHSTYLE2, true);
+    EXPECT_STREQ(component->MeshName().c_str(), "");
+    ASSERT_NE(component->Mesh(), nullptr);
+    EXPECT_STREQ(component->Mesh()->GetName(), "models/records.staticmesh");
+}
+
+// Copying a component that shows nothing (no mesh, the inverted box of an
+// empty one) drops the copy's own mesh reference and takes the inverted box
+// (area linking then falls back to the cylinder's cube).
+TEST_P(StaticMeshComponentGL, CopyingAMeshlessComponentDropsTheMeshAndTakesItsInvertedBox) {
+    qelDict keys;
+    keys.Set("mesh", "models/records.staticmesh");
+    qelStaticMeshComponent* shown = Load(keys);
+    shown->Spawn();
+    ASSERT_NE(shown->Mesh(), nullptr);
+    const qelRefCountPtr<qelStaticMesh> mesh = shown->Mesh();  // kept alive to count
+    const int32 references = mesh->RefCount();
+
+    qelStaticMeshComponent* blank = Load(qelDict());
+    blank->Bounds().Clear();
+    ASSERT_GT(blank->Bounds().min.x, blank->Bounds().max.x);
+    shown->CopyFrom(*blank);
+    EXPECT_EQ(shown->Mesh(), nullptr);
+    EXPECT_EQ(mesh->RefCount(), references - 1);
+    EXPECT_EQ(blank->Mesh(), nullptr);
+    EXPECT_GT(shown->Bounds().min.x, shown->Bounds().max.x);
+    EXPECT_STREQ(shown->MeshName().c_str(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, StaticMeshComponentGL, testing::Values(false), gltest::ModeName);

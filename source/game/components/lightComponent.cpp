@@ -4,6 +4,7 @@
 #include "framework/dict.h"
 #include "game/actor.h"
 #include "game/cheatFlags.h"
+#include "game/components/renderSpriteComponent.h"
 #include "game/gameLoop.h"
 #include "renderer/scene/renderSceneLocal.h"
 
@@ -33,6 +34,7 @@ void qelLightComponent::RegisterProperties(qelPropertyList& list) {
 void qelLightComponent::Spawn() {
     if (m_pDefinition) ApplyProperties(m_pDefinition);
     UpdateMatrix();
+    SpawnShapeIcon();
     JoinLightList();
 }
 
@@ -115,6 +117,7 @@ void qelSunLightComponent::RegisterProperties(qelPropertyList& list) {
 
 void qelSunLightComponent::Spawn() {
     if (m_pDefinition) ApplyProperties(m_pDefinition);
+    qelRenderSpriteComponent::AddEditorIcon(GetOwner(), "materials/editor/mat_editor_icons/editor_icon_light_sun");
     Tick();
 }
 

@@ -5,6 +5,7 @@
 // until its release, and the scene lights vertices, meshes and deferred
 // volumes from it. The sun light publishes the level's global light.
 
+#include "framework/array.h"
 #include "game/components/component.h"
 #include "math/bounds.h"
 #include "math/matrix.h"
@@ -16,6 +17,13 @@ enum lightComponentFlags_t : uint8 {
     LCF_INVERSE = 0x8,
     LCF_FLICKER = 0x10,
     LCF_LIGHTMAP = 0x20,
+};
+
+// One line of a light's editor drawing, in world space.
+struct lightDebugLine_t {
+    qelVec3 start;
+    qelVec3 end;
+    qelColor4b color;
 };
 
 enum lightComponentShape_t : int32 {
@@ -33,8 +41,9 @@ public:
     qelLightComponent();
     ~qelLightComponent() override;
 
-    // Applies the own definition, places the volume and joins the scene's
-    // light list (once, however often it spawns).
+    // Applies the own definition, places the volume, in the editor shows
+    // the shape's icon, and joins the scene's light list (once, however
+    // often it spawns).
     void Spawn() override;
     void Release() override;
     // Follows the "darkcity" cheat (ambience and brightness an eighth while
@@ -45,6 +54,19 @@ public:
     void Deserialize(qelBlockArchive& archive) override;
     void LoadProperties(const qelDict* dict) override { ApplyProperties(dict); }
     void RegisterProperties(qelPropertyList& list) override;
+    // A selected owner's light in view: its arrow, box, axes and volume.
+    void DrawDebug(void* drawContext) override;
+
+    // The editor icon's material for a shape; a shape outside 0..2 warns
+    // and takes the point light's.
+    static const char* IconMaterial(int32 shape);
+    // The arrow along the turned +x axis: yellow for spots, orange for the
+    // others; a box has none (false).
+    bool ArrowColor(qelColor4b& color) const;
+    // The lines after the box and axes, in world space: crosses marking
+    // colour components above 1 at the unit cube's corners, then the
+    // volume's outline (a spot's cone and circles, a point's great circles).
+    void CollectVolumeLines(qelArray<lightDebugLine_t>& lines) const;
 
     // The factor the "darkcity" cheat dims ambience and brightness by.
     static constexpr float DARK_FACTOR = 0.125f;
@@ -68,6 +90,11 @@ public:
 
 private:
     void JoinLightList();
+    void SpawnShapeIcon();
+    void AddCrosses(qelArray<lightDebugLine_t>& lines) const;
+    void AddCircle(qelArray<lightDebugLine_t>& lines, int32 axis, float radius, int32 segments, float offset,
+                   const qelColor4b& color) const;
+    qelColor4b ColorBytes() const;
 };
 
 class qelSunLightComponent : public qelComponent {

@@ -2,6 +2,7 @@
 
 #include "core/assert.h"
 #include "game/actor.h"
+#include "game/components/renderSpriteComponent.h"
 #include "game/event.h"
 #include "game/gameLoop.h"
 
@@ -19,6 +20,7 @@ void qelSoundEmitterComponent::RegisterProperties(qelPropertyList& list) {
 void qelSoundEmitterComponent::Spawn() {
     qelAssert(m_pOwner.Get());
     if (m_pDefinition) ApplyProperties(m_pDefinition);
+    qelRenderSpriteComponent::AddEditorIcon(GetOwner(), "materials/editor/mat_editor_icons/editor_icon_sound");
 }
 
 void qelSoundEmitterComponent::Tick() {
