@@ -284,3 +284,76 @@ TEST_F(EnemyAITest, WaterEventsAndMediumChangeThinks) {
         EXPECT_EQ(Movement(enemy)->flags & (MCF_NO_GRAVITY | MCF_UNDERWATER), t.movementFlag) << t.name;
     }
 }
+
+// SteerFlight(a, b): the climb moves toward the height goal by
+// s = dirLength x 8a/15 a tick (1.5 s while falling), drops to the goal at
+// once, and stays within 10a either way (whatever the sign of a).
+TEST_F(EnemyAITest, FlightSteeringClimbsTowardItsGoalWithinItsBounds) {
+    StartWithAnims({1, 2010});
+    qelActor* enemy = MakeEnemy({{"groundBehavior", "1"}}, true);
+    qelEnemyAIComponent* ai = AI(enemy);
+    const struct {
+        float factor;
+        float dirLength;
+        float climb;
+        float goal;
+        float expected;
+    } cases[] = {
+        {2.0f, 1.5f, 0.0f, 100.0f, 1.6f},    // s = 1.5 x 16/15
+        {2.0f, 1.5f, -3.0f, 100.0f, -0.6f},  // falling: 1.5 s = 2.4
+        {2.0f, 1.5f, 5.0f, -30.0f, -20.0f},  // drops to -30 at once, held at -20
+        {2.0f, 1.5f, 19.0f, 100.0f, 20.0f},  // 20.6 held at 20
+        {-1.0f, 1.0f, 0.0f, 0.0f, -0.53333336f},  // the bounds of a negative factor
+        {-1.0f, 1.0f, 0.0f, -50.0f, -10.0f},
+    };
+    for (const auto& c : cases) {
+        ai->m_eBehavior = EAIB_AIR;
+        Modes(enemy)->SetMode(EAIM_MOVE);
+        enemy->vOrigin = qelVec3();
+        ai->m_vLeashOrigin = qelVec3(0.0f, 0.0f, c.goal);
+        ai->m_movementInfo.m_fDirLength = c.dirLength;
+        Movement(enemy)->velocity = qelVec3(0.0f, 0.0f, c.climb);
+        ai->SteerFlight(c.factor, 0.5f);
+        EXPECT_NEAR(Movement(enemy)->velocity.z, c.expected, 1e-5f) << c.factor << " " << c.climb << " " << c.goal;
+    }
+    ai->m_eBehavior = EAIB_NORMAL;
+    Movement(enemy)->velocity = qelVec3(0.0f, 0.0f, 3.0f);
+    ai->SteerFlight(2.0f, 0.5f);
+    EXPECT_EQ(Movement(enemy)->velocity.z, 3.0f) << "only in the air";
+}
+
+// With nothing to chase the insect's path target is its own point: its
+// climb moves toward 0 by at most 2 x the direction length, within 8 either
+// way, and its roll levels by at most 0.011635529 a tick.
+TEST_F(EnemyAITest, TheInsectTakesToTheAirAndRollsAndClimbsByLimits) {
+    StartWithAnims({1, 2010});
+    qelActor* enemy = MakeEnemy({{"groundBehavior", "6"}}, true);
+    qelEnemyAIComponent* ai = AI(enemy);
+    ASSERT_EQ(ai->m_eAction, EAIA_INSECT);
+    Modes(enemy)->SetMode(EAIM_IDLE);
+    enemy->roll = 0.1f;
+    Movement(enemy)->velocity = qelVec3(0.0f, 0.0f, 12.0f);
+    ai->MODE_Movement();
+    EXPECT_EQ(ai->m_eBehavior, EAIB_AIR);
+    EXPECT_FLOAT_EQ(Movement(enemy)->velocity.z, 8.0f) << "12 - 2 x 1, held at 8";
+    EXPECT_NEAR(enemy->roll, 0.1f - 0.011635529f, 1e-6f);
+    EXPECT_EQ(Modes(enemy)->Mode(), EAIM_MOVE);
+}
+
+// A patrol without a path runs the Attack think as an attacker, with the
+// misc timer at 2, every tick.
+TEST_F(EnemyAITest, APatrolWithoutAPathThinksAsAnAttacker) {
+    StartWithAnims({1, 2000, 2010});
+    qelActor* enemy = MakeEnemy({{"groundBehavior", "0"}}, true);
+    qelEnemyAIComponent* ai = AI(enemy);
+    for (int32 tick = 0; tick < 2; tick++) {
+        ai->Tick();
+        ASSERT_EQ(ai->m_eAction, EAIA_PATROL) << "the tick puts the patrol back";
+        Modes(enemy)->SetMode(EAIM_MOVE);
+        ai->m_fMiscTime = 0.5f;
+        ai->MODE_Movement();
+        EXPECT_EQ(ai->m_eAction, EAIA_ATTACK);
+        EXPECT_EQ(ai->m_fMiscTime, 2.0f);
+    }
+    EXPECT_EQ(ai->m_pathFinder.m_pathState.state, PATHSTATE_NONE) << "never reached the path step";
+}
