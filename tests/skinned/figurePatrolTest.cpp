@@ -26,11 +26,34 @@ const qelVec3 START(2150.0f, 650.0f, 0.0f);
 class FigurePatrol : public SkinnedTestOver<leveltest::PackedDemoLevelTest> {
 protected:
     // A path point: an actor with a world component, in the level's region.
-    static qelActor* AddPoint(const qelVec3& origin, int32 tid) {
+    static void AddRoute(qelActor* first) {
+        qelDict route;
+        route.Set("path_1", "31");
+        route.Set("path_2", "32");
+        route.Set("path_3", "33");
+        route.Set("type", "0");
+        first->AddComponent(&qelPathComponent::s_runtimeClass)->LoadProperties(&route);
+    }
+    // The figure as a level places it: the definition, then the level's
+    // properties.
+    static qelActor* PlaceFigure(std::initializer_list<std::pair<const char*, const char*>> pairs) {
+        qelActor* figure = g_pActorFactory->Spawn(FIGURE, START, 0.0f, 0.0f, 0.0f, false, -1);
+        if (!figure) return nullptr;
+        qelDict placement;
+        for (const auto& pair : pairs) placement.Set(pair.first, pair.second);
+        figure->AddComponent(&qelEnemyAIComponent::s_runtimeClass)->LoadProperties(&placement);
+        auto* world = static_cast<qelWorldComponent*>(figure->m_pWorldComponent);
+        if (!world || !world->FindRegionAtOrigin(START, false)) return nullptr;
+        world->LinkArea();
+        return figure;
+    }
+    static qelActor* AddPoint(const qelVec3& origin, int32 tid, float radius = 0.0f) {
         auto* point = new qelActor;
         point->TID = tid;
         point->vOrigin = origin;
         auto* world = static_cast<qelWorldComponent*>(point->AddComponent(&qelWorldComponent::s_runtimeClass));
+        world->radius = world->wallRadius = radius;
+        world->height = world->baseHeight = radius > 0.0f ? 72.0f : 0.0f;
         world->FindRegionAtOrigin(origin, false);
         world->LinkArea();
         return point;
@@ -42,26 +65,11 @@ protected:
 TEST_F(FigurePatrol, AFigureWalksItsPathBackAndForth) {
     ASSERT_TRUE(leveltest::World().LoadMap(DEMO)) << Messages();
     StartJobs(false);
-    qelActor* first = AddPoint(POINTS[0], 31);
+    AddRoute(AddPoint(POINTS[0], 31));
     AddPoint(POINTS[1], 32);
     AddPoint(POINTS[2], 33);
-    qelDict route;
-    route.Set("path_1", "31");
-    route.Set("path_2", "32");
-    route.Set("path_3", "33");
-    route.Set("type", "0");
-    first->AddComponent(&qelPathComponent::s_runtimeClass)->LoadProperties(&route);
-
-    // As a level places it: the definition, then the level's properties.
-    qelActor* figure = g_pActorFactory->Spawn(FIGURE, START, 0.0f, 0.0f, 0.0f, false, -1);
+    qelActor* figure = PlaceFigure({{"groundBehavior", "0"}, {"pathTID", "31"}});
     ASSERT_NE(figure, nullptr);
-    qelDict placement;
-    placement.Set("groundBehavior", "0");
-    placement.Set("pathTID", "31");
-    figure->AddComponent(&qelEnemyAIComponent::s_runtimeClass)->LoadProperties(&placement);
-    auto* world = static_cast<qelWorldComponent*>(figure->m_pWorldComponent);
-    ASSERT_TRUE(world && world->FindRegionAtOrigin(START, false));
-    world->LinkArea();
     for (qelActor* actor : Actors()) actor->SpawnComponents();
     for (qelActor* actor : Actors()) actor->m_events.Invoke("OnPostBeginLevel");
     auto* ai = static_cast<qelEnemyAIComponent*>(figure->FindComponent(&qelEnemyAIComponent::s_runtimeClass));
@@ -94,4 +102,54 @@ TEST_F(FigurePatrol, AFigureWalksItsPathBackAndForth) {
     std::fclose(file);
     JobTask_WaitAndFree();
     EXPECT_EQ(stops, expected) << "after " << tick << " ticks";
+}
+
+// Hidden in the chase the figure closes a thirtieth of the way to its path
+// target a tick, its spawn point with it, and shows itself at once when it
+// touches the target.
+TEST_F(FigurePatrol, TheTeleportChaseClosesInAndEndsOnTouchingItsTarget) {
+    ASSERT_TRUE(leveltest::World().LoadMap(DEMO)) << Messages();
+    StartJobs(false);
+    qelActor* target = AddPoint(POINTS[0], 31, 16.0f);
+    AddRoute(target);
+    AddPoint(POINTS[1], 32);
+    AddPoint(POINTS[2], 33);
+    qelActor* figure = PlaceFigure({{"groundBehavior", "0"}, {"pathTID", "31"}, {"commonFlags", "64"}});
+    ASSERT_NE(figure, nullptr);
+    for (qelActor* actor : Actors()) actor->SpawnComponents();
+    for (qelActor* actor : Actors()) actor->m_events.Invoke("OnPostBeginLevel");
+    auto* ai = static_cast<qelEnemyAIComponent*>(figure->FindComponent(&qelEnemyAIComponent::s_runtimeClass));
+    auto* modes = static_cast<qelModeStateComponent*>(figure->m_pModeStateComponent);
+    ASSERT_TRUE(ai && modes);
+    // The path target is the actor the AI is told to go for.
+    ai->m_pOverrideTarget = target;
+    modes->SetMode(EAIM_TELEPORT_CHASE);
+    figure->Flags |= AF_HIDDEN;
+    ai->m_fMiscTime = 3.0f;
+
+    ai->MODE_TeleportChase();
+    ASSERT_EQ(ai->m_pPathTarget.Get(), target);
+    // Toward the point the path finder gave on the way to the target.
+    const qelVec3 goal = ai->m_targetInfo.cPath.m_vTargetPos;
+    EXPECT_NEAR(figure->vOrigin.x, START.x + (goal.x - START.x) / 30.0f, 0.01f);
+    EXPECT_NEAR(figure->vOrigin.y, START.y + (goal.y - START.y) / 30.0f, 0.01f);
+    EXPECT_LT(figure->vOrigin.y, START.y);
+    EXPECT_EQ(ai->m_vSpawnOrigin, figure->vOrigin);
+    EXPECT_FLOAT_EQ(ai->m_fMiscTime, 3.0f - 1.0f / 60.0f);
+    EXPECT_EQ(modes->Mode(), EAIM_TELEPORT_CHASE);
+    EXPECT_TRUE(figure->Flags & AF_HIDDEN);
+
+    // The target just clear of it (radii 16 and 16): the next step touches it.
+    const qelVec3 near(figure->vOrigin.x, figure->vOrigin.y - 32.5f, figure->vOrigin.z);
+    target->vOrigin = near;
+    auto* targetWorld = static_cast<qelWorldComponent*>(target->m_pWorldComponent);
+    qelRegion* region = leveltest::World().FindRegionAtPoint(nullptr, near);
+    ASSERT_NE(region, nullptr);
+    targetWorld->SetRegion(region, false);
+    targetWorld->LinkArea();
+    ai->MODE_TeleportChase();
+    EXPECT_EQ(modes->Mode(), EAIM_TELEPORT_IN) << "with " << ai->m_fMiscTime << " of the chase left";
+    EXPECT_FALSE(figure->Flags & AF_HIDDEN);
+    EXPECT_EQ(ai->m_vSpawnOrigin, figure->vOrigin);
+    JobTask_WaitAndFree();
 }
