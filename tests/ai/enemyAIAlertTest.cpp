@@ -357,3 +357,23 @@ TEST_F(EnemyAITest, APatrolWithoutAPathThinksAsAnAttacker) {
     }
     EXPECT_EQ(ai->m_pathFinder.m_pathState.state, PATHSTATE_NONE) << "never reached the path step";
 }
+
+// Without a target the alert think hands over to the movement think only
+// once the alert animation has played a second; a pathless patrol's think
+// shows it by setting the misc timer to 2.
+TEST_F(EnemyAITest, TheAlertThinkMovesOnAfterASecondOfItsAnimation) {
+    StartWithAnims({1, 201});
+    qelActor* enemy = MakeEnemy({{"groundBehavior", "0"}, {"alertAnimFlags", "2"}}, true);
+    qelEnemyAIComponent* ai = AI(enemy);
+    Modes(enemy)->SetMode(EAIM_ALERT);
+    ai->m_eAction = EAIA_PATROL;
+    ai->m_fMiscTime = 0.5f;
+    for (int32 i = 0; i < 58; i++) Track(enemy)->Tick();
+    ASSERT_LT(Track(enemy)->PlayTime(), 1.0f);
+    ai->MODE_AlertThink();
+    EXPECT_EQ(ai->m_fMiscTime, 0.5f) << "still looking";
+    for (int32 i = 0; i < 4; i++) Track(enemy)->Tick();
+    ASSERT_GE(Track(enemy)->PlayTime(), 1.0f);
+    ai->MODE_AlertThink();
+    EXPECT_EQ(ai->m_fMiscTime, 2.0f);
+}
