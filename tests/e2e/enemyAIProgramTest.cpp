@@ -40,6 +40,19 @@ void near(void)
 	Sys.Print(qStr("near: ") + Math::Sqrt(d.x * d.x + d.y * d.y));
 }
 
+// The cloaking figure's render mesh cloak bit (0 or 2) and its mode.
+void cloak(void)
+{
+	qActorIterator actors;
+	for (qActor @actor = actors.GetNext(); actor !is null; @actor = actors.GetNext())
+	{
+		if (actor.Type() != 2001)
+			continue;
+		Sys.Print(qStr("cloak: ") + int(actor.RenderMeshComponent().Flags() & 2));
+		return;
+	}
+}
+
 float useAll(qEnemyAIComponent @ai)
 {
 	ai.Toggle(true);
@@ -88,6 +101,37 @@ TEST(EnemyAIProgram, AScriptSeesTheRecordAndDebugAISelectsASpawnedFigure) {
         if (fresh.find("near: ") != std::string::npos) distance = std::stof(After(fresh, "near: "));
     }
     EXPECT_LE(distance, 160.0f) << dir.Read("stdout.txt");
+
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+}
+
+// "spawnactor 2001" puts the cloaking figure ahead of the player; about ten
+// seconds of play later its render mesh shows it cloaked.
+TEST(EnemyAIProgram, TheCloakingFigureCloaksAfterItAppears) {
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    TempDir dir;
+    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    dir.Write("ai.txt", AI_SCRIPT);
+    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+    ASSERT_TRUE(TypeConfirmed(game, "spawnactor 2001")) << dir.Read("stdout.txt");
+
+    // Each look is a typed command and its answer: well over a minute of
+    // play in all, against the ten seconds the figure waits.
+    std::string first;
+    std::string state = "0";
+    for (int32 look = 0; look < 400 && state != "2"; look++) {
+        const size_t before = dir.Read("stdout.txt").size();
+        ASSERT_TRUE(TypeAndWaitForLog(game, "callfile ai.txt cloak", "cloak: ")) << dir.Read("stdout.txt");
+        const std::string log = dir.Read("stdout.txt");
+        const std::string fresh = log.size() > before ? log.substr(before) : "";
+        if (fresh.find("cloak: ") != std::string::npos) state = After(fresh, "cloak: ");
+        if (first.empty()) first = state;
+    }
+    EXPECT_EQ(first, "0") << "visible when it appears";
+    EXPECT_EQ(state, "2") << dir.Read("stdout.txt");
 
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");

@@ -48,6 +48,17 @@ public:
         va_end(args);
     }
     void VWarning(const char* format, va_list args) override { Record(WARNING, COLOR_WARNING, format, args); }
+    // Developer lines are kept apart, so the other messages read the same
+    // whether or not the developer mode would show them.
+    void DPrintf(const char* format, ...) override {
+        char text[4096];
+        va_list args;
+        va_start(args, format);
+        vsnprintf(text, sizeof(text), format, args);
+        va_end(args);
+        developerLines.push_back(text);
+    }
+    std::vector<std::string> developerLines;
 
     // Every message's text joined, in order.
     std::string All() const {

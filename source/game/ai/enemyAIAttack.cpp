@@ -1,5 +1,7 @@
 // Which attack an enemy starts, and the alerts that wake it.
 
+#include <cmath>
+
 #include "framework/selectionList.h"
 #include "game/actor.h"
 #include "game/ai/enemyAIComponent.h"
@@ -68,7 +70,9 @@ int32 qelEnemyAIComponent::ChooseAttack() {
 
 void qelEnemyAIComponent::AlertToPoint(const qelVec3& point, int32 kind) {
     if (!ModeState() || kind < 1 || kind > 3) return;
-    const float distance = qelMath::Sqrt(Owner()->vOrigin.DistanceSq(point));
+    // The exact distance: the fast root comes out up to 0.2% short, which
+    // let a noise at the very edge of the reach alert.
+    const float distance = std::sqrt(Owner()->vOrigin.DistanceSq(point));
     if (distance >= ALERT_REACH) return;
     const float strength = ALERT_STRENGTH[kind] * (ALERT_REACH - distance) / ALERT_REACH;
     const float old = m_fAlertTime;

@@ -131,6 +131,14 @@ void qelEnemyAIComponent::SetupCallbacks() {
         return;
     }
     owner->m_events.Add(qelMakeDelegate("OnPostBeginLevel", this, &qelEnemyAIComponent::OnPostBeginLevel));
+    owner->m_events.Add(qelMakeDelegate("OnTrigger", this, &qelEnemyAIComponent::OnTrigger));
+    if (m_dwCommonFlags & EAICF_TOUCH_TRIGGERED) {
+        owner->m_events.Add(qelMakeDelegate("OnTouch", this, &qelEnemyAIComponent::OnTouch));
+    }
+    if (qelWorldComponent* world = World()) {
+        world->m_delegates.Add(qelMakeDelegate("OnWaterDive", this, &qelEnemyAIComponent::OnWaterDive));
+        world->m_delegates.Add(qelMakeDelegate("OnWaterExit", this, &qelEnemyAIComponent::OnWaterExit));
+    }
 
     qelComponent* found = owner->FindComponent(&qelModeStateComponent::s_runtimeClass);
     if (!found) found = owner->AddComponent(&qelModeStateComponent::s_runtimeClass);
@@ -156,6 +164,18 @@ void qelEnemyAIComponent::BindModeHandlers(qelDelegateMap& modes) {
     modes.Add(qelMakeDelegate("MODE_SetupWaitForTrigger", this, &qelEnemyAIComponent::MODE_SetupWaitForTrigger));
     modes.Add(qelMakeDelegate("MODE_WaitForTriggerThink", this, &qelEnemyAIComponent::MODE_WaitForTriggerThink));
     modes.Add(qelMakeDelegate("MODE_WaitForTriggerAnim", this, &qelEnemyAIComponent::MODE_StartAnim));
+    modes.Add(qelMakeDelegate("MODE_AlertThink", this, &qelEnemyAIComponent::MODE_AlertThink));
+    modes.Add(qelMakeDelegate("MODE_SetupCloak", this, &qelEnemyAIComponent::MODE_SetupCloak));
+    modes.Add(qelMakeDelegate("MODE_Cloak", this, &qelEnemyAIComponent::MODE_Cloak));
+    modes.Add(qelMakeDelegate("MODE_TeleportChase", this, &qelEnemyAIComponent::MODE_TeleportChase));
+    modes.Add(qelMakeDelegate("MODE_TeleportIn", this, &qelEnemyAIComponent::MODE_TeleportIn));
+    modes.Add(qelMakeDelegate("MODE_TeleportOut", this, &qelEnemyAIComponent::MODE_TeleportOut));
+    modes.Add(qelMakeDelegate("MODE_GroundToAir", this, &qelEnemyAIComponent::MODE_GroundToAir));
+    modes.Add(qelMakeDelegate("MODE_UnderwaterToAir", this, &qelEnemyAIComponent::MODE_GroundToAir));
+    modes.Add(qelMakeDelegate("MODE_GroundToUnderwater", this, &qelEnemyAIComponent::MODE_GroundToUnderwater));
+    modes.Add(qelMakeDelegate("MODE_AirToUnderwater", this, &qelEnemyAIComponent::MODE_GroundToUnderwater));
+    modes.Add(qelMakeDelegate("MODE_AirToGround", this, &qelEnemyAIComponent::MODE_AirToGround));
+    modes.Add(qelMakeDelegate("MODE_UnderwaterToGround", this, &qelEnemyAIComponent::MODE_AirToGround));
     BindAnimChoosers(modes);
 }
 

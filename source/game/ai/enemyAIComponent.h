@@ -30,6 +30,7 @@ enum enemyAIAction_t : uint8 {
     EAIA_PATROL = 0,
     EAIA_ATTACK = 1,
     EAIA_SNIPE = 2,
+    EAIA_INSECT = 6,
     EAIA_HOVER = 7,
 };
 constexpr int32 NUMENEMYAIACTIONTYPES = 8;
@@ -73,10 +74,12 @@ enum enemyAICommonFlags_t : uint32 {
     EAICF_LEADER = 0x1,
     EAICF_FOLLOWER = 0x2,
     EAICF_USE_LEASH = 0x10,
+    EAICF_TELEPORT = 0x40,
     EAICF_LINK_TRIGGERED = 0x800,
     EAICF_INVISIBLE = 0x1000,
     EAICF_RESTRICT_VISION = 0x8000,
     EAICF_NO_FLINCHING = 0x80000,
+    EAICF_CAN_CLOAK = 0x100000,
     EAICF_TOUCH_TRIGGERED = 0x200000,
 };
 
@@ -99,6 +102,10 @@ enum enemyAIMode_t : int32 {
     EAIM_ATTACK_DART = 16,
     EAIM_ATTACK_WEAPON = 17,
     EAIM_ATTACK_PROJECTILE = 18,
+    EAIM_TELEPORT_OUT = 23,
+    EAIM_TELEPORT_IN = 24,
+    EAIM_TELEPORT_CHASE = 25,
+    EAIM_CLOAK = 26,
     EAIM_SHOCKED = 33,
     EAIM_GROUND_TO_AIR = 39,
     EAIM_GROUND_TO_UNDERWATER = 40,
@@ -210,6 +217,18 @@ public:
     // Alerts.
     void AlertToPoint(const qelVec3& point, int32 kind);
     bool CanAlert() const;
+    void OnTrigger(void* instigator);
+    void OnTouch(void* toucher);
+    void Activate();
+    bool IsSeenByLocalPlayer(qelActor* actor);
+
+    // Cloaking and teleporting; true when they started their mode.
+    bool CheckTeleport();
+    bool CheckCloak();
+
+    // Medium changes.
+    void OnWaterDive();
+    void OnWaterExit();
 
     // Targets.
     void GetTargetInfo(bool path, bool sight);
@@ -235,6 +254,19 @@ public:
     void MODE_Movement();
     void ThinkAttack();
     void ThinkSnipe();
+    void ThinkPatrol();
+    void ThinkInsect();
+    void ThinkHover();
+    void SteerFlight(float speedFactor, float turnFactor);
+    void MODE_AlertThink();
+    void MODE_SetupCloak();
+    void MODE_Cloak();
+    void MODE_TeleportOut();
+    void MODE_TeleportChase();
+    void MODE_TeleportIn();
+    void MODE_GroundToAir();
+    void MODE_GroundToUnderwater();
+    void MODE_AirToGround();
 
     // The animation choosers of the three mediums, by their table names.
     template <int32 BEHAVIOR, int32 GROUP>
@@ -358,6 +390,10 @@ private:
     void FindPathActor();
     void BindModeHandlers(qelDelegateMap& modes);
     void BindAnimChoosers(qelDelegateMap& modes);
+    void SpawnAppearEffect();
+    void ChangeMedium(int32 behavior);
+    void EnterMediumChange(int32 mode);
+    bool AnimCycleCompleted() const;
     // Thinks.
     void TurnOnGround(int32 entryMode);
     float ArrivalDistance(int32 entryMode) const;

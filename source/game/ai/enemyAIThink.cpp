@@ -40,8 +40,11 @@ float CollisionRadius(const qelGameObject* object) {
     return world ? static_cast<const qelWorldComponent*>(world)->radius : 0.0f;
 }
 
-// The actions whose thinks exist: patrol, insect and hover come later.
-bool HasThink(uint8 action) { return action == EAIA_ATTACK || action == EAIA_SNIPE; }
+// The actions whose thinks exist; the others only evade.
+bool HasThink(uint8 action) {
+    return action == EAIA_PATROL || action == EAIA_ATTACK || action == EAIA_SNIPE || action == EAIA_INSECT ||
+           action == EAIA_HOVER;
+}
 
 }  // namespace
 
@@ -116,8 +119,14 @@ void qelEnemyAIComponent::MODE_Movement() {
     if (g_pCinemaPlayer && g_pCinemaPlayer->Playing()) return;
     // An action type read from level data past the last one runs nothing.
     if (!HasThink(m_eAction)) return;
-    if (m_eAction == EAIA_ATTACK) ThinkAttack();
-    if (m_eAction == EAIA_SNIPE) ThinkSnipe();
+    switch (m_eAction) {
+    case EAIA_PATROL: ThinkPatrol(); break;
+    case EAIA_ATTACK: ThinkAttack(); break;
+    case EAIA_SNIPE: ThinkSnipe(); break;
+    case EAIA_INSECT: ThinkInsect(); break;
+    case EAIA_HOVER: ThinkHover(); break;
+    default: break;
+    }
 }
 
 int32 qelEnemyAIComponent::MovingMode() const {

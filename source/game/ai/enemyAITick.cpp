@@ -87,7 +87,10 @@ void qelEnemyAIComponent::Tick() {
     }
     TrackHead();
     if (m_eAction == EAIA_HOVER) TiltHover();
-    if (!(owner->Flags & AF_DEAD)) UpdateBehavior();
+    if (owner->Flags & AF_DEAD) return;
+    CheckTeleport();
+    CheckCloak();
+    UpdateBehavior();
 }
 
 void qelEnemyAIComponent::DropDeadTargets() {
