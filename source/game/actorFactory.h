@@ -66,6 +66,8 @@ public:
     uint32 FlagSetCount() const { return m_flagSets.Length(); }
     // The type ids of flag set index (0 for "FlagSet_1"), or null.
     const qelArray<int32>* FlagSet(int32 index) const;
+    // Every loaded definition by type id (the data check walks them).
+    const qelHashMap<int32, qelSharedPtr<qelActorDefinition>>& Definitions() const { return m_definitions; }
 
 private:
     void ParseDefinition(qelLexer* lexer, const char* path);

@@ -166,6 +166,36 @@ public:
     int32 m_warpID = -1;
     bool m_bGameOver = false;
     float m_gameOverTime = 0.0f;
+
+    // Life force collected by pickups; true when the amount was taken.
+    virtual bool AddLifeForce(int32 amount) {
+        m_lifeForce += amount;
+        return true;
+    }
+    // The per-map tally of collected items.
+    struct pickupTally_t {
+        int32 mapID = 0;
+        int32 typeID = 0;
+        int32 count = 0;
+    };
+    virtual void CountPickup(int32 typeID) {
+        for (pickupTally_t& tally : m_pickupTallies) {
+            if (tally.mapID == m_levelID && tally.typeID == typeID) {
+                tally.count++;
+                return;
+            }
+        }
+        m_pickupTallies.Push({m_levelID, typeID, 1});
+    }
+    // The first tally of the type in any map; 0 without one.
+    int32 PickupTally(int32 typeID) const {
+        for (const pickupTally_t& tally : m_pickupTallies) {
+            if (tally.typeID == typeID) return tally.count;
+        }
+        return 0;
+    }
+    int32 m_lifeForce = 0;
+    qelArray<pickupTally_t> m_pickupTallies{16};
 };
 
 // The class records by m_gameMode: 0 single player, 1 deathmatch, 2 team

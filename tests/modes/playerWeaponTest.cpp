@@ -4,6 +4,7 @@
 // tick by tick as the game steps it (the record's weapon step, then the
 // weapons' own ticks). Scope, shots, flags and the save form as well.
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -1011,5 +1012,108 @@ TEST_F(PlayerWeaponSaveTest, DamagedSavesFailNamingTheBlock) {
         qelBlockArchive saved = WithBlock(full, first + 7 - 1, &chunk);
         qelPlayerWeapon* restored = nullptr;
         EXPECT_TRUE(Load(saved, restored)) << state;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Sway
+
+// One step of a spring as the sway runs it, written out apart from the spring.
+struct SpringState {
+    float position, velocity, output, damping, velocityDivisor, followDivisor;
+    void Step() {
+        velocity += (0.0f - velocity) / velocityDivisor;
+        position += (velocity - position) / followDivisor;
+        output = (output + position) * (1.0f - damping);
+    }
+};
+
+TEST_F(PlayerWeaponTest, CrouchKicksTheSpringsOnlyWhenReady) {
+    qelPlayerWeapon* weapon = Ready(SINGLE);
+    weapon->swaySpring2.output = 0.5f;
+    m_puppet->m_events.Invoke("OnCrouch");
+    EXPECT_FLOAT_EQ(weapon->swaySpring1.velocity, -5.0f);
+    EXPECT_FLOAT_EQ(weapon->swaySpring2.velocity, 0.034906585f);
+    EXPECT_FLOAT_EQ(weapon->swaySpring2.output, 0.0001f);
+
+    // An output already below the cut stays.
+    weapon->swaySpring2.output = -0.25f;
+    m_puppet->m_events.Invoke("OnCrouch");
+    EXPECT_FLOAT_EQ(weapon->swaySpring2.output, -0.25f);
+
+    weapon->swaySpring1.velocity = 0.0f;
+    weapon->state = WEAPONSTATE_FIRING;
+    m_puppet->m_events.Invoke("OnCrouch");
+    EXPECT_EQ(weapon->swaySpring1.velocity, 0.0f);
+}
+
+TEST_F(PlayerWeaponTest, SpringsAndRisingDipPlaceTheViewModel) {
+    qelPlayerWeapon* weapon = Ready(SINGLE);
+    weapon->swaySpring1.Rest();
+    weapon->swaySpring2.Rest();
+    weapon->landingDip = 0.0f;
+    weapon->pitch = 0.0f;
+    Player().m_cmd.yawDelta = Player().m_cmd.pitchDelta = 0.0f;
+    weapon->swaySpring1.velocity = -5.0f;
+    weapon->swaySpring2.velocity = 0.034906585f;
+    SpringState one{0.0f, -5.0f, 0.0f, 0.1f, 6.0f, 6.0f};
+    SpringState two{0.0f, 0.034906585f, 0.0f, 0.1f, 1.6f, 1.2f};
+    auto* body = static_cast<qelMovementComponent*>(m_puppet->m_pMovementComponent);
+    body->velocity = qelVec3(0.0f, 0.0f, 10.0f);
+    float dip = 0.0f;
+    float pitch = 0.0f;
+    for (int32 tick = 0; tick < 12; tick++) {
+        // Falling from the sixth tick on: the dip returns toward 0.
+        if (tick == 6) body->velocity.z = -3.0f;
+        weapon->Tick();
+        one.Step();
+        two.Step();
+        dip += ((body->velocity.z > 0.0f ? -2.0f * body->velocity.z : 0.0f) - dip) * 0.25f;
+        pitch = pitch * 0.925f;
+        if (std::fabs(pitch) < 0.06f) pitch = std::clamp(pitch, -0.06f, 0.06f);
+        pitch += two.output;
+        ASSERT_NEAR(weapon->swaySpring1.output, one.output, 1e-5f) << tick;
+        ASSERT_NEAR(weapon->swaySpring2.output, two.output, 1e-6f) << tick;
+        ASSERT_NEAR(weapon->landingDip, dip, 1e-4f) << tick;
+        ASSERT_NEAR(weapon->vOrigin.z, dip + weapon->verticalBob + one.output, 1e-4f) << tick;
+        ASSERT_NEAR(weapon->pitch, pitch, 1e-5f) << tick;
+    }
+}
+
+TEST_F(PlayerWeaponTest, LookInputAndLeanStayInsideTheirLimits) {
+    qelPlayerWeapon* weapon = Ready(SINGLE);
+    weapon->swaySpring2.Rest();
+    struct Case {
+        const char* name;
+        float yaw, pitch, roll;
+        float yawInput, pitchInput, strafeRoll, puppetRoll;
+        float wantYaw, wantPitch, wantRoll;
+    };
+    const Case cases[] = {
+        // 0.075 x input, after the 7.5% return toward 0.
+        {"small input", 0.0f, 0.0f, 0.0f, 0.2f, -0.4f, 0.0f, 0.0f, 0.015f, -0.03f, 0.0f},
+        {"yaw clamped", 0.0f, 0.0f, 0.0f, 10.0f, 0.0f, 0.0f, 0.0f, 0.06f, 0.0f, 0.0f},
+        {"yaw clamped low", 0.0f, 0.0f, 0.0f, -10.0f, 0.0f, 0.0f, 0.0f, -0.06f, 0.0f, 0.0f},
+        {"pitch clamped", 0.0f, 0.05f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.06f, 0.0f},
+        // 0.07 x 0.925 = 0.06475 is not below 0.06: the input is ignored.
+        {"pitch input ignored", 0.0f, 0.07f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.06475f, 0.0f},
+        // -0.075 x (0.8 x 0.2 + 0.1).
+        {"lean", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.1f, 0.2f, 0.0f, 0.0f, -0.0195f},
+        {"roll clamped", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -2.0f, 0.0f, 0.0f, 0.0f, 0.05f},
+        {"return toward 0", 0.04f, 0.0f, 0.02f, 0.0f, 0.0f, 0.0f, 0.0f, 0.037f, 0.0f, 0.0185f},
+    };
+    for (const Case& c : cases) {
+        weapon->yaw = c.yaw;
+        weapon->pitch = c.pitch;
+        weapon->roll = c.roll;
+        weapon->rollBob = 0.0f;
+        Player().m_cmd.yawDelta = c.yawInput;
+        Player().m_cmd.pitchDelta = c.pitchInput;
+        m_puppet->strafeRoll = c.strafeRoll;
+        m_puppet->roll = c.puppetRoll;
+        weapon->Tick();
+        EXPECT_NEAR(weapon->yaw, c.wantYaw, 1e-6f) << c.name;
+        EXPECT_NEAR(weapon->pitch, c.wantPitch, 1e-6f) << c.name;
+        EXPECT_NEAR(weapon->roll, c.wantRoll, 1e-6f) << c.name;
     }
 }

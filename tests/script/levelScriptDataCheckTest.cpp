@@ -57,3 +57,25 @@ TEST(WeaponDataCheck, WeaponsOutOfOrderOrNamingWhatDoesNotExistFailTheCheck) {
         EXPECT_NE(dir.Read("check.txt").find(row.message), std::string::npos) << dir.Read("check.txt");
     }
 }
+
+// A weapon or ammo pickup that names what the game does not know could never
+// be taken.
+TEST(PickupDataCheck, PickupsNamingNoKnownWeaponOrAmmoFailTheCheck) {
+    struct row_t {
+        const char* pickups;
+        const char* message;
+    };
+    const row_t rows[] = {
+        {"Gun 1100 { className \"qelWeaponPickup\" pickup.weapon.definition 7 }\n",
+         "actor Gun (1100): weapon pickup names no known weapon (7)"},
+        {"Box 1101 { className \"qelAmmoPickup\" pickup.ammo.definition \"ammo_gel\" }\n",
+         "actor Box (1101): ammo pickup names no known ammo type (\"ammo_gel\")"},
+        {"Box 1101 { className \"qelAmmoPickup\" }\n", "actor Box (1101): ammo pickup names no known ammo type (\"\")"},
+    };
+    for (const row_t& row : rows) {
+        TempDir dir;
+        const std::string package = RepackedGame(dir, "defs/actors/pickups.txt", row.pickups);
+        EXPECT_EQ(RunDataCheck(dir, package), 1) << row.pickups << dir.Read("check.txt");
+        EXPECT_NE(dir.Read("check.txt").find(row.message), std::string::npos) << dir.Read("check.txt");
+    }
+}

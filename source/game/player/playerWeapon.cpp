@@ -362,6 +362,3 @@ const playerMoveDef_t& qelPuppet::PostureSource(int32 posture, const playerMoveD
     const playerMoveDef_t* replaced = weapon ? weapon->PostureOverride(posture) : nullptr;
     return replaced ? *replaced : own;
 }
-
-// Empty until the sway of the view model.
-void qelPlayerWeapon::OnCrouch() {}

@@ -228,9 +228,13 @@ private:
     void StepReady();
     void StepFiring();
     void TickScope();
-    // Target tracking and the view model's sway come with the pickups.
-    void UpdateTracking() {}
-    void UpdateSway() {}
+    // Picks the actor nearest the aim inside the tracking cone and bends
+    // the aim toward it.
+    void UpdateTracking();
+    bool IsTrackable(qelActor* actor, bool multiplayer) const;
+    // The view model's two springs, walk bob, look input and landing dip.
+    void UpdateSway();
+    void UpdateBob(const qelPuppet& puppet);
     void DecayScopeZoom();
     void UpdateScopeZoom();
     void BeginFire();

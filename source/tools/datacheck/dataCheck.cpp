@@ -35,6 +35,7 @@
 #include "tools/datacheck/particleCheck.h"
 #include "tools/datacheck/shaderWaveCheck.h"
 #include "tools/datacheck/trailCheck.h"
+#include "tools/datacheck/pickupCheck.h"
 #include "tools/datacheck/weaponCheck.h"
 
 namespace {
@@ -273,6 +274,7 @@ int main(int argc, char** argv) {
     CheckShaderWaveFiles(files, system);
     CheckGameDefinitions();
     DataCheck_CheckWeapons();
+    DataCheck_CheckPickups();
     CheckLocalization(system);
     CheckScripts(system);
     CheckMaps(files, system);
