@@ -18,7 +18,7 @@
 #include "game/components/worldComponent.h"
 #include "game/gameDefs.h"
 #include "game/gameMode.h"
-#include "game/hud.h"
+#include "support/hudStandIn.h"
 #include "game/pickups/pickup.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
@@ -83,19 +83,20 @@ public:
     int32 localID = 0;
 };
 
-class RecordingHud : public qelHud {
+class RecordingHud : public HudStandIn {
 public:
-    void ColorMessage(int32 playerID, uint8 r, uint8 g, uint8 b, uint8 alpha, uint8 fadeIn, uint8 hold,
-                      uint8 fadeOut) override {
+    void Flash(qelPlayer* player, const qelColor4b& color, uint8 fadeIn, uint8 hold, uint8 fadeOut) override {
         char text[96];
-        std::snprintf(text, sizeof text, "flash %d %d %d %d %d %d %d %d", playerID, r, g, b, alpha, fadeIn, hold,
-                      fadeOut);
+        std::snprintf(text, sizeof text, "flash %d %d %d %d %d %d %d %d", player->m_id, color.r, color.g, color.b,
+                      color.a, fadeIn, hold, fadeOut);
         g_calls->push_back(text);
     }
-    void MessageToAll(const char* text, int32 ticks) override {
-        g_calls->push_back(std::string("message ") + text + " " + std::to_string(ticks));
+    int32 Message(qelPlayer* player, const char* text, int32 ticks) override {
+        g_calls->push_back(std::string("message ") + text + " " + std::to_string(ticks) + " to " +
+                           std::to_string(player->m_id));
+        return 0;
     }
-    void PushEvent(const qelVec3&) override { g_calls->push_back("marker"); }
+    void AddObjectiveMarker(const qelVec3&) override { g_calls->push_back("marker"); }
 };
 
 class SoundCalls : public qelActorSounds {
@@ -371,7 +372,7 @@ TEST_F(PickupTest, CollectionRunsItsStepsInOrder) {
     pickup->m_events.Add(qelMakeDelegate("OnTouch", &recorder, &TouchRecorder::Record));
     EXPECT_TRUE(Touch(pickup));
     const std::vector<std::string> expected = {
-        "sound sounds/got.qsnd on toucher", "voice 7", "flash 0 50 50 75 224 0 0 2", "message got_it 120",
+        "sound sounds/got.qsnd on toucher", "voice 7", "flash 0 50 50 75 224 0 0 2", "message got_it 120 to 0",
         "OnTouch by the puppet"};
     EXPECT_EQ(m_calls, expected);
 

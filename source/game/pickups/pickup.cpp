@@ -10,7 +10,7 @@
 #include "framework/dict.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
 #include "game/saveManager.h"
@@ -24,10 +24,7 @@ pickupHandoffs_t g_pickupHandoffs;
 namespace {
 
 constexpr uint16 NO_NET_ID = 0xFFFF;
-constexpr uint8 FLASH_RED = 50;
-constexpr uint8 FLASH_GREEN = 50;
-constexpr uint8 FLASH_BLUE = 75;
-constexpr uint8 FLASH_ALPHA = 224;
+constexpr qelColor4b FLASH_COLOR{50, 50, 75, 224};
 constexpr uint8 FLASH_SPEED = 2;
 
 bool Multiplayer() { return qelGame::cLocal && qelGame::cLocal->GameMode() != GM_SINGLEPLAYER; }
@@ -128,8 +125,8 @@ void qelPickup::PickedUp(qelActor* toucher) {
         auto* world = static_cast<qelWorldComponent*>(m_pWorldComponent);
         if (world && world->Region()) world->m_delegates.InvokePointer("OnPickupInRegion", world);
         if (local && g_pHud) {
-            g_pHud->ColorMessage(player->m_id, FLASH_RED, FLASH_GREEN, FLASH_BLUE, FLASH_ALPHA, 0, 0, FLASH_SPEED);
-            if (!pickupMessage.IsEmpty()) g_pHud->MessageToAll(pickupMessage.c_str(), MESSAGE_TICKS);
+            g_pHud->Flash(player, FLASH_COLOR, 0, 0, FLASH_SPEED);
+            if (!pickupMessage.IsEmpty()) g_pHud->Message(player, pickupMessage.c_str(), MESSAGE_TICKS);
         }
     }
     if (!Removed()) m_events.InvokePointer("OnTouch", toucher);

@@ -12,7 +12,7 @@
 #include "game/gameDefs.h"
 #include "game/gameLoop.h"
 #include "game/gameMode.h"
-#include "game/hud.h"
+#include "game/hud/hud.h"
 #include "game/pickups/pickup.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
@@ -270,7 +270,7 @@ void qelFlashLightPickup::OnTouch(qelGameObject* object) {
 }
 
 void qelFragTagPickup::Tick() {
-    if (g_pHud) g_pHud->PushEvent(vOrigin);
+    if (g_pHud) g_pHud->AddObjectiveMarker(vOrigin);
     qelPickup::Tick();
 }
 
