@@ -422,3 +422,15 @@ TEST_F(DemoLevelPicture, TheBannerChangesShapeInTheLeftHalf) {
 }
 
 }  // namespace
+
+namespace {
+
+// The probe traces along the start view: over the figure (actors are let
+// through) onto the level's own surfaces, and names the material it hits.
+TEST_F(DemoLevelPicture, TraceWorldInfoNamesTheMaterialInView) {
+    ASSERT_TRUE(TypeConfirmed(*m_game, "traceworldinfo"));
+    EXPECT_TRUE(m_game->WaitForLog("Traced ")) << m_dir.Read("stdout.txt");
+    EXPECT_TRUE(m_game->WaitForLog("Env Color: "));
+}
+
+}  // namespace
