@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/cmd.h"
+#include "game/world/region.h"
 #include "renderer/debugDraw.h"
 #include "renderer/material.h"
 #include "renderer/renderView.h"
@@ -291,6 +292,51 @@ TEST(TraceWorldInfo, TheProbeEndIsFiniteAndTheReportHasEightLinesAndAnEmptyOne) 
     EXPECT_EQ(lines[6], "Diffuse Color: 1.000000 1.000000 1.000000 1.000000\n");
     EXPECT_EQ(lines[7], "Env Color: 0.000000 0.000000 0.000000 1.000000\n");
     EXPECT_EQ(lines[8], "\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The collision view's fill: the camera region, its neighbours, then the
+// first matching flag rule, whatever else the region carries.
+TEST(CollisionColors, TheFirstMatchingRuleColoursTheRegion) {
+    struct row_t {
+        const char* name;
+        uint32 flags1, flags2, flags3;
+        uint16 regionFlags;
+        qelColor4b expected;
+    };
+    const row_t rows[] = {
+        {"Secret over Damage", 0x80000, 0, 0x20, 0, {0, 128, 255, 255}},
+        {"Climb over Water", 0x10 | 0x1, 0, 0, 0, {255, 0, 255, 255}},
+        {"region flag 0x2000 over Climb", 0x10, 0, 0, 0x2000, {128, 128, 128, 255}},
+        {"Water over Bridge", 0x1 | 0x20, 0, 0, 0, {64, 64, 255, 255}},
+        {"Jumppad over Climb", 0x10, 0x1000, 0, 0, {32, 48, 64, 255}},
+        {"Damage", 0x80000, 0, 0, 0, {255, 0, 0, 255}},
+        {"none", 0, 0, 0, 0, {255, 128, 128, 255}},
+    };
+    qelRegion camera, neighbour;
+    camera.m_pLinks[1] = &neighbour;
+    qelRegionSet secret{};
+    secret.flags1 = 0x80000;
+    secret.flags3 = 0x20;
+    camera.m_pRegionSet = &secret;
+    neighbour.m_pRegionSet = &secret;
+    auto bytes = [](const qelColor4b& c) { return std::vector<int>{c.r, c.g, c.b, c.a}; };
+    EXPECT_EQ(bytes(qelRenderWorld_RegionDebugColor(&camera, camera)), (std::vector<int>{224, 224, 224, 255}));
+    EXPECT_EQ(bytes(qelRenderWorld_RegionDebugColor(&camera, neighbour)), (std::vector<int>{80, 80, 80, 255}));
+    for (const row_t& row : rows) {
+        qelRegionSet set{};
+        set.flags1 = row.flags1;
+        set.flags2 = static_cast<decltype(set.flags2)>(row.flags2);
+        set.flags3 = static_cast<decltype(set.flags3)>(row.flags3);
+        qelRegion region;
+        region.m_pRegionSet = &set;
+        region.m_flags = row.regionFlags;
+        EXPECT_EQ(bytes(qelRenderWorld_RegionDebugColor(&camera, region)), bytes(row.expected)) << row.name;
+        EXPECT_EQ(bytes(qelRenderWorld_RegionDebugColor(nullptr, region)), bytes(row.expected)) << row.name;
+    }
 }
 
 }  // namespace

@@ -142,6 +142,10 @@ void qelRenderWorld_DrawActorBounds(qelRenderView& view);
 void qelRenderWorld_DrawOrigins(qelRenderView& view);
 void qelRenderWorld_DrawAreaNodes(qelRenderView& view);
 
+// The collision view's fill of the region: the camera region, its
+// neighbours, then the first flag rule that matches.
+qelColor4b qelRenderWorld_RegionDebugColor(const qelRegion* camera, const qelRegion& region);
+
 // The probe behind "traceworldinfo": only while the play loop runs, a
 // polygon trace along the first local player's view that prints the
 // material it hits.
