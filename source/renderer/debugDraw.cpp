@@ -44,6 +44,18 @@ bool BatchIsEmpty() {
 
 }  // namespace
 
+uint32 qelDebugColorSeed = DEBUG_COLOR_SEED_START;
+
+qelColor4b Draw_NextDebugColor(uint8 alpha) {
+    const uint32 seed = qelDebugColorSeed;
+    const qelColor4b color{static_cast<uint8>(seed), static_cast<uint8>(seed >> 8), static_cast<uint8>(seed >> 16),
+                           alpha};
+    do {
+        qelDebugColorSeed += DEBUG_COLOR_SEED_START;
+    } while (qelDebugColorSeed == 0 || qelDebugColorSeed == 0xFFFFFFFFu);
+    return color;
+}
+
 void Draw_DebugLine(const qelVec3& start, const qelVec3& end, const qelColor4b& color) {
     Draw_BindWhite();
     Line(start, end, color);

@@ -18,3 +18,10 @@ void Draw_DebugAxes(float x, float y, float z, float length);
 void Draw_DebugArrow(const qelVec3& start, const qelVec3& end, int32 size, const qelColor4b& color);
 // A solid triangle of three corners.
 void Draw_DebugTriangle(const qelVec3* corners, const qelColor4b& color);
+
+// The colour sequence every debug drawing of the program shares: the seed's
+// three low bytes as red, green and blue, then the seed steps on by a fixed
+// stride, skipping the values 0 and 0xFFFFFFFF.
+extern uint32 qelDebugColorSeed;
+constexpr uint32 DEBUG_COLOR_SEED_START = 104681;
+qelColor4b Draw_NextDebugColor(uint8 alpha);

@@ -275,6 +275,66 @@ TEST_F(DemoLevelPicture, TheFogColourShowsAboveAndBetweenTheWireframeOutlines) {
     EXPECT_GE(ShareNear(wire, m_fog) - ShareNear(lit, m_fog), 0.15) << "fog colour between the outlines";
 }
 
+// The top centre 64 x 64 block of the start view, where the clouds pass.
+struct block_t {
+    std::vector<uint8> rgb;
+    std::map<uint32, int> colours;
+};
+
+block_t TopCentreBlock(const Picture& picture) {
+    block_t block;
+    const int x0 = picture.width / 2 - 32;
+    for (int y = 0; y < 64; y++) {
+        for (int x = x0; x < x0 + 64; x++) {
+            const uint8* p = picture.At(x, y);
+            block.rgb.insert(block.rgb.end(), p, p + 3);
+            block.colours[static_cast<uint32>(p[0]) << 16 | static_cast<uint32>(p[1]) << 8 | p[2]]++;
+        }
+    }
+    return block;
+}
+
+int FoggedPixels(const block_t& block, const uint8 fog[3]) {
+    int fogged = 0;
+    for (size_t i = 0; i < block.rgb.size(); i += 3) fogged += Near(&block.rgb[i], fog, 2);
+    return fogged;
+}
+
+// Pixels of the two blocks one channel of which differs by over 4 levels.
+int BlockPixelsMoved(const block_t& a, const block_t& b) {
+    int moved = 0;
+    for (size_t i = 0; i < a.rgb.size(); i += 3) {
+        bool differs = false;
+        for (size_t c = 0; c < 3; c++) differs |= std::abs(a.rgb[i + c] - b.rgb[i + c]) > 4;
+        moved += differs;
+    }
+    return moved;
+}
+
+// The level's two cloud layers cover the open sky above the start: the top
+// centre shows many shades, not the fog colour alone, and they drift, so
+// that pictures some seconds apart differ there (later pictures stand in
+// on a busy machine until the change shows). In wireframe the fog is back.
+TEST_F(DemoLevelPicture, CloudsFillTheSkyAndDrift) {
+    const Picture first = Take("", "clouds_a");
+    ASSERT_GT(first.width, 0);
+    const block_t before = TopCentreBlock(first);
+    EXPECT_GE(before.colours.size(), 20u) << "colours in the top centre block";
+    EXPECT_LT(FoggedPixels(before, m_fog), 64 * 64 / 2) << "pixels of the plain fog colour";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int moved = 0;
+    do {
+        const Picture later = Take("", "clouds_b");
+        ASSERT_EQ(later.width, first.width);
+        moved = BlockPixelsMoved(before, TopCentreBlock(later));
+    } while (moved < 64 * 64 / 10 && std::chrono::steady_clock::now() < end);
+    EXPECT_GE(moved, 64 * 64 / 10) << "pixels of the top centre block that drifted by over 4 levels";
+
+    const Picture wire = Take("r_wireframe 1", "clouds_wire");
+    ASSERT_EQ(wire.width, first.width);
+    EXPECT_GE(FoggedPixels(TopCentreBlock(wire), m_fog), 64 * 64 / 2) << "fog-coloured pixels in wireframe";
+}
+
 // Below the horizon the course's surfaces cover the ground: the slope and the
 // plateau rise under the crate, and the fog shows only in slivers between them.
 TEST_F(DemoLevelPicture, TheCourseCoversTheLowerHalfOfTheView) {
@@ -359,6 +419,18 @@ TEST_F(DemoLevelPicture, TheBannerChangesShapeInTheLeftHalf) {
         changed = ChangedInLeftHalf(before, after);
     } while (changed < 200 && std::chrono::steady_clock::now() < end);
     EXPECT_GE(changed, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// The probe traces along the start view: over the figure (actors are let
+// through) onto the level's own surfaces, and names the material it hits.
+TEST_F(DemoLevelPicture, TraceWorldInfoNamesTheMaterialInView) {
+    ASSERT_TRUE(TypeConfirmed(*m_game, "traceworldinfo"));
+    EXPECT_TRUE(m_game->WaitForLog("Traced ")) << m_dir.Read("stdout.txt");
+    EXPECT_TRUE(m_game->WaitForLog("Env Color: "));
 }
 
 }  // namespace

@@ -4,11 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/cmd.h"
+#include "game/world/region.h"
+#include "renderer/debugDraw.h"
+#include "renderer/material.h"
+#include "renderer/renderView.h"
+#include "renderer/scene/renderWorld.h"
+#include "support/recordingSystem.h"
 #include "game/cheatFlags.h"
 #include "math/random.h"
 #include "renderer/renderFont.h"
@@ -223,6 +231,111 @@ TEST(PlayerLights, SelectionFollowsTheCheatTheFlashLightAndTheCinematic) {
     for (const auto& c : cases) {
         qelMath::SeedTwister(c.seed);
         EXPECT_EQ(qelRenderWorld_SelectPlayerLight(c.cheats, c.time, c.cinematic), c.expected) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The shared debug colour sequence from its start: three low bytes of the
+// seed, then the seed steps by 104681, skipping 0 and 0xFFFFFFFF.
+TEST(DebugColors, TheSequenceFromAFreshSeedAndItsSkippedValues) {
+    const uint32 saved = std::exchange(qelDebugColorSeed, DEBUG_COLOR_SEED_START);
+    qelColor4b table[128];
+    for (qelColor4b& entry : table) entry = Draw_NextDebugColor(63);
+    const uint8 expected[3][5] = {{0, 233, 152, 1, 63}, {1, 210, 49, 3, 63}, {127, 128, 116, 204, 63}};
+    for (const auto& row : expected) {
+        const qelColor4b& c = table[row[0]];
+        EXPECT_EQ((std::vector<int>{c.r, c.g, c.b, c.a}), (std::vector<int>{row[1], row[2], row[3], row[4]}))
+            << "entry " << +row[0];
+    }
+    // A seed one stride short of wrapping to 0 steps on once more.
+    qelDebugColorSeed = 0u - DEBUG_COLOR_SEED_START;
+    Draw_NextDebugColor(255);
+    EXPECT_EQ(qelDebugColorSeed, DEBUG_COLOR_SEED_START);
+    qelDebugColorSeed = 0xFFFFFFFFu - DEBUG_COLOR_SEED_START;
+    Draw_NextDebugColor(255);
+    EXPECT_EQ(qelDebugColorSeed, DEBUG_COLOR_SEED_START - 1);
+    qelDebugColorSeed = saved;
+}
+
+// The probe reaches 40960 units along the view whatever the view, with the
+// polygon and no-actor clip flags, and reports a material in eight lines
+// closed by an empty one.
+TEST(TraceWorldInfo, TheProbeEndIsFiniteAndTheReportHasEightLinesAndAnEmptyOne) {
+    EXPECT_EQ(qelRenderWorld_ProbeFlags(), 0x10040u);
+    qelRenderView view;
+    const qelVec3 end = qelRenderWorld_ProbeEnd(qelVec3(1.0f, 2.0f, 3.0f), qelRenderWorld_ViewDirection(view));
+    EXPECT_FLOAT_EQ(end.x, 1.0f);
+    EXPECT_FLOAT_EQ(end.y, 2.0f);
+    EXPECT_FLOAT_EQ(end.z, 3.0f - 40960.0f);
+    const qelVec3 d = end - qelVec3(1.0f, 2.0f, 3.0f);
+    EXPECT_TRUE(std::isfinite(d.x * d.x + d.y * d.y + d.z * d.z));
+
+    RecordingSystem system;
+    qelRenderWorld_TraceWorldInfo();
+    EXPECT_TRUE(system.messages.empty()) << "outside the play loop";
+
+    qelResourceNode list;
+    qelMaterial material(list, "world/stone");
+    material.m_cullFace = 2;
+    material.m_sort = 5;
+    qelRenderWorld_PrintMaterialInfo(material);
+    std::vector<std::string> lines;
+    for (const RecordingSystem::Message& m : system.messages) lines.push_back(m.text);
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[0], "Traced world/stone\n");
+    EXPECT_EQ(lines[1], "Sampler: \n");
+    EXPECT_EQ(lines[2], "Cull Type: 2\n");
+    EXPECT_EQ(lines[5], "Sort Order: 5\n");
+    EXPECT_EQ(lines[6], "Diffuse Color: 1.000000 1.000000 1.000000 1.000000\n");
+    EXPECT_EQ(lines[7], "Env Color: 0.000000 0.000000 0.000000 1.000000\n");
+    EXPECT_EQ(lines[8], "\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The collision view's fill: the camera region, its neighbours, then the
+// first matching flag rule, whatever else the region carries.
+TEST(CollisionColors, TheFirstMatchingRuleColoursTheRegion) {
+    struct row_t {
+        const char* name;
+        uint32 flags1, flags2, flags3;
+        uint16 regionFlags;
+        qelColor4b expected;
+    };
+    const row_t rows[] = {
+        {"Secret over Damage", 0x80000, 0, 0x20, 0, {0, 128, 255, 255}},
+        {"Climb over Water", 0x10 | 0x1, 0, 0, 0, {255, 0, 255, 255}},
+        {"region flag 0x2000 over Climb", 0x10, 0, 0, 0x2000, {128, 128, 128, 255}},
+        {"Water over Bridge", 0x1 | 0x20, 0, 0, 0, {64, 64, 255, 255}},
+        {"Jumppad over Climb", 0x10, 0x1000, 0, 0, {32, 48, 64, 255}},
+        {"Damage", 0x80000, 0, 0, 0, {255, 0, 0, 255}},
+        {"none", 0, 0, 0, 0, {255, 128, 128, 255}},
+    };
+    qelRegion camera, neighbour;
+    camera.m_pLinks[1] = &neighbour;
+    qelRegionSet secret{};
+    secret.flags1 = 0x80000;
+    secret.flags3 = 0x20;
+    camera.m_pRegionSet = &secret;
+    neighbour.m_pRegionSet = &secret;
+    auto bytes = [](const qelColor4b& c) { return std::vector<int>{c.r, c.g, c.b, c.a}; };
+    EXPECT_EQ(bytes(qelRenderWorld_RegionDebugColor(&camera, camera)), (std::vector<int>{224, 224, 224, 255}));
+    EXPECT_EQ(bytes(qelRenderWorld_RegionDebugColor(&camera, neighbour)), (std::vector<int>{80, 80, 80, 255}));
+    for (const row_t& row : rows) {
+        qelRegionSet set{};
+        set.flags1 = row.flags1;
+        set.flags2 = static_cast<decltype(set.flags2)>(row.flags2);
+        set.flags3 = static_cast<decltype(set.flags3)>(row.flags3);
+        qelRegion region;
+        region.m_pRegionSet = &set;
+        region.m_flags = row.regionFlags;
+        EXPECT_EQ(bytes(qelRenderWorld_RegionDebugColor(&camera, region)), bytes(row.expected)) << row.name;
+        EXPECT_EQ(bytes(qelRenderWorld_RegionDebugColor(nullptr, region)), bytes(row.expected)) << row.name;
     }
 }
 

@@ -100,8 +100,6 @@ void qelRenderSceneLocal::Init(qelRenderView& view) {
     m_readBackBuffer = qelRHI::cState->CreatePixelBuffer(nullptr, READ_BACK_BYTES, RBU_STREAM, false);
     UpdateUniforms();
     m_shockMaterial = nullptr;
-    // The layers' materials hold textures, which must go while the device lives.
-    for (sceneSkyLayer_t& layer : m_skyLayers) layer = sceneSkyLayer_t();
     qelStaticMesh* shock = g_pRenderResources ? g_pRenderResources->LoadStaticMesh(SHOCK_MESH, RBU_STATIC, false)
                                               : nullptr;
     if (shock && shock->m_sections.Length() > 0) m_shockMaterial = shock->m_sections[0].material;
@@ -120,6 +118,10 @@ void qelRenderSceneLocal::Shutdown() {
     for (qelRefCountPtr<qelRHIRenderTarget>& target : m_lightingTargets) target = nullptr;
     m_readBackBuffer = nullptr;
     m_shockMaterial = nullptr;
+    // The layers' materials hold textures, which must go while the device
+    // lives. The level's load has filled the layers before the play loop
+    // begins the scene, so they are not reset there.
+    for (sceneSkyLayer_t& layer : m_skyLayers) layer = sceneSkyLayer_t();
     if (!qelRHI::cState) return;
     qelRHI::cShaderManager->BindDefaultShader();
     qelRHI::cState->ResetTextureUnits();

@@ -8,10 +8,12 @@
 #include "core/types.h"
 #include "framework/array.h"
 #include "framework/refCount.h"
+#include "math/vector.h"
 #include "renderer/meshFormat.h"
 
 class qelActor;
 class qelBBox;
+class qelMaterial;
 class qelMatrix;
 class qelPlayer;
 class qelPlayerWeapon;
@@ -140,6 +142,22 @@ uint32 qelRenderWorld_CheatFlags();
 void qelRenderWorld_DrawActorBounds(qelRenderView& view);
 void qelRenderWorld_DrawOrigins(qelRenderView& view);
 void qelRenderWorld_DrawAreaNodes(qelRenderView& view);
+
+// The collision view's fill of the region: the camera region, its
+// neighbours, then the first flag rule that matches.
+qelColor4b qelRenderWorld_RegionDebugColor(const qelRegion* camera, const qelRegion& region);
+
+// The probe behind "traceworldinfo": only while the play loop runs, a
+// polygon trace along the first local player's view that prints the
+// material it hits.
+void qelRenderWorld_TraceWorldInfo();
+// Where the view looks (unit length; zero for a broken rotation) and where
+// a probe from the origin along it ends.
+qelVec3 qelRenderWorld_ViewDirection(const qelRenderView& view);
+qelVec3 qelRenderWorld_ProbeEnd(const qelVec3& origin, const qelVec3& direction);
+uint32 qelRenderWorld_ProbeFlags();
+// The material's eight lines and an empty closing one.
+void qelRenderWorld_PrintMaterialInfo(const qelMaterial& material);
 
 // Writes the cheat's colour of each vertex placed by the transform into the
 // red, green and blue bytes of its 4-byte entry; the fourth byte is left as

@@ -122,14 +122,6 @@ bool IsNeighbour(const qelRegion* camera, const qelRegion& region) {
     return false;
 }
 
-qelColor4b RegionColor(const qelRegion* camera, const qelRegion& region) {
-    if (&region == camera) return CAMERA_REGION;
-    if (IsNeighbour(camera, region)) return NEIGHBOUR_REGION;
-    for (const regionColorRule_t& rule : REGION_COLORS) {
-        if (FlagWord(region, rule.word) & rule.bit) return rule.color;
-    }
-    return OTHER_REGION;
-}
 
 qelVec3 FloorPoint(const qelRegion& region, int32 i) {
     const mapPoint_t& p = *region.m_pPoints[i];
@@ -194,7 +186,7 @@ bool HasPoints(const qelRegion& region) {
 // one colour for all when asked.
 void AddRegionTriangles(const qelRegion* camera, const qelRegion& region, const qelColor4b* only) {
     AddTriangle(FloorPoint(region, 0), FloorPoint(region, 1), FloorPoint(region, 2),
-                only ? *only : RegionColor(camera, region));
+                only ? *only : qelRenderWorld_RegionDebugColor(camera, region));
     if (!(region.m_flags & RSF_CEILING)) return;
     AddTriangle(CeilingPoint(region, 2), CeilingPoint(region, 1), CeilingPoint(region, 0), only ? *only : CEILING);
 }
@@ -214,6 +206,15 @@ void PrepareCollisionView() {
 }
 
 }  // namespace
+
+qelColor4b qelRenderWorld_RegionDebugColor(const qelRegion* camera, const qelRegion& region) {
+    if (&region == camera) return CAMERA_REGION;
+    if (IsNeighbour(camera, region)) return NEIGHBOUR_REGION;
+    for (const regionColorRule_t& rule : REGION_COLORS) {
+        if (FlagWord(region, rule.word) & rule.bit) return rule.color;
+    }
+    return OTHER_REGION;
+}
 
 bool qelRenderWorld::ShowsRegion(qelRenderView& view, const qelRegion& region) const {
     if (!HasPoints(region) || !qelRenderWorld_BoxInView(view, region.m_bounds)) return false;

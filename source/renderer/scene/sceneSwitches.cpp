@@ -1,6 +1,7 @@
 #include "renderer/scene/sceneSwitches.h"
 
 #include "core/cmd.h"
+#include "renderer/scene/renderWorld.h"
 
 qelRenderSceneSwitches g_renderSceneSwitches;
 
@@ -11,9 +12,7 @@ void Toggle_f() {
     g_renderSceneSwitches.*Switch = !(g_renderSceneSwitches.*Switch);
 }
 
-// The probe reports the material the first local player looks at, through
-// the world's trace; until a world can be traced there is nothing to report.
-void TraceWorldInfo_f() {}
+void TraceWorldInfo_f() { qelRenderWorld_TraceWorldInfo(); }
 
 qelCommand s_statScene("statscene", Toggle_f<&qelRenderSceneSwitches::bStatScene>);
 qelCommand s_hideDrawMeshes("hidedrawmeshes", Toggle_f<&qelRenderSceneSwitches::bHideDrawMeshes>);
