@@ -388,7 +388,8 @@ TEST_F(DemoLevel, LoadsItsLampAndSunAndEveryMaterialOfItsMeshes) {
         auto* component = static_cast<qelStaticMeshComponent*>(actor->m_pStaticMeshComponent);
         if (component && component->Mesh()) meshes.push_back(component->Mesh());
     }
-    EXPECT_EQ(meshes.size(), static_cast<size_t>(DEMO_PLACEMENTS) + 2) << "the placements, the crate and the banner";
+    EXPECT_EQ(meshes.size(), static_cast<size_t>(DEMO_PLACEMENTS) + 5)
+        << "the placements, the crate, the banner and the three pickups";
     int32 waterSections = 0;
     for (qelStaticMesh* mesh : meshes) {
         ASSERT_NE(mesh, nullptr);
