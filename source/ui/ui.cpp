@@ -10,6 +10,10 @@
 #include "system/timer.h"
 #include "ui/toolkit/toolkit.h"
 #include "ui/uiDriver.h"
+#include "ui/uiWidgetButton.h"
+#include "ui/uiWidgetHotBox.h"
+#include "ui/uiWidgetLabel.h"
+#include "ui/uiWidgetScrollBox.h"
 
 qelUIMenuHooks* g_pUIMenuHooks = nullptr;
 bool g_bPointerAlwaysShown = true;
@@ -27,7 +31,10 @@ const qelTkAllocHooks ALLOC_HOOKS = {UI_Malloc, UI_Realloc, UI_Strdup, UI_Free};
 
 // The engine's widget classes, in the order they are registered; each
 // widget's own file adds itself here.
-qelTkClass* const ENGINE_WIDGET_CLASSES[] = {nullptr};
+qelTkClass* const ENGINE_WIDGET_CLASSES[] = {
+    &g_qelSliderBarClass, &g_qelHotBoxClass, &g_qelMenuBoxClass, &g_qelScrollBoxClass, &g_qelCycleBoxClass,
+    &g_qelLabelClass,     &g_qelImageClass,  &g_qelCheckboxClass, &g_qelButtonClass,
+};
 
 // While a delay is pending the GUI holds its service back; the first call
 // at or past the deadline clears it and goes on.

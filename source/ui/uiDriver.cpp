@@ -174,6 +174,10 @@ void qelUIDriverRHI::EmptyUnbalancedStacks() {
 
 void qelUIDriverRHI::BeginRendering() {
     EmptyUnbalancedStacks();
+    ReenterRendering();
+}
+
+void qelUIDriverRHI::ReenterRendering() {
     if (!qelRHI::cState) return;
     if (qelRHI::cShaderManager) qelRHI::cShaderManager->BindDefaultShader();
     qelRHI::cState->SetCull(false);
@@ -184,6 +188,7 @@ void qelUIDriverRHI::BeginRendering() {
     int32 height = 0;
     g_pSystem->GetWindowSize(width, height);
     Draw_SetOrtho2D(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
+    if (m_clips.Count() > 0) ApplyClip(m_clips.Top());
 }
 
 void qelUIDriverRHI::EndRendering() {

@@ -35,6 +35,9 @@ public:
     int32 GetDisplaySize(uint32* w, uint32* h) override;
 
     void BeginRendering() override;
+    // The driver's rendering state again after a widget drew with its own
+    // (a viewport, a projection): the clip on top of the stack stays.
+    void ReenterRendering();
     void EndRendering() override;
     void FillRect(const qelTkRect& rect, qelTkColor color) override;
     void UploadTexture(uint32* handle, qelTkSurface* surface, qelTkTexCoord* coords) override;

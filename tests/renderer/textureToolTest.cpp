@@ -279,6 +279,8 @@ TEST(TextureTool, RefusedRecipesSayWhyAndWriteNothing) {
         {"noise colour", "4 4 noise 1 2 3 4 5 256 4 2 3", 1, "colour byte out of 0..255: 256"},
         {"stripes count", "4 4 stripes 1 2 3 4 5 6 65 0", 1, "count out of 1..64: 65"},
         {"stripes angle", "4 4 stripes 1 2 3 4 5 6 4 30", 1, "angle is not 0, 45 or 90: 30"},
+        {"check colour", "4 4 check 1 2 256", 1, "colour byte out of 0..255: 256"},
+        {"check words", "4 4 check 1 2", 1, "check takes 3 words"},
     };
     for (const RefusedCase& c : cases) {
         TempDir dir;

@@ -477,6 +477,44 @@ bool PaintIcon(qelImage& image, int width, int height, const std::vector<std::st
     return true;
 }
 
+// The distance from (u, v) to the segment from (x1, y1) to (x2, y2).
+float SegmentDistance(float u, float v, float x1, float y1, float x2, float y2) {
+    const float dx = x2 - x1;
+    const float dy = y2 - y1;
+    const float t = std::clamp(((u - x1) * dx + (v - y1) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+    return std::hypot(u - (x1 + t * dx), v - (y1 + t * dy));
+}
+
+// A tick of two strokes in the unit square (from the top left): a short one
+// down to the foot and a long one up to the top right.
+bool InCheckMark(float u, float v) {
+    constexpr float HALF_STROKE = 0.08f;
+    return SegmentDistance(u, v, 0.14f, 0.52f, 0.4f, 0.8f) < HALF_STROKE ||
+           SegmentDistance(u, v, 0.4f, 0.8f, 0.86f, 0.18f) < HALF_STROKE;
+}
+
+// A check mark in one colour on a transparent ground, its edges smoothed.
+bool PaintCheck(qelImage& image, int width, int height, const std::vector<std::string>& words, std::string& error) {
+    rgb_t color;
+    if (!ReadColor(words, 0, color, error)) return false;
+    constexpr int SAMPLES = 4;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            int covered = 0;
+            for (int sy = 0; sy < SAMPLES; sy++) {
+                for (int sx = 0; sx < SAMPLES; sx++) {
+                    const float u = (float(x) + (float(sx) + 0.5f) / SAMPLES) / float(width);
+                    const float v = (float(y) + (float(sy) + 0.5f) / SAMPLES) / float(height);
+                    if (InCheckMark(u, v)) covered++;
+                }
+            }
+            SetPixel(image, x, y, color.r, color.g, color.b);
+            PictureTexel(image, x, y)[3] = ToByte(255.0f * float(covered) / float(SAMPLES * SAMPLES));
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 const std::vector<textureMode_t>& TextureModes() {
@@ -492,6 +530,7 @@ const std::vector<textureMode_t>& TextureModes() {
         {"offsets", 4, "offsets <spread> <cells> <octaves> <seed>", PaintOffsets},
         {"icon", 4, "icon <cross|frame|diamond|plus|bullet> <r> <g> <b>", PaintIcon},
         {"stripes", 8, "stripes <r> <g> <b> <r> <g> <b> <count> <0|45|90>", PaintStripes},
+        {"check", 3, "check <r> <g> <b>", PaintCheck},
     };
     return modes;
 }

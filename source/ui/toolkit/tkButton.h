@@ -46,7 +46,9 @@ public:
     static void Draw(qelTkObject* object);
     static void Request(qelTkObject* object, qelTkSizeRequest* request);
 
-private:
+protected:
+    // The mouse as every button has it; engine buttons keep these and answer
+    // keys their own way.
     static void OnButtonDown(const qelTkEvent& event);
     static void OnButtonUp(const qelTkEvent& event);
     static void OnMotion(const qelTkEvent& event);
@@ -59,13 +61,15 @@ private:
     void Release(bool report);
     void StopRepeat();
 
+    bool m_bPressed = false;  // held by the mouse
+    qelTkTimer* m_pRepeat = nullptr;
+
+private:
     char m_text[MAX_TEXT];
     int32 m_surface = -1;
     int32 m_labelSurface = -1;
     uint32 m_buttonFlags = 0;
     int32 m_padLeft = 4, m_padRight = 4, m_padTop = 3, m_padBottom = 3;
-    bool m_bPressed = false;  // held by the mouse
-    qelTkTimer* m_pRepeat = nullptr;
     qelTkTimer* m_pPoll = nullptr;
     int32 m_pollRedraws = 0;
 };

@@ -16,13 +16,17 @@ qelTkCheckbox* qelTkCheckbox::New(qelTkObject* parent, uint32 flags, const char*
     qelTkCheckbox* box = QEL_TK_NEW(qelTkCheckbox)();
     if (!box) return nullptr;
     box->InitClass(g_tkCheckboxClass);
-    snprintf(box->m_label, sizeof(box->m_label), "%s", label ? label : "");
-    box->AddFlags(QEL_TK_WIDGET_FOCUSABLE);
-    box->Vars().SetInt("state", (flags & QEL_TK_CHECKBOX_SET) ? 1 : 0);
-    box->Events().Add("mouse-button-down", OnButtonDown);
-    box->Events().Add("key-down", OnKeyDown);
+    box->Setup(flags, label);
     if (parent) parent->Attach(box);
     return box;
+}
+
+void qelTkCheckbox::Setup(uint32 flags, const char* label) {
+    snprintf(m_label, sizeof(m_label), "%s", label ? label : "");
+    AddFlags(QEL_TK_WIDGET_FOCUSABLE);
+    Vars().SetInt("state", (flags & QEL_TK_CHECKBOX_SET) ? 1 : 0);
+    Events().Add("mouse-button-down", OnButtonDown);
+    Events().Add("key-down", OnKeyDown);
 }
 
 void qelTkCheckbox::Toggle() {

@@ -24,6 +24,10 @@ public:
     static void Draw(qelTkObject* object);
     static void Request(qelTkObject* object, qelTkSizeRequest* request);
 
+protected:
+    // What New does to a fresh box: its label, its state, its handlers.
+    void Setup(uint32 flags, const char* label);
+
 private:
     static void OnButtonDown(const qelTkEvent& event);
     static void OnKeyDown(const qelTkEvent& event);

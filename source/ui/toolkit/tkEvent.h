@@ -105,6 +105,9 @@ public:
 
     // Appends a handler; null when out of memory or the format is bad.
     qelTkEventHandler* Add(const char* name, qelTkEventFn fn, const char* format = nullptr, ...);
+    qelTkEventHandler* AddV(const char* name, qelTkEventFn fn, const char* format, va_list values) {
+        return Install(name, fn, format, values);
+    }
     // Replaces the handlers of that name by this one.
     qelTkEventHandler* Set(const char* name, qelTkEventFn fn, const char* format = nullptr, ...);
     // The first live handler of that name.
