@@ -23,7 +23,7 @@
 #include "game/cinemaPlayer.h"
 #include "game/gallery.h"
 #include "game/hud/sorvanHud.h"
-#include "game/menuManager.h"
+#include "game/menu/uiMenuManager.h"
 #include "game/particles/particleManager.h"
 #include "game/trail/trailManager.h"
 #include "game/player/playerWeapon.h"

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "game/cinema/cinemaPlayerLocal.h"
-#include "game/menuManager.h"
+#include "game/menu/uiMenuManager.h"
+#include "support/recordingMenuManager.h"
 #include "support/recordingSystem.h"
 #include "support/standInGame.h"
 #include "text/textTestUtil.h"

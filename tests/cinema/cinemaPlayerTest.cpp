@@ -137,7 +137,10 @@ TEST_F(CinemaStart, TypeRewardsGoToCheatsGalleryAndAchievements) {
     g_achievements.entries.Empty();
 }
 
-class CinemaTick : public CinemaPlayerTest {};
+class CinemaTick : public CinemaPlayerTest {
+protected:
+    RecordingMenuManager m_menus;
+};
 
 TEST_F(CinemaTick, FrozenObjectsOrANetworkModeStopTheClock) {
     Mount({{"cinemas/a.txt", TWO_PATHS}});
@@ -249,19 +252,19 @@ TEST_F(CinemaTick, SaveHubCinemasKeepPlayingAndOpenTheirMenu) {
     for (int type : {400, 401, 402, 403}) {
         Mount({{"cinemas/hub.txt", WithKeys("type = " + std::to_string(type) + " desiredLevel = \"levels/b.map\"")}});
         Game().SetCurrentMap("levels/a.map");
-        g_pMenuManager->m_current.Clear();
+        m_menus.m_current.Clear();
         m_player.StopCinema();
         m_player.StartCinema("cinemas/hub.txt");
         Ticks(300);
         EXPECT_TRUE(m_player.Playing()) << type;
         EXPECT_TRUE(m_player.Enabled()) << type;
         EXPECT_GT(m_player.CurrentTime(), 3.0f) << type << ": the clock runs whatever the map";
-        EXPECT_STREQ(g_pMenuManager->m_current.c_str(), type == 401 ? "" : "qelUISaveHubInstance") << type;
+        EXPECT_STREQ(m_menus.m_current.c_str(), type == 401 ? "" : "qelUISaveHubInstance") << type;
     }
-    g_pMenuManager->m_current = "qelUIPauseMenu";
+    m_menus.m_current = "qelUIPauseMenu";
     Ticks(5);
-    EXPECT_STREQ(g_pMenuManager->m_current.c_str(), "qelUIPauseMenu") << "an open menu stays";
-    g_pMenuManager->m_current.Clear();
+    EXPECT_STREQ(m_menus.m_current.c_str(), "qelUIPauseMenu") << "an open menu stays";
+    m_menus.m_current.Clear();
 }
 
 class CinemaSkip : public CinemaPlayerTest {};

@@ -13,7 +13,8 @@
 
 #include "core/cvar.h"
 #include "core/pakFile.h"
-#include "game/menuManager.h"
+#include "game/menu/uiMenuManager.h"
+#include "support/recordingMenuManager.h"
 #include "script/scriptManager.h"
 #include "game/sorvanGame.h"
 #include "social/achievements.h"
@@ -80,6 +81,7 @@ private:
 
 class GameStartupTest : public testing::Test {
 protected:
+    RecordingMenuManager m_menus;  // first: the game may ask for menus while it is built
     GameStartupTest()
         : m_system(m_log),
           m_cinema(m_log),

@@ -16,7 +16,8 @@
 #include "framework/delegate.h"
 #include "game/actor.h"
 #include "game/mapInfo.h"
-#include "game/menuManager.h"
+#include "game/menu/uiMenuManager.h"
+#include "support/recordingMenuManager.h"
 #include "game/components/movementComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/player/puppet.h"
@@ -77,6 +78,7 @@ private:
 
 class PlayLoopTest : public testing::Test {
 protected:
+    RecordingMenuManager m_menus;  // first: the game may ask for menus while it is built
     PlayLoopTest()
         : m_cinema(m_log),
           m_network(m_log),
@@ -94,7 +96,7 @@ protected:
         Game().SetupLocalPlayers();
     }
     ~PlayLoopTest() override {
-        g_pMenuManager->m_current.Clear();
+        m_menus.m_current.Clear();
         Game().RemoveAllGameObjects();
         qelPlayLoop::s_bShowStats = false;
     }
@@ -291,7 +293,7 @@ TEST_F(PlayLoopTest, TheLevelUpdatesFromTheSixthTickAndNeverAtSpeedZero) {
     EXPECT_EQ(Count("mode:Tick"), 0);
     Game().m_menuCommands = MENU_ACTIVATE;
     still.Tick();
-    EXPECT_STREQ(g_pMenuManager->m_current.c_str(), "qelUIInGameMenuInstance") << "the menu still opens";
+    EXPECT_STREQ(m_menus.m_current.c_str(), "qelUIInGameMenuInstance") << "the menu still opens";
     EXPECT_EQ(Game().m_bPaused, 1);
     Game().m_gameSpeed = 1.0f;
 }
@@ -317,12 +319,12 @@ TEST_F(PlayLoopTest, TheInGameMenuOpensOutsideCinemasAndPausesOnlyAPausableMode)
     m_cinema.SetPlaying(true);
     Game().m_menuCommands = MENU_ACTIVATE;
     loop.Tick();
-    EXPECT_TRUE(g_pMenuManager->m_current.IsEmpty());
+    EXPECT_TRUE(m_menus.m_current.IsEmpty());
     EXPECT_EQ(Game().m_bPaused, 0);
 
     m_cinema.SetPlaying(false);
     loop.Tick();
-    EXPECT_STREQ(g_pMenuManager->m_current.c_str(), "qelUIInGameMenuInstance");
+    EXPECT_STREQ(m_menus.m_current.c_str(), "qelUIInGameMenuInstance");
     EXPECT_EQ(Game().m_bPaused, 1);
     EXPECT_EQ(Count("music:Pause"), 1);
 
@@ -331,7 +333,7 @@ TEST_F(PlayLoopTest, TheInGameMenuOpensOutsideCinemasAndPausesOnlyAPausableMode)
     m_log.clear();
     Game().m_pGameModeObject = qelSharedPtr<qelGameMode>(new recorders::PlayMode(m_log, false));
     loop.Tick();
-    EXPECT_STREQ(g_pMenuManager->m_current.c_str(), "qelUIInGameMenuInstance");
+    EXPECT_STREQ(m_menus.m_current.c_str(), "qelUIInGameMenuInstance");
     EXPECT_EQ(Game().m_bPaused, 0) << "a network mode plays on";
     EXPECT_EQ(Count("music:Pause"), 0);
 }

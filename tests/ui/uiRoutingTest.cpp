@@ -43,12 +43,14 @@ protected:
     void SetUp() override {
         ASSERT_EQ(qelHeap::BlockCount(g_tagUI), 0);
         m_savedInput = g_pInput;
+        m_savedHooks = g_pUIMenuHooks;
+        g_pUIMenuHooks = nullptr;
         g_pInput = &m_input;
         ASSERT_TRUE(UI_Init());
         UI_GetDriver()->SetDisplaySize(1280, 720);
     }
     void TearDown() override {
-        g_pUIMenuHooks = nullptr;
+        g_pUIMenuHooks = m_savedHooks;
         qelActions::UnbindAll();
         UI_SetPadPointer(true);
         UI_Shutdown();
@@ -81,6 +83,7 @@ protected:
 
     NumLockInput m_input;
     qelInput* m_savedInput = nullptr;
+    qelUIMenuHooks* m_savedHooks = nullptr;
     std::vector<KeySeen> m_keys;
     std::vector<KeySeen> m_clicks;
 };

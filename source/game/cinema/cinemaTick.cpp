@@ -10,7 +10,7 @@
 #include "game/creditsObject.h"
 #include "game/gameLoop.h"
 #include "game/mapInfo.h"
-#include "game/menuManager.h"
+#include "game/menu/uiMenuManager.h"
 #include "game/playLoop/playLoop.h"
 #include "social/socialAchievements.h"
 #include "system/input.h"

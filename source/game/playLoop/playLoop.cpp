@@ -15,7 +15,7 @@
 #include "game/gameMode.h"
 #include "game/hud/hud.h"
 #include "game/mapInfo.h"
-#include "game/menuManager.h"
+#include "game/menu/uiMenuManager.h"
 #include "game/particles/particleManager.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"

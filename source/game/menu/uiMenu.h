@@ -1,0 +1,95 @@
+#pragma once
+// The base of every menu and prompt: one toolkit window with the menu font,
+// a control map and a navigator over the menu's rows. Key presses on the
+// window become the bound menu actions (back, and moves over the grid);
+// list menus build their rows from item tables, and selecting a row plays
+// the select sound, opens the row's target menu and runs its callback.
+// Menus are made by class name and counted by the menu manager.
+
+#include "core/object.h"
+#include "ui/uiWidgetLabel.h"
+
+class qelTkBox;
+class qelTkWindow;
+class qelTkWidget;
+class qelUIControlMap;
+class qelUIMenuInstance;
+class qelUIMenuNavigatorPimpl;
+
+// One row of a list menu.
+struct qelUIMenuItem {
+    const char* label;       // localisable
+    const char* target;      // menu class opened on select, or null
+    int32 column;
+    int32 row;
+    void (*callback)(qelUIMenuInstance* menu);
+};
+
+constexpr const char* UI_MENU_SELECT_SOUND = "sounds/waves/MENUDST10FLT.WAV";
+constexpr const char* UI_MENU_MOVE_SOUND = "sounds/waves/MENU04.WAV";
+constexpr uint32 UI_MENU_WINDOW_FLAGS = 0x9FC0;
+constexpr uint32 UI_MENU_WINDOW_WIDGET_FLAGS = 0x800004;
+constexpr uint32 UI_MENU_CONTROL_SILENT = 0x1;
+
+// The part of an option control's record the menu framework reads.
+struct qelUIMenuControlFlags {
+    uint32 flags;
+};
+
+class qelUIMenuInstance : public qelObject {
+    QEL_DECLARE_CLASS(qelUIMenuInstance)
+
+public:
+    qelUIMenuInstance();
+    ~qelUIMenuInstance() override;
+
+    // Builds the widgets and shows the window; derived menus build theirs
+    // first and end with the base call.
+    virtual void Build();
+    // Once a tick while the menu is current.
+    virtual void Update() {}
+    // Before the manager drops the menu.
+    virtual void OnClose() {}
+    // The navigator moved the highlight to the widget (its control record or
+    // null).
+    virtual void OnFocus(qelTkWidget* widget, void* control) {}
+    // True when the menu used the key itself.
+    virtual bool HandleKey(int32 symbol, int32 key) { return false; }
+
+    // One row per entry of the table, which the menu records.
+    static void AddItems(qelUIMenuInstance* menu, qelTkBox* parent, const qelUIMenuItem* items, int32 count,
+                         int32 alignment, float fontScale);
+    // One row without recording a table.
+    void AddItem(qelTkBox* parent, const qelUIMenuItem* item, int32 alignment, float fontScale);
+
+    void AddRef() { m_refCount++; }
+    // Destroys the menu at the last count.
+    void Release();
+
+    qelTkWindow* m_pWindow = nullptr;
+    qelTkFont* m_pFont = nullptr;
+    qelUIControlMap** m_pControlMap = nullptr;
+    const qelUIMenuItem* m_pItemTable = nullptr;
+    qelUIMenuNavigatorPimpl* m_pNavigator = nullptr;
+    void* m_pControlTable = nullptr;
+    int32 m_controlCount = 0;
+    const qelUIMenuItem* m_pSelectedItem = nullptr;
+    int32 m_refCount = 0;
+
+private:
+    static void OnWindowKey(const qelTkEvent& event);
+    static void OnItemKey(const qelTkEvent& event);
+    static void OnItemClick(const qelTkEvent& event);
+    void Select(const qelUIMenuItem* item);
+};
+
+// The menu font's file and size at the scale.
+qelUIFontSpec UI_MenuFontSpec(float scale);
+// The window font's size: the screen width over its aspect, scaled.
+int32 UI_MenuWindowFontSize();
+// "key - description" for the first key bound to the command.
+QelLabel* UI_AddKeyHint(qelTkBox* parent, const char* command, const char* description);
+// A label text shown as the current language has it.
+qelStr UI_Localized(const char* text);
+void UI_PlayMenuSelectSound(const qelUIMenuControlFlags* control);
+void UI_PlayMenuMoveSound(const qelUIMenuControlFlags* control);
