@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "menuFixture.h"
+#include "core/memHeap.h"
+#include "core/pakFile.h"
 #include "core/session.h"
 #include "system/input.h"
 #include "ui/uiWidgetScrollBox.h"
@@ -571,3 +573,21 @@ TEST_P(Menus, AConfirmationOverAListIsDrawnAndAnsweredByEngineEvents) {
     EXPECT_EQ(HighlightedRow(Current()), 0);
     EXPECT_EQ(s_builds, 2) << "the list was built again";
 }
+
+#ifdef QEL_GAME_PACKAGE
+TEST(MenuData, TheGamePackageHoldsTheMenuSoundsAndTexts) {
+    g_pPakFile->Init();
+    g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+    for (const char* name : {UI_MENU_SELECT_SOUND, UI_MENU_MOVE_SOUND}) EXPECT_TRUE(g_pPakFile->FileExists(name)) << name;
+    void* data = nullptr;
+    const int32 length = g_pPakFile->OpenFile("localization/loc_english.txt", &data, g_tagFile);
+    const std::string text = length > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(length)) : "";
+    if (data) QEL_FREE(data);
+    g_pPakFile->Shutdown();
+    ASSERT_FALSE(text.empty());
+    for (const char* key : {"word_yes", "word_no", "word_ok", "word_cancel", "word_exit", "word_select",
+                            "binding_prompt", "binding_wait5", "binding_unbind"}) {
+        EXPECT_NE(text.find(std::string("\n") + key + " = \""), std::string::npos) << key;
+    }
+}
+#endif
