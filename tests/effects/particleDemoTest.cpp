@@ -329,3 +329,52 @@ TEST_F(ParticleDemoTest, BloodDecalsSitBackFromWhereTheirTracesHit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A blood drop landing on the start floor lays one splat where it lands,
+// but only from an impact entry that names a particle; green blood gives a
+// green splat.
+TEST_F(ParticleDemoTest, BloodDropsLaySplatsOnlyFromAnEntryNamingAParticle) {
+    DecalScene scene;
+    m_baseDir.Write("particles/dot.particle", "fx [1] = { typeID = -1 { probability = 100 instances = 1 frames = 5 } }\n");
+    m_baseDir.Write("particles/named.particle",
+                    "fx [1] = { typeID = -1 { probability = 100 instances = 1 frames = 100 gravity = 0 bBlood = 1 "
+                    "onCollideFloor = 1 onImpact { particle = \"particles/dot.particle\" } } }\n");
+    m_baseDir.Write("particles/bare.particle",
+                    "fx [1] = { typeID = -1 { probability = 100 instances = 1 frames = 100 gravity = 0 bBlood = 1 "
+                    "onCollideFloor = 1 onImpact { eventID = 21 } } }\n");
+    struct Row {
+        const char* name;
+        uint16 flags;
+        size_t splats;
+        bool green;
+    } rows[] = {
+        {"particles/named.particle", FXF_BLOOD, 1, false},
+        {"particles/named.particle", FXF_BLOOD | FXF_ALTERNATE_BLOOD, 1, true},
+        {"particles/bare.particle", FXF_BLOOD, 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        scene.decals.clear();
+        const qelVec3 at(400.0f, 400.0f, 20.0f);
+        qelParticle* drop = qelGame::cParticleManager->SpawnParticles(
+            qelStr(row.name), nullptr, qelVec3(0, 0, 0), at, qelQuat(0, 0, 0, 1), World().FindRegionAtPoint(nullptr, at),
+            nullptr, -1, row.flags, qelParticleManager::NET_BY_DEFINITION);
+        ASSERT_NE(drop, nullptr);
+        drop->m_velocity = qelVec3(0.0f, 0.0f, -600.0f);
+        for (int32 t = 0; t < 10 && !drop->m_bRemove; t++) TickLive();
+        ASSERT_TRUE(drop->m_bRemove) << "it hit the floor";
+        ASSERT_EQ(scene.decals.size(), row.splats);
+        if (row.splats == 0) continue;
+        const decal_t& splat = scene.decals[0];
+        EXPECT_EQ(splat.texture.rfind("textures/decals/decal_blood_splat", 0), 0u);
+        EXPECT_NEAR(splat.origin.x, 400.0f, 1e-3f);
+        EXPECT_NEAR(splat.origin.y, 400.0f, 1e-3f);
+        EXPECT_NEAR(splat.pitch, 1.5707964f, 1e-5f) << "facing down";
+        EXPECT_TRUE(splat.limitOverlap);
+        EXPECT_EQ(splat.greenBlood, row.green);
+    }
+}
+
+}  // namespace
