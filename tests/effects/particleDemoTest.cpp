@@ -378,3 +378,36 @@ TEST_F(ParticleDemoTest, BloodDropsLaySplatsOnlyFromAnEntryNamingAParticle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Our demo drop, thrown north from eye height over the start floor, lands
+// a couple of hundred units ahead, flashes and leaves one splat there.
+TEST_F(ParticleDemoTest, TheDemoDropLandsAheadAndLeavesASplat) {
+    DecalScene scene;
+    qelMath::RestoreRandomSeed(80);
+    const qelVec3 from(400.0f, 200.0f, 56.0f);
+    qelParticle* drop = qelGame::cParticleManager->SpawnParticles(
+        qelStr("particles/demo_drop.particle"), nullptr, qelVec3(0, 0, 0), from, qelQuat(0, 0, 0, 1),
+        World().FindRegionAtPoint(nullptr, from), nullptr, -1, FXF_BLOOD, qelParticleManager::NET_BY_DEFINITION);
+    ASSERT_NE(drop, nullptr);
+    EXPECT_TRUE(drop->TrailList().IsLinked()) << "its tracer";
+    qelVec3 last = drop->vOrigin;
+    for (int32 t = 0; t < 240 && !drop->m_bRemove; t++) {
+        last = drop->vOrigin;
+        TickLive();
+    }
+    ASSERT_TRUE(drop->m_bRemove);
+    EXPECT_GT(last.y - from.y, 100.0f);
+    EXPECT_LT(last.y - from.y, 300.0f);
+    int32 flashes = 0;
+    for (const qelParticle* p : LiveParticles()) {
+        flashes += !p->m_bRemove && p->m_pFile && p->m_pFile->name == "particles/demo_splash.particle" ? 1 : 0;
+    }
+    EXPECT_EQ(flashes, 1);
+    ASSERT_EQ(scene.decals.size(), 1u);
+    EXPECT_EQ(scene.decals[0].texture.rfind("textures/decals/decal_blood_splat", 0), 0u);
+    EXPECT_NEAR(scene.decals[0].origin.y, last.y, 60.0f);
+}
+
+}  // namespace
