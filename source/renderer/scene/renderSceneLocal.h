@@ -22,6 +22,8 @@
 
 // The material sort orders, as the "sort" keyword sets them.
 class qelGameObjectNode;
+class qelTrail;
+class qelTrailEdge;
 class qelLightComponent;
 class qelRenderMeshComponent;
 class qelSkinnedMesh;
@@ -242,6 +244,16 @@ public:
     // One particle of the pass; false when it was not drawn.
     bool DrawParticle(qelRenderView& view, qelParticle& particle);
     void AddParticleLight(qelRenderView& view, qelParticle* particle) override;
+    // Trails (sceneTrails.cpp). Whether the trail's times let it be drawn
+    // (the cross-sections divide by them).
+    static bool TrailIsDrawable(const qelTrail& trail);
+    // The cross-section of one edge into the batch.
+    static void AddTrailCrossSection(const qelTrail& trail, const qelTrailEdge& edge);
+    // The bands from the newest edge back while both ends live; each drawn
+    // when asked, else left in the batch.
+    static void AddTrailBands(const qelTrail& trail, bool draw);
+    static void BuildTrailBases(const qelRenderView& view, qelTrail& trail);
+    void DrawTrail(qelRenderView& view, qelTrail& trail);
     // Gathered by the particle pass, emptied by BeginFrame.
     qelStack<qelGameObjectNode*> m_trailLists{LIST_GROWTH};
     qelStack<qelParticle*> m_lensFlareSources{LIST_GROWTH};
