@@ -234,7 +234,11 @@ void qelRenderSceneLocal::DrawDeferredDecals(qelRenderView& view) {
         const uint32 id = TextureID(&decal);
         if (i == 0 || id != boundID) {
             state->SetActiveTextureUnit(0);
-            state->BindTexture(decal.texture.IsValid() ? decal.texture->m_pTexture.Get() : nullptr);
+            if (id != 0) {
+                state->BindTexture(decal.texture->m_pTexture.Get());
+            } else {
+                Draw_BindWhite();
+            }
         }
         boundID = id;
         DrawFullScreenQuad(0xFFFFFFFF);

@@ -156,7 +156,11 @@ bool qelRenderSceneLocal::DrawParticle(qelRenderView& view, qelParticle& particl
         }
     }
     state->SetActiveTextureUnit(0);
-    state->BindTexture(sheet->m_texture.IsValid() ? sheet->m_texture->m_pTexture.Get() : nullptr);
+    if (sheet->m_texture.IsValid() && sheet->m_texture->m_pTexture.IsValid()) {
+        state->BindTexture(sheet->m_texture->m_pTexture.Get());
+    } else {
+        Draw_BindWhite();
+    }
     const qelColor4b color = {ColorByte(white[0]), ColorByte(white[1]), ColorByte(white[2]),
                               static_cast<uint8>(alpha * 255.0f)};
     AddParticleQuad(sheet->m_frames[static_cast<uint32>(particle.m_spriteFrame)], d.bTextureWrapMirrorWidth != 0,
@@ -171,7 +175,8 @@ void qelRenderSceneLocal::DrawParticles(qelRenderView& view) {
     if (g_renderSceneSwitches.bHideDrawFx) return;
     qelRHIState* state = qelRHI::cState;
     state->SetBlend(true);
-    state->SetBlendFunc(RBF_SRC_ALPHA, RBF_ONE_MINUS_SRC_ALPHA, RBF_SRC_ALPHA, RBF_ONE_MINUS_SRC_ALPHA);
+    // Sprites blend their colour over the scene and leave its alpha.
+    state->SetBlendFunc(RBF_SRC_ALPHA, RBF_ONE_MINUS_SRC_ALPHA, RBF_ZERO, RBF_ONE);
     state->SetDepthMask(0);
     state->SetDepthTest(true);
     state->SetCull(true);
@@ -194,6 +199,12 @@ void qelRenderSceneLocal::DrawParticles(qelRenderView& view) {
     }
     state->SetDepthTest(true);
     state->SetDepthMask(1);
+    // The depth was the particles' alone: later passes find unit 1 empty.
+    if (m_gBuffer.IsValid()) {
+        state->SetActiveTextureUnit(1);
+        Draw_BindWhite();
+        state->SetActiveTextureUnit(0);
+    }
 }
 
 void qelRenderSceneLocal::AddParticleLight(qelRenderView& view, qelParticle* particle) {
