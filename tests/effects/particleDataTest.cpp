@@ -26,7 +26,8 @@ constexpr OurFile OUR_FILES[] = {
     {"particles/bullet.particle", 1, 1},          {"particles/sparks.particle", 2, 1},
     {"particles/smoke.particle", 3, 1},           {"particles/splash.particle", 5, 1},
     {"particles/generic_teleport.particle", 6, 2}, {"particles/gore.particle", 233, 3},
-    {"particles/pickup_glow.particle", 285, 1},
+    {"particles/pickup_glow.particle", 285, 1},   {"particles/demo_drop.particle", 40, 1},
+    {"particles/demo_splash.particle", 41, 1},
 };
 
 TEST(ParticleData, OurFilesSpawnAtTheDemoStart) {

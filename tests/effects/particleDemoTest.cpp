@@ -8,11 +8,15 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <vector>
 
 #include "effects/decalScene.h"
 #include "game/components/renderMeshComponent.h"
+#include "game/components/staticMeshComponent.h"
+#include "game/collision/cmodel_trace.h"
+#include "game/decals/bloodDecals.h"
 #include "game/components/worldComponent.h"
 #include "game/particles/particle.h"
 #include "game/particles/particleManager.h"
@@ -145,8 +149,8 @@ TEST_F(ParticleDemoTest, TheShotAtTheNorthWallLeavesItsScorch) {
 
 namespace {
 
-// The shot into the figure stops at it and throws its blood: the gore
-// file's drops, gore being allowed for an impact's children.
+// The shot into the figure stops at it, hurts it and throws its blood: the
+// gore file's drops, gore being allowed for an impact's children.
 TEST_F(ParticleDemoTest, TheShotBleedsTheFigure) {
     qelActor* figure = nullptr;
     for (qelActor* actor : Actors()) {
@@ -163,9 +167,17 @@ TEST_F(ParticleDemoTest, TheShotBleedsTheFigure) {
     ASSERT_NE(shot, nullptr);
     shot->m_direction = qelVec3(1.0f, 0.0f, 0.0f);
     shot->m_velocity = shot->m_direction * 3000.0f;
+    const float health = figure->Health;
     for (int32 t = 0; t < 20 && !shot->m_bRemove; t++) TickLive();
     EXPECT_TRUE(shot->m_bRemove);
     EXPECT_LT(std::fabs(shot->vOrigin.x - figure->vOrigin.x), world->radius + 51.0f) << "stopped at the figure";
+    // It stops a unit out from the figure's cylinder (which a point trace
+    // meets 4 units wider than its radius), where its hit (2560, that is 10
+    // points) lands as a blast of 1280 x 10.24 / 256 = 51.2 units, falling
+    // off with the distance g to the figure's axis.
+    const float g = std::hypot(shot->vOrigin.x - figure->vOrigin.x, shot->vOrigin.y - figure->vOrigin.y);
+    EXPECT_NEAR(g, world->radius + 5.0f, 0.01f);
+    EXPECT_NEAR(health - figure->Health, 10.0f * (1.0f - g / (51.2f + world->radius)), 1e-3f);
     int32 drops = 0;
     for (const qelParticle* p : LiveParticles()) drops += p->ParticleType() == 233 && p->m_pInfo->bBlood ? 1 : 0;
     EXPECT_GE(drops, 6);
@@ -211,6 +223,191 @@ TEST_F(ParticleDemoTest, AStickyParticleHoldsToTheFiguresClosestNode) {
     // Only the particles tick: the figure's pose, and the point, stay.
     EXPECT_NEAR(p->vOrigin.Distance(held), 0.0f, 1e-3f);
     EXPECT_LT(p->vOrigin.Distance(figure->vOrigin), world->height + world->radius) << "on the figure";
+}
+
+}  // namespace
+
+namespace {
+
+// A shot that sticks in what it hits: at the 64-unit block on the start
+// floor's west side (x 168 to 232 about y 400) it stops, drops its trail,
+// settles, and leaves the pickup it names in its place.
+TEST_F(ParticleDemoTest, AShotStuckInAMeshLeavesItsPickupAndDropsItsTrail) {
+    m_baseDir.Write("particles/arrow.particle",
+                    "fx [1] = { typeID = -1 { probability = 100 instances = 1 frames = 30 gravity = 0 "
+                    "bPolygonCollision = 1 bStickToStaticMesh = 1 onCollideWall = 1 stickDepth = 16 "
+                    "pickupType = 1101 trail = \"trails/tracer.trail\" } }\n");
+    qelMath::RestoreRandomSeed(79);
+    qelParticle* p = Spawn("particles/arrow.particle", qelVec3(100, 400, 32), qelQuat(0, 0, 0, 1));
+    ASSERT_NE(p, nullptr);
+    p->m_velocity = qelVec3(900.0f, 0.0f, 0.0f);  // 15 units a tick
+    ASSERT_TRUE(p->TrailList().IsLinked()) << "it draws its trail";
+    for (int32 t = 0; t < 10 && !(p->m_flags & FXF_STICK_STATIC); t++) TickLive();
+    ASSERT_TRUE(p->m_flags & FXF_STICK_STATIC);
+    EXPECT_FALSE(p->m_bRemove);
+    EXPECT_FALSE(p->TrailList().IsLinked()) << "its trail is gone";
+    EXPECT_EQ(p->m_velocity, qelVec3(0, 0, 0));
+    EXPECT_EQ(p->m_direction, qelVec3(1, 0, 0));
+    EXPECT_EQ(p->m_settle, 128.0f);
+    EXPECT_LE(p->m_life, 0.0f);
+    // One unit out from the face, then pushed back along its flight by up
+    // to 0.375 of its stick depth.
+    const float face = p->m_clip.vInterceptVector.x;
+    EXPECT_NEAR(face, 168.0f, 1e-3f);
+    EXPECT_LE(p->vOrigin.x, face - 1.0f);
+    EXPECT_GT(p->vOrigin.x, face - 1.0f - 0.375f * 16.0f);
+    EXPECT_EQ(p->vOrigin.y, 400.0f);
+    EXPECT_TRUE(p->m_flags & FXF_BECAME_PICKUP);
+    qelActor* pickup = static_cast<qelActor*>(p->m_pickupActor.Get());
+    ASSERT_NE(pickup, nullptr);
+    EXPECT_EQ(pickup->Type, 1101);
+    // Still stuck well past its life; the pickup taken away takes it along.
+    for (int32 t = 0; t < 200; t++) TickLive();
+    EXPECT_FALSE(p->m_bRemove);
+    EXPECT_EQ(p->m_settle, 0.0f) << "settled";
+    pickup->Remove();
+    TickLive();
+    EXPECT_TRUE(p->m_bRemove);
+}
+
+}  // namespace
+
+namespace {
+
+// Blood thrown straight down on the start floor's mesh (z 0) from 100 above
+// it: the decals sit back toward the wound, 0.125 of the way for sprays,
+// 0.35 for splats, face down, and project past the floor.
+TEST_F(ParticleDemoTest, BloodDecalsSitBackFromWhereTheirTracesHit) {
+    DecalScene scene;
+    qelCModelTrace trace;
+    const qelVec3 wound(400.0f, 400.0f, 100.0f);
+    const qelVec3 down(0.0f, 0.0f, -1.0f);
+    struct Row {
+        const char* what;
+        bool spray;
+        uint8 count;
+        size_t decals;
+        float z;      // P
+        float depth;  // from L = z
+        float fadeDelay;
+        float sizes[2];
+    } rows[] = {
+        {"spray", true, 0, 8, 12.5f, 12.5f + 40.96f, 0.0f, {8.0f, 32.0f}},
+        {"three splats", false, 3, 3, 35.0f, 70.0f, 60.0f, {64.0f, 80.0f}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        scene.decals.clear();
+        if (row.spray) {
+            Decals_SpawnBloodSpray(trace, wound, down, 200.0f, 0.0f, 0.0f, true);
+        } else {
+            Decals_SpawnBloodSplats(trace, wound, down, 200.0f, 0.0f, 0.0f, row.count, false, false);
+        }
+        ASSERT_EQ(scene.decals.size(), row.decals);
+        for (const decal_t& d : scene.decals) {
+            EXPECT_NEAR(d.origin.x, 400.0f, 1e-3f);
+            EXPECT_NEAR(d.origin.y, 400.0f, 1e-3f);
+            EXPECT_NEAR(d.origin.z, row.z, 1e-3f);
+            EXPECT_NEAR(d.depth, row.depth, 1e-2f);
+            EXPECT_EQ(d.yaw, 0.0f);
+            EXPECT_NEAR(d.pitch, 1.5707964f, 1e-5f);
+            EXPECT_TRUE(d.width == row.sizes[0] || d.width == row.sizes[1]) << d.width;
+            EXPECT_EQ(d.fadeDelay, row.fadeDelay);
+            EXPECT_TRUE(d.expireUnseen);
+            EXPECT_EQ(d.greenBlood, row.spray);
+        }
+    }
+    // Too short to reach the floor, or from nowhere: nothing.
+    scene.decals.clear();
+    Decals_SpawnBloodSpray(trace, wound, down, 50.0f, 0.0f, 0.0f, false);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    Decals_SpawnBloodSplats(trace, qelVec3(nan, 400.0f, 100.0f), down, 200.0f, 0.0f, 0.0f, 4, true, false);
+    Decals_SpawnBloodSplats(trace, wound, qelVec3(0.0f, inf, -1.0f), 200.0f, 0.0f, 0.0f, 4, true, false);
+    Decals_SpawnBloodSpray(trace, wound, qelVec3(0.0f, 0.0f, nan), 200.0f, 0.0f, 0.0f, false);
+    EXPECT_TRUE(scene.decals.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A blood drop landing on the start floor lays one splat where it lands,
+// but only from an impact entry that names a particle; green blood gives a
+// green splat.
+TEST_F(ParticleDemoTest, BloodDropsLaySplatsOnlyFromAnEntryNamingAParticle) {
+    DecalScene scene;
+    m_baseDir.Write("particles/dot.particle", "fx [1] = { typeID = -1 { probability = 100 instances = 1 frames = 5 } }\n");
+    m_baseDir.Write("particles/named.particle",
+                    "fx [1] = { typeID = -1 { probability = 100 instances = 1 frames = 100 gravity = 0 bBlood = 1 "
+                    "onCollideFloor = 1 onImpact { particle = \"particles/dot.particle\" } } }\n");
+    m_baseDir.Write("particles/bare.particle",
+                    "fx [1] = { typeID = -1 { probability = 100 instances = 1 frames = 100 gravity = 0 bBlood = 1 "
+                    "onCollideFloor = 1 onImpact { eventID = 21 } } }\n");
+    struct Row {
+        const char* name;
+        uint16 flags;
+        size_t splats;
+        bool green;
+    } rows[] = {
+        {"particles/named.particle", FXF_BLOOD, 1, false},
+        {"particles/named.particle", FXF_BLOOD | FXF_ALTERNATE_BLOOD, 1, true},
+        {"particles/bare.particle", FXF_BLOOD, 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        scene.decals.clear();
+        const qelVec3 at(400.0f, 400.0f, 20.0f);
+        qelParticle* drop = qelGame::cParticleManager->SpawnParticles(
+            qelStr(row.name), nullptr, qelVec3(0, 0, 0), at, qelQuat(0, 0, 0, 1), World().FindRegionAtPoint(nullptr, at),
+            nullptr, -1, row.flags, qelParticleManager::NET_BY_DEFINITION);
+        ASSERT_NE(drop, nullptr);
+        drop->m_velocity = qelVec3(0.0f, 0.0f, -600.0f);
+        for (int32 t = 0; t < 10 && !drop->m_bRemove; t++) TickLive();
+        ASSERT_TRUE(drop->m_bRemove) << "it hit the floor";
+        ASSERT_EQ(scene.decals.size(), row.splats);
+        if (row.splats == 0) continue;
+        const decal_t& splat = scene.decals[0];
+        EXPECT_EQ(splat.texture.rfind("textures/decals/decal_blood_splat", 0), 0u);
+        EXPECT_NEAR(splat.origin.x, 400.0f, 1e-3f);
+        EXPECT_NEAR(splat.origin.y, 400.0f, 1e-3f);
+        EXPECT_NEAR(splat.pitch, 1.5707964f, 1e-5f) << "facing down";
+        EXPECT_TRUE(splat.limitOverlap);
+        EXPECT_EQ(splat.greenBlood, row.green);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Our demo drop, thrown north from eye height over the start floor, lands
+// a couple of hundred units ahead, flashes and leaves one splat there.
+TEST_F(ParticleDemoTest, TheDemoDropLandsAheadAndLeavesASplat) {
+    DecalScene scene;
+    qelMath::RestoreRandomSeed(80);
+    const qelVec3 from(400.0f, 200.0f, 56.0f);
+    qelParticle* drop = qelGame::cParticleManager->SpawnParticles(
+        qelStr("particles/demo_drop.particle"), nullptr, qelVec3(0, 0, 0), from, qelQuat(0, 0, 0, 1),
+        World().FindRegionAtPoint(nullptr, from), nullptr, -1, FXF_BLOOD, qelParticleManager::NET_BY_DEFINITION);
+    ASSERT_NE(drop, nullptr);
+    EXPECT_TRUE(drop->TrailList().IsLinked()) << "its tracer";
+    qelVec3 last = drop->vOrigin;
+    for (int32 t = 0; t < 240 && !drop->m_bRemove; t++) {
+        last = drop->vOrigin;
+        TickLive();
+    }
+    ASSERT_TRUE(drop->m_bRemove);
+    EXPECT_GT(last.y - from.y, 100.0f);
+    EXPECT_LT(last.y - from.y, 300.0f);
+    int32 flashes = 0;
+    for (const qelParticle* p : LiveParticles()) {
+        flashes += !p->m_bRemove && p->m_pFile && p->m_pFile->name == "particles/demo_splash.particle" ? 1 : 0;
+    }
+    EXPECT_EQ(flashes, 1);
+    ASSERT_EQ(scene.decals.size(), 1u);
+    EXPECT_EQ(scene.decals[0].texture.rfind("textures/decals/decal_blood_splat", 0), 0u);
+    EXPECT_NEAR(scene.decals[0].origin.y, last.y, 60.0f);
 }
 
 }  // namespace

@@ -318,3 +318,39 @@ TEST_F(ParticleSpawnTest, SpawnsByNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// The live count is kept beside the list: it follows every way in and out.
+TEST_F(ParticleSpawnTest, TheLiveCountFollowsTheList) {
+    const auto walked = [] {
+        int32 n = 0;
+        for (const qelParticle* p = qelParticle::FirstLive(); p; p = p->NextLive()) n++;
+        return n;
+    };
+    const qelStr name = Write(File({Def("instances = 3"), Def("instances = 2")}));
+    Spawn(name);
+    EXPECT_EQ(qelParticle::LiveCount(), 5);
+    EXPECT_EQ(walked(), 5);
+    qelParticle* first = qelParticle::FirstLive();
+    qelGame::cParticleManager->LinkParticle(first);  // moved, not counted twice
+    EXPECT_EQ(qelParticle::LiveCount(), 5);
+    first->Unlink();
+    first->Unlink();
+    EXPECT_EQ(qelParticle::LiveCount(), 4);
+    EXPECT_EQ(walked(), 4);
+    delete qelParticle::FirstLive();
+    EXPECT_EQ(qelParticle::LiveCount(), 3);
+    EXPECT_EQ(walked(), 3);
+    const std::vector<qelParticle*> left = Live();
+    qelGame::cParticleManager->Init();
+    EXPECT_EQ(qelParticle::LiveCount(), 0);
+    EXPECT_EQ(walked(), 0);
+    for (qelParticle* p : left) delete p;
+    EXPECT_EQ(qelParticle::LiveCount(), 0) << "those the list let go leave it alone";
+    Spawn(name);
+    EXPECT_EQ(qelParticle::LiveCount(), 5);
+    EXPECT_EQ(walked(), 5);
+}
+
+}  // namespace

@@ -527,3 +527,66 @@ TEST_F(ParticleTickTest, AParticleStuckToAnActorThatHidesGoesWithItsPickup) {
 }
 
 }  // namespace
+
+namespace {
+
+// The emission entries run once a tick at normal speed: 11 above water,
+// 13 under it; at half speed the counter grows by a half a tick.
+TEST_F(ParticleTickTest, EmissionRunsOnceATickByTheWater) {
+    const qelStr dry = Write("frames = 1000");
+    const qelStr wet = Write("frames = 1000");
+    const qelStr name = Write("frames = 1000 gravity = 0 onImpact { [11] { particle = \"" + std::string(dry.c_str()) +
+                              "\" } [13] { particle = \"" + std::string(wet.c_str()) + "\" } }");
+    struct Row {
+        const char* what;
+        float z;  // the deep tile's water stands at 0 over its floor at -128
+        float speed;
+        int32 dry, wet;
+    } rows[] = {
+        {"above the water", 10.0f, 1.0f, 4, 0},
+        {"under it", -50.0f, 1.0f, 0, 4},
+        {"at half speed", 10.0f, 0.5f, 2, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        DeleteLiveParticles();
+        m_game->m_gameSpeed = row.speed;
+        qelParticle* p = Spawn(name, InLower(T_DEEP, row.z), Lower(T_DEEP));
+        ASSERT_NE(p, nullptr);
+        for (int32 t = 0; t < 4; t++) p->Tick();
+        EXPECT_EQ(CountOf(dry), row.dry);
+        EXPECT_EQ(CountOf(wet), row.wet);
+    }
+    m_game->m_gameSpeed = 1.0f;
+}
+
+// Response 7 with an event in its impact entry passes through actors: each
+// tick its trace meets the actor it runs the actor impact but moves on by
+// its whole step; an actor that is not solid is not met at all.
+TEST_F(ParticleTickTest, ResponseSevenPassesThroughActors) {
+    const qelStr mark = Write("frames = 1000");
+    const qelStr name = Write("frames = 1000 gravity = 0 onCollideActor = 7 onImpact { particle = \"" +
+                              std::string(mark.c_str()) + "\" eventID = 21 }");
+    for (bool nonSolid : {false, true}) {
+        SCOPED_TRACE(nonSolid);
+        DeleteLiveParticles();
+        qelActor* actor = Place(InLower(T_FLOOR, 0.0f), Lower(T_FLOOR));
+        WorldOf(*actor)->radius = 10.0f;
+        WorldOf(*actor)->height = 64.0f;
+        if (nonSolid) WorldOf(*actor)->m_flags |= WCF_NONSOLID;
+        WorldOf(*actor)->LinkArea();
+        // 40 units short of its axis, 5 units a tick: the traced cylinder
+        // (radius 14) is met from x 136 on.
+        qelParticle* p = Spawn(name, actor->vOrigin + qelVec3(-40.0f, 0.0f, 20.0f));
+        ASSERT_NE(p, nullptr);
+        p->m_velocity = qelVec3(300.0f, 0.0f, 0.0f);
+        for (int32 t = 0; t < 12; t++) p->Tick();
+        EXPECT_EQ(p->vOrigin.x, actor->vOrigin.x + 20.0f) << "never stopped";
+        EXPECT_FALSE(p->m_bRemove);
+        EXPECT_EQ(CountOf(mark), nonSolid ? 0 : 2);
+        actor->vOrigin.z = -1000.0f;
+        WorldOf(*actor)->LinkArea();
+    }
+}
+
+}  // namespace

@@ -249,3 +249,51 @@ TEST_F(ParticleWorldTest, NetworkParticlesByRole) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sprite turned about a point off its centre is drawn away from its
+// origin; its impact children start where it is drawn in local player 0's
+// view, but not past a wall. Alignment 1 lays the sprite in the quarter
+// turn about x: its width axis stays x, its height axis turns into z.
+TEST_F(ParticleWorldTest, ImpactChildrenStartWhereTheSpriteIsDrawn) {
+    const qelStr child = Write("frames = 100");
+    const std::string dies = "frames = 1 alignment = 1 onImpact { [10] { particle = \"" + std::string(child.c_str()) + "\" } }";
+    const qelStr sprite = Write(dies);
+    const qelStr mesh = Write(dies + " staticmesh = \"models/none.staticmesh\"");
+    ViewFrom(qelVec3(0.0f, 0.0f, 50.0f));
+    const qelVec3 at = InLower(T_FLOOR, 10.0f);  // (150, 50, 10); the wall east at x = 200
+    struct Row {
+        const char* what;
+        const qelStr* name;
+        qelVec3 pivot;    // rotation x and y
+        qelVec3 offset;   // where the child starts, from the origin
+        float tolerance;
+    } rows[] = {
+        {"centred", &sprite, qelVec3(0, 0, 0), qelVec3(0, 0, 0), 0.01f},
+        {"off along its width", &sprite, qelVec3(10, 0, 0), qelVec3(-10, 0, 0), 0.01f},
+        {"off along its height", &sprite, qelVec3(0, 5, 0), qelVec3(0, 0, 5), 0.01f},
+        {"a static mesh is drawn at its origin", &mesh, qelVec3(10, 0, 0), qelVec3(0, 0, 0), 0.01f},
+        // 30 past the wall: stopped at it.
+        {"cut at the wall", &sprite, qelVec3(-80, 0, 0), qelVec3(49.5f, 0, 0), 0.5f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        DeleteLiveParticles();
+        qelParticle* p = Spawn(*row.name, at, Region(Lower(T_FLOOR)));
+        ASSERT_NE(p, nullptr);
+        p->m_angles = row.pivot;
+        for (int32 t = 0; t < 10 && !p->m_bRemove; t++) p->Tick();
+        ASSERT_TRUE(p->m_bRemove);
+        qelParticle* made = nullptr;
+        for (qelParticle* q : LiveParticles()) made = q->m_pFile && q->m_pFile->name == child ? q : made;
+        ASSERT_NE(made, nullptr);
+        const qelVec3 offset = made->vOrigin - p->vOrigin;
+        EXPECT_NEAR(offset.x, row.offset.x, row.tolerance);
+        EXPECT_NEAR(offset.y, row.offset.y, row.tolerance);
+        EXPECT_NEAR(std::fabs(offset.z), std::fabs(row.offset.z), row.tolerance);
+        EXPECT_EQ(made->m_pRegion, Region(Lower(T_FLOOR)));
+    }
+}
+
+}  // namespace

@@ -14,6 +14,8 @@
 #include "game/particles/particle.h"
 #include "game/particles/particleManager.h"
 #include "game/trail/trail.h"
+#include "renderer/batchedVertices.h"
+#include "renderer/scene/renderSceneLocal.h"
 #include "game/trail/trailEdge.h"
 #include "game/trail/trailManager.h"
 #include "math/mathlib.h"
@@ -377,6 +379,78 @@ TEST_F(TrailTest, ATrailDestroyedWhileListedLeavesItsLists) {
     EXPECT_FALSE(owner->TrailList().IsLinked());
     EXPECT_FALSE(edge->m_trailNode.IsLinked());
     EXPECT_EQ(owner->refCount, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The scene's cross-sections: at half an edge's time, with the trail at half
+// its fade time, d = 0.5 x 0.5 and w = 0.75, so points (0, 0, 1) to (0, 0, 2)
+// at scales 1 to 2 stand at 50 x 0.25 + 200 x 0.75 = 162.5, and colours
+// (255, 0, 0, 255) to (0, 0, 255, 0) give (63, 0, 191, 63).
+TEST_F(TrailTest, TheSceneDrawsCrossSectionsThatAgeTowardTheSecondShape) {
+    const std::string shape = "edges [2] = { { point1 = { 0 0 1 } color1 = { 1 0 0 1 } point2 = { 0 0 2 } "
+                              "color2 = { 0 0 1 0 } } { point1 = { 0 0 1 } color1 = { 1 0 0 1 } point2 = { 0 0 2 } "
+                              "color2 = { 0 0 1 0 } } }";
+    qelTrail* trail = BareTrail(TrailFile("edgeTime = 4 timeToFadeOut = 2 startScale = 1 endScale = 2 " + shape));
+    const float edgeTime = trail->m_pInfo->edgeTime;
+    const float fadeTime = trail->m_pInfo->timeToFadeOut;
+    ASSERT_GT(edgeTime, 0.0f);
+    qelTrailEdge* older = trail->AddEdge(At(qelVec3(0.0f, 0.0f, 0.0f)));
+    qelTrailEdge* newer = trail->AddEdge(At(qelVec3(0.0f, 100.0f, 0.0f)));
+    ASSERT_NE(newer, nullptr);
+    for (qelTrailEdge* e : {older, newer}) e->m_life = edgeTime * 0.5f;
+    trail->m_remaining = fadeTime * 0.5f;
+    g_batchedVertices.Reset();
+    qelRenderSceneLocal::AddTrailBands(*trail, false);
+    ASSERT_EQ(g_batchedVertices.m_drawVertices.Count(), 4u) << "two cross-sections of two points";
+    const qelBatchedVertex& v = g_batchedVertices.m_drawVertices[0];
+    EXPECT_NEAR(v.z, 162.5f, 1e-3f);
+    EXPECT_EQ(v.y, 100.0f) << "the newest edge first";
+    EXPECT_EQ(v.r, 63);
+    EXPECT_EQ(v.g, 0);
+    EXPECT_EQ(v.b, 191);
+    EXPECT_EQ(v.a, 63);
+    EXPECT_EQ(g_batchedVertices.m_drawVertices[2].y, 0.0f);
+    EXPECT_EQ(std::vector<uint16>(g_batchedVertices.m_indices.Begin(), g_batchedVertices.m_indices.End()),
+              (std::vector<uint16>{0, 2, 3, 0, 3, 1}));
+    g_batchedVertices.Reset();
+
+    // A new edge (its whole time left, the trail not fading) sits at point1,
+    // startScale and color1.
+    for (qelTrailEdge* e : {older, newer}) e->m_life = edgeTime;
+    trail->m_remaining = fadeTime * 10.0f;
+    qelRenderSceneLocal::AddTrailBands(*trail, false);
+    EXPECT_NEAR(g_batchedVertices.m_drawVertices[0].z, 50.0f, 1e-3f);
+    EXPECT_EQ(g_batchedVertices.m_drawVertices[0].r, 255);
+    g_batchedVertices.Reset();
+
+    // A dead edge ends the walk.
+    older->m_life = 0.0f;
+    qelRenderSceneLocal::AddTrailBands(*trail, false);
+    EXPECT_EQ(g_batchedVertices.m_drawVertices.Count(), 0u);
+    EXPECT_TRUE(qelRenderSceneLocal::TrailIsDrawable(*trail));
+    trail->m_remaining = 0.0f;
+    trail->m_pInfo->timeToFadeOut = 0.0f;
+    EXPECT_FALSE(qelRenderSceneLocal::TrailIsDrawable(*trail)) << "fading without a fade time";
+    trail->Remove();
+}
+
+TEST_F(TrailTest, FourShapePointsMakeSixTrianglesABandAndEightWithLoop) {
+    const std::string point = "{ point1 = { 1 0 0 } color1 = { 1 1 1 1 } point2 = { 1 0 0 } color2 = { 1 1 1 1 } } ";
+    const std::string shape = "edges [4] = { " + point + point + point + point + "}";
+    for (const char* loop : {"loop = 0", "loop = 1"}) {
+        SCOPED_TRACE(loop);
+        qelTrail* trail = BareTrail(TrailFile(std::string("edgeTime = 4 timeToFadeOut = 1 ") + loop + " " + shape));
+        trail->m_remaining = 100.0f;
+        for (int32 i = 0; i < 2; i++) trail->AddEdge(At(qelVec3(0.0f, 10.0f * i, 0.0f)))->m_life = 4.0f;
+        g_batchedVertices.Reset();
+        qelRenderSceneLocal::AddTrailBands(*trail, false);
+        EXPECT_EQ(g_batchedVertices.m_indices.Count(), std::string(loop) == "loop = 1" ? 24u : 18u);
+        g_batchedVertices.Reset();
+        trail->Remove();
+    }
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST_F(PlayerRecordTest, TakingThePuppetOutOfPlay) {
     auto* owned = new qelParticle;
     owned->SetOwner(puppet);
     // Live, as the manager's spawn leaves them.
-    for (qelParticle* p : {stuck, owned}) p->LiveNode().LinkBefore(qelParticle::LiveListHead());
+    for (qelParticle* p : {stuck, owned}) p->LinkLiveBefore(qelParticle::LiveListHead());
     Player().ResetActor();
     EXPECT_EQ(puppet->PlayerFlags, static_cast<uint32>(PF_DEAD | PF_GOD));
     EXPECT_EQ(puppet->Flags & (AF_HIDDEN | AF_DEAD), AF_HIDDEN | AF_DEAD);

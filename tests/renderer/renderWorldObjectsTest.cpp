@@ -213,7 +213,7 @@ protected:
         auto* particle = qelObject::ConstructObject<qelParticle>();
         particle->vOrigin = origin;
         particle->m_pInfo = def;
-        particle->LiveNode().LinkBefore(qelParticle::LiveListHead());
+        particle->LinkLiveBefore(qelParticle::LiveListHead());
         return particle;
     }
 

@@ -423,7 +423,7 @@ TEST_F(ActionWeaponTest, LiveParticleList) {
     qelParticle* first = Particle(nullptr, m_here);
     qelParticle* second = Particle(nullptr, m_here);
     EXPECT_EQ(qelParticle::LiveCount(), 0) << "made, not spawned";
-    for (qelParticle* p : {first, second}) p->LiveNode().LinkBefore(qelParticle::LiveListHead());
+    for (qelParticle* p : {first, second}) p->LinkLiveBefore(qelParticle::LiveListHead());
     EXPECT_EQ(qelParticle::FirstLive(), first);
     EXPECT_EQ(first->NextLive(), second);
     EXPECT_EQ(second->NextLive(), nullptr);

@@ -27,6 +27,9 @@ qelGameObjectNode& LiveList() {
     return list;
 }
 
+// Kept beside the list: spawning asks for it once per particle.
+int32 s_liveCount = 0;
+
 float RandomFraction() { return static_cast<float>(qelMath::Rand()) / 32768.0f; }
 
 qelVec3 RandomPart(const qelVec3& range) {
@@ -65,7 +68,7 @@ qelParticle::qelParticle() : m_liveNode(this) {}
 
 qelParticle::~qelParticle() {
     RemoveTrails();
-    m_liveNode.Unlink();
+    UnlinkLive();
     m_owner.Release();
     m_parentParticle.Release();
     m_pickupActor.Release();
@@ -77,10 +80,24 @@ qelParticle* qelParticle::NextLive() const {
     return m_liveNode.IsLinked() ? static_cast<qelParticle*>(m_liveNode.next->owner) : nullptr;
 }
 
-int32 qelParticle::LiveCount() {
-    int32 count = 0;
-    for (const qelParticle* particle = FirstLive(); particle; particle = particle->NextLive()) count++;
-    return count;
+int32 qelParticle::LiveCount() { return s_liveCount; }
+
+void qelParticle::LinkLiveBefore(qelGameObjectNode& at) {
+    UnlinkLive();
+    m_liveNode.LinkBefore(at);
+    s_liveCount++;
+}
+
+void qelParticle::UnlinkLive() {
+    if (!m_liveNode.IsLinked()) return;
+    m_liveNode.Unlink();
+    s_liveCount--;
+}
+
+void qelParticle::ClearLive() {
+    qelGameObjectNode& head = LiveList();
+    while (head.IsLinked()) head.next->Unlink();
+    s_liveCount = 0;
 }
 
 qelGameObjectNode& qelParticle::LiveListHead() { return LiveList(); }
@@ -280,7 +297,7 @@ void qelParticle::Remove() {
 void qelParticle::Unlink() {
     RemoveTrails();
     if (m_pInfo && m_pInfo->aliveCount > 0) m_pInfo->aliveCount--;
-    m_liveNode.Unlink();
+    UnlinkLive();
     m_parentParticle.Release();
     m_owner.Release();
     qelGameObject::Unlink();

@@ -71,7 +71,11 @@ public:
     qelParticle* NextLive() const;
     static int32 LiveCount();
     static qelGameObjectNode& LiveListHead();
-    qelGameObjectNode& LiveNode() { return m_liveNode; }
+    // Links into the live list before that node, or leaves it; both keep LiveCount.
+    void LinkLiveBefore(qelGameObjectNode& at);
+    void UnlinkLive();
+    // Empties the live list.
+    static void ClearLive();
 
     // The owner actor, null when it has none.
     qelActor* Owner() const;
@@ -233,6 +237,7 @@ private:
     void LayBloodSplat(const qelVec3& parentVelocity, bool greenBlood);
     void SpawnImpactChild(const qelStr& name, const qelQuat& rotation, uint16 flags, int32 attachCode, int32 netKind,
                           const qelVec3& parentVelocity);
+    qelVec3 ImpactChildPoint(qelRegion*& region);
     void AddImpactDecal(int32 kind);
 
     void SetUp();

@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "game/actor.h"
+#include "game/collision/clipFlags.h"
+#include "game/gameLoop.h"
+#include "game/player/player.h"
 #include "game/decals/bloodDecals.h"
 #include "game/event.h"
 #include "game/particles/particle.h"
@@ -98,13 +101,31 @@ void qelParticle::ActorImpact(qelActor* hit, int32 kind, int32 attachCode) {
     }
 }
 
+// A sprite turned about a point off its centre is drawn away from its
+// origin: its children start where it is seen, found as the draw matrix
+// finds it for local player 0's view, but never through a wall.
+qelVec3 qelParticle::ImpactChildPoint(qelRegion*& region) {
+    region = m_pRegion;
+    if (m_pInfo->staticmesh.Length() > 0 || (m_angles.x == 0.0f && m_angles.y == 0.0f)) return vOrigin;
+    const qelPlayer* player = qelGame::cLocal ? qelGame::cLocal->GetLocalPlayer(0) : nullptr;
+    if (!player || !player->m_pView) return vOrigin;
+    qelMatrix turn;
+    turn.RotateY(-m_angles.z);
+    const qelVec3 offset = (turn.GetRow(0) * m_angles.x + turn.GetRow(1) * m_angles.y) * -1.0f;
+    const qelVec3 drawn = vOrigin + GetAlignmentMatrix(*player->m_pView).TransformVector(offset);
+    if (!m_pRegion) return drawn;
+    qelClipInfo clip;
+    m_trace.Trace(clip, m_pRegion, vOrigin, drawn, CF_PARTICLE, Owner(), 0.0f);
+    if (clip.pContactRegion) region = clip.pContactRegion;
+    return clip.vInterceptVector;
+}
+
 void qelParticle::SpawnImpactChild(const qelStr& name, const qelQuat& rotation, uint16 flags, int32 attachCode,
                                    int32 netKind, const qelVec3& parentVelocity) {
-    // Sprites drawn off their origin would spawn where they are drawn; that
-    // offset is the draw matrix's, and our children spawn at the origin.
-    qelGame::cParticleManager->SpawnParticles(name, Owner(), parentVelocity, vOrigin, rotation, m_pRegion, this,
-                                              attachCode, static_cast<uint16>(flags | (m_flags & FXF_PASSON)),
-                                              netKind);
+    qelRegion* region = nullptr;
+    const qelVec3 at = ImpactChildPoint(region);
+    qelGame::cParticleManager->SpawnParticles(name, Owner(), parentVelocity, at, rotation, region, this, attachCode,
+                                              static_cast<uint16>(flags | (m_flags & FXF_PASSON)), netKind);
 }
 
 void qelParticle::AddImpactDecal(int32 kind) {

@@ -55,7 +55,7 @@ void qelParticleManager::Init() {
     qelArray<qelStr> files;
     g_pPakFile->GetFileList(files, PARTICLE_FOLDER, 1);
     for (const qelStr& name : files) Load(name.c_str());
-    qelParticle::LiveListHead().Unlink();
+    qelParticle::ClearLive();
     Pool().Clear();
 }
 

@@ -355,9 +355,11 @@ void qelParticle::StickIntoWorld() {
     vOrigin += m_direction * (-0.375f * m_pInfo->stickDepth * r * 0.0001f);
     m_settle = 128.0f;
     m_life = 0.0f;
+    RemoveTrails();
 }
 
 bool qelParticle::StickToJoint(qelActor* actor) {
+    RemoveTrails();
     qelRenderMeshComponent* mesh = MeshOf(actor);
     if (!mesh || !mesh->Mesh()) return false;
     const qelSkinnedMesh& skinned = *mesh->Mesh();

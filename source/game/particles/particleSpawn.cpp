@@ -286,13 +286,12 @@ qelParticle* qelParticleManager::AllocParticle() {
 }
 
 void qelParticleManager::LinkParticle(qelParticle* particle) {
-    qelGameObjectNode& node = particle->LiveNode();
-    node.Unlink();
+    particle->UnlinkLive();
     qelGameObjectNode& head = qelParticle::LiveListHead();
     qelGameObjectNode* first = head.next;
     while (first != &head && static_cast<qelParticle*>(first->owner)->m_pInfo != particle->m_pInfo) first = first->next;
     if (first == &head) {
-        node.LinkBefore(particle->m_pInfo && particle->m_pInfo->bDrawOnBottom ? head : *head.next);
+        particle->LinkLiveBefore(particle->m_pInfo && particle->m_pInfo->bDrawOnBottom ? head : *head.next);
         return;
     }
     qelGameObjectNode* at = first;
@@ -301,7 +300,7 @@ void qelParticleManager::LinkParticle(qelParticle* particle) {
         if (other->m_pInfo != particle->m_pInfo || particle->m_viewDistance > other->m_viewDistance) break;
         at = at->next;
     }
-    node.LinkBefore(*at);
+    particle->LinkLiveBefore(*at);
 }
 
 void qelParticleManager::RemoveAll() {

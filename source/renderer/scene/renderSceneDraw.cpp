@@ -184,8 +184,8 @@ void qelRenderSceneLocal::DrawSurfacesAndDecals(qelRenderView& view) {
     g_drawMeshTime.Begin();
     DrawSurfaceList(m_surfaces[SL_WORLD_DEFAULT], true);
     g_drawMeshTime.End();
-    // The deferred decals gather nothing yet; their timer still brackets the stage.
     g_deferredDecalTime.Begin();
+    DrawDeferredDecals(view);
     g_deferredDecalTime.End();
     state->SetDepthTest(true);
     state->SetDepthMask(0);

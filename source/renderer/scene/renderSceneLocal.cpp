@@ -112,6 +112,7 @@ void qelRenderSceneLocal::Shutdown() {
     m_lightmapSurfaces.Free();
     m_lightmapPages.Empty();
     m_debugVolumes.Free();
+    FreeDecals();
     m_shadowCache.Clear();
     m_gBuffer = nullptr;
     m_halfDepth = nullptr;
@@ -145,6 +146,8 @@ void qelRenderSceneLocal::BeginFrame(qelRenderView& view) {
     g_pMatrixStack->Load(0, view.m_current.projection);
     g_pMatrixStack->Load(1, view.m_current.modelView);
     m_deferredDecalTime = g_deferredDecalTime.GetMilliseconds();
+    m_trailLists.Clear();
+    m_lensFlareSources.Clear();
     UpdateResolutionScale(true);
 
     m_sceneColor = PostProcess_PooledTarget(g_sceneRenderSize.width, g_sceneRenderSize.height);
@@ -196,9 +199,10 @@ void qelRenderSceneLocal::UpdateUniforms() {
     if (g_worldParamsBlock.Get()) g_worldParamsBlock->Update(&m_worldParams, 0, sizeof(m_worldParams));
 }
 
-// The decal debug belongs to the decal pass, which draws nothing until it
-// gathers decals.
-void qelRenderSceneLocal::EndFrameDebug(qelRenderView& view) { DrawLightRects(view); }
+void qelRenderSceneLocal::EndFrameDebug(qelRenderView& view) {
+    DrawLightRects(view);
+    DrawDecalDebug(view);
+}
 
 void qelRenderSceneLocal::FullscreenPass(qelRefCountPtr<qelRHIRenderTarget>& target, int32 a, int32 b) {
     qelRHIState* state = qelRHI::cState;

@@ -11,6 +11,8 @@
 #include "renderer/material.h"
 #include "renderer/meshFormat.h"
 #include "renderer/renderView.h"
+#include "renderer/sprite.h"
+#include "renderer/texture.h"
 #include "renderer/scene/lightmapSurface.h"
 #include "renderer/scene/renderScene.h"
 #include "renderer/scene/sceneLight.h"
@@ -19,6 +21,9 @@
 #include "renderer/uniformBlocks.h"
 
 // The material sort orders, as the "sort" keyword sets them.
+class qelGameObjectNode;
+class qelTrail;
+class qelTrailEdge;
 class qelLightComponent;
 class qelRenderMeshComponent;
 class qelSkinnedMesh;
@@ -54,6 +59,21 @@ struct sceneDecalView_t {
     qelVec3 direction;
     qelBoxVolume volume;
     float bounds[6];
+};
+
+// A texture projected onto whatever lies in its box (sceneDecals.cpp).
+struct qelDeferredDecal {
+    sceneDecalView_t projector;
+    qelRefCountPtr<qelTexture> texture;
+    float rotation = 0.0f;
+    uint32 unseen = 0;  // passes in a row it was not drawn
+    bool expireUnseen = false;
+    qelScreenRect rect;
+    float fadeDelay = 0.0f;  // seconds of passes before it fades
+    float alpha = 1.0f;
+    float age = 0.0f;
+    bool fading = false;
+    bool greenBlood = false;
 };
 
 class qelRenderSceneLocal : public qelRenderScene {
@@ -94,6 +114,9 @@ public:
     void UpdateUniforms() override;
     void EndFrameDebug(qelRenderView& view) override;
     void FullscreenPass(qelRefCountPtr<qelRHIRenderTarget>& target, int32 a, int32 b) override;
+    void AddDeferredDecal(const qelVec3& origin, float yaw, float pitch, float rotation, float width, float height,
+                          float depth, const char* textureName, bool expireUnseen, bool limitOverlap, float fadeDelay,
+                          bool greenBlood) override;
     // Water to mirror, or a drawn surface whose material reflects.
     bool HasReflectionSurfaces() const override {
         return m_surfaces[SL_WORLD_WATER].Count() > 0 || m_bReflective != 0;
@@ -193,6 +216,51 @@ public:
     // measure: sum the last frame's GPU times and step the scale; else only
     // upload the scene size.
     void UpdateResolutionScale(bool measure);
+
+    // Deferred decals (sceneDecals.cpp). The pass: removals, ages and fades,
+    // then the visible ones projected into the G-buffer's colour.
+    void DrawDeferredDecals(qelRenderView& view);
+    // The pass's bookkeeping: removes the faded and the long unseen, ages
+    // the rest and gathers the visible into m_visibleDecals; answers the
+    // oldest visible decal that is not fading (null for none).
+    qelDeferredDecal* UpdateDecals(const qelRenderView& view);
+    // Whether the decal is masked by its volume in the stencil buffer
+    // rather than drawn in its scissor rectangle alone.
+    static bool DecalUsesStencil(const qelRenderView& view, const qelDeferredDecal& decal);
+    void SetupDecalStencil(qelRenderView& view, const qelDeferredDecal& decal);
+    void DrawDecalDebug(qelRenderView& view);
+    void FreeDecals();
+    // Particles (sceneParticles.cpp). The alpha faded by the distance from
+    // the view against the far distance D, by the definition's visibility
+    // type; clamped to 0..1.
+    static float ParticleDistanceAlpha(int32 visibilityType, float alpha, float farDistance, float distance);
+    // The program's softening distance for a particle of that scale.
+    static float ParticleSoftness(float scale, float softness);
+    // How far a started particle has come, -(delay / life); 1 without life left.
+    static float ParticleProgress(const qelParticle& particle);
+    // The sprite frame's quad (or four mirrored quarters) into the batch,
+    // in the particle's x-z plane.
+    static void AddParticleQuad(const qelSprite::frame_t& frame, bool mirrored, const qelColor4b& color);
+    // One particle of the pass; false when it was not drawn.
+    bool DrawParticle(qelRenderView& view, qelParticle& particle);
+    void AddParticleLight(qelRenderView& view, qelParticle* particle) override;
+    // Trails (sceneTrails.cpp). Whether the trail's times let it be drawn
+    // (the cross-sections divide by them).
+    static bool TrailIsDrawable(const qelTrail& trail);
+    // The cross-section of one edge into the batch.
+    static void AddTrailCrossSection(const qelTrail& trail, const qelTrailEdge& edge);
+    // The bands from the newest edge back while both ends live; each drawn
+    // when asked, else left in the batch.
+    static void AddTrailBands(const qelTrail& trail, bool draw);
+    static void BuildTrailBases(const qelRenderView& view, qelTrail& trail);
+    void DrawTrail(qelRenderView& view, qelTrail& trail);
+    // Gathered by the particle pass, emptied by BeginFrame.
+    qelStack<qelGameObjectNode*> m_trailLists{LIST_GROWTH};
+    qelStack<qelParticle*> m_lensFlareSources{LIST_GROWTH};
+    static constexpr uint32 MAX_DECALS = 1024;
+    static constexpr uint32 DECAL_UNSEEN_LIMIT = 500;
+    qelArray<qelDeferredDecal*> m_decals{64};
+    qelStack<qelDeferredDecal*> m_visibleDecals{LIST_GROWTH};
 
     static void InitDecalView(sceneDecalView_t& decal);
     // An orthographic projector at the origin looking along yaw and pitch,
