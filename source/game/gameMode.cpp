@@ -5,8 +5,10 @@
 #include "core/assert.h"
 #include "core/defManager.h"
 #include "game/actor.h"
+#include "game/actorAreaNodeIterator.h"
 #include "game/actorFactory.h"
 #include "game/actorSounds.h"
+#include "game/ai/enemyAIComponent.h"
 #include "game/cinemaPlayer.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
@@ -77,6 +79,23 @@ void FinishDeathCallback() {
 void RespawnAtWarpCallback() {
     if (qelGameModeSP* mode = CurrentSinglePlayerMode()) mode->RespawnAtWarp();
 }
+
+// Alerts every enemy the walk meets and accepts none, so the walk goes on
+// over the whole box.
+class qelNoiseListeners : public qelFindClosestActor {
+public:
+    qelNoiseListeners(int32 kind, const qelVec3& point) : m_kind(kind), m_point(point) {}
+    bool Test(qelActor* actor) override {
+        if (actor->Flags & (AF_HIDDEN | AF_DEAD)) return false;
+        auto* ai = static_cast<qelEnemyAIComponent*>(actor->FindComponent(&qelEnemyAIComponent::s_runtimeClass));
+        if (ai) ai->AlertToPoint(m_point, m_kind);
+        return false;
+    }
+
+private:
+    int32 m_kind;
+    qelVec3 m_point;
+};
 
 // Starts the cinematic; whether it then plays.
 bool PlayCinematic(const qelStr& name, cinemaCallback_t callback) {
@@ -361,6 +380,15 @@ void qelGameModeSP::EndLevelPlayer(int32 playerID, int32 mapID) {
     player->ReleaseWeaponActors();
     player->m_puppet.Release();
     player->m_state = PLAYER_PRESENT;
+}
+
+void qelGameModeSP::EmitNoise(int32 kind, const qelVec3& origin, float radius) {
+    if (g_pNetwork->IsNetworkGame()) return;
+    m_lastNoise = {kind, origin, radius};
+    m_noiseCount++;
+    qelNoiseListeners listeners(kind, origin);
+    const qelVec3 reach(radius, radius, radius);
+    qelFindClosestActor::Search(listeners, qelBBox(origin - reach, origin + reach), nullptr);
 }
 
 // Summed in 32 bits: a byte would wrap past 255 and lose the life.

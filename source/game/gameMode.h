@@ -184,17 +184,15 @@ public:
     bool HubIntroPlayed(int32 hubID) const;
     // A region of the current map was reached; called before its mark changes.
     virtual void AddWarpPoint(const qelRegion* region) {}
-    // A sound the enemies may hear. Until they listen, the mode keeps the
-    // last one and counts them.
+    // A sound the enemies inside the box point +- radius hear: each
+    // visible, living enemy is alerted to the point with the kind (1, 2, 3).
+    // Nothing in a network game. The mode keeps the last one and counts them.
     struct noise_t {
         int32 kind = 0;
         qelVec3 origin;
         float radius = 0.0f;
     };
-    virtual void EmitNoise(int32 kind, const qelVec3& origin, float radius) {
-        m_lastNoise = {kind, origin, radius};
-        m_noiseCount++;
-    }
+    virtual void EmitNoise(int32 kind, const qelVec3& origin, float radius);
     noise_t m_lastNoise;
     int32 m_noiseCount = 0;
 

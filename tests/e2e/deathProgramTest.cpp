@@ -1,6 +1,6 @@
 // Death in the real program on the demo level: put on the damage floor by
-// "bugitgo", the player dies, and the death camera circles the body as the
-// mouse moves.
+// "bugitgo", the player dies, the death camera circles the body as the
+// mouse moves, and the player is up again a few seconds later.
 
 #include <gtest/gtest.h>
 
@@ -70,9 +70,13 @@ TEST(DeathProgram, TheDamageFloorKillsAndTheCameraOrbitsTheBody) {
     Picture after;
     ASSERT_TRUE(TakePicture(game, dir.File("after.png"), after));
     EXPECT_GT(DifferentPixels(before, after), before.width * before.height / 10) << "the camera turned";
-    // Still dead, still in the death camera: no game mode respawns yet.
-    flags = ReadFlags(game, dir);
-    EXPECT_EQ(flags & (PF_DEAD | PF_DEATHCAMERA), PF_DEAD | PF_DEATHCAMERA);
+    // The single-player mode then stands the player up again at the start.
+    for (int look = 0; look < 40; look++) {
+        flags = ReadFlags(game, dir);
+        ASSERT_GE(flags, 0) << dir.Read("stdout.txt");
+        if ((flags & PF_DEAD) == 0) break;
+    }
+    EXPECT_EQ(flags & (PF_DEAD | PF_DEATHCAMERA), 0);
     ASSERT_TRUE(CloseConsole(game));
 
     game.Terminate();

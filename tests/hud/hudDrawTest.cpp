@@ -12,6 +12,7 @@
 #include "core/pakFile.h"
 #include "game/hud/sorvanHud.h"
 #include "game/gameDefs.h"
+#include "game/gameMode.h"
 #include "game/hud/hudWidgets.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
@@ -272,6 +273,66 @@ TEST_P(HudDrawGL, RestartingACounterDuringItsHoldKeepsItShownForAnotherHold) {
     for (int i = 0; i < 23; i++) m_hud.Tick();
     EXPECT_EQ(counter->m_slide.state, qelHudSlide::IDLE);
     EXPECT_EQ(shown(), 0);
+}
+
+// The single-player mode's level start fills view 0 of the game's HUD.
+class SecretListener : public qelBindable {
+public:
+    void Heard() { heard++; }
+    int heard = 0;
+};
+
+TEST_P(HudDrawGL, TheSinglePlayerLevelStartAddsItsWidgetsInOrder) {
+    m_game->CreateSinglePlayerMode();
+    qelGameModeSP* mode = m_game->SinglePlayerMode();
+    ASSERT_NE(mode, nullptr);
+    auto* puppet = qelObject::ConstructObject<qelPuppet>();
+    m_game->GetPlayer(0)->AttachPuppet(puppet, 0);
+    SecretListener earlier;
+    puppet->m_events.Add(qelMakeDelegate("UpdateSecret", &earlier, &SecretListener::Heard));
+    g_sorvanHud.Reset();
+    g_sorvanHud.m_views[0].player = nullptr;
+
+    mode->BeginLevel();
+    EXPECT_EQ(g_sorvanHud.m_views[0].player, m_game->GetLocalPlayer(0)) << "view 0 bound";
+    const auto& widgets = g_sorvanHud.m_views[0].widgets;
+    ASSERT_EQ(widgets.Length(), 4u);
+    EXPECT_EQ(widgets[0].Get(), mode->m_pLifeForceWidget.Get());
+    EXPECT_EQ(widgets[1].Get(), mode->m_pLivesWidget.Get());
+    EXPECT_NE(dynamic_cast<qelHudIconWidget*>(widgets[2].Get()), nullptr);
+    EXPECT_NE(dynamic_cast<qelHudAmmoWidget*>(widgets[3].Get()), nullptr);
+    struct slide_t {
+        const qelHudSlideIconWidget<uint8>* widget;
+        const uint8* value;
+        float startX, endX, numberX, numberY;
+    };
+    const slide_t slides[] = {{mode->m_pLifeForceWidget.Get(), &mode->m_lifeForce, 800.0f, 560.0f, 0.0f, 16.0f},
+                              {mode->m_pLivesWidget.Get(), &mode->m_lives, -200.0f, 32.0f, 64.0f, 48.0f}};
+    for (const slide_t& slide : slides) {
+        EXPECT_EQ(slide.widget->m_pValue, slide.value);
+        EXPECT_EQ(slide.widget->m_slide.startX, slide.startX);
+        EXPECT_EQ(slide.widget->m_slide.endX, slide.endX);
+        EXPECT_EQ(slide.widget->m_slide.startY, 32.0f);
+        EXPECT_EQ(slide.widget->m_slide.endY, 32.0f);
+        EXPECT_EQ(slide.widget->m_slide.slideTicks, 20.0f);
+        EXPECT_EQ(slide.widget->m_slide.holdTicks, 120.0f);
+        EXPECT_EQ(slide.widget->m_numberX, slide.numberX);
+        EXPECT_EQ(slide.widget->m_numberY, slide.numberY);
+        EXPECT_EQ(slide.widget->m_scale, 0.5f);
+        EXPECT_EQ(slide.widget->m_slide.state, qelHudSlide::SLIDING_IN) << "both counters show themselves";
+    }
+    // The secret event joins the puppet's existing chain.
+    puppet->m_events.Invoke("UpdateSecret");
+    EXPECT_EQ(earlier.heard, 1);
+    const qelDelegateCallbackBase* chain = puppet->m_events.Find("UpdateSecret");
+    ASSERT_NE(chain, nullptr);
+    EXPECT_NE(chain->next.Get(), nullptr);
+
+    g_sorvanHud.Reset();
+    mode->m_pLifeForceWidget = {};
+    mode->m_pLivesWidget = {};
+    m_game->GetPlayer(0)->AttachPuppet(nullptr, 0);
+    m_game->RemoveAllGameObjects();
 }
 
 }  // namespace
