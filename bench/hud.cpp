@@ -54,6 +54,7 @@ private:
         const std::string face = ReadFile(DEJAVU);
         if (face.empty()) return;
         m_dir.Write("ui/zerothre.ttf", face);
+        g_pPakFile->Init();
         g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
         m_game->SetLocalPlayer(0, 0);
         m_game->SetLocalPlayerActive(0, true);

@@ -25,6 +25,7 @@
 #include "renderer/draw2D.h"
 #include "renderer/renderResources.h"
 #include "rhi/rhi.h"
+#include "system/system.h"
 
 namespace {
 
@@ -248,6 +249,7 @@ void qelGameModeSP::PlayerKilled(int32 playerID, const qelDamageInfo* damage) {
     const bool ours = damage && puppet && damage->target == puppet;
     qelAssert(ours && "0");
     if (!ours) return;
+    g_pSystem->DPrintf("qelGameModeSP::PlayerKilled: %d lives\n", m_lives);
     m_levelID = Game().ActiveMapID();
     if (qelComponent* mesh = puppet->m_pRenderMeshComponent) {
         mesh->Toggle(true);
@@ -297,6 +299,7 @@ void qelGameModeSP::FinishDeath() {
 }
 
 void qelGameModeSP::RespawnAtWarp() {
+    g_pSystem->DPrintf("qelGameModeSP::RespawnAtWarp: warp %d, %d lives\n", m_warpID, m_lives);
     Game().PlayVoice(RESPAWN_VOICE_BASE + m_lives);
     DoPlayerWarp(0, m_warpID, m_levelID, false, false);
     if (Game().m_gameState != GAMESTATE_PLAY) return;
@@ -328,6 +331,7 @@ void qelGameModeSP::DoPlayerWarp(int32 playerID, int32 warpID, int32 mapID, bool
 
 void qelGameModeSP::GameOver() {
     if (m_bGameOver) return;
+    g_pSystem->DPrintf("qelGameModeSP::GameOver\n");
     if (qelPuppet* puppet = PlayerPuppet()) {
         puppet->PlayerFlags = (puppet->PlayerFlags & ~static_cast<uint32>(PF_DEATHCINEMATIC)) | PF_RESPAWNWAIT;
         puppet->Flags |= AF_HIDDEN;
