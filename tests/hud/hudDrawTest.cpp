@@ -335,6 +335,17 @@ TEST_P(HudDrawGL, TheSinglePlayerLevelStartAddsItsWidgetsInOrder) {
     m_game->RemoveAllGameObjects();
 }
 
+TEST_P(HudDrawGL, TheMessageLinesStillShowOverTheWidgets) {
+    qelPlayer* player = m_game->GetPlayer(0);
+    m_hud.AddWidget(0, qelSharedPtr<qelHudWidget>(new qelHudIconWidget(&player->m_health, 48.0f, 452.0f, 32.0f, 32.0f)));
+    m_hud.AddWidget(0, qelSharedPtr<qelHudWidget>(new qelHudAmmoWidget(player, 136.0f, 452.0f)));
+    m_hud.Message(player, "OVER WIDGETS", 600);
+    for (int i = 0; i < 20; i++) m_hud.Tick();
+    const pixels_t pixels = DrawAndRead();
+    EXPECT_GE(Count(pixels, 0, BandTop(0), pixels.width, BandBottom(0), GradientLike), 20);
+    m_hud.Reset();
+}
+
 }  // namespace
 
 #endif
