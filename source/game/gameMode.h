@@ -5,11 +5,18 @@
 // in their slot order. The bodies here are the base's answers; the modes
 // fill their own rules in.
 
+#include "core/cvar.h"
 #include "core/object.h"
 #include "framework/array.h"
+#include "framework/delegate.h"
+#include "framework/kstring.h"
+#include "framework/refCount.h"
+#include "framework/sharedPtr.h"
 #include "math/vector.h"
+#include "renderer/texture.h"
 
 class qelActor;
+class qelPuppet;
 class qelRegion;
 struct qelDamageInfo;
 
@@ -104,23 +111,72 @@ struct qelMissionObjective {
     int32 count = 0;
 };
 
-// The campaign: its difficulty, the hubs whose intro has played, the lives.
-class qelGameModeSP : public qelGameMode {
+struct qelWarpPoint {
+    int32 hubIndex = 0;
+    int32 mapID = 0;
+    int32 checkpointID = 0;
+};
+
+// Progress toward an achievement: the count and the count that earns it.
+struct qelAchievementCounter {
+    int32 count = 0;
+    int32 target = 0;
+    int32 achievement = 0;
+};
+
+template <typename T>
+class qelHudSlideIconWidget;
+
+// The campaign: lives and life force, the difficulty, the level and warp the
+// player stands at, death and respawn, the game-over sequence. Only local
+// player 0 takes part.
+class qelGameModeSP : public qelGameMode, public qelBindable {
     QEL_DECLARE_CLASS(qelGameModeSP)
 public:
+    static constexpr uint8 MAX_LIVES = 9;
+    static constexpr int32 LIFE_FORCE_PER_LIFE = 100;
+    static constexpr float DEATH_WAIT_SECONDS = 3.0f;
+    static constexpr float GAME_OVER_SECONDS = 8.0f;
+    static constexpr float TICK_SECONDS = 1.0f / 60.0f;
+    static constexpr int32 EXTRA_LIFE_SOUND = 15005;
+    static constexpr int32 RESPAWN_VOICE_BASE = 1000;
+    static constexpr const char* GAME_OVER_PICTURE = "gfx/hud/h_gameover.png";
+    static constexpr const char* LIFE_FORCE_ICON = "gfx/hud/h_lifeforce.png";
+    static constexpr const char* LIVES_ICON = "gfx/hud/h_sorvan.png";
+
+    qelGameModeSP();
+    ~qelGameModeSP() override;
+
     void Init() override;
-    // Of the mode's step, only the local player's tick exists so far: player
-    // 0 ticks every game tick whatever its state.
     void Tick() override;
+    void NewGame() override;
     // A new game's difficulty is the one chosen for it ("map" sets it).
     void PreNewMap() override;
+    void BeginLevel() override;
     // Player 0's puppet at the warp destination it arrived by, else at the
     // level's player start; null (with an Error) when the level has neither.
     qelActor* FindPlayerStart(int32 playerID) override;
+    void ScheduleNewGame() override;
+    void PlayerKilled(int32 playerID, const qelDamageInfo* damage) override;
+    void EndLevel() override;
+    void Draw() override;
     // Player 0 goes into the game.
     void SetupPlayer(int32 playerID, int32 mapID) override;
+    void EndLevelPlayer(int32 playerID, int32 mapID) override;
+    bool IsGameOver() override { return m_bGameOver; }
     // A puppet (type 20000) on the start actor's place, angles, region and tag.
     qelActor* SpawnPlayerFromActorDestination(int32 playerID, qelActor* start);
+
+    // The end of a death: a life less, then the respawn or the game over.
+    void FinishDeath();
+    // Player 0 back at the warp it last arrived by, alive.
+    void RespawnAtWarp();
+    void GameOver();
+    // Until level warps exist: a warp inside the current level without the
+    // warp screen teleports player 0; any other loads the map's level file.
+    void DoPlayerWarp(int32 playerID, int32 warpID, int32 mapID, bool showWarpScreen, bool setCheckpoint);
+    // Bound to player 0's puppet as "UpdateSecret"; the secrets count them.
+    void UpdateSecret() {}
 
     // 0 easy, 1 normal, 2 hard, 3 hardcore.
     int8 GetDifficulty() const { return m_difficulty; }
@@ -128,17 +184,15 @@ public:
     bool HubIntroPlayed(int32 hubID) const;
     // A region of the current map was reached; called before its mark changes.
     virtual void AddWarpPoint(const qelRegion* region) {}
-    // A sound the enemies may hear. Until they listen, the mode keeps the
-    // last one and counts them.
+    // A sound the enemies inside the box point +- radius hear: each
+    // visible, living enemy is alerted to the point with the kind (1, 2, 3).
+    // Nothing in a network game. The mode keeps the last one and counts them.
     struct noise_t {
         int32 kind = 0;
         qelVec3 origin;
         float radius = 0.0f;
     };
-    virtual void EmitNoise(int32 kind, const qelVec3& origin, float radius) {
-        m_lastNoise = {kind, origin, radius};
-        m_noiseCount++;
-    }
+    virtual void EmitNoise(int32 kind, const qelVec3& origin, float radius);
     noise_t m_lastNoise;
     int32 m_noiseCount = 0;
 
@@ -155,23 +209,9 @@ public:
     }
     qelArray<qelMissionObjective> m_missionObjectives{16};
 
-    int8 m_difficulty = 1;
-    int8 m_pendingDifficulty = 1;
-    qelArray<int32> m_playedHubIntros{16};
-    uint8 m_lives = 0;
-    uint8 m_bNoSave = 0;
-    // The map id of the level the player is in.
-    int32 m_levelID = 0;
-    // The warp id of the destination last arrived at; -1 the level's start.
-    int32 m_warpID = -1;
-    bool m_bGameOver = false;
-    float m_gameOverTime = 0.0f;
-
-    // Life force collected by pickups; true when the amount was taken.
-    virtual bool AddLifeForce(int32 amount) {
-        m_lifeForce += amount;
-        return true;
-    }
+    // Life force collected by pickups; false when nine lives are held and
+    // the amount would not fit under 100.
+    virtual bool AddLifeForce(int32 amount);
     // The per-map tally of collected items.
     struct pickupTally_t {
         int32 mapID = 0;
@@ -194,9 +234,50 @@ public:
         }
         return 0;
     }
-    int32 m_lifeForce = 0;
     qelArray<pickupTally_t> m_pickupTallies{16};
+
+    uint8 m_lives = 0;
+    uint8 m_lifeForce = 0;
+    // The map id of the level the player is in.
+    int32 m_levelID = 0;
+    // The warp id of the destination last arrived at; -1 the level's start.
+    int32 m_warpID = -1;
+    int32 m_checkpointID = -1;
+    int32 m_checkpointLevelID = -1;
+    // Set, the game cannot be saved; 0 at a new game and set by nothing yet.
+    int16 m_bNoSave = 0;
+    bool m_bGameOver = false;
+    float m_gameOverTime = 0.0f;
+    int8 m_difficulty = 1;
+    int8 m_pendingDifficulty = 1;
+    qelRefCountPtr<qelTexture> m_gameOverImage;
+    int16 m_secretsFound = 0;
+    // Seconds until a death without a cinematic is finished; 0 when idle.
+    float m_deathTimer = 0.0f;
+    qelArray<qelWarpPoint> m_warpPoints{64};
+    qelArray<int32> m_playedHubIntros{16};
+    // The death cinematic chosen by the last death; the puppet's own names stay.
+    qelStr m_deathCinematic;
+
+    qelSharedPtr<qelHudSlideIconWidget<uint8>> m_pLifeForceWidget;
+    qelSharedPtr<qelHudSlideIconWidget<uint8>> m_pLivesWidget;
+
+    // Secrets found, and the two kill counts the enemy AI adds to.
+    static qelAchievementCounter s_secretsCounter;
+    static qelAchievementCounter s_killsCounter;
+    static qelAchievementCounter s_quickKillsCounter;
+
+private:
+    qelPuppet* PlayerPuppet() const;
+    // Whether the cinematic plays.
+    bool StartDeathCinematic(qelPuppet& puppet, const qelDamageInfo& damage);
+    void CreateWidgets();
+    void RestoreRespawnedPuppet(qelPuppet& puppet);
 };
+
+// Death cinematics follow it ("Show player death cinematics").
+extern qelCvar g_showplayerdeath;
+extern qelCvar sv_forcebalanceteams;
 
 // The class records by m_gameMode: 0 single player, 1 deathmatch, 2 team
 // deathmatch, 3 frag tag, 4 last player standing, 5 the mixed mode.

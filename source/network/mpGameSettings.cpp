@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "network/network.h"
+
 namespace {
 
 void AppendBytes(qelArray<uint8>& data, const void* bytes, size_t size) {
@@ -10,6 +12,13 @@ void AppendBytes(qelArray<uint8>& data, const void* bytes, size_t size) {
 }
 
 }  // namespace
+
+qelMPGameSettings qelMPGameSettings::GetCurrent() { return g_pNetwork->CurrentSettings(); }
+
+void qelMPGameSettings::Apply(qelMPGameSettings& settings) {
+    g_pNetwork->SetCurrentSettings(settings);
+    settings.mapName.Clear();
+}
 
 qelNetCommand qelNetProtocol::Send::NewGame(const qelMPGameSettings& settings) {
     qelNetCommand command;

@@ -14,6 +14,11 @@ struct qelMPGameSettings {
     float timeLimit = 0.0f;  // seconds
     uint8 nextMap = 1;       // a match's end starts the next one on a random map
     qelStr mapName;
+
+    // A full copy of the network session's current record.
+    static qelMPGameSettings GetCurrent();
+    // The record becomes the current one; the given record's map name goes.
+    static void Apply(qelMPGameSettings& settings);
 };
 
 // A message queued for the connected nodes: its type and its bytes.

@@ -1,6 +1,6 @@
 // Death in the real program on the demo level: put on the damage floor by
-// "bugitgo", the player dies, and the death camera circles the body as the
-// mouse moves.
+// "bugitgo", the player dies, the death camera circles the body as the
+// mouse moves, and the player is up again a few seconds later.
 
 #include <gtest/gtest.h>
 
@@ -23,11 +23,12 @@ constexpr const char* FLAGS_SCRIPT =
 constexpr int PF_DEAD = 0x4;
 constexpr int PF_DEATHCAMERA = 0x800;
 
-// The puppet's player flags as the script reads them; -1 when it printed none.
+// The puppet's player flags as the script reads them, through a bound key
+// so the read does not wait for the console; -1 when it printed none.
 int ReadFlags(RunningGame& game, TempDir& dir) {
     const std::string label = "dead: flags ";
     const int before = consoletyping::CountLogged(dir, label);
-    if (!consoletyping::SubmitInConsole(game, "callfile dead.txt flags")) return -1;
+    if (!consoletyping::SendKeys(game, "key F9")) return -1;
     if (!consoletyping::WaitForLogged(game, label, before)) return -1;
     const std::string log = dir.Read("stdout.txt");
     const size_t at = log.rfind(label);
@@ -46,23 +47,18 @@ int DifferentPixels(const Picture& a, const Picture& b) {
 TEST(DeathProgram, TheDamageFloorKillsAndTheCameraOrbitsTheBody) {
     if (!CanTypeIntoTheGame() || !CanCaptureWindows()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     TempDir dir;
-    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    dir.Write("autoexec.cfg", "bind F9 \"callfile dead.txt flags\"\nmap levels/demo.map\n");
     dir.Write("dead.txt", FLAGS_SCRIPT);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
-    // The damage floor's lower triangle, region 32.
+    // The damage floor's lower triangle, region 32. Ten hits of 10, one
+    // every ten ticks; the single-player mode stands the player up again
+    // three seconds after the death.
     ASSERT_TRUE(TypeConfirmed(game, "bugitgo 2600 1750 0 32 0 0 0")) << dir.Read("stdout.txt");
-
-    // Ten hits of 10, one every ten ticks: dead well within the first looks.
-    int flags = -1;
-    for (int look = 0; look < 20; look++) {
-        flags = ReadFlags(game, dir);
-        ASSERT_GE(flags, 0) << dir.Read("stdout.txt");
-        if ((flags & PF_DEAD) != 0) break;
-    }
+    ASSERT_TRUE(consoletyping::WaitForLogged(game, "qelGameModeSP::PlayerKilled: ")) << dir.Read("stdout.txt");
+    const int flags = ReadFlags(game, dir);
     EXPECT_EQ(flags & (PF_DEAD | PF_DEATHCAMERA), PF_DEAD | PF_DEATHCAMERA) << dir.Read("stdout.txt");
-    ASSERT_TRUE(CloseConsole(game));
 
     Picture before;
     ASSERT_TRUE(TakePicture(game, dir.File("before.png"), before));
@@ -70,10 +66,8 @@ TEST(DeathProgram, TheDamageFloorKillsAndTheCameraOrbitsTheBody) {
     Picture after;
     ASSERT_TRUE(TakePicture(game, dir.File("after.png"), after));
     EXPECT_GT(DifferentPixels(before, after), before.width * before.height / 10) << "the camera turned";
-    // Still dead, still in the death camera: no game mode respawns yet.
-    flags = ReadFlags(game, dir);
-    EXPECT_EQ(flags & (PF_DEAD | PF_DEATHCAMERA), PF_DEAD | PF_DEATHCAMERA);
-    ASSERT_TRUE(CloseConsole(game));
+    ASSERT_TRUE(consoletyping::WaitForLogged(game, "qelGameModeSP::RespawnAtWarp: ")) << dir.Read("stdout.txt");
+    EXPECT_EQ(ReadFlags(game, dir) & (PF_DEAD | PF_DEATHCAMERA), 0);
 
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");

@@ -11,7 +11,11 @@
 
 #include "core/pakFile.h"
 #include "game/hud/sorvanHud.h"
+#include "game/gameDefs.h"
+#include "game/gameMode.h"
+#include "game/hud/hudWidgets.h"
 #include "game/player/player.h"
+#include "game/player/puppet.h"
 #include "renderer/renderFont.h"
 #include "renderer/renderResources.h"
 #include "renderer/rendererGL.h"
@@ -200,6 +204,146 @@ TEST_P(HudDrawGL, TheConnectionWarningOnlyWhileTheHostDoesNotAnswer) {
     m_network.responsive = false;
     const pixels_t silent = DrawAndRead();
     EXPECT_GT(Count(silent, w / 4, h / 2 - h / 8, w * 3 / 4, h / 2 + h / 8, Orangeish), 20);
+}
+
+TEST_P(HudDrawGL, OutOfPlayHidesTheIconAndAmmoWidgets) {
+    qelPlayer* player = m_game->GetPlayer(0);
+    player->m_viewport = {0, 0, TestGLWindow::WIDTH, TestGLWindow::HEIGHT};
+    auto* puppet = qelObject::ConstructObject<qelPuppet>();
+    player->AttachPuppet(puppet, 0);
+    player->m_health = 100.0f;
+    ammoInfo_t bullets;
+    bullets.icon = "gfx/hud/h_ammo_bullets.png";
+    bullets.icon_width = 32.0f;
+    bullets.icon_height = 32.0f;
+    playerAmmo_t ammo;
+    ammo.amount = 25;
+    ammo.info = &bullets;
+    playerWeaponEntry_t weapon;
+    weapon.pAmmo = &ammo;
+    player->m_weapons.Push(weapon);
+    player->m_currentWeapon = 0;
+    m_hud.AddWidget(0, qelSharedPtr<qelHudWidget>(new qelHudIconWidget(&player->m_health, 48.0f, 452.0f, 32.0f, 32.0f)));
+    m_hud.AddWidget(0, qelSharedPtr<qelHudWidget>(new qelHudAmmoWidget(player, 136.0f, 452.0f)));
+
+    // Canvas x 0..110 holds the health icon and its number, 110..240 the ammo.
+    const int w = TestGLWindow::WIDTH;
+    const int h = TestGLWindow::HEIGHT;
+    const int top = h * 420 / 480;
+    const int split = w * 110 / 640;
+    const int right = w * 240 / 640;
+    const pixels_t playing = DrawAndRead();
+    EXPECT_GT(Count(playing, 0, top, split, h, Lit), 20) << "health";
+    EXPECT_GT(Count(playing, split, top, right, h, Lit), 20) << "ammo";
+
+    puppet->PlayerFlags |= PF_RESPAWNWAIT;
+    const pixels_t out = DrawAndRead();
+    EXPECT_EQ(Count(out, 0, top, right, h, Lit), 0);
+
+    m_hud.Reset();
+    player->m_weapons.Clear();
+    player->AttachPuppet(nullptr, 0);
+    m_game->RemoveAllGameObjects();
+}
+
+TEST_P(HudDrawGL, RestartingACounterDuringItsHoldKeepsItShownForAnotherHold) {
+    const uint8 value = 7;
+    auto* counter = new qelHudSlideIconWidget<uint8>("gfx/hud/h_health.png", &value, 800.0f, 32.0f, 560.0f, 32.0f,
+                                                     1.0f, 120.0f, 0.0f, 16.0f, 1.0f);
+    m_hud.AddWidget(0, qelSharedPtr<qelHudWidget>(counter));
+    const int w = TestGLWindow::WIDTH;
+    const int h = TestGLWindow::HEIGHT;
+    // The counter's corner of the canvas once it is in: x 500..640, y 24..96.
+    auto shown = [&] {
+        const pixels_t pixels = DrawAndRead();
+        return Count(pixels, w * 500 / 640, h * 24 / 480, w, h * 96 / 480, Lit);
+    };
+    EXPECT_EQ(shown(), 0) << "idle";
+    counter->Restart();
+    m_hud.Tick();  // one slide tick: in
+    ASSERT_EQ(counter->m_slide.state, qelHudSlide::HOLDING);
+    for (int i = 0; i < 100; i++) m_hud.Tick();
+    EXPECT_GT(shown(), 20);
+    counter->Restart();
+    // Without the restart the hold would end 21 ticks later and the slide
+    // out take one more: 100 more ticks are still inside the new hold.
+    for (int i = 0; i < 100; i++) m_hud.Tick();
+    EXPECT_EQ(counter->m_slide.state, qelHudSlide::HOLDING);
+    EXPECT_GT(shown(), 20);
+    for (int i = 0; i < 23; i++) m_hud.Tick();
+    EXPECT_EQ(counter->m_slide.state, qelHudSlide::IDLE);
+    EXPECT_EQ(shown(), 0);
+}
+
+// The single-player mode's level start fills view 0 of the game's HUD.
+class SecretListener : public qelBindable {
+public:
+    void Heard() { heard++; }
+    int heard = 0;
+};
+
+TEST_P(HudDrawGL, TheSinglePlayerLevelStartAddsItsWidgetsInOrder) {
+    m_game->CreateSinglePlayerMode();
+    qelGameModeSP* mode = m_game->SinglePlayerMode();
+    ASSERT_NE(mode, nullptr);
+    auto* puppet = qelObject::ConstructObject<qelPuppet>();
+    m_game->GetPlayer(0)->AttachPuppet(puppet, 0);
+    SecretListener earlier;
+    puppet->m_events.Add(qelMakeDelegate("UpdateSecret", &earlier, &SecretListener::Heard));
+    g_sorvanHud.Reset();
+    g_sorvanHud.m_views[0].player = nullptr;
+
+    mode->BeginLevel();
+    EXPECT_EQ(g_sorvanHud.m_views[0].player, m_game->GetLocalPlayer(0)) << "view 0 bound";
+    const auto& widgets = g_sorvanHud.m_views[0].widgets;
+    ASSERT_EQ(widgets.Length(), 4u);
+    EXPECT_EQ(widgets[0].Get(), mode->m_pLifeForceWidget.Get());
+    EXPECT_EQ(widgets[1].Get(), mode->m_pLivesWidget.Get());
+    EXPECT_NE(dynamic_cast<qelHudIconWidget*>(widgets[2].Get()), nullptr);
+    EXPECT_NE(dynamic_cast<qelHudAmmoWidget*>(widgets[3].Get()), nullptr);
+    struct slide_t {
+        const qelHudSlideIconWidget<uint8>* widget;
+        const uint8* value;
+        float startX, endX, numberX, numberY;
+    };
+    const slide_t slides[] = {{mode->m_pLifeForceWidget.Get(), &mode->m_lifeForce, 800.0f, 560.0f, 0.0f, 16.0f},
+                              {mode->m_pLivesWidget.Get(), &mode->m_lives, -200.0f, 32.0f, 64.0f, 48.0f}};
+    for (const slide_t& slide : slides) {
+        EXPECT_EQ(slide.widget->m_pValue, slide.value);
+        EXPECT_EQ(slide.widget->m_slide.startX, slide.startX);
+        EXPECT_EQ(slide.widget->m_slide.endX, slide.endX);
+        EXPECT_EQ(slide.widget->m_slide.startY, 32.0f);
+        EXPECT_EQ(slide.widget->m_slide.endY, 32.0f);
+        EXPECT_EQ(slide.widget->m_slide.slideTicks, 20.0f);
+        EXPECT_EQ(slide.widget->m_slide.holdTicks, 120.0f);
+        EXPECT_EQ(slide.widget->m_numberX, slide.numberX);
+        EXPECT_EQ(slide.widget->m_numberY, slide.numberY);
+        EXPECT_EQ(slide.widget->m_scale, 0.5f);
+        EXPECT_EQ(slide.widget->m_slide.state, qelHudSlide::SLIDING_IN) << "both counters show themselves";
+    }
+    // The secret event joins the puppet's existing chain.
+    puppet->m_events.Invoke("UpdateSecret");
+    EXPECT_EQ(earlier.heard, 1);
+    const qelDelegateCallbackBase* chain = puppet->m_events.Find("UpdateSecret");
+    ASSERT_NE(chain, nullptr);
+    EXPECT_NE(chain->next.Get(), nullptr);
+
+    g_sorvanHud.Reset();
+    mode->m_pLifeForceWidget = {};
+    mode->m_pLivesWidget = {};
+    m_game->GetPlayer(0)->AttachPuppet(nullptr, 0);
+    m_game->RemoveAllGameObjects();
+}
+
+TEST_P(HudDrawGL, TheMessageLinesStillShowOverTheWidgets) {
+    qelPlayer* player = m_game->GetPlayer(0);
+    m_hud.AddWidget(0, qelSharedPtr<qelHudWidget>(new qelHudIconWidget(&player->m_health, 48.0f, 452.0f, 32.0f, 32.0f)));
+    m_hud.AddWidget(0, qelSharedPtr<qelHudWidget>(new qelHudAmmoWidget(player, 136.0f, 452.0f)));
+    m_hud.Message(player, "OVER WIDGETS", 600);
+    for (int i = 0; i < 20; i++) m_hud.Tick();
+    const pixels_t pixels = DrawAndRead();
+    EXPECT_GE(Count(pixels, 0, BandTop(0), pixels.width, BandBottom(0), GradientLike), 20);
+    m_hud.Reset();
 }
 
 }  // namespace
