@@ -88,8 +88,18 @@ int32 qelEnemyAIComponent::ChooseAttack() {
     const qelAITargetInfo& path = m_targetInfo.cPath;
     const qelAITargetInfo& sight = m_targetInfo.cSight;
     if (path.m_eType == EAITT_OBJECT) return 0;
+    qelAssert(AnimTrack());
+    // An attack is there to choose in a medium when its animation flags have
+    // a bit of that medium's.
     const auto available = [this](int32 attackMode) {
-        return ModeState() && ModeState()->CheckModeAnim(attackMode);
+        switch (attackMode) {
+        case EAIM_ATTACK_COMBAT: return HasMediumAnimFlag(m_wCombatAnimFlags);
+        case EAIM_ATTACK_LEAP: return HasMediumAnimFlag(m_wLeapAnimFlags);
+        case EAIM_ATTACK_DART: return HasMediumAnimFlag(m_wDartAnimFlags);
+        case EAIM_ATTACK_PROJECTILE: return HasMediumAnimFlag(m_wProjectileAnimFlags);
+        case EAIM_ATTACK_WEAPON: return HasMediumAnimFlag(m_wWeaponAnimFlags);
+        default: return false;
+        }
     };
     float pathDistance = path.m_fDist;
     float sightDistance = sight.m_fDist;
