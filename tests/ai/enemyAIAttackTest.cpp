@@ -573,3 +573,57 @@ TEST_F(EnemyAIAttackTest, EvadingEntersTheSideModeAndRepeatsWhileAimedAt) {
     ai->MODE_Evade();
     EXPECT_EQ(Modes(enemy)->Mode(), EAIM_IDLE);
 }
+
+// In cover it turns a twentieth of the way toward what it sees each tick
+// while the cover animation runs; once that has run its cycle it thinks as
+// an attacker.
+TEST_F(EnemyAIAttackTest, InCoverItTurnsTowardItsSightTargetThenThinksAsAnAttacker) {
+    StartWithAnims({1, 300, 2000, 2010});
+    qelActor* enemy = MakeEnemy({{"groundBehavior", "1"}, {"takeCoverAnimFlags", "1"}}, true);
+    qelEnemyAIComponent* ai = AI(enemy);
+    auto* target = new qelActor;
+    target->vOrigin = enemy->vOrigin + qelVec3(500.0f, 0.0f, 0.0f);  // 90 degrees to the right
+    enemy->target = target;
+    enemy->yaw = 0.0f;
+    Modes(enemy)->SetMode(EAIM_COVER);
+    Track(enemy)->Flags() &= ~ANF_CYCLECOMPLETED;
+    ai->MODE_CoverThink();
+    EXPECT_NEAR(enemy->yaw, 0.05f * 1.5707964f, 1e-6f);
+    ai->MODE_CoverThink();
+    EXPECT_NEAR(enemy->yaw, 0.05f * 1.5707964f + 0.05f * 0.95f * 1.5707964f, 1e-6f);
+    EXPECT_EQ(Modes(enemy)->Mode(), EAIM_COVER);
+
+    // The cycle done: the attack think takes over (its first step refreshes
+    // the targets; with nothing to walk to it idles at its leash).
+    ai->m_eAction = EAIA_ATTACK;
+    Track(enemy)->Flags() |= ANF_CYCLECOMPLETED;
+    Track(enemy)->Flags() &= ~ANF_BLEND;
+    ai->m_targetInfo.cSight.m_eType = EAITT_FLEE;
+    ai->MODE_CoverThink();
+    EXPECT_NE(ai->m_targetInfo.cSight.m_eType, EAITT_FLEE) << "the targets were refreshed";
+}
+
+// A weapon loop (4500..4554) ends in idle once it has played aggression /
+// 255 x 5 + 1 seconds.
+TEST_F(EnemyAIAttackTest, AWeaponLoopEndsInIdleAfterItsTime) {
+    StartWithAnims({1, 2000, 2010, 4400, 4500});
+    qelActor* enemy = MakeEnemy({{"groundBehavior", "1"}, {"weaponAnimFlags", "1"}}, true);
+    qelEnemyAIComponent* ai = AI(enemy);
+    auto* target = new qelActor;
+    target->vOrigin = enemy->vOrigin + qelVec3(0.0f, 300.0f, 0.0f);
+    enemy->target = target;
+    ai->m_aiFlags |= EAIGF_KEEP_SIGHT_TARGET;
+    ai->m_aggression = 51;  // 51 / 255 x 5 + 1 = 2 seconds
+    Modes(enemy)->SetMode(EAIM_ATTACK_WEAPON);
+    Track(enemy)->Set(4500, 1.0f, ANF_LOOP);
+    ASSERT_TRUE(Track(enemy)->IsPlaying(4500));
+    int32 ticks = 0;
+    while (Modes(enemy)->Mode() == EAIM_ATTACK_WEAPON && ticks < 600) {
+        Track(enemy)->Tick();
+        ai->MODE_AttackThink();
+        ticks++;
+    }
+    EXPECT_EQ(Modes(enemy)->Mode(), EAIM_IDLE);
+    EXPECT_GE(Track(enemy)->PlayTime(), 2.0f);
+    EXPECT_NEAR(ticks, 120, 2) << "two seconds of sixty ticks";
+}
