@@ -18,8 +18,9 @@ __attribute__((visibility("default"))) int AmdPowerXpressRequestHighPerformance 
 // The software GL driver keeps allocations for the life of the process and is
 // unloaded before the leak check runs, so its leaks cannot be told apart from
 // ours by any suppression. The whole program is not leak-checked; the engine's
-// code is, by the unit tests.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+// code is, by the unit tests. Memory comparisons are checked up to their
+// first difference (see the preprocessor).
+extern "C" const char* __asan_default_options() { return "detect_leaks=0:strict_memcmp=0"; }
 #endif
 
 namespace {

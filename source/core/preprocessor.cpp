@@ -16,6 +16,14 @@ extern "C" {
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
+
+// The library looks macro names up with memcmp over the length of the name
+// sought, so a longer identifier that shares a hash bucket with a shorter
+// macro is compared past the shorter name's end; the comparison is decided
+// at the first differing byte (the shorter name's terminator), never by the
+// bytes beyond. A program that sets its own options (the game's main) names
+// this one too.
+extern "C" __attribute__((weak)) const char* __asan_default_options() { return "strict_memcmp=0"; }
 #endif
 
 #include "core/memHeap.h"

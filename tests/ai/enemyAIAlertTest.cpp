@@ -322,6 +322,53 @@ TEST_F(EnemyAITest, FlightSteeringClimbsTowardItsGoalWithinItsBounds) {
     EXPECT_EQ(Movement(enemy)->velocity.z, 3.0f) << "only in the air";
 }
 
+// The hover think steers for its leash height and attacks what it sees
+// within 90 degrees of its facing, not beyond.
+TEST_F(EnemyAITest, TheHoverThinkHoldsItsLeashHeightAndAttacksWithinNinetyDegrees) {
+    StartWithAnims({1, 2010, 4010});
+    const float deg = 0.017453292f;
+    const struct {
+        float angle;
+        int32 expected;
+    } cases[] = {{80.0f * deg, EAIM_ATTACK_COMBAT}, {-89.0f * deg, EAIM_ATTACK_COMBAT}, {100.0f * deg, EAIM_MOVE}};
+    for (const auto& c : cases) {
+        qelActor* enemy =
+            MakeEnemy({{"airBehavior", "7"}, {"combatAnimFlags", "32"}, {"attackCombatRadius", "48"}}, true);
+        qelEnemyAIComponent* ai = AI(enemy);
+        ai->m_eBehavior = EAIB_AIR;
+        ai->m_eAction = EAIA_HOVER;
+        enemy->yaw = 0.0f;
+        auto* target = new qelActor;
+        target->vOrigin = enemy->vOrigin + qelVec3(std::sin(c.angle) * 10.0f, std::cos(c.angle) * 10.0f, 0.0f);
+        enemy->target = target;
+        ai->m_pPathTarget = target;
+        ai->m_aiFlags |= EAIGF_KEEP_SIGHT_TARGET | EAIGF_KEEP_PATH_TARGET;
+        Modes(enemy)->SetMode(EAIM_MOVE);
+        ai->ThinkHover();
+        EXPECT_EQ(Modes(enemy)->Mode(), c.expected) << c.angle / deg << " degrees";
+    }
+
+    // The leash 50 above it: both records' height deltas are the rise, and
+    // it climbs toward it.
+    qelActor* enemy = MakeEnemy({{"airBehavior", "7"}}, true);
+    qelEnemyAIComponent* ai = AI(enemy);
+    ai->m_eBehavior = EAIB_AIR;
+    ai->m_eAction = EAIA_HOVER;
+    ai->m_vLeashOrigin = enemy->vOrigin + qelVec3(0.0f, 0.0f, 50.0f);
+    // Kept targets, so that no failed search moves the leash to where it is.
+    auto* behind = new qelActor;
+    behind->vOrigin = enemy->vOrigin + qelVec3(0.0f, -500.0f, 0.0f);
+    enemy->target = behind;
+    ai->m_pPathTarget = behind;
+    ai->m_aiFlags |= EAIGF_KEEP_SIGHT_TARGET | EAIGF_KEEP_PATH_TARGET;
+    Movement(enemy)->velocity = qelVec3(0.0f, 60.0f, 0.0f);
+    Modes(enemy)->SetMode(EAIM_MOVE);
+    ai->ThinkHover();
+    EXPECT_EQ(ai->m_targetInfo.cPath.m_vDeltaTargetPos.z, 50.0f);
+    EXPECT_EQ(ai->m_targetInfo.cSight.m_vDeltaTargetPos.z, 50.0f);
+    EXPECT_GT(Movement(enemy)->velocity.z, 0.0f);
+}
+
 // With nothing to chase the insect's path target is its own point: its
 // climb moves toward 0 by at most 2 x the direction length, within 8 either
 // way, and its roll levels by at most 0.011635529 a tick.

@@ -453,6 +453,10 @@ TEST_F(EnemyAITest, TheAttackThinkSlowsDownNearTheTargetItFaces) {
         {200.0f, 0.0f, EAIM_MOVE, EAIM_MOVE},
         {200.0f, 0.0f, EAIM_IDLE, EAIM_MOVE_SLOW},
         {235.0f, 0.0f, EAIM_MOVE_TURN, EAIM_MOVE_SLOW},
+        // At the boundary itself, and just past it (the fast root of 235.6
+        // squared is 235.5997).
+        {235.52f, 0.0f, EAIM_MOVE_TURN, EAIM_MOVE_SLOW},
+        {235.6f, 0.0f, EAIM_MOVE, EAIM_IDLE},
         {200.0f, 14.9f * deg, EAIM_IDLE, EAIM_MOVE_SLOW},
         // Not slowed: the path record (the leash at the enemy's own point) says arrived.
         {237.0f, 0.0f, EAIM_MOVE, EAIM_IDLE},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/ai/enemyAIComponent.h"
+#include "game/ai/enemyAITarget.h"
 #include "game/ai/pathFinder.h"
 #include "game/collision/clipFlags.h"
 #include "game/components/worldComponent.h"
@@ -181,4 +182,87 @@ TEST_F(PathFinderTest, TheAvoidanceAngleIsTheDirectOneOrTheFirstClearSide) {
             << "serial " << walker->objID;
     }
     EXPECT_EQ(parities, 3) << "both sides tried first";
+}
+
+// The closest-actor filters over the level's actor tree: the nearest cover
+// or leader in the owner's move box, never the owner itself nor a removed
+// actor; nothing to throw while no actor has the class.
+TEST_F(PathFinderTest, TheCoverAndLeaderSearchesAnswerTheNearestOtherLiveActor) {
+    qelActor* owner = Walker(1000.0f);
+    owner->Type = 1615;  // cover itself, yet never its own answer
+    auto* ownWorld = static_cast<qelWorldComponent*>(owner->m_pWorldComponent);
+    ownWorld->LinkArea();
+    const auto place = [this](float x, int32 type) {
+        qelActor* actor = Walker(x);
+        actor->Type = type;
+        static_cast<qelWorldComponent*>(actor->m_pWorldComponent)->LinkArea();
+        return actor;
+    };
+    qelActor* removed = place(1020.0f, 1615);
+    qelActor* cover = place(1050.0f, 1615);
+    place(1090.0f, 1615);
+    qelActor* leader = place(960.0f, 0);
+    auto* leaderAI = static_cast<qelEnemyAIComponent*>(leader->AddComponent(&qelEnemyAIComponent::s_runtimeClass));
+    qelActor* follower = place(1010.0f, 0);
+    static_cast<qelEnemyAIComponent*>(follower->AddComponent(&qelEnemyAIComponent::s_runtimeClass))->m_dwCommonFlags =
+        EAICF_FOLLOWER;
+    const qelBBox& box = ownWorld->GetMoveBounds(qelVec3(0.0f, 0.0f, 0.0f), true, true);
+
+    EXPECT_EQ(qelFindCover::Find(box, owner), removed);
+    removed->Remove();
+    EXPECT_EQ(qelFindCover::Find(box, owner), cover) << "the removed one is skipped";
+    EXPECT_EQ(qelFindLeader::Find(box, owner), nullptr) << "no leader flag yet";
+    leaderAI->m_dwCommonFlags = EAICF_LEADER;
+    EXPECT_EQ(qelFindLeader::Find(box, owner), leader);
+    EXPECT_EQ(qelFindThrowable::Find(box, owner), nullptr);
+}
+
+// Cover is taken behind the cover as seen from the attacker, the owner's
+// radius + the cover's radius + 51.2 past its centre.
+TEST_F(PathFinderTest, TheCoverPositionLiesBehindTheCoverFromTheAttacker) {
+    qelActor* owner = Walker(1000.0f);
+    auto* ai = static_cast<qelEnemyAIComponent*>(owner->AddComponent(&qelEnemyAIComponent::s_runtimeClass));
+    qelActor* cover = Walker(2010.0f);
+    static_cast<qelWorldComponent*>(cover->m_pWorldComponent)->radius = 10.0f;
+    qelActor* attacker = Walker(1500.0f);
+    qelVec3 point;
+    qelRegion* region = nullptr;
+    ai->GetCoverPosition(cover, attacker, point, &region);
+    const float behind = 2010.0f + 8.0f + 10.0f + 51.2f;
+    EXPECT_NEAR(point.x, behind, 0.01f);
+    EXPECT_NEAR(point.y, 20.0f, 0.01f);
+    EXPECT_EQ(region, RegionAt(behind));
+    // From the other side it lies before the cover.
+    attacker->vOrigin.x = 2500.0f;
+    ai->GetCoverPosition(cover, attacker, point, &region);
+    EXPECT_NEAR(point.x, 2010.0f - 8.0f - 10.0f - 51.2f, 0.01f);
+    // Without an attacker: at the cover itself.
+    ai->GetCoverPosition(cover, nullptr, point, &region);
+    EXPECT_NEAR(point.x, 2010.0f, 0.01f);
+    EXPECT_EQ(region, RegionAt(2010.0f));
+}
+
+// The path target search offers a throwable, a leader and cover before the
+// players, and of two at the same distance keeps the first offered.
+TEST_F(PathFinderTest, ALeaderIsOfferedBeforeCoverAtTheSameDistance) {
+    qelActor* owner = Walker(1000.0f);
+    auto* ownWorld = static_cast<qelWorldComponent*>(owner->m_pWorldComponent);
+    ownWorld->LinkArea();
+    auto* ai = static_cast<qelEnemyAIComponent*>(owner->AddComponent(&qelEnemyAIComponent::s_runtimeClass));
+    ai->m_clipFlags = CF_CHARACTER;
+    ai->m_eAction = EAIA_ATTACK;
+    ai->m_dwCommonFlags = EAICF_FOLLOWER;
+    ai->m_wTakeCoverAnimFlags = 1;
+    qelActor* cover = Walker(1040.0f);
+    cover->Type = 1615;
+    static_cast<qelWorldComponent*>(cover->m_pWorldComponent)->LinkArea();
+    qelActor* leader = Walker(960.0f);
+    static_cast<qelWorldComponent*>(leader->m_pWorldComponent)->LinkArea();
+    auto* leaderAI = static_cast<qelEnemyAIComponent*>(leader->AddComponent(&qelEnemyAIComponent::s_runtimeClass));
+    leaderAI->m_dwCommonFlags = EAICF_LEADER;
+
+    EXPECT_EQ(ai->FindTarget(false, true), leader);
+    leaderAI->m_dwCommonFlags = 0;
+    EXPECT_EQ(ai->FindTarget(false, true), cover) << "a leader no more";
+    EXPECT_EQ(ai->FindTarget(true, false), nullptr) << "cover is no sight target";
 }

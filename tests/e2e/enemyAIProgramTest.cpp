@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "support/consoleTyping.h"
@@ -51,6 +52,28 @@ void cloak(void)
 		Sys.Print(qStr("cloak: ") + int(actor.RenderMeshComponent().Flags() & 2));
 		return;
 	}
+}
+
+// The placed figure's mode, whether it plays its blow, its horizontal
+// distance to the puppet and the puppet's health.
+void fight(void)
+{
+	qActorIterator actors;
+	qActor @figure = null;
+	qActor @puppet = null;
+	for (qActor @actor = actors.GetNext(); actor !is null; @actor = actors.GetNext())
+	{
+		if (actor.Type() == 2000 && (actor.Flags() & 16) == 0)
+			@figure = actor;
+		if (actor.InstanceOf("qelPuppet"))
+			@puppet = actor;
+	}
+	if (figure is null || puppet is null)
+		return;
+	qVec3 d = figure.Origin() - puppet.Origin();
+	int blow = figure.AnimTrackComponent().IsPlaying(4000) ? 1 : 0;
+	Sys.Print(qStr("fight: ") + figure.ModeStateComponent().Mode() + " " + blow + " " +
+	          Math::Sqrt(d.x * d.x + d.y * d.y) + " " + puppet.Health());
 }
 
 float useAll(qEnemyAIComponent @ai)
@@ -132,6 +155,47 @@ TEST(EnemyAIProgram, TheCloakingFigureCloaksAfterItAppears) {
     }
     EXPECT_EQ(first, "0") << "visible when it appears";
     EXPECT_EQ(state, "2") << dir.Read("stdout.txt");
+
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+}
+
+// The placed figure walks up to player 0 and swings at it again and again
+// from about an arm's length: seen swinging (mode 14, its blow playing) no
+// closer than the two radii, and the player's health falls more than once.
+TEST(EnemyAIProgram, ThePlacedFigureSwingsAtThePlayerFromArmsLength) {
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    TempDir dir;
+    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    dir.Write("ai.txt", AI_SCRIPT);
+    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+
+    int32 swingLooks = 0;
+    int32 healthDrops = 0;
+    float closest = 1e9f;
+    float health = -1.0f;
+    for (int32 look = 0; look < 300 && healthDrops < 2; look++) {
+        const size_t before = dir.Read("stdout.txt").size();
+        ASSERT_TRUE(TypeAndWaitForLog(game, "callfile ai.txt fight", "fight: ")) << dir.Read("stdout.txt");
+        const std::string log = dir.Read("stdout.txt");
+        const std::string fresh = log.size() > before ? log.substr(before) : "";
+        if (fresh.find("fight: ") == std::string::npos) continue;
+        int32 mode = 0, blow = 0;
+        float distance = 0.0f, now = 0.0f;
+        ASSERT_EQ(std::sscanf(After(fresh, "fight: ").c_str(), "%d %d %f %f", &mode, &blow, &distance, &now), 4) << fresh;
+        if (mode == 14 && blow == 1) {
+            swingLooks++;
+            if (distance < closest) closest = distance;
+        }
+        if (health >= 0.0f && now < health) healthDrops++;
+        health = now;
+    }
+    EXPECT_GT(swingLooks, 0) << dir.Read("stdout.txt");
+    EXPECT_GE(healthDrops, 2) << "blows land again and again";
+    EXPECT_GT(closest, 32.0f) << "not pressed against the player";
+    EXPECT_LT(closest, 80.0f) << "within an arm's length";
 
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");

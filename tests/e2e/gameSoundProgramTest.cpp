@@ -62,6 +62,9 @@ TEST(GameSoundProgram, UnknownIdsWarnAndTheDemoVoicePlaysBothParts) {
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+    // The figure walks up and swings at the player, its blow's sound over
+    // the voice: it is held still.
+    ASSERT_TRUE(TypeConfirmed(game, "freezeobjects")) << dir.Read("stdout.txt");
 
     ASSERT_TRUE(TypeAndWaitForLog(game, "callfile voice.txt f", "qelSorvanGame::PlayMusic: Unknown ID: (7)"))
         << dir.Read("stdout.txt");

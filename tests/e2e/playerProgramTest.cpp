@@ -36,6 +36,18 @@ constexpr const char* ARMED_SCRIPT =
     "  Sys.Print(line + LocalPlayer.CurrentWeaponID() + \" \" + LocalPlayer.GetAmmo(1));\n"
     "}\n";
 
+// The demo figure walks up and swings at the player for as long as the
+// typing takes: the puppet is given health enough to outlast it.
+constexpr const char* TOUGH_SCRIPT =
+    "void f(void)\n"
+    "{\n"
+    "  qActorIterator actors;\n"
+    "  for (qActor @actor = actors.GetNext(); actor !is null; @actor = actors.GetNext())\n"
+    "    if (actor.InstanceOf(\"qelPuppet\"))\n"
+    "      actor.Health() = 100000;\n"
+    "  Sys.Print(\"tough\\n\");\n"
+    "}\n";
+
 TEST(PlayerProgram, TheDemoPlayerStartsUnarmedTakesTheBlasterAndFloatsItsCamera) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
     TempDir dir;
@@ -43,9 +55,11 @@ TEST(PlayerProgram, TheDemoPlayerStartsUnarmedTakesTheBlasterAndFloatsItsCamera)
     dir.Write("state.txt", STATE_SCRIPT);
     dir.Write("give.txt", GIVE_SCRIPT);
     dir.Write("armed.txt", ARMED_SCRIPT);
+    dir.Write("tough.txt", TOUGH_SCRIPT);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+    ASSERT_TRUE(TypeAndWaitForLog(game, "callfile tough.txt f", "tough\n")) << dir.Read("stdout.txt");
 
     ASSERT_TRUE(TypeAndWaitForLog(game, "callfile state.txt f", "state: ")) << dir.Read("stdout.txt");
     EXPECT_TRUE(consoletyping::Logged(dir, "state: 0 true false 0\n")) << dir.Read("stdout.txt");

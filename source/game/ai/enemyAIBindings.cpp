@@ -132,9 +132,7 @@ void qelEnemyAIComponent::SetupCallbacks() {
     }
     owner->m_events.Add(qelMakeDelegate("OnPostBeginLevel", this, &qelEnemyAIComponent::OnPostBeginLevel));
     owner->m_events.Add(qelMakeDelegate("OnTrigger", this, &qelEnemyAIComponent::OnTrigger));
-    if (m_dwCommonFlags & EAICF_TOUCH_TRIGGERED) {
-        owner->m_events.Add(qelMakeDelegate("OnTouch", this, &qelEnemyAIComponent::OnTouch));
-    }
+    owner->m_events.Add(qelMakeDelegate("OnDamagedTarget", this, &qelEnemyAIComponent::OnDamagedTarget));
     if (qelWorldComponent* world = World()) {
         world->m_delegates.Add(qelMakeDelegate("OnWaterDive", this, &qelEnemyAIComponent::OnWaterDive));
         world->m_delegates.Add(qelMakeDelegate("OnWaterExit", this, &qelEnemyAIComponent::OnWaterExit));
@@ -150,7 +148,13 @@ void qelEnemyAIComponent::SetupCallbacks() {
 
     const bool hover = m_eBehaviorTypes[0] == EAIA_HOVER || m_eBehaviorTypes[1] == EAIA_HOVER ||
                        m_eBehaviorTypes[2] == EAIA_HOVER;
-    if ((hover || m_fAutoDamageAmount > 0.0f) && World()) World()->m_flags |= WCF_INVOKE_COLLIDE_CALLBACK;
+    if ((hover || m_fAutoDamageAmount > 0.0f) && World()) {
+        World()->m_flags |= WCF_INVOKE_COLLIDE_CALLBACK;
+        owner->m_events.Add(qelMakeDelegate("OnCollide", this, &qelEnemyAIComponent::OnCollide));
+    }
+    if (m_dwCommonFlags & EAICF_TOUCH_TRIGGERED) {
+        owner->m_events.Add(qelMakeDelegate("OnTouch", this, &qelEnemyAIComponent::OnTouch));
+    }
     if (owner->Flags & AF_SPAWNEDINPLAY) OnPostBeginLevel();
 }
 
@@ -161,12 +165,18 @@ void qelEnemyAIComponent::BindModeHandlers(qelDelegateMap& modes) {
     modes.Add(qelMakeDelegate("MODE_StartThink", this, &qelEnemyAIComponent::MODE_StartThink));
     modes.Add(qelMakeDelegate("MODE_StartAnim", this, &qelEnemyAIComponent::MODE_StartAnim));
     modes.Add(qelMakeDelegate("MODE_Movement", this, &qelEnemyAIComponent::MODE_Movement));
+    modes.Add(qelMakeDelegate("MODE_SetupAttack", this, &qelEnemyAIComponent::MODE_SetupAttack));
+    modes.Add(qelMakeDelegate("MODE_AttackThink", this, &qelEnemyAIComponent::MODE_AttackThink));
+    modes.Add(qelMakeDelegate("MODE_Evade", this, &qelEnemyAIComponent::MODE_Evade));
+    modes.Add(qelMakeDelegate("MODE_GetUp", this, &qelEnemyAIComponent::MODE_DropObject));
     modes.Add(qelMakeDelegate("MODE_SetupWaitForTrigger", this, &qelEnemyAIComponent::MODE_SetupWaitForTrigger));
     modes.Add(qelMakeDelegate("MODE_WaitForTriggerThink", this, &qelEnemyAIComponent::MODE_WaitForTriggerThink));
     modes.Add(qelMakeDelegate("MODE_WaitForTriggerAnim", this, &qelEnemyAIComponent::MODE_StartAnim));
     modes.Add(qelMakeDelegate("MODE_AlertThink", this, &qelEnemyAIComponent::MODE_AlertThink));
     modes.Add(qelMakeDelegate("MODE_SetupCloak", this, &qelEnemyAIComponent::MODE_SetupCloak));
     modes.Add(qelMakeDelegate("MODE_Cloak", this, &qelEnemyAIComponent::MODE_Cloak));
+    modes.Add(qelMakeDelegate("MODE_PickupThrow", this, &qelEnemyAIComponent::MODE_PickupThrow));
+    modes.Add(qelMakeDelegate("MODE_DropObject", this, &qelEnemyAIComponent::MODE_DropObject));
     modes.Add(qelMakeDelegate("MODE_TeleportChase", this, &qelEnemyAIComponent::MODE_TeleportChase));
     modes.Add(qelMakeDelegate("MODE_TeleportIn", this, &qelEnemyAIComponent::MODE_TeleportIn));
     modes.Add(qelMakeDelegate("MODE_TeleportOut", this, &qelEnemyAIComponent::MODE_TeleportOut));
@@ -176,6 +186,10 @@ void qelEnemyAIComponent::BindModeHandlers(qelDelegateMap& modes) {
     modes.Add(qelMakeDelegate("MODE_AirToUnderwater", this, &qelEnemyAIComponent::MODE_GroundToUnderwater));
     modes.Add(qelMakeDelegate("MODE_AirToGround", this, &qelEnemyAIComponent::MODE_AirToGround));
     modes.Add(qelMakeDelegate("MODE_UnderwaterToGround", this, &qelEnemyAIComponent::MODE_AirToGround));
+    modes.Add(qelMakeDelegate("MODE_SetupCombo", this, &qelEnemyAIComponent::MODE_SetupCombo));
+    modes.Add(qelMakeDelegate("MODE_ComboThink", this, &qelEnemyAIComponent::MODE_ComboThink));
+    modes.Add(qelMakeDelegate("MODE_ComboEndThink", this, &qelEnemyAIComponent::MODE_ComboEndThink));
+    modes.Add(qelMakeDelegate("MODE_CoverThink", this, &qelEnemyAIComponent::MODE_CoverThink));
     BindAnimChoosers(modes);
 }
 

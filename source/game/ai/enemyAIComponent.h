@@ -92,6 +92,8 @@ enum enemyAIMode_t : int32 {
     EAIM_MOVE = 4,
     EAIM_MOVE_TURN = 5,
     EAIM_FLEE = 6,
+    EAIM_EVADE_LEFT = 8,
+    EAIM_EVADE_RIGHT = 9,
     EAIM_IDLE = 10,
     // No row: the sight search passes over the path target while in it.
     EAIM_ROUTE = 11,
@@ -102,6 +104,8 @@ enum enemyAIMode_t : int32 {
     EAIM_ATTACK_DART = 16,
     EAIM_ATTACK_WEAPON = 17,
     EAIM_ATTACK_PROJECTILE = 18,
+    EAIM_COMBO = 19,
+    EAIM_COMBO_END = 20,
     EAIM_TELEPORT_OUT = 23,
     EAIM_TELEPORT_IN = 24,
     EAIM_TELEPORT_CHASE = 25,
@@ -244,6 +248,15 @@ public:
 
     // Attacks.
     int32 ChooseAttack();
+    bool CanCombo() const;
+    void OnDamagedTarget(void* target);
+    void OnCollide(void* other);
+    void GetCoverPosition(qelGameObject* cover, qelGameObject* attacker, qelVec3& outPoint, qelRegion** outRegion);
+
+    // Evading: whether an evade mode was entered; the side of an attacker
+    // aiming within the threshold (-1 left, 1 right, 0 none).
+    bool TryEvade();
+    int32 GetEvadeSide(qelGameObject* attacker, float threshold);
 
     // Mode handlers.
     void MODE_SetupWaitForTrigger();
@@ -252,6 +265,16 @@ public:
     void MODE_StartThink();
     void MODE_StartAnim(void* animID);
     void MODE_Movement();
+    void MODE_SetupAttack();
+    void MODE_AttackThink();
+    void MODE_SetupCombo();
+    void MODE_ComboThink();
+    void MODE_ComboEndThink();
+    void MODE_CoverThink();
+    void MODE_PickupThrow();
+    // Drop object and get up share this body.
+    void MODE_DropObject();
+    void MODE_Evade();
     void ThinkAttack();
     void ThinkSnipe();
     void ThinkPatrol();
@@ -400,6 +423,9 @@ private:
     void OnArrived();
     int32 MovingMode() const;
     void SwitchToAttack(int32 mode);
+    void ChargeThink();
+    void PushCharged(qelActor* other);
+    void PickCandidatesNearby(bool sight, bool requirePath);
     // Targets.
     void RefreshPathRecord();
     void RefreshSightRecord();

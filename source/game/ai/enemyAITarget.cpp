@@ -6,6 +6,7 @@
 #include "core/assert.h"
 #include "game/actor.h"
 #include "game/ai/enemyAIComponent.h"
+#include "game/ai/enemyAITarget.h"
 #include "game/collision/clipInfo.h"
 #include "game/components/movementComponent.h"
 #include "game/components/worldComponent.h"
@@ -60,6 +61,30 @@ bool BossLevel() {
 
 }  // namespace
 
+bool qelFindThrowable::Test(qelActor* actor) { return actor->HasComponent("qelThrowableComponent"); }
+
+qelActor* qelFindThrowable::Find(const qelBBox& box, qelActor* owner) {
+    static qelFindThrowable instance;
+    return Search(instance, box, owner);
+}
+
+bool qelFindLeader::Test(qelActor* actor) {
+    const qelComponent* ai = actor->FindComponent(&qelEnemyAIComponent::s_runtimeClass);
+    return ai && (static_cast<const qelEnemyAIComponent*>(ai)->m_dwCommonFlags & EAICF_LEADER);
+}
+
+qelActor* qelFindLeader::Find(const qelBBox& box, qelActor* owner) {
+    static qelFindLeader instance;
+    return Search(instance, box, owner);
+}
+
+bool qelFindCover::Test(qelActor* actor) { return actor->Type == COVER_ACTOR_TYPE; }
+
+qelActor* qelFindCover::Find(const qelBBox& box, qelActor* owner) {
+    static qelFindCover instance;
+    return Search(instance, box, owner);
+}
+
 int32 qelEnemyAIComponent::GetTargetType(qelGameObject* candidate) const {
     const qelActor* owner = Owner();
     if (owner->Health <= 0.0f && (owner->Flags & AF_DEAD)) return EAITT_DEATH;
@@ -109,6 +134,10 @@ bool qelEnemyAIComponent::ResolveGoal(qelGameObject* candidate, qelVec3& goal, q
             qelAssert(point->m_pWorldComponent);
             region = WorldOf(point) ? WorldOf(point)->Region() : nullptr;
         }
+        return true;
+    }
+    if (kind == EAITT_COVER) {
+        GetCoverPosition(candidate, owner->target.Get(), goal, &region);
         return true;
     }
     if (kind == EAITT_LEASH || !candidate) {
@@ -265,6 +294,21 @@ bool qelEnemyAIComponent::AcceptSightCandidate(qelActor* candidate, float distan
     return false;
 }
 
+// Something to throw, a leader and cover near the owner go before the pawns.
+void qelEnemyAIComponent::PickCandidatesNearby(bool sight, bool requirePath) {
+    qelActor* owner = Owner();
+    const qelBBox& box = World()->GetMoveBounds(qelVec3(0.0f, 0.0f, 0.0f), true, true);
+    if (requirePath && owner->target && CanPickup()) {
+        if (qelActor* throwable = qelFindThrowable::Find(box, owner)) m_candidates.Push(throwable);
+    }
+    if (m_dwCommonFlags & EAICF_FOLLOWER) {
+        if (qelActor* leader = qelFindLeader::Find(box, owner)) m_candidates.Push(leader);
+    }
+    if (m_wTakeCoverAnimFlags != 0 && !sight) {
+        if (qelActor* cover = qelFindCover::Find(box, owner)) m_candidates.Push(cover);
+    }
+}
+
 qelActor* qelEnemyAIComponent::FindTarget(bool sight, bool requirePath) {
     qelAssert(World());
     if (!World()) return nullptr;
@@ -281,6 +325,7 @@ qelActor* qelEnemyAIComponent::FindTarget(bool sight, bool requirePath) {
     float range = SightRange();
     float hFov = HORIZONTAL_FOV;
     float vFov = VERTICAL_FOV;
+    PickCandidatesNearby(sight, requirePath);
     GatherPlayerCandidates(range, hFov, vFov);
     qelActor* owner = Owner();
     qelActor* best = nullptr;
@@ -347,8 +392,14 @@ void qelEnemyAIComponent::RefreshPathRecord() {
     qelVec3 point = owner->vOrigin;
     if (target) {
         point = target->vOrigin;
+        if (kind == EAITT_COVER) {
+            qelRegion* coverRegion = nullptr;
+            GetCoverPosition(target, owner->target.Get(), point, &coverRegion);
+        }
         const qelWorldComponent* world = WorldOf(target);
-        if (m_eBehavior == EAIB_AIR && world) point.z += world->heightOffset + EYE_HEIGHT * world->height;
+        if (m_eBehavior == EAIB_AIR && world && kind != EAITT_COVER) {
+            point.z += world->heightOffset + EYE_HEIGHT * world->height;
+        }
         if (world) approach += world->radius;
         if (kind == EAITT_LEADER) approach += LEADER_APPROACH;
         if (kind == EAITT_OBJECT || kind == EAITT_COVER) approach = 0.0f;

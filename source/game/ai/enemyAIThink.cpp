@@ -117,9 +117,8 @@ void qelEnemyAIComponent::MODE_Movement() {
     qelAnimTrackComponent* track = AnimTrack();
     if (!(modes->ModeFlags() & MF_IDLE) && track) track->Flags() &= ~ANF_NOACCUMULATION;
     if (g_pCinemaPlayer && g_pCinemaPlayer->Playing()) return;
-    // An action type read from level data past the last one runs nothing.
-    if (!HasThink(m_eAction)) return;
-    switch (m_eAction) {
+    // An action type read from level data past the last one runs no think.
+    switch (HasThink(m_eAction) ? m_eAction : NUMENEMYAIACTIONTYPES) {
     case EAIA_PATROL: ThinkPatrol(); break;
     case EAIA_ATTACK: ThinkAttack(); break;
     case EAIA_SNIPE: ThinkSnipe(); break;
@@ -127,6 +126,7 @@ void qelEnemyAIComponent::MODE_Movement() {
     case EAIA_HOVER: ThinkHover(); break;
     default: break;
     }
+    TryEvade();
 }
 
 int32 qelEnemyAIComponent::MovingMode() const {

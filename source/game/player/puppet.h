@@ -249,6 +249,8 @@ public:
     float airUsed = 0.0f;
     bool climbHand = false;
     float pitchKick = 0.0f;
+    // The view kick of a blow that landed: yaw, pitch and roll, in radians.
+    float viewKick[3] = {0.0f, 0.0f, 0.0f};
     uint32 spareA = 0;
     uint32 spareB = 0;
     qelVec3 ledgeTarget;
