@@ -239,6 +239,9 @@ TEST_F(ScriptTest, RunawayScriptsEndWithAScriptException) {
     EXPECT_DEATH(g_pScriptManager->CallDeclaration("void spin(void)"),
                  "Script exception has occured:\nException: Script ran past its time budget of 200 ms\n"
                  "Function: spin\nLine: 9\n");
+    // The depth limits must trip however slowly a loaded machine runs the
+    // deep calls, so the clock is out of their way.
+    g_scriptManagerLocal.SetTimeBudget(600000);
     EXPECT_DEATH(g_pScriptManager->CallDeclaration("void startDive(void)"),
                  "Script exception has occured:\nException: Stack overflow\nFunction: dive\n");
     s_pTestFunction = BuildTestFunction("void recurse() { again(); }", "void recurse()");
