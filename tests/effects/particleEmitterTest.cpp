@@ -117,3 +117,20 @@ TEST_F(ParticleEmitter, APointBehindAWallTakesTheRegionWhereTheTraceStopped) {
         EXPECT_LT(p->vOrigin.Distance(point), 0.01f);
     }
 }
+
+// The demo level's smoke vent by the pool: spawned with the level, it puffs
+// smoke into the jump pad's floor region from its first ticks.
+TEST_F(ParticleEmitter, TheDemoSmokeVentPuffsByThePool) {
+    qelActor* vent = nullptr;
+    for (qelActor* actor : Actors()) {
+        if (actor->Type == 1301) vent = actor;
+    }
+    ASSERT_NE(vent, nullptr);
+    for (qelActor* actor : Actors()) actor->SpawnComponents();
+    const qelRegion* region = World().FindRegionAtPoint(nullptr, vent->vOrigin);
+    ASSERT_TRUE(region && region->PointInside(vent->vOrigin));
+    for (int32 tick = 0; tick < 10; tick++) m_game->TickGameObjects();
+    int32 smoke = 0;
+    for (const qelParticle* p : Emitted(vent)) smoke += p->m_pRegion == region ? 1 : 0;
+    EXPECT_GT(smoke, 0);
+}
