@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "framework/assertDumps.h"
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
@@ -278,6 +280,12 @@ TEST_F(ActorMeshTrace, AStaticMeshComponentIsHitByItsTriangles) {
 
 namespace {
 
+// The walk reads an actor's ring only when the node holding it overlaps the
+// trace, and the figure is filed by the cube of its radius: a point 565
+// units away lies in that node only when the cube happens to straddle a
+// high split, which moves with the level's extent. The figure is filed at
+// the root here, so that the cases test the joint gathering's bounds under
+// either tree: the level's own, and one over a box widened east to x 3000.
 TEST_F(JointTrace, TheBoundsOfAFastMoverReachWhereItIsHeading) {
     // The pelvis box moved far out in its node's space stands where the
     // posed bounds (worked out before) do not reach, as a joint of a fast
@@ -303,14 +311,26 @@ TEST_F(JointTrace, TheBoundsOfAFastMoverReachWhereItIsHeading) {
         {"heading for it", {toward.x, toward.y, 0}, true},
         {"heading away", {-toward.x, -toward.y, 0}, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        movement->velocity = c.velocity;
-        EXPECT_EQ(Trace(start, end, JOINTS), c.hit);
-        if (c.hit) {
-            EXPECT_EQ(m_clip.wBoneID, 0);
+    qelAreaNodeTree& tree = World().m_actorNodes;
+    for (const bool widened : {false, true}) {
+        if (widened) {
+            qelBBox wider = tree.m_bounds;
+            wider.AddPoint(qelVec3(3000.0f, 0.0f, 0.0f));
+            tree.Reset();
+            tree.m_bounds = wider;
+            tree.BuildNode(0, wider, false);
+        }
+        World_()->m_areaLink.LinkAtHead(tree.Root()->m_objects, tree.Root());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (widened ? " (widened tree)" : ""));
+            movement->velocity = c.velocity;
+            EXPECT_EQ(Trace(start, end, JOINTS), c.hit);
+            if (c.hit) {
+                EXPECT_EQ(m_clip.wBoneID, 0);
+            }
         }
     }
 }
 
 }  // namespace
+

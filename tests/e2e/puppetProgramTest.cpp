@@ -200,4 +200,34 @@ TEST(PuppetProgram, TheBodySwimsFliesAndFloats) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
+// The climbable wall in the real program: on the floor before its foot
+// (x 600), facing west into it, "w" held walks into the wall, takes hold and
+// pulls the body up toward its top 256 up; reports are read until the body
+// is past half way.
+TEST(PuppetProgram, TheBodyClimbsTheWall) {
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    TempDir dir;
+    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+
+    // Region 45 is the floor's triangle north of its diagonal, which holds
+    // (640, 2640); yaw -pi/2 looks along -x.
+    ASSERT_TRUE(TypeConfirmed(game, "bugitgo 640 2640 0 45 -1.570796 0 0")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(consoletyping::SendKeys(game, "keydown w")) << dir.Read("stdout.txt");
+    place_t climbed;
+    bool up = false;
+    for (int report = 0; report < 10 && !up; report++) {
+        ASSERT_TRUE(Report(game, dir, "climb" + std::to_string(report), climbed)) << dir.Read("stdout.txt");
+        up = climbed.z > 128.0f;
+    }
+    ASSERT_TRUE(consoletyping::SendKeys(game, "keyup w")) << dir.Read("stdout.txt");
+    EXPECT_TRUE(up) << "stopped at x " << climbed.x << " z " << climbed.z;
+    EXPECT_LT(climbed.x, 600.0f) << "on the wall or beyond it";
+
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "game/saveManager.h"
 #include "math/random.h"
 #include "skinned/skinnedTestSupport.h"
+#include "support/particleTypes.h"
 
 using namespace skinnedtest;
 
@@ -66,8 +67,12 @@ protected:
         return static_cast<qelEnemyAIComponent*>(actor->FindComponent(&qelEnemyAIComponent::s_runtimeClass));
     }
     // One line a tick: the figure's mode, place, yaw and its AI's view.
+    // Particles are not saved, and live ones draw random numbers as they
+    // tick (the demo level's smoke vent makes some): both runs start
+    // without those left from the ticks before.
     std::vector<std::string> Run(qelActor* figure) {
         std::vector<std::string> lines;
+        DeleteLiveParticles();
         qelMath::SetRandomSeed(SEED);
         for (int32 tick = 0; tick < TICKS; tick++) {
             GameTick();

@@ -704,3 +704,102 @@ TEST_F(LedgeLevel, ThePullUpEndsShortOfTheTarget) {
     EXPECT_TRUE(movement->flags & MCF_ALLOW_SLIDING);
     EXPECT_EQ(puppet->state, PS_GROUND);
 }
+
+// ---------------------------------------------------------------------------
+// Climbing a wall from the floor before it, through the real collider
+
+namespace {
+
+// A floor, a Climb wall and a ledge on top, built by the map builder; the
+// body walks at the wall with forward held.
+class ClimbWallLevel : public leveltest::LevelTest {
+protected:
+    void TearDown() override {
+        m_player.m_puppet.Release();
+        LevelTest::TearDown();
+    }
+    // The points f0..f3 of the floor and l0..l3 of the ledge, and the wall's
+    // rectangle between them.
+    bool Load(const std::string& name, const std::string& points, const std::string& wall) {
+        const std::string text = points +
+                                 "regionset floor {\n\"Camera Movement Scalar\" 1\n}\n"
+                                 "regionset climb {\nflag \"Climb\"\nflag \"Wall\"\n}\n"
+                                 "rectangle floor f0 f1 f2 f3\nrectangle floor l0 l1 l2 l3\n" + wall;
+        qelMapDescription description;
+        MapDescription_Parse(name.c_str(), text.data(), static_cast<int32>(text.size()), description);
+        qelMapBuilder builder;
+        qelMapData map;
+        if (!builder.Build(description, map)) return false;
+        WriteMap("levels/" + name + ".map", map);
+        return leveltest::World().LoadMap(("levels/" + name + ".map").c_str());
+    }
+    // Standing on the floor at the point, facing along the yaw, with the
+    // player body's cylinder.
+    qelPuppet* Walker(const qelVec3& at, float yaw) {
+        auto* puppet = qelObject::ConstructObject<qelPuppet>();
+        puppet->vOrigin = at;
+        puppet->yaw = yaw;
+        puppet->Health = 100.0f;
+        m_player.AttachPuppet(puppet, 0);
+        puppet->Spawn();
+        qelDict standing;
+        standing.Set("viewHeight", "51.2");
+        puppet->standingDef.Parse(standing);
+        puppet->SetStandingPosture();
+        auto* world = static_cast<qelWorldComponent*>(puppet->AddComponent(&qelWorldComponent::s_runtimeClass));
+        world->radius = 16.0f;
+        world->height = 56.0f;
+        world->SetRegion(leveltest::World().FindRegionAtPoint(nullptr, at + qelVec3(0, 0, 1)), false);
+        puppet->SpawnComponents();
+        return puppet;
+    }
+
+    qelPlayer m_player;
+};
+
+}  // namespace
+
+// Forward held walks into the wall, takes hold at its foot and pulls the
+// body up to the ledge within six seconds. The second wall lies where the
+// single-precision plane puts its foot a hair behind the plane.
+TEST_F(ClimbWallLevel, ForwardHeldClimbsTheWallFromItsFoot) {
+    const struct {
+        const char* name;
+        const char* points;
+        const char* wall;
+        qelVec3 start;
+        float yaw;
+        float top;
+    } cases[] = {
+        {"climbeast",
+         "point f0 0 0 0\npoint f1 200 0 0\npoint f2 200 200 0\npoint f3 0 200 0\n"
+         "point l0 210 0 100\npoint l1 400 0 100\npoint l2 400 200 100\npoint l3 210 200 100\n",
+         "rectangle climb f1 l0 l3 f2\n",
+         {150.0f, 100.0f, 0.0f}, qelMath::HALF_PI, 100.0f},
+        {"climbwest",
+         "point f0 600 2480 0\npoint f1 1000 2480 0\npoint f2 1000 2800 0\npoint f3 600 2800 0\n"
+         "point l0 380 2480 256\npoint l1 580 2480 256\npoint l2 580 2800 256\npoint l3 380 2800 256\n",
+         "rectangle climb l1 f0 f3 l2\n",
+         {640.0f, 2640.0f, 0.0f}, -qelMath::HALF_PI, 256.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Load(c.name, c.points, c.wall)) << Messages();
+        qelPuppet* puppet = Walker(c.start, c.yaw);
+        bool held = false;
+        int32 tick = 0;
+        for (; tick < 360 && !(held && puppet->state == PS_GROUND); tick++) {
+            m_player.m_cmd.buttons = BC_FORWARD;
+            puppet->Tick();
+            held = held || puppet->state == PS_CLIMB;
+        }
+        EXPECT_TRUE(held) << "took hold of the wall at " << puppet->vOrigin.x;
+        EXPECT_LT(tick, 360) << "let go at the top within six seconds";
+        for (int32 settle = 0; settle < 30; settle++) {
+            m_player.m_cmd.buttons = 0;
+            puppet->Tick();
+        }
+        EXPECT_FLOAT_EQ(puppet->vOrigin.z, c.top) << "on the ledge, at " << puppet->vOrigin.x;
+        m_player.m_puppet.Release();
+    }
+}

@@ -42,6 +42,11 @@ constexpr float CROUCH_LANDING = -4.0f;
 constexpr float LANDING_PITCH_KICK = 0.05235988f;  // 3 degrees
 constexpr float LANDING_SWAY_KICK = 0.06981317f;   // 4 degrees
 constexpr float DEEP_LANDING = 8.0f;
+// The collider stops a walker at a wall's foot, on its plane; the plane's
+// distance is rounded in single precision, so a point on it may read as a
+// hair behind (a few 1e-5 at 600 units from the origin). Within this much it
+// counts as on the plane, as the collider's own steep-floor test allows.
+constexpr float WALL_PLANE_SLACK = 0.01f;
 
 bool Zero(float value) { return value > -ANALOG_DEAD_ZONE && value < ANALOG_DEAD_ZONE; }
 
@@ -49,6 +54,10 @@ bool Zero(float value) { return value > -ANALOG_DEAD_ZONE && value < ANALOG_DEAD
 float Lower(float speed, float amount) {
     if (speed > 0.0f) return std::max(0.0f, speed - amount);
     return std::min(0.0f, speed + amount);
+}
+
+bool BehindWall(const qelRegion& wall, const qelVec3& point) {
+    return wall.m_floorPlane.Distance(point) < -WALL_PLANE_SLACK;
 }
 
 // Faces a wall whose normal points back against the yaw.
@@ -196,7 +205,7 @@ void qelPuppet::GroundTick(const qelPlayerInput& cmd) {
     world->MoveAndCollide(clip, movement->velocity, GROUND_CLIP);
     qelRegion* wall = clip.pClimbRegion;
     if (activeDef.bAllowClimb && wall && Faces(yaw, *wall) && vOrigin.z < wall->MaxFloorHeight() &&
-        wall->m_floorPlane.PointOnSide(vOrigin) != 1) {
+        !BehindWall(*wall, vOrigin)) {
         vOrigin = clip.vInterceptVector;
         world->SetRegion(wall, true);
         BeginClimb(wall);

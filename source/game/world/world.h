@@ -50,6 +50,12 @@ public:
 
     // A region's place in the region array; -1 for null or a region outside it.
     int32 RegionIndex(const qelRegion* region) const;
+    // A moving floor: the region and the regions linked to it of the same
+    // set, region by region across their edges, get their three floor
+    // heights set to the height; a region already within 0.1 of it stops
+    // the spread there. Those reached that carry "Slope Test" have their
+    // planes rebuilt. Answers how many regions were set.
+    int32 SetFloorHeight(qelRegion* region, float height);
 
     // The size of a region tree until a load makes it an actor tree.
     qelAreaNodeTree m_actorNodes{qelAreaNodeTree::REGION_DEPTH, qelAreaNodeTree::REGION_BUDGET};
