@@ -107,12 +107,16 @@ struct pictureShift_t {
     int changed = 0;
 };
 
-pictureShift_t Shift(const Picture& from, const Picture& to, int levels) {
+// A pixel that moved between `from` and `again` (the same view taken later:
+// drifting clouds, smoke) says nothing of what the change did, so with
+// `again` given it is left out of the counts, though not out of the whole.
+pictureShift_t Shift(const Picture& from, const Picture& to, int levels, const Picture* again = nullptr) {
     int darker = 0, brighter = 0, changed = 0;
     for (int y = 0; y < from.height; y++) {
         for (int x = 0; x < from.width; x++) {
             const uint8* a = from.At(x, y);
             const uint8* b = to.At(x, y);
+            if (again && !Near(a, again->At(x, y), levels)) continue;
             bool down = false, up = false;
             for (int c = 0; c < 3; c++) {
                 down |= b[c] < a[c] - levels;
@@ -352,9 +356,11 @@ TEST_F(DemoLevelPicture, TheCourseCoversTheLowerHalfOfTheView) {
 TEST_F(DemoLevelPicture, TheLightmapsBrightenTheFloorAndTheLampsRectangleShows) {
     const Picture lit = Take("", "lightmapped");
     const Picture unlit = Take("r_lightmaps 0", "no_lightmaps");
+    const Picture litAgain = Take("r_lightmaps 1", "lightmapped_again");
     ASSERT_GT(lit.width, 0);
     ASSERT_EQ(unlit.width, lit.width);
-    const pictureShift_t shift = Shift(lit, unlit, 8);
+    ASSERT_EQ(litAgain.width, lit.width);
+    const pictureShift_t shift = Shift(lit, unlit, 8, &litAgain);
     EXPECT_GE(shift.darkened, 0.10) << "darkened without lightmaps";
     EXPECT_LE(shift.brightened, 0.01) << "brightened without lightmaps";
 
