@@ -359,6 +359,7 @@ protected:
         Player().BuildWeaponList();
         Player().SpawnWeapons();
         Game().m_gameState = GS_LEVEL;
+        Forget();
     }
     std::vector<bool> Owned() {
         std::vector<bool> owned;

@@ -224,7 +224,7 @@ TEST_F(CheatManagerTest, TurningCheatsOffKeepsTheLooksAndAllInventory) {
     };
     const row_t rows[] = {
         {0xffffffff, 0xbffdf200, true},
-        {0x200 | 0x1000 | 0x2000 | 0x4000 | 0x8000 | 0x10000 | 0x40000, 0x7f200, false},
+        {0x200 | 0x1000 | 0x2000 | 0x4000 | 0x8000 | 0x10000 | 0x40000, 0x5f200, false},
         {0x80, 0, true},
         {0x40000000, 0, true},
         {0, 0, false},
@@ -288,6 +288,12 @@ TEST_F(CheatManagerTest, CheatCvarsMirrorTheirBitsThroughTheCommands) {
     heads.Set("1");
     EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"Cheating has been disabled!\n"});
     EXPECT_STREQ(heads.GetValue(), "0") << "refused: it reads the old state";
+    // A configuration file runs before the game's start makes a mode.
+    Game().m_pGameModeObject = qelSharedPtr<qelGameMode>();
+    m_system.Forget();
+    heads.Set("1");
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"Cheating has been disabled!\n"});
+    EXPECT_STREQ(heads.GetValue(), "0");
 
     EXPECT_STREQ(qelCheatManager::GetCheatCvarValue(qelCvar::Find("developer")), "") << "no row of the table";
     const uint32 bits = Game().m_cheatFlags;
