@@ -92,44 +92,8 @@ TEST_F(CheatCommandsTest, GodTogglesThePuppetFlagAndSaysSo) {
 // "[identifier]".
 namespace {
 
-constexpr const char* ACHIEVEMENTS_WARNING = "Cheats have been enabled. All achievements will be disabled.\n";
-constexpr const char* ANNOUNCER_PREFIX = "sound:StartSound sounds/mp/VEYLA";
-
-class CheatToggleTest : public playertest::PlayerTest {
-protected:
-    void SetUp() override {
-        PlayerTest::SetUp();
-        g_pSocialManager->m_flags = 0;
-    }
-    void TearDown() override {
-        g_pSocialManager->m_flags = 0;
-        Game().m_cheatFlags = 0;
-        Game().m_gameState = GAMESTATE_NONE;
-        PlayerTest::TearDown();
-    }
-    void Forget() {
-        m_log.clear();
-        m_system.Forget();
-    }
-    int32 Announcements() const {
-        int32 count = 0;
-        for (const std::string& entry : m_log) count += entry.rfind(ANNOUNCER_PREFIX, 0) == 0;
-        return count;
-    }
-    std::vector<std::string> HudLines() const {
-        std::vector<std::string> lines;
-        for (const std::string& entry : m_log) {
-            if (entry.rfind("hud:", 0) == 0) lines.push_back(entry);
-        }
-        return lines;
-    }
-
-    recorders::Log m_log;
-    recorders::HudRecorder m_hud{m_log};
-    recorders::SoundRecorder m_sound{m_log};
-    cheattest::BracketTranslation m_translation;
-    RecordingSystem m_system;
-};
+using cheattest::ACHIEVEMENTS_WARNING;
+using cheattest::CheatToggleTest;
 
 struct toggle_t {
     const char* command;
@@ -339,84 +303,6 @@ TEST_F(CheatToggleTest, SuicideDealsTheLethalRecord) {
     EXPECT_EQ(info.extra, -1);
     EXPECT_LE(puppet->Health, 0.0f);
     EXPECT_EQ(Game().m_cheatFlags, 0u) << "not marked used";
-}
-
-const char* const GIFT_AMMO = "shells { max 50 }\ncells { max 20 }\n";
-const char* const GIFT_WEAPONS =
-    "hands 0 { actor 3000 owned 1 defaultWeapon 1 }\n"
-    "gun 1 { actor 3001 ammo \"shells\" initialAmmoAmount 4 altAmmo \"cells\" initialAltAmmoAmount 2 }\n"
-    "keepsake 2 { actor 3001 noCheatGiveWeapons 1 }\n"
-    "match 3 { actor 3001 onlyMultiplayer 1 allowMultiplayer 1 }\n";
-
-class CheatGiftTest : public CheatToggleTest {
-protected:
-    void SetUp() override {
-        CheatToggleTest::SetUp();
-        LoadDefinitions({{"defs/weaponInfo.txt", GIFT_WEAPONS},
-                         {"defs/ammoInfo.txt", GIFT_AMMO},
-                         {"defs/actors/weapons.txt", playertest::WEAPON_ACTORS}});
-        GivePuppet();
-        Player().BuildWeaponList();
-        Player().SpawnWeapons();
-        Game().m_gameState = GS_LEVEL;
-        Forget();
-    }
-    std::vector<bool> Owned() {
-        std::vector<bool> owned;
-        for (int32 i = 0; i < Player().WeaponCount(); i++) owned.push_back(Player().HasWeapon(i));
-        return owned;
-    }
-};
-
-TEST_F(CheatGiftTest, GiveWeaponsSkipsTheKeepsakeAndFillsAltAmmoNeverAbove) {
-    ASSERT_EQ(Owned(), (std::vector<bool>{true, false, false, false}));
-    Player().m_weapons[1].pAltAmmo->amount = 5;
-    Cmd_ExecuteString("giveweapons", 0);
-    EXPECT_FALSE(Player().HasWeapon(2)) << "marked noCheatGiveWeapons";
-    EXPECT_TRUE(Player().HasWeapon(1));
-    EXPECT_EQ(Player().GetAmmo(1), 50);
-    EXPECT_EQ(Player().GetAltAmmo(1), 20);
-    EXPECT_EQ(HudLines(), std::vector<std::string>{"hud:MessageToAll [cheatmsg_allweapons] 120"});
-    EXPECT_EQ(Announcements(), 1);
-
-    Player().m_weapons[1].pAltAmmo->amount = 25;
-    Cmd_ExecuteString("giveweapons", 0);
-    EXPECT_EQ(Player().GetAltAmmo(1), 25) << "a count above the maximum is left alone";
-}
-
-TEST_F(CheatGiftTest, GiveMPWeaponsGivesOnlyTheMatchWeapons) {
-    Cmd_ExecuteString("givempweapons", 0);
-    EXPECT_EQ(Owned(), (std::vector<bool>{true, false, false, true}));
-    EXPECT_TRUE(HudLines().empty());
-    EXPECT_EQ(Announcements(), 1);
-}
-
-TEST_F(CheatGiftTest, GiveAmmoFillsEveryCount) {
-    Player().m_weapons[1].pAmmo->amount = 3;
-    Player().m_weapons[1].pAltAmmo->amount = 1;
-    Cmd_ExecuteString("giveammo", 0);
-    EXPECT_EQ(Player().GetAmmo(1), 50);
-    EXPECT_EQ(Player().GetAltAmmo(1), 20);
-    EXPECT_EQ(HudLines(), std::vector<std::string>{"hud:MessageToAll GOT ALL AMMO\n 120"});
-    EXPECT_EQ(Announcements(), 1);
-}
-
-TEST_F(CheatGiftTest, GiveInventoryCountsTheItemEvenWithoutADefinition) {
-    Cmd_ExecuteString("giveinventory 99999", 0);
-    EXPECT_EQ(Player().m_inventory.GetCount(99999), 1);
-    EXPECT_EQ(m_system.All(), std::string(ACHIEVEMENTS_WARNING) + "giveinventory <actor type id>\n");
-    EXPECT_TRUE(HudLines().empty());
-    EXPECT_EQ(Announcements(), 0);
-
-    Forget();
-    Cmd_ExecuteString("giveinventory 3000", 0);
-    EXPECT_EQ(Player().m_inventory.GetCount(3000), 1);
-    EXPECT_EQ(HudLines(), std::vector<std::string>{"hud:MessageToAll RECEIVED Hands\n 120"});
-    EXPECT_EQ(Announcements(), 1);
-
-    Forget();
-    Cmd_ExecuteString("giveinventory", 0);
-    EXPECT_EQ(m_system.All(), "giveinventory <actor type id>\n");
 }
 
 // The threshold is the twister's fraction of 240 cut toward zero, the

@@ -1,7 +1,8 @@
 #pragma once
 // Stand-ins for the cheat tests: a translation that names what it was asked
-// for ("$word_on" reads "[word_on]"), and a gallery that keeps every entry
-// it was told to open.
+// for ("$word_on" reads "[word_on]"), a gallery that keeps every entry it
+// was told to open, and a fixture that runs the cheat commands on the game
+// object with the real cheat manager, the HUD and the sound recorded.
 
 #include <memory>
 #include <string>
@@ -9,7 +10,11 @@
 #include <vector>
 
 #include "game/gallery.h"
+#include "game/playerTestSupport.h"
 #include "game/translation.h"
+#include "social/socialManager.h"
+#include "support/playRecorders.h"
+#include "support/recordingSystem.h"
 
 namespace cheattest {
 
@@ -48,6 +53,45 @@ public:
 
 private:
     qelGallery* m_pSaved;
+};
+
+constexpr const char* ACHIEVEMENTS_WARNING = "Cheats have been enabled. All achievements will be disabled.\n";
+constexpr const char* ANNOUNCER_PREFIX = "sound:StartSound sounds/mp/VEYLA";
+
+class CheatToggleTest : public playertest::PlayerTest {
+protected:
+    void SetUp() override {
+        PlayerTest::SetUp();
+        g_pSocialManager->m_flags = 0;
+    }
+    void TearDown() override {
+        g_pSocialManager->m_flags = 0;
+        Game().m_cheatFlags = 0;
+        Game().m_gameState = GAMESTATE_NONE;
+        PlayerTest::TearDown();
+    }
+    void Forget() {
+        m_log.clear();
+        m_system.Forget();
+    }
+    int32 Announcements() const {
+        int32 count = 0;
+        for (const std::string& entry : m_log) count += entry.rfind(ANNOUNCER_PREFIX, 0) == 0;
+        return count;
+    }
+    std::vector<std::string> HudLines() const {
+        std::vector<std::string> lines;
+        for (const std::string& entry : m_log) {
+            if (entry.rfind("hud:", 0) == 0) lines.push_back(entry);
+        }
+        return lines;
+    }
+
+    recorders::Log m_log;
+    recorders::HudRecorder m_hud{m_log};
+    recorders::SoundRecorder m_sound{m_log};
+    cheattest::BracketTranslation m_translation;
+    RecordingSystem m_system;
 };
 
 }  // namespace cheattest
