@@ -2,6 +2,7 @@
 // The cheat console commands' common precondition.
 
 #include "core/types.h"
+#include "game/cheatFlags.h"
 
 enum cheatRequirement_t : uint32 {
     // A level is running.
@@ -12,10 +13,10 @@ enum cheatRequirement_t : uint32 {
     CHEATREQ_MARKUSED = 0x4,
 };
 
-// The game's cheat bit that records a cheat was used in this game.
-constexpr uint32 CHEAT_USED = 0x40000000;
-
 // True when the current mode allows cheats and the requirements hold.
 // Without a mode (a configuration file run before the game starts) or in a
 // mode that forbids them it warns "Cheating has been disabled!".
 bool Cmd_CheatAllowed(uint32 requirements);
+
+// One of the three announcer lines, picked by weight (80 : 100 : 60).
+void Cmd_PlayCheatSound();

@@ -121,13 +121,13 @@ TEST_F(CinemaStart, TypeRewardsGoToCheatsGalleryAndAchievements) {
     for (const Row& row : rows) {
         const std::string name = "type " + std::to_string(row.type) + " difficulty " + std::to_string(row.difficulty);
         for (qelAchievementInfo& entry : g_achievements.entries) entry.flag = 0;
-        g_pCheatManager->m_unlockedCheats = 0;
+        g_pCheatManager->LockCheats(qelCheatManager::ALL_UNLOCKS);
         g_pGallery->m_lastEnabled.Clear();
         Game().difficulty = row.difficulty;
         Mount({{"cinemas/t.txt", WithKeys("type = " + std::to_string(row.type))}});
         m_player.StopCinema();
         m_player.StartCinema("cinemas/t.txt");
-        EXPECT_EQ(g_pCheatManager->m_unlockedCheats, row.cheats) << name;
+        EXPECT_EQ(g_pCheatManager->UnlockedMask(), row.cheats) << name;
         for (int i = 0; i < 16; i++) {
             const bool expected = std::find(row.achievements.begin(), row.achievements.end(), i) != row.achievements.end();
             EXPECT_EQ(g_pAchievements->IsUnlocked(i), expected) << name << " achievement " << i;

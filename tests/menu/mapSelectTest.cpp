@@ -12,6 +12,7 @@
 #include "game/gameMode.h"
 #include "game/menu/mapSelect.h"
 #include "support/gameRecorders.h"
+#include "social/socialManager.h"
 #include "support/recordingSystem.h"
 #include "support/standInGame.h"
 #include "text/textTestUtil.h"
@@ -35,12 +36,12 @@ protected:
         m_mode = new qelGameModeSP;
         m_mode->m_flags = GMF_CHEATS_ALLOWED;
         m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>(m_mode);
-        g_pCheatManager->m_bCheatsUsed = false;
+        g_pSocialManager->m_flags = 0;
         UI_SetPadPointer(false);
     }
     void TearDown() override {
         UI_Shutdown();
-        g_pCheatManager->m_bCheatsUsed = false;
+        g_pSocialManager->m_flags = 0;
         UI_SetPadPointer(true);
     }
 
@@ -144,7 +145,7 @@ TEST_F(MapSelect, LoadStartsTheChosenLevelAsACheat) {
     EXPECT_EQ(m_game->m_bNewGamePending, 1);
     ASSERT_EQ(m_system.Warnings().size(), warnings + 1);
     EXPECT_EQ(m_system.Warnings().back(), "Cheats have been enabled. All achievements will be disabled.\n");
-    EXPECT_TRUE(g_pCheatManager->m_bCheatsUsed);
+    EXPECT_TRUE(g_pSocialManager->CheatsUsed());
     UI_Update();
     EXPECT_FALSE(UI_HasWindows()) << "the window closed";
 

@@ -112,21 +112,21 @@ void qelCinemaPlayerLocal::GiveTypeRewards() {
     const uint32 hardcoreBit = Hardcore() ? HARDCORE_CHEAT : 0;
     switch (m_desc.type) {
         case CINEMA_REWARD_230:
-            g_pCheatManager->UnlockCheats(0x4);
+            g_pCheatManager->UnlockCheats(0x4, true);
             UnlockAchievement(7);
             break;
         case CINEMA_REWARD_310:
-            g_pCheatManager->UnlockCheats(0x6000);
+            g_pCheatManager->UnlockCheats(0x6000, true);
             UnlockAchievement(8);
             break;
         case CINEMA_REWARD_370:
-            g_pCheatManager->UnlockCheats(0x3ff80019u | hardcoreBit);
+            g_pCheatManager->UnlockCheats(0x3ff80019u | hardcoreBit, true);
             g_pGallery->EnableByName("model0069");
             UnlockAchievement(12);
             if (Hardcore()) UnlockAchievement(13);
             break;
         case CINEMA_REWARD_371:
-            g_pCheatManager->UnlockCheats(0x2 | hardcoreBit);
+            g_pCheatManager->UnlockCheats(0x2 | hardcoreBit, true);
             UnlockAchievement(12);
             if (Hardcore()) UnlockAchievement(13);
             break;

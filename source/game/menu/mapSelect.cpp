@@ -30,10 +30,7 @@ void LoadChosenLevel(const qelTkEvent& event) {
     char path[qelTkTlistItem::MAX_TEXT + 16];
     snprintf(path, sizeof(path), "%s%s", LEVELS_PREFIX, item->text);
     window->Events().Post(nullptr, "window-close");
-    if (!g_pCheatManager->m_bCheatsUsed) {
-        g_pSystem->Warning("Cheats have been enabled. All achievements will be disabled.\n");
-        g_pCheatManager->NotifyCheatsEnabled();
-    }
+    g_pCheatManager->NotifyCheatsEnabled();
     qelGame::cLocal->m_gameMode = GM_SINGLEPLAYER;
     qelGame::cLocal->m_bNewGamePending = 1;
     qelGame::cLocal->ChangeMap(path);

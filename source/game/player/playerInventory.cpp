@@ -1,6 +1,7 @@
 #include "game/player/playerInventory.h"
 
 #include "game/cheatFlags.h"
+#include "game/cheatManager.h"
 #include "game/gameLoop.h"
 
 namespace {
@@ -13,6 +14,9 @@ bool AllInventoryCheat() { return qelGame::cLocal && (qelGame::cLocal->m_cheatFl
 
 bool qelPlayerInventory::Give(int32 itemID) {
     if (itemID == NO_ITEM) return false;
+    if (itemID == qelCheatManager::CHEAT_PICKUP_ITEM && qelGame::cLocal) {
+        g_pCheatManager->UnlockPickupCheat(qelGame::cLocal->m_currentMapID);
+    }
     auto* node = m_items.Find(itemID);
     if (node) {
         node->value++;

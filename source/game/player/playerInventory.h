@@ -13,7 +13,8 @@ public:
 
     // Empties the map.
     void Reset() { m_items.Clear(); }
-    // One more of the item (1 for a new one); false only for id -1.
+    // One more of the item (1 for a new one); false only for id -1. The
+    // cheat pickup (item 50101) also unlocks the cheat of the current map.
     bool Give(int32 itemID);
     // One fewer: the new count, the entry gone once it was 1 or less; 0 for
     // id -1 or a missing item. Under the cheat nothing is taken.
