@@ -165,6 +165,7 @@ single 0
     altProjectileSnipe 5
     ammoConsumption 2
     readySound "sounds/ready.qsnd"
+    maxTrackingDegrees 90
     posture.crouchingDef "heavy"
     posture.standingDef "nothing"
 }
@@ -344,6 +345,9 @@ TEST_F(PlayerWeaponTest, SpawnedWeaponsHaveTheirPartsMethodsPosturesAndIdle) {
     EXPECT_FALSE(single->m_weaponFlags & WEAPON_LOOPINGFIRE);
     EXPECT_TRUE(Weapon(LOOPING)->m_weaponFlags & WEAPON_LOOPINGFIRE) << "its track has 20200";
     EXPECT_STREQ(single->readySound.c_str(), "sounds/ready.qsnd");
+    // The cone is given in degrees and kept in radians.
+    EXPECT_FLOAT_EQ(single->maxTrackingAngle, 1.5707963f);
+    EXPECT_EQ(Weapon(LOOPING)->maxTrackingAngle, 0.0f);
 
     // Every weapon's "OnCrouch" joins the puppet's chain.
     int32 crouchChains = 0;
