@@ -125,9 +125,10 @@ TEST(GuiProgram, TheLevelChooserOpensCentredAndLoadsTheChosenLevel) {
         << dir.Read("stdout.txt");
     ASSERT_TRUE(consoletyping::WaitForLogged(game, "qelWorld::LinkSectorBridges: ")) << dir.Read("stdout.txt");
 
-    // In the level the pointer is gone: over the still floor in the lower
-    // left, the squares at both places look the same with the pointer at
-    // either.
+    // In the level the pointer is gone: with the level's objects frozen (the
+    // figure would walk across), the squares over the floor in the lower
+    // left look the same with the pointer at either place.
+    ASSERT_TRUE(TypeConfirmed(game, "freezeobjects")) << dir.Read("stdout.txt");
     Picture atA;
     Picture atB;
     ASSERT_TRUE(MovePointerAndCapture(game, 100, 560, "gui_level_a.png", atA)) << dir.Read("stdout.txt");
