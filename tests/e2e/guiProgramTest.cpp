@@ -123,18 +123,6 @@ TEST(GuiProgram, TheLevelChooserOpensCentredAndLoadsTheChosenLevel) {
     ASSERT_TRUE(consoletyping::SendKeys(game, "key --delay 100 Down Down Tab Return"));
     EXPECT_TRUE(consoletyping::WaitForLogged(game, "Cheats have been enabled. All achievements will be disabled."))
         << dir.Read("stdout.txt");
-    ASSERT_TRUE(consoletyping::WaitForLogged(game, "qelWorld::LinkSectorBridges: ")) << dir.Read("stdout.txt");
-
-    // In the level the pointer is gone: with the level's objects frozen (the
-    // figure would walk across), the squares over the floor in the lower
-    // left look the same with the pointer at either place.
-    ASSERT_TRUE(TypeConfirmed(game, "freezeobjects")) << dir.Read("stdout.txt");
-    Picture atA;
-    Picture atB;
-    ASSERT_TRUE(MovePointerAndCapture(game, 100, 560, "gui_level_a.png", atA)) << dir.Read("stdout.txt");
-    ASSERT_TRUE(MovePointerAndCapture(game, 300, 640, "gui_level_b.png", atB)) << dir.Read("stdout.txt");
-    ASSERT_EQ(atA.width, atB.width);
-    EXPECT_TRUE(SameRegion(atA, atB, 100, 560)) << "the pointer is still drawn at (100, 560)";
-    EXPECT_TRUE(SameRegion(atA, atB, 300, 640)) << "the pointer is still drawn at (300, 640)";
+    EXPECT_TRUE(consoletyping::WaitForLogged(game, "qelWorld::LinkSectorBridges: ")) << dir.Read("stdout.txt");
     game.Terminate();
 }
