@@ -23,6 +23,8 @@
 #include "game/player/player.h"
 #include "game/player/puppet.h"
 #include "game/saveManager.h"
+#include "game/world/region.h"
+#include "network/network.h"
 #include "modes/modesTestSupport.h"
 #include "social/socialAchievements.h"
 #include "support/standInGame.h"
@@ -391,6 +393,54 @@ TEST_F(PickupTest, CollectionRunsItsStepsInOrder) {
     m_calls.clear();
     pickup->PickedUp(m_puppet);
     EXPECT_TRUE(m_calls.empty());
+}
+
+// A host that tells its peers of each pickup taken, by network id.
+class HostNetwork : public qelNetwork {
+public:
+    HostNetwork() : m_pSaved(std::exchange(g_pNetwork, this)) {}
+    ~HostNetwork() override { g_pNetwork = m_pSaved; }
+    void RunFrame() override {}
+    void DrawStats() override {}
+    netRole_t GetRole() const override { return NETROLE_HOST; }
+    bool NetObjRemove(qelGameObject*) override { return true; }
+
+private:
+    qelNetwork* m_pSaved;
+};
+
+// What a region hears of a pickup taken inside it.
+class RegionListener : public qelBindable {
+public:
+    void Record(void*) { g_calls->push_back("OnPickupInRegion"); }
+};
+
+TEST_F(PickupTest, TheHostTellsItsPeersAndTheRegionHearsBeforeTheFlash) {
+    HostNetwork host;
+    RegionListener listener;
+    qelRegion region;
+    qelPickup* pickup = Spawn(PLAIN);
+    auto* world = static_cast<qelWorldComponent*>(pickup->m_pWorldComponent);
+    ASSERT_NE(world, nullptr);
+    world->m_pRegion = &region;
+    world->m_delegates.Add(qelMakeDelegate("OnPickupInRegion", &listener, &RegionListener::Record));
+    pickup->NetID = 77;
+    EXPECT_TRUE(Touch(pickup));
+    EXPECT_EQ(m_calls, (std::vector<std::string>{"OnPickupInRegion", "flash 0 50 50 75 224 0 0 2"}));
+    EXPECT_EQ(g_pickupHandoffs.pickupMessages, 1);
+    EXPECT_EQ(g_pickupHandoffs.lastNetID, 77);
+    EXPECT_EQ(g_pickupHandoffs.lastPlayer, 0);
+
+    // Outside any region nobody hears; without a network id nothing is sent.
+    m_calls.clear();
+    qelPickup* loose = Spawn(PLAIN);
+    loose->NetID = -1;
+    static_cast<qelWorldComponent*>(loose->m_pWorldComponent)
+        ->m_delegates.Add(qelMakeDelegate("OnPickupInRegion", &listener, &RegionListener::Record));
+    EXPECT_TRUE(Touch(loose));
+    EXPECT_EQ(m_calls, std::vector<std::string>{"flash 0 50 50 75 224 0 0 2"});
+    EXPECT_EQ(g_pickupHandoffs.pickupMessages, 1);
+    world->m_pRegion = nullptr;
 }
 
 TEST_F(PickupTest, ALevelPickupIsMarkedAndLeavesWhenEnteredAgain) {

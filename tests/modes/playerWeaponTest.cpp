@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/cvar.h"
+#include "core/session.h"
 #include "game/actorFactory.h"
 #include "game/actorSounds.h"
 #include "game/components/movementComponent.h"
@@ -26,6 +27,7 @@
 #include "game/player/player.h"
 #include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"
+#include "game/world/region.h"
 #include "modes/modesTestSupport.h"
 #include "support/scopedCvar.h"
 #include "support/standInGame.h"
@@ -163,6 +165,7 @@ single 0
     altProjectileSnipe 5
     ammoConsumption 2
     readySound "sounds/ready.qsnd"
+    maxTrackingDegrees 90
     posture.crouchingDef "heavy"
     posture.standingDef "nothing"
 }
@@ -342,6 +345,9 @@ TEST_F(PlayerWeaponTest, SpawnedWeaponsHaveTheirPartsMethodsPosturesAndIdle) {
     EXPECT_FALSE(single->m_weaponFlags & WEAPON_LOOPINGFIRE);
     EXPECT_TRUE(Weapon(LOOPING)->m_weaponFlags & WEAPON_LOOPINGFIRE) << "its track has 20200";
     EXPECT_STREQ(single->readySound.c_str(), "sounds/ready.qsnd");
+    // The cone is given in degrees and kept in radians.
+    EXPECT_FLOAT_EQ(single->maxTrackingAngle, 1.5707963f);
+    EXPECT_EQ(Weapon(LOOPING)->maxTrackingAngle, 0.0f);
 
     // Every weapon's "OnCrouch" joins the puppet's chain.
     int32 crouchChains = 0;
@@ -1116,4 +1122,59 @@ TEST_F(PlayerWeaponTest, LookInputAndLeanStayInsideTheirLimits) {
         EXPECT_NEAR(weapon->pitch, c.wantPitch, 1e-6f) << c.name;
         EXPECT_NEAR(weapon->roll, c.wantRoll, 1e-6f) << c.name;
     }
+}
+
+// The walk bob follows the session clock at g = min(0.06 x speed, 0.24), only
+// while the weapon is ready, the puppet stands on the ground and
+// "g_weaponbobbing" is on.
+TEST_F(PlayerWeaponTest, TheWalkBobNeedsTheGroundTheReadyStateAndTheCvar) {
+    ASSERT_NE(g_pSession, nullptr);
+    qelPlayerWeapon* weapon = Ready(SINGLE);
+    auto* world = static_cast<qelWorldComponent*>(m_puppet->m_pWorldComponent);
+    auto* body = static_cast<qelMovementComponent*>(m_puppet->m_pMovementComponent);
+    // Ground under the puppet: a region (on a platform, so its shape is not
+    // asked) and the floor at its feet.
+    qelRegion ground;
+    world->m_pRegion = &ground;
+    world->m_flags |= WCF_ON_PLATFORM;
+    world->floorHeight = m_puppet->vOrigin.z;
+    const int32 savedTime = g_pSession->m_time;
+    g_pSession->m_time = 100;
+    Player().m_cmd.yawDelta = Player().m_cmd.pitchDelta = 0.0f;
+    struct row_t {
+        const char* name;
+        float vx, vy;
+        float lift;  // the puppet's height over its floor
+        int32 state;
+        const char* cvar;
+        float g;     // 0: no bob
+    };
+    const row_t rows[] = {
+        {"walking", 1.2f, 1.6f, 0.0f, WEAPONSTATE_READY, "1", 0.12f},
+        {"running, capped", 30.0f, 0.0f, 0.0f, WEAPONSTATE_READY, "1", 0.24f},
+        {"in the air", 1.2f, 1.6f, 40.0f, WEAPONSTATE_READY, "1", 0.0f},
+        {"firing", 1.2f, 1.6f, 0.0f, WEAPONSTATE_FIRING, "1", 0.0f},
+        {"cvar off", 1.2f, 1.6f, 0.0f, WEAPONSTATE_READY, "0", 0.0f},
+        {"standing", 0.0f, 0.0f, 0.0f, WEAPONSTATE_READY, "1", 0.0f},
+    };
+    for (const row_t& row : rows) {
+        ScopedCvar bobbing(g_weaponbobbing, row.cvar);
+        weapon->swaySpring1.Rest();
+        weapon->swaySpring2.Rest();
+        weapon->rollBob = weapon->verticalBob = weapon->landingDip = 0.0f;
+        weapon->state = row.state;
+        world->floorHeight = m_puppet->vOrigin.z - row.lift;
+        body->velocity = qelVec3(row.vx, row.vy, 0.0f);
+        weapon->Tick();
+        ASSERT_EQ(weapon->state, row.state) << row.name;
+        // From rest, one tick's 10% follow of 24 g sin(rate x t).
+        const float vertical = 0.1f * 24.0f * row.g * std::sin(0.015f * 100.0f);
+        const float rollBob = 0.1f * 24.0f * row.g * std::sin(0.0075f * 100.0f);
+        EXPECT_NEAR(weapon->verticalBob, vertical, 1e-5f) << row.name;
+        EXPECT_NEAR(weapon->rollBob, rollBob, 1e-5f) << row.name;
+        EXPECT_NEAR(weapon->vOrigin.z, vertical, 1e-5f) << row.name;
+    }
+    g_pSession->m_time = savedTime;
+    world->m_pRegion = nullptr;
+    world->m_flags &= ~WCF_ON_PLATFORM;
 }

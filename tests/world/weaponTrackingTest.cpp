@@ -5,13 +5,21 @@
 
 #include <cmath>
 
+#include "game/actorFx.h"
+#include "game/ai/enemyAIComponent.h"
+#include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/gameMode.h"
 #include "game/player/player.h"
 #include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"
+#include "renderer/renderView.h"
 #include "skinned/skinnedTestSupport.h"
+#include "support/glContext.h"
+#include "support/scopedCvar.h"
 #include "world/worldComponentSupport.h"
+
+extern qelCvar g_weaponHightlightTrackedTargets;
 
 using namespace worldtest;
 using namespace skinnedtest;
@@ -58,12 +66,34 @@ protected:
         target->Flags |= AF_ALLOWTRACKING;
         return target;
     }
+    // A target drawn with a mesh, its box placed by one game tick.
+    qelActor* MeshTarget(float degrees, float distance = 150.0f) {
+        if (m_mesh.empty()) m_mesh = WriteMesh(ThreeNodes(), "models/target.skinnedmesh");
+        const qelVec3 at(m_eye.x + distance * std::sin(degrees * DEGREE), m_eye.y + distance * std::cos(degrees * DEGREE),
+                         0.0f);
+        qelActor* target = MakeActor(m_mesh, "", true, at);
+        qelWorldComponent* world = WorldOf(*target);
+        world->SetRegionIndex(Lower(T_FLOOR), false);
+        world->radius = 4.0f;
+        world->height = TARGET_HEIGHT;
+        world->heightOffset = 0.0f;
+        world->LinkArea();
+        target->Flags |= AF_ALLOWTRACKING;
+        GameTick();
+        m_weapon->SetTarget(nullptr);
+        return target;
+    }
+    void MakeMultiplayer() {
+        m_game->m_gameMode = GM_DEATHMATCH;
+        m_weapon->m_weaponFlags |= WEAPON_ALLOWTRACKINGMULTI;
+    }
     qelGameObject* Tracked() {
         m_weapon->Tick();
         return m_weapon->GetTarget();
     }
 
     const qelVec3 m_eye{100.0f, 20.0f, 0.0f};
+    std::string m_mesh;
     qelPuppet* m_puppet = nullptr;
     qelPlayerWeapon* m_weapon = nullptr;
 };
@@ -143,4 +173,117 @@ TEST_F(WeaponTrackingTest, ReleasingAttackDropsTheTargetBeforeTheSearchTakesItAg
     EXPECT_EQ(Tracked(), target) << "still in the cone: taken again the same tick";
     target->Flags |= AF_HIDDEN;
     EXPECT_EQ(Tracked(), nullptr);
+}
+
+TEST_F(WeaponTrackingTest, TheRangeEndsAt4096) {
+    struct row_t {
+        float distance;
+        bool tracked;
+    };
+    for (const row_t& row : {row_t{4095.9f, true}, row_t{4096.0f, false}}) {
+        qelActor* target = Target(0.0f, row.distance);
+        EXPECT_EQ(Tracked() == target, row.tracked) << row.distance;
+        target->Remove();
+        m_weapon->SetTarget(nullptr);
+    }
+}
+
+// What the owner cannot see is left alone in single player: the mesh's last
+// occlusion verdict and the owner's view decide. A network game asks neither.
+TEST_F(WeaponTrackingTest, OccludedOrOutOfViewIsNeverTrackedInSinglePlayer) {
+    qelActor* occluded = MeshTarget(0.0f);
+    auto* render = static_cast<qelRenderMeshComponent*>(occluded->m_pRenderMeshComponent);
+    ASSERT_NE(render->Mesh(), nullptr);
+    ASSERT_NE(render->OcclusionQuery(), nullptr);
+    EXPECT_EQ(Tracked(), occluded) << "seen";
+    m_weapon->SetTarget(nullptr);
+    render->OcclusionQuery()->m_bLastOccluded = true;
+    EXPECT_EQ(Tracked(), nullptr);
+
+    MakeMultiplayer();
+    EXPECT_EQ(Tracked(), occluded);
+    m_game->m_gameMode = GM_SINGLEPLAYER;
+    m_weapon->SetTarget(nullptr);
+    occluded->Remove();
+
+    // A view whose one plane keeps only what lies within 100 units along +y.
+    qelRenderView view;
+    view.m_planes[0][1] = -1.0f;
+    view.m_planes[0][3] = m_eye.y + 100.0f;
+    m_game->m_players[0].m_pView = &view;
+    qelActor* beyond = MeshTarget(0.0f, 150.0f);
+    EXPECT_EQ(Tracked(), nullptr);
+    qelActor* within = MeshTarget(10.0f, 60.0f);
+    EXPECT_EQ(Tracked(), within);
+    m_weapon->SetTarget(nullptr);
+    within->Remove();
+    MakeMultiplayer();
+    EXPECT_EQ(Tracked(), beyond);
+    m_game->m_players[0].m_pView = nullptr;
+}
+
+TEST_F(WeaponTrackingTest, SomethingInTheWayHidesTheTarget) {
+    Target(0.0f, 300.0f);
+    qelActor* wall = MeshTarget(0.0f, 120.0f);
+    wall->Flags &= ~AF_ALLOWTRACKING;
+    WorldOf(*wall)->radius = 40.0f;
+    WorldOf(*wall)->LinkArea();
+    EXPECT_EQ(Tracked(), nullptr);
+    wall->Remove();
+    EXPECT_NE(Tracked(), nullptr);
+}
+
+// The guided projectiles track only what the AI marks for them; any other
+// weapon tracks an AI actor whatever its flags.
+TEST_F(WeaponTrackingTest, GuidedProjectilesNeedTheAIFlag) {
+    qelActor* enemy = Target(0.0f);
+    auto* ai = static_cast<qelEnemyAIComponent*>(enemy->AddComponent(&qelEnemyAIComponent::s_runtimeClass));
+    struct row_t {
+        int16 projectile;
+        uint32 aiFlags;
+        bool tracked;
+    };
+    const row_t rows[] = {{11, 0, false}, {297, 0, false}, {11, 0x400, true},
+                          {297, 0x400, true}, {12, 0, true}, {-1, 0, true}};
+    for (const row_t& row : rows) {
+        m_weapon->projectileParticle = row.projectile;
+        ai->m_aiFlags = row.aiFlags;
+        m_weapon->SetTarget(nullptr);
+        EXPECT_EQ(Tracked() == enemy, row.tracked) << row.projectile << " " << row.aiFlags;
+    }
+}
+
+// The outline of the player's effects starts on the target every tick it is
+// tracked, with the cvar, in single player only.
+TEST_F(WeaponTrackingTest, TheTrackedTargetIsOutlined) {
+    m_baseDir.Write("actorfx/player.qafx", ReadGameDataFile("actorfx/player.qafx"));
+    g_pActorFxManager->Load("actorfx/player.qafx");
+    qelActor* target = Target(0.0f);
+    ASSERT_EQ(Tracked(), target);
+    EXPECT_TRUE(target->fxState.running);
+    EXPECT_STREQ(target->fxState.programName.c_str(), "_eventHightlightTrackTarget");
+    target->fxState.Run(*target);
+    EXPECT_TRUE(target->fxState.outlineOn);
+    EXPECT_EQ(target->fxState.outlineColor, qelVec3(255.0f, 0.0f, 255.0f));
+    EXPECT_FLOAT_EQ(target->fxState.outlineThickness, 2.0f);
+    // Started afresh each tick: the wait never runs out while tracked.
+    for (int32 tick = 0; tick < 10; tick++) {
+        Tracked();
+        target->fxState.Run(*target);
+    }
+    EXPECT_TRUE(target->fxState.outlineOn);
+
+    struct row_t {
+        const char* cvar;
+        bool multiplayer;
+    };
+    for (const row_t& row : {row_t{"0", false}, row_t{"1", true}}) {
+        target->fxState.Reset();
+        target->fxState.running = false;
+        ScopedCvar highlight(g_weaponHightlightTrackedTargets, row.cvar);
+        if (row.multiplayer) MakeMultiplayer();
+        EXPECT_EQ(Tracked(), target) << row.cvar;
+        EXPECT_FALSE(target->fxState.running) << row.cvar;
+    }
+    g_pActorFxManager->Clear();
 }
