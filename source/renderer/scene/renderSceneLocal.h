@@ -127,6 +127,8 @@ public:
     // the scene colour (sceneWaterRefraction.cpp).
     virtual void DrawWaterRefraction(qelRenderView& view);
     void DrawRefractedWater(qelStack<sceneSurface_t>& water);
+    // The refraction map, or plain white where it did not load.
+    static qelRHITexture* RefractionMap();
     // Water records the refraction pass has drawn, for tests and statistics.
     uint32 m_refractedWaterDraws = 0;
     // The cloud layers, 15 down to 0, and the sun spot (sceneSky.cpp).
@@ -338,6 +340,9 @@ extern qelRenderSceneLocal g_renderSceneLocal;
 // Whether the record's buffers exist and hold its counts; the first that
 // does not fails its assertion.
 bool SceneSurface_CheckBuffers(const sceneSurface_t& surf);
+// The first count the record's buffers do not hold, as a condition text;
+// null when they hold them all.
+const char* SceneSurface_BufferFault(const sceneSurface_t& surf);
 // Outlines a rectangle given in window pixels (y down) with four lines in
 // the colour, over the whole window.
 void qelRenderScene_DrawScreenRect(const qelScreenRect& rect, const qelColor4b& color);
