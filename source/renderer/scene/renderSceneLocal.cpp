@@ -112,7 +112,12 @@ void qelRenderSceneLocal::Shutdown() {
     m_lightmapSurfaces.Free();
     m_lightmapPages.Empty();
     m_debugVolumes.Free();
+    m_shadowCasters.Free();
+    m_actorShadowCasters.Free();
+    m_casterMask = nullptr;
     m_shadowCache.Clear();
+    m_shadowCacheBytes = 0;
+    m_bShadowCacheFullWarned = false;
     m_gBuffer = nullptr;
     m_halfDepth = nullptr;
     for (qelRefCountPtr<qelRHIRenderTarget>& target : m_lightingTargets) target = nullptr;
@@ -133,6 +138,8 @@ void qelRenderSceneLocal::EmptyLists() {
     m_lights.Clear();
     m_lightmapSurfaces.Clear();
     m_debugVolumes.Clear();
+    m_shadowCasters.Clear();
+    m_actorShadowCasters.Clear();
 }
 
 void qelRenderSceneLocal::BeginFrame(qelRenderView& view) {

@@ -168,6 +168,35 @@ public:
     void QueryShadowOcclusion(qelRenderView& view);
     void ResetShadowQueriesAtView(qelRenderView& view);
 
+    // Sun shadows through shadow maps (sceneShadowMaps.cpp).
+    void AddShadowCaster(qelRenderView& view, qelActor* actor) override;
+    void AddStaticShadowCaster(const void* cacheKey, qelStaticMesh* mesh, const qelBBox& bounds,
+                               const qelMatrix& transform, float extrusion) override;
+    void BuildShadowVolumes(qelRenderView& view);
+    void DrawShadowCasterMask(qelRenderView& view);
+    void DrawStaticShadowMaps(qelRenderView& view, qelRHIRenderTarget& accumulation, qelRHITexture* depthSource);
+    void DrawActorShadowMaps(qelRenderView& view, qelRHIRenderTarget& accumulation, qelRHITexture* depthSource);
+    // A cached caster culled this frame, or hidden behind the level from
+    // afar, is passed over.
+    bool SkipCachedCaster(qelRenderView& view, const shadowCaster_t& caster, const shadowCacheEntry_t* entry);
+    void CacheShadowMap(const shadowCaster_t& caster, const qelRenderView& lightView, qelRHITexture* map);
+    // The sun view fitted to the bounds and a cleared map of its size.
+    void SetupShadowMapView(qelRenderView& lightView, qelRefCountPtr<qelRHIRenderTarget>& target,
+                            const qelBBox& bounds, bool fullResolution);
+    void SetCaptureState(bool scissor);
+    void DrawStaticMeshDepth(qelStaticMesh& mesh, const qelMatrix& transform);
+    void DrawComponentDepth(const qelRenderMeshComponent& component);
+    void FinishShadowMap(qelRenderView& view, const qelFrustum& volume, bool farClipped,
+                         qelRHIRenderTarget& accumulation, bool skinned, const qelRenderView& lightView,
+                         qelRHITexture* depthSource, qelRHITexture* map);
+    void ProjectShadowMap(qelRenderView& view, const qelFrustum& volume, bool farClipped,
+                          qelRHIRenderTarget& accumulation, bool skinned, const qelRenderView& lightView,
+                          qelRHITexture* depthSource, qelRHITexture* map);
+    // Marks the volume's pixels in the stencil buffer (the count leaves 128).
+    virtual void StencilShadowVolume(qelRenderView& view, const qelFrustum& volume, bool farClipped);
+    virtual void DrawShadowVolume(const qelFrustum& volume);
+    void PresentShadows(qelRHIRenderTarget& accumulation);
+
     // Actors (sceneActor.cpp): the list each enters and its surface records.
     void AddActors(qelRenderView& view, qelActor* actor) override;
     void AddActorMesh(qelRenderView& view, qelActor& actor, qelSkinnedMesh& mesh);
@@ -298,6 +327,17 @@ public:
     bool m_bOcclusionPassOpen = false;
     uint64 m_occlusionStart = 0;
     sceneShadowCache_t m_shadowCache;
+
+    // The frame's shadow casters, the sun direction the shadows use, the
+    // casters' own pixels while the shadow step runs, the cached maps' GPU
+    // memory, and the shadow steps run (for tests).
+    qelStack<shadowCaster_t> m_shadowCasters{LIST_GROWTH};
+    qelStack<actorShadowCaster_t> m_actorShadowCasters{LIST_GROWTH};
+    qelVec3 m_shadowSunDirection;
+    qelRefCountPtr<qelRHIRenderTarget> m_casterMask;
+    uint64 m_shadowCacheBytes = 0;
+    bool m_bShadowCacheFullWarned = false;
+    uint32 m_shadowSteps = 0;
 
 private:
     // Steps of RenderFrame, in the order they run.
