@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/actor.h"
+#include "game/components/staticMeshComponent.h"
 #include "math/mathlib.h"
 #include "renderer/material.h"
 #include "renderer/renderResources.h"
@@ -24,6 +25,7 @@
 #include "renderer/scene/sceneResolution.h"
 #include "renderer/scene/sceneStats.h"
 #include "renderer/staticMesh.h"
+#include "rhi/rhiShaderManager.h"
 #include "support/scopedCvar.h"
 #include "support/standInGame.h"
 #include "meshWriter.h"
@@ -277,6 +279,70 @@ TEST_P(ShadowMapsGL, NoStepWithoutShadowMapsCastersSunOrPrograms) {
     int notWhite = 0;
     for (uint8 byte : sunless) notWhite += byte != 255;
     EXPECT_EQ(notWhite, 0);
+}
+
+// An actor with the box as its static mesh casts a static shadow with no
+// cache key and the component's sweep, unless hidden or its bounds' centre
+// lies over 4096 units from the view.
+TEST_P(ShadowMapsGL, ActorsWithAStaticMeshBecomeStaticCastersWithinRange) {
+    auto* actor = qelObject::ConstructObject<qelActor>();
+    auto* component =
+        static_cast<qelStaticMeshComponent*>(actor->AddComponent(&qelStaticMeshComponent::s_runtimeClass));
+    component->SetMesh(MeshName("box").c_str());
+    ASSERT_NE(component->Mesh(), nullptr);
+    actor->Flags |= AF_CASTSHADOW;
+    auto placeAt = [&](float distance) {
+        // The box's centre is 32 above its origin.
+        actor->vOrigin = m_view.m_origin + qelVec3(distance, 0.0f, -32.0f);
+        component->UpdateTransform();
+    };
+    struct Row {
+        float distance;
+        bool hidden;
+        uint32 casters;
+    } rows[] = {{100.0f, false, 1}, {4095.0f, false, 1}, {4097.0f, false, 0}, {100.0f, true, 0}};
+    for (const Row& row : rows) {
+        m_scene.BeginFrame(m_view);
+        placeAt(row.distance);
+        actor->Flags = row.hidden ? (actor->Flags | AF_HIDDEN) : (actor->Flags & ~AF_HIDDEN);
+        m_scene.AddShadowCaster(m_view, actor);
+        ASSERT_EQ(m_scene.m_shadowCasters.Count(), row.casters) << row.distance << " hidden " << row.hidden;
+        EXPECT_EQ(m_scene.m_actorShadowCasters.Count(), 0u);
+        if (row.casters == 0) continue;
+        const shadowCaster_t& caster = m_scene.m_shadowCasters[0];
+        EXPECT_EQ(caster.cacheKey, nullptr);
+        EXPECT_EQ(caster.mesh, component->Mesh());
+        EXPECT_EQ(caster.extrusion, qelStaticMeshComponent::DEFAULT_CLIP_PLANE);
+    }
+    // Without the flag the actor has no shadow bounds.
+    m_scene.BeginFrame(m_view);
+    placeAt(100.0f);
+    actor->Flags &= ~(AF_CASTSHADOW | AF_HIDDEN);
+    m_scene.AddShadowCaster(m_view, actor);
+    EXPECT_EQ(m_scene.m_shadowCasters.Count(), 0u);
+    m_game->RemoveAllGameObjects();
+}
+
+// The game's data without the program that folds the shadows into the mask.
+class ShadowMapsWithoutAProgramGL : public ShadowMapsGL {
+protected:
+    ShadowMapsWithoutAProgramGL() { std::filesystem::remove(m_baseDir.File("progs/shadow/shadowPresent.shader")); }
+};
+INSTANTIATE_TEST_SUITE_P(Modes, ShadowMapsWithoutAProgramGL, testing::Values(false), ModeName);
+
+TEST_P(ShadowMapsWithoutAProgramGL, AMissingProgramLeavesTheMaskWhite) {
+    ScopedCvar on(r_shadowmaps, "1");
+    // Programs keep their names for the whole test program: one an earlier
+    // test read from its file is read again, from a folder without it.
+    qelRHI::cShaderManager->ReloadShaders();
+    const std::vector<uint8> mask = DrawFrame();
+    EXPECT_EQ(m_scene.m_shadowSteps, 0u);
+    int notWhite = 0;
+    for (uint8 byte : mask) notWhite += byte != 255;
+    EXPECT_EQ(notWhite, 0);
+    // Later tests find the program as the game ships it.
+    m_baseDir.Write("progs/shadow/shadowPresent.shader", ReadDataFile("progs/shadow/shadowPresent.shader"));
+    qelRHI::cShaderManager->ReloadShaders();
 }
 
 TEST_P(ShadowMapsGL, TheVolumeCountsDepthPassesFromAfarAndDepthFailsFromInside) {

@@ -149,6 +149,35 @@ TEST_F(SunVolume, CornersBeyondTheFarPlaneLandOnItPlusATenthTowardTheirPartner) 
     }
 }
 
+// The sun view sits up-sun of the bounds by twice their x-y diagonal, looks
+// along the direction, and its orthographic volume holds every corner.
+TEST(ShadowMapView, TheSunViewLooksAlongTheSunAndHoldsTheBounds) {
+    const qelVec3 directions[] = {{0.316228f, 0.0f, -0.948683f}, {0.0f, 0.0f, -1.0f}, {-0.6f, 0.48f, -0.64f}};
+    const qelBBox bounds(qelVec3(-32, -32, 0), qelVec3(32, 32, 64));
+    for (const qelVec3& direction : directions) {
+        qelRenderView light;
+        const float extent = qelRenderScene_SetupShadowMapView(light, direction, bounds);
+        const float distance = 2.0f * std::sqrt(64.0f * 64.0f * 2.0f);
+        // The engine's square root is a close approximation.
+        EXPECT_NEAR(light.m_origin.Distance(bounds.Center()), distance, 0.1f);
+        // The centre lies straight ahead: on the eye's -z axis.
+        const qelVec3 eye = light.m_current.modelView.TransformPoint(bounds.Center());
+        EXPECT_NEAR(eye.x, 0.0f, 0.01f);
+        EXPECT_NEAR(eye.y, 0.0f, 0.01f);
+        EXPECT_NEAR(eye.z, -distance, 0.1f);
+        qelVec3 corners[8];
+        bounds.GetCorners(corners);
+        for (const qelVec3& corner : corners) {
+            for (int plane = 0; plane < VP_COUNT; plane++) {
+                EXPECT_GE(light.PlaneDistance(plane, corner), -0.01f) << "plane " << plane;
+            }
+        }
+        // The box seen along the sun is no wider than its diagonal.
+        EXPECT_GE(extent, 64.0f);
+        EXPECT_LE(extent, 64.0f * std::sqrt(3.0f) + 0.01f);
+    }
+}
+
 TEST(ShadowResolution, HalfResolutionFollowsTheShadowTimeWithHysteresis) {
     qelRenderScene_ResetShadowResolution();
     {
