@@ -380,7 +380,10 @@ TEST_F(DemoLevelPicture, HidingTheActorsChangesWhereTheyStood) {
 }
 
 // Without shadow maps the figure's flat shadow darkens the floor under it to
-// 191/255 of what the same frame shows with them.
+// 191/255 of what the same frame shows with them. The shadow maps darken the
+// floor of their own, where the figure's mapped shadow falls (a short one
+// toward the north-east, the sun standing high): those pixels are darker in
+// both pictures and are not counted; the flat shadow spreads beyond them.
 TEST_F(DemoLevelPicture, TheFiguresFlatShadowDarkensTheFloorWithoutShadowMaps) {
     const Picture mapped = Take("r_shadowmaps 1", "shadow_maps");
     const Picture flat = Take("r_shadowmaps 0", "flat_shadows");

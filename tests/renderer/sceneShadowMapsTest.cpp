@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -314,6 +315,14 @@ TEST_P(ShadowMapsGL, ActorsWithAStaticMeshBecomeStaticCastersWithinRange) {
         EXPECT_EQ(caster.mesh, component->Mesh());
         EXPECT_EQ(caster.extrusion, qelStaticMeshComponent::DEFAULT_CLIP_PLANE);
     }
+    // Bounds that are not numbers make no caster.
+    m_scene.BeginFrame(m_view);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    qelMatrix identity;
+    identity.Identity();
+    m_scene.AddStaticShadowCaster(nullptr, m_box, qelBBox(qelVec3(nan, 0, 0), qelVec3(1, 1, 1)), identity, 10.0f);
+    m_scene.AddStaticShadowCaster(nullptr, m_box, qelBBox(qelVec3(0, 0, 0), qelVec3(INFINITY, 1, 1)), identity, 10.0f);
+    EXPECT_EQ(m_scene.m_shadowCasters.Count(), 0u);
     // Without the flag the actor has no shadow bounds.
     m_scene.BeginFrame(m_view);
     placeAt(100.0f);
