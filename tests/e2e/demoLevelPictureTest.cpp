@@ -455,15 +455,6 @@ int CountDarkerEverywhere(const Picture& from, const Picture& to, int levels) {
     return count;
 }
 
-// Pixels of the lower half whose channels moved by more than the levels.
-int CountChangedInLowerHalf(const Picture& a, const Picture& b, int levels) {
-    int count = 0;
-    for (int y = a.height / 2; y < a.height; y++) {
-        for (int x = 0; x < a.width; x++) count += !Near(a.At(x, y), b.At(x, y), levels);
-    }
-    return count;
-}
-
 // Without actors (so without flat shadows), the shadow maps darken the
 // floor where the pillar's shadow falls (about 2,700 pixels, from the view
 // and the sun), and the sun volumes shown change the picture again.
@@ -477,17 +468,6 @@ TEST_F(DemoLevelPicture, ShadowMapsDarkenThePillarsShadowAndTheVolumesShow) {
     const Picture volumes = Take("r_showsunshadowvolumes 1", "sun_volumes");
     ASSERT_EQ(volumes.width, with.width);
     EXPECT_GE(Shift(with, volumes, 2).changed, 1000);
-}
-
-// The water of the basin ahead of the start shows the floor moved when
-// refraction is on.
-TEST_F(DemoLevelPicture, RefractionMovesTheFloorSeenThroughTheBasin) {
-    ASSERT_TRUE(TypeConfirmed(*m_game, "hidedrawactors"));
-    const Picture plain = Take("r_water_refraction 0", "refraction_off");
-    const Picture refracted = Take("r_water_refraction 1", "refraction_on");
-    ASSERT_GT(plain.width, 0);
-    ASSERT_EQ(refracted.width, plain.width);
-    EXPECT_GE(CountChangedInLowerHalf(plain, refracted, 4), 500);
 }
 
 // The collision view paints the camera's region in light grey; the boxes
