@@ -84,13 +84,15 @@ template <typename K, typename V>
 class qelHashMap {
 public:
     using Traits = qelHashKeyTraits<K>;
+    // 32 bits unless the key kind's traits mix into more.
+    using hash_t = decltype(Traits::Hash(std::declval<const K&>()));
 
     struct node_t {
         K key;
         V value;
         node_t* next;
         node_t** link;  // the pointer that points at this node
-        uint32 hash;
+        hash_t hash;
     };
 
     qelHashMap() : m_pBuckets(AllocateBuckets(m_bucketCount)) {}
@@ -104,7 +106,7 @@ public:
     template <typename L>
     node_t* Find(const L& key) const {
         if (!m_pBuckets) return nullptr;
-        const uint32 hash = Traits::Hash(key);
+        const hash_t hash = Traits::Hash(key);
         for (node_t* node = m_pBuckets[hash % m_bucketCount]; node; node = node->next) {
             if (Traits::Equal(node->key, key)) return node;
         }
@@ -163,7 +165,7 @@ private:
 
 template <typename K, typename V>
 typename qelHashMap<K, V>::node_t* qelHashMap<K, V>::Add(K key, V value) {
-    const uint32 hash = Traits::Hash(key);
+    const hash_t hash = Traits::Hash(key);
     node_t* node = new node_t{std::move(key), std::move(value), nullptr, nullptr, hash};
     Rehash();
     // A freed map comes back to life with a fresh bucket array.

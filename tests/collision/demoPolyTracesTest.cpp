@@ -4,8 +4,9 @@
 // joints; written to test-output/demo_polytraces.txt. Each intercept is
 // checked against the level as its files lay it out, worked out here in
 // doubles: the brick walls' faces toward the start (y 16, y 784, x 16), the
-// start block's face (x 232), the slope rising 128 over x 800..1200, and the
-// figure's cylinder (radius 16, height 72 at its origin).
+// start block's face (x 232), the slope rising 128 over x 800..1200, the
+// pillar's sixteen sides (radius 32 about 420 560) and the figure's cylinder
+// (radius 16, height 72 at its origin).
 
 #include <gtest/gtest.h>
 
@@ -37,10 +38,10 @@ struct Point {
 };
 
 // A face of the level that a level ray can meet: an upright rectangle
-// facing the start (x or y constant), or the slope's ramp.
+// facing the start (x or y constant), the slope's ramp, or the pillar.
 struct Face {
     const char* name;
-    int32 axis;  // 0: x constant, 1: y constant, 2: the ramp
+    int32 axis;  // 0: x constant, 1: y constant, 2: the ramp, 3: the pillar
     double at;
     double lo, hi;  // the span along the other horizontal axis
     uint32 clipResult;
@@ -55,12 +56,38 @@ const Face FACES[] = {
     {"west wall", 0, 16.0, -16.0, 816.0, CR_EDGE},
     {"block", 0, 232.0, 368.0, 432.0, CR_EDGE},
     {"slope", 2, 0.0, 0.0, 800.0, CR_FLOOR},
+    {"pillar", 3, 0.0, 0.0, 0.0, CR_EDGE},
 };
+
+// The pillar's mesh: a prism of sixteen sides, corner k at angle 2 pi k / 16.
+constexpr double PILLAR_X = 420.0, PILLAR_Y = 560.0, PILLAR_RADIUS = 32.0;
+constexpr int32 PILLAR_SIDES = 16;
+
+bool MeetPillar(const Point& eye, const Point& direction, double& along) {
+    bool met = false;
+    for (int32 k = 0; k < PILLAR_SIDES; k++) {
+        const double a0 = 2.0 * M_PI * k / PILLAR_SIDES, a1 = 2.0 * M_PI * (k + 1) / PILLAR_SIDES;
+        const double x0 = PILLAR_X + PILLAR_RADIUS * std::cos(a0), y0 = PILLAR_Y + PILLAR_RADIUS * std::sin(a0);
+        const double ex = PILLAR_RADIUS * (std::cos(a1) - std::cos(a0));
+        const double ey = PILLAR_RADIUS * (std::sin(a1) - std::sin(a0));
+        // eye + t d = corner + s e, solved for t and s.
+        const double det = direction.x * -ey - direction.y * -ex;
+        if (std::fabs(det) < 1e-12) continue;
+        const double rx = x0 - eye.x, ry = y0 - eye.y;
+        const double t = (rx * -ey - ry * -ex) / det;
+        const double u = (direction.x * ry - direction.y * rx) / det;
+        if (t <= 0.0 || t > RAY_LENGTH || u < 0.0 || u > 1.0) continue;
+        if (!met || t < along) along = t;
+        met = true;
+    }
+    return met;
+}
 
 // Where the ray meets the face at the eye's height, as a distance along it.
 bool Meet(const Face& face, const Point& eye, const Point& direction, double& along) {
     double at = face.at;
     int32 axis = face.axis;
+    if (axis == 3) return MeetPillar(eye, direction, along);
     if (axis == 2) {
         // The ramp climbs from z 0 at x 800 to z 128 at x 1200.
         at = 800.0 + eye.z * 400.0 / 128.0;

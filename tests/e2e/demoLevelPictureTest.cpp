@@ -386,7 +386,10 @@ TEST_F(DemoLevelPicture, HidingTheActorsChangesWhereTheyStood) {
 }
 
 // Without shadow maps the figure's flat shadow darkens the floor under it to
-// 191/255 of what the same frame shows with them.
+// 191/255 of what the same frame shows with them. The shadow maps darken the
+// floor of their own, where the figure's mapped shadow falls (a short one
+// toward the north-east, the sun standing high): those pixels are darker in
+// both pictures and are not counted; the flat shadow spreads beyond them.
 TEST_F(DemoLevelPicture, TheFiguresFlatShadowDarkensTheFloorWithoutShadowMaps) {
     const Picture mapped = Take("r_shadowmaps 1", "shadow_maps");
     const Picture flat = Take("r_shadowmaps 0", "flat_shadows");
@@ -437,6 +440,56 @@ TEST_F(DemoLevelPicture, TraceWorldInfoNamesTheMaterialInView) {
     ASSERT_TRUE(TypeConfirmed(*m_game, "traceworldinfo"));
     EXPECT_TRUE(m_game->WaitForLog("Traced ")) << m_dir.Read("stdout.txt");
     EXPECT_TRUE(m_game->WaitForLog("Env Color: "));
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels darker in every channel by more than the levels.
+int CountDarkerEverywhere(const Picture& from, const Picture& to, int levels) {
+    int count = 0;
+    for (int y = 0; y < from.height; y++) {
+        for (int x = 0; x < from.width; x++) {
+            const uint8* a = from.At(x, y);
+            const uint8* b = to.At(x, y);
+            bool darker = true;
+            for (int c = 0; c < 3; c++) darker = darker && a[c] - b[c] > levels;
+            count += darker;
+        }
+    }
+    return count;
+}
+
+// Without actors (so without flat shadows), the shadow maps darken the
+// floor where the pillar's shadow falls (about 2,700 pixels, from the view
+// and the sun), and the sun volumes shown change the picture again.
+TEST_F(DemoLevelPicture, ShadowMapsDarkenThePillarsShadowAndTheVolumesShow) {
+    ASSERT_TRUE(TypeConfirmed(*m_game, "hidedrawactors"));
+    const Picture without = Take("r_shadowmaps 0", "no_shadow_maps");
+    const Picture with = Take("r_shadowmaps 1", "shadow_maps_only");
+    ASSERT_GT(without.width, 0);
+    ASSERT_EQ(with.width, without.width);
+    EXPECT_GE(CountDarkerEverywhere(without, with, 10), 1000);
+    const Picture volumes = Take("r_showsunshadowvolumes 1", "sun_volumes");
+    ASSERT_EQ(volumes.width, with.width);
+    EXPECT_GE(Shift(with, volumes, 2).changed, 1000);
+}
+
+// The collision view paints the camera's region in light grey; the boxes
+// view outlines the crate's mesh in green and the figure in red.
+TEST_F(DemoLevelPicture, TheCollisionAndBoundsViewsShowTheirColours) {
+    const uint8 cameraRegion[3] = {224, 224, 224};
+    const uint8 green[3] = {0, 255, 0};
+    const uint8 red[3] = {255, 0, 0};
+    const Picture plain = Take("", "plain");
+    ASSERT_GT(plain.width, 0);
+    const Picture bounds = Take("showbounds", "bounds");
+    EXPECT_GT(CountNear(bounds, green, 2) - CountNear(plain, green, 2), 20);
+    EXPECT_GT(CountNear(bounds, red, 2) - CountNear(plain, red, 2), 20);
+    const Picture collision = Take("showbounds; showcollision", "collision");
+    ASSERT_EQ(collision.width, plain.width);
+    EXPECT_GE(CountNear(collision, cameraRegion, 2), collision.width * collision.height / 100);
 }
 
 }  // namespace

@@ -41,12 +41,13 @@ extern qelCvar g_desiredlocalplayers;
 namespace {
 
 // From data/levels/demo.txt: 60 points, 28 rectangles of two triangles, a
-// 2 x 2 grid, four blocks, three walls, two floors and the thirteen pieces that
-// surface the rest of the course. Its actors are those the map tool could build.
+// 2 x 2 grid, four blocks, a pillar, three walls, two floors and
+// the thirteen pieces that surface the rest of the course. Its actors are those
+// the map tool could build.
 constexpr uint32 DEMO_POINTS = 60;
 constexpr uint32 DEMO_REGIONS = 56;
 constexpr uint32 DEMO_SECTIONS = 4;
-constexpr int32 DEMO_PLACEMENTS = 22;
+constexpr int32 DEMO_PLACEMENTS = 23;
 
 class DemoLevel : public PackedDemoLevelTest {
 protected:

@@ -72,28 +72,27 @@ void DrawWithLayout(const sceneSurface_t& surf, const sceneVertexLayout_t& layou
 
 // A record whose counts do not match its buffers would read past them: it
 // is reported and left out.
-bool SceneSurface_CheckBuffers(const sceneSurface_t& surf) {
+const char* SceneSurface_BufferFault(const sceneSurface_t& surf) {
     const qelRHIBuffer* pVertexBuffer = surf.pVertexBuffer;
     const qelRHIBuffer* pIndiceBuffer = surf.pIndiceBuffer;
-    if (!pVertexBuffer) {
-        Assert_Fail("pVertexBuffer", __FILE__, __LINE__);
-        return false;
-    }
-    if (!pIndiceBuffer) {
-        Assert_Fail("pIndiceBuffer", __FILE__, __LINE__);
-        return false;
-    }
+    if (!pVertexBuffer) return "pVertexBuffer";
+    if (!pIndiceBuffer) return "pIndiceBuffer";
     if (pVertexBuffer->m_dwStride == 0 ||
         pVertexBuffer->m_dwSize / pVertexBuffer->m_dwStride != static_cast<uint32>(surf.nVerts)) {
-        Assert_Fail("(pVertexBuffer->Size() / pVertexBuffer->Stride()) == surf->nVerts", __FILE__, __LINE__);
-        return false;
+        return "(pVertexBuffer->Size() / pVertexBuffer->Stride()) == surf->nVerts";
     }
     if (pIndiceBuffer->m_dwStride == 0 ||
         pIndiceBuffer->m_dwSize / pIndiceBuffer->m_dwStride != static_cast<uint32>(surf.nTris)) {
-        Assert_Fail("(pIndiceBuffer->Size() / pIndiceBuffer->Stride()) == surf->nTris", __FILE__, __LINE__);
-        return false;
+        return "(pIndiceBuffer->Size() / pIndiceBuffer->Stride()) == surf->nTris";
     }
-    return true;
+    return nullptr;
+}
+
+bool SceneSurface_CheckBuffers(const sceneSurface_t& surf) {
+    const char* fault = SceneSurface_BufferFault(surf);
+    if (!fault) return true;
+    Assert_Fail(fault, __FILE__, __LINE__);
+    return false;
 }
 
 void qelRenderSceneLocal::DrawStaticSurfaces(qelRenderView& view) {

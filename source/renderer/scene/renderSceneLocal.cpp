@@ -113,7 +113,12 @@ void qelRenderSceneLocal::Shutdown() {
     m_lightmapPages.Empty();
     m_debugVolumes.Free();
     FreeDecals();
+    m_shadowCasters.Free();
+    m_actorShadowCasters.Free();
+    m_casterMask = nullptr;
     m_shadowCache.Clear();
+    m_shadowCacheBytes = 0;
+    m_bShadowCacheFullWarned = false;
     m_gBuffer = nullptr;
     m_halfDepth = nullptr;
     for (qelRefCountPtr<qelRHIRenderTarget>& target : m_lightingTargets) target = nullptr;
@@ -134,6 +139,8 @@ void qelRenderSceneLocal::EmptyLists() {
     m_lights.Clear();
     m_lightmapSurfaces.Clear();
     m_debugVolumes.Clear();
+    m_shadowCasters.Clear();
+    m_actorShadowCasters.Clear();
 }
 
 void qelRenderSceneLocal::BeginFrame(qelRenderView& view) {

@@ -138,7 +138,7 @@ public:
     void DrawDeferredFog();
 
     // Passes whose drawing comes with their own subsystems; each runs at its
-    // place in the frame (sceneLaterPasses.cpp, or the subsystem's file).
+    // place in the frame, drawn by its subsystem's own file.
     virtual void DrawShadowMaps(qelRenderView& view);
     // The baked lighting over the lit scene (sceneLightmap.cpp).
     virtual void DrawLightmaps(qelRenderView& view);
@@ -150,6 +150,8 @@ public:
     // the scene colour (sceneWaterRefraction.cpp).
     virtual void DrawWaterRefraction(qelRenderView& view);
     void DrawRefractedWater(qelStack<sceneSurface_t>& water);
+    // The refraction map, or plain white where it did not load.
+    static qelRHITexture* RefractionMap();
     // Water records the refraction pass has drawn, for tests and statistics.
     uint32 m_refractedWaterDraws = 0;
     // The cloud layers, 15 down to 0, and the sun spot (sceneSky.cpp).
@@ -188,6 +190,35 @@ public:
     void FinishOcclusionQueries(qelRenderView& view) override;
     void QueryShadowOcclusion(qelRenderView& view);
     void ResetShadowQueriesAtView(qelRenderView& view);
+
+    // Sun shadows through shadow maps (sceneShadowMaps.cpp).
+    void AddShadowCaster(qelRenderView& view, qelActor* actor) override;
+    void AddStaticShadowCaster(const void* cacheKey, qelStaticMesh* mesh, const qelBBox& bounds,
+                               const qelMatrix& transform, float extrusion) override;
+    void BuildShadowVolumes(qelRenderView& view);
+    void DrawShadowCasterMask(qelRenderView& view);
+    void DrawStaticShadowMaps(qelRenderView& view, qelRHIRenderTarget& accumulation, qelRHITexture* depthSource);
+    void DrawActorShadowMaps(qelRenderView& view, qelRHIRenderTarget& accumulation, qelRHITexture* depthSource);
+    // A cached caster culled this frame, or hidden behind the level from
+    // afar, is passed over.
+    bool SkipCachedCaster(qelRenderView& view, const shadowCaster_t& caster, const shadowCacheEntry_t* entry);
+    void CacheShadowMap(const shadowCaster_t& caster, const qelRenderView& lightView, qelRHITexture* map);
+    // The sun view fitted to the bounds and a cleared map of its size.
+    void SetupShadowMapView(qelRenderView& lightView, qelRefCountPtr<qelRHIRenderTarget>& target,
+                            const qelBBox& bounds, bool fullResolution);
+    void SetCaptureState(bool scissor);
+    void DrawStaticMeshDepth(qelStaticMesh& mesh, const qelMatrix& transform);
+    void DrawComponentDepth(const qelRenderMeshComponent& component);
+    void FinishShadowMap(qelRenderView& view, const qelFrustum& volume, bool farClipped,
+                         qelRHIRenderTarget& accumulation, bool skinned, const qelRenderView& lightView,
+                         qelRHITexture* depthSource, qelRHITexture* map);
+    void ProjectShadowMap(qelRenderView& view, const qelFrustum& volume, bool farClipped,
+                          qelRHIRenderTarget& accumulation, bool skinned, const qelRenderView& lightView,
+                          qelRHITexture* depthSource, qelRHITexture* map);
+    // Marks the volume's pixels in the stencil buffer (the count leaves 128).
+    virtual void StencilShadowVolume(qelRenderView& view, const qelFrustum& volume, bool farClipped);
+    virtual void DrawShadowVolume(const qelFrustum& volume);
+    void PresentShadows(qelRHIRenderTarget& accumulation);
 
     // Actors (sceneActor.cpp): the list each enters and its surface records.
     void AddActors(qelRenderView& view, qelActor* actor) override;
@@ -365,6 +396,17 @@ public:
     uint64 m_occlusionStart = 0;
     sceneShadowCache_t m_shadowCache;
 
+    // The frame's shadow casters, the sun direction the shadows use, the
+    // casters' own pixels while the shadow step runs, the cached maps' GPU
+    // memory, and the shadow steps run (for tests).
+    qelStack<shadowCaster_t> m_shadowCasters{LIST_GROWTH};
+    qelStack<actorShadowCaster_t> m_actorShadowCasters{LIST_GROWTH};
+    qelVec3 m_shadowSunDirection;
+    qelRefCountPtr<qelRHIRenderTarget> m_casterMask;
+    uint64 m_shadowCacheBytes = 0;
+    bool m_bShadowCacheFullWarned = false;
+    uint32 m_shadowSteps = 0;
+
 private:
     // Steps of RenderFrame, in the order they run.
     void DownsampleDepth();
@@ -406,6 +448,9 @@ extern qelRenderSceneLocal g_renderSceneLocal;
 // Whether the record's buffers exist and hold its counts; the first that
 // does not fails its assertion.
 bool SceneSurface_CheckBuffers(const sceneSurface_t& surf);
+// The first count the record's buffers do not hold, as a condition text;
+// null when they hold them all.
+const char* SceneSurface_BufferFault(const sceneSurface_t& surf);
 // Outlines a rectangle given in window pixels (y down) with four lines in
 // the colour, over the whole window.
 void qelRenderScene_DrawScreenRect(const qelScreenRect& rect, const qelColor4b& color);

@@ -13,14 +13,16 @@
 #include "renderer/uniformBlocks.h"
 #include "rhi/rhi.h"
 #include "rhi/rhiShaderManager.h"
+#include "system/system.h"
 
 namespace {
 
 constexpr const char* PROGRAM_REFRACTION = "progs/refraction";
 constexpr uint32 OPAQUE_WHITE = 0xFFFFFFFF;
 
-// The refraction map, or plain white where it did not load.
-qelRHITexture* RefractionMap() {
+}  // namespace
+
+qelRHITexture* qelRenderSceneLocal::RefractionMap() {
     const qelTexture* map = g_renderResourcesLocal.m_builtIns[qelRenderResourcesLocal::BT_REFRACTION_MAP].Get();
     if (map && map->m_pTexture.IsValid() && std::strcmp(map->GetName(), TEXTURE_REFRACTION_MAP) == 0) {
         return map->m_pTexture.Get();
@@ -28,8 +30,6 @@ qelRHITexture* RefractionMap() {
     const qelTexture* white = g_renderResourcesLocal.LoadTextureFromFile(TEXTURE_WHITE, RTW_REPEAT, RTF_LINEAR);
     return white ? white->m_pTexture.Get() : nullptr;
 }
-
-}  // namespace
 
 void qelRenderSceneLocal::DrawWaterRefraction(qelRenderView& view) {
     qelStack<sceneSurface_t>& water = m_surfaces[SL_WORLD_WATER];
@@ -70,8 +70,13 @@ void qelRenderSceneLocal::DrawWaterRefraction(qelRenderView& view) {
 void qelRenderSceneLocal::DrawRefractedWater(qelStack<sceneSurface_t>& water) {
     for (sceneSurface_t* surf = water.Begin(); surf != water.End(); surf++) {
         if (surf->forwardSkinMatrices.matrices) continue;
+        // Water records come from map data: one whose buffers do not hold
+        // its counts is left out with a message, not asserted.
+        if (const char* fault = SceneSurface_BufferFault(*surf)) {
+            g_pSystem->Warning("DrawWaterRefraction: a water record is skipped: %s\n", fault);
+            continue;
+        }
         UploadStaticParams(*surf);
-        if (!SceneSurface_CheckBuffers(*surf)) continue;
         qelRHI::cState->DrawVertexLayout(RPT_TRIANGLES, surf->pVertexBuffer, surf->pIndiceBuffer,
                                          g_staticSurfaceLayout.elements,
                                          static_cast<int32>(g_staticSurfaceLayout.elementCount), surf->indexCount,

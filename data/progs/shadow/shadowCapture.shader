@@ -1,0 +1,3 @@
+// A static caster's shadow map (see shadowCapture.inc).
+
+#include "shadowCapture.inc"

@@ -1,0 +1,3 @@
+// The static casters' own pixels (see shadowMask.inc).
+
+#include "shadowMask.inc"

@@ -1,0 +1,3 @@
+// A static caster's map over the scene (see shadowProject.inc).
+
+#include "shadowProject.inc"

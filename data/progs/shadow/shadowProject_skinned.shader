@@ -1,0 +1,3 @@
+// An actor's map over the scene (see shadowProject.inc).
+
+#include "shadowProject.inc"
