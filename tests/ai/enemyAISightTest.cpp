@@ -1,11 +1,14 @@
-// The enemy's line of sight on the packed demo level: past 1024 units the
-// level's reject rows may deny it before any trace, unless either region's
-// set opts out with flag 0x20.
+// Figures on the packed demo level: past 1024 units the level's reject rows
+// may deny sight before any trace, unless either region's set opts out with
+// flag 0x20; and where the movement think counts a path point as arrived.
 
+#include <cmath>
 #include <cstring>
 
 #include "core/chunkArchive.h"
 #include "game/ai/enemyAIComponent.h"
+#include "game/components/animTrackComponent.h"
+#include "game/components/modeStateComponent.h"
 #include "game/world/regionSet.h"
 #include "skinned/skinnedTestSupport.h"
 
@@ -71,5 +74,58 @@ TEST_F(EnemySight, PastTheRejectGateTheRowsDecideUnlessARegionSetOptsOut) {
         set->flags1 |= 0x20;
         EXPECT_TRUE(ai->CheckLineOfSight(far)) << c.name;
         set->flags1 = saved;
+    }
+}
+
+// The walk ends where the path point lies no farther than the arrival
+// distance, 102.4 for a leash point: a point whose recorded distance is
+// exactly that is arrived at (the walker idles), one a little farther is
+// walked on to. Lengths use a fast root, so the exact point is found by
+// nudging the leash until the record shows 102.4.
+TEST_F(EnemySight, APathPointExactlyTheArrivalDistanceAwayIsArrived) {
+    const float arrival = 102.4f;
+    const struct {
+        float distance;
+        int32 expected;
+    } cases[] = {{100.0f, EAIM_IDLE}, {arrival, EAIM_IDLE}, {103.0f, EAIM_MOVE}};
+    for (const auto& c : cases) {
+        qelActor* figure = SpawnedAt(qelVec3(2400.0f, 200.0f, 0.0f));
+        ASSERT_NE(figure, nullptr);
+        qelEnemyAIComponent* ai = AI(figure);
+        figure->target = nullptr;
+        ai->m_eAction = EAIA_ATTACK;
+        ai->m_aiFlags |= EAIGF_NO_AUTO_TURN;
+        ai->m_pLeashRegion = RegionOf(figure);
+        // The path point lies the walker's radius beyond its leash point.
+        const float radius = static_cast<qelWorldComponent*>(figure->m_pWorldComponent)->radius;
+        qelVec3 leash = figure->vOrigin + qelVec3(0.0f, c.distance - radius, 0.0f);
+        bool placed = false;
+        for (int32 nudge = 0; nudge < 4000 && !placed; nudge++) {
+            ai->m_vLeashOrigin = leash;
+            ai->GetTargetInfo(true, false);
+            const float off = c.distance - ai->m_targetInfo.cPath.m_fDist;
+            if (off == 0.0f || c.distance != arrival) {
+                placed = true;
+            } else if (nudge < 20) {
+                leash.y += off;
+            } else {
+                // Sideways steps change the length by much less than a unit
+                // in its last place.
+                leash.x += off > 0.0f ? 0.01f : -0.01f;
+                if (nudge % 100 == 0) leash.y = std::nextafter(leash.y, leash.y + off);
+            }
+        }
+        ASSERT_TRUE(placed) << "no leash point gives the exact distance";
+        auto* modes = static_cast<qelModeStateComponent*>(figure->m_pModeStateComponent);
+        modes->SetMode(EAIM_MOVE);
+        static_cast<qelAnimTrackComponent*>(figure->FindComponent(&qelAnimTrackComponent::s_runtimeClass))->Flags() &=
+            ~ANF_BLEND;
+        ai->ThinkAttack();
+        ASSERT_EQ(ai->m_targetInfo.cPath.m_eType, EAITT_LEASH) << c.distance;
+        if (c.distance == arrival) {
+            ASSERT_EQ(ai->m_targetInfo.cPath.m_fDist, arrival);
+        }
+        EXPECT_EQ(modes->Mode(), c.expected) << c.distance;
+        figure->Remove();
     }
 }
