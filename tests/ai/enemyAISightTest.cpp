@@ -1,11 +1,15 @@
 // Figures on the packed demo level: past 1024 units the level's reject rows
 // may deny sight before any trace, unless either region's set opts out with
-// flag 0x20; and where the movement think counts a path point as arrived.
+// flag 0x20; where the movement think counts a path point as arrived; and
+// the effect that shows a hidden figure appearing before a player.
 
 #include <cmath>
 #include <cstring>
 
 #include "core/chunkArchive.h"
+#include "game/player/player.h"
+#include "game/player/puppet.h"
+#include "support/particleTypes.h"
 #include "game/ai/enemyAIComponent.h"
 #include "game/components/animTrackComponent.h"
 #include "game/components/modeStateComponent.h"
@@ -128,4 +132,58 @@ TEST_F(EnemySight, APathPointExactlyTheArrivalDistanceAwayIsArrived) {
         EXPECT_EQ(modes->Mode(), c.expected) << c.distance;
         figure->Remove();
     }
+}
+
+// A hidden figure without a start animation that player 0's puppet can
+// trace to appears with effect 602 at the top of its shape; with a start
+// animation, already shown, or with no puppet, no effect.
+TEST_F(EnemySight, AFigureAppearsWithItsEffectOnlyWhenHiddenUnanimatedAndSeen) {
+    WriteParticleTypes(m_baseDir, {602});
+    auto* puppet = new qelPuppet;
+    auto* pawnWorld = static_cast<qelWorldComponent*>(puppet->AddComponent(&qelWorldComponent::s_runtimeClass));
+    pawnWorld->radius = pawnWorld->wallRadius = 16.0f;
+    pawnWorld->height = pawnWorld->baseHeight = 72.0f;
+    const struct {
+        const char* name;
+        bool hidden;
+        uint32 startAnim;
+        bool pawn;
+        bool effect;
+    } cases[] = {
+        {"hidden and seen", true, 0, true, true},
+        {"a start animation", true, 5, true, false},
+        {"already shown", false, 0, true, false},
+        {"no puppet", true, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        DeleteLiveParticles();
+        qelActor* figure = SpawnedAt(qelVec3(2400.0f, 400.0f, 0.0f));
+        ASSERT_NE(figure, nullptr);
+        qelEnemyAIComponent* ai = AI(figure);
+        puppet->vOrigin = figure->vOrigin + qelVec3(0.0f, -150.0f, 36.0f);  // eye height, off the floor
+        pawnWorld->FindRegionAtOrigin(puppet->vOrigin, false);
+        pawnWorld->LinkArea();
+        m_game->GetPlayer(0)->m_puppet = c.pawn ? puppet : nullptr;
+        ai->Toggle(false);
+        if (c.hidden) {
+            figure->Flags |= AF_HIDDEN;
+        } else {
+            figure->Flags &= ~AF_HIDDEN;
+        }
+        ai->m_dwStartAnim = c.startAnim;
+        ai->Activate();
+        EXPECT_FALSE(figure->Flags & AF_HIDDEN) << c.name;
+        const std::vector<qelParticle*> live = LiveParticles();
+        ASSERT_EQ(live.size(), c.effect ? 1u : 0u) << c.name;
+        if (c.effect) {
+            const float height = static_cast<qelWorldComponent*>(figure->m_pWorldComponent)->height;
+            EXPECT_EQ(live[0]->ParticleType(), 602);
+            EXPECT_NEAR(live[0]->vOrigin.x, 2400.0f, 0.01f);
+            EXPECT_NEAR(live[0]->vOrigin.y, 400.0f, 0.01f);
+            EXPECT_NEAR(live[0]->vOrigin.z, height, 0.01f);
+        }
+        figure->Remove();
+    }
+    DeleteLiveParticles();
+    m_game->GetPlayer(0)->m_puppet = nullptr;
 }
