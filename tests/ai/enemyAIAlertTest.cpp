@@ -6,6 +6,9 @@
 
 #include "ai/enemyAITestSupport.h"
 #include "game/player/puppet.h"
+#include "game/saveManager.h"
+#include "support/actorSoundLog.h"
+#include "support/writtenMaps.h"
 
 using namespace aitest;
 
@@ -125,6 +128,56 @@ TEST_F(EnemyAITest, TriggerMessagesWakeAndActivate) {
     enemy->Trigger(nullptr);
     EXPECT_TRUE(ai->m_bActive);
     EXPECT_FALSE(enemy->Flags & AF_HIDDEN);
+}
+
+// An enemy its level has marked (killed in an earlier visit) answers no
+// trigger message: it stays hidden, inactive and waiting.
+TEST_F(EnemyAITest, AMarkedOwnerIgnoresTriggerMessages) {
+    StartWithAnims({1, 2010});
+    qelActor* enemy = MakeEnemy({{"groundBehavior", "1"}, {"commonFlags", "4096"}});
+    enemy->m_events.Invoke("OnPostBeginLevel");
+    qelEnemyAIComponent* ai = AI(enemy);
+    ASSERT_EQ(Modes(enemy)->Mode(), EAIM_WAIT_FOR_TRIGGER);
+
+    constexpr uint16 MAP_ID = 21;
+    WrittenMaps maps;
+    g_pSaveManager->ClearMarks();
+    maps.AddMap("levels/marked.map", MAP_ID, 4, 1);
+    m_game->m_currentMapID = MAP_ID;
+    enemy->actorID = 3;
+    g_pSaveManager->MarkActor(MAP_ID, 3, true);
+    ASSERT_TRUE(enemy->IsMarked());
+
+    for (int32 message : {1, 2}) {
+        enemy->TriggerMessageID = message;
+        enemy->Trigger(nullptr);
+        EXPECT_EQ(Modes(enemy)->Mode(), EAIM_WAIT_FOR_TRIGGER) << message;
+        EXPECT_FALSE(ai->m_bActive) << message;
+        EXPECT_TRUE(enemy->Flags & AF_HIDDEN) << message;
+    }
+    g_pSaveManager->ClearMarks();
+    enemy->TriggerMessageID = 1;
+    enemy->Trigger(nullptr);
+    EXPECT_TRUE(ai->m_bActive) << "unmarked, the same message wakes it";
+    m_game->m_currentMapID = 0;
+}
+
+// Sound 2000 marks a dive from another medium; diving on while under water,
+// or dead, is silent.
+TEST_F(EnemyAITest, DivingIntoWaterPlaysItsSoundOnce) {
+    StartWithAnims({1, 1000, 1010, 1200, 2000, 2010});
+    qelActor* enemy = MakeEnemy({{"groundBehavior", "1"}, {"underwaterBehavior", "1"}}, true);
+    auto* world = static_cast<qelWorldComponent*>(enemy->m_pWorldComponent);
+    recorders::ActorSoundLog sounds;
+    Modes(enemy)->SetMode(EAIM_MOVE);
+    world->m_delegates.Invoke("OnWaterDive");
+    EXPECT_EQ(sounds.played, std::vector<int32>{2000});
+    world->m_delegates.Invoke("OnWaterDive");
+    EXPECT_EQ(sounds.played, std::vector<int32>{2000}) << "already under water";
+    world->m_delegates.Invoke("OnWaterExit");
+    enemy->Health = 0.0f;
+    world->m_delegates.Invoke("OnWaterDive");
+    EXPECT_EQ(sounds.played, std::vector<int32>{2000}) << "dead";
 }
 
 TEST_F(EnemyAITest, APuppetsTouchTriggersOnceAndOtherActorsNothing) {

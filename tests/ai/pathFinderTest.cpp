@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -265,4 +266,53 @@ TEST_F(PathFinderTest, ALeaderIsOfferedBeforeCoverAtTheSameDistance) {
     leaderAI->m_dwCommonFlags = 0;
     EXPECT_EQ(ai->FindTarget(false, true), cover) << "a leader no more";
     EXPECT_EQ(ai->FindTarget(true, false), nullptr) << "cover is no sight target";
+}
+
+// A link listed by one side only is never crossed, whichever way the walk
+// goes. The corridor's squares meet at x = 480: the regions either side of
+// that edge are cut so that only the east one lists the west one.
+TEST_F(PathFinderTest, AOneSidedLinkIsNeverCrossed) {
+    qelRegion* west = RegionAt(479.5f);
+    qelRegion* east = RegionAt(480.5f);
+    ASSERT_NE(west, east);
+    const qelVec3 farEast(1000.0f, 20.0f, 0.0f), farWest(20.0f, 20.0f, 0.0f);
+    const auto walks = [&](bool eastward) {
+        qelPathFinder finder;
+        const qelVec3& goal = eastward ? farEast : farWest;
+        return finder.FindPath(Walker(eastward ? farWest.x : farEast.x), goal, RegionAt(goal.x), CF_CHARACTER);
+    };
+    ASSERT_TRUE(walks(true)) << "linked both ways";
+    ASSERT_TRUE(walks(false)) << "linked both ways";
+    bool cut = false;
+    for (qelRegion*& link : west->m_pLinks) {
+        if (link == east) {
+            link = nullptr;
+            cut = true;
+        }
+    }
+    ASSERT_TRUE(cut) << "the regions either side of x = 480 are neighbours";
+    ASSERT_NE(std::find(std::begin(east->m_pLinks), std::end(east->m_pLinks), west), std::end(east->m_pLinks));
+
+    EXPECT_FALSE(walks(true)) << "eastward";
+    EXPECT_FALSE(walks(false)) << "westward, though the east region still lists the west one";
+}
+
+// The flood runs from the goal both ways along the corridor, a link a
+// region: a start d regions from the goal is reached as link 2d. Each
+// square's left-edge triangle is region 2k of the chain and its right-edge
+// one 2k + 1, so a walker at x = 1 is 100 regions from x = 2001 (link 200,
+// the last of the pool) and 101 from x = 2039.
+TEST_F(PathFinderTest, TheLinkPoolReachesExactlyTwoHundredLinks) {
+    const struct {
+        float goalX;
+        bool found;
+    } cases[] = {{2001.0f, true}, {2039.0f, false}};
+    for (const auto& c : cases) {
+        qelPathFinder finder;
+        const qelVec3 goal(c.goalX, 20.0f, 0.0f);
+        EXPECT_EQ(finder.FindPath(Walker(1.0f), goal, RegionAt(c.goalX), CF_CHARACTER), c.found) << c.goalX;
+        if (c.found) {
+            EXPECT_EQ(finder.m_pathFindStat.numLinks, PATH_FIND_MAX_LINKS) << c.goalX;
+        }
+    }
 }
