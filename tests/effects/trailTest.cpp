@@ -454,3 +454,83 @@ TEST_F(TrailTest, FourShapePointsMakeSixTrianglesABandAndEightWithLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+void ExpectRow(const qelVec3& row, const qelVec3& expected) {
+    EXPECT_NEAR(row.x, expected.x, 1e-5f);
+    EXPECT_NEAR(row.y, expected.y, 1e-5f);
+    EXPECT_NEAR(row.z, expected.z, 1e-5f);
+}
+
+// The view at the origin, an edge at (100, 0, 0) and the next at (100, 50, 0):
+// the view axis is +x, the along axis points back to the edge (-y) and the
+// side axis is their cross product (-z), each scaled by the edge's scale.
+TEST_F(TrailTest, ScreenAlignedEdgesLookFromTheViewAlongTheTrail) {
+    qelTrail* trail = BareTrail(TrailFile("edgeTime = 4 timeToFadeOut = 1 edges [2] = { { point1 = { 1 0 0 } } "
+                                          "{ point1 = { 0 1 0 } } }"));
+    trail->m_flags = TRAIL_SCREENALIGN;
+    qelTrailEdge* older = trail->AddEdge(At(qelVec3(100.0f, 0.0f, 0.0f)));
+    qelTrailEdge* newer = trail->AddEdge(At(qelVec3(100.0f, 50.0f, 0.0f)));
+    ASSERT_NE(newer, nullptr);
+    older->vScale = qelVec3(1.0f, 2.0f, 3.0f);
+    newer->vScale = qelVec3(2.0f, 2.0f, 2.0f);
+    newer->m_matrix = qelMatrix();
+    qelRenderView view;
+    view.m_origin = qelVec3(0.0f, 0.0f, 0.0f);
+    qelRenderSceneLocal::BuildTrailBases(view, *trail);
+    ExpectRow(older->m_matrix.GetRow(0), qelVec3(0.0f, 0.0f, -1.0f));
+    ExpectRow(older->m_matrix.GetRow(1), qelVec3(0.0f, -2.0f, 0.0f));
+    ExpectRow(older->m_matrix.GetRow(2), qelVec3(3.0f, 0.0f, 0.0f));
+    ExpectRow(older->m_matrix.GetTranslation(), qelVec3(100.0f, 0.0f, 0.0f));
+    // The newest edge keeps its rows, scaled by its own scale, at its position.
+    ExpectRow(newer->m_matrix.GetRow(0), qelVec3(2.0f, 0.0f, 0.0f));
+    ExpectRow(newer->m_matrix.GetRow(2), qelVec3(0.0f, 0.0f, 2.0f));
+    ExpectRow(newer->m_matrix.GetTranslation(), qelVec3(100.0f, 50.0f, 0.0f));
+    trail->Remove();
+}
+
+// Edges at one point build nothing from the zero step between them: a run
+// takes the basis toward the first edge beyond it, and with nothing beyond
+// the edges keep their rows and only take their positions.
+TEST_F(TrailTest, EdgesAtOnePointKeepTheirRows) {
+    qelTrail* trail = BareTrail(TrailFile("edgeTime = 4 timeToFadeOut = 1 edges [2] = { { point1 = { 1 0 0 } } "
+                                          "{ point1 = { 0 1 0 } } }"));
+    trail->m_flags = TRAIL_SCREENALIGN;
+    const qelVec3 here(100.0f, 0.0f, 0.0f);
+    std::vector<qelTrailEdge*> edges;
+    for (int32 i = 0; i < 3; i++) edges.push_back(trail->AddEdge(At(here)));
+    ASSERT_NE(edges.back(), nullptr);
+    qelMatrix kept;
+    kept.SetRow(0, qelVec3(0.0f, 7.0f, 0.0f));
+    kept.SetRow(1, qelVec3(7.0f, 0.0f, 0.0f));
+    kept.SetRow(2, qelVec3(0.0f, 0.0f, 7.0f));
+    for (qelTrailEdge* e : edges) {
+        e->m_matrix = kept;
+        e->vScale = qelVec3(1.0f, 1.0f, 1.0f);
+    }
+    qelRenderView view;
+    view.m_origin = qelVec3(0.0f, 0.0f, 0.0f);
+    qelRenderSceneLocal::BuildTrailBases(view, *trail);
+    for (qelTrailEdge* e : edges) {
+        for (int32 row = 0; row < 3; row++) {
+            const qelVec3 got = e->m_matrix.GetRow(row);
+            EXPECT_TRUE(std::isfinite(got.x) && std::isfinite(got.y) && std::isfinite(got.z));
+            ExpectRow(got, kept.GetRow(row));
+        }
+        ExpectRow(e->m_matrix.GetTranslation(), here);
+    }
+
+    // Two edges at one point before a third elsewhere share the basis
+    // toward the third.
+    edges.back()->vOrigin = qelVec3(100.0f, 50.0f, 0.0f);
+    qelRenderSceneLocal::BuildTrailBases(view, *trail);
+    for (int32 i = 0; i < 2; i++) {
+        ExpectRow(edges[i]->m_matrix.GetRow(0), qelVec3(0.0f, 0.0f, -1.0f));
+        ExpectRow(edges[i]->m_matrix.GetRow(1), qelVec3(0.0f, -1.0f, 0.0f));
+        ExpectRow(edges[i]->m_matrix.GetRow(2), qelVec3(1.0f, 0.0f, 0.0f));
+    }
+    trail->Remove();
+}
+
+}  // namespace

@@ -126,6 +126,35 @@ TEST_P(DecalsGL, TurnedGreenAndFaded) {
     EXPECT_EQ(h[3], REFLECTIVE);
 }
 
+// A program that failed to link draws nothing, yet the passes still age,
+// fade and remove the decals: after a fade delay of 2 s (120 passes) the
+// alpha drops 1/120 a pass, and the pass after it reaches 0 removes it.
+TEST_P(DecalsGL, WithoutTheProgramAgesStillAdvance) {
+    qelRHIShader* program = qelRHI::cShaderManager->FindShader("progs/decalProjection");
+    ASSERT_NE(program, nullptr);
+    FillGrey();
+    Scene().FreeDecals();
+    Scene().AddDeferredDecal(DECAL_ORIGIN, YAW_ALONG_MINUS_Y, 0.0f, 0.0f, DECAL_SIZE, DECAL_SIZE, 100.0f,
+                             "textures/decals/test.png", false, false, 2.0f, false);
+    ASSERT_EQ(Scene().m_decals.Length(), 1u);
+    Scene().m_deferredDecalTime = 0.0;
+    const uint8 linked = program->m_bLinkFailed;
+    program->m_bLinkFailed = 1;
+    qelRHI::cState->BindRenderTarget(Scene().m_gBuffer.Get());
+    qelRenderScene_SetSceneViewport();
+    for (int pass = 1; pass < 242; pass++) Scene().DrawDeferredDecals(m_view);
+    const uint32 before = Scene().m_decals.Length();
+    const float alpha = before == 1 ? Scene().m_decals[0]->alpha : -1.0f;
+    Scene().DrawDeferredDecals(m_view);
+    program->m_bLinkFailed = linked;
+    EXPECT_EQ(before, 1u);
+    EXPECT_NEAR(alpha, 1.0f - 121.0f / 120.0f, 1e-4f) << "passes 121 to 241 each took 1/120";
+    EXPECT_EQ(Scene().m_decals.Length(), 0u);
+    const std::vector<uint8> pixels =
+        ReadTexture(g_pRenderScene->GBufferTexture(GBUFFER_COLOR), static_cast<size_t>(W * H * 4));
+    EXPECT_EQ(At(pixels, CENTRE_X, CENTRE_Y), (Pixel{GREY, GREY, GREY, REFLECTIVE}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Emulated, DecalsGL, testing::Values(false), gltest::ModeName);
 
 }  // namespace
