@@ -17,7 +17,7 @@
 #include "game/gameLoop.h"
 #include "game/gameMode.h"
 #include "game/hud/hud.h"
-#include "game/menuManager.h"
+#include "game/menu/uiMenuManager.h"
 #include "game/player/player.h"
 #include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"

@@ -16,13 +16,13 @@
 #include "game/cheatCommands.h"
 #include "game/cheatTestSupport.h"
 #include "game/components/component.h"
-#include "game/menuManager.h"
 #include "math/random.h"
 #include "social/socialManager.h"
 #include "game/player/puppet.h"
 #include "game/playerTestSupport.h"
 #include "support/gameRecorders.h"
 #include "support/playRecorders.h"
+#include "support/recordingMenuManager.h"
 #include "support/recordingSystem.h"
 
 namespace {
@@ -262,6 +262,7 @@ TEST_F(CheatToggleTest, GameSpeedWantsOneArgumentBeforeAnyCheck) {
 
 TEST_F(CheatToggleTest, WarpCreditsClosesTheMenusAndRollsTheCredits) {
     recorders::CinemaRecorder cinema(m_log);
+    RecordingMenuManager menus;
     g_pMenuManager->Open("qelUIOptionsMenu");
     Game().m_bPaused = 1;
     Cmd_ExecuteString("warpcredits", 0);
