@@ -139,7 +139,9 @@ TEST(EnemyAIProgram, TheCloakingFigureCloaksAfterItAppears) {
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
-    ASSERT_TRUE(TypeConfirmed(game, "spawnactor 2001")) << dir.Read("stdout.txt");
+    // The first look runs with the spawn, from one file, so that however
+    // long typing takes on a loaded machine it sees the figure as it appears.
+    dir.Write("appear.cfg", "spawnactor 2001\ncallfile ai.txt cloak\n");
 
     // Each look is a typed command and its answer: well over a minute of
     // play in all, against the ten seconds the figure waits.
@@ -147,7 +149,8 @@ TEST(EnemyAIProgram, TheCloakingFigureCloaksAfterItAppears) {
     std::string state = "0";
     for (int32 look = 0; look < 400 && state != "2"; look++) {
         const size_t before = dir.Read("stdout.txt").size();
-        ASSERT_TRUE(TypeAndWaitForLog(game, "callfile ai.txt cloak", "cloak: ")) << dir.Read("stdout.txt");
+        const char* command = look == 0 ? "exec appear.cfg" : "callfile ai.txt cloak";
+        ASSERT_TRUE(TypeAndWaitForLog(game, command, "cloak: ")) << dir.Read("stdout.txt");
         const std::string log = dir.Read("stdout.txt");
         const std::string fresh = log.size() > before ? log.substr(before) : "";
         if (fresh.find("cloak: ") != std::string::npos) state = After(fresh, "cloak: ");
