@@ -8,6 +8,8 @@
 
 #include "menuFixture.h"
 #include "core/cvar.h"
+#include "core/memHeap.h"
+#include "core/pakFile.h"
 #include "game/cheatManager.h"
 #include "game/gameMode.h"
 #include "game/menu/uiMainMenus.h"
@@ -166,3 +168,26 @@ TEST_P(NewGameMenus, AnOversizedChangeLogIsCutWithOneWarning) {
     EXPECT_EQ(labels[1]->m_text.Length(), 1023);
     EXPECT_EQ(m_system.Warnings().size(), 1u);
 }
+
+#ifdef QEL_GAME_PACKAGE
+TEST(MenuData, TheGamePackageHoldsTheMainMenusTexts) {
+    g_pPakFile->Init();
+    g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+    void* data = nullptr;
+    const int32 length = g_pPakFile->OpenFile("localization/loc_english.txt", &data, g_tagFile);
+    const std::string text = length > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(length)) : "";
+    if (data) QEL_FREE(data);
+    g_pPakFile->Shutdown();
+    ASSERT_FALSE(text.empty());
+    for (const char* key :
+         {"mainmenu_title", "mainmenu_newgame", "mainmenu_multiplayer", "mainmenu_loadgame", "mainmenu_options",
+          "mainmenu_language", "mainmenu_extras", "mainmenu_credits", "mainmenu_quit", "maingame_title",
+          "maingame_resume", "maingame_save", "maingame_mission", "maingame_inventory", "maingame_exit",
+          "maingame_mpsettings", "maingame_mpkick", "maingame_mpchangeteam", "maingame_mpinvite", "maingame_promptq",
+          "maingame_promptsp", "maingame_promptmp", "difficulty_title", "difficulty_easy", "difficulty_normal",
+          "difficulty_hard", "difficulty_hardcore", "language_english", "language_french", "language_german",
+          "language_italian", "language_spanish", "cheats_active_prompt", "word_back"}) {
+        EXPECT_NE(text.find(std::string("\n") + key + " = \""), std::string::npos) << key;
+    }
+}
+#endif
