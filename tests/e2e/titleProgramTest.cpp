@@ -71,3 +71,25 @@ TEST(TitleProgram, EnterOpensTheMainMenuAndQuitWithYesEndsTheProgram) {
     ASSERT_TRUE(consoletyping::SendKeys(game, "key Return"));
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stdout.txt");
 }
+
+TEST(TitleProgram, NewGameAtNormalPlaysTheCinemaThatLoadsTheDemoLevel) {
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    TempDir dir;
+    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
+    ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
+    int title = 0;
+    ASSERT_TRUE(WaitForCentre(game, "title.png", [](int b) { return b > 300; }, title)) << title;
+
+    // The main menu, its New Game row, then the highlighted Normal.
+    ASSERT_TRUE(consoletyping::SendKeys(game, "key Return"));
+    int menu = title;
+    ASSERT_TRUE(WaitForCentre(game, "menu.png", [&](int b) { return b < title - 100; }, menu)) << menu;
+    ASSERT_TRUE(consoletyping::SendKeys(game, "key Return"));
+    ASSERT_TRUE(consoletyping::SendKeys(game, "key Return"));
+    ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+    const std::string loaded = dir.Read("stdout.txt") + dir.Read("stderr.txt");
+    for (const char* step : {"LoadPoints: ", "LoadRegions: "}) {
+        EXPECT_NE(loaded.find(step), std::string::npos) << step;
+    }
+    game.Terminate();
+}
