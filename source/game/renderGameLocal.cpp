@@ -5,6 +5,7 @@
 #include "game/gameLoop.h"
 #include "game/mapInfo.h"
 #include "game/sorvanGame.h"
+#include "game/titleScreen.h"
 
 qelRenderGameLocal::qelRenderGameLocal() { g_pRenderGame = this; }
 
@@ -27,7 +28,12 @@ bool qelRenderGameLocal::PseudoColorCheat() const {
 
 bool qelRenderGameLocal::CinemaPathTrackPlaying() const { return g_pCinemaPlayer->PathTrackPlaying(); }
 
-void qelRenderGameLocal::ReleaseLoadingScreen() { qelSorvanGame::ReleaseLoadingBackground(); }
+// The renderer's end: the pictures the game screens hold go before the
+// textures do.
+void qelRenderGameLocal::ReleaseLoadingScreen() {
+    qelSorvanGame::ReleaseLoadingBackground();
+    qelTitleScreen::ReleaseTextures();
+}
 
 void qelRenderGameLocal::DrawLoadingScreen() {
     if (qelGame::cLocal) qelGame::cLocal->DrawLoadingScreen();

@@ -44,6 +44,9 @@ public:
     virtual bool IsHostResponsive() { return true; }
     // Leaves the network game; nothing in a local game.
     virtual void Shutdown() {}
+    // Asks the platform to invite a friend into the game; the platform says
+    // itself when that is not possible. Nothing until sessions go online.
+    virtual void InvitePlayer() {}
     // Forgets the session's player bookkeeping when the local players are
     // set up again; a local game keeps none.
     virtual void ResetSession() {}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "core/pakFile.h"
@@ -74,16 +75,17 @@ TEST(GuiProgram, ThePackageHoldsTheGuiFonts) {
 
 namespace {
 
-// The box around every pixel left of x = 1100 that differs from the
-// picture's top-left pixel; false when there is none.
-bool DrawnBox(const Picture& picture, int& left, int& top, int& right, int& bottom) {
+// The box around every pixel left of x = 1100 that differs by more than a
+// few levels from the same pixel of the picture before the window opened;
+// false when there is none.
+bool DrawnBox(const Picture& picture, const Picture& before, int& left, int& top, int& right, int& bottom) {
     left = top = 1 << 30;
     right = bottom = -1;
-    const uint8* ground = picture.At(0, 0);
     for (int y = 0; y < picture.height; y++) {
         for (int x = 0; x < 1100 && x < picture.width; x++) {
             const uint8* p = picture.At(x, y);
-            if (p[0] == ground[0] && p[1] == ground[1] && p[2] == ground[2]) continue;
+            const uint8* q = before.At(x, y);
+            if (std::abs(p[0] - q[0]) <= 4 && std::abs(p[1] - q[1]) <= 4 && std::abs(p[2] - q[2]) <= 4) continue;
             left = std::min(left, x);
             right = std::max(right, x);
             top = std::min(top, y);
@@ -101,6 +103,9 @@ TEST(GuiProgram, TheLevelChooserOpensCentredAndLoadsTheChosenLevel) {
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
 
+    // The title screen as it is without the window, to tell the window from.
+    Picture title;
+    ASSERT_TRUE(MovePointerAndCapture(game, 1200, 650, "gui_title.png", title));
     ASSERT_TRUE(TypeConfirmed(game, "ui_mapselect")) << dir.Read("stdout.txt");
     // With the pointer at (1200, 650) and then at (1000, 650), right of the
     // window: the square at the first place changes, the pointer is drawn.
@@ -109,14 +114,16 @@ TEST(GuiProgram, TheLevelChooserOpensCentredAndLoadsTheChosenLevel) {
     ASSERT_TRUE(MovePointerAndCapture(game, 1200, 650, "gui_chooser.png", open));
     ASSERT_TRUE(MovePointerAndCapture(game, 1000, 650, "gui_chooser_moved.png", moved));
     EXPECT_FALSE(SameRegion(open, moved, 1200, 650)) << "no pointer at (1200, 650)";
-    // The window, 450 x 600 centred on 1280 x 720: its left border line
-    // falls on the pixel column left of x = 415.
+    // The window, 450 x 600 centred on 1280 x 720 (left 415, top 60). Mesa
+    // may rasterise a border line a pixel outside the box (the left one is
+    // seen one column out), so each edge may sit one pixel out.
+    ASSERT_EQ(title.width, open.width);
     int left = 0, top = 0, right = 0, bottom = 0;
-    ASSERT_TRUE(DrawnBox(open, left, top, right, bottom));
+    ASSERT_TRUE(DrawnBox(open, title, left, top, right, bottom));
     EXPECT_NEAR(left, 415, 1);
-    EXPECT_EQ(top, 60);
-    EXPECT_EQ(right - left + 1, 450);
-    EXPECT_EQ(bottom - top + 1, 600);
+    EXPECT_NEAR(top, 60, 1);
+    EXPECT_NEAR(right, 415 + 449, 1);
+    EXPECT_NEAR(bottom, 60 + 599, 1);
 
     // Down twice selects "demo.map" (below "levels/"), Tab moves to "Load",
     // Return presses it.

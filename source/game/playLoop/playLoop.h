@@ -7,16 +7,11 @@
 
 #include "framework/sharedPtr.h"
 #include "game/gameLoop.h"
+#include "game/menuCommands.h"
 
 class qelAutomap;
 class qelRenderView;
 class qelRenderWorld;
-
-enum menuCommandBits_t : uint32 {
-    MENU_ACTIVATE = 0x80,
-    MENU_QUICKSAVE = 0x200,
-    MENU_QUICKLOAD = 0x400,
-};
 
 class qelPlayLoop : public qelGameLoop {
 public:

@@ -515,6 +515,38 @@ bool PaintCheck(qelImage& image, int width, int height, const std::vector<std::s
     return true;
 }
 
+// The emblem's shape in unit coordinates: a ring with a diamond inside.
+bool InEmblem(float u, float v) {
+    const float dx = u - 0.5f;
+    const float dy = v - 0.5f;
+    const float radius = std::sqrt(dx * dx + dy * dy);
+    const bool ring = radius > 0.38f && radius < 0.47f;
+    const bool diamond = std::fabs(dx) + std::fabs(dy) < 0.26f;
+    return ring || diamond;
+}
+
+// The game's emblem in one colour on a transparent ground, its edges smoothed.
+bool PaintEmblem(qelImage& image, int width, int height, const std::vector<std::string>& words, std::string& error) {
+    rgb_t color;
+    if (!ReadColor(words, 0, color, error)) return false;
+    constexpr int SAMPLES = 4;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            int covered = 0;
+            for (int sy = 0; sy < SAMPLES; sy++) {
+                for (int sx = 0; sx < SAMPLES; sx++) {
+                    const float u = (float(x) + (float(sx) + 0.5f) / SAMPLES) / float(width);
+                    const float v = (float(y) + (float(sy) + 0.5f) / SAMPLES) / float(height);
+                    if (InEmblem(u, v)) covered++;
+                }
+            }
+            SetPixel(image, x, y, color.r, color.g, color.b);
+            PictureTexel(image, x, y)[3] = ToByte(255.0f * float(covered) / float(SAMPLES * SAMPLES));
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 const std::vector<textureMode_t>& TextureModes() {
@@ -531,6 +563,7 @@ const std::vector<textureMode_t>& TextureModes() {
         {"icon", 4, "icon <cross|frame|diamond|plus|bullet> <r> <g> <b>", PaintIcon},
         {"stripes", 8, "stripes <r> <g> <b> <r> <g> <b> <count> <0|45|90>", PaintStripes},
         {"check", 3, "check <r> <g> <b>", PaintCheck},
+        {"emblem", 3, "emblem <r> <g> <b>", PaintEmblem},
     };
     return modes;
 }

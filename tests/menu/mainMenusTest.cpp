@@ -1,0 +1,196 @@
+// The main and in-game menus on the real menu manager: their rows, the
+// in-game rows by game kind and network role, the exit prompt's wording,
+// resuming a paused game however the menu is left, and the option and
+// extras items reopening the page seen last.
+
+#include <utility>
+
+#include "menuFixture.h"
+#include "game/gameMode.h"
+#include "game/menu/uiMainMenus.h"
+#include "network/network.h"
+#include "system/music.h"
+
+using namespace gltest;
+
+namespace {
+
+class RoleNetwork : public qelNetwork {
+public:
+    RoleNetwork() : m_saved(std::exchange(g_pNetwork, this)) {}
+    ~RoleNetwork() override { g_pNetwork = m_saved; }
+    void RunFrame() override {}
+    void DrawStats() override {}
+    netRole_t GetRole() const override { return role; }
+    bool NetObjRemove(qelGameObject*) override { return true; }
+    void InvitePlayer() override { invites++; }
+
+    netRole_t role = NETROLE_LOCAL;
+    int32 invites = 0;
+
+private:
+    qelNetwork* m_saved;
+};
+
+class CountingMusic : public qelMusic {
+public:
+    CountingMusic() : m_saved(std::exchange(g_pMusic, this)) {}
+    ~CountingMusic() override { g_pMusic = m_saved; }
+    void Resume() override { resumes++; }
+    int32 resumes = 0;
+
+private:
+    qelMusic* m_saved;
+};
+
+// A page standing in for an option page.
+class qelTestOptionPage : public qelUIMenuInstance {
+    QEL_DECLARE_CLASS(qelTestOptionPage)
+public:
+    void Build() override { qelUIMenuInstance::Build(); }
+};
+QEL_DEFINE_CLASS(qelTestOptionPage, qelUIMenuInstance);
+
+class MainMenus : public MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        UseMode(new qelGameModeSP);
+    }
+    void TearDown() override {
+        MenuTest::TearDown();
+        g_optionsPageSet.lastPage = "";
+    }
+    // The game as a multiplayer one whose mode does not pause.
+    void Multiplayer(netRole_t role) {
+        m_game->m_gameMode = GM_SINGLEPLAYER + 1;
+        UseMode(new qelGameModeDM);
+        m_network.role = role;
+    }
+    void UseMode(qelGameMode* mode) {
+        mode->Init();
+        m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>(mode);
+    }
+    void Select(int32 row) {
+        Current()->m_pNavigator->Focus(0, row);
+        Key(Rows(Current())[static_cast<size_t>(row)], SELECT_KEY);
+    }
+
+    RoleNetwork m_network;
+    CountingMusic m_music;
+};
+INSTANTIATE_TEST_SUITE_P(Emulated, MainMenus, testing::Values(false), ModeName);
+
+}  // namespace
+
+TEST_P(MainMenus, TheMainMenuShowsNineRowsWithTheFirstHighlighted) {
+    g_pMenuManager->Open("qelUIMainMenuInstance");
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Rows(Current()).size(), 9u);
+    EXPECT_EQ(HighlightedRow(Current()), 0);
+    EXPECT_STREQ(Current()->m_pItemTable[6].label, "What's New");
+}
+
+TEST_P(MainMenus, AnUnbuiltTargetWarnsAndKeepsTheMainMenu) {
+    g_pMenuManager->Open("qelUIMainMenuInstance");
+    qelUIMenuInstance* main = Current();
+    m_system.Forget();
+    Select(1);
+    EXPECT_EQ(Current(), main);
+    ASSERT_EQ(m_system.Warnings().size(), 1u);
+    EXPECT_EQ(m_system.Warnings()[0],
+              "qelUIMenuManager::Open: no menu class \"qelUIMultiplayerLobbySearchMenuInstance\"\n");
+}
+
+TEST_P(MainMenus, OptionsOpenThePageBuiltLastElseTheInputPage) {
+    g_pMenuManager->Open("qelUIMainMenuInstance");
+    m_system.Forget();
+    Select(3);
+    ASSERT_EQ(m_system.Warnings().size(), 1u);
+    EXPECT_EQ(m_system.Warnings()[0], "qelUIMenuManager::Open: no menu class \"qelUIOptionInputMenuInstance\"\n");
+
+    g_optionsPageSet.lastPage = "qelTestOptionPage";
+    Select(3);
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_STREQ(Current()->GetClassName(), "qelTestOptionPage");
+}
+
+TEST_P(MainMenus, TheInGameRowsFollowTheGameKindAndNetworkRole) {
+    struct Case {
+        bool multiplayer;
+        netRole_t role;
+        size_t rows;
+        const char* secondLabel;
+    };
+    const Case cases[] = {
+        {false, NETROLE_CLIENT, 10, "$mainmenu_loadgame"}, {true, NETROLE_LOCAL, 9, "$maingame_mpsettings"},
+        {true, NETROLE_HOST, 9, "$maingame_mpsettings"},   {true, NETROLE_CLIENT, 7, "$maingame_mpchangeteam"},
+        {true, NETROLE_LOBBY, 7, "$maingame_mpchangeteam"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.multiplayer << " role " << c.role);
+        if (c.multiplayer) Multiplayer(c.role);
+        m_network.role = c.role;
+        g_pMenuManager->Open("qelUIInGameMenuInstance");
+        ASSERT_NE(Current(), nullptr);
+        EXPECT_EQ(Rows(Current()).size(), c.rows);
+        EXPECT_STREQ(Current()->m_pItemTable[1].label, c.secondLabel);
+        g_pMenuManager->CloseAll();
+    }
+}
+
+TEST_P(MainMenus, ExitAsksTheHostAboutThePeersAndEveryoneElsePlainly) {
+    struct Case {
+        bool multiplayer;
+        netRole_t role;
+        const char* prompt;
+    };
+    const Case cases[] = {
+        {false, NETROLE_LOCAL, "$maingame_promptsp"},
+        {true, NETROLE_HOST, "$maingame_promptmp"},
+        {true, NETROLE_CLIENT, "$maingame_promptsp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prompt);
+        if (c.multiplayer) Multiplayer(c.role);
+        g_pMenuManager->Open("qelUIInGameMenuInstance");
+        int32 count = 0;
+        const qelUIMenuItem* items = UI_InGameItems(&count);
+        int32 exitRow = -1;
+        for (int32 i = 0; i < count; i++) {
+            if (qelStr::Compare(items[i].label, "$maingame_exit") == 0) exitRow = i;
+        }
+        ASSERT_GE(exitRow, 0);
+        Select(exitRow);
+        auto* prompt = dynamic_cast<qelUIConfirmMenuInstance*>(Current());
+        ASSERT_NE(prompt, nullptr);
+        EXPECT_EQ(std::string(prompt->m_message.c_str()), UI_Localized(c.prompt).c_str());
+        g_pMenuManager->CloseAll();
+    }
+}
+
+TEST_P(MainMenus, LeavingTheInGameMenuResumesOnlyASinglePlayerGame) {
+    enum Way { RESUME_ROW, BACK, CLOSE_ALL };
+    for (bool multiplayer : {false, true}) {
+        if (multiplayer) Multiplayer(NETROLE_HOST);
+        for (Way way : {RESUME_ROW, BACK, CLOSE_ALL}) {
+            SCOPED_TRACE(testing::Message() << "multiplayer " << multiplayer << " way " << way);
+            m_music.resumes = 0;
+            g_pMenuManager->Open("qelUIInGameMenuInstance");
+            m_game->m_bPaused = multiplayer ? 0 : 1;
+            if (way == RESUME_ROW) Select(0);
+            if (way == BACK) g_pMenuManager->Back();
+            if (way == CLOSE_ALL) g_pMenuManager->CloseAll();
+            EXPECT_FALSE(g_pMenuManager->IsActive());
+            EXPECT_EQ(m_music.resumes, multiplayer ? 0 : 1);
+            EXPECT_EQ(m_game->m_bPaused, 0);
+        }
+    }
+}
+
+TEST_P(MainMenus, InviteAsksTheNetworkSession) {
+    Multiplayer(NETROLE_CLIENT);
+    g_pMenuManager->Open("qelUIInGameMenuInstance");
+    Select(2);
+    EXPECT_EQ(m_network.invites, 1);
+}

@@ -1,0 +1,194 @@
+// The difficulty, language and change-log pages: the difficulty starting a
+// game (asking first about cheats once one was used), the language page's
+// focus and choice, and the change log's lines as written in the file.
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "menuFixture.h"
+#include "core/cvar.h"
+#include "core/memHeap.h"
+#include "core/pakFile.h"
+#include "game/cheatManager.h"
+#include "game/gameMode.h"
+#include "game/menu/uiMainMenus.h"
+#include "game/menu/uiNewGameMenus.h"
+#include "game/sorvanGame.h"
+#include "social/socialManager.h"
+#include "support/scopedCvar.h"
+#include "ui/uiWidgetLabel.h"
+
+extern qelCvar g_language;
+
+using namespace gltest;
+
+namespace {
+
+// Records the start of a game and what the menus were doing at that moment.
+class StartRecordingGame : public StandInGame {
+public:
+    void SetupLocalPlayers() override { log.push_back("players"); }
+    void NewGame() override {
+        qelGameModeSP* mode = SinglePlayerMode();
+        log.push_back(std::string("new game, menus ") + (g_pMenuManager->IsActive() ? "open" : "closed") +
+                      ", difficulty " + std::to_string(mode ? mode->m_pendingDifficulty : -1));
+    }
+    std::vector<std::string> log;
+};
+
+class NewGameMenus : public MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        g_pSocialManager->m_flags &= ~static_cast<uint32>(SOCIALF_CHEATSUSED);
+    }
+    void TearDown() override {
+        MenuTest::TearDown();
+        g_pSocialManager->m_flags &= ~static_cast<uint32>(SOCIALF_CHEATSUSED);
+    }
+    void Select(int32 row) {
+        Current()->m_pNavigator->Focus(0, row);
+        Key(Rows(Current())[static_cast<size_t>(row)], SELECT_KEY);
+    }
+    std::vector<const QelLabel*> Labels() {
+        std::vector<const QelLabel*> labels;
+        Current()->m_pWindow->WalkWidgets([&](qelTkWidget& widget) {
+            if (auto* label = dynamic_cast<QelLabel*>(&widget)) labels.push_back(label);
+            return true;
+        });
+        return labels;
+    }
+    void WriteChangeLog(const std::string& text) {
+        std::ofstream(m_baseDir.Path() / "changelog.txt", std::ios::binary) << text;
+    }
+
+    ScopedGame<StartRecordingGame> m_starter;
+};
+INSTANTIATE_TEST_SUITE_P(Emulated, NewGameMenus, testing::Values(false), ModeName);
+
+}  // namespace
+
+TEST_P(NewGameMenus, WithoutCheatsADifficultyStartsTheGameAtOnce) {
+    g_pMenuManager->Open("qelUIMainMenuInstance");
+    g_pMenuManager->Open("qelUIDifficultyMenuInstance");
+    EXPECT_EQ(Rows(Current()).size(), 4u);
+    EXPECT_EQ(HighlightedRow(Current()), 1);
+    Select(2);
+    EXPECT_EQ(m_starter->log, (std::vector<std::string>{"players", "new game, menus closed, difficulty 2"}));
+    EXPECT_EQ(g_pMenuManager->StackDepth(), 0);
+}
+
+TEST_P(NewGameMenus, AfterACheatThePromptAsksAndBothAnswersStart) {
+    struct Case {
+        int32 answerRow;  // 0 yes, 1 no
+        uint32 cheatsBefore;
+        uint32 cheatsAfter;
+        bool printed;
+    };
+    const Case cases[] = {
+        {0, 0x40020DFF | 0x1000, 0x1000, true},
+        {0, 0x1000 | 0x200, 0x1000 | 0x200, false},
+        {1, 0x8 | 0x1000, 0x8 | 0x1000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.answerRow << " " << std::hex << c.cheatsBefore);
+        m_starter->log.clear();
+        m_system.Forget();
+        g_pSocialManager->m_flags |= SOCIALF_CHEATSUSED;
+        m_starter->m_cheatFlags = c.cheatsBefore;
+        g_pMenuManager->Open("qelUIDifficultyMenuInstance");
+        Select(3);
+        ASSERT_NE(dynamic_cast<qelUIConfirmMenuInstance*>(Current()), nullptr);
+        EXPECT_TRUE(m_starter->log.empty());
+        Select(c.answerRow);
+        EXPECT_EQ(m_starter->log, (std::vector<std::string>{"players", "new game, menus closed, difficulty 3"}));
+        EXPECT_EQ(m_starter->m_cheatFlags, c.cheatsAfter);
+        EXPECT_EQ(g_pSocialManager->CheatsUsed(), c.answerRow == 1);
+        int32 cyan = 0;
+        for (const auto& message : m_system.messages) {
+            if (message.text == "Cheats turned off; achievements have been re-enabled.\n" && message.color.r == 0 &&
+                message.color.g == 255 && message.color.b == 255) {
+                cyan++;
+            }
+        }
+        EXPECT_EQ(cyan, c.printed ? 1 : 0);
+    }
+}
+
+TEST_P(NewGameMenus, TheLanguagePageFocusesTheCurrentLanguageAndSetsTheChosenOne) {
+    const std::pair<const char*, int32> cases[] = {{"3", 3}, {"-1", 0}, {"7", 0}, {"0", 0}};
+    for (const auto& [value, row] : cases) {
+        ScopedCvar language(g_language, value);
+        g_pMenuManager->Open("qelUILanguageMenuInstance");
+        EXPECT_EQ(HighlightedRow(Current()), row) << value;
+        g_pMenuManager->CloseAll();
+    }
+    ScopedCvar language(g_language, "0");
+    g_pMenuManager->Open("qelUIMainMenuInstance");
+    g_pMenuManager->Open("qelUILanguageMenuInstance");
+    Select(2);
+    EXPECT_STREQ(g_language.GetValue(), "2");
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_STREQ(Current()->GetClassName(), "qelUIMainMenuInstance");
+}
+
+TEST_P(NewGameMenus, TheChangeLogShowsItsLinesAsWritten) {
+    WriteChangeLog("Version 1\r\n* small %s %n line\r\nplain * not starred\n");
+    g_pMenuManager->Open("qelUIChangeLogMenuInstance");
+    const std::vector<const QelLabel*> labels = Labels();
+    ASSERT_EQ(labels.size(), 4u);
+    EXPECT_STREQ(labels[0]->m_text.c_str(), "What's New");
+    EXPECT_STREQ(labels[1]->m_text.c_str(), "Version 1 ");
+    EXPECT_STREQ(labels[2]->m_text.c_str(), "* small %s %n line ");
+    EXPECT_STREQ(labels[3]->m_text.c_str(), "plain * not starred");
+    const qelColor4b plain = labels[3]->m_color;
+    EXPECT_EQ((labels[2]->m_color.r << 16) | (labels[2]->m_color.g << 8) | labels[2]->m_color.b, 0xe0e0e0);
+    EXPECT_EQ(labels[2]->m_color.a, 0xff);
+    EXPECT_EQ(labels[1]->m_color.r, plain.r);
+    EXPECT_LT(labels[2]->m_pFont->m_size, labels[3]->m_pFont->m_size);
+    EXPECT_EQ(labels[1]->m_pFont, labels[3]->m_pFont);
+    EXPECT_EQ(HighlightedRow(Current()), -1);
+}
+
+TEST_P(NewGameMenus, WithoutAFileTheChangeLogShowsItsTitleAlone) {
+    g_pMenuManager->Open("qelUIChangeLogMenuInstance");
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Labels().size(), 1u);
+}
+
+TEST_P(NewGameMenus, AnOversizedChangeLogIsCutWithOneWarning) {
+    std::string text(2000, 'x');
+    text += "\n";
+    for (int32 i = 1; i < 4100; i++) text += "line\n";
+    WriteChangeLog(text);
+    m_system.Forget();
+    g_pMenuManager->Open("qelUIChangeLogMenuInstance");
+    const std::vector<const QelLabel*> labels = Labels();
+    ASSERT_EQ(labels.size(), 1u + 4096u);
+    EXPECT_EQ(labels[1]->m_text.Length(), 1023);
+    EXPECT_EQ(m_system.Warnings().size(), 1u);
+}
+
+#ifdef QEL_GAME_PACKAGE
+TEST(MenuData, TheGamePackageHoldsTheMainMenusTexts) {
+    g_pPakFile->Init();
+    g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+    void* data = nullptr;
+    const int32 length = g_pPakFile->OpenFile("localization/loc_english.txt", &data, g_tagFile);
+    const std::string text = length > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(length)) : "";
+    if (data) QEL_FREE(data);
+    g_pPakFile->Shutdown();
+    ASSERT_FALSE(text.empty());
+    for (const char* key :
+         {"mainmenu_title", "mainmenu_newgame", "mainmenu_multiplayer", "mainmenu_loadgame", "mainmenu_options",
+          "mainmenu_language", "mainmenu_extras", "mainmenu_credits", "mainmenu_quit", "maingame_title",
+          "maingame_resume", "maingame_save", "maingame_mission", "maingame_inventory", "maingame_exit",
+          "maingame_mpsettings", "maingame_mpkick", "maingame_mpchangeteam", "maingame_mpinvite", "maingame_promptq",
+          "maingame_promptsp", "maingame_promptmp", "difficulty_title", "difficulty_easy", "difficulty_normal",
+          "difficulty_hard", "difficulty_hardcore", "language_english", "language_french", "language_german",
+          "language_italian", "language_spanish", "cheats_active_prompt", "word_back"}) {
+        EXPECT_NE(text.find(std::string("\n") + key + " = \""), std::string::npos) << key;
+    }
+}
+#endif
