@@ -181,13 +181,13 @@ TEST_P(Menus, ACallbackThatClosesEveryMenuLeavesNothingOpen) {
 TEST_P(Menus, MenuFontsFollowTheScreen) {
     struct Case {
         int32 w, h;
-        float spec;
+        float fontSize;
     };
     for (const Case& c : {Case{1920, 1080, 22.0f}, Case{1280, 1024, 17.0f}, Case{1280, 800, 17.0f}}) {
         m_system.windowWidth = c.w;
         m_system.windowHeight = c.h;
-        EXPECT_FLOAT_EQ(UI_MenuFontSpec(1.0f).size, c.spec) << c.w << "x" << c.h;
-        EXPECT_FLOAT_EQ(UI_MenuFontSpec(0.8f).size, c.spec * 0.8f) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(UI_MenuFontSpec(1.0f).size, c.fontSize) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(UI_MenuFontSpec(0.8f).size, c.fontSize * 0.8f) << c.w << "x" << c.h;
         EXPECT_STREQ(UI_MenuFontSpec(1.0f).file, "ui/zerothre.ttf");
     }
     m_system.windowWidth = 1920;
