@@ -24,6 +24,16 @@ constexpr const char* WEAPON_SCRIPT =
     "  qStr line = \"weapons: \";\n"
     "  Sys.Print(line + (LocalPlayer.HasWeapon(1) ? \"true \" : \"false \") + LocalPlayer.GetAmmo(1) + \" \" +\n"
     "            LocalPlayer.CurrentWeaponID());\n"
+    "}\n"
+    // The demo figure walks up and swings at the player while the walks are
+    // typed: the puppet gets health enough to outlast it.
+    "void tough(void)\n"
+    "{\n"
+    "  qActorIterator actors;\n"
+    "  for (qActor @actor = actors.GetNext(); actor !is null; @actor = actors.GetNext())\n"
+    "    if (actor.InstanceOf(\"qelPuppet\"))\n"
+    "      actor.Health() = 100000;\n"
+    "  Sys.Print(\"puppet made tough\\n\");\n"
     "}\n";
 
 // Where the figure stands now (it walks).
@@ -127,6 +137,7 @@ TEST(PickupProgram, WalkingOverThePickupsCollectsThemOnce) {
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+    ASSERT_TRUE(TypeAndWaitForLog(game, "callfile weapons.txt tough", "puppet made tough")) << dir.Read("stdout.txt");
     EXPECT_EQ(AskWeapons(game, dir), "weapons: false 0 0") << dir.Read("stdout.txt");
 
     for (int walk = 0; walk < 2; walk++) {
