@@ -41,6 +41,9 @@ TEST(CheatProgram, CheatsOnTheDemoLevel) {
         << "the cheat and the cheat cvar at start, before any game mode";
     EXPECT_EQ(consoletyping::CountLogged(dir, ACHIEVEMENTS_WARNING), 1) << dir.Read("stdout.txt");
 
+    // The demo figure comes for the player at once: god mode (allowed now a
+    // mode runs) keeps the player alive through the checks.
+    ASSERT_TRUE(TypeConfirmed(game, "god")) << dir.Read("stdout.txt");
     ASSERT_TRUE(TypeConfirmed(game, "penandink")) << dir.Read("stdout.txt");
     ASSERT_TRUE(TypeConfirmed(game, "fly")) << dir.Read("stdout.txt");
     EXPECT_EQ(consoletyping::CountLogged(dir, ACHIEVEMENTS_WARNING), 1) << "printed once, by the map";
