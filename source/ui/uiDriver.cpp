@@ -129,7 +129,7 @@ qelUIDriverRHI* qelUIDriverRHI::New() {
     return driver;
 }
 
-int32 qelUIDriverRHI::Open(const char* spec) {
+int32 qelUIDriverRHI::Open(const char* target) {
     uint8 data[CURSOR_SIDE * CURSOR_SIDE / 8] = {};
     uint8 mask[CURSOR_SIDE * CURSOR_SIDE / 8] = {};
     CursorPlanesFromXPM(data, mask);

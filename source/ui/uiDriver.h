@@ -30,7 +30,7 @@ public:
     // The driver instance, opened; null when opening fails.
     static qelUIDriverRHI* New();
 
-    int32 Open(const char* spec) override;
+    int32 Open(const char* target) override;
     void Close() override;
     int32 GetDisplaySize(uint32* w, uint32* h) override;
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-struct ChildSpec {
+struct ChildShape {
     int32 w;
     int32 h;
     uint32 flags;
@@ -24,7 +24,7 @@ struct LayoutCase {
     int32 vAlign;
     int32 boxW;
     int32 boxH;
-    std::vector<ChildSpec> children;
+    std::vector<ChildShape> children;
     const char* placed;  // "x,y,w,h" per child
 };
 
@@ -80,8 +80,8 @@ TEST_P(LayoutTableTest, PlacesChildren) {
     box->SetHorizAlign(c.hAlign);
     box->SetVertAlign(c.vAlign);
     std::vector<qelTkWidget*> children;
-    for (const ChildSpec& spec : c.children) {
-        children.push_back(FixedWidget::New(box, "child", spec.w, spec.h, spec.flags));
+    for (const ChildShape& shape : c.children) {
+        children.push_back(FixedWidget::New(box, "child", shape.w, shape.h, shape.flags));
     }
 
     ASSERT_TRUE(box->SizeAllocate({0, 0, c.boxW, c.boxH}));

@@ -14,7 +14,7 @@ namespace {
 
 std::vector<std::string> s_runs;
 
-struct TimerSpec {
+struct TimerEntry {
     const char* id;
     uint32 addAt;
     uint32 interval;
@@ -23,7 +23,7 @@ struct TimerSpec {
 
 struct TimerCase {
     const char* name;
-    std::vector<TimerSpec> timers;  // added in this order
+    std::vector<TimerEntry> timers;  // added in this order
     std::vector<uint32> processAt;
     std::vector<std::string> runs;  // "id@clock"
 };
@@ -31,14 +31,14 @@ struct TimerCase {
 void PrintTo(const TimerCase& c, std::ostream* out) { *out << c.name; }
 
 struct RunState {
-    const TimerSpec* spec;
+    const TimerEntry* entry;
     size_t runs;
 };
 
 uint32 RunScripted(qelTkTimer&, const qelTkEvent& event) {
     auto* state = static_cast<RunState*>(event.Ptr(1));
-    s_runs.push_back(std::string(state->spec->id) + "@" + std::to_string(FakeClock::now));
-    const std::vector<uint32>& results = state->spec->results;
+    s_runs.push_back(std::string(state->entry->id) + "@" + std::to_string(FakeClock::now));
+    const std::vector<uint32>& results = state->entry->results;
     const uint32 result = results[std::min(state->runs, results.size() - 1)];
     state->runs++;
     return result;

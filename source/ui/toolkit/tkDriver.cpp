@@ -17,7 +17,7 @@ qelTkClass g_tkDriverClass = {"AG_Driver", sizeof(qelTkDriver), nullptr, nullptr
 qelTkClass g_tkDriverSwClass = {"AG_Driver:AG_DriverSw", sizeof(qelTkDriverSw), nullptr, ForgetDestroyedDriver,
                                 nullptr, nullptr, nullptr, {}, {}, nullptr};
 
-int32 qelTkDriver::Open(const char* spec) { return 0; }
+int32 qelTkDriver::Open(const char* target) { return 0; }
 
 int32 qelTkDriver::GetDisplaySize(uint32* w, uint32* h) { return -1; }
 

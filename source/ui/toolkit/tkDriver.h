@@ -52,7 +52,7 @@ struct qelTkDriverEvent {
 class qelTkDriver : public qelTkObject {
 public:
     // 0-9: opening, the display and events.
-    virtual int32 Open(const char* spec);
+    virtual int32 Open(const char* target);
     virtual void Close() {}
     virtual int32 GetDisplaySize(uint32* w, uint32* h);
     virtual void BeginEventProcessing() {}
