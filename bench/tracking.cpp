@@ -8,19 +8,14 @@
 #include <cmath>
 #include <vector>
 
-#include "core/pakFile.h"
+#include "gamePackageBench.h"
 #include "game/actor.h"
-#include "game/actorFactory.h"
 #include "game/components/worldComponent.h"
 #include "game/player/player.h"
 #include "game/player/playerInput.h"
 #include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"
 #include "game/world/worldLocal.h"
-#include "renderer/material.h"
-#include "renderer/renderResources.h"
-#include "support/glContext.h"
-#include "support/standInGame.h"
 
 namespace {
 
@@ -33,7 +28,7 @@ constexpr float DEGREE = 0.017453292f;
 constexpr int16 START_FLOOR = 0;
 const qelVec3 EYE_FEET(400.0f, 100.0f, 0.0f);
 
-class TrackingBench {
+class TrackingBench : public GamePackageBench {
 public:
     static TrackingBench& Get() {
         static TrackingBench bench;
@@ -47,15 +42,9 @@ public:
 
 private:
     TrackingBench() {
-        if (!OpenBenchGLContext(m_dir)) return;
-        g_pRenderResources->Init();
-        g_materialManager.Init();
-        g_pPakFile->Init();
-        g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
-        g_pActorFactory->LoadDefinitions();
-        m_game->m_gameState = GS_LEVEL;
+        if (!opened) return;
         if (!g_pWorld->LoadMap(DEMO)) return;
-        m_game->RemoveAllGameObjects();
+        game->RemoveAllGameObjects();
         if (!SpawnPuppetAndWeapon()) return;
         // The cone's crates ahead along +x, within 5 degrees of the aim to
         // either side and far enough that their centres, 24 below the eye,
@@ -88,7 +77,7 @@ private:
         if (!world) return false;
         world->SetRegionIndex(START_FLOOR, false);
         world->height = 64.0f;
-        qelPlayer& player = m_game->m_players[0];
+        qelPlayer& player = game->m_players[0];
         player.AttachPuppet(puppet, 0);
         weapon = qelObject::ConstructObject<qelPlayerWeapon>();
         weapon->Spawn();
@@ -107,10 +96,6 @@ private:
         crates.push_back(crate);
         return true;
     }
-
-    GLTestSystem m_system;
-    TempDir m_dir;
-    ScopedGame<> m_game;
 };
 
 void BM_TrackingSearch(benchmark::State& state) {

@@ -488,3 +488,19 @@ qelActor* qActorIterator::GetNext() {
     m_pObject = nullptr;
     return nullptr;
 }
+
+qelDamageInfo SelfKillDamage(qelActor* actor) {
+    constexpr float OVERWHELMING_HITS = 999999.0f;
+    constexpr float SELF_KILL_RADIUS = 25.6f;
+    qelDamageInfo info{};
+    info.inflictor = actor;
+    info.target = actor;
+    info.hits = OVERWHELMING_HITS;
+    info.radius = SELF_KILL_RADIUS;
+    info.flags = DF_NORMAL;
+    info.hitValues[0] = 1.0f;
+    info.hitValues[1] = 1.0f;
+    info.boneID = -1;
+    info.extra = -1;
+    return info;
+}

@@ -68,6 +68,10 @@ struct qelDamageInfo {
 };
 static_assert(sizeof(qelDamageInfo) == 88, "the damage record is 88 bytes");
 
+// A blow an actor deals itself, heavy enough to kill it outright: the
+// suicide command's, and a marked enemy's as it leaves at level start.
+qelDamageInfo SelfKillDamage(qelActor* actor);
+
 class qelActor : public qelGameObject {
     QEL_DECLARE_CLASS(qelActor)
 public:

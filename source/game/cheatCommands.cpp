@@ -192,17 +192,7 @@ void Cmd_Noclip_f() {
 void Cmd_Suicide_f() {
     if (!Cmd_CheatAllowed(CHEATREQ_PUPPET)) return;
     qelPuppet* puppet = LocalPuppet();
-    qelDamageInfo info{};
-    info.inflictor = puppet;
-    info.target = puppet;
-    info.hits = 999999.0f;
-    info.radius = 25.6f;
-    info.flags = DF_NORMAL;
-    info.hitValues[0] = 1.0f;
-    info.hitValues[1] = 1.0f;
-    info.boneID = -1;
-    info.boneFlags = 0;
-    info.extra = -1;
+    qelDamageInfo info = SelfKillDamage(puppet);
     puppet->InflictDamage(info);
 }
 

@@ -265,16 +265,7 @@ void qelEnemyAIComponent::OnPostBeginLevel() {
         }
     }
     if (owner->IsMarked() && !owner->Deserialized()) {
-        qelDamageInfo info{};
-        info.inflictor = owner;
-        info.target = owner;
-        info.hits = 999999.0f;
-        info.radius = 25.6f;
-        info.flags = DF_NORMAL;
-        info.hitValues[0] = 1.0f;
-        info.hitValues[1] = 1.0f;
-        info.boneID = -1;
-        info.extra = -1;
+        qelDamageInfo info = SelfKillDamage(owner);
         owner->OnDeath(info);
         owner->Remove();
         return;

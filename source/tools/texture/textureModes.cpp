@@ -448,6 +448,27 @@ bool InIconShape(const std::string& shape, float u, float v) {
     return false;
 }
 
+// A shape given in unit coordinates, painted in one colour on a transparent
+// ground: each texel's alpha is the share of its 4 x 4 samples inside it.
+template <typename Inside>
+void PaintSmoothedShape(qelImage& image, int width, int height, const rgb_t& color, Inside inside) {
+    constexpr int SAMPLES = 4;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            int covered = 0;
+            for (int sy = 0; sy < SAMPLES; sy++) {
+                for (int sx = 0; sx < SAMPLES; sx++) {
+                    const float u = (float(x) + (float(sx) + 0.5f) / SAMPLES) / float(width);
+                    const float v = (float(y) + (float(sy) + 0.5f) / SAMPLES) / float(height);
+                    if (inside(u, v)) covered++;
+                }
+            }
+            SetPixel(image, x, y, color.r, color.g, color.b);
+            PictureTexel(image, x, y)[3] = ToByte(255.0f * float(covered) / float(SAMPLES * SAMPLES));
+        }
+    }
+}
+
 // icon <shape> <r g b>: a HUD picture, the shape in the colour on a
 // transparent ground, its edges smoothed by 4 x 4 samples a pixel. Shapes:
 // cross, frame, diamond, plus, bullet.
@@ -459,21 +480,7 @@ bool PaintIcon(qelImage& image, int width, int height, const std::vector<std::st
     }
     rgb_t color;
     if (!ReadColor(words, 1, color, error)) return false;
-    constexpr int SAMPLES = 4;
-    for (int y = 0; y < height; y++) {
-        for (int x = 0; x < width; x++) {
-            int covered = 0;
-            for (int sy = 0; sy < SAMPLES; sy++) {
-                for (int sx = 0; sx < SAMPLES; sx++) {
-                    const float u = (float(x) + (float(sx) + 0.5f) / SAMPLES) / float(width);
-                    const float v = (float(y) + (float(sy) + 0.5f) / SAMPLES) / float(height);
-                    if (InIconShape(shape, u, v)) covered++;
-                }
-            }
-            SetPixel(image, x, y, color.r, color.g, color.b);
-            PictureTexel(image, x, y)[3] = ToByte(255.0f * float(covered) / float(SAMPLES * SAMPLES));
-        }
-    }
+    PaintSmoothedShape(image, width, height, color, [&shape](float u, float v) { return InIconShape(shape, u, v); });
     return true;
 }
 
@@ -497,21 +504,7 @@ bool InCheckMark(float u, float v) {
 bool PaintCheck(qelImage& image, int width, int height, const std::vector<std::string>& words, std::string& error) {
     rgb_t color;
     if (!ReadColor(words, 0, color, error)) return false;
-    constexpr int SAMPLES = 4;
-    for (int y = 0; y < height; y++) {
-        for (int x = 0; x < width; x++) {
-            int covered = 0;
-            for (int sy = 0; sy < SAMPLES; sy++) {
-                for (int sx = 0; sx < SAMPLES; sx++) {
-                    const float u = (float(x) + (float(sx) + 0.5f) / SAMPLES) / float(width);
-                    const float v = (float(y) + (float(sy) + 0.5f) / SAMPLES) / float(height);
-                    if (InCheckMark(u, v)) covered++;
-                }
-            }
-            SetPixel(image, x, y, color.r, color.g, color.b);
-            PictureTexel(image, x, y)[3] = ToByte(255.0f * float(covered) / float(SAMPLES * SAMPLES));
-        }
-    }
+    PaintSmoothedShape(image, width, height, color, InCheckMark);
     return true;
 }
 
@@ -529,21 +522,7 @@ bool InEmblem(float u, float v) {
 bool PaintEmblem(qelImage& image, int width, int height, const std::vector<std::string>& words, std::string& error) {
     rgb_t color;
     if (!ReadColor(words, 0, color, error)) return false;
-    constexpr int SAMPLES = 4;
-    for (int y = 0; y < height; y++) {
-        for (int x = 0; x < width; x++) {
-            int covered = 0;
-            for (int sy = 0; sy < SAMPLES; sy++) {
-                for (int sx = 0; sx < SAMPLES; sx++) {
-                    const float u = (float(x) + (float(sx) + 0.5f) / SAMPLES) / float(width);
-                    const float v = (float(y) + (float(sy) + 0.5f) / SAMPLES) / float(height);
-                    if (InEmblem(u, v)) covered++;
-                }
-            }
-            SetPixel(image, x, y, color.r, color.g, color.b);
-            PictureTexel(image, x, y)[3] = ToByte(255.0f * float(covered) / float(SAMPLES * SAMPLES));
-        }
-    }
+    PaintSmoothedShape(image, width, height, color, InEmblem);
     return true;
 }
 
