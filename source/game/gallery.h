@@ -26,7 +26,12 @@ public:
         m_enableCount++;
     }
 
+    // A kill of the enemy whose model is at that resource path. Until the
+    // entries exist the stand-in keeps the paths, in call order.
+    virtual void AddKill(const qelStr& modelPath) { m_killed.Push(modelPath); }
+
     qelArray<int32> m_collected{16};
+    qelArray<qelStr> m_killed{16};
     qelArray<int32> m_fired{16};
     qelStr m_lastEnabled;
     int32 m_enableCount = 0;

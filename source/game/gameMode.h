@@ -104,11 +104,16 @@ public:
     bool IsTeamGame() override { return true; }
 };
 
-// One of a level's mission objectives: the links of its group count toward it.
+// One of a hub's mission objectives, in the hub's order: the event links
+// whose group is its id count toward it; complete once progress reaches
+// required.
 struct qelMissionObjective {
-    int32 groupID = 0;
+    qelStr verb;
+    qelStr title;
     int32 progress = 0;
-    int32 count = 0;
+    int32 required = 0;
+    int32 objectiveID = 0;
+    int32 index = 0;
 };
 
 struct qelWarpPoint {
@@ -205,7 +210,7 @@ public:
     // whether it is now complete.
     virtual bool ShowObjectiveWidget(qelMissionObjective& objective) {
         objective.progress++;
-        return objective.progress >= objective.count;
+        return objective.progress >= objective.required;
     }
     qelArray<qelMissionObjective> m_missionObjectives{16};
 

@@ -221,7 +221,10 @@ TEST_F(EventLinkTest, AGroupFiresWhenItsLastMemberIsTriggered) {
 
 TEST_F(EventLinkTest, AnObjectiveOfCountThreeFiresOnTheThirdTrigger) {
     auto* mode = new qelGameModeSP;
-    mode->m_missionObjectives.Push(qelMissionObjective{5, 0, 3});
+    qelMissionObjective objective;
+    objective.objectiveID = 5;
+    objective.required = 3;
+    mode->m_missionObjectives.Push(objective);
     m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>(mode);
     Receiver(12);
     qelEventLinkComponent* link = Link({{"groupID", "5"}, {"targetTID", "12"}, {"triggerType", "7"}});

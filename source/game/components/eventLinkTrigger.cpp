@@ -35,7 +35,7 @@ qelMissionObjective* ObjectiveOfGroup(uint32 groupID) {
     qelArray<qelMissionObjective>* objectives = mode ? mode->GetMissionObjectives() : nullptr;
     if (!objectives) return nullptr;
     for (qelMissionObjective& objective : *objectives) {
-        if (static_cast<uint32>(objective.groupID) == groupID) return &objective;
+        if (static_cast<uint32>(objective.objectiveID) == groupID) return &objective;
     }
     return nullptr;
 }
