@@ -1,5 +1,6 @@
 #include "renderer/statsLine.h"
 
+#include "core/cmd.h"
 #include "renderer/debugText.h"
 #include "renderer/draw2D.h"
 #include "renderer/matrixStack.h"
@@ -11,6 +12,26 @@ namespace {
 constexpr float LABEL_X = 32.0f;
 
 qelStatsOverlayLocal s_statsOverlay;
+
+// A request waits for the end of the frame under way, so that the printed
+// rows are one whole frame's.
+bool s_bPrintRequested = false;
+bool s_bPrinting = false;
+
+qelCommand s_statPrintCommand("statprint", qelStatsOverlayLocal::RequestPrint);
+
+// "label value", the value's columns parted by single spaces.
+void PrintLine(const qelStatsLine& line) {
+    qelStr value = line.value;
+    for (int32 i = 0; i < value.Length(); i++) {
+        if (value[i] == '\t') value[i] = ' ';
+    }
+    if (line.label) {
+        g_pSystem->Printf("stat: %s %s\n", line.label, value.c_str());
+    } else {
+        g_pSystem->Printf("stat: %s\n", value.c_str());
+    }
+}
 
 // The value's parts, each at its own column; the first column 0 is the one
 // beside the label.
@@ -49,9 +70,17 @@ void qelStatsOverlayLocal::DrawLine(const qelStatsLine& line) {
     }
     DrawValue(font, line);
     if (qelRHI::cState) Draw_End2D();
+    if (s_bPrinting) PrintLine(line);
     g_statsLineY += STATS_LINE_STEP;
 }
 
 void qelStatsOverlayLocal::Skip() { g_statsLineY += STATS_LINE_STEP; }
 
-void qelStatsOverlayLocal::Reset() { g_statsLineY = STATS_LINE_TOP; }
+void qelStatsOverlayLocal::Reset() {
+    g_statsLineY = STATS_LINE_TOP;
+    if (s_bPrinting) g_pSystem->Printf("stat: end of frame\n");
+    s_bPrinting = s_bPrintRequested;
+    s_bPrintRequested = false;
+}
+
+void qelStatsOverlayLocal::RequestPrint() { s_bPrintRequested = true; }

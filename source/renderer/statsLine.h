@@ -2,6 +2,8 @@
 // The statistics overlay: draws the rows every overlay hands it (heap, jobs,
 // rendering interface, profiler, scene, movie) and keeps the vertical
 // position of the next one; the session resets it after each frame.
+// "statprint" also prints the rows of the next whole frame to the console,
+// so that the figures can be read from a log as well as from the screen.
 
 #include "core/statsOverlay.h"
 
@@ -17,4 +19,7 @@ public:
     void DrawLine(const qelStatsLine& line) override;
     void Skip() override;
     void Reset() override;
+
+    // Asks for the rows of the next whole frame to be printed.
+    static void RequestPrint();
 };

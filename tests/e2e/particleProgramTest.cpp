@@ -1,7 +1,8 @@
 // The particle files in the real program: "listparticles" prints every type
 // identifier up to the highest one of our files, "spawnparticle" without a
 // file prints its usage, and a script spawns the sparks by name and reads
-// their type back.
+// their type back. Three bullets leave their tracers' trails in the pool
+// once they are gone, as "stattrail" shows.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,24 @@ std::vector<std::string> LinesFromTo(const std::string& log, const std::string& 
     return lines;
 }
 
+// Asks for the overlay rows of one frame until a frame shows both rows, at
+// most `asks` times; each ask prints one frame's rows, ended by its marker.
+bool OverlayShows(RunningGame& game, const TempDir& dir, const std::string& row1, const std::string& row2,
+                  int asks) {
+    for (int ask = 0; ask < asks; ask++) {
+        const int before = consoletyping::CountLogged(dir, "stat: end of frame");
+        if (!consoletyping::SubmitInConsole(game, "statprint")) return false;
+        if (!consoletyping::WaitForLogged(game, "stat: end of frame", before)) return false;
+        const std::string log = dir.Read("stdout.txt");
+        const size_t end = log.rfind("stat: end of frame");
+        const size_t previous = end == 0 ? std::string::npos : log.rfind("stat: end of frame", end - 1);
+        const size_t start = previous == std::string::npos ? 0 : previous;
+        const std::string frame = log.substr(start, end - start);
+        if (frame.find(row1) != std::string::npos && frame.find(row2) != std::string::npos) return true;
+    }
+    return false;
+}
+
 TEST(ParticleProgram, ListsSpawnsAndReadsTypesBack) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
     TempDir dir;
@@ -54,6 +73,12 @@ TEST(ParticleProgram, ListsSpawnsAndReadsTypesBack) {
     ASSERT_TRUE(TypeAndWaitForLog(game, "spawnparticle", "spawnfx <file>")) << dir.Read("stdout.txt");
     ASSERT_TRUE(TypeAndWaitForLog(game, "callfile fx.txt fx", "fx: type ")) << dir.Read("stdout.txt");
     EXPECT_NE(dir.Read("stdout.txt").find("fx: type 2\n"), std::string::npos) << dir.Read("stdout.txt");
+
+    const std::string bullet = "spawnparticle particles/bullet.particle;";
+    ASSERT_TRUE(TypeConfirmed(game, bullet + bullet + bullet + "stattrail")) << dir.Read("stdout.txt");
+    EXPECT_TRUE(OverlayShows(game, dir, "stat: Trail Pool Size: 128\n", "stat: Free Trail In Pool: 3\n", 20))
+        << dir.Read("stdout.txt");
+    ASSERT_TRUE(CloseConsole(game));
 
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");

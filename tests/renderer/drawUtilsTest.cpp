@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cmd.h"
 #include "framework/assertDumps.h"
 #include "renderer/batchedVertices.h"
 #include "renderer/canvas.h"
@@ -18,6 +19,7 @@
 #include "renderer/rendererGL.h"
 #include "renderer/renderView.h"
 #include "renderer/scene/renderScene.h"
+#include "support/recordingSystem.h"
 
 using namespace gltest;
 using namespace rendertest;
@@ -221,4 +223,21 @@ TEST_P(DrawUtilsGL, DebugTextLinesAdvanceAndLeaveTheStacks) {
     EXPECT_FLOAT_EQ(g_statsLineY, top + 3 * 16.0f);
     g_statsLineY = top;
     for (int32 mode = 0; mode < 3; mode++) EXPECT_EQ(g_matrixStackLocal.m_stacks[mode].Count(), 1u) << mode;
+}
+
+// The rows reach the console from the frame after the one in which
+// "statprint" was typed, that whole frame and no other.
+TEST_P(DrawUtilsGL, StatPrintPrintsTheRowsOfTheNextWholeFrameOnce) {
+    RecordingSystem log;
+    g_pStatsOverlay->Reset();
+    Draw_DebugText("typed in:", "%d", 1);
+    Cmd_ExecuteString("statprint", 0);
+    Draw_DebugText("still typed in:", "%d", 2);
+    g_pStatsOverlay->Reset();
+    Draw_DebugText("Trail Pool Size:", "%i", 128);
+    Draw_DebugText(nullptr, "a\tb");
+    g_pStatsOverlay->Reset();
+    Draw_DebugText("next frame:", "%d", 3);
+    g_pStatsOverlay->Reset();
+    EXPECT_EQ(log.All(), "stat: Trail Pool Size: 128\nstat: a b\nstat: end of frame\n");
 }
