@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/actions.h"
+#include "core/cmd.h"
 #include "core/console.h"
 #include "core/cvar.h"
 #include "core/jobTask.h"
@@ -288,11 +289,15 @@ void qelSessionLocal::LoadCursor() {
     m_bUIActive = true;
 }
 
-void qelSessionLocal::DrawCursor() {
-    if (!m_bUIActive) return;
+bool qelSessionLocal::PointerShown() const {
+    if (!m_bUIActive) return false;
     // A controller driving an open menu hides the pointer, unless the
     // editor wants it shown.
-    if (g_pInput->LastInputFromController() && UI_HasOpenWindow() && !g_bPointerAlwaysShown) return;
+    return !(g_pInput->LastInputFromController() && UI_HasOpenWindow() && !g_bPointerAlwaysShown);
+}
+
+void qelSessionLocal::DrawCursor() {
+    if (!PointerShown()) return;
     if (!qelRHI::cState || !m_pCursor.IsValid()) return;
 
     int32 width = 0;
@@ -308,3 +313,8 @@ void qelSessionLocal::DrawCursor() {
 
 static qelSessionLocal s_session;
 qelSession* g_pSession = &s_session;
+
+// Whether the pointer is drawn, for a developer or a test that cannot tell a
+// drawn pointer from the system's in a picture.
+static void PointerState_f() { g_pSystem->Printf("pointer: %s\n", s_session.PointerShown() ? "shown" : "hidden"); }
+static qelCommand s_pointerStateCommand("pointerstate", PointerState_f);

@@ -27,6 +27,9 @@ public:
     // Session services besides the loop (the cursor, the statrhi overlay).
     void LoadCursor();
     void DrawCursor();
+    // Whether the engine draws its pointer: while the UI is active, unless a
+    // controller drives an open menu.
+    bool PointerShown() const;
     void DrawRHIStats();
     // The statrhi overlay's rows for the state's counters and lists and the
     // context's video memory.

@@ -114,6 +114,8 @@ TEST(GuiProgram, TheLevelChooserOpensCentredAndLoadsTheChosenLevel) {
     ASSERT_TRUE(MovePointerAndCapture(game, 1200, 650, "gui_chooser.png", open));
     ASSERT_TRUE(MovePointerAndCapture(game, 1000, 650, "gui_chooser_moved.png", moved));
     EXPECT_FALSE(SameRegion(open, moved, 1200, 650)) << "no pointer at (1200, 650)";
+    ASSERT_TRUE(TypeAndWaitForLog(game, "pointerstate", "pointer: ")) << dir.Read("stdout.txt");
+    EXPECT_TRUE(consoletyping::Logged(dir, "pointer: shown\n")) << dir.Read("stdout.txt");
     // The window, 450 x 600 centred on 1280 x 720 (left 415, top 60). Mesa
     // may rasterise a border line a pixel outside the box (the left one is
     // seen one column out), so each edge may sit one pixel out.
@@ -131,5 +133,7 @@ TEST(GuiProgram, TheLevelChooserOpensCentredAndLoadsTheChosenLevel) {
     EXPECT_TRUE(consoletyping::WaitForLogged(game, "Cheats have been enabled. All achievements will be disabled."))
         << dir.Read("stdout.txt");
     EXPECT_TRUE(consoletyping::WaitForLogged(game, "qelWorld::LinkSectorBridges: ")) << dir.Read("stdout.txt");
+    // In the level the engine's pointer is gone.
+    ASSERT_TRUE(TypeAndWaitForLog(game, "pointerstate", "pointer: hidden\n")) << dir.Read("stdout.txt");
     game.Terminate();
 }
