@@ -36,7 +36,8 @@ constexpr const char* WEAPON_SCRIPT =
     "  Sys.Print(\"puppet made tough\\n\");\n"
     "}\n";
 
-// Where the figure stands now (it walks).
+// Where the figure stands now (it walks); "t" makes it outlast the shots
+// the held attack button fires at it.
 constexpr const char* FIGURE_SCRIPT =
     "void f(void)\n"
     "{\n"
@@ -46,14 +47,47 @@ constexpr const char* FIGURE_SCRIPT =
     "    if (actor.Type() == 2000)\n"
     "      Sys.Print(qStr(\"figure: \") + actor.Origin().x + \" \" + actor.Origin().y);\n"
     "  }\n"
+    "}\n"
+    "void target(void)\n"
+    "{\n"
+    "  qWeapon @weapon = LocalPlayer.WeaponActor();\n"
+    "  qActor @target = weapon is null ? null : weapon.GetTarget();\n"
+    "  Sys.Print(qStr(\"tracked: \") + (target is null ? -1 : target.Type()) + \"\\n\");\n"
+    "}\n"
+    "void t(void)\n"
+    "{\n"
+    "  qActorIterator actors;\n"
+    "  for (qActor @actor = actors.GetNext(); actor !is null; @actor = actors.GetNext())\n"
+    "    if (actor.Type() == 2000)\n"
+    "      actor.Health() = 100000;\n"
+    "  Sys.Print(\"figure made tough\\n\");\n"
     "}\n";
 
 // From (300, 299) on the start floor (region 0, below its diagonal), facing
 // -y: the blaster at (300, 200) and the bullets at (300, 120) lie ahead.
 constexpr const char* BEHIND_THE_START = "bugitgo 300 299 0 0 3.14159 0 0";
-// The player start, just below the start floor's diagonal (region 0).
-constexpr float START_X = 400.0f;
-constexpr float START_Y = 399.0f;
+// Three corners of the start floor, clear of the pillar and the block from
+// each other: the puppet looks from the one farthest from the figure, which
+// comes for the player, so that the blaster's trace to the figure's centre
+// starts outside the figure. All lie on the figure's floor: the blaster's
+// cone is only 20 degrees wide, level with the eye.
+struct Lookout {
+    float x, y;
+};
+constexpr Lookout LOOKOUTS[] = {{750.0f, 50.0f}, {50.0f, 50.0f}, {750.0f, 750.0f}};
+
+Lookout FarthestLookout(float figureX, float figureY) {
+    Lookout best = LOOKOUTS[0];
+    float bestDistance = -1.0f;
+    for (const Lookout& lookout : LOOKOUTS) {
+        const float distance = std::hypot(lookout.x - figureX, lookout.y - figureY);
+        if (distance > bestDistance) {
+            bestDistance = distance;
+            best = lookout;
+        }
+    }
+    return best;
+}
 
 // The last "weapons: " line printed after asking for it.
 std::string AskWeapons(RunningGame& game, const TempDir& dir) {
@@ -87,8 +121,8 @@ bool WalkPastThePickups(RunningGame& game, const TempDir& dir) {
     return false;
 }
 
-// Puts the puppet on the player start, turned toward where the figure
-// stands now.
+// Puts the puppet on a lookout, turned toward where the figure stands now
+// (it then walks toward the puppet, staying ahead of it).
 bool FaceTheFigure(RunningGame& game, const TempDir& dir) {
     const int before = consoletyping::CountLogged(dir, "figure: ");
     if (!consoletyping::SubmitInConsole(game, "callfile figure.txt f")) return false;
@@ -97,9 +131,10 @@ bool FaceTheFigure(RunningGame& game, const TempDir& dir) {
     float x = 0.0f, y = 0.0f;
     if (std::sscanf(log.c_str() + log.rfind("figure: "), "figure: %f %f", &x, &y) != 2) return false;
     // Yaw 0 looks along +y and turns toward +x.
-    const float yaw = std::atan2(x - START_X, y - START_Y);
+    const Lookout lookout = FarthestLookout(x, y);
+    const float yaw = std::atan2(x - lookout.x, y - lookout.y);
     char line[96];
-    std::snprintf(line, sizeof line, "bugitgo %.1f %.1f 0 0 %.5f 0 0", START_X, START_Y, yaw);
+    std::snprintf(line, sizeof line, "bugitgo %.1f %.1f 0 0 %.5f 0 0", lookout.x, lookout.y, yaw);
     return TypeConfirmed(game, line);
 }
 
@@ -148,10 +183,13 @@ TEST(PickupProgram, WalkingOverThePickupsCollectsThemOnce) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-// Disabled: the demo figure comes for the player as soon as the level starts
-// and stands beside the start before the blaster is in hand, too close for
-// its centre to lie inside the blaster's cone; aimed at from the start it
-// was never tracked here. It needs a figure that holds its place.
+// The figure comes for the player as soon as the level starts; beside the
+// player the blaster's trace to its centre would start inside it, so the
+// figure is looked at from afar.
+// Disabled: the blaster tracks the figure (the script reads it as the
+// weapon's target while the button is held), yet no magenta shows in the
+// picture, against a dark or a bright background: the outline drawn in the
+// running game is still to be found.
 TEST(PickupProgram, DISABLED_TheTrackedFigureIsOutlinedInMagentaUnlessTheCvarIsOff) {
     if (!CanTypeIntoTheGame() || !CanCaptureWindows()) GTEST_SKIP() << "needs its own X server and xdotool";
     TempDir dir;
@@ -161,8 +199,11 @@ TEST(PickupProgram, DISABLED_TheTrackedFigureIsOutlinedInMagentaUnlessTheCvarIsO
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+    ASSERT_TRUE(TypeAndWaitForLog(game, "callfile weapons.txt tough", "puppet made tough")) << dir.Read("stdout.txt");
     ASSERT_TRUE(WalkPastThePickups(game, dir)) << dir.Read("stdout.txt");
     ASSERT_EQ(AskWeapons(game, dir), "weapons: true 30 1") << dir.Read("stdout.txt");
+    ASSERT_TRUE(TypeAndWaitForLog(game, "callfile figure.txt t", "figure made tough")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(TypeConfirmed(game, "infiniteammo")) << dir.Read("stdout.txt");
     // Kept for a person to look at, beside the other demo pictures.
     std::filesystem::create_directories("test-output");
 
@@ -173,6 +214,10 @@ TEST(PickupProgram, DISABLED_TheTrackedFigureIsOutlinedInMagentaUnlessTheCvarIsO
     ASSERT_TRUE(TypeConfirmed(game, "g_weaponHightlightTrackedTargets 1")) << dir.Read("stdout.txt");
     ASSERT_TRUE(FaceTheFigure(game, dir)) << dir.Read("stdout.txt");
     EXPECT_GE(OutlineWhileAttacking(game, "test-output/demo_tracked.png"), 50) << "the figure's outline";
+    // The blaster does track the figure while the button is held.
+    ASSERT_TRUE(consoletyping::SendKeys(game, "mousedown 1"));
+    EXPECT_TRUE(TypeAndWaitForLog(game, "callfile figure.txt target", "tracked: 2000\n")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(consoletyping::SendKeys(game, "mouseup 1"));
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
