@@ -135,10 +135,11 @@ void qelTransformGizmo::Pick(const qelRenderView& view, const qelVec3& direction
         PickOrthographic(view, boxes);
         return;
     }
-    // Every hit overrides the one before: the last box hit wins.
+    // Every hit overrides the one before: the last box hit wins. Only the
+    // segment in front of the camera counts: a handle behind it is not seen.
     for (int32 i = 0; i < count; i++) {
         float fraction = 1.0f;
-        if (boxes[i].LineIntersect(start, end, fraction)) axis = i;
+        if (boxes[i].SegmentEntry(start, end, fraction)) axis = i;
     }
 }
 
