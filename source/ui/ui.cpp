@@ -11,9 +11,11 @@
 #include "ui/toolkit/toolkit.h"
 #include "ui/uiDriver.h"
 #include "ui/uiWidgetButton.h"
+#include "ui/uiWidgetCollapseBox.h"
 #include "ui/uiWidgetHotBox.h"
 #include "ui/uiWidgetLabel.h"
 #include "ui/uiWidgetScrollBox.h"
+#include "ui/uiWidgetViewport.h"
 
 qelUIMenuHooks* g_pUIMenuHooks = nullptr;
 bool g_bPointerAlwaysShown = true;
@@ -32,8 +34,9 @@ const qelTkAllocHooks ALLOC_HOOKS = {UI_Malloc, UI_Realloc, UI_Strdup, UI_Free};
 // The engine's widget classes, in the order they are registered; each
 // widget's own file adds itself here.
 qelTkClass* const ENGINE_WIDGET_CLASSES[] = {
-    &g_qelSliderBarClass, &g_qelHotBoxClass, &g_qelMenuBoxClass, &g_qelScrollBoxClass, &g_qelCycleBoxClass,
-    &g_qelLabelClass,     &g_qelImageClass,  &g_qelCheckboxClass, &g_qelButtonClass,
+    &g_qelViewportClass,  &g_qelSliderBarClass, &g_qelHotBoxClass,    &g_qelColorPickerClass,
+    &g_qelMenuBoxClass,   &g_qelScrollBoxClass, &g_qelCycleBoxClass,  &g_qelCollapseBoxClass,
+    &g_qelLabelClass,     &g_qelImageClass,     &g_qelCheckboxClass,  &g_qelButtonClass,
 };
 
 // While a delay is pending the GUI holds its service back; the first call
