@@ -51,6 +51,18 @@ std::string Repeat(const char* key, int times) {
     return keys;
 }
 
+// Pure yellow pixels (the binding texts) in the right half of the picture.
+int YellowPixelsOnTheRight(const Picture& picture) {
+    int count = 0;
+    for (int y = 0; y < picture.height; y++) {
+        for (int x = picture.width / 2; x < picture.width; x++) {
+            const uint8* p = picture.At(x, y);
+            count += p[0] > 200 && p[1] > 200 && p[2] < 60 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 // Keys that open a menu wait for it: the keys after them go to its window.
 bool OpenMenuWith(RunningGame& game, const std::string& keys, const char* menu) {
     const std::string built = std::string("qelUIMenuManager::Open: built \"") + menu + "\"";
@@ -82,4 +94,27 @@ TEST(OptionsProgram, TheMusicSliderMovedOnTheAudioPageIsSavedAtExit) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
     const std::string config = dir.Read("qelengine.cfg");
     EXPECT_NE(config.find("snd_musicvolume \"0.937500\""), std::string::npos) << config;
+}
+
+TEST(OptionsProgram, TheBindingsPageShowsTheBoundKeysInYellow) {
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    TempDir dir;
+    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
+    ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
+    int title = 0;
+    ASSERT_TRUE(WaitForCentre(game, [](int b) { return b > 300; }, title)) << title;
+    ASSERT_TRUE(OpenMenuWith(game, "key Return", "qelUIMainMenuInstance")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(OpenMenuWith(game, Repeat("Down", 3) + " key Return", "qelUIOptionInputMenuInstance"));
+    ASSERT_TRUE(OpenMenuWith(game, "key Down key Return", "qelUIOptionBindingMenuInstance"));
+    // The page is drawn once the capture shows its yellow key names.
+    const auto end = std::chrono::steady_clock::now() + PICTURE_TIMEOUT;
+    Picture picture;
+    int yellow = 0;
+    while (std::chrono::steady_clock::now() < end && !game.Ended() && yellow < 200) {
+        if (CaptureWindow(game, dir.File("bindings.png"), picture)) yellow = YellowPixelsOnTheRight(picture);
+        std::this_thread::sleep_for(consoletyping::POLL);
+    }
+    EXPECT_GE(yellow, 200);
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }

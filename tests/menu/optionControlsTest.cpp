@@ -147,6 +147,24 @@ TEST_P(OptionControls, RowsAlternateTheirShadeAndNameTheirWidgets) {
     EXPECT_STREQ(table[0].description, "a test check box");
 }
 
+TEST_P(OptionControls, ACvarNobodyRegisteredLeavesTheControlAtItsDefault) {
+    qelUIMenuControl table[] = {Control(UI_CONTROL_CHECKBOX, "cb", "optest_missing"),
+                                Control(UI_CONTROL_SLIDER, "sl", "optest_missing"),
+                                Control(UI_CONTROL_CYCLE, "cy", "optest_missing")};
+    table[2].options = &CYCLE_OPTIONS;
+    qelUIMenuInstance* menu = Open(table, 3);
+    ASSERT_NE(table[0].widget, nullptr);
+    EXPECT_FALSE(static_cast<QelCheckbox*>(table[0].widget)->GetState());
+    EXPECT_EQ(table[1].widget, nullptr) << "no slider without its cvar";
+    EXPECT_NE(table[1].range, nullptr);
+    ASSERT_NE(table[2].widget, nullptr);
+    EXPECT_EQ(static_cast<QelCycleBox*>(table[2].widget)->m_index, 0);
+    for (const auto& control : table) EXPECT_EQ(control.description, nullptr) << control.name;
+    Press(menu, table[0], SELECT_KEY);
+    EXPECT_EQ(qelCvar::Find("optest_missing"), nullptr) << "nothing registers it";
+    EXPECT_EQ(Rows(menu).size(), 3u);
+}
+
 TEST_P(OptionControls, SelectTogglesTheCheckBoxCvar) {
     qelUIMenuControl table[] = {Control(UI_CONTROL_CHECKBOX, "cb", "optest_check")};
     qelUIMenuInstance* menu = Open(table, 1);
