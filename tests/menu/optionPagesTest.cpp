@@ -150,6 +150,18 @@ TEST_P(OptionPages, TheDescriptorShowsTheFocusedControlsDescription) {
     EXPECT_EQ(Text(descriptor), qelCvar::Find("snd_lowpassfilter")->description);
 }
 
+TEST_P(OptionPages, ALongTableScrollsAndLeavesTheDescriptionInTheWindow) {
+    qelUIMenuInstance* menu = Open("qelUIOptionBindingMenuInstance");
+    qelTkWindow* window = menu->m_pWindow;
+    window->Update();
+    auto* descriptor = qelUIControlMap::FindTyped<ag_qel_label, QelLabel>(menu->m_pControlMap, "descriptor");
+    ASSERT_NE(descriptor, nullptr);
+    const qelTkRect shown = descriptor->DisplayRect();
+    const qelTkRect frame = window->DisplayRect();
+    EXPECT_GT(shown.h, 0);
+    EXPECT_LE(shown.y + shown.h, frame.y + frame.h);
+}
+
 TEST_P(OptionPages, APageBuiltAgainNumbersItsRowsFromZero) {
     Open("qelUIOptionGameplayMenuInstance");
     for (qelUIMenuControl& control : g_gameplayControls) control.row = 40;
