@@ -31,6 +31,7 @@ constexpr qelColor4b TITLE_GREY = {192, 192, 192, 255};
 constexpr qelColor4b TEXT_GREY = {176, 176, 176, 255};
 constexpr uint64 MEGABYTE = 1ull << 20;
 constexpr int32 CHEAT_CATEGORIES = 2;
+constexpr int32 HINT_SPACING = 50;
 constexpr const char* SKIN_PAGE = "qelUIOptionSkinSelectionMenuInstance";
 
 const char* const PAGE_HINTS[][2] = {{"menu_activate", "$word_back"}, {"*menu_select", "$word_select"}};
@@ -89,6 +90,7 @@ qelTkBox* UI_OptionPanel(qelUIMenuInstance* menu) {
 
 void UI_OptionHints(qelTkBox* parent, const char* const (*hints)[2], int32 count) {
     qelTkBox* row = qelTkBox::New(parent, qelTkBoxType::HORIZONTAL, QEL_TK_BOX_HFILL);
+    row->SetSpacing(HINT_SPACING);
     for (int32 i = 0; i < count; i++) UI_AddKeyHint(row, hints[i][0], hints[i][1]);
 }
 
