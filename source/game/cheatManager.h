@@ -41,9 +41,9 @@ public:
 
     // A code typed by the player: unlocks its row's cheats, plays its sound
     // and gives its message. False when no code matches.
-    bool EnterCode(const char* text, qelStr* message);
+    virtual bool EnterCode(const char* text, qelStr* message);
     uint32 GetCodeFlags(const char* text) const;
-    size_t GetMaxCodeLength() const;
+    virtual size_t GetMaxCodeLength() const;
 
     // Clears the costly cheat bits and the cheats-used flag.
     void DisableCheats();

@@ -31,4 +31,6 @@ public:
     virtual bool IsMesa() { return false; }
     virtual bool IsOtherDriver() { return false; }
     virtual void GetFreeVideoMemory(qelRHIVideoMemory& memory) { memory = qelRHIVideoMemory(); }
+    // The device's name as the driver gives it; null before Init.
+    virtual const char* GetRendererName() { return nullptr; }
 };

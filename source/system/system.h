@@ -90,6 +90,8 @@ public:
     virtual void UnloadObject(void* library) {}
     virtual void GetDateString(qelDateRecord& date) {}
     virtual const char* GetDisplayName(int32 index) { return nullptr; }
+    // The displays found when the video started; 0 before.
+    virtual int32 GetDisplayCount() { return 0; }
     virtual void DebugBreak() {}
     virtual int32 GetCPUCount() { return 0; }
     virtual void* GetWindowPtr() { return nullptr; }

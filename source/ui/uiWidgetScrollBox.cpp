@@ -209,7 +209,9 @@ void QelScrollBox::Request(qelTkObject* object, qelTkSizeRequest* request) {
     if (count > 0) column -= box->m_spacing;
     box->m_contentHeight = content;
     request->w = 2 * box->m_padding + widest;
-    request->h = 2 * box->m_padding + column;
+    // Filling down, it takes the room its parent leaves and scrolls the
+    // rest, rather than pushing what follows it out of the window.
+    request->h = 2 * box->m_padding + (box->HasFlags(QEL_TK_WIDGET_VFILL) ? 0 : column);
 }
 
 int32 QelScrollBox::Allocate(qelTkObject* object, const qelTkSizeAllocation* allocation) {

@@ -106,9 +106,11 @@ TEST_P(MainMenus, OptionsOpenThePageBuiltLastElseTheInputPage) {
     g_pMenuManager->Open("qelUIMainMenuInstance");
     m_system.Forget();
     Select(3);
-    ASSERT_EQ(m_system.Warnings().size(), 1u);
-    EXPECT_EQ(m_system.Warnings()[0], "qelUIMenuManager::Open: no menu class \"qelUIOptionInputMenuInstance\"\n");
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_STREQ(Current()->GetClassName(), "qelUIOptionInputMenuInstance");
 
+    g_pMenuManager->CloseAll();
+    g_pMenuManager->Open("qelUIMainMenuInstance");
     g_optionsPageSet.lastPage = "qelTestOptionPage";
     Select(3);
     ASSERT_NE(Current(), nullptr);

@@ -291,4 +291,25 @@ TEST(TextureTool, RefusedRecipesSayWhyAndWriteNothing) {
     }
 }
 
+TEST(TextureTool, StepsRunInEqualGreyBandsFromBlackToWhite) {
+    RecordingSystem system;
+    TempDir dir;
+    ASSERT_EQ(RunTool(dir, dir.File("s.png") + " 64 8 steps 4"), 0) << dir.Read("stderr.txt");
+    qelImage picture;
+    DecodeWrittenPicture(dir, "s.png", picture);
+    // Four bands of 16 columns: 0, 85, 170, 255.
+    const uint8 greys[4] = {0, 85, 170, 255};
+    for (int x = 0; x < 64; x++) {
+        for (int y = 0; y < 8; y++) {
+            const uint8* p = picture.Pixel(x, y);
+            ASSERT_EQ(p[0], greys[x / 16]) << x << "," << y;
+            ASSERT_EQ(p[1], p[0]) << x << "," << y;
+            ASSERT_EQ(p[2], p[0]) << x << "," << y;
+        }
+    }
+    TempDir refused;
+    EXPECT_EQ(RunTool(refused, refused.File("s.png") + " 4 4 steps 0"), 1);
+    EXPECT_NE(refused.Read("stderr.txt").find("count out of 1..256: 0"), std::string::npos) << refused.Read("stderr.txt");
+}
+
 }  // namespace

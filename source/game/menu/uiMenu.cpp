@@ -37,15 +37,16 @@ bool KeyBound(int32 key, const char* command) { return key > 0 && qelActions::Is
 
 void IgnoreClick(const qelTkEvent& event) { (void)event; }
 
-void PlayMenuSound(const char* name, const qelUIMenuControlFlags* control) {
+}  // namespace
+
+// Half the effects volume, at the listener.
+void UI_PlayMenuSound(const char* name, const qelUIMenuControl* control) {
     if (control && (control->flags & UI_MENU_CONTROL_SILENT)) return;
     if (!g_pSound) return;
     qelCvar* volume = qelCvar::Find("snd_volume");
     const float level = (volume ? volume->GetFloat() : 0.85f) * SOUND_VOLUME_SHARE;
     g_pSound->StartSound(name, SOUND_POSITION, level, 0.0f, 0.0f, 0.0f, 1);
 }
-
-}  // namespace
 
 int32 UI_MenuWindowFontSize() {
     int32 width = 0;
@@ -90,8 +91,8 @@ QelLabel* UI_AddKeyHint(qelTkBox* parent, const char* command, const char* descr
     return QelLabelNewFont(parent, 0, text.c_str(), UI_MenuFontSpec(HINT_SCALE));
 }
 
-void UI_PlayMenuSelectSound(const qelUIMenuControlFlags* control) { PlayMenuSound(UI_MENU_SELECT_SOUND, control); }
-void UI_PlayMenuMoveSound(const qelUIMenuControlFlags* control) { PlayMenuSound(UI_MENU_MOVE_SOUND, control); }
+void UI_PlayMenuSelectSound(const qelUIMenuControl* control) { UI_PlayMenuSound(UI_MENU_SELECT_SOUND, control); }
+void UI_PlayMenuMoveSound(const qelUIMenuControl* control) { UI_PlayMenuSound(UI_MENU_MOVE_SOUND, control); }
 
 qelUIMenuInstance::qelUIMenuInstance() {
     m_pNavigator = new (g_tagUI) qelUIMenuNavigatorPimpl(this);
@@ -160,7 +161,7 @@ void qelUIMenuInstance::AddItems(qelUIMenuInstance* menu, qelTkBox* parent, cons
     for (int32 i = 0; i < count; i++) menu->AddItem(parent, &items[i], alignment, fontScale);
 }
 
-void qelUIMenuInstance::AddItem(qelTkBox* parent, const qelUIMenuItem* item, int32 alignment, float fontScale) {
+void qelUIMenuInstance::AddItem(qelTkWidget* parent, const qelUIMenuItem* item, int32 alignment, float fontScale) {
     QelHotBox* row = QelHotBoxNew(parent, ROW_FLAGS);
     row->AddFlags(QEL_TK_WIDGET_HFILL | QEL_TK_WIDGET_UNFOCUSED_KEYDOWN);
     if (item->column == 0 && item->row == 0) {

@@ -31,9 +31,60 @@ constexpr uint32 UI_MENU_WINDOW_FLAGS = 0x9FC0;
 constexpr uint32 UI_MENU_WINDOW_WIDGET_FLAGS = 0x800004;
 constexpr uint32 UI_MENU_CONTROL_SILENT = 0x1;
 
-// The part of an option control's record the menu framework reads.
-struct qelUIMenuControlFlags {
-    uint32 flags;
+struct qelUIBindingRecord;
+
+// The kinds of option control a row of a control table builds.
+enum qelUIControlType : int32 {
+    UI_CONTROL_BUTTON = 1,    // runs a console command line
+    UI_CONTROL_COMBO = 2,     // picks a value from a drop-down list
+    UI_CONTROL_CHECKBOX = 3,  // toggles a boolean cvar
+    UI_CONTROL_SLIDER = 4,    // an integer or float cvar between its bounds
+    UI_CONTROL_CYCLE = 5,     // steps through a list of values
+    UI_CONTROL_BINDING = 6,   // shows and rebinds the keys of an action
+    UI_CONTROL_END = 7        // ends a table before its count
+};
+
+// The values a combo or cycle box writes and the labels it shows.
+struct qelUIControlOptions {
+    const char* const* values;
+    const char* const* labels;
+    uint64 count;
+};
+
+// A slider's step: a non-zero flag shows the value as a percentage.
+struct qelUIControlStep {
+    uint8 flag;
+    int32 intStep;
+    float floatStep;
+};
+
+// A slider's bounds and value as the widget edits them.
+struct qelUIControlRange {
+    uint8 isFloat;
+    int32 intMin;
+    int32 intMax;
+    int32 intValue;
+    float floatMin;
+    float floatMax;
+    float floatValue;
+};
+
+// One row of an option page's control table. The builder fills the row
+// (when numbering), the range, the widget and the description.
+struct qelUIMenuControl {
+    int32 type;
+    const char* name;    // in the menu's control map
+    const char* label;   // localisable
+    const char* target;  // the cvar, or a button's command line
+    int32 column;
+    int32 row;
+    const qelUIControlOptions* options;
+    qelUIControlStep* step;
+    qelUIControlRange* range;
+    const qelUIBindingRecord* binding;
+    qelTkWidget* widget;
+    const char* description;
+    uint32 flags;  // UI_MENU_CONTROL_SILENT
 };
 
 class qelUIMenuInstance : public qelObject {
@@ -60,7 +111,11 @@ public:
     static void AddItems(qelUIMenuInstance* menu, qelTkBox* parent, const qelUIMenuItem* items, int32 count,
                          int32 alignment, float fontScale);
     // One row without recording a table.
-    void AddItem(qelTkBox* parent, const qelUIMenuItem* item, int32 alignment, float fontScale);
+    void AddItem(qelTkWidget* parent, const qelUIMenuItem* item, int32 alignment, float fontScale);
+    // One row of label and control per record, up to the count or the first
+    // end record; with numbering the records take rows 0, 1, 2 ...
+    static void BuildControls(qelUIMenuInstance* menu, qelTkWidget* parent, qelUIMenuControl* controls, int32 count,
+                              bool numberRows);
 
     void AddRef() { m_refCount++; }
     // Destroys the menu at the last count.
@@ -71,7 +126,7 @@ public:
     qelUIControlMap** m_pControlMap = nullptr;
     const qelUIMenuItem* m_pItemTable = nullptr;
     qelUIMenuNavigatorPimpl* m_pNavigator = nullptr;
-    void* m_pControlTable = nullptr;
+    qelUIMenuControl* m_pControlTable = nullptr;
     int32 m_controlCount = 0;
     const qelUIMenuItem* m_pSelectedItem = nullptr;
     int32 m_refCount = 0;
@@ -91,5 +146,9 @@ int32 UI_MenuWindowFontSize();
 QelLabel* UI_AddKeyHint(qelTkBox* parent, const char* command, const char* description);
 // A label text shown as the current language has it.
 qelStr UI_Localized(const char* text);
-void UI_PlayMenuSelectSound(const qelUIMenuControlFlags* control);
-void UI_PlayMenuMoveSound(const qelUIMenuControlFlags* control);
+// The sound by name unless the control is silent.
+void UI_PlayMenuSound(const char* name, const qelUIMenuControl* control);
+void UI_PlayMenuSelectSound(const qelUIMenuControl* control);
+void UI_PlayMenuMoveSound(const qelUIMenuControl* control);
+// The keys bound to the binding joined with " + ", or "unbound", in capitals.
+qelStr UI_BindingText(const qelUIBindingRecord* binding);

@@ -63,6 +63,7 @@ void qelUIMenuManagerLocal::Open(const char* className) {
     qelUIMenuInstance* menu = Construct(record);
     UI_SetPadPointer(false);
     menu->Build();
+    g_pSystem->DPrintf("qelUIMenuManager::Open: built \"%s\"\n", className);
     if (m_pCurrent && m_pCurrent->m_pItemTable != menu->m_pItemTable) m_backStack.Push(m_pCurrent->GetClass());
     MakeCurrent(menu);
 }

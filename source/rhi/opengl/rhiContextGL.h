@@ -28,6 +28,7 @@ public:
     bool IsMesa() override;
     bool IsOtherDriver() override;
     void GetFreeVideoMemory(qelRHIVideoMemory& memory) override;
+    const char* GetRendererName() override { return m_pRenderer; }
 
     bool SupportsTimerQueries() const { return m_bTimerQueries; }
     float MaxAnisotropy() const { return m_fMaxAnisotropy; }

@@ -44,6 +44,7 @@ public:
     void UnloadObject(void* library) override;
     void GetDateString(qelDateRecord& date) override;
     const char* GetDisplayName(int32 index) override;
+    int32 GetDisplayCount() override { return m_numDisplays; }
     void DebugBreak() override;
     int32 GetCPUCount() override;
     void* GetWindowPtr() override;

@@ -526,6 +526,19 @@ bool PaintEmblem(qelImage& image, int width, int height, const std::vector<std::
     return true;
 }
 
+// steps <count>: count grey bands from left to right, from black to white in
+// equal steps (one band is black).
+bool PaintSteps(qelImage& image, int width, int height, const std::vector<std::string>& words, std::string& error) {
+    int count = 0;
+    if (!ReadWord(words, 0, 1, 256, "count", count, error)) return false;
+    for (int x = 0; x < width; x++) {
+        const int band = x * count / width;
+        const float grey = count > 1 ? 255.0f * float(band) / float(count - 1) : 0.0f;
+        for (int y = 0; y < height; y++) SetPixel(image, x, y, grey, grey, grey);
+    }
+    return true;
+}
+
 }  // namespace
 
 const std::vector<textureMode_t>& TextureModes() {
@@ -543,6 +556,7 @@ const std::vector<textureMode_t>& TextureModes() {
         {"stripes", 8, "stripes <r> <g> <b> <r> <g> <b> <count> <0|45|90>", PaintStripes},
         {"check", 3, "check <r> <g> <b>", PaintCheck},
         {"emblem", 3, "emblem <r> <g> <b>", PaintEmblem},
+        {"steps", 1, "steps <count>", PaintSteps},
     };
     return modes;
 }
