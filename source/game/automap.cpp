@@ -106,10 +106,6 @@ void qelAutomap::Tick() {
     }
 }
 
-void qelAutomap::ResetRevealState() {
-    for (qelRegion*& region : s_lastRegion) region = nullptr;
-}
-
 void qelAutomap::RevealRegions() {
     for (int32 slot = 0; slot < MAX_LOCALPLAYERS; slot++) {
         if (!Game().IsLocalPlayerActive(slot)) continue;

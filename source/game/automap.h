@@ -35,9 +35,6 @@ public:
 
     // The walk from the puppet's region over its neighbours in reach.
     static void RevealFrom(qelRegion* start, float originX, float originY);
-    // Forgets the regions the local players were in at the last reveal (a
-    // new level's regions are other records).
-    static void ResetRevealState();
 
     // What Draw queues into the batch, split out so each part can be
     // checked alone: the region edges and the markers in world units.
