@@ -18,6 +18,7 @@
 #include "game/player/player.h"
 #include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"
+#include "game/radialDebugObject.h"
 #include "game/world/world.h"
 #include "math/matrix.h"
 #include "math/random.h"
@@ -392,6 +393,7 @@ void qelActionEvent::Action_RadialDamage(qelGameObject* target, qelGameObject* i
     if (particle && particle->Owner() == target) return;
     const qelVec3 centre = AsActor(instigator) ? EventPoint(instigator, position) : instigator->vOrigin;
     const float radius = MeanScale(instigator->vScale) * args.v[0] * RADIUS_UNIT;
+    qelRadialDebugObject::PlaceIfShown(centre, radius);
     ApplyDamage(AsActor(target), instigator, centre, false, false, DF_NORMAL, radius, args.v[1], args);
 }
 
@@ -402,6 +404,7 @@ void qelActionEvent::Action_AreaDamage(qelGameObject* instigator, const qelVec3&
     const float half = size * RADIUS_UNIT;
     areaBlast_t blast;
     if (!AreaBlast(instigator, position, half, args, damageFlags, blast)) return;
+    qelRadialDebugObject::PlaceIfShown(blast.centre, blast.reach);
     const qelBBox query(blast.centre - qelVec3(half, half, half), blast.centre + qelVec3(half, half, half));
     qelArray<qelActor*> near(64);
     ActorsNear(query, near);

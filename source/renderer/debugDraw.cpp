@@ -50,9 +50,13 @@ qelColor4b Draw_NextDebugColor(uint8 alpha) {
     const uint32 seed = qelDebugColorSeed;
     const qelColor4b color{static_cast<uint8>(seed), static_cast<uint8>(seed >> 8), static_cast<uint8>(seed >> 16),
                            alpha};
+    // The step is taken modulo 0xFFFFFFFF, so the seed never becomes
+    // 0xFFFFFFFF; a step that lands on 0 is taken again.
+    uint64 next = seed;
     do {
-        qelDebugColorSeed += DEBUG_COLOR_SEED_START;
-    } while (qelDebugColorSeed == 0 || qelDebugColorSeed == 0xFFFFFFFFu);
+        next = (next + DEBUG_COLOR_SEED_START) % DEBUG_COLOR_SEED_MODULUS;
+    } while (next == 0);
+    qelDebugColorSeed = static_cast<uint32>(next);
     return color;
 }
 

@@ -21,7 +21,8 @@ void Draw_DebugTriangle(const qelVec3* corners, const qelColor4b& color);
 
 // The colour sequence every debug drawing of the program shares: the seed's
 // three low bytes as red, green and blue, then the seed steps on by a fixed
-// stride, skipping the values 0 and 0xFFFFFFFF.
+// stride modulo 0xFFFFFFFF, stepping again past 0.
 extern uint32 qelDebugColorSeed;
 constexpr uint32 DEBUG_COLOR_SEED_START = 104681;
+constexpr uint64 DEBUG_COLOR_SEED_MODULUS = 0xFFFFFFFFull;
 qelColor4b Draw_NextDebugColor(uint8 alpha);

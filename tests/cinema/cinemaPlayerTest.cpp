@@ -11,6 +11,7 @@
 #include "game/gallery.h"
 #include "game/player/player.h"
 #include "social/achievements.h"
+#include "support/playRecorders.h"
 #include "social/socialAchievements.h"
 #include "system/input.h"
 
@@ -103,6 +104,7 @@ TEST_F(CinemaStart, TheDesiredMapIsAskedForOnceAtTheRightMoment) {
 TEST_F(CinemaStart, TypeRewardsGoToCheatsGalleryAndAchievements) {
     g_achievements.entries.Empty();
     for (int i = 0; i < 16; i++) g_achievements.entries.PushNew();
+    recorders::GalleryUnlocks gallery;
     struct Row {
         int type;
         int difficulty;
@@ -122,7 +124,7 @@ TEST_F(CinemaStart, TypeRewardsGoToCheatsGalleryAndAchievements) {
         const std::string name = "type " + std::to_string(row.type) + " difficulty " + std::to_string(row.difficulty);
         for (qelAchievementInfo& entry : g_achievements.entries) entry.flag = 0;
         g_pCheatManager->LockCheats(qelCheatManager::ALL_UNLOCKS);
-        g_pGallery->m_lastEnabled.Clear();
+        gallery.enabled.clear();
         Game().difficulty = row.difficulty;
         Mount({{"cinemas/t.txt", WithKeys("type = " + std::to_string(row.type))}});
         m_player.StopCinema();
@@ -132,7 +134,7 @@ TEST_F(CinemaStart, TypeRewardsGoToCheatsGalleryAndAchievements) {
             const bool expected = std::find(row.achievements.begin(), row.achievements.end(), i) != row.achievements.end();
             EXPECT_EQ(g_pAchievements->IsUnlocked(i), expected) << name << " achievement " << i;
         }
-        EXPECT_EQ(std::string(g_pGallery->m_lastEnabled.c_str()), row.gallery ? "model0069" : "") << name;
+        EXPECT_EQ(gallery.enabled, row.gallery ? std::vector<std::string>{"model0069"} : std::vector<std::string>{}) << name;
     }
     g_achievements.entries.Empty();
 }
@@ -229,16 +231,23 @@ TEST_F(CinemaTick, CinemaEndChainsToTheNextCinemaOrTheTitle) {
     EXPECT_TRUE(m_player.Playing()) << "\"_title\" plays on into the title";
 
     m_player.StopCinema();
-    const int spawned = qelCreditsObject::s_spawnCount;
+    auto creditsObjects = [] {
+        int count = 0;
+        for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
+            count += object->IsKindOf(qelCreditsObject::s_runtimeClass) ? 1 : 0;
+        }
+        return count;
+    };
+    const int spawned = creditsObjects();
     Game().m_pendingGameState = GAMESTATE_NONE;
     m_player.StartCinema("cinemas/credits.txt");
     Ticks(5);
-    EXPECT_EQ(qelCreditsObject::s_spawnCount, spawned + 1) << "once, on the first running tick";
+    EXPECT_EQ(creditsObjects(), spawned + 1) << "once, on the first running tick";
     TicksUntil([&] { return m_player.PathEnded(); });
     EXPECT_EQ(Game().m_pendingGameState, GAMESTATE_TITLE);
     Ticks(5);
     EXPECT_STREQ(m_player.FileName().c_str(), "cinemas/credits.txt") << "credits never chain";
-    EXPECT_EQ(qelCreditsObject::s_spawnCount, spawned + 1);
+    EXPECT_EQ(creditsObjects(), spawned + 1);
 
     g_achievements.entries.Empty();
     for (int i = 0; i < 4; i++) g_achievements.entries.PushNew();

@@ -7,6 +7,7 @@
 #include "game/gallery.h"
 #include "game/playerTestSupport.h"
 #include "support/idleCinemaPlayer.h"
+#include "support/playRecorders.h"
 
 using namespace playertest;
 
@@ -149,13 +150,13 @@ TEST_F(PlayerRulesTest, GivingWeaponsAndAmmo) {
     gun->Type = 3001;
     Arm(2, 5, false, WEAPON_ALLOWLAND, cells);
     bullets->amount = 50;
-    const uint32 collected = g_pGallery->m_collected.Length();
+    recorders::GalleryUnlocks gallery;
 
     EXPECT_FALSE(Player().GiveWeapon(1, 10)) << "owned and full: nothing gained";
     EXPECT_EQ(bullets->amount, 50);
-    EXPECT_EQ(g_pGallery->m_collected.Length(), collected);
+    EXPECT_TRUE(gallery.collected.empty());
     EXPECT_TRUE(Player().GiveWeapon(1, 0)) << "no ammo offered: owned again";
-    EXPECT_EQ(g_pGallery->m_collected.Last(), 3001);
+    EXPECT_EQ(gallery.collected, std::vector<int32>{3001});
     EXPECT_EQ(Player().m_pendingWeapon, -1) << "an owned weapon does not switch";
     EXPECT_FALSE(Player().GiveWeapon(7, 1));
     EXPECT_FALSE(Player().GiveWeapon(-1, 1));

@@ -29,6 +29,7 @@
 #include "game/player/puppet.h"
 #include "game/world/region.h"
 #include "modes/modesTestSupport.h"
+#include "support/playRecorders.h"
 #include "support/scopedCvar.h"
 #include "support/standInGame.h"
 
@@ -241,7 +242,6 @@ protected:
         Player().SpawnWeapons();
         Player().m_weapons[SINGLE].pAmmo = &Player().m_ammo[0];
         Player().m_currentWeapon = SINGLE;
-        g_pGallery->m_fired.Clear();
         TakeLog();
     }
 
@@ -421,6 +421,7 @@ TEST_F(PlayerWeaponTest, AWeaponWithoutAPartStaysIdle) {
 // The states
 
 TEST_F(PlayerWeaponTest, SingleFireHeldFiresOncePerCycle) {
+    recorders::GalleryUnlocks gallery;
     const int32 cycle = CycleTicks("anims/single.anim", qelPlayerWeapon::ANIM_SINGLE_FIRE);
     ASSERT_GT(cycle, 2);
     qelPlayerWeapon* weapon = Ready(SINGLE);
@@ -437,8 +438,7 @@ TEST_F(PlayerWeaponTest, SingleFireHeldFiresOncePerCycle) {
             EXPECT_EQ(TrackOf(weapon)->PlayingID(), qelPlayerWeapon::ANIM_SINGLE_FIRE);
         }
     }
-    EXPECT_EQ(g_pGallery->m_fired.Length(), 4u) << "the gallery counts each cycle";
-    EXPECT_EQ(g_pGallery->m_fired[0], 3000);
+    EXPECT_EQ(gallery.allCollected, std::vector<int32>(4, 3000)) << "the gallery counts each cycle";
 
     // Released mid-cycle: the end once, then ready when the cycle ends.
     Step(BC_ATTACK);

@@ -239,7 +239,7 @@ TEST(PlayerLights, SelectionFollowsTheCheatTheFlashLightAndTheCinematic) {
 namespace {
 
 // The shared debug colour sequence from its start: three low bytes of the
-// seed, then the seed steps by 104681, skipping 0 and 0xFFFFFFFF.
+// seed, then the seed steps by 104681 modulo 2^32 - 1, skipping 0.
 TEST(DebugColors, TheSequenceFromAFreshSeedAndItsSkippedValues) {
     const uint32 saved = std::exchange(qelDebugColorSeed, DEBUG_COLOR_SEED_START);
     qelColor4b table[128];
@@ -250,13 +250,18 @@ TEST(DebugColors, TheSequenceFromAFreshSeedAndItsSkippedValues) {
         EXPECT_EQ((std::vector<int>{c.r, c.g, c.b, c.a}), (std::vector<int>{row[1], row[2], row[3], row[4]}))
             << "entry " << +row[0];
     }
-    // A seed one stride short of wrapping to 0 steps on once more.
+    // The step is taken modulo 2^32 - 1: a seed one stride short of 2^32
+    // lands on 2^32 mod (2^32 - 1) = 1; one a stride short of 2^32 - 1 lands
+    // on 0 and steps once more, to the stride itself.
     qelDebugColorSeed = 0u - DEBUG_COLOR_SEED_START;
     Draw_NextDebugColor(255);
-    EXPECT_EQ(qelDebugColorSeed, DEBUG_COLOR_SEED_START);
+    EXPECT_EQ(qelDebugColorSeed, 1u);
     qelDebugColorSeed = 0xFFFFFFFFu - DEBUG_COLOR_SEED_START;
     Draw_NextDebugColor(255);
-    EXPECT_EQ(qelDebugColorSeed, DEBUG_COLOR_SEED_START - 1);
+    EXPECT_EQ(qelDebugColorSeed, DEBUG_COLOR_SEED_START);
+    qelDebugColorSeed = 0xFFFFFFFEu;
+    Draw_NextDebugColor(255);
+    EXPECT_EQ(qelDebugColorSeed, DEBUG_COLOR_SEED_START - 1) << "(2^32 - 2 + 104681) mod (2^32 - 1)";
     qelDebugColorSeed = saved;
 }
 

@@ -174,6 +174,25 @@ public:
     void SaveProgress() override { Note("gallery:SaveProgress"); }
 };
 
+// Keeps what the game's events unlock, in call order, in place of the
+// gallery's entries.
+class GalleryUnlocks : public Installed<qelGallery> {
+public:
+    GalleryUnlocks() : Installed(m_unused, g_pGallery) {}
+    void AddKill(const qelStr& modelPath) override { killed.push_back(modelPath.c_str()); }
+    void MarkCollected(int32 actorType) override { collected.push_back(actorType); }
+    void MarkAllCollected(int32 actorType) override { allCollected.push_back(actorType); }
+    void EnableByName(const char* name) override { enabled.push_back(name ? name : ""); }
+
+    std::vector<std::string> killed;
+    std::vector<int32> collected;
+    std::vector<int32> allCollected;
+    std::vector<std::string> enabled;
+
+private:
+    Log m_unused;
+};
+
 class SocialRecorder : public Installed<qelSocialManager> {
 public:
     explicit SocialRecorder(Log& log) : Installed(log, g_pSocialManager) {}

@@ -346,7 +346,7 @@ void qelPlayerWeapon::StepFiring() {
 }
 
 void qelPlayerWeapon::BeginFire() {
-    if (g_pGallery) g_pGallery->CountFired(Type);
+    if (g_pGallery) g_pGallery->MarkAllCollected(Type);
     CallScript(METHOD_BEGINFIRE);
 }
 
