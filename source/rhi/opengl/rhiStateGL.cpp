@@ -160,6 +160,8 @@ void qelRHIStateGL::SetViewport2() {
 
 void qelRHIStateGL::BindFramebuffer() {
     qglBindFramebuffer(GL_FRAMEBUFFER, m_defaultFramebuffer);
+    ForgetDrawBuffer();
+    ForgetReadBuffer();
     SetDrawBuffer(RTB_BACK);
     SetReadBuffer(RTB_BACK);
     m_boundFramebuffer = 0;
