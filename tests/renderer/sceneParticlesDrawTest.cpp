@@ -1,0 +1,170 @@
+// The particle pass over real GL: which live particles it draws into the
+// scene colour, which it hands on to the trail pass and the lens flares, and
+// the owner-only particles that follow their player's view.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/particles/particle.h"
+#include "game/player/player.h"
+#include "game/player/puppet.h"
+#include "postProcessPassScene.h"
+#include "renderer/scene/renderSceneLocal.h"
+#include "renderer/scene/sceneSwitches.h"
+#include "renderer/sprite.h"
+#include "support/standInGame.h"
+
+using namespace passtest;
+
+namespace {
+
+qelRenderSceneLocal& Scene() { return g_renderSceneLocal; }
+
+// In front of the stand-in's near surface (eye distance 100) at the left
+// half's centre: the view looks along -y with its right toward -x.
+const qelVec3 IN_VIEW(25.0f, -50.0f, 0.0f);
+const qelVec3 BEHIND_THE_VIEW(0.0f, 200.0f, 0.0f);
+constexpr Pixel BLACK = {0, 0, 0, 255};
+
+class ParticlePassGL : public PassSceneTest {
+protected:
+    void SetUp() override {
+        PassSceneTest::SetUp();
+        m_view.BuildFrustum();
+        qelSprite::frame_t frame;
+        frame.width = frame.height = 16;
+        frame.u0 = frame.v0 = 0.0f;
+        frame.u1 = frame.v1 = 1.0f;
+        m_sheet.m_frames.Push(frame);
+        m_info.shader = "progs/particle";
+        m_info.visibilityType = 4;
+        m_info.extraScale = 100.0f;
+        m_info.whiteColor2 = qelVec3(1.0f, 1.0f, 1.0f);
+    }
+    void TearDown() override {
+        Scene().m_trailLists.Clear();
+        Scene().m_lensFlareSources.Clear();
+        g_renderSceneSwitches.bHideDrawFx = false;
+        m_game->RemoveAllGameObjects();
+        PassSceneTest::TearDown();
+    }
+
+    // A started white particle as the manager's spawn leaves it.
+    qelParticle* Particle(const qelVec3& origin) {
+        auto* particle = qelObject::ConstructObject<qelParticle>();
+        particle->vOrigin = origin;
+        particle->vScale = qelVec3(1.0f, 1.0f, 1.0f);
+        particle->m_pInfo = &m_info;
+        particle->m_pSprite = &m_sheet;
+        particle->m_life = 10.0f;
+        particle->m_delay = -1.0f;
+        for (float& c : particle->m_white) c = 1.0f;
+        particle->LinkLiveBefore(qelParticle::LiveListHead());
+        return particle;
+    }
+
+    // The pass over a black scene colour: how many pixels it changed.
+    int DrawnPixels(qelRenderView& view) {
+        std::vector<uint8> black(static_cast<size_t>(W * H * 4), 0);
+        for (size_t i = 3; i < black.size(); i += 4) black[i] = 255;
+        Upload(g_pRenderScene->SceneColorTexture(), black.data(), W, H);
+        qelRHI::cState->BindRenderTarget(Scene().m_sceneColor.Get());
+        qelRenderScene_SetSceneViewport();
+        Scene().m_trailLists.Clear();
+        Scene().m_lensFlareSources.Clear();
+        Scene().DrawParticles(view);
+        const std::vector<uint8> pixels = SceneColor();
+        int changed = 0;
+        for (int y = 0; y < H; y++) {
+            for (int x = 0; x < W; x++) changed += At(pixels, x, y) != BLACK ? 1 : 0;
+        }
+        return changed;
+    }
+
+    ScopedGame<> m_game;
+    qelSprite m_sheet;
+    particleInfo_s m_info;
+};
+
+// Each row is one particle in view with its trail list linked, changed in
+// one way; a drawn particle changes a few hundred pixels.
+TEST_P(ParticlePassGL, OnlyStartedVisibleParticlesWithADefinitionAreDrawn) {
+    struct Row {
+        const char* what;
+        bool drawn;
+        bool trails;
+    } rows[] = {
+        {"started", true, true},     {"delay above 0", false, false}, {"visibility type 3", false, true},
+        {"hidedrawfx", false, false}, {"no definition", false, true},   {"stale", false, true},
+    };
+    for (const Row& row : rows) {
+        const std::string what = row.what;
+        qelParticle* particle = Particle(IN_VIEW);
+        qelGameObjectNode trail;
+        trail.LinkBefore(particle->TrailList());
+        particleInfo_s kindThree = m_info;
+        kindThree.visibilityType = 3;
+        if (what == "delay above 0") particle->m_delay = 0.5f;
+        if (what == "visibility type 3") particle->m_pInfo = &kindThree;
+        if (what == "hidedrawfx") g_renderSceneSwitches.bHideDrawFx = true;
+        if (what == "no definition") particle->m_pInfo = nullptr;
+        if (what == "stale") particle->bStale = true;
+        const int drawn = DrawnPixels(m_view);
+        if (row.drawn) {
+            EXPECT_GT(drawn, 200) << what;
+        } else {
+            EXPECT_EQ(drawn, 0) << what;
+        }
+        EXPECT_EQ(Scene().m_trailLists.Count(), row.trails ? 1u : 0u) << what;
+        // Nor does a particle that has not started light anything.
+        Scene().m_lights.Clear();
+        particle->m_pInfo = &m_info;
+        if (what == "delay above 0") {
+            Scene().AddParticleLight(m_view, particle);
+            EXPECT_EQ(Scene().m_lights.Count(), 0u);
+        }
+        g_renderSceneSwitches.bHideDrawFx = false;
+        trail.Unlink();
+        particle->UnlinkLive();
+        particle->m_pInfo = nullptr;
+    }
+}
+
+// A particle of flag 0x200 follows its owner's view: drawn there although
+// its own origin lies behind the camera, and nowhere else.
+TEST_P(ParticlePassGL, AnOwnerViewParticleShowsInItsOwnersViewOnly) {
+    auto* puppet = qelObject::ConstructObject<qelPuppet>();
+    m_game->SetLocalPlayerActive(0, true);
+    m_game->SetLocalPlayer(0, 0);
+    qelPlayer& owner = *m_game->GetLocalPlayer(0);
+    owner.AttachPuppet(puppet, 0);
+    qelParticle* particle = Particle(BEHIND_THE_VIEW);
+    particle->m_flags = PARTICLE_OWNER_VIEW;
+    particle->SetOwner(puppet);
+    // The view at the origin is unturned: the offset is where it shows.
+    ASSERT_EQ(m_view.m_origin, qelVec3(0.0f, 0.0f, 0.0f));
+    ASSERT_EQ(m_view.m_yaw, 0.0f);
+    ASSERT_EQ(m_view.m_pitch, 0.0f);
+    particle->m_spawnOffset = IN_VIEW;
+    qelRenderView elsewhere;
+
+    owner.m_pView = &m_view;
+    const int inOwnersView = DrawnPixels(m_view);
+    owner.m_pView = &elsewhere;
+    const int inAnotherView = DrawnPixels(m_view);
+    // Without the flag the particle behind the camera is culled.
+    particle->m_flags = 0;
+    owner.m_pView = &m_view;
+    const int unflagged = DrawnPixels(m_view);
+    owner.m_pView = nullptr;
+    owner.AttachPuppet(nullptr, 0);
+    EXPECT_GT(inOwnersView, 200);
+    EXPECT_EQ(inAnotherView, 0);
+    EXPECT_EQ(unflagged, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulated, ParticlePassGL, testing::Values(false), gltest::ModeName);
+
+}  // namespace
