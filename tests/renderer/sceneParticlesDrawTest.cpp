@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/particles/particle.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
+#include "game/world/worldLocal.h"
 #include "postProcessPassScene.h"
 #include "renderer/scene/renderSceneLocal.h"
 #include "renderer/scene/sceneSwitches.h"
+#include "renderer/material.h"
 #include "renderer/sprite.h"
+#include "renderer/staticMesh.h"
 #include "support/standInGame.h"
 
 using namespace passtest;
@@ -163,6 +167,62 @@ TEST_P(ParticlePassGL, AnOwnerViewParticleShowsInItsOwnersViewOnly) {
     EXPECT_GT(inOwnersView, 200);
     EXPECT_EQ(inAnotherView, 0);
     EXPECT_EQ(unflagged, 0);
+}
+
+// A flare shows unless the segment from its particle to the eye meets a
+// level mesh: the particle's own trace, through static meshes and actor
+// parts with polygons and no radius, decides.
+TEST_P(ParticlePassGL, AFlareBehindAWallIsHidden) {
+    m_baseDir.Write("lensflares/test.qlf", "numlensflares 1\n{\n    scale 8\n}\n");
+    particleInfo_s flared = m_info;
+    flared.bLensFlares = 1;
+    flared.lensflares = "lensflares/test.qlf";
+    qelParticle* particle = Particle(IN_VIEW);
+    particle->m_pInfo = &flared;
+    auto flareDraws = [&] {
+        Scene().m_lensFlareSources.Clear();
+        Scene().m_lensFlareSources.Push(particle);
+        const int32 before = qelRHI::cState->m_drawCalls;
+        Scene().DrawLensFlares(m_view);
+        return qelRHI::cState->m_drawCalls - before;
+    };
+    qelWorldLocal world;
+    qelWorld* saved = std::exchange(g_pWorld, &world);
+    qelGridSection* section = world.m_gridBounds.PushNew();
+    section->bounds = qelBBox(qelVec3(-1000, -1000, -1000), qelVec3(1000, 1000, 1000));
+    const int32 open = flareDraws();
+    EXPECT_EQ(particle->m_trace.m_flags, 0x10060u);
+    EXPECT_EQ(open, 1) << "one element";
+
+    // A wall across the segment, in the plane y = -25, facing the particle.
+    qelResourceNode materials, meshes;
+    auto* mesh = new qelStaticMesh(meshes, "wall");
+    qelStaticMesh::section_t* part = mesh->m_sections.PushNew();
+    part->material = new qelMaterial(materials, "materials/wall");
+    const qelVec3 corners[3] = {{-100, -25, -100}, {100, -25, -100}, {0, -25, 100}};
+    for (const qelVec3& p : corners) {
+        mesh->m_indices.Push(static_cast<uint16>(mesh->m_vertices.Length()));
+        mesh->m_vertices.Push(qelMeshFormat::staticVertex_t{{p.x, p.y, p.z}, {0, 0}, {0, 0, 1}});
+    }
+    part->firstIndex = 0;
+    part->indexCount = 3;
+    for (int32 axis = 0; axis < 3; axis++) {
+        part->mins[axis] = axis == 1 ? -25.0f : -100.0f;
+        part->maxs[axis] = axis == 1 ? -25.0f : 100.0f;
+    }
+    mesh->m_vertexCount = 3;
+    qelStaticMeshPlacement* placement = section->placements.PushNew();
+    placement->mesh = mesh;
+    placement->modelMatrix = qelMatrix();
+    placement->map.boundsMin = qelVec3(-100, -26, -100);
+    placement->map.boundsMax = qelVec3(100, -24, 100);
+    const int32 behindTheWall = flareDraws();
+    EXPECT_EQ(behindTheWall, 0);
+    placement->mesh = nullptr;
+    world.m_gridBounds.Clear();
+    g_pWorld = saved;
+    particle->UnlinkLive();
+    particle->m_pInfo = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulated, ParticlePassGL, testing::Values(false), gltest::ModeName);
