@@ -15,6 +15,7 @@
 #include "postProcessPassScene.h"
 #include "renderer/scene/renderSceneLocal.h"
 #include "renderer/scene/sceneSwitches.h"
+#include "renderer/lensFlares.h"
 #include "renderer/material.h"
 #include "renderer/sprite.h"
 #include "renderer/staticMesh.h"
@@ -173,10 +174,17 @@ TEST_P(ParticlePassGL, AnOwnerViewParticleShowsInItsOwnersViewOnly) {
 // level mesh: the particle's own trace, through static meshes and actor
 // parts with polygons and no radius, decides.
 TEST_P(ParticlePassGL, AFlareBehindAWallIsHidden) {
-    m_baseDir.Write("lensflares/test.qlf", "numlensflares 1\n{\n    scale 8\n}\n");
+    // Definitions stay known by name for the whole run (emptied when the
+    // renderer shuts down): this one gets its element afresh.
+    constexpr const char* FLARE = "lensflares/particle_pass.qlf";
+    qelLensFlares* definition = qelLensFlares::Parse(FLARE);
+    definition->m_elements.Resize(0);
+    qelLensFlares::element_t* element = definition->m_elements.PushNew();
+    element->material = g_materialManager.DefaultMaterial();
+    element->scale = 8.0f;
     particleInfo_s flared = m_info;
     flared.bLensFlares = 1;
-    flared.lensflares = "lensflares/test.qlf";
+    flared.lensflares = FLARE;
     qelParticle* particle = Particle(IN_VIEW);
     particle->m_pInfo = &flared;
     auto flareDraws = [&] {
@@ -219,6 +227,7 @@ TEST_P(ParticlePassGL, AFlareBehindAWallIsHidden) {
     const int32 behindTheWall = flareDraws();
     EXPECT_EQ(behindTheWall, 0);
     placement->mesh = nullptr;
+    definition->m_elements.Resize(0);
     world.m_gridBounds.Clear();
     g_pWorld = saved;
     particle->UnlinkLive();

@@ -9,11 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <map>
+#include <utility>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/statsOverlay.h"
 #include "game/actor.h"
 #include "game/components/staticMeshComponent.h"
 #include "math/mathlib.h"
@@ -23,9 +27,12 @@
 #include "renderer/rendererGL.h"
 #include "renderer/scene/renderSceneCvars.h"
 #include "renderer/scene/renderSceneLocal.h"
+#include "renderer/scene/sceneProfile.h"
 #include "renderer/scene/sceneResolution.h"
 #include "renderer/scene/sceneStats.h"
+#include "renderer/scene/sceneSwitches.h"
 #include "renderer/staticMesh.h"
+#include "rhi/opengl/glFunctions.h"
 #include "rhi/rhiShaderManager.h"
 #include "support/scopedCvar.h"
 #include "support/standInGame.h"
@@ -526,6 +533,36 @@ TEST_P(ShadowMapsGL, RenderMeshesBecomeActorCastersAndOccludedActorsNone) {
         if (row.staticCasters == 1) EXPECT_EQ(m_scene.m_shadowCasters[0].cacheKey, nullptr);
     }
     m_game->RemoveAllGameObjects();
+}
+
+// The rows an overlay was handed, by label.
+class RecordingOverlay : public qelStatsOverlay {
+public:
+    void DrawLine(const qelStatsLine& line) override {
+        if (line.label) rows[line.label] = line.value.c_str();
+    }
+    std::map<std::string, std::string> rows;
+};
+
+// "statscene" after frames of a cached caster shows the cache hit and the
+// shadow step's own GPU time, which the step collects when it next starts.
+TEST_P(ShadowMapsGL, TheSceneStatisticsShowTheCachedShadowAndTheShadowTime) {
+    ScopedCvar on(r_shadowmaps, "1");
+    const int key = 0;
+    for (int frame = 0; frame < 2 || (frame < 20 && !(g_shadowTime.GetMilliseconds() > 0.0)); frame++) {
+        DrawFrame(true, &key);
+        qglFinish();
+    }
+    RecordingOverlay overlay;
+    qelStatsOverlay* saved = std::exchange(g_pStatsOverlay, &overlay);
+    g_renderSceneSwitches.bStatScene = true;
+    qelRenderScene_PrintStats();
+    g_renderSceneSwitches.bStatScene = false;
+    g_pStatsOverlay = saved;
+    EXPECT_EQ(overlay.rows["Cached Static Shadows"], "1");
+    EXPECT_EQ(overlay.rows["Mesh Shadow Casters"], "1");
+    ASSERT_EQ(overlay.rows.count("Shadow Time"), 1u);
+    EXPECT_GT(std::atof(overlay.rows["Shadow Time"].c_str()), 0.0) << overlay.rows["Shadow Time"];
 }
 
 }  // namespace
