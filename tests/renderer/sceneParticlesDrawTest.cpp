@@ -19,6 +19,7 @@
 #include "renderer/material.h"
 #include "renderer/sprite.h"
 #include "renderer/staticMesh.h"
+#include "renderer/uniformBlocks.h"
 #include "support/standInGame.h"
 
 using namespace passtest;
@@ -168,6 +169,40 @@ TEST_P(ParticlePassGL, AnOwnerViewParticleShowsInItsOwnersViewOnly) {
     EXPECT_GT(inOwnersView, 200);
     EXPECT_EQ(inAnotherView, 0);
     EXPECT_EQ(unflagged, 0);
+}
+
+// Takes the place of the effect block: keeps what each draw put in it.
+class RecordingFxBlock : public qelRHIUniformBuffer {
+public:
+    RecordingFxBlock() : qelRHIUniformBuffer("fxParams", sizeof(fxParams_t), [](qelArray<qelRHIUniformMember>&) {}) {}
+    void Update(const void* data, uint32 offset, uint32 size) override {
+        if (offset == 0 && size == sizeof(fxParams_t)) updates.push_back(*static_cast<const fxParams_t*>(data));
+    }
+    std::vector<fxParams_t> updates;
+};
+
+// A particle draws as green blood only when it carries both blood flags;
+// its softening distance goes with it.
+TEST_P(ParticlePassGL, GreenBloodNeedsBothBloodFlags) {
+    m_info.softness = 0.5f;
+    qelParticle* particle = Particle(IN_VIEW);
+    particle->m_scale = 8.0f;
+    qelSharedPtr<qelRHIUniformBuffer> real = g_fxParamsBlock;
+    auto* recording = new RecordingFxBlock;
+    g_fxParamsBlock = qelSharedPtr<qelRHIUniformBuffer>(recording);
+    const struct {
+        uint16 flags;
+        int32 green;
+    } rows[] = {{0, 0}, {FXF_BLOOD, 0}, {FXF_ALTERNATE_BLOOD, 0}, {FXF_BLOOD | FXF_ALTERNATE_BLOOD, 1}};
+    for (const auto& row : rows) {
+        particle->m_flags = row.flags;
+        recording->updates.clear();
+        EXPECT_TRUE(Scene().DrawParticle(m_view, *particle));
+        ASSERT_EQ(recording->updates.size(), 1u) << row.flags;
+        EXPECT_EQ(recording->updates[0].greenBlood, row.green) << row.flags;
+        EXPECT_EQ(recording->updates[0].softness, 64.0f) << "1024 / 8 x 0.5";
+    }
+    g_fxParamsBlock = real;
 }
 
 // A flare shows unless the segment from its particle to the eye meets a
