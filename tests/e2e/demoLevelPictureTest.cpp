@@ -492,4 +492,47 @@ TEST_F(DemoLevelPicture, TheCollisionAndBoundsViewsShowTheirColours) {
     EXPECT_GE(CountNear(collision, cameraRegion, 2), collision.width * collision.height / 100);
 }
 
+// Pixels from the row `top` down that differ between `a` and `b` by more
+// than 2 levels in some channel while `a` and `again` (taken after `b`, as
+// `a` was) agree: what moved meanwhile is left out.
+int ChangedBelow(int top, const Picture& a, const Picture& b, const Picture* again = nullptr) {
+    int changed = 0;
+    for (int y = top; y < a.height; y++) {
+        for (int x = 0; x < a.width; x++) {
+            if (again && !Near(a.At(x, y), again->At(x, y), 2)) continue;
+            changed += !Near(a.At(x, y), b.At(x, y), 2);
+        }
+    }
+    return changed;
+}
+
+// The demo drop spawned ahead of the view shows there while the objects
+// stand still; let go, it lands, and its splat lies on the floor ahead,
+// which the deferred decal switch takes away and brings back. The actors
+// are hidden and the player cannot be hurt, so that only the drop and the
+// splat change the picture below the sky.
+TEST_F(DemoLevelPicture, TheDemoDropShowsAndLaysASplatTheDecalSwitchShows) {
+    ASSERT_TRUE(TypeConfirmed(*m_game, "hidedrawactors"));
+    ASSERT_TRUE(TypeConfirmed(*m_game, "god"));
+    const Picture before = Take("", "drop_before");
+    ASSERT_GT(before.width, 0);
+    const int belowTheSky = before.height * 2 / 5;
+    const Picture held = Take("spawnparticle particles/demo_drop.particle", "drop_held");
+    ASSERT_EQ(held.width, before.width);
+    EXPECT_GE(ChangedBelow(belowTheSky, before, held), 200);
+
+    ASSERT_TRUE(TypeConfirmed(*m_game, "freezeobjects"));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int splat = 0;
+    while (splat < 300 && std::chrono::steady_clock::now() < end && !m_game->Ended()) {
+        const Picture shown = Take("r_showDeferredDecals 1", "splat_shown");
+        const Picture hidden = Take("r_showDeferredDecals 0", "splat_hidden");
+        const Picture again = Take("r_showDeferredDecals 1", "splat_again");
+        ASSERT_EQ(hidden.width, shown.width);
+        ASSERT_EQ(again.width, shown.width);
+        splat = ChangedBelow(belowTheSky, shown, hidden, &again);
+    }
+    EXPECT_GE(splat, 300);
+}
+
 }  // namespace

@@ -115,6 +115,7 @@ TEST_P(DecalsGL, TurnedGreenAndFaded) {
     const std::vector<uint8> plain = Draw(0.0f, false, 1.0f);
     const std::vector<uint8> green = Draw(0.0f, true, 1.0f);
     const Pixel p = At(plain, CENTRE_X - TEXEL, CENTRE_Y), g = At(green, CENTRE_X - TEXEL, CENTRE_Y);
+    EXPECT_GT(std::abs(p[0] - p[2]), 200) << "one of the texture's two colours";
     EXPECT_EQ(g[0], p[1]);
     EXPECT_EQ(g[1], p[0]);
     EXPECT_EQ(g[2], p[2]);
@@ -124,6 +125,24 @@ TEST_P(DecalsGL, TurnedGreenAndFaded) {
     const Pixel h = At(half, CENTRE_X - TEXEL, CENTRE_Y);
     for (int c = 0; c < 3; c++) EXPECT_NEAR(h[c], (p[c] + GREY) / 2.0, 2.0) << c;
     EXPECT_EQ(h[3], REFLECTIVE);
+}
+
+// The pass draws into the colour attachment alone, pass after pass: the
+// depth it reads (attachment 0) stays as it was, and a second and third
+// pass colour the projection as the first did.
+TEST_P(DecalsGL, EveryPassColoursTheProjectionAndLeavesTheDepth) {
+    const std::vector<uint8> depthBefore =
+        ReadTexture(g_pRenderScene->GBufferTexture(GBUFFER_DEPTH), static_cast<size_t>(W * H * 4));
+    const std::vector<uint8> first = Draw(0.0f, false, 1.0f);
+    const Pixel left = At(first, CENTRE_X - TEXEL, CENTRE_Y);
+    EXPECT_GT(left[0] + left[2], 200) << "the first pass coloured the projection";
+    for (int pass = 2; pass <= 3; pass++) {
+        const std::vector<uint8> again = Draw(0.0f, false, 1.0f);
+        EXPECT_TRUE(again == first) << "pass " << pass;
+    }
+    const std::vector<uint8> depthAfter =
+        ReadTexture(g_pRenderScene->GBufferTexture(GBUFFER_DEPTH), static_cast<size_t>(W * H * 4));
+    EXPECT_TRUE(depthAfter == depthBefore);
 }
 
 // A program that failed to link draws nothing, yet the passes still age,

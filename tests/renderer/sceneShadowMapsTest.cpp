@@ -9,11 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <map>
+#include <utility>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/statsOverlay.h"
 #include "game/actor.h"
 #include "game/components/staticMeshComponent.h"
 #include "math/mathlib.h"
@@ -23,13 +27,19 @@
 #include "renderer/rendererGL.h"
 #include "renderer/scene/renderSceneCvars.h"
 #include "renderer/scene/renderSceneLocal.h"
+#include "renderer/scene/sceneProfile.h"
 #include "renderer/scene/sceneResolution.h"
 #include "renderer/scene/sceneStats.h"
+#include "renderer/scene/sceneSwitches.h"
 #include "renderer/staticMesh.h"
+#include "rhi/opengl/glFunctions.h"
 #include "rhi/rhiShaderManager.h"
 #include "support/scopedCvar.h"
 #include "support/standInGame.h"
+#include "forwardingResources.h"
+#include "game/components/renderMeshComponent.h"
 #include "meshWriter.h"
+#include "renderer/skinnedMesh.h"
 
 using namespace gltest;
 using namespace rendertest;
@@ -181,7 +191,9 @@ protected:
     }
 
     // The G-buffer of the floor and the box, a white mask, then the step.
-    std::vector<uint8> DrawFrame(bool boxCasts = true, const void* key = nullptr) {
+    // The box's caster may stand moved by the offset.
+    std::vector<uint8> DrawFrame(bool boxCasts = true, const void* key = nullptr,
+                                 const qelVec3& offset = qelVec3(0.0f, 0.0f, 0.0f)) {
         m_scene.BeginFrame(m_view);
         m_view.UploadViewBlock();
         m_scene.m_surfaces[qelRenderSceneLocal::SL_WORLD_DEFAULT].Push(Record(m_floor));
@@ -190,9 +202,10 @@ protected:
         m_scene.DrawStaticSurfaces(m_view);
         m_scene.DrawSurfacesAndDecals(m_view);
         if (boxCasts) {
-            const qelBBox bounds(qelVec3(-BOX_HALF, -BOX_HALF, 0), qelVec3(BOX_HALF, BOX_HALF, 64));
+            const qelBBox bounds(qelVec3(-BOX_HALF, -BOX_HALF, 0) + offset, qelVec3(BOX_HALF, BOX_HALF, 64) + offset);
             qelMatrix identity;
             identity.Identity();
+            identity.SetTranslation(offset);
             m_scene.AddStaticShadowCaster(key, m_box, bounds, identity, 256.0f);
         }
         m_scene.m_shadowBuffer = qelRenderTargetCache::GetRenderTarget(SCENE_SIZE, SCENE_SIZE, RBB_COLOR);
@@ -403,6 +416,153 @@ TEST_P(ShadowMapsGL, CachedMapsStopAtTheCapWithOneWarning) {
     m_scene.Shutdown();
     EXPECT_EQ(m_scene.m_shadowCacheBytes, 0u);
     EXPECT_FALSE(m_scene.m_bShadowCacheFullWarned);
+}
+
+// A query whose answer the test sets; it counts its resets.
+class FixedQuery : public qelRHIOcclusionQuery {
+public:
+    explicit FixedQuery(qelRefResourceList& list) : qelRHIOcclusionQuery(list) {}
+    bool GetResult(int32) override { return occluded; }
+    void Reset() override { resets++; }
+    bool occluded = false;
+    int32 resets = 0;
+};
+
+// A cached entry is skipped while its query reports it occluded and the
+// camera stays out of its volume grown by 64; a cached caster whose volume
+// left the view resets its entry's query and draws nothing.
+TEST_P(ShadowMapsGL, OccludedCachedEntriesAreSkippedAndCulledOnesResetTheirQuery) {
+    ScopedCvar on(r_shadowmaps, "1");
+    ScopedCvar queries(r_useocclusionquery, "1");
+    ASSERT_TRUE(m_scene.UseOcclusionQueries());
+    const int key = 0;
+    const std::vector<uint8> captured = DrawFrame(true, &key);
+    ASSERT_EQ(m_scene.m_shadowCache.Count(), 1u);
+    shadowCacheEntry_t& entry = m_scene.m_shadowCache.Find(&key)->value;
+    qelRefResourceList list;
+    qelRefCountPtr<FixedQuery> query(new FixedQuery(list));
+    entry.query = query.Get();
+    // The camera, 300 above the floor, lies far out of the box's volume.
+    qelFrustum grown = entry.volume;
+    grown.Expand(64.0f);
+    ASSERT_FALSE(grown.ContainsPoint(m_view.m_origin));
+
+    query->occluded = true;
+    const std::vector<uint8> skipped = DrawFrame(true, &key);
+    EXPECT_EQ(g_renderSceneCounters.cachedStaticShadows, 0);
+    EXPECT_EQ(g_renderSceneCounters.meshShadowCasters, 0);
+    int notWhite = 0;
+    for (uint8 byte : skipped) notWhite += byte != 255;
+    EXPECT_EQ(notWhite, 0);
+
+    query->occluded = false;
+    EXPECT_EQ(DrawFrame(true, &key), captured);
+    EXPECT_EQ(g_renderSceneCounters.cachedStaticShadows, 1);
+    EXPECT_EQ(query->resets, 0);
+
+    // Moved 3000 units aside, its volume leaves the view.
+    DrawFrame(true, &key, qelVec3(3000.0f, 0.0f, 0.0f));
+    EXPECT_EQ(query->resets, 1);
+    EXPECT_EQ(g_renderSceneCounters.meshShadowCasters, 0);
+    entry.query = nullptr;
+}
+
+// Skinned meshes made in memory, handed out under any name.
+class MemorySkinnedMeshes : public ForwardingResources {
+public:
+    MemorySkinnedMeshes() : ForwardingResources(g_pRenderResources), m_skinned(new qelSkinnedMesh(m_list, "skinned")) {
+        g_pRenderResources = this;
+    }
+    ~MemorySkinnedMeshes() override { g_pRenderResources = m_real; }
+    qelSkinnedMesh* LoadSkinnedMesh(const char*, bool) override { return m_skinned.Get(); }
+
+    qelResourceNode m_list;
+    qelRefCountPtr<qelSkinnedMesh> m_skinned;
+};
+
+// An actor drawn by a render mesh becomes an actor caster, unless its last
+// query found it occluded; so does a static mesh's become a static caster.
+TEST_P(ShadowMapsGL, RenderMeshesBecomeActorCastersAndOccludedActorsNone) {
+    MemorySkinnedMeshes meshes;
+    auto* skinned = qelObject::ConstructObject<qelActor>();
+    auto* render =
+        static_cast<qelRenderMeshComponent*>(skinned->AddComponent(&qelRenderMeshComponent::s_runtimeClass));
+    render->InitBoneOffsets("any");
+    ASSERT_NE(render->Mesh(), nullptr);
+    skinned->Flags |= AF_CASTSHADOW | AF_FULLSHADOWRESOLUTION;
+    skinned->vOrigin = m_view.m_origin + qelVec3(50.0f, 0.0f, -100.0f);
+    render->UpdateTransform();
+
+    auto* fixed = qelObject::ConstructObject<qelActor>();
+    auto* component =
+        static_cast<qelStaticMeshComponent*>(fixed->AddComponent(&qelStaticMeshComponent::s_runtimeClass));
+    component->SetMesh(MeshName("box").c_str());
+    ASSERT_NE(component->Mesh(), nullptr);
+    fixed->Flags |= AF_CASTSHADOW;
+    fixed->vOrigin = m_view.m_origin + qelVec3(100.0f, 0.0f, -100.0f);
+    component->UpdateTransform();
+
+    struct Row {
+        const char* what;
+        qelActor* actor;
+        bool occluded;
+        uint32 actorCasters;
+        uint32 staticCasters;
+    } rows[] = {
+        {"render mesh", skinned, false, 1, 0},
+        {"render mesh occluded", skinned, true, 0, 0},
+        {"static mesh", fixed, false, 0, 1},
+        {"static mesh occluded", fixed, true, 0, 0},
+    };
+    // Each component made its query when it was made.
+    ASSERT_NE(render->OcclusionQuery(), nullptr);
+    ASSERT_NE(component->OcclusionQuery(), nullptr);
+    for (const Row& row : rows) {
+        qelRHIOcclusionQuery* query = row.actor == skinned ? render->OcclusionQuery() : component->OcclusionQuery();
+        query->m_bLastOccluded = row.occluded;
+        m_scene.BeginFrame(m_view);
+        m_scene.AddShadowCaster(m_view, row.actor);
+        EXPECT_EQ(m_scene.m_actorShadowCasters.Count(), row.actorCasters) << row.what;
+        EXPECT_EQ(m_scene.m_shadowCasters.Count(), row.staticCasters) << row.what;
+        if (row.actorCasters == 1) {
+            const actorShadowCaster_t& caster = m_scene.m_actorShadowCasters[0];
+            EXPECT_EQ(caster.component, render);
+            EXPECT_TRUE(caster.bFullResolution);
+            EXPECT_EQ(caster.origin, skinned->vOrigin);
+        }
+        if (row.staticCasters == 1) EXPECT_EQ(m_scene.m_shadowCasters[0].cacheKey, nullptr);
+    }
+    m_game->RemoveAllGameObjects();
+}
+
+// The rows an overlay was handed, by label.
+class RecordingOverlay : public qelStatsOverlay {
+public:
+    void DrawLine(const qelStatsLine& line) override {
+        if (line.label) rows[line.label] = line.value.c_str();
+    }
+    std::map<std::string, std::string> rows;
+};
+
+// "statscene" after frames of a cached caster shows the cache hit and the
+// shadow step's own GPU time, which the step collects when it next starts.
+TEST_P(ShadowMapsGL, TheSceneStatisticsShowTheCachedShadowAndTheShadowTime) {
+    ScopedCvar on(r_shadowmaps, "1");
+    const int key = 0;
+    for (int frame = 0; frame < 2 || (frame < 20 && !(g_shadowTime.GetMilliseconds() > 0.0)); frame++) {
+        DrawFrame(true, &key);
+        qglFinish();
+    }
+    RecordingOverlay overlay;
+    qelStatsOverlay* saved = std::exchange(g_pStatsOverlay, &overlay);
+    g_renderSceneSwitches.bStatScene = true;
+    qelRenderScene_PrintStats();
+    g_renderSceneSwitches.bStatScene = false;
+    g_pStatsOverlay = saved;
+    EXPECT_EQ(overlay.rows["Cached Static Shadows"], "1");
+    EXPECT_EQ(overlay.rows["Mesh Shadow Casters"], "1");
+    ASSERT_EQ(overlay.rows.count("Shadow Time"), 1u);
+    EXPECT_GT(std::atof(overlay.rows["Shadow Time"].c_str()), 0.0) << overlay.rows["Shadow Time"];
 }
 
 }  // namespace

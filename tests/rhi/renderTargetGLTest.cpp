@@ -175,6 +175,48 @@ TEST_F(RenderTargetGLTest, BindingDrawsIntoTheTexturedAttachmentsInOrder) {
     EXPECT_EQ(At(ReadTarget(target.Get(), 2), RW, RW - 1, RH - 1), RED);
 }
 
+// Draw and read buffers belong to each framebuffer: a single buffer asked
+// for after the target's whole list was set, or after another target was
+// bound, reaches GL even when it was the last one asked for.
+TEST_F(RenderTargetGLTest, ASingleDrawBufferIsSetAgainAfterTheTargetsListOrAnotherTarget) {
+    qelRefCountPtr<qelRHIRenderTarget> target = State().CreateRenderTarget(RW, RH, RBB_COLOR, 1);
+    qelRefCountPtr<qelRHIRenderTarget> other = State().CreateRenderTarget(RW, RH, RBB_COLOR, 1);
+    qelRefCountPtr<qelRHITexture> first = ColorTexture();
+    qelRefCountPtr<qelRHITexture> third = ColorTexture();
+    qelRefCountPtr<qelRHITexture> another = ColorTexture();
+    target->AttachColor(0, first.Get(), RTPF_RGBA8, 0);
+    target->AttachColor(2, third.Get(), RTPF_RGBA8, 0);
+    other->AttachColor(2, another.Get(), RTPF_RGBA8, 0);
+    State().BindRenderTarget(target.Get());
+    State().SetDrawBuffer(RTB_COLOR2);
+    State().SetReadBuffer(RTB_COLOR2);
+    EXPECT_EQ(Integer(GL_DRAW_BUFFER0), GL_COLOR_ATTACHMENT2);
+    EXPECT_EQ(Integer(GL_DRAW_BUFFER1), GL_NONE);
+
+    State().SetDrawBuffers(target.Get());
+    EXPECT_EQ(Integer(GL_DRAW_BUFFER0), GL_COLOR_ATTACHMENT0);
+    EXPECT_EQ(Integer(GL_DRAW_BUFFER1), GL_COLOR_ATTACHMENT2);
+    State().SetDrawBuffer(RTB_COLOR2);
+    EXPECT_EQ(Integer(GL_DRAW_BUFFER0), GL_COLOR_ATTACHMENT2);
+    EXPECT_EQ(Integer(GL_DRAW_BUFFER1), GL_NONE);
+
+    // The other target starts with its own list and read buffer.
+    State().BindRenderTarget(other.Get());
+    EXPECT_EQ(Integer(GL_DRAW_BUFFER0), GL_COLOR_ATTACHMENT2);
+    State().SetDrawBuffer(RTB_COLOR2);
+    State().SetReadBuffer(RTB_COLOR2);
+    EXPECT_EQ(Integer(GL_READ_BUFFER), GL_COLOR_ATTACHMENT2);
+    State().BindRenderTarget(target.Get());
+    State().SetDrawBuffers(target.Get());
+    State().BindRenderTarget(other.Get());
+    State().BindRenderTarget(target.Get());
+    State().SetDrawBuffer(RTB_COLOR2);
+    EXPECT_EQ(Integer(GL_DRAW_BUFFER0), GL_COLOR_ATTACHMENT2);
+    EXPECT_EQ(Integer(GL_DRAW_BUFFER1), GL_NONE);
+    State().UnbindRenderTarget();
+    EXPECT_EQ(Integer(GL_DRAW_BUFFER0), GL_BACK);
+}
+
 TEST_F(RenderTargetGLTest, AttachingTheSameTextureTwiceKeepsOneReference) {
     qelRefCountPtr<qelRHIRenderTarget> target = State().CreateRenderTarget(RW, RH, RBB_COLOR, 1);
     qelRefCountPtr<qelRHITexture> texture = ColorTexture();

@@ -392,10 +392,16 @@ TEST_F(TextureGLTest, UnitCacheCountsARepeatedBindOnce) {
     EXPECT_EQ(State().m_textureUnits[2].texture, b->m_texid);
     EXPECT_EQ(State().m_textureUnits[0].texture, a->m_texid);
 
-    // Reset forgets every unit and makes unit 0 active.
+    // Reset empties every unit, in GL as in the cache, and makes unit 0
+    // active: nothing a pass bound is left for a later pass to sample.
     State().ResetTextureUnits();
     EXPECT_EQ(State().m_currentUnit, 0);
     for (const auto& unit : State().m_textureUnits) EXPECT_EQ(unit.texture, 0u);
+    EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+    EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), 0);
+    qglActiveTexture(GL_TEXTURE2);
+    EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), 0) << "unit 2 still holds b";
+    qglActiveTexture(GL_TEXTURE0);
 }
 
 TEST_F(TextureGLTest, UnitCacheStaysTrueAroundCreationAndDeletion) {

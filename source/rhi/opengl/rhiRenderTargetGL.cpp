@@ -197,10 +197,12 @@ void qelRHIRenderTargetGL::Blit(qelRHIRenderTarget* source, int32 sourceAttachme
     }
 
     qglBindFramebuffer(GL_READ_FRAMEBUFFER, sourceGL ? sourceGL->m_frameBufferID : g_rhiStateGL.m_defaultFramebuffer);
+    g_rhiStateGL.ForgetReadBuffer();
     g_rhiStateGL.SetReadBuffer(sourceGL ? BlitBuffer(bufferBits, sourceAttachment) : RTB_BACK);
     {
         qelPixelAlignmentScope alignment(GL_PACK_ALIGNMENT);
         qglBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_frameBufferID);
+        g_rhiStateGL.ForgetDrawBuffer();
         g_rhiStateGL.SetDrawBuffer(BlitBuffer(bufferBits, attachment));
         qglBlitFramebuffer(0, 0, sourceWidth, sourceHeight, 0, 0, texture2D->m_width, texture2D->m_height,
                            qelGLTranslate::BufferBits(bufferBits), GL_NEAREST);
@@ -228,6 +230,8 @@ void qelRHIStateGL::BindRenderTarget(qelRHIRenderTarget* target) {
 
     qglBindFramebuffer(GL_FRAMEBUFFER, targetGL->m_frameBufferID);
     qglDrawBuffers(count, drawBuffers);
+    ForgetDrawBuffer();
+    ForgetReadBuffer();
     if (targetGL->m_samples != 1) {
         qglEnable(GL_MULTISAMPLE);
     } else {
@@ -247,7 +251,9 @@ void qelRHIStateGL::SetDrawBuffers(qelRHIRenderTarget* target) {
     for (int32 i = 0; i < RBM_MAXCOLORATTACHMENTS; i++) {
         if (targetGL->m_colorTextures[i].IsValid()) drawBuffers[count++] = GL_COLOR_ATTACHMENT0 + i;
     }
-    if (count > 0) qglDrawBuffers(count, drawBuffers);
+    if (count == 0) return;
+    qglDrawBuffers(count, drawBuffers);
+    ForgetDrawBuffer();
 }
 
 void qelRHIStateGL::UnbindRenderTarget() {
@@ -272,10 +278,12 @@ void qelRHIStateGL::BlitToBackBuffer(qelRHIRenderTarget* target, int32 attachmen
     if (y3 <= 0) y3 = windowHeight;
 
     qglBindFramebuffer(GL_READ_FRAMEBUFFER, targetGL->m_frameBufferID);
+    ForgetReadBuffer();
     SetReadBuffer(qelRHIRenderTargetGL::BlitBuffer(bufferBits, attachment));
     {
         qelPixelAlignmentScope alignment(GL_PACK_ALIGNMENT);
         qglBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_defaultFramebuffer);
+        ForgetDrawBuffer();
         SetDrawBuffer(RTB_BACK);
         qglBlitFramebuffer(x0, y0, x2, y2, x1, y1, x3, y3, qelGLTranslate::BufferBits(bufferBits), GL_NEAREST);
     }

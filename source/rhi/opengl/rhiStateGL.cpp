@@ -137,10 +137,18 @@ void qelRHIStateGL::SetClearColor(float red, float green, float blue, float alph
 }
 
 void qelRHIStateGL::ResetTextureUnits() {
-    SetActiveTextureUnit(0);
-    for (textureUnit_t& unit : m_textureUnits) unit.texture = 0;
     static constexpr GLenum TARGETS[] = {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_2D_MULTISAMPLE,
                                          GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BUFFER};
+    // A texture left on another unit would still be sampled by a later
+    // program reading that unit, even when it is that pass's render target.
+    for (int32 unit = 1; unit < MAX_TEXTURE_UNITS; unit++) {
+        if (m_textureUnits[unit].texture == 0) continue;
+        SetActiveTextureUnit(unit);
+        for (GLenum target : TARGETS) qglBindTexture(target, 0);
+        m_textureUnits[unit].texture = 0;
+    }
+    SetActiveTextureUnit(0);
+    m_textureUnits[0].texture = 0;
     for (GLenum target : TARGETS) qglBindTexture(target, 0);
 }
 
@@ -160,6 +168,8 @@ void qelRHIStateGL::SetViewport2() {
 
 void qelRHIStateGL::BindFramebuffer() {
     qglBindFramebuffer(GL_FRAMEBUFFER, m_defaultFramebuffer);
+    ForgetDrawBuffer();
+    ForgetReadBuffer();
     SetDrawBuffer(RTB_BACK);
     SetReadBuffer(RTB_BACK);
     m_boundFramebuffer = 0;

@@ -127,6 +127,12 @@ public:
     void ForgetActiveUnit();
     // The unit cache forgets a deleted texture on every unit.
     void ForgetTexture(uint32 texture);
+    // Draw and read buffers are state of each framebuffer: binding another
+    // one, or setting a target's whole list of draw buffers, leaves the
+    // cached single buffer untrue, and the next request must reach GL.
+    void ForgetDrawBuffer() { m_drawBuffer = UNKNOWN_BUFFER; }
+    void ForgetReadBuffer() { m_readBuffer = UNKNOWN_BUFFER; }
+    static constexpr rhiRenderBuffer_t UNKNOWN_BUFFER = static_cast<rhiRenderBuffer_t>(-1);
 
     uint32 m_defaultFramebuffer = 0;  // rebound whenever the window becomes the target
     qelRHIViewport m_viewport = {};
