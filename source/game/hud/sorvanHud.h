@@ -124,6 +124,7 @@ public:
     void SetBarValue(uint8 index, int32 value) override;
     void HideBar(uint8 index) override;
     uint8* GetChatActive() override { return &m_bChatActive; }
+    void ResetWeaponSelect(qelPlayer* player, bool backward) override;
 
     // The game modes' widgets of a local view, ticked and drawn in order.
     void AddWidget(int32 localIndex, const qelSharedPtr<qelHudWidget>& widget);
