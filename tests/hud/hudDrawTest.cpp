@@ -237,6 +237,8 @@ TEST_P(HudDrawGL, OutOfPlayHidesTheIconAndAmmoWidgets) {
     EXPECT_GT(Count(playing, split, top, right, h, Lit), 20) << "ammo";
 
     puppet->PlayerFlags |= PF_RESPAWNWAIT;
+    // The spectating line at the bottom would cross the widgets' corner.
+    ScopedCvar noSpectateText(hud_spectatetext, "0");
     const pixels_t out = DrawAndRead();
     EXPECT_EQ(Count(out, 0, top, right, h, Lit), 0);
 

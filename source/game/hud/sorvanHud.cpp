@@ -259,7 +259,7 @@ bool qelSorvanHud::ProcessInput(const qelInputEvent& event) {
         if (!ViewActive(i)) continue;
         m_viewStates[i].scoreboardKey = qelActions::GetActionState(SCOREBOARD_ACTION, i) != 0 ? 1 : 0;
     }
-    return false;
+    return ChatInput(event);
 }
 
 void qelSorvanHud::Flash(qelPlayer* player, const qelColor4b& color, uint8 fadeIn, uint8 hold, uint8 fadeOut) {

@@ -20,6 +20,7 @@
 #include "math/vector.h"
 
 class qelFont;
+class qelRenderView;
 #include "renderer/texture.h"
 
 extern qelCvar hud_opacity;
@@ -81,6 +82,17 @@ struct hudLogLine_t {
     qelColor4b color = {0, 0, 0, 0};
 };
 
+// One scoreboard line, built afresh in each frame that shows the board.
+struct qelHudScoreRow {
+    qelPlayer* player = nullptr;
+    int32 frags = 0;
+    int32 points = 0;
+    int32 deaths = 0;
+    int32 team = -1;
+    uint8 spectator = 0;
+    qelColor4b color = {255, 255, 255, 255};
+};
+
 struct hudBar_t {
     qelColor4b color = {0, 0, 0, 0};
     int32 target = 0;
@@ -135,6 +147,12 @@ public:
     void ReleasePictures();
     // Set by the single-player mode: nothing is drawn while it is.
     void SetHidden(bool hidden) { m_bHidden = hidden ? 1 : 0; }
+    // The scoreboard's lines for the view's player, sorted; empty without
+    // a network mode object.
+    qelArray<qelHudScoreRow> ScoreRows(const qelPlayer* viewPlayer) const;
+    // Whether a sorts before b: players before spectators, in a team game
+    // the higher team first, then more points, then more frags.
+    static bool CompareScoreRows(const qelHudScoreRow& a, const qelHudScoreRow& b, bool teamGame);
 
     hudView_t m_views[MAX_LOCALPLAYERS];
     qelHudWeaponWheel m_weaponWheel;
@@ -159,6 +177,10 @@ public:
     qelArray<qelRefCountPtr<qelTexture>> m_weaponIcons{64};
     hudBar_t m_bars[MAXBARS];
     int32 m_tickCount = 0;
+    // Set by every event while the chat line is closed: the first event
+    // after it opens (the opening key's text) is not typed.
+    uint8 m_bChatSkip = 0;
+    int32 m_chatBlink = 0;
 
 private:
     // The view of an active local player's record, or -1.
@@ -184,6 +206,24 @@ private:
     void DrawObituaries();
     void DrawLog();
     void DrawConnectionWarning();
+    bool ChatInput(const qelInputEvent& event);
+    bool ChatKey(int32 key);
+    void CloseChat();
+    // The chat line with its cursor; the y the message log starts at.
+    float DrawChatLine();
+    void DrawScoreboard(const qelPlayer& viewPlayer);
+    bool ScoreboardShown(int32 localIndex) const;
+    void DrawTintAndFlash(int32 localIndex);
+    void DrawObjectiveMarkers(int32 localIndex);
+    void DrawMarker(const qelRenderView& view, const qelVec3& point, float far, bool fragTag);
+    void FillWheelPositions(const qelPlayer& player);
+    void DrawWeaponWheel(int32 localIndex);
+    void DrawCrosshair(int32 localIndex);
+    void DrawPlayerNames(int32 localIndex);
+    void DrawStatusLines(int32 localIndex);
+    void StatusLine(const char* text, float y);
+    void DrawTeamScores(const qelPlayer& player);
+    bool DrawLastStanding(const qelPlayer& player);
 };
 
 extern qelSorvanHud g_sorvanHud;
