@@ -84,11 +84,16 @@ void qelSorvanHud::CloseChat() {
     std::memset(m_chatText, 0, sizeof(m_chatText));
 }
 
-float qelSorvanHud::DrawChatLine() {
-    using namespace hudDraw;
+bool qelSorvanHud::StepChatCursor() {
     const bool cursor = m_chatBlink > CURSOR_HIDDEN_FRAMES;
     m_chatBlink++;
     if (cursor && m_chatBlink > BLINK_PERIOD) m_chatBlink = 0;
+    return cursor;
+}
+
+float qelSorvanHud::DrawChatLine() {
+    using namespace hudDraw;
+    const bool cursor = StepChatCursor();
     qelFont* font = m_pTrueTypeFont;
     qelStr line(m_chatText);
     if (cursor) line += "_";

@@ -42,11 +42,6 @@ qelColor4b RowColor(const qelHudScoreRow& row, const qelPlayer* viewPlayer, bool
     return WHITE;
 }
 
-int32 Ping(const qelPlayer& player) {
-    const int32 node = player.m_netNode;
-    return node >= 0 && node < 16 ? g_pNetwork->NodeLatency(node) : 0;
-}
-
 void DrawText(qelFont* font, const char* text, float x, float y, const qelColor4b& color) {
     qelFont::DrawString(font, text, x, y, 1.0f, false, color, color);
 }
@@ -62,6 +57,11 @@ void DrawHeader(qelFont* font, const char* key, float x) {
 }
 
 }  // namespace
+
+int32 qelSorvanHud::Ping(const qelPlayer& player) {
+    const int32 node = player.m_netNode;
+    return node >= 0 && node < 16 ? g_pNetwork->NodeLatency(node) : 0;
+}
 
 bool qelSorvanHud::CompareScoreRows(const qelHudScoreRow& a, const qelHudScoreRow& b, bool teamGame) {
     if (a.spectator != b.spectator) return !a.spectator;

@@ -153,6 +153,11 @@ public:
     // Whether a sorts before b: players before spectators, in a team game
     // the higher team first, then more points, then more frags.
     static bool CompareScoreRows(const qelHudScoreRow& a, const qelHudScoreRow& b, bool teamGame);
+    // The round trip of the player's node; 0 outside a session.
+    static int32 Ping(const qelPlayer& player);
+    // One drawn frame of the chat line: whether its cursor shows (hidden
+    // 31 frames, shown 30).
+    bool StepChatCursor();
 
     hudView_t m_views[MAX_LOCALPLAYERS];
     qelHudWeaponWheel m_weaponWheel;
@@ -179,7 +184,7 @@ public:
     int32 m_tickCount = 0;
     // Set by every event while the chat line is closed: the first event
     // after it opens (the opening key's text) is not typed.
-    uint8 m_bChatSkip = 0;
+    uint8 m_bChatSkip = 1;
     int32 m_chatBlink = 0;
 
 private:
