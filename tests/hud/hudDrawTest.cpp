@@ -16,6 +16,11 @@
 #include "game/hud/hudWidgets.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
+#include "game/player/playerWeapon.h"
+#include "game/components/worldComponent.h"
+#include "game/world/region.h"
+#include "game/world/regionSet.h"
+#include "renderer/renderView.h"
 #include "renderer/renderFont.h"
 #include "renderer/renderResources.h"
 #include "renderer/rendererGL.h"
@@ -346,6 +351,296 @@ TEST_P(HudDrawGL, TheMessageLinesStillShowOverTheWidgets) {
     const pixels_t pixels = DrawAndRead();
     EXPECT_GE(Count(pixels, 0, BandTop(0), pixels.width, BandBottom(0), GradientLike), 20);
     m_hud.Reset();
+}
+
+// The view's own drawing: a player over the whole window whose puppet
+// stands in a region, and a camera at the origin looking along +y.
+class HudViewDrawGL : public HudDrawGL {
+protected:
+    void SetUp() override {
+        HudDrawGL::SetUp();
+        if (IsSkipped()) return;
+        m_player = m_game->GetPlayer(0);
+        m_player->m_viewport = {0, 0, TestGLWindow::WIDTH, TestGLWindow::HEIGHT};
+        m_puppet = qelObject::ConstructObject<qelPuppet>();
+        m_puppet->AddComponent(&qelWorldComponent::s_runtimeClass);
+        m_player->AttachPuppet(m_puppet, 0);
+        m_regionSet.waterFogColor[2] = 255;
+        m_region.m_pRegionSet = &m_regionSet;
+        World()->m_pRegion = &m_region;
+        m_view.SetViewSize();
+        m_view.SetFov(90.0f);
+        m_view.Setup();
+        m_view.BuildFrustum();
+        m_player->m_pView = &m_view;
+    }
+    void TearDown() override {
+        if (m_player) {
+            World()->m_pRegion = nullptr;
+            m_player->m_pView = nullptr;
+            m_player->ReleaseWeaponActors();
+            m_player->m_weapons.Empty();
+            m_player->AttachPuppet(nullptr, 0);
+            m_game->RemoveAllGameObjects();
+        }
+        m_game->m_gameMode = 0;
+        m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>();
+        HudDrawGL::TearDown();
+    }
+    qelWorldComponent* World() { return static_cast<qelWorldComponent*>(m_puppet->m_pWorldComponent); }
+    hudViewState_t& View(int32 i) { return m_hud.m_viewStates[i]; }
+
+    // Columns holding a lit pixel, and the brightest red, in the box.
+    static int LitColumns(const pixels_t& pixels) {
+        int columns = 0;
+        for (int x = 0; x < pixels.width; x++) {
+            bool lit = false;
+            for (int y = 0; y < pixels.height && !lit; y++) lit = Lit(pixels.At(x, y));
+            columns += lit ? 1 : 0;
+        }
+        return columns;
+    }
+    static int MaxChannel(const pixels_t& pixels, int channel, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1) {
+        int best = 0;
+        for (int y = y0; y < (y1 < 0 ? pixels.height : y1); y++) {
+            for (int x = x0; x < (x1 < 0 ? pixels.width : x1); x++) best = std::max(best, int(pixels.At(x, y)[channel]));
+        }
+        return best;
+    }
+
+    qelPlayer* m_player = nullptr;
+    qelPuppet* m_puppet = nullptr;
+    qelRegionSet m_regionSet;
+    qelRegion m_region;
+    qelRenderView m_view;
+};
+INSTANTIATE_TEST_SUITE_P(Emulated, HudViewDrawGL, testing::Values(false), ModeName);
+
+TEST_P(HudViewDrawGL, TheFlashFadesFromTheEdgesAndTheWaterTintsTheView) {
+    ScopedCvar noCrosshair(hud_crosshair, "0");
+    const int w = TestGLWindow::WIDTH;
+    const int h = TestGLWindow::HEIGHT;
+    m_hud.Flash(m_player, qelColor4b{255, 0, 0, 200}, 0, 10, 0);
+    m_hud.Tick();
+    ASSERT_EQ(View(0).flashColor.a, 200);
+    const pixels_t flash = DrawAndRead();
+    // Outer corners at the flash's opacity, the inner ring at 0, halfway
+    // between the top edge and vertex 4 (0.5, 0.4) half of it.
+    EXPECT_NEAR(flash.At(1, 1)[0], 200, 6);
+    EXPECT_NEAR(flash.At(w - 2, h - 2)[0], 200, 6);
+    EXPECT_LE(flash.At(w / 2, h / 2)[0], 4);
+    EXPECT_NEAR(flash.At(w / 2, h / 5)[0], 100, 10);
+    // Without a region nothing is drawn.
+    World()->m_pRegion = nullptr;
+    EXPECT_EQ(MaxChannel(DrawAndRead(), 0), 0);
+    World()->m_pRegion = &m_region;
+    // Under water: the region's colour at alpha 160 over the whole view.
+    m_hud.Reset();
+    m_puppet->state = PS_UNDERWATER;
+    const pixels_t water = DrawAndRead();
+    for (const auto& [x, y] : {std::pair{1, 1}, {w / 2, h / 2}, {w - 2, h - 2}}) {
+        EXPECT_NEAR(water.At(x, y)[2], 160, 3) << x << "," << y;
+        EXPECT_LE(water.At(x, y)[0], 2);
+    }
+}
+
+TEST_P(HudViewDrawGL, MarkersFadeWithDistanceAndShowInFrontOnly) {
+    ScopedCvar noCrosshair(hud_crosshair, "0");
+    // The camera with yaw 0 looks along -y.
+    const qelVec3 nearby(0.0f, -0.5f, 0.0f);
+    const qelVec3 farAway(0.0f, -9000.0f, 0.0f);
+    ASSERT_GT(m_view.PlaneDistance(VP_NEAR, nearby), 0.0f);
+    // Before the HUD's first tick nothing shows.
+    m_hud.AddObjectiveMarker(nearby);
+    EXPECT_EQ(LitColumns(DrawAndRead()), 0) << "not ticked";
+    m_hud.Tick();
+    m_hud.AddObjectiveMarker(nearby);
+    const pixels_t close = DrawAndRead();
+    // The amber ring spans 0.9 of its 64 pixels, at alpha 0.8.
+    EXPECT_GE(LitColumns(close), 50);
+    EXPECT_LE(LitColumns(close), 64);
+    EXPECT_NEAR(MaxChannel(close, 0), 204, 6);
+    // Drawn once: the list is the frame's.
+    EXPECT_EQ(LitColumns(DrawAndRead()), 0) << "list emptied";
+    for (const qelVec3& behind : {qelVec3(0.0f, 5.0f, 0.0f), qelVec3(0.0f, 0.0f, 0.0f), farAway}) {
+        m_hud.AddObjectiveMarker(behind);
+        EXPECT_EQ(LitColumns(DrawAndRead()), 0) << behind.y;
+    }
+    // In frag tag every marker in front is 32 wide at full alpha.
+    m_game->m_gameMode = 3;
+    m_hud.AddObjectiveMarker(farAway);
+    const pixels_t tagged = DrawAndRead();
+    EXPECT_GE(LitColumns(tagged), 25);
+    EXPECT_LE(LitColumns(tagged), 32);
+    EXPECT_GE(MaxChannel(tagged, 0), 250);
+    m_hud.AddObjectiveMarker(qelVec3(0.0f, 5.0f, 0.0f));
+    EXPECT_EQ(LitColumns(DrawAndRead()), 0) << "behind, frag tag";
+}
+
+TEST_P(HudViewDrawGL, TheSelectedWeaponPulsesOnTheWheel) {
+    ScopedCvar noCrosshair(hud_crosshair, "0");
+    m_player->m_weapons.PushNew()->owned = true;
+    m_player->m_weapons.PushNew()->owned = true;
+    m_hud.m_weaponWheel.Init(2);
+    qelTexture* white = g_pRenderResources->LoadTextureFromFile(TEXTURE_WHITE, RTW_CLAMP, RTF_NEAREST);
+    m_hud.m_weaponWheel.images[0] = white;
+    m_hud.m_weaponWheel.images[1] = white;
+    qelHudSlide& slide = m_hud.m_views[0].wheelSlide;
+    slide.active = 1;
+    slide.x = 64.0f;
+    slide.y = 224.0f;
+    // Two positions: the front one (angle 2 pi) is position 0, whose icon's
+    // corner is at canvas (80, 224) of the 32..512 x 64..424 canvas.
+    const int w = TestGLWindow::WIDTH;
+    const int h = TestGLWindow::HEIGHT;
+    const int x0 = (80 - 32) * w / 480;
+    const int y0 = (224 - 64) * h / 360;
+    auto frontGrey = [&](int32 tick) {
+        m_hud.m_tickCount = tick;
+        return MaxChannel(DrawAndRead(), 1, x0 - 1, y0 - 1, x0 + 6, y0 + 6);
+    };
+    // cos(1420 x 0.25) is -1 in single precision: 129; cos(0): 255.
+    m_player->m_currentWeapon = 0;
+    EXPECT_NEAR(frontGrey(1420), 129, 1);
+    EXPECT_NEAR(frontGrey(0), 255, 1);
+    // Not selected: the depth halved, 255 / 2.
+    m_player->m_currentWeapon = 1;
+    EXPECT_NEAR(frontGrey(1420), 127, 1);
+    EXPECT_EQ(m_hud.m_weaponWheel.selectedPosition, 1);
+    EXPECT_EQ(m_hud.m_weaponWheel.count, 2);
+    // Hidden with the weapon or while the slide is out.
+    m_puppet->PlayerFlags |= PF_HIDEWEAPON;
+    EXPECT_EQ(frontGrey(0), 0);
+    m_puppet->PlayerFlags &= ~PF_HIDEWEAPON;
+    slide.active = 0;
+    EXPECT_EQ(frontGrey(0), 0);
+}
+
+TEST_P(HudViewDrawGL, TheCrosshairSitsInTheMiddleOfEachView) {
+    const int w = TestGLWindow::WIDTH;
+    const int h = TestGLWindow::HEIGHT;
+    auto centre = [&](const pixels_t& p, int y) { return Count(p, w / 2 - 20, y - 20, w / 2 + 20, y + 20, Lit); };
+    const pixels_t one = DrawAndRead();
+    EXPECT_GT(centre(one, h / 2), 10);
+    EXPECT_EQ(Count(one, 0, 0, w, h, Lit), centre(one, h / 2)) << "only in the middle";
+    {
+        ScopedCvar off(hud_crosshair, "0");
+        EXPECT_EQ(Count(DrawAndRead(), 0, 0, w, h, Lit), 0);
+    }
+    m_puppet->PlayerFlags |= PF_RESPAWNWAIT;
+    {
+        ScopedCvar noText(hud_spectatetext, "0");
+        EXPECT_EQ(Count(DrawAndRead(), 0, 0, w, h, Lit), 0) << "spectating";
+    }
+    m_puppet->PlayerFlags &= ~PF_RESPAWNWAIT;
+    // Two local players: the top and the bottom half, each its own.
+    m_game->SetLocalPlayerActive(1, true);
+    m_player->m_viewport = {0, h / 2, w, h / 2};
+    m_game->GetPlayer(1)->m_viewport = {0, 0, w, h / 2};
+    const pixels_t two = DrawAndRead();
+    EXPECT_GT(centre(two, h / 4), 5);
+    EXPECT_GT(centre(two, h * 3 / 4), 5);
+    EXPECT_EQ(centre(two, h / 2), 0);
+}
+
+TEST_P(HudViewDrawGL, TheScopeCrosshairReplacesTheOthersOnceTheScopeIsReady) {
+    auto* weapon = qelObject::ConstructObject<qelPlayerWeapon>();
+    weapon->Spawn();
+    weapon->m_weaponID = 0;
+    weapon->m_weaponFlags = WEAPON_ALLOWLAND | WEAPON_HASSCOPE | WEAPON_SCOPEON;
+    m_player->SetWeaponActor(weapon);
+    auto picture = [](const char* path) {
+        return qelRefCountPtr<qelTexture>(g_pRenderResources->LoadTextureFromFile(path, RTW_CLAMP, RTF_LINEAR));
+    };
+    m_hud.m_scopeCrosshairs.Empty();
+    m_hud.m_lockOnCrosshairs.Empty();
+    m_hud.m_trackingCrosshairs.Empty();
+    m_hud.m_scopeCrosshairs.Push(picture("gfx/hud/h_health.png"));            // red plus
+    m_hud.m_lockOnCrosshairs.Push(picture("gfx/hud/h_objective_marker.png"));  // amber ring
+    m_hud.m_trackingCrosshairs.Push(qelRefCountPtr<qelTexture>());
+    // The lock-on point straight ahead projects to the middle.
+    View(0).lockOnPosition = qelVec3(0.0f, -100.0f, 0.0f);
+    View(0).crosshairOpacity = 255;
+    auto amber = [](const uint8* p) { return p[0] > 150 && p[1] > 90 && p[1] < 220 && p[2] < 80; };
+    auto red = [](const uint8* p) { return p[0] > 150 && p[1] < 60 && p[2] < 60; };
+    const int w = TestGLWindow::WIDTH;
+    const int h = TestGLWindow::HEIGHT;
+    weapon->m_zoomProgress = 0.5f;
+    const pixels_t rising = DrawAndRead();
+    EXPECT_GT(Count(rising, 0, 0, w, h, amber), 20) << "lock-on while the scope rises";
+    EXPECT_EQ(Count(rising, 0, 0, w, h, red), 0);
+    weapon->m_zoomProgress = 1.0f;
+    ASSERT_TRUE(weapon->ScopeReady());
+    const pixels_t ready = DrawAndRead();
+    EXPECT_GT(Count(ready, w / 2 - 20, h / 2 - 20, w / 2 + 20, h / 2 + 20, red), 20) << "scope";
+    EXPECT_EQ(Count(ready, 0, 0, w, h, amber), 0) << "no lock-on with the scope";
+}
+
+TEST_P(HudViewDrawGL, ZeroOpacityHidesTheStatusLines) {
+    ScopedCvar noCrosshair(hud_crosshair, "0");
+    auto* mode = new qelGameModeTDM;
+    mode->Init();
+    mode->m_redScore = 12;
+    mode->m_blueScore = 7;
+    m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>(mode);
+    m_game->m_gameMode = 2;
+    const int w = TestGLWindow::WIDTH;
+    const int h = TestGLWindow::HEIGHT;
+    const int bandBottom = h * 60 / 480;
+    const pixels_t shown = DrawAndRead();
+    EXPECT_GT(Count(shown, 0, 0, w / 2, bandBottom, Reddish), 5) << "red score left of the middle";
+    EXPECT_GT(Count(shown, w / 2, 0, w, bandBottom, [](const uint8* p) { return p[2] > 100 && p[0] < 60; }), 5)
+        << "blue score right of it";
+    ScopedCvar clear(hud_opacity, "0");
+    EXPECT_EQ(Count(DrawAndRead(), 0, 0, w, h, Lit), 0);
+}
+
+// A mode number naming another class's object: no status line reads it.
+TEST_P(HudViewDrawGL, StatusLinesNeedTheirModesObject) {
+    ScopedCvar noCrosshair(hud_crosshair, "0");
+    auto* mode = new qelGameModeDM;
+    mode->Init();
+    m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>(mode);
+    const int w = TestGLWindow::WIDTH;
+    const int h = TestGLWindow::HEIGHT;
+    for (uint8 number : {2, 3, 4}) {
+        m_game->m_gameMode = number;
+        EXPECT_EQ(Count(DrawAndRead(), 0, 0, w, h, Lit), 0) << int(number);
+    }
+}
+
+// A network mode of 16 players with the scoreboard key held: the last row
+// at canvas y 44 + 18 x 15 = 314.
+TEST_P(HudViewDrawGL, SixteenPlayersEndTheScoreboardAt314) {
+    ScopedCvar noCrosshair(hud_crosshair, "0");
+    auto* mode = new qelGameModeDM;
+    mode->Init();
+    m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>(mode);
+    m_game->m_gameMode = 1;
+    View(0).scoreboardKey = 1;
+    const int w = TestGLWindow::WIDTH;
+    const int h = TestGLWindow::HEIGHT;
+    auto rowsLit = [&](int32 players) {
+        for (int32 id = 0; id < MAX_PLAYERS; id++) {
+            qelPlayer* player = m_game->GetPlayer(id);
+            player->m_state = id < players ? PLAYER_INLEVEL : PLAYER_FREE;
+            player->m_name = "Sorvan";
+        }
+        const pixels_t pixels = DrawAndRead();
+        // The band of the 16th row, and below it.
+        // Row 15's glyphs (from y 296) reach a few units past 314.
+        return std::pair{Count(pixels, 0, h * 320 / 480, w, h * 330 / 480, Lit),
+                         Count(pixels, 0, h * 340 / 480, w, h, Lit)};
+    };
+    const auto sixteen = rowsLit(16);
+    EXPECT_GT(sixteen.first, 20);
+    EXPECT_EQ(sixteen.second, 0);
+    EXPECT_EQ(rowsLit(15).first, 0);
+    // Without the key, alive, outside the intermission: no board.
+    View(0).scoreboardKey = 0;
+    const pixels_t none = DrawAndRead();
+    EXPECT_EQ(Count(none, 0, 0, w, h, Lit), 0);
+    for (int32 id = 0; id < MAX_PLAYERS; id++) m_game->GetPlayer(id)->m_state = PLAYER_FREE;
 }
 
 }  // namespace
