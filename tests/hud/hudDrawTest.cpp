@@ -24,6 +24,7 @@
 #include "renderer/renderFont.h"
 #include "renderer/renderResources.h"
 #include "renderer/rendererGL.h"
+#include "support/craftedPNG.h"
 #include "support/gameRecorders.h"
 #include "support/idleCinemaPlayer.h"
 #include "support/scopedCvar.h"
@@ -593,6 +594,60 @@ TEST_P(HudViewDrawGL, ZeroOpacityHidesTheStatusLines) {
         << "blue score right of it";
     ScopedCvar clear(hud_opacity, "0");
     EXPECT_EQ(Count(DrawAndRead(), 0, 0, w, h, Lit), 0);
+}
+
+// A tracking picture of two frames, red on the left and green on the
+// right: the green one while the weapon has a target and the game's flag
+// 0x8 is clear.
+TEST_P(HudViewDrawGL, TrackingShowsTheTargetFrameWhileTheWeaponHasATarget) {
+    std::vector<uint8> raw;
+    for (int y = 0; y < 8; y++) {
+        raw.push_back(0);  // no filter
+        for (int x = 0; x < 16; x++) {
+            raw.insert(raw.end(), {uint8(x < 8 ? 255 : 0), uint8(x < 8 ? 0 : 255), 0});
+        }
+    }
+    const std::vector<uint8> png = CraftedPNG(16, 8, 8, 2, false, raw);
+    m_baseDir.Write("gfx/hud/test_halves.png", std::string(png.begin(), png.end()));
+    auto* weapon = qelObject::ConstructObject<qelPlayerWeapon>();
+    weapon->Spawn();
+    weapon->m_weaponID = 0;
+    m_player->SetWeaponActor(weapon);
+    m_hud.m_scopeCrosshairs.Empty();
+    m_hud.m_lockOnCrosshairs.Empty();
+    m_hud.m_trackingCrosshairs.Empty();
+    m_hud.m_scopeCrosshairs.Push(qelRefCountPtr<qelTexture>());
+    m_hud.m_lockOnCrosshairs.Push(qelRefCountPtr<qelTexture>());
+    m_hud.m_trackingCrosshairs.Push(qelRefCountPtr<qelTexture>(
+        g_pRenderResources->LoadTextureFromFile("gfx/hud/test_halves.png", RTW_CLAMP, RTF_NEAREST)));
+    ASSERT_NE(m_hud.m_trackingCrosshairs[0].Get(), nullptr);
+    View(0).swayPosition = qelVec3(0.0f, -100.0f, 0.0f);
+    View(0).crosshairOpacity = 255;
+    auto green = [](const uint8* p) { return p[1] > 150 && p[0] < 60; };
+    const int w = TestGLWindow::WIDTH;
+    const int h = TestGLWindow::HEIGHT;
+    struct row_t {
+        const char* name;
+        bool target;
+        uint32 gameFlags;
+        bool greenFrame;
+    };
+    const row_t rows[] = {{"no target", false, 0, false},
+                          {"a target", true, 0, true},
+                          {"a target, flag 0x8", true, 0x8, false}};
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        weapon->SetTarget(row.target ? m_puppet : nullptr);
+        m_game->m_gameFlags = row.gameFlags;
+        const pixels_t pixels = DrawAndRead();
+        // Half the picture's width, centred on the projected sway point.
+        const int reds = Count(pixels, w / 2 - 8, h / 2 - 8, w / 2 + 8, h / 2 + 8, Reddish);
+        const int greens = Count(pixels, w / 2 - 8, h / 2 - 8, w / 2 + 8, h / 2 + 8, green);
+        EXPECT_GT(row.greenFrame ? greens : reds, 20);
+        EXPECT_EQ(row.greenFrame ? reds : greens, 0);
+        EXPECT_EQ(Count(pixels, 0, 0, w, h, Lit), row.greenFrame ? greens : reds) << "8 x 8, nothing else";
+    }
+    m_game->m_gameFlags = 0;
 }
 
 // A mode number naming another class's object: no status line reads it.
