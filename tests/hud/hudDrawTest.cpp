@@ -650,6 +650,45 @@ TEST_P(HudViewDrawGL, TrackingShowsTheTargetFrameWhileTheWeaponHasATarget) {
     m_game->m_gameFlags = 0;
 }
 
+// Points fill the first number column in last player standing only,
+// deaths the second one in the other modes: wide numbers show which.
+TEST_P(HudViewDrawGL, TheScoreboardsColumnsFollowTheMode) {
+    ScopedCvar noCrosshair(hud_crosshair, "0");
+    ScopedCvar noStatus(hud_opacity, "0");
+    View(0).scoreboardKey = 1;
+    const int w = TestGLWindow::WIDTH;
+    const int h = TestGLWindow::HEIGHT;
+    struct row_t {
+        uint8 number;
+        bool widePoints;  // "88888" at x 360
+        bool wideDeaths;  // "77777" at x 450
+    };
+    const row_t rows[] = {{1, false, true}, {2, false, true}, {4, true, false}};
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(int(row.number));
+        qelGameModeNetwork* mode = nullptr;
+        if (row.number == 2) mode = new qelGameModeTDM;
+        if (row.number == 4) mode = new qelGameModeLMS;
+        if (!mode) mode = new qelGameModeDM;
+        mode->Init();
+        mode->m_scores[0][0] = 1;      // frags
+        mode->m_scores[0][1] = 77777;  // deaths
+        mode->m_scores[0][2] = 88888;  // points
+        m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>(mode);
+        m_game->m_gameMode = row.number;
+        m_player->m_state = PLAYER_INLEVEL;
+        const pixels_t pixels = DrawAndRead();
+        // The first row's band, canvas y 44 to 62; the columns 360 and 450
+        // each 80 wide, of which a single digit fills the first 12.
+        const int y0 = h * 44 / 480;
+        const int y1 = h * 62 / 480;
+        auto wide = [&](int x) { return Count(pixels, w * (x + 20) / 640, y0, w * (x + 80) / 640, y1, Lit) > 5; };
+        EXPECT_EQ(wide(360), row.widePoints);
+        EXPECT_EQ(wide(450), row.wideDeaths);
+    }
+    m_player->m_state = PLAYER_FREE;
+}
+
 // A mode number naming another class's object: no status line reads it.
 TEST_P(HudViewDrawGL, StatusLinesNeedTheirModesObject) {
     ScopedCvar noCrosshair(hud_crosshair, "0");
