@@ -689,6 +689,52 @@ TEST_P(HudViewDrawGL, TheScoreboardsColumnsFollowTheMode) {
     m_player->m_state = PLAYER_FREE;
 }
 
+// Two local players: the top and the bottom half, each with its markers
+// and only the first with its wheel out.
+TEST_P(HudViewDrawGL, TwoViewsEachDrawTheirOwnMarkersAndWheel) {
+    ScopedCvar noCrosshair(hud_crosshair, "0");
+    const int w = TestGLWindow::WIDTH;
+    const int h = TestGLWindow::HEIGHT;
+    m_game->SetLocalPlayerActive(1, true);
+    qelPlayer* lower = m_game->GetPlayer(1);
+    m_player->m_viewport = {0, h / 2, w, h / 2};
+    lower->m_viewport = {0, 0, w, h / 2};
+    qelRenderView lowerView;
+    for (qelRenderView* view : {&m_view, &lowerView}) {
+        view->m_width = float(w);
+        view->m_height = float(h / 2);
+        view->m_aspect = view->m_width / view->m_height;
+        view->SetFov(90.0f);
+        view->Setup();
+        view->BuildFrustum();
+    }
+    lower->m_pView = &lowerView;
+    m_hud.Tick();
+    m_hud.AddObjectiveMarker(qelVec3(0.0f, -0.5f, 0.0f));
+    const pixels_t markers = DrawAndRead();
+    const int top = Count(markers, w / 2 - 40, 0, w / 2 + 40, h / 2, Lit);
+    const int bottom = Count(markers, w / 2 - 40, h / 2, w / 2 + 40, h, Lit);
+    EXPECT_GT(top, 50);
+    EXPECT_GT(bottom, 50);
+    EXPECT_NEAR(top, bottom, top / 5) << "the same marker in each view";
+
+    m_player->m_weapons.PushNew()->owned = true;
+    m_player->m_weapons.PushNew()->owned = true;
+    m_hud.m_weaponWheel.Init(2);
+    // A 32 x 32 picture: about 16 x 8 pixels at the front of the ring.
+    qelTexture* icon = g_pRenderResources->LoadTextureFromFile("gfx/hud/h_health.png", RTW_CLAMP, RTF_LINEAR);
+    m_hud.m_weaponWheel.images[0] = icon;
+    m_hud.m_weaponWheel.images[1] = icon;
+    qelHudSlide& slide = m_hud.m_views[0].wheelSlide;
+    slide.active = 1;
+    slide.x = 64.0f;
+    slide.y = 224.0f;
+    const pixels_t wheel = DrawAndRead();
+    EXPECT_GT(Count(wheel, 0, 0, w / 4, h / 2, Lit), 20) << "the wheel in the top view";
+    EXPECT_EQ(Count(wheel, 0, h / 2, w / 4, h, Lit), 0) << "none in the lower one";
+    lower->m_pView = nullptr;
+}
+
 // A mode number naming another class's object: no status line reads it.
 TEST_P(HudViewDrawGL, StatusLinesNeedTheirModesObject) {
     ScopedCvar noCrosshair(hud_crosshair, "0");
