@@ -80,6 +80,11 @@ public:
     bool IsNetworkGame() override { return true; }
     bool IsNetworkGame2() override { return true; }
 
+    // Per player id: frags, deaths and the mode's own count (points).
+    static constexpr int32 SCORE_ROWS = 16;
+    enum scoreColumn_t : int32 { SCORE_FRAGS = 0, SCORE_DEATHS = 1, SCORE_POINTS = 2 };
+    int32 m_scores[SCORE_ROWS][3] = {};
+
 protected:
     // Network modes neither pause nor take cheats.
     void InitNetworkMode(const char* title);
@@ -93,8 +98,6 @@ protected:
     }
 
 QEL_NETWORK_MODE(qelGameModeDM);
-QEL_NETWORK_MODE(qelGameModeFragTag);
-QEL_NETWORK_MODE(qelGameModeLMS);
 QEL_NETWORK_MODE(qelGameModeRNG);
 
 class qelGameModeTDM : public qelGameModeNetwork {
@@ -102,6 +105,28 @@ class qelGameModeTDM : public qelGameModeNetwork {
 public:
     void Init() override;
     bool IsTeamGame() override { return true; }
+
+    int32 m_redScore = 0;
+    int32 m_blueScore = 0;
+};
+
+class qelGameModeFragTag : public qelGameModeNetwork {
+    QEL_DECLARE_CLASS(qelGameModeFragTag)
+public:
+    void Init() override;
+
+    // The player id carrying the tag; -1 for none.
+    int32 m_monkey = -1;
+};
+
+class qelGameModeLMS : public qelGameModeNetwork {
+    QEL_DECLARE_CLASS(qelGameModeLMS)
+public:
+    void Init() override;
+
+    uint8 m_bRoundActive = 0;
+    // Per player id: took part in the running round (no respawn until it ends).
+    uint8 m_bInRound[SCORE_ROWS] = {};
 };
 
 // One of a hub's mission objectives, in the hub's order: the event links

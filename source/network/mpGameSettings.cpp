@@ -39,6 +39,14 @@ qelNetCommand qelNetProtocol::Send::AutoSwitchWeapon(uint8 playerNumber, bool au
     return command;
 }
 
+qelNetCommand qelNetProtocol::Send::SelectWeapon(uint8 playerNumber, int32 weapon) {
+    qelNetCommand command;
+    command.type = NETCMD_SELECTWEAPON;
+    command.data.Push(playerNumber);
+    AppendBytes(command.data, &weapon, sizeof(weapon));
+    return command;
+}
+
 qelNetCommand qelNetProtocol::Send::PlayerOutOfPlay(uint8 playerNumber) {
     qelNetCommand command;
     command.type = NETCMD_PLAYEROUTOFPLAY;

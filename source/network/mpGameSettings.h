@@ -30,6 +30,7 @@ struct qelNetCommand {
 enum netCommandType_t : uint8 {
     NETCMD_NEWGAME = 1,
     NETCMD_AUTOSWITCHWEAPON = 30,
+    NETCMD_SELECTWEAPON = 31,
     NETCMD_PLAYEROUTOFPLAY = 32,
     NETCMD_PLAYERINPLAY = 33,
 };
@@ -39,6 +40,8 @@ namespace qelNetProtocol::Send {
 qelNetCommand NewGame(const qelMPGameSettings& settings);
 // A player's auto-switch setting: player number, flag (1 or 0).
 qelNetCommand AutoSwitchWeapon(uint8 playerNumber, bool autoSwitch);
+// A player's weapon change: player number, weapon number (int32).
+qelNetCommand SelectWeapon(uint8 playerNumber, int32 weapon);
 // A client asks the host to take its player out of play, or into play.
 qelNetCommand PlayerOutOfPlay(uint8 playerNumber);
 qelNetCommand PlayerInPlay(uint8 playerNumber);

@@ -52,6 +52,17 @@ public:
     virtual void ResetSession() {}
     // Queues a message for every connected node; nothing to send locally.
     virtual void PushCommand(const qelNetCommand& command) {}
+    // Sends the line as local player 0's chat message. Until the session
+    // carries chat the line is only kept (the last one and a count).
+    virtual void SendChat(const qelStr& text) {
+        m_lastChat = text;
+        m_chatCount++;
+    }
+    // A node's round trip in milliseconds; a local game has no nodes (0).
+    virtual int32 NodeLatency(int32 node) const { return 0; }
+    qelStr m_lastChat;
+    int32 m_chatCount = 0;
+
     // Forgets what the other nodes had of the last match.
     virtual void ResetNodesForNewGame() {}
     // The start-up at the game's start: true when it began a connection named

@@ -16,9 +16,15 @@
 #include "game/hud/hudWidgets.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
+#include "game/player/playerWeapon.h"
+#include "game/components/worldComponent.h"
+#include "game/world/region.h"
+#include "game/world/regionSet.h"
+#include "renderer/renderView.h"
 #include "renderer/renderFont.h"
 #include "renderer/renderResources.h"
 #include "renderer/rendererGL.h"
+#include "support/craftedPNG.h"
 #include "support/gameRecorders.h"
 #include "support/idleCinemaPlayer.h"
 #include "support/scopedCvar.h"
@@ -237,6 +243,8 @@ TEST_P(HudDrawGL, OutOfPlayHidesTheIconAndAmmoWidgets) {
     EXPECT_GT(Count(playing, split, top, right, h, Lit), 20) << "ammo";
 
     puppet->PlayerFlags |= PF_RESPAWNWAIT;
+    // The spectating line at the bottom would cross the widgets' corner.
+    ScopedCvar noSpectateText(hud_spectatetext, "0");
     const pixels_t out = DrawAndRead();
     EXPECT_EQ(Count(out, 0, top, right, h, Lit), 0);
 
@@ -344,6 +352,435 @@ TEST_P(HudDrawGL, TheMessageLinesStillShowOverTheWidgets) {
     const pixels_t pixels = DrawAndRead();
     EXPECT_GE(Count(pixels, 0, BandTop(0), pixels.width, BandBottom(0), GradientLike), 20);
     m_hud.Reset();
+}
+
+// The view's own drawing: a player over the whole window whose puppet
+// stands in a region, and a camera at the origin looking along +y.
+class HudViewDrawGL : public HudDrawGL {
+protected:
+    void SetUp() override {
+        HudDrawGL::SetUp();
+        if (IsSkipped()) return;
+        m_player = m_game->GetPlayer(0);
+        m_player->m_viewport = {0, 0, TestGLWindow::WIDTH, TestGLWindow::HEIGHT};
+        m_puppet = qelObject::ConstructObject<qelPuppet>();
+        m_puppet->AddComponent(&qelWorldComponent::s_runtimeClass);
+        m_player->AttachPuppet(m_puppet, 0);
+        m_regionSet.waterFogColor[2] = 255;
+        m_region.m_pRegionSet = &m_regionSet;
+        World()->m_pRegion = &m_region;
+        m_view.SetViewSize();
+        m_view.SetFov(90.0f);
+        m_view.Setup();
+        m_view.BuildFrustum();
+        m_player->m_pView = &m_view;
+    }
+    void TearDown() override {
+        if (m_player) {
+            World()->m_pRegion = nullptr;
+            m_player->m_pView = nullptr;
+            m_player->ReleaseWeaponActors();
+            m_player->m_weapons.Empty();
+            m_player->AttachPuppet(nullptr, 0);
+            m_game->RemoveAllGameObjects();
+        }
+        m_game->m_gameMode = 0;
+        m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>();
+        HudDrawGL::TearDown();
+    }
+    qelWorldComponent* World() { return static_cast<qelWorldComponent*>(m_puppet->m_pWorldComponent); }
+    hudViewState_t& View(int32 i) { return m_hud.m_viewStates[i]; }
+
+    // Columns holding a lit pixel, and the brightest red, in the box.
+    static int LitColumns(const pixels_t& pixels) {
+        int columns = 0;
+        for (int x = 0; x < pixels.width; x++) {
+            bool lit = false;
+            for (int y = 0; y < pixels.height && !lit; y++) lit = Lit(pixels.At(x, y));
+            columns += lit ? 1 : 0;
+        }
+        return columns;
+    }
+    static int MaxChannel(const pixels_t& pixels, int channel, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1) {
+        int best = 0;
+        for (int y = y0; y < (y1 < 0 ? pixels.height : y1); y++) {
+            for (int x = x0; x < (x1 < 0 ? pixels.width : x1); x++) best = std::max(best, int(pixels.At(x, y)[channel]));
+        }
+        return best;
+    }
+
+    qelPlayer* m_player = nullptr;
+    qelPuppet* m_puppet = nullptr;
+    qelRegionSet m_regionSet;
+    qelRegion m_region;
+    qelRenderView m_view;
+};
+INSTANTIATE_TEST_SUITE_P(Emulated, HudViewDrawGL, testing::Values(false), ModeName);
+
+TEST_P(HudViewDrawGL, TheFlashFadesFromTheEdgesAndTheWaterTintsTheView) {
+    ScopedCvar noCrosshair(hud_crosshair, "0");
+    const int w = TestGLWindow::WIDTH;
+    const int h = TestGLWindow::HEIGHT;
+    m_hud.Flash(m_player, qelColor4b{255, 0, 0, 200}, 0, 10, 0);
+    m_hud.Tick();
+    ASSERT_EQ(View(0).flashColor.a, 200);
+    const pixels_t flash = DrawAndRead();
+    // Outer corners at the flash's opacity, the inner ring at 0, halfway
+    // between the top edge and vertex 4 (0.5, 0.4) half of it.
+    EXPECT_NEAR(flash.At(1, 1)[0], 200, 6);
+    EXPECT_NEAR(flash.At(w - 2, h - 2)[0], 200, 6);
+    EXPECT_LE(flash.At(w / 2, h / 2)[0], 4);
+    EXPECT_NEAR(flash.At(w / 2, h / 5)[0], 100, 10);
+    // Without a region nothing is drawn.
+    World()->m_pRegion = nullptr;
+    EXPECT_EQ(MaxChannel(DrawAndRead(), 0), 0);
+    World()->m_pRegion = &m_region;
+    // Under water: the region's colour at alpha 160 over the whole view.
+    m_hud.Reset();
+    m_puppet->state = PS_UNDERWATER;
+    const pixels_t water = DrawAndRead();
+    for (const auto& [x, y] : {std::pair{1, 1}, {w / 2, h / 2}, {w - 2, h - 2}}) {
+        EXPECT_NEAR(water.At(x, y)[2], 160, 3) << x << "," << y;
+        EXPECT_LE(water.At(x, y)[0], 2);
+    }
+}
+
+TEST_P(HudViewDrawGL, MarkersFadeWithDistanceAndShowInFrontOnly) {
+    ScopedCvar noCrosshair(hud_crosshair, "0");
+    // The camera with yaw 0 looks along -y.
+    const qelVec3 nearby(0.0f, -0.5f, 0.0f);
+    const qelVec3 farAway(0.0f, -9000.0f, 0.0f);
+    ASSERT_GT(m_view.PlaneDistance(VP_NEAR, nearby), 0.0f);
+    // Before the HUD's first tick nothing shows.
+    m_hud.AddObjectiveMarker(nearby);
+    EXPECT_EQ(LitColumns(DrawAndRead()), 0) << "not ticked";
+    m_hud.Tick();
+    m_hud.AddObjectiveMarker(nearby);
+    const pixels_t close = DrawAndRead();
+    // The amber ring spans 0.9 of its 64 pixels, at alpha 0.8.
+    EXPECT_GE(LitColumns(close), 50);
+    EXPECT_LE(LitColumns(close), 64);
+    EXPECT_NEAR(MaxChannel(close, 0), 204, 6);
+    // Drawn once: the list is the frame's.
+    EXPECT_EQ(LitColumns(DrawAndRead()), 0) << "list emptied";
+    for (const qelVec3& behind : {qelVec3(0.0f, 5.0f, 0.0f), qelVec3(0.0f, 0.0f, 0.0f), farAway}) {
+        m_hud.AddObjectiveMarker(behind);
+        EXPECT_EQ(LitColumns(DrawAndRead()), 0) << behind.y;
+    }
+    // In frag tag every marker in front is 32 wide at full alpha.
+    m_game->m_gameMode = 3;
+    m_hud.AddObjectiveMarker(farAway);
+    const pixels_t tagged = DrawAndRead();
+    EXPECT_GE(LitColumns(tagged), 25);
+    EXPECT_LE(LitColumns(tagged), 32);
+    EXPECT_GE(MaxChannel(tagged, 0), 250);
+    m_hud.AddObjectiveMarker(qelVec3(0.0f, 5.0f, 0.0f));
+    EXPECT_EQ(LitColumns(DrawAndRead()), 0) << "behind, frag tag";
+}
+
+TEST_P(HudViewDrawGL, TheSelectedWeaponPulsesOnTheWheel) {
+    ScopedCvar noCrosshair(hud_crosshair, "0");
+    m_player->m_weapons.PushNew()->owned = true;
+    m_player->m_weapons.PushNew()->owned = true;
+    m_hud.m_weaponWheel.Init(2);
+    qelTexture* white = g_pRenderResources->LoadTextureFromFile(TEXTURE_WHITE, RTW_CLAMP, RTF_NEAREST);
+    m_hud.m_weaponWheel.images[0] = white;
+    m_hud.m_weaponWheel.images[1] = white;
+    qelHudSlide& slide = m_hud.m_views[0].wheelSlide;
+    slide.active = 1;
+    slide.x = 64.0f;
+    slide.y = 224.0f;
+    // Two positions: the front one (angle 2 pi) is position 0, whose icon's
+    // corner is at canvas (80, 224) of the 32..512 x 64..424 canvas.
+    const int w = TestGLWindow::WIDTH;
+    const int h = TestGLWindow::HEIGHT;
+    const int x0 = (80 - 32) * w / 480;
+    const int y0 = (224 - 64) * h / 360;
+    auto frontGrey = [&](int32 tick) {
+        m_hud.m_tickCount = tick;
+        return MaxChannel(DrawAndRead(), 1, x0 - 1, y0 - 1, x0 + 6, y0 + 6);
+    };
+    // cos(1420 x 0.25) is -1 in single precision: 129; cos(0): 255.
+    m_player->m_currentWeapon = 0;
+    EXPECT_NEAR(frontGrey(1420), 129, 1);
+    EXPECT_NEAR(frontGrey(0), 255, 1);
+    // Not selected: the depth halved, 255 / 2.
+    m_player->m_currentWeapon = 1;
+    EXPECT_NEAR(frontGrey(1420), 127, 1);
+    EXPECT_EQ(m_hud.m_weaponWheel.selectedPosition, 1);
+    EXPECT_EQ(m_hud.m_weaponWheel.count, 2);
+    // Hidden with the weapon or while the slide is out.
+    m_puppet->PlayerFlags |= PF_HIDEWEAPON;
+    EXPECT_EQ(frontGrey(0), 0);
+    m_puppet->PlayerFlags &= ~PF_HIDEWEAPON;
+    slide.active = 0;
+    EXPECT_EQ(frontGrey(0), 0);
+}
+
+TEST_P(HudViewDrawGL, TheCrosshairSitsInTheMiddleOfEachView) {
+    const int w = TestGLWindow::WIDTH;
+    const int h = TestGLWindow::HEIGHT;
+    auto centre = [&](const pixels_t& p, int y) { return Count(p, w / 2 - 20, y - 20, w / 2 + 20, y + 20, Lit); };
+    const pixels_t one = DrawAndRead();
+    EXPECT_GT(centre(one, h / 2), 10);
+    EXPECT_EQ(Count(one, 0, 0, w, h, Lit), centre(one, h / 2)) << "only in the middle";
+    {
+        ScopedCvar off(hud_crosshair, "0");
+        EXPECT_EQ(Count(DrawAndRead(), 0, 0, w, h, Lit), 0);
+    }
+    m_puppet->PlayerFlags |= PF_RESPAWNWAIT;
+    {
+        ScopedCvar noText(hud_spectatetext, "0");
+        EXPECT_EQ(Count(DrawAndRead(), 0, 0, w, h, Lit), 0) << "spectating";
+    }
+    m_puppet->PlayerFlags &= ~PF_RESPAWNWAIT;
+    // Two local players: the top and the bottom half, each its own.
+    m_game->SetLocalPlayerActive(1, true);
+    m_player->m_viewport = {0, h / 2, w, h / 2};
+    m_game->GetPlayer(1)->m_viewport = {0, 0, w, h / 2};
+    const pixels_t two = DrawAndRead();
+    EXPECT_GT(centre(two, h / 4), 5);
+    EXPECT_GT(centre(two, h * 3 / 4), 5);
+    EXPECT_EQ(centre(two, h / 2), 0);
+}
+
+TEST_P(HudViewDrawGL, TheScopeCrosshairReplacesTheOthersOnceTheScopeIsReady) {
+    auto* weapon = qelObject::ConstructObject<qelPlayerWeapon>();
+    weapon->Spawn();
+    weapon->m_weaponID = 0;
+    weapon->m_weaponFlags = WEAPON_ALLOWLAND | WEAPON_HASSCOPE | WEAPON_SCOPEON;
+    m_player->SetWeaponActor(weapon);
+    auto picture = [](const char* path) {
+        return qelRefCountPtr<qelTexture>(g_pRenderResources->LoadTextureFromFile(path, RTW_CLAMP, RTF_LINEAR));
+    };
+    m_hud.m_scopeCrosshairs.Empty();
+    m_hud.m_lockOnCrosshairs.Empty();
+    m_hud.m_trackingCrosshairs.Empty();
+    m_hud.m_scopeCrosshairs.Push(picture("gfx/hud/h_health.png"));            // red plus
+    m_hud.m_lockOnCrosshairs.Push(picture("gfx/hud/h_objective_marker.png"));  // amber ring
+    m_hud.m_trackingCrosshairs.Push(qelRefCountPtr<qelTexture>());
+    // The lock-on point straight ahead projects to the middle.
+    View(0).lockOnPosition = qelVec3(0.0f, -100.0f, 0.0f);
+    View(0).crosshairOpacity = 255;
+    auto amber = [](const uint8* p) { return p[0] > 150 && p[1] > 90 && p[1] < 220 && p[2] < 80; };
+    auto red = [](const uint8* p) { return p[0] > 150 && p[1] < 60 && p[2] < 60; };
+    const int w = TestGLWindow::WIDTH;
+    const int h = TestGLWindow::HEIGHT;
+    weapon->m_zoomProgress = 0.5f;
+    const pixels_t rising = DrawAndRead();
+    EXPECT_GT(Count(rising, 0, 0, w, h, amber), 20) << "lock-on while the scope rises";
+    EXPECT_EQ(Count(rising, 0, 0, w, h, red), 0);
+    weapon->m_zoomProgress = 1.0f;
+    ASSERT_TRUE(weapon->ScopeReady());
+    const pixels_t ready = DrawAndRead();
+    EXPECT_GT(Count(ready, w / 2 - 20, h / 2 - 20, w / 2 + 20, h / 2 + 20, red), 20) << "scope";
+    EXPECT_EQ(Count(ready, 0, 0, w, h, amber), 0) << "no lock-on with the scope";
+}
+
+TEST_P(HudViewDrawGL, ZeroOpacityHidesTheStatusLines) {
+    ScopedCvar noCrosshair(hud_crosshair, "0");
+    auto* mode = new qelGameModeTDM;
+    mode->Init();
+    mode->m_redScore = 12;
+    mode->m_blueScore = 7;
+    m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>(mode);
+    m_game->m_gameMode = 2;
+    const int w = TestGLWindow::WIDTH;
+    const int h = TestGLWindow::HEIGHT;
+    const int bandBottom = h * 60 / 480;
+    const pixels_t shown = DrawAndRead();
+    EXPECT_GT(Count(shown, 0, 0, w / 2, bandBottom, Reddish), 5) << "red score left of the middle";
+    EXPECT_GT(Count(shown, w / 2, 0, w, bandBottom, [](const uint8* p) { return p[2] > 100 && p[0] < 60; }), 5)
+        << "blue score right of it";
+    ScopedCvar clear(hud_opacity, "0");
+    EXPECT_EQ(Count(DrawAndRead(), 0, 0, w, h, Lit), 0);
+}
+
+// A tracking picture of two frames, red on the left and green on the
+// right: the green one while the weapon has a target and the game's flag
+// 0x8 is clear.
+TEST_P(HudViewDrawGL, TrackingShowsTheTargetFrameWhileTheWeaponHasATarget) {
+    std::vector<uint8> raw;
+    for (int y = 0; y < 8; y++) {
+        raw.push_back(0);  // no filter
+        for (int x = 0; x < 16; x++) {
+            raw.insert(raw.end(), {uint8(x < 8 ? 255 : 0), uint8(x < 8 ? 0 : 255), 0});
+        }
+    }
+    const std::vector<uint8> png = CraftedPNG(16, 8, 8, 2, false, raw);
+    m_baseDir.Write("gfx/hud/test_halves.png", std::string(png.begin(), png.end()));
+    auto* weapon = qelObject::ConstructObject<qelPlayerWeapon>();
+    weapon->Spawn();
+    weapon->m_weaponID = 0;
+    m_player->SetWeaponActor(weapon);
+    m_hud.m_scopeCrosshairs.Empty();
+    m_hud.m_lockOnCrosshairs.Empty();
+    m_hud.m_trackingCrosshairs.Empty();
+    m_hud.m_scopeCrosshairs.Push(qelRefCountPtr<qelTexture>());
+    m_hud.m_lockOnCrosshairs.Push(qelRefCountPtr<qelTexture>());
+    m_hud.m_trackingCrosshairs.Push(qelRefCountPtr<qelTexture>(
+        g_pRenderResources->LoadTextureFromFile("gfx/hud/test_halves.png", RTW_CLAMP, RTF_NEAREST)));
+    ASSERT_NE(m_hud.m_trackingCrosshairs[0].Get(), nullptr);
+    View(0).swayPosition = qelVec3(0.0f, -100.0f, 0.0f);
+    View(0).crosshairOpacity = 255;
+    auto green = [](const uint8* p) { return p[1] > 150 && p[0] < 60; };
+    const int w = TestGLWindow::WIDTH;
+    const int h = TestGLWindow::HEIGHT;
+    struct row_t {
+        const char* name;
+        bool target;
+        uint32 gameFlags;
+        bool greenFrame;
+    };
+    const row_t rows[] = {{"no target", false, 0, false},
+                          {"a target", true, 0, true},
+                          {"a target, flag 0x8", true, 0x8, false}};
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.name);
+        weapon->SetTarget(row.target ? m_puppet : nullptr);
+        m_game->m_gameFlags = row.gameFlags;
+        const pixels_t pixels = DrawAndRead();
+        // Half the picture's width, centred on the projected sway point.
+        const int reds = Count(pixels, w / 2 - 8, h / 2 - 8, w / 2 + 8, h / 2 + 8, Reddish);
+        const int greens = Count(pixels, w / 2 - 8, h / 2 - 8, w / 2 + 8, h / 2 + 8, green);
+        EXPECT_GT(row.greenFrame ? greens : reds, 20);
+        EXPECT_EQ(row.greenFrame ? reds : greens, 0);
+        EXPECT_EQ(Count(pixels, 0, 0, w, h, Lit), row.greenFrame ? greens : reds) << "8 x 8, nothing else";
+    }
+    m_game->m_gameFlags = 0;
+}
+
+// Points fill the first number column in last player standing only,
+// deaths the second one in the other modes: wide numbers show which.
+TEST_P(HudViewDrawGL, TheScoreboardsColumnsFollowTheMode) {
+    ScopedCvar noCrosshair(hud_crosshair, "0");
+    ScopedCvar noStatus(hud_opacity, "0");
+    View(0).scoreboardKey = 1;
+    const int w = TestGLWindow::WIDTH;
+    const int h = TestGLWindow::HEIGHT;
+    struct row_t {
+        uint8 number;
+        bool widePoints;  // "88888" at x 360
+        bool wideDeaths;  // "77777" at x 450
+    };
+    const row_t rows[] = {{1, false, true}, {2, false, true}, {4, true, false}};
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(int(row.number));
+        qelGameModeNetwork* mode = nullptr;
+        if (row.number == 2) mode = new qelGameModeTDM;
+        if (row.number == 4) mode = new qelGameModeLMS;
+        if (!mode) mode = new qelGameModeDM;
+        mode->Init();
+        mode->m_scores[0][0] = 1;      // frags
+        mode->m_scores[0][1] = 77777;  // deaths
+        mode->m_scores[0][2] = 88888;  // points
+        m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>(mode);
+        m_game->m_gameMode = row.number;
+        m_player->m_state = PLAYER_INLEVEL;
+        const pixels_t pixels = DrawAndRead();
+        // The first row's band, canvas y 44 to 62; the columns 360 and 450
+        // each 80 wide, of which a single digit fills the first 12.
+        const int y0 = h * 44 / 480;
+        const int y1 = h * 62 / 480;
+        auto wide = [&](int x) { return Count(pixels, w * (x + 20) / 640, y0, w * (x + 80) / 640, y1, Lit) > 5; };
+        EXPECT_EQ(wide(360), row.widePoints);
+        EXPECT_EQ(wide(450), row.wideDeaths);
+    }
+    m_player->m_state = PLAYER_FREE;
+}
+
+// Two local players: the top and the bottom half, each with its markers
+// and only the first with its wheel out.
+TEST_P(HudViewDrawGL, TwoViewsEachDrawTheirOwnMarkersAndWheel) {
+    ScopedCvar noCrosshair(hud_crosshair, "0");
+    const int w = TestGLWindow::WIDTH;
+    const int h = TestGLWindow::HEIGHT;
+    m_game->SetLocalPlayerActive(1, true);
+    qelPlayer* lower = m_game->GetPlayer(1);
+    m_player->m_viewport = {0, h / 2, w, h / 2};
+    lower->m_viewport = {0, 0, w, h / 2};
+    qelRenderView lowerView;
+    for (qelRenderView* view : {&m_view, &lowerView}) {
+        view->m_width = float(w);
+        view->m_height = float(h / 2);
+        view->m_aspect = view->m_width / view->m_height;
+        view->SetFov(90.0f);
+        view->Setup();
+        view->BuildFrustum();
+    }
+    lower->m_pView = &lowerView;
+    m_hud.Tick();
+    m_hud.AddObjectiveMarker(qelVec3(0.0f, -0.5f, 0.0f));
+    const pixels_t markers = DrawAndRead();
+    const int top = Count(markers, w / 2 - 40, 0, w / 2 + 40, h / 2, Lit);
+    const int bottom = Count(markers, w / 2 - 40, h / 2, w / 2 + 40, h, Lit);
+    EXPECT_GT(top, 50);
+    EXPECT_GT(bottom, 50);
+    EXPECT_NEAR(top, bottom, top / 5) << "the same marker in each view";
+
+    m_player->m_weapons.PushNew()->owned = true;
+    m_player->m_weapons.PushNew()->owned = true;
+    m_hud.m_weaponWheel.Init(2);
+    // A 32 x 32 picture: about 16 x 8 pixels at the front of the ring.
+    qelTexture* icon = g_pRenderResources->LoadTextureFromFile("gfx/hud/h_health.png", RTW_CLAMP, RTF_LINEAR);
+    m_hud.m_weaponWheel.images[0] = icon;
+    m_hud.m_weaponWheel.images[1] = icon;
+    qelHudSlide& slide = m_hud.m_views[0].wheelSlide;
+    slide.active = 1;
+    slide.x = 64.0f;
+    slide.y = 224.0f;
+    const pixels_t wheel = DrawAndRead();
+    EXPECT_GT(Count(wheel, 0, 0, w / 4, h / 2, Lit), 20) << "the wheel in the top view";
+    EXPECT_EQ(Count(wheel, 0, h / 2, w / 4, h, Lit), 0) << "none in the lower one";
+    lower->m_pView = nullptr;
+}
+
+// A mode number naming another class's object: no status line reads it.
+TEST_P(HudViewDrawGL, StatusLinesNeedTheirModesObject) {
+    ScopedCvar noCrosshair(hud_crosshair, "0");
+    auto* mode = new qelGameModeDM;
+    mode->Init();
+    m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>(mode);
+    const int w = TestGLWindow::WIDTH;
+    const int h = TestGLWindow::HEIGHT;
+    for (uint8 number : {2, 3, 4}) {
+        m_game->m_gameMode = number;
+        EXPECT_EQ(Count(DrawAndRead(), 0, 0, w, h, Lit), 0) << int(number);
+    }
+}
+
+// A network mode of 16 players with the scoreboard key held: the last row
+// at canvas y 44 + 18 x 15 = 314.
+TEST_P(HudViewDrawGL, SixteenPlayersEndTheScoreboardAt314) {
+    ScopedCvar noCrosshair(hud_crosshair, "0");
+    auto* mode = new qelGameModeDM;
+    mode->Init();
+    m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>(mode);
+    m_game->m_gameMode = 1;
+    View(0).scoreboardKey = 1;
+    const int w = TestGLWindow::WIDTH;
+    const int h = TestGLWindow::HEIGHT;
+    auto rowsLit = [&](int32 players) {
+        for (int32 id = 0; id < MAX_PLAYERS; id++) {
+            qelPlayer* player = m_game->GetPlayer(id);
+            player->m_state = id < players ? PLAYER_INLEVEL : PLAYER_FREE;
+            player->m_name = "Sorvan";
+        }
+        const pixels_t pixels = DrawAndRead();
+        // The band of the 16th row, and below it.
+        // Row 15's glyphs (from y 296) reach a few units past 314.
+        return std::pair{Count(pixels, 0, h * 320 / 480, w, h * 330 / 480, Lit),
+                         Count(pixels, 0, h * 340 / 480, w, h, Lit)};
+    };
+    const auto sixteen = rowsLit(16);
+    EXPECT_GT(sixteen.first, 20);
+    EXPECT_EQ(sixteen.second, 0);
+    EXPECT_EQ(rowsLit(15).first, 0);
+    // Without the key, alive, outside the intermission: no board.
+    View(0).scoreboardKey = 0;
+    const pixels_t none = DrawAndRead();
+    EXPECT_EQ(Count(none, 0, 0, w, h, Lit), 0);
+    for (int32 id = 0; id < MAX_PLAYERS; id++) m_game->GetPlayer(id)->m_state = PLAYER_FREE;
 }
 
 }  // namespace

@@ -47,7 +47,17 @@ public:
     // The chat line's open flag (keys type text and fire no actions while
     // it is set); null for a HUD without a chat line.
     virtual uint8* GetChatActive() { return nullptr; }
+    // The player's weapon wheel turns forward, or backward, to the pending
+    // weapon and slides in again; nothing for a HUD without a wheel.
+    virtual void ResetWeaponSelect(qelPlayer* player, bool backward) {}
     virtual ~qelHud() = default;
 };
 
 extern qelHud* g_pHud;
+
+// The weapon-selection display as the weapon commands and the player's
+// weapon steps reach it.
+class qelHudWeaponSelect {
+public:
+    static void Reset(qelPlayer* player, bool backward) { g_pHud->ResetWeaponSelect(player, backward); }
+};

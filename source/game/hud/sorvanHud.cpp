@@ -149,6 +149,13 @@ int32 qelSorvanHud::ViewOf(const qelPlayer* player) const {
     return Game().GetLocalIndex(player);
 }
 
+// The wheel is shared by the views; only the asking player's slides in.
+void qelSorvanHud::ResetWeaponSelect(qelPlayer* player, bool backward) {
+    m_weaponWheel.direction = backward ? 0 : 1;
+    const int32 view = ViewOf(player);
+    if (view >= 0) m_views[view].wheelSlide.Restart();
+}
+
 void qelSorvanHud::AddWidget(int32 localIndex, const qelSharedPtr<qelHudWidget>& widget) {
     qelAssert(localIndex >= 0 && localIndex < MAX_LOCALPLAYERS);
     if (localIndex < 0 || localIndex >= MAX_LOCALPLAYERS) return;
@@ -252,7 +259,7 @@ bool qelSorvanHud::ProcessInput(const qelInputEvent& event) {
         if (!ViewActive(i)) continue;
         m_viewStates[i].scoreboardKey = qelActions::GetActionState(SCOREBOARD_ACTION, i) != 0 ? 1 : 0;
     }
-    return false;
+    return ChatInput(event);
 }
 
 void qelSorvanHud::Flash(qelPlayer* player, const qelColor4b& color, uint8 fadeIn, uint8 hold, uint8 fadeOut) {

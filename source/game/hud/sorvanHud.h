@@ -20,6 +20,7 @@
 #include "math/vector.h"
 
 class qelFont;
+class qelRenderView;
 #include "renderer/texture.h"
 
 extern qelCvar hud_opacity;
@@ -81,6 +82,17 @@ struct hudLogLine_t {
     qelColor4b color = {0, 0, 0, 0};
 };
 
+// One scoreboard line, built afresh in each frame that shows the board.
+struct qelHudScoreRow {
+    qelPlayer* player = nullptr;
+    int32 frags = 0;
+    int32 points = 0;
+    int32 deaths = 0;
+    int32 team = -1;
+    uint8 spectator = 0;
+    qelColor4b color = {255, 255, 255, 255};
+};
+
 struct hudBar_t {
     qelColor4b color = {0, 0, 0, 0};
     int32 target = 0;
@@ -124,6 +136,7 @@ public:
     void SetBarValue(uint8 index, int32 value) override;
     void HideBar(uint8 index) override;
     uint8* GetChatActive() override { return &m_bChatActive; }
+    void ResetWeaponSelect(qelPlayer* player, bool backward) override;
 
     // The game modes' widgets of a local view, ticked and drawn in order.
     void AddWidget(int32 localIndex, const qelSharedPtr<qelHudWidget>& widget);
@@ -134,6 +147,17 @@ public:
     void ReleasePictures();
     // Set by the single-player mode: nothing is drawn while it is.
     void SetHidden(bool hidden) { m_bHidden = hidden ? 1 : 0; }
+    // The scoreboard's lines for the view's player, sorted; empty without
+    // a network mode object.
+    qelArray<qelHudScoreRow> ScoreRows(const qelPlayer* viewPlayer) const;
+    // Whether a sorts before b: players before spectators, in a team game
+    // the higher team first, then more points, then more frags.
+    static bool CompareScoreRows(const qelHudScoreRow& a, const qelHudScoreRow& b, bool teamGame);
+    // The round trip of the player's node; 0 outside a session.
+    static int32 Ping(const qelPlayer& player);
+    // One drawn frame of the chat line: whether its cursor shows (hidden
+    // 31 frames, shown 30).
+    bool StepChatCursor();
 
     hudView_t m_views[MAX_LOCALPLAYERS];
     qelHudWeaponWheel m_weaponWheel;
@@ -158,6 +182,10 @@ public:
     qelArray<qelRefCountPtr<qelTexture>> m_weaponIcons{64};
     hudBar_t m_bars[MAXBARS];
     int32 m_tickCount = 0;
+    // Set by every event while the chat line is closed: the first event
+    // after it opens (the opening key's text) is not typed.
+    uint8 m_bChatSkip = 1;
+    int32 m_chatBlink = 0;
 
 private:
     // The view of an active local player's record, or -1.
@@ -183,6 +211,24 @@ private:
     void DrawObituaries();
     void DrawLog();
     void DrawConnectionWarning();
+    bool ChatInput(const qelInputEvent& event);
+    bool ChatKey(int32 key);
+    void CloseChat();
+    // The chat line with its cursor; the y the message log starts at.
+    float DrawChatLine();
+    void DrawScoreboard(const qelPlayer& viewPlayer);
+    bool ScoreboardShown(int32 localIndex) const;
+    void DrawTintAndFlash(int32 localIndex);
+    void DrawObjectiveMarkers(int32 localIndex);
+    void DrawMarker(const qelRenderView& view, const qelVec3& point, float far, bool fragTag);
+    void FillWheelPositions(const qelPlayer& player);
+    void DrawWeaponWheel(int32 localIndex);
+    void DrawCrosshair(int32 localIndex);
+    void DrawPlayerNames(int32 localIndex);
+    void DrawStatusLines(int32 localIndex);
+    void StatusLine(const char* text, float y);
+    void DrawTeamScores(const qelPlayer& player);
+    bool DrawLastStanding(const qelPlayer& player);
 };
 
 extern qelSorvanHud g_sorvanHud;

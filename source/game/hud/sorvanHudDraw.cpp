@@ -5,8 +5,11 @@
 #include <cmath>
 
 #include "game/cinemaPlayer.h"
+#include "game/hud/hudDrawSupport.h"
 #include "game/hud/sorvanHud.h"
+#include "game/gameMode.h"
 #include "game/player/player.h"
+#include "game/player/puppet.h"
 #include "network/network.h"
 #include "renderer/canvas.h"
 #include "renderer/renderFont.h"
@@ -20,8 +23,6 @@ constexpr float CANVAS_HEIGHT = 480.0f;
 constexpr float MESSAGE_X = 320.0f;
 constexpr float MESSAGE_Y = 320.0f;
 constexpr float MESSAGE_SPACING = 20.0f;
-constexpr float SMALL_TEXT = 0.75f;
-constexpr float SHADOW = 0.5f;
 constexpr float OBITUARY_RIGHT = 632.0f;
 constexpr float OBITUARY_GAP = 5.0f;
 constexpr float LOG_X = 8.0f;
@@ -30,39 +31,6 @@ constexpr float BAR_Y = 32.0f;
 constexpr int32 BAR_FILL_ALPHA = 240;
 constexpr float BAR_INSET = 4.0f;
 constexpr const char* CONNECTION_WARNING = "Connection Interrupted!";
-
-qelGameLocal& Game() { return *qelGame::cLocal; }
-
-bool Loaded(const qelFont* font) { return font && font->m_bLoaded; }
-
-// The HUD's brown-to-pale gradient with a black shadow, all at one alpha.
-void DrawGradientText(qelFont* font, const char* text, float x, float y, float scale, uint8 alpha) {
-    qelFont::DrawStringShadowed(font, text, x, y, scale, true, SHADOW, SHADOW, qelColor4b{86, 71, 47, alpha},
-                                qelColor4b{200, 200, 138, alpha}, qelColor4b{0, 0, 0, alpha},
-                                qelColor4b{0, 0, 0, alpha});
-}
-
-// The colour at the top, half of it at the bottom, a black shadow.
-void DrawTintedText(qelFont* font, const char* text, float x, float y, bool centre, const qelColor4b& color) {
-    const qelColor4b bottom{static_cast<uint8>(color.r / 2), static_cast<uint8>(color.g / 2),
-                            static_cast<uint8>(color.b / 2), 255};
-    const qelColor4b shadow{0, 0, 0, color.a};
-    qelFont::DrawStringShadowed(font, text, x, y, SMALL_TEXT, centre, SHADOW, SHADOW, color, bottom, shadow, shadow);
-}
-
-float PictureWidth(const qelTexture* texture) {
-    return static_cast<float>(texture->m_pictureWidth > 0 ? texture->m_pictureWidth : texture->m_width);
-}
-
-float PictureHeight(const qelTexture* texture) {
-    return static_cast<float>(texture->m_pictureHeight > 0 ? texture->m_pictureHeight : texture->m_height);
-}
-
-qelTexture* DefaultTexture() {
-    return g_pRenderResources->LoadTextureFromFile(TEXTURE_DEFAULT, RTW_CLAMP, RTF_NEAREST);
-}
-
-qelTexture* WhiteTexture() { return g_pRenderResources->LoadTextureFromFile(TEXTURE_WHITE, RTW_CLAMP, RTF_NEAREST); }
 
 // The HUD sets up the 2D state it draws with, whatever the scene left: no
 // culling (the canvas's downward y turns its quads), no stencil, depth or
@@ -81,6 +49,8 @@ void BeginCanvas() {
 }
 
 }  // namespace
+
+using namespace hudDraw;
 
 void qelSorvanHud::Draw() {
     if (g_pCinemaPlayer->Playing() || m_bHidden || hud_show.GetInt() <= 0) return;
@@ -101,12 +71,30 @@ void qelSorvanHud::DrawView(int32 localIndex) {
     const playerViewport_t& viewport = m_views[localIndex].player->m_viewport;
     qelRHI::cState->SetViewport(viewport.x, viewport.y, viewport.width, viewport.height);
     BeginCanvas();
+    // Each of these sets up a canvas of its own; the widgets and the lines
+    // after them are laid out on the virtual one again.
+    DrawTintAndFlash(localIndex);
+    DrawObjectiveMarkers(localIndex);
+    DrawWeaponWheel(localIndex);
+    DrawCrosshair(localIndex);
+    DrawPlayerNames(localIndex);
+    BeginCanvas();
     for (qelSharedPtr<qelHudWidget>& widget : m_views[localIndex].widgets) {
         if (widget.Get()) widget->Draw();
     }
+    DrawStatusLines(localIndex);
+    if (ScoreboardShown(localIndex)) DrawScoreboard(*m_views[localIndex].player);
     DrawMessageLines(m_viewStates[localIndex]);
-    // The markers are the frame's: the render world pushes them again.
-    m_viewStates[localIndex].markers.Clear();
+}
+
+// In a network mode: while the player lies dead (not spectating), while the
+// scoreboard key is held, or during the intermission.
+bool qelSorvanHud::ScoreboardShown(int32 localIndex) const {
+    if (Game().GameMode() == 0) return false;
+    const qelPuppet* puppet = m_views[localIndex].player->Puppet();
+    const bool deadInPlay = puppet && (puppet->Flags & AF_DEAD) && !(puppet->PlayerFlags & PF_RESPAWNWAIT);
+    qelGameMode* mode = Game().m_pGameModeObject.Get();
+    return deadInPlay || m_viewStates[localIndex].scoreboardKey || (mode && mode->InIntermission());
 }
 
 void qelSorvanHud::DrawMessageLines(const hudViewState_t& state) {
@@ -177,7 +165,7 @@ void qelSorvanHud::DrawLog() {
     qelFont* font = m_pTrueTypeFont;
     if (!Loaded(font)) return;
     const float lineHeight = qelFont::StringHeight(font, "A", SMALL_TEXT) * font->m_scale;
-    float y = TOP_Y;
+    float y = m_bChatActive ? DrawChatLine() : TOP_Y;
     for (int32 i = 0; i < NUM_LOG_LINES; i++) {
         const hudLogLine_t& line = m_log[((m_nextLogLine - i - 1) % NUM_LOG_LINES + NUM_LOG_LINES) % NUM_LOG_LINES];
         if (line.state == 0 && !m_bChatActive) break;

@@ -11,6 +11,7 @@
 #include "game/gallery.h"
 #include "game/gameDefs.h"
 #include "game/gameLoop.h"
+#include "game/hud/hud.h"
 #include "game/player/player.h"
 #include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"
@@ -112,6 +113,7 @@ void qelPlayer::StepWeapon(int32 direction) {
         index = direction > 0 ? (index + 1) % count : (index + count - 1) % count;
         if (StepCandidate(index)) {
             ChangeWeapon(index);
+            qelHudWeaponSelect::Reset(this, direction < 0);
             return;
         }
         if (index == m_currentWeapon) return;
