@@ -351,3 +351,169 @@ TEST_F(EnemyAIDamageTest, ANukedEnemyFlaresAndIsGoneTenSecondsLater) {
     }
     EXPECT_EQ(ticks, 600) << "ten seconds of ticks";
 }
+
+// Kind 3 at the source: strength 10 x (3072 - 307.2) / 3072 = 9.
+TEST_F(EnemyAIDamageTest, AHitAlertsTowardItsSource) {
+    StartWithAnims({1});
+    qelActor* enemy = MakeTarget();
+    qelEnemyAIComponent* ai = AI(enemy);
+    Modes(enemy)->SetMode(EAIM_IDLE);
+    auto* shooter = new qelActor;
+    shooter->Type = 3001;
+    shooter->vOrigin = qelVec3(307.2f, 0.0f, 0.0f);
+    qelDamageInfo info = Hit(enemy, shooter, 1.0f);
+    ai->OnDamage(&info);
+    EXPECT_NEAR(ai->m_fAlertTime, 9.0f, 1e-4f);
+    EXPECT_EQ(ai->m_vAlertPoint.x, 307.2f);
+}
+
+// t + min(t + 2, 8): 0 -> 2, 3 -> 8, 7 -> 15.
+TEST_F(EnemyAIDamageTest, FireParticlesAddToTheBurningTime) {
+    StartWithAnims({1});
+    const float cases[][2] = {{0.0f, 2.0f}, {3.0f, 8.0f}, {7.0f, 15.0f}};
+    for (const auto& c : cases) {
+        qelActor* enemy = MakeTarget();
+        AI(enemy)->m_fOnFireTime = c[0];
+        AI(enemy)->OnParticleImpact(MakeParticle(20));
+        EXPECT_EQ(AI(enemy)->m_fOnFireTime, c[1]) << c[0];
+    }
+}
+
+// A weapon or projectile attack whose cycle is over gives way to moving.
+TEST_F(EnemyAIDamageTest, AHitEndsAFinishedRangedAttack) {
+    StartWithAnims({1});
+    const struct {
+        int32 mode;
+        bool completed;
+        int32 expected;
+    } cases[] = {
+        {EAIM_ATTACK_WEAPON, true, EAIM_MOVE},
+        {EAIM_ATTACK_PROJECTILE, true, EAIM_MOVE},
+        {EAIM_ATTACK_PROJECTILE, false, EAIM_ATTACK_PROJECTILE},
+        {EAIM_ATTACK_COMBAT, true, EAIM_ATTACK_COMBAT},
+    };
+    for (const auto& c : cases) {
+        qelActor* enemy = MakeTarget();
+        Modes(enemy)->SetMode(c.mode);
+        if (c.completed) Track(enemy)->Flags() |= ANF_CYCLECOMPLETED;
+        else Track(enemy)->Flags() &= ~ANF_CYCLECOMPLETED;
+        qelDamageInfo info = Hit(enemy, nullptr, 1.0f);
+        AI(enemy)->OnDamage(&info);
+        EXPECT_EQ(Modes(enemy)->Mode(), c.expected) << c.mode;
+    }
+}
+
+// Another kind's enemy that hits it becomes its target on even ticks; a
+// hit from something that is no active enemy lets go of kept targets.
+TEST_F(EnemyAIDamageTest, InfightingKeepsTheOtherEnemyAsTargetOnEvenTicks) {
+    StartWithAnims({1});
+    constexpr uint32 KEEP = EAIGF_KEEP_SIGHT_TARGET | EAIGF_KEEP_PATH_TARGET;
+    qelActor* rival = MakeTarget();
+    rival->Type = 3001;
+    const struct {
+        int32 tick;
+        bool rivalActive;
+        uint32 flags;
+        bool targeted;
+    } cases[] = {{2, true, KEEP, true}, {3, true, 0, false}, {2, false, 0, false}};
+    for (const auto& c : cases) {
+        qelActor* enemy = MakeTarget();
+        qelEnemyAIComponent* ai = AI(enemy);
+        Modes(enemy)->SetMode(EAIM_IDLE);
+        enemy->gameTicks = c.tick;
+        AI(rival)->m_bActive = c.rivalActive;
+        if (!c.rivalActive) ai->m_aiFlags |= KEEP;
+        qelDamageInfo info = Hit(enemy, rival, 1.0f);
+        ai->OnDamage(&info);
+        EXPECT_EQ(ai->m_aiFlags & KEEP, c.flags) << c.tick << " " << c.rivalActive;
+        EXPECT_EQ(ai->m_pOverrideTarget.Get() == rival, c.targeted);
+    }
+}
+
+// The death event: the body falls, the actor is triggered with message 1,
+// stays dead after a reload unless it respawns, and lies 4 to 8 seconds
+// before its corpse timer runs out.
+TEST_F(EnemyAIDamageTest, TheDeathEventMarksTriggersAndDropsTheBody) {
+    StartWithAnims({1, 7000});
+    for (const char* flags : {"0", "32"}) {
+        qelActor* enemy = MakeTarget({{"commonFlags", flags}});
+        qelEnemyAIComponent* ai = AI(enemy);
+        Modes(enemy)->SetMode(EAIM_IDLE);
+        enemy->actorID = 7;
+        enemy->m_pendingMark = qelActor::MARK_NONE;
+        Movement(enemy)->Toggle(false);
+        Movement(enemy)->flags |= MCF_NO_GRAVITY;
+        qelDamageInfo info = Hit(enemy, nullptr, 500.0f, 0);
+        enemy->InflictDamage(info);
+        EXPECT_TRUE(enemy->Flags & AF_DEAD);
+        EXPECT_EQ(enemy->m_pendingMark, std::string(flags) == "0" ? 0 : qelActor::MARK_NONE) << flags;
+        EXPECT_TRUE(Movement(enemy)->m_bActive);
+        EXPECT_FALSE(Movement(enemy)->flags & MCF_NO_GRAVITY);
+        EXPECT_EQ(enemy->TriggerMessageID, 1);
+        EXPECT_TRUE(enemy->Flags & AF_TRIGGERED);
+        EXPECT_EQ(Modes(enemy)->Mode(), EAIM_DEATH);
+        EXPECT_GE(ai->m_fMiscTime, 4.0f);
+        EXPECT_LE(ai->m_fMiscTime, 8.0f);
+        EXPECT_TRUE(static_cast<qelRenderMeshComponent*>(enemy->m_pRenderMeshComponent)->FxFlags() & 0x8);
+    }
+}
+
+// Of 400 seeded deaths about 40 % of explosive blows turn extreme and 40 %
+// of normal ones violent; other flags stay.
+TEST_F(EnemyAIDamageTest, SomeExplosiveDeathsTurnExtremeAndSomeNormalOnesViolent) {
+    StartWithAnims({1, 7000});
+    const struct {
+        uint32 flags;
+        uint32 turned;
+    } cases[] = {{DF_EXPLOSIVE, DF_EXTREME}, {DF_NORMAL, DF_VIOLENT}, {DF_LAVA, 0}};
+    for (const auto& c : cases) {
+        int32 turned = 0;
+        constexpr int32 DEATHS = 400;
+        for (int32 seed = 1; seed <= DEATHS; seed++) {
+            qelMath::SetRandomSeed(static_cast<uint32>(seed));
+            qelActor* enemy = MakeTarget();
+            Modes(enemy)->SetMode(EAIM_IDLE);
+            qelDamageInfo info = Hit(enemy, nullptr, 500.0f, c.flags);
+            enemy->InflictDamage(info);
+            const uint32 last = AI(enemy)->m_dwLastDamageFlags;
+            EXPECT_TRUE(last == c.flags || last == c.turned) << last;
+            if (last != c.flags) turned++;
+            enemy->Remove();
+        }
+        if (c.turned == 0) {
+            EXPECT_EQ(turned, 0);
+        } else {
+            EXPECT_GT(turned, DEATHS * 30 / 100) << c.flags;
+            EXPECT_LT(turned, DEATHS * 50 / 100) << c.flags;
+        }
+    }
+}
+
+// Once the death animation is over: items drop once, both target records
+// are reset, the animation stops on its last frame; with "Vanish on death"
+// the body goes instead.
+TEST_F(EnemyAIDamageTest, TheDeathThinkDropsItemsOnceAndVanishesOrStays) {
+    StartWithAnims({1, 7000});
+    for (const char* flags : {"0", "65536"}) {
+        qelActor* enemy = MakeTarget({{"commonFlags", flags}});
+        qelEnemyAIComponent* ai = AI(enemy);
+        Modes(enemy)->SetMode(EAIM_IDLE);
+        qelDamageInfo info = Hit(enemy, nullptr, 500.0f, 0);
+        enemy->InflictDamage(info);
+        enemy->target = new qelActor;
+        ai->m_targetInfo.cSight.m_eType = EAITT_ATTACKER;
+        ai->MODE_DeathThink();
+        EXPECT_FALSE(enemy->Flags & AF_NOGENERATE) << "not before the fall is over";
+        Track(enemy)->Flags() |= ANF_CYCLECOMPLETED | ANF_LOOP;
+        ai->MODE_DeathThink();
+        EXPECT_TRUE(enemy->Flags & AF_NOGENERATE) << "the drops are done";
+        EXPECT_EQ(enemy->target.Get(), nullptr);
+        EXPECT_EQ(ai->m_targetInfo.cSight.m_eType, EAITT_LEASH);
+        const bool vanish = std::string(flags) != "0";
+        EXPECT_EQ(enemy->IsStale(), vanish) << flags;
+        if (!vanish) {
+            EXPECT_FALSE(Track(enemy)->Flags() & ANF_LOOP);
+            EXPECT_TRUE(Track(enemy)->Flags() & ANF_STOPPED);
+        }
+    }
+}
