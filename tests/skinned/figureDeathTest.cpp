@@ -11,6 +11,7 @@
 #include "game/components/animTrackComponent.h"
 #include "game/components/movementComponent.h"
 #include "game/gallery.h"
+#include "game/particles/particle.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
 #include "math/random.h"
@@ -190,5 +191,73 @@ TEST_F(FigureDeath, TheHitNodeAndTheMediumChooseTheWoundedArm) {
             EXPECT_EQ(static_cast<const qelAnimTrackComponent*>(figure->m_pAnimTrackComponent)->PlayingID(), c.anim);
         }
     }
+    JobTask_WaitAndFree();
+}
+
+// Gore (damage flag 0x40) blows off the hit head or arm, by the node's type
+// and side, when the figure has that model; a body hole needs the fast
+// particle's 35 % chance; bone 0 and models of -1 leave the normal death.
+TEST_F(FigureDeath, TheHitNodeChoosesTheGoryDeath) {
+    qelActor* figure = BeginLevel();
+    ASSERT_NE(figure, nullptr);
+    auto* ai = static_cast<qelEnemyAIComponent*>(figure->FindComponent(&qelEnemyAIComponent::s_runtimeClass));
+    constexpr int32 HEAD = 4;
+    constexpr int32 NECK = 3;
+    const struct {
+        int32 node;
+        uint32 flags;
+        int8 model;
+        int32 expected;
+    } cases[] = {
+        {HEAD, 0x40, 1, EAIM_DEATH_HEAD_BLOWN_OFF},  {NECK, 0x40, 1, EAIM_DEATH_HEAD_BLOWN_OFF},
+        {HEAD, 0x40, -1, EAIM_DEATH},                {HEAD, DF_NORMAL, 1, EAIM_DEATH},
+        {LEFT_FOREARM, 0x40, 1, EAIM_DEATH_LEFT_ARM_BLOWN_OFF},
+        {RIGHT_FOREARM, 0x40, 1, EAIM_DEATH_RIGHT_ARM_BLOWN_OFF},
+        {RIGHT_FOREARM, 0x40, -1, EAIM_DEATH},       {CHEST, 0x40, 1, EAIM_DEATH},
+        {0, 0x40, 1, EAIM_DEATH},
+    };
+    for (const auto& c : cases) {
+        ai->m_headBlownOffDeathModel = ai->m_leftArmBlownOffDeathModel = c.model;
+        ai->m_rightArmBlownOffDeathModel = ai->m_bodyHoleDeathModel = c.model;
+        ai->m_dwLastDamageFlags = DF_NORMAL;
+        const qelDamageInfo info = PuppetHit(figure, 1.0f, c.node, c.flags);
+        EXPECT_EQ(ai->ChooseDeathMode(&info), c.expected) << "node " << c.node << " flags " << c.flags;
+    }
+
+    ai->m_headBlownOffDeathModel = ai->m_bodyHoleDeathModel = 1;
+    auto* particle = new qelParticle;
+    for (const int32 node : {HEAD, CHEST}) {
+        for (const float speed : {20000.0f, 30000.0f}) {
+            particle->m_velocity = qelVec3(0.0f, speed, 0.0f);
+            int32 special = 0;
+            constexpr int32 HITS = 400;
+            for (int32 seed = 1; seed <= HITS; seed++) {
+                qelMath::SetRandomSeed(static_cast<uint32>(seed));
+                qelDamageInfo info = PuppetHit(figure, 1.0f, node, DF_NORMAL);
+                info.particle = particle;
+                if (ai->ChooseDeathMode(&info) != EAIM_DEATH) special++;
+            }
+            if (speed < 20480.0f) {
+                EXPECT_EQ(special, 0) << "node " << node << ": not fast enough";
+            } else {
+                EXPECT_GT(special, HITS * 25 / 100) << "node " << node;
+                EXPECT_LT(special, HITS * 45 / 100) << "node " << node;
+            }
+        }
+    }
+    JobTask_WaitAndFree();
+}
+
+// Only player 0's own blows count toward the gallery.
+TEST_F(FigureDeath, AKillByAnotherActorIsNotCounted) {
+    qelActor* figure = BeginLevel();
+    ASSERT_NE(figure, nullptr);
+    auto* other = new qelActor;
+    other->Type = 3001;
+    qelDamageInfo info = PuppetHit(figure, 1000.0f, CHEST, 0);
+    info.source = info.inflictor = other;
+    figure->InflictDamage(info);
+    EXPECT_TRUE(figure->Flags & AF_DEAD);
+    EXPECT_EQ(g_pGallery->m_killed.Length(), 0u);
     JobTask_WaitAndFree();
 }
