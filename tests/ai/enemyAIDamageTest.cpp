@@ -455,6 +455,9 @@ TEST_F(EnemyAIDamageTest, TheDeathEventMarksTriggersAndDropsTheBody) {
         EXPECT_GE(ai->m_fMiscTime, 4.0f);
         EXPECT_LE(ai->m_fMiscTime, 8.0f);
         EXPECT_TRUE(static_cast<qelRenderMeshComponent*>(enemy->m_pRenderMeshComponent)->FxFlags() & 0x8);
+        ASSERT_FALSE(m_system.developerLines.empty());
+        EXPECT_EQ(m_system.developerLines.back(), "EnemyAI TID: -1 recieved trigger msg 1\n");
+        m_system.developerLines.clear();
     }
 }
 
@@ -516,4 +519,44 @@ TEST_F(EnemyAIDamageTest, TheDeathThinkDropsItemsOnceAndVanishesOrStays) {
             EXPECT_TRUE(Track(enemy)->Flags() & ANF_STOPPED);
         }
     }
+}
+
+// The wounded mode holds the arm until its cycle is over, then hands over to
+// the movement think, which (with nothing to chase) goes idle: no warning.
+TEST_F(EnemyAIDamageTest, TheWoundedModeHandsOverToMovementOnceTheCycleIsOver) {
+    StartWithAnims({1, 9600});
+    qelActor* enemy = MakeTarget();
+    Modes(enemy)->SetMode(EAIM_WOUNDED_LEFT_ARM);
+    m_system.Forget();
+    AI(enemy)->MODE_Wounded();
+    EXPECT_EQ(Modes(enemy)->Mode(), EAIM_WOUNDED_LEFT_ARM) << "the arm still held";
+    Track(enemy)->Flags() |= ANF_CYCLECOMPLETED;
+    AI(enemy)->MODE_Wounded();
+    EXPECT_EQ(Modes(enemy)->Mode(), EAIM_IDLE);
+    EXPECT_TRUE(m_system.Warnings().empty());
+}
+
+// Every 32nd tick of its own the shocked enemy zaps what it targets (the
+// radial damage of 51.2 around it); other ticks only count the time down.
+TEST_F(EnemyAIDamageTest, AShockedEnemyZapsItsTargetEveryThirtySecondTick) {
+    StartWithAnims({1, 9200});
+    qelActor* enemy = MakeTarget({{"commonFlags", "256"}});
+    qelEnemyAIComponent* ai = AI(enemy);
+    Modes(enemy)->SetMode(EAIM_IDLE);
+    ai->OnParticleImpact(MakeParticle(466));
+    auto* victim = new qelActor;
+    victim->Type = 3001;
+    victim->Health = 100.0f;
+    victim->vOrigin = enemy->vOrigin;
+    enemy->target = victim;
+    const float before = ai->m_fMiscTime;
+    for (const int32 tick : {31, 33, 63}) {
+        enemy->gameTicks = tick;
+        ai->MODE_ReactionShock();
+    }
+    EXPECT_EQ(victim->Health, 100.0f) << "off the beat";
+    EXPECT_NEAR(ai->m_fMiscTime, std::min(before, 20.0f) - 3.0f * TICK, 1e-4f);
+    enemy->gameTicks = 64;
+    ai->MODE_ReactionShock();
+    EXPECT_LT(victim->Health, 100.0f) << "on the 32nd tick";
 }
