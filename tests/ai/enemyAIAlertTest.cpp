@@ -225,8 +225,9 @@ TEST_F(EnemyAITest, TheCloakCycleStartsOnlyInAnEligibleMode) {
     ai->MODE_Cloak();
     EXPECT_EQ(Modes(enemy)->Mode(), EAIM_IDLE);
 
-    // An ineligible mode does not end the cloak; its time does.
-    Modes(enemy)->SetMode(EAIM_SHOCKED);
+    // An ineligible mode does not end the cloak; its time does. (Alert: the
+    // stun reactions hold the cloak clock still.)
+    Modes(enemy)->SetMode(EAIM_ALERT);
     const float cloaked = ai->m_fCloakTime;
     const float offTime = ai->m_fCloakOffTime;
     const int32 cloakedTicks = static_cast<int32>(std::floor(cloaked / TICK));
@@ -240,7 +241,7 @@ TEST_F(EnemyAITest, TheCloakCycleStartsOnlyInAnEligibleMode) {
     // Off time out but in another mode: it waits for an eligible one.
     ai->m_fCloakOffTime = 0.0f;
     ai->Tick();
-    EXPECT_EQ(Modes(enemy)->Mode(), EAIM_SHOCKED);
+    EXPECT_EQ(Modes(enemy)->Mode(), EAIM_ALERT);
     Modes(enemy)->SetMode(EAIM_MOVE);
     ai->m_aiFlags |= EAIGF_STUN_LOCKED;
     ai->Tick();

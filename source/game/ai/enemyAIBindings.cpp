@@ -131,7 +131,12 @@ void qelEnemyAIComponent::SetupCallbacks() {
         return;
     }
     owner->m_events.Add(qelMakeDelegate("OnPostBeginLevel", this, &qelEnemyAIComponent::OnPostBeginLevel));
+    owner->m_events.Add(qelMakeDelegate("OnDamage", this, &qelEnemyAIComponent::OnDamage));
+    owner->m_events.Add(qelMakeDelegate("OnPreDamage", this, &qelEnemyAIComponent::OnPreDamage));
+    owner->m_events.Add(qelMakeDelegate("OnDeath", this, &qelEnemyAIComponent::OnDeath));
     owner->m_events.Add(qelMakeDelegate("OnTrigger", this, &qelEnemyAIComponent::OnTrigger));
+    owner->m_events.Add(qelMakeDelegate("OnBored", this, &qelEnemyAIComponent::OnBored));
+    owner->m_events.Add(qelMakeDelegate("OnParticleImpact", this, &qelEnemyAIComponent::OnParticleImpact));
     owner->m_events.Add(qelMakeDelegate("OnDamagedTarget", this, &qelEnemyAIComponent::OnDamagedTarget));
     if (qelWorldComponent* world = World()) {
         world->m_delegates.Add(qelMakeDelegate("OnWaterDive", this, &qelEnemyAIComponent::OnWaterDive));
@@ -161,6 +166,18 @@ void qelEnemyAIComponent::SetupCallbacks() {
 bool qelEnemyAIComponent::InEditorState() { return qelGame::cLocal && qelGame::cLocal->GameState() == GAMESTATE_EDITOR; }
 
 void qelEnemyAIComponent::BindModeHandlers(qelDelegateMap& modes) {
+    modes.Add(qelMakeDelegate("MODE_SetupDeath", this, &qelEnemyAIComponent::MODE_SetupDeath));
+    modes.Add(qelMakeDelegate("MODE_SetupNuke", this, &qelEnemyAIComponent::MODE_SetupNuke));
+    modes.Add(qelMakeDelegate("MODE_DeathThink", this, &qelEnemyAIComponent::MODE_DeathThink));
+    modes.Add(qelMakeDelegate("MODE_DeathAnim", this, &qelEnemyAIComponent::MODE_DeathAnim));
+    modes.Add(qelMakeDelegate("MODE_DeathHeadBlownOffAnim", this, &qelEnemyAIComponent::MODE_DeathHeadBlownOffAnim));
+    modes.Add(
+        qelMakeDelegate("MODE_DeathLeftArmBlownOffAnim", this, &qelEnemyAIComponent::MODE_DeathLeftArmBlownOffAnim));
+    modes.Add(
+        qelMakeDelegate("MODE_DeathRightArmBlownOffAnim", this, &qelEnemyAIComponent::MODE_DeathRightArmBlownOffAnim));
+    modes.Add(qelMakeDelegate("MODE_DeathBodyHoleAnim", this, &qelEnemyAIComponent::MODE_DeathBodyHoleAnim));
+    modes.Add(qelMakeDelegate("MODE_ExtremeDeathAnim", this, &qelEnemyAIComponent::MODE_ExtremeDeathAnim));
+    modes.Add(qelMakeDelegate("MODE_DeathPFMAnim", this, &qelEnemyAIComponent::MODE_DeathPFMAnim));
     modes.Add(qelMakeDelegate("MODE_SetupStart", this, &qelEnemyAIComponent::MODE_SetupStart));
     modes.Add(qelMakeDelegate("MODE_StartThink", this, &qelEnemyAIComponent::MODE_StartThink));
     modes.Add(qelMakeDelegate("MODE_StartAnim", this, &qelEnemyAIComponent::MODE_StartAnim));
@@ -168,6 +185,9 @@ void qelEnemyAIComponent::BindModeHandlers(qelDelegateMap& modes) {
     modes.Add(qelMakeDelegate("MODE_SetupAttack", this, &qelEnemyAIComponent::MODE_SetupAttack));
     modes.Add(qelMakeDelegate("MODE_AttackThink", this, &qelEnemyAIComponent::MODE_AttackThink));
     modes.Add(qelMakeDelegate("MODE_Evade", this, &qelEnemyAIComponent::MODE_Evade));
+    modes.Add(qelMakeDelegate("MODE_Wounded", this, &qelEnemyAIComponent::MODE_Wounded));
+    modes.Add(qelMakeDelegate("MODE_SetupFallDown", this, &qelEnemyAIComponent::MODE_SetupFallDown));
+    modes.Add(qelMakeDelegate("MODE_FallDown", this, &qelEnemyAIComponent::MODE_FallDown));
     modes.Add(qelMakeDelegate("MODE_GetUp", this, &qelEnemyAIComponent::MODE_DropObject));
     modes.Add(qelMakeDelegate("MODE_SetupWaitForTrigger", this, &qelEnemyAIComponent::MODE_SetupWaitForTrigger));
     modes.Add(qelMakeDelegate("MODE_WaitForTriggerThink", this, &qelEnemyAIComponent::MODE_WaitForTriggerThink));
@@ -180,6 +200,12 @@ void qelEnemyAIComponent::BindModeHandlers(qelDelegateMap& modes) {
     modes.Add(qelMakeDelegate("MODE_TeleportChase", this, &qelEnemyAIComponent::MODE_TeleportChase));
     modes.Add(qelMakeDelegate("MODE_TeleportIn", this, &qelEnemyAIComponent::MODE_TeleportIn));
     modes.Add(qelMakeDelegate("MODE_TeleportOut", this, &qelEnemyAIComponent::MODE_TeleportOut));
+    modes.Add(qelMakeDelegate("MODE_SetupReactionBore", this, &qelEnemyAIComponent::MODE_SetupReactionBore));
+    modes.Add(qelMakeDelegate("MODE_ReactionBore", this, &qelEnemyAIComponent::MODE_ReactionBore));
+    modes.Add(qelMakeDelegate("MODE_SetupReactionShock", this, &qelEnemyAIComponent::MODE_SetupReactionShock));
+    modes.Add(qelMakeDelegate("MODE_ReactionShock", this, &qelEnemyAIComponent::MODE_ReactionShock));
+    modes.Add(qelMakeDelegate("MODE_SetupReactionBlinded", this, &qelEnemyAIComponent::MODE_SetupReactionBlinded));
+    modes.Add(qelMakeDelegate("MODE_ReactionBlinded", this, &qelEnemyAIComponent::MODE_ReactionBlinded));
     modes.Add(qelMakeDelegate("MODE_GroundToAir", this, &qelEnemyAIComponent::MODE_GroundToAir));
     modes.Add(qelMakeDelegate("MODE_UnderwaterToAir", this, &qelEnemyAIComponent::MODE_GroundToAir));
     modes.Add(qelMakeDelegate("MODE_GroundToUnderwater", this, &qelEnemyAIComponent::MODE_GroundToUnderwater));

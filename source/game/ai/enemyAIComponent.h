@@ -15,6 +15,8 @@
 
 class qelActor;
 class qelAnimTrackComponent;
+class qelParticle;
+struct qelDamageInfo;
 class qelMovementComponent;
 class qelRegion;
 class qelRenderMeshComponent;
@@ -74,10 +76,18 @@ enum enemyAICommonFlags_t : uint32 {
     EAICF_LEADER = 0x1,
     EAICF_FOLLOWER = 0x2,
     EAICF_USE_LEASH = 0x10,
+    EAICF_RESPAWN = 0x20,
     EAICF_TELEPORT = 0x40,
+    EAICF_CAN_BE_BLINDED = 0x80,
+    EAICF_CAN_BE_SHOCKED = 0x100,
+    EAICF_CAN_BE_TRANQUILIZED = 0x200,
+    EAICF_CAN_BE_BORED = 0x400,
     EAICF_LINK_TRIGGERED = 0x800,
     EAICF_INVISIBLE = 0x1000,
     EAICF_RESTRICT_VISION = 0x8000,
+    EAICF_VANISH_ON_DEATH = 0x10000,
+    EAICF_FEIGN_DEATH = 0x20000,
+    EAICF_HURT_BY_SUNFIRE = 0x40000,
     EAICF_NO_FLINCHING = 0x80000,
     EAICF_CAN_CLOAK = 0x100000,
     EAICF_TOUCH_TRIGGERED = 0x200000,
@@ -110,13 +120,27 @@ enum enemyAIMode_t : int32 {
     EAIM_TELEPORT_IN = 24,
     EAIM_TELEPORT_CHASE = 25,
     EAIM_CLOAK = 26,
+    EAIM_FALL_DOWN = 30,
+    EAIM_GET_UP = 31,
+    EAIM_BLINDED = 32,
     EAIM_SHOCKED = 33,
+    EAIM_BORED = 34,
+    EAIM_WOUNDED_LEFT_ARM = 37,
+    EAIM_WOUNDED_RIGHT_ARM = 38,
     EAIM_GROUND_TO_AIR = 39,
     EAIM_GROUND_TO_UNDERWATER = 40,
     EAIM_AIR_TO_GROUND = 41,
     EAIM_UNDERWATER_TO_GROUND = 43,
     EAIM_DEATH_FIRST = 45,
+    EAIM_FEIGN_DEATH = 45,
     EAIM_DEATH = 46,
+    EAIM_DEATH_EXTREME_FIRST = 47,
+    EAIM_DEATH_EXTREME = 48,
+    EAIM_DEATH_EXPLODE = 49,
+    EAIM_DEATH_HEAD_BLOWN_OFF = 50,
+    EAIM_DEATH_LEFT_ARM_BLOWN_OFF = 51,
+    EAIM_DEATH_RIGHT_ARM_BLOWN_OFF = 52,
+    EAIM_DEATH_BODY_HOLE = 53,
     EAIM_NUKED = 55,
 };
 
@@ -252,6 +276,35 @@ public:
     void OnDamagedTarget(void* target);
     void OnCollide(void* other);
     void GetCoverPosition(qelGameObject* cover, qelGameObject* attacker, qelVec3& outPoint, qelRegion** outRegion);
+
+    // Damage and the reactions to it (enemyAIDamage.cpp).
+    void OnPreDamage(void* damageInfo);
+    void OnDamage(void* damageInfo);
+    void OnParticleImpact(void* particle);
+    void OnBored(void* particle);
+    void MODE_SetupFallDown();
+    void MODE_FallDown();
+    void MODE_SetupReactionBlinded();
+    void MODE_ReactionBlinded();
+    void MODE_SetupReactionShock();
+    void MODE_ReactionShock();
+    void MODE_SetupReactionBore();
+    void MODE_ReactionBore();
+    void MODE_Wounded();
+
+    // Death (enemyAIDeath.cpp).
+    void OnDeath(void* damageInfo);
+    int32 ChooseDeathMode(const qelDamageInfo* info);
+    void MODE_SetupDeath();
+    void MODE_SetupNuke();
+    void MODE_DeathThink();
+    void MODE_DeathAnim(void* animID);
+    void MODE_DeathHeadBlownOffAnim(void* animID);
+    void MODE_DeathLeftArmBlownOffAnim(void* animID);
+    void MODE_DeathRightArmBlownOffAnim(void* animID);
+    void MODE_DeathBodyHoleAnim(void* animID);
+    void MODE_ExtremeDeathAnim(void* animID);
+    void MODE_DeathPFMAnim(void* animID);
 
     // Evading: whether an evade mode was entered; the side of an attacker
     // aiming within the threshold (-1 left, 1 right, 0 none).
@@ -435,6 +488,19 @@ private:
     float SightRange() const;
     qelVec3 AimPoint(const qelGameObject* target, float heightScale) const;
     bool ResolveGoal(qelGameObject* candidate, qelVec3& goal, qelRegion*& region);
+
+    // Damage and death steps.
+    void PushFromExplosion(const qelDamageInfo& info);
+    void SetWoundedArm(const qelDamageInfo& info);
+    void SprayBlood(const qelDamageInfo& info);
+    void CheckInfighting(qelActor* source);
+    // The reaction timer grows by step twice below the cap, else stops at
+    // the cap; the aggression rises by 10 either way.
+    void GrowMiscTime(float step, float cap);
+    void RaiseAggression(uint32 amount);
+    void KillSelf();
+    int32 SpecialDeathAnim(int32 id, int32 modelIndex, int32 animID);
+    void SplatFromNode(int32 node, const qelVec3& direction, float distance, float spread, uint8 count);
 
     // Set once per pathTID that names an actor without a path component.
     bool m_bWarnedPathTID = false;

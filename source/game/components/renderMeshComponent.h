@@ -133,6 +133,9 @@ public:
     uint32& FxFlags() { return m_fxFlags; }
     bool& CanFlinch() { return m_bCanFlinch; }
     qelVec3& HeadTrackPos() { return m_headTrackPos; }
+    // Where a lodged drill sticks in the body; not saved, since a bored
+    // enemy dies at the end of its reaction.
+    qelVec3& BoreStickPoint() { return m_boreStickPoint; }
     uint8& Flags() { return m_flags; }
     int32 PartMask() const { return m_partMask; }
     void SetPartMask(int32 mask) { m_partMask = mask; }
@@ -186,4 +189,5 @@ private:
     float m_headPitch = 0.0f;
     float m_headPitchOffset = 0.0f;
     qelVec3 m_headTrackPos;
+    qelVec3 m_boreStickPoint;
 };
