@@ -142,9 +142,16 @@ void qelGameModeSP::OnUpdateSecret(void* regionSet) {
     }
     const int32 index = static_cast<uint8>(set->args[qelRegionSet::SECRET_ARG]);
     uint16& mask = FindOrAdd(m_secretMasks, map->id, uint16{0});
-    if (index >= SECRET_BITS) return;
+    if (index >= SECRET_BITS) {
+        g_pSystem->DPrintf("qelGameModeSP::OnUpdateSecret: secret %i of map %i has no bit\n", index, map->id);
+        return;
+    }
     const uint16 bit = static_cast<uint16>(1u << index);
-    if (mask & bit) return;
+    if (mask & bit) {
+        g_pSystem->DPrintf("qelGameModeSP::OnUpdateSecret: secret %i of map %i was found before\n", index, map->id);
+        return;
+    }
+    g_pSystem->DPrintf("qelGameModeSP::OnUpdateSecret: secret %i of map %i found\n", index, map->id);
     mask |= bit;
     m_secretsFound++;
     s_secretsCounter.count++;

@@ -236,6 +236,9 @@ TEST_F(SecretTest, AnAreaEnteredTwiceCountsOnce) {
     EXPECT_EQ(qelGameModeSP::s_secretsCounter.count, 1);
     EXPECT_EQ(m_achievements.calls, strings_t{"SetProgress 11 1 30"});
     EXPECT_EQ(m_hud.messages, strings_t{"$secret_area 120"});
+    EXPECT_EQ(m_system.developerLines,
+              (strings_t{"qelGameModeSP::OnUpdateSecret: secret 3 of map 7 found\n",
+                         "qelGameModeSP::OnUpdateSecret: secret 3 of map 7 was found before\n"}));
 }
 
 TEST_F(SecretTest, EachNewSecretFeedsTheAchievement) {
