@@ -12,6 +12,7 @@
 #include "game/cinemaPlayer.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
+#include "game/hud/hudObjectiveWidget.h"
 #include "game/hud/hudWidgets.h"
 #include "game/hud/sorvanHud.h"
 #include "game/mapInfo.h"
@@ -205,7 +206,10 @@ void qelGameModeSP::NewGame() {
     m_secretsFound = 0;
     m_deathTimer = 0.0f;
     m_warpPoints.Empty();
-    m_missionObjectives.Empty();
+    m_objectiveTables.Clear();
+    m_secretMasks.Clear();
+    m_healthOptions.Clear();
+    m_ammoOptions.Clear();
     m_playedHubIntros.Empty();
     m_pickupTallies.Empty();
     s_secretsCounter.count = 0;
@@ -217,13 +221,12 @@ void qelGameModeSP::BeginLevel() {
     g_pHud->SetView(0);
     CreateWidgets();
     if (qelPuppet* puppet = PlayerPuppet()) {
-        puppet->m_events.Add(qelMakeDelegate("UpdateSecret", this, &qelGameModeSP::UpdateSecret));
+        puppet->m_events.Add(qelMakeDelegate("UpdateSecret", this, &qelGameModeSP::OnUpdateSecret));
     }
     m_levelID = Game().ActiveMapID();
     if (g_pCinemaPlayer) g_pCinemaPlayer->SendPlayersBack();
 }
 
-// The objective widget joins third once levels carry objectives.
 void qelGameModeSP::CreateWidgets() {
     qelPlayer* player = Game().GetLocalPlayer(0);
     m_pLifeForceWidget = qelSharedPtr<qelHudSlideIconWidget<uint8>>(new qelHudSlideIconWidget<uint8>(
@@ -232,6 +235,8 @@ void qelGameModeSP::CreateWidgets() {
         LIVES_ICON, &m_lives, -200.0f, 32.0f, 32.0f, 32.0f, 20.0f, 120.0f, 64.0f, 48.0f, 0.5f));
     g_sorvanHud.AddWidget(0, m_pLifeForceWidget);
     g_sorvanHud.AddWidget(0, m_pLivesWidget);
+    m_pObjectiveWidget = qelSharedPtr<qelHudObjectiveWidget>(new qelHudObjectiveWidget());
+    g_sorvanHud.AddWidget(0, m_pObjectiveWidget);
     g_sorvanHud.AddWidget(0, qelSharedPtr<qelHudWidget>(new qelHudIconWidget(&player->m_health, 48.0f, 452.0f, 32.0f, 32.0f)));
     g_sorvanHud.AddWidget(0, qelSharedPtr<qelHudWidget>(new qelHudAmmoWidget(player, 136.0f, 452.0f)));
     m_pLifeForceWidget->Restart();

@@ -9,6 +9,7 @@
 #include "core/object.h"
 #include "framework/array.h"
 #include "framework/delegate.h"
+#include "framework/hashMap.h"
 #include "framework/kstring.h"
 #include "framework/refCount.h"
 #include "framework/sharedPtr.h"
@@ -156,6 +157,7 @@ struct qelAchievementCounter {
 
 template <typename T>
 class qelHudSlideIconWidget;
+class qelHudObjectiveWidget;
 
 // The campaign: lives and life force, the difficulty, the level and warp the
 // player stands at, death and respawn, the game-over sequence. Only local
@@ -205,8 +207,6 @@ public:
     // Until level warps exist: a warp inside the current level without the
     // warp screen teleports player 0; any other loads the map's level file.
     void DoPlayerWarp(int32 playerID, int32 warpID, int32 mapID, bool showWarpScreen, bool setCheckpoint);
-    // Bound to player 0's puppet as "UpdateSecret"; the secrets count them.
-    void UpdateSecret() {}
 
     // 0 easy, 1 normal, 2 hard, 3 hardcore.
     int8 GetDifficulty() const { return m_difficulty; }
@@ -226,18 +226,38 @@ public:
     noise_t m_lastNoise;
     int32 m_noiseCount = 0;
 
-    // The current level's objectives; null when it has none. Until levels
-    // carry their objectives the list is whatever was put into it.
-    virtual qelArray<qelMissionObjective>* GetMissionObjectives() {
-        return m_missionObjectives.Length() > 0 ? &m_missionObjectives : nullptr;
-    }
-    // Shows the objective's widget and counts one more step toward it;
-    // whether it is now complete.
-    virtual bool ShowObjectiveWidget(qelMissionObjective& objective) {
-        objective.progress++;
-        return objective.progress >= objective.required;
-    }
-    qelArray<qelMissionObjective> m_missionObjectives{16};
+    // Mission objectives and secret areas.
+    // The current hub's objectives in the hub's order, built from the mission
+    // definitions on first use; null without a hub or when it lists none.
+    virtual qelArray<qelMissionObjective>* GetMissionObjectives();
+    // Counts one more step toward the objective and shows the objective
+    // widget with it outlined; whether it is now complete.
+    virtual bool AdvanceObjective(qelMissionObjective& objective);
+    // True without objectives; completing the last hub's unlocks its achievement.
+    bool AllObjectivesComplete();
+    // The secrets found in the current hub's maps and the secret sets their
+    // level files hold.
+    void CountSecrets(uint16& found, int16& total);
+    // The puppet entered a region of a secret set.
+    void OnUpdateSecret(void* regionSet);
+    // Secret indexes at or above this have no bit in a map's mask.
+    static constexpr int32 SECRET_BITS = 16;
+    static constexpr int32 SECRET_MESSAGE_TICKS = 120;
+    static constexpr int32 FINAL_HUB = 10;
+    static constexpr int32 FINAL_HUB_ACHIEVEMENT = 9;
+    // Hub index -> its objectives (built on first use).
+    qelHashMap<int32, qelArray<qelMissionObjective>> m_objectiveTables;
+    // Map id -> the secrets found there, bit n for secret index n.
+    qelHashMap<int32, uint16> m_secretMasks;
+
+    // The companion's aid at the save hub, once per checkpoint each.
+    bool CanVeylaGiveHealth();
+    bool CanVeylaGiveAmmo();
+    // 0 health, any other kind ammunition.
+    void GiveVeylaHelp(int32 kind);
+    // Checkpoint id -> 1 once that aid was given there.
+    qelHashMap<int32, uint8> m_healthOptions;
+    qelHashMap<int32, uint8> m_ammoOptions;
 
     // Life force collected by pickups; false when nine lives are held and
     // the amount would not fit under 100.
@@ -291,6 +311,7 @@ public:
 
     qelSharedPtr<qelHudSlideIconWidget<uint8>> m_pLifeForceWidget;
     qelSharedPtr<qelHudSlideIconWidget<uint8>> m_pLivesWidget;
+    qelSharedPtr<qelHudObjectiveWidget> m_pObjectiveWidget;
 
     // Secrets found, and the two kill counts the enemy AI adds to.
     static qelAchievementCounter s_secretsCounter;

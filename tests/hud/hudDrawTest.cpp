@@ -13,6 +13,7 @@
 #include "game/hud/sorvanHud.h"
 #include "game/gameDefs.h"
 #include "game/gameMode.h"
+#include "game/hud/hudObjectiveWidget.h"
 #include "game/hud/hudWidgets.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
@@ -286,7 +287,7 @@ TEST_P(HudDrawGL, RestartingACounterDuringItsHoldKeepsItShownForAnotherHold) {
 // The single-player mode's level start fills view 0 of the game's HUD.
 class SecretListener : public qelBindable {
 public:
-    void Heard() { heard++; }
+    void Heard(void*) { heard++; }
     int heard = 0;
 };
 
@@ -304,11 +305,13 @@ TEST_P(HudDrawGL, TheSinglePlayerLevelStartAddsItsWidgetsInOrder) {
     mode->BeginLevel();
     EXPECT_EQ(g_sorvanHud.m_views[0].player, m_game->GetLocalPlayer(0)) << "view 0 bound";
     const auto& widgets = g_sorvanHud.m_views[0].widgets;
-    ASSERT_EQ(widgets.Length(), 4u);
+    ASSERT_EQ(widgets.Length(), 5u);
     EXPECT_EQ(widgets[0].Get(), mode->m_pLifeForceWidget.Get());
     EXPECT_EQ(widgets[1].Get(), mode->m_pLivesWidget.Get());
-    EXPECT_NE(dynamic_cast<qelHudIconWidget*>(widgets[2].Get()), nullptr);
-    EXPECT_NE(dynamic_cast<qelHudAmmoWidget*>(widgets[3].Get()), nullptr);
+    EXPECT_EQ(widgets[2].Get(), static_cast<qelHudWidget*>(mode->m_pObjectiveWidget.Get()));
+    EXPECT_NE(widgets[2].Get(), nullptr);
+    EXPECT_NE(dynamic_cast<qelHudIconWidget*>(widgets[3].Get()), nullptr);
+    EXPECT_NE(dynamic_cast<qelHudAmmoWidget*>(widgets[4].Get()), nullptr);
     struct slide_t {
         const qelHudSlideIconWidget<uint8>* widget;
         const uint8* value;
@@ -330,7 +333,7 @@ TEST_P(HudDrawGL, TheSinglePlayerLevelStartAddsItsWidgetsInOrder) {
         EXPECT_EQ(slide.widget->m_slide.state, qelHudSlide::SLIDING_IN) << "both counters show themselves";
     }
     // The secret event joins the puppet's existing chain.
-    puppet->m_events.Invoke("UpdateSecret");
+    puppet->m_events.InvokePointer("UpdateSecret", nullptr);
     EXPECT_EQ(earlier.heard, 1);
     const qelDelegateCallbackBase* chain = puppet->m_events.Find("UpdateSecret");
     ASSERT_NE(chain, nullptr);
@@ -339,6 +342,7 @@ TEST_P(HudDrawGL, TheSinglePlayerLevelStartAddsItsWidgetsInOrder) {
     g_sorvanHud.Reset();
     mode->m_pLifeForceWidget = {};
     mode->m_pLivesWidget = {};
+    mode->m_pObjectiveWidget = {};
     m_game->GetPlayer(0)->AttachPuppet(nullptr, 0);
     m_game->RemoveAllGameObjects();
 }

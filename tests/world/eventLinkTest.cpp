@@ -221,10 +221,16 @@ TEST_F(EventLinkTest, AGroupFiresWhenItsLastMemberIsTriggered) {
 
 TEST_F(EventLinkTest, AnObjectiveOfCountThreeFiresOnTheThirdTrigger) {
     auto* mode = new qelGameModeSP;
+    // The current hub lists objective 5, whose list is already built.
+    hubInfo_t& hub = m_game->m_hubInfoList[0];
+    hub.objectives.Push(5);
+    m_game->m_pCurrentHub = &hub;
+    qelArray<qelMissionObjective> list;
     qelMissionObjective objective;
     objective.objectiveID = 5;
     objective.required = 3;
-    mode->m_missionObjectives.Push(objective);
+    list.Push(objective);
+    mode->m_objectiveTables.Add(0, list);
     m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>(mode);
     Receiver(12);
     qelEventLinkComponent* link = Link({{"groupID", "5"}, {"targetTID", "12"}, {"triggerType", "7"}});
@@ -233,7 +239,37 @@ TEST_F(EventLinkTest, AnObjectiveOfCountThreeFiresOnTheThirdTrigger) {
     EXPECT_TRUE(m_log.empty());
     link->PreTrigger(nullptr);
     EXPECT_EQ(m_log, Log{"12 got 7/0 from none"});
-    EXPECT_EQ(mode->m_missionObjectives[0].progress, 3);
+    EXPECT_EQ(mode->GetMissionObjectives()->Length(), 1u);
+    EXPECT_EQ((*mode->GetMissionObjectives())[0].progress, 3);
+    m_game->m_pCurrentHub = nullptr;
+}
+
+// Objective 5 of count 1: an owner marked in this map counts nothing; an
+// unmarked one counts once, its link then used.
+TEST_F(EventLinkTest, AnObjectiveCountsOnceAndNeverForAMarkedOwner) {
+    auto* mode = new qelGameModeSP;
+    hubInfo_t& hub = m_game->m_hubInfoList[0];
+    hub.objectives.Push(5);
+    m_game->m_pCurrentHub = &hub;
+    qelArray<qelMissionObjective> list;
+    qelMissionObjective objective;
+    objective.objectiveID = 5;
+    objective.required = 1;
+    list.Push(objective);
+    mode->m_objectiveTables.Add(0, list);
+    m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>(mode);
+    g_pSaveManager->MarkActor(MAP_ID, 2, true);
+    Receiver(12);
+    qelEventLinkComponent* marked = Link({{"groupID", "5"}, {"targetTID", "12"}, {"triggerType", "7"}}, -1, 2);
+    qelEventLinkComponent* fresh = Link({{"groupID", "5"}, {"targetTID", "12"}, {"triggerType", "3"}}, -1, 3);
+    Begin();
+    const qelMissionObjective& counted = (*mode->GetMissionObjectives())[0];
+    marked->PreTrigger(nullptr);
+    EXPECT_EQ(counted.progress, 0);
+    for (int32 i = 0; i < 2; i++) fresh->GetOwner()->Trigger(nullptr);
+    EXPECT_EQ(counted.progress, 1);
+    EXPECT_EQ(m_log, Log{"12 got 3/0 from none"});
+    m_game->m_pCurrentHub = nullptr;
 }
 
 // A placed owner whose level has it marked: the link counts as used and

@@ -173,7 +173,7 @@ bool qelEventLinkComponent::GroupReady() {
     if (qelMissionObjective* objective = ObjectiveOfGroup(m_nGroupID)) {
         if (MarkedInCurrentMap()) return false;
         MarkOwner(true);
-        return SinglePlayerMode()->ShowObjectiveWidget(*objective);
+        return SinglePlayerMode()->AdvanceObjective(*objective);
     }
     for (const qelRef& member : m_groupMembers) {
         qelEventLinkComponent* link = MemberLink(member);

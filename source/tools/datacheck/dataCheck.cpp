@@ -102,6 +102,32 @@ void CheckLocalization(qelCheckSystem& system) {
     }
 }
 
+// Every objective number a hub lists has a mission definition, and its title
+// and verb references find English strings: the objective widget and the
+// mission menus would show an empty line or the reference itself.
+void CheckMissionObjectives(qelCheckSystem& system) {
+    qelIndexDefManager missions;
+    missions.LoadFile("defs/missionDefs.txt");
+    qelTranslationLocal translation;
+    translation.Load();
+    for (const hubInfo_t& hub : gameLocal.HubInfoList()) {
+        for (int32 number : hub.objectives) {
+            const qelDict* definition = missions.GetEntry(number);
+            if (!definition) {
+                system.Warning("hub %i: objective %i is not in defs/missionDefs.txt\n", hub.id, number);
+                continue;
+            }
+            for (const char* key : {"title", "verb"}) {
+                qelStr text;
+                definition->GetString(key, text);
+                if (text.c_str()[0] == '$' && translation.Translate(text.c_str()) == text.c_str()) {
+                    system.Warning("objective %i: %s %s has no English string\n", number, key, text.c_str());
+                }
+            }
+        }
+    }
+}
+
 // Shaders load as the game loads them; one with entries and no volume range
 // would play at volume 0, and an entry without its latent and pitch keys
 // gets neutral values the author did not choose.
@@ -276,6 +302,7 @@ int main(int argc, char** argv) {
     DataCheck_CheckWeapons();
     DataCheck_CheckPickups();
     CheckLocalization(system);
+    CheckMissionObjectives(system);
     CheckScripts(system);
     CheckMaps(files, system);
     CheckCinemas(files, system);
