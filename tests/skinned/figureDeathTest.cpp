@@ -16,6 +16,7 @@
 #include "game/player/puppet.h"
 #include "math/random.h"
 #include "skinned/skinnedTestSupport.h"
+#include "support/playRecorders.h"
 
 using namespace skinnedtest;
 
@@ -39,9 +40,10 @@ protected:
     void TearDown() override {
         m_game->GetPlayer(0)->m_puppet = nullptr;
         m_game->RemoveAllGameObjects();
-        g_pGallery->m_killed.Clear();
         SkinnedTestOver::TearDown();
     }
+    // The gallery's kills, as the figure's death reports them.
+    recorders::GalleryUnlocks m_gallery;
     // The level with the puppet at the start and the figure begun.
     qelActor* BeginLevel() {
         EXPECT_TRUE(leveltest::World().LoadMap(DEMO)) << Messages();
@@ -134,9 +136,8 @@ TEST_F(FigureDeath, HitOnTheLeftForearmItClutchesTheArmThenDiesAndStaysDown) {
     EXPECT_TRUE(figure->Flags & AF_DEAD);
     EXPECT_EQ(figure->TriggerMessageID, 1);
     EXPECT_TRUE(figure->Flags & AF_TRIGGERED);
-    ASSERT_EQ(g_pGallery->m_killed.Length(), 1u) << "one kill for the gallery";
-    EXPECT_NE(std::string(g_pGallery->m_killed[0].c_str()).find("models/figure.skinnedmesh"), std::string::npos)
-        << g_pGallery->m_killed[0].c_str();
+    ASSERT_EQ(m_gallery.killed.size(), 1u) << "one kill for the gallery";
+    EXPECT_NE(m_gallery.killed[0].find("models/figure.skinnedmesh"), std::string::npos) << m_gallery.killed[0];
     EXPECT_EQ(modes->Mode(), EAIM_DEATH);
 
     bool fell = false;
@@ -258,6 +259,6 @@ TEST_F(FigureDeath, AKillByAnotherActorIsNotCounted) {
     info.source = info.inflictor = other;
     figure->InflictDamage(info);
     EXPECT_TRUE(figure->Flags & AF_DEAD);
-    EXPECT_EQ(g_pGallery->m_killed.Length(), 0u);
+    EXPECT_TRUE(m_gallery.killed.empty());
     JobTask_WaitAndFree();
 }
