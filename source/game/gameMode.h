@@ -9,6 +9,7 @@
 #include "core/object.h"
 #include "framework/array.h"
 #include "framework/delegate.h"
+#include "framework/hashMap.h"
 #include "framework/kstring.h"
 #include "framework/refCount.h"
 #include "framework/sharedPtr.h"
@@ -266,6 +267,20 @@ public:
 
     qelSharedPtr<qelHudSlideIconWidget<uint8>> m_pLifeForceWidget;
     qelSharedPtr<qelHudSlideIconWidget<uint8>> m_pLivesWidget;
+
+    // The campaign tables that save games carry: the objectives by hub
+    // index, the found secrets' masks by map id, Veyla's ammo and health
+    // options used per checkpoint id, and the boss levels finished by map id.
+    qelHashMap<int32, qelArray<qelMissionObjective>> m_objectiveTables;
+    qelHashMap<int32, uint16> m_secretMasks;
+    qelHashMap<int32, uint8> m_ammoOptions;
+    qelHashMap<int32, uint8> m_healthOptions;
+    qelHashMap<int32, uint8> m_finishedBossLevels;
+
+    // The campaign's save block: 14 values, then the 8 tables, each an
+    // archive of entries. A stored hub index outside the hubs fails the read.
+    void Serialize(qelBlockArchive& archive) override;
+    void Deserialize(qelBlockArchive& archive) override;
 
     // Secrets found, and the two kill counts the enemy AI adds to.
     static qelAchievementCounter s_secretsCounter;
