@@ -399,4 +399,5 @@ void qelSaveManagerLocal::LoadSaveFile(int32 slot) {
     m_objects.Clear();
     RestoreCheatState();
     qelGame::cLocal->m_pendingGameState = GAMESTATE_PLAY;
+    g_pSystem->DPrintf("Loaded %s\n", SlotFileName(slot).c_str());
 }
