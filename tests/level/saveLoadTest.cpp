@@ -147,6 +147,23 @@ TEST_F(SaveLoadTest, ALoadClearsTheEffectsAndMarksThenRestoresAndSetsUpEveryActo
     }
 }
 
+TEST_F(SaveLoadTest, APuppetRestoredWithoutItsComponentsIsSetUpWithoutThem) {
+    Player().m_puppet = nullptr;
+    auto* bare = qelObject::ConstructObject<qelPuppet>();
+    bare->Health = 100.0f;
+    Player().m_puppet = bare;
+    ASSERT_TRUE(g_pSaveManager->SaveGame(0));
+    LeaveLevel();
+    g_pSaveManager->LoadSaveFile(0);
+    ASSERT_FALSE(m_game->ErrorRaised()) << Messages();
+    auto* restored = static_cast<qelPuppet*>(Player().m_puppet.Get());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->m_pWorldComponent, nullptr);
+    EXPECT_NE(restored->m_events.Find("OnBored"), nullptr) << "its own handlers are bound";
+    EXPECT_EQ(restored->m_events.Find("OnRespawn"), nullptr) << "nothing that needs its components";
+    m_puppet = restored;
+}
+
 TEST_F(SaveLoadTest, RestoredCheatBitsDisableTheAchievementsWithOneWarningPerRun) {
     m_game->m_cheatFlags = CHEAT_INFINITEAMMO | CHEAT_USED;
     ASSERT_TRUE(g_pSaveManager->SaveGame(0));
