@@ -261,9 +261,8 @@ int32 qelSaveManagerLocal::CheckSaveBytes(qelBlockArchive& file) {
     const char* magic = BlockText(file, saveFile::BLOCK_MAGIC);
     if (!magic || std::strcmp(magic, saveFile::MAGIC) != 0) return SAVECHECK_NOT_A_SAVE;
     int32 format = 0;
-    if (!BlockInt32(file, saveFile::BLOCK_FORMAT, format) || format != saveFile::FORMAT_VERSION) {
-        return SAVECHECK_ARCHITECTURE;
-    }
+    if (!BlockInt32(file, saveFile::BLOCK_FORMAT, format)) return SAVECHECK_NOT_A_SAVE;
+    if (format != saveFile::FORMAT_VERSION) return SAVECHECK_ARCHITECTURE;
     qelBlockArchive version;
     int32 numbers[3] = {};
     int32 versionSize = 0;

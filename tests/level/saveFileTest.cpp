@@ -125,6 +125,7 @@ TEST_F(SaveFileTest, CheckCodesFollowTheFirstRuleAFileBreaks) {
          true, -1},
         {"game block not an archive", [](const std::string& s) { return WithBlock(s, 11, std::string(8, 'x')); },
          false, 3},
+        {"format block empty", [](const std::string& s) { return WithBlock(s, 1, std::string()); }, false, 3},
         {"hash without its NUL", [](const std::string& s) { return WithBlock(s, 3, std::string(8, 'a')); }, false, 3},
         {"not an archive at all", [](const std::string&) { return std::string("QSAV"); }, false, 1},
     };
