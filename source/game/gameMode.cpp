@@ -206,12 +206,13 @@ void qelGameModeSP::NewGame() {
     m_secretsFound = 0;
     m_deathTimer = 0.0f;
     m_warpPoints.Empty();
-    m_objectiveTables.Clear();
-    m_secretMasks.Clear();
-    m_healthOptions.Clear();
-    m_ammoOptions.Clear();
     m_playedHubIntros.Empty();
     m_pickupTallies.Empty();
+    m_objectiveTables.Clear();
+    m_secretMasks.Clear();
+    m_ammoOptions.Clear();
+    m_healthOptions.Clear();
+    m_finishedBossLevels.Clear();
     s_secretsCounter.count = 0;
     s_killsCounter.count = 0;
     s_quickKillsCounter.count = 0;

@@ -313,6 +313,15 @@ public:
     qelSharedPtr<qelHudSlideIconWidget<uint8>> m_pLivesWidget;
     qelSharedPtr<qelHudObjectiveWidget> m_pObjectiveWidget;
 
+    // The boss levels finished, by map id (save games carry it with the
+    // objectives, secrets and aid tables above).
+    qelHashMap<int32, uint8> m_finishedBossLevels;
+
+    // The campaign's save block: 14 values, then the 8 tables, each an
+    // archive of entries. A stored hub index outside the hubs fails the read.
+    void Serialize(qelBlockArchive& archive) override;
+    void Deserialize(qelBlockArchive& archive) override;
+
     // Secrets found, and the two kill counts the enemy AI adds to.
     static qelAchievementCounter s_secretsCounter;
     static qelAchievementCounter s_killsCounter;

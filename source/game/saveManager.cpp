@@ -131,7 +131,9 @@ bool qelSaveManager::ReadGameObjects(qelBlockArchive& archive) {
         return false;
     }
     qelGameObject::SetSerialCounter(serial);
-    ResolveObjectLinks();
+    // A save file's links also come from the player record read after the
+    // objects: the load resolves them all at once.
+    if (!m_bLoadingFile) ResolveObjectLinks();
     return true;
 }
 
@@ -201,9 +203,4 @@ bool qelSaveManager::CanSave() {
     const qelPlayer* player = game->GetLocalPlayer(0);
     const auto* puppet = player ? static_cast<const qelActor*>(player->m_puppet.Get()) : nullptr;
     return puppet && puppet->Health > 0.0f;
-}
-
-int32 qelSaveManager::SaveExists(int32 slot) {
-    if (slot != -1) return 0;
-    return g_pSystem->FileExists(QUICKSAVE_FILE) ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 #include "framework/array.h"
 #include "framework/bitMask.h"
 #include "framework/hashMap.h"
+#include "framework/kstring.h"
 
 class qelBlockArchive;
 class qelGameObject;
@@ -23,6 +24,19 @@ enum objectLinkList_t : int32 {
     LINK_WEAPON,
     LINK_PARTICLE,
     LINK_LIST_COUNT
+};
+
+// CheckSaveFile's answers.
+enum saveCheck_t : int32 {
+    SAVECHECK_LOADABLE = -1,
+    SAVECHECK_BAD_SLOT = 0,
+    SAVECHECK_UNREADABLE = 1,
+    SAVECHECK_OLD_FORMAT = 2,
+    SAVECHECK_NOT_A_SAVE = 3,
+    SAVECHECK_ARCHITECTURE = 4,
+    SAVECHECK_OLDER_REVISION = 5,
+    SAVECHECK_OTHER_VERSION = 6,
+    SAVECHECK_OTHER_PACKAGES = 7,
 };
 
 class qelSaveManager {
@@ -58,17 +72,41 @@ public:
     virtual const qelBitMask* ActorMask(int32 mapID) const = 0;
     virtual const qelBitMask* RegionMask(int32 mapID) const = 0;
 
+    // Creates the save folder when it is missing (a warning when it cannot).
+    virtual void Init() = 0;
+    // The folder under the base path that holds the slots.
+    virtual qelStr GetSaveFolder() = 0;
+    // 1 present, 0 absent, -1 folder missing or slot above 15; slot -1 is
+    // the quick save. Names compare exactly.
+    virtual int32 SaveExists(int32 slot) = 0;
+    // Writes the slot (0-15) when CanSave holds.
+    virtual bool SaveGame(int32 slot) = 0;
+    virtual bool QuickSave() = 0;
+    // Restores the game from the slot; the game object calls it in its load
+    // state.
+    virtual void LoadSaveFile(int32 slot) = 0;
+    virtual void QuickLoad() = 0;
+    // Asks the game object to load a slot 0-15; other slots are ignored.
+    virtual void LoadSlot(int32 slot) = 0;
+    // The menu's check code, -1 (loadable) to 7 (saveCheck_t).
+    virtual int32 CheckSaveFile(int32 slot) = 0;
+    // The whole file, as the load will read it: false with the rule that
+    // failed when loading it would cost the running game. Check codes 5 and
+    // 7 pass (the menus ask about them).
+    virtual bool VerifySaveFile(int32 slot, qelStr& reason) = 0;
+    virtual bool DeleteSave(int32 slot) = 0;
+    // "Empty Slot", "Quicksave - <date>" or "<title> - <date>".
+    virtual qelStr GetSlotDescription(int32 slot) = 0;
+
     // Whether the game may be saved now: a single-player game in a level,
     // where the player still has lives, may save and is alive.
     virtual bool CanSave();
-    // Writes the running game to the file under the base path. The
-    // save-game file comes with the save manager; until then nothing is
-    // written and the answer is false.
-    virtual bool SaveGame(const char* fileName) { return false; }
-    // 1 when the slot's file exists (slot -1 is the quick save), else 0.
-    virtual int32 SaveExists(int32 slot);
 
-    static constexpr const char* QUICKSAVE_FILE = "saves/quicksave.sav";
+    static constexpr int32 MAX_SLOTS = 16;
+    static constexpr const char* SAVES_FOLDER = "saves";
+    // The slot's file relative to the base path ("saves/quicksave.sav" for
+    // slot -1); empty above 15.
+    static qelStr SlotFileName(int32 slot);
 
     // One block: the object's link id.
     static void WriteObjectLink(qelBlockArchive& archive, const qelGameObject* object);
@@ -91,9 +129,14 @@ public:
     static const char* ListClassName(objectLinkList_t list);
     static const char* ListName(objectLinkList_t list);
 
-    // The three version numbers of the save being read. Until the save file
-    // is read by the manager they hold the current version, 1.5.2.
+    // The three version numbers of the save being read. Until a save file
+    // is read they hold the current version, 1.5.2.
     int32 m_loadedVersion[3] = {1, 5, 2};
+
+protected:
+    // Set while a save file is restored: the object links wait for the
+    // player record and are resolved once, after it.
+    bool m_bLoadingFile = false;
 };
 
 extern qelSaveManager* g_pSaveManager;
@@ -116,6 +159,28 @@ public:
     const qelBitMask* ActorMask(int32 mapID) const override;
     const qelBitMask* RegionMask(int32 mapID) const override;
 
+    void Init() override;
+    qelStr GetSaveFolder() override;
+    int32 SaveExists(int32 slot) override;
+    bool SaveGame(int32 slot) override;
+    bool QuickSave() override;
+    void LoadSaveFile(int32 slot) override;
+    void QuickLoad() override;
+    void LoadSlot(int32 slot) override;
+    int32 CheckSaveFile(int32 slot) override;
+    bool VerifySaveFile(int32 slot, qelStr& reason) override;
+    bool DeleteSave(int32 slot) override;
+    qelStr GetSlotDescription(int32 slot) override;
+
+    // Builds the 13 blocks of a save of the running game and writes them to
+    // the name under the base path: into a temporary file of the same
+    // folder first, renamed over the name only once written and closed.
+    bool WriteSaveFile(const char* name);
+    // The save of the running game in memory.
+    void BuildSaveArchive(qelBlockArchive& archive);
+    // The check code of a file's bytes.
+    static int32 CheckSaveBytes(qelBlockArchive& file);
+
 private:
     struct pendingLink_t {
         qelRef* reference;
@@ -123,6 +188,15 @@ private:
     };
 
     void ResolveList(objectLinkList_t list);
+    void WriteMarks(qelBlockArchive& archive, const qelHashMap<int32, qelBitMask>& table) const;
+    void ReadMarks(qelBlockArchive& archive, qelHashMap<int32, qelBitMask>& table);
+    void TurnCheatsOff();
+    void ResetForLoad();
+    // Steps 6 to 9 of a load; false (with the reason) when a reader refused.
+    bool RestoreParts(qelBlockArchive& file, qelStr& reason);
+    void AbandonLoad(int32 slot, const char* reason);
+    void RunPostLoadSetUp();
+    void RestoreCheatState();
 
     qelArray<pendingLink_t> m_links[LINK_LIST_COUNT] = {qelArray<pendingLink_t>(64), qelArray<pendingLink_t>(64),
                                                         qelArray<pendingLink_t>(64), qelArray<pendingLink_t>(64),

@@ -189,7 +189,7 @@ protected:
     virtual void CreateGameModeObject();
     virtual void StartMap();
     // Loop 4: loads the save slot.
-    virtual void LoadSaveSlot(int32 slot) {}
+    virtual void LoadSaveSlot(int32 slot);
     // Loop 6 closes every open menu.
     virtual void CloseAllMenus() {}
     // The end of Start: the intro cinematic or the title screen, unless a

@@ -25,6 +25,7 @@
 #include "game/hud/sorvanHud.h"
 #include "game/menu/uiMenuManager.h"
 #include "game/particles/particleManager.h"
+#include "game/saveManager.h"
 #include "game/trail/trailManager.h"
 #include "game/player/playerWeapon.h"
 #include "game/soundShader.h"
@@ -73,7 +74,6 @@ constexpr achievementName_t ACHIEVEMENTS[] = {
     {"ACH_HARDCORE", "I AM SORVAN!"},
 };
 
-constexpr const char* SAVES_FOLDER = "saves";
 constexpr const char* LOADING_PICTURES[] = {"gfx/loadback.png", "gfx/loadback2.png", "gfx/loadback3.png"};
 constexpr float LOADING_CANVAS_WIDTH = 1920.0f;
 constexpr float LOADING_CANVAS_HEIGHT = 1440.0f;
@@ -93,14 +93,6 @@ void RegisterAchievements() {
         g_achievements.entries.Push(info);
     }
     g_achievements.count = static_cast<int32>(g_achievements.entries.Length());
-}
-
-void CreateSavesFolder() {
-    const qelStr path = qelStr::MakeBasePath(SAVES_FOLDER);
-    if (Sys_DirectoryExists(path.c_str())) return;
-    if (Sys_MakeDirectory(path.c_str()) != 0) {
-        g_pSystem->Printf("Couldn't create %s. No save games will be stored.\n", path.c_str());
-    }
 }
 
 // Runs one start-up step and prints how long it took (0 without the
@@ -129,7 +121,7 @@ void qelSorvanGame::RegisterActions() {
 
 void qelSorvanGame::Init() {
     RegisterAchievements();
-    CreateSavesFolder();
+    g_pSaveManager->Init();
     RegisterActions();
     // The saved configuration replaces the defaults once the game has run;
     // it lives on disk, so it is read before any package is mounted.

@@ -15,6 +15,7 @@
 #include "game/cheatManager.h"
 #include "game/cinemaPlayer.h"
 #include "game/gameMode.h"
+#include "game/saveManager.h"
 #include "game/sorvanGame.h"
 #include "game/world/world.h"
 #include "network/network.h"
@@ -81,10 +82,19 @@ void qelSorvanGame::LoadGame(int32 slot) {
         Warning("You cannot load a game while in a netgame");
         return;
     }
+    // Loading leaves the running level first: a file the load would refuse
+    // half-way is refused here, while the level still runs.
+    qelStr reason;
+    if (!g_pSaveManager->VerifySaveFile(slot, reason)) {
+        Warning("Couldn't load %s: %s", qelSaveManager::SlotFileName(slot).c_str(), reason.c_str());
+        return;
+    }
     m_loadSlot = slot;
     SetSinglePlayerLocal();
     m_pendingGameState = GAMESTATE_LOAD;
 }
+
+void qelSorvanGame::LoadSaveSlot(int32 slot) { g_pSaveManager->LoadSaveFile(slot); }
 
 void qelSorvanGame::ReturnToTitle() {
     m_bNewGamePending = 1;

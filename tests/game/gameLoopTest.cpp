@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "support/acceptingSaves.h"
 #include "game/gameLoopTestSupport.h"
 #include "game/networkScreen.h"
 #include "game/playLoop/playLoop.h"
@@ -105,6 +106,7 @@ TEST_F(LoopTest, StartGameAndLoadSaveAreNoLoopsAndKeepTheOldLoopId) {
 
     TheLog().clear();
     Game().m_bErrorRaised = 1;
+    AcceptingSaves saves;
     Game().LoadGame(5);
     Game().Tick();
     EXPECT_EQ(TheLog(), (Log{"jobs:Wait", "net:ExecuteCommands", "music", "LoadSaveSlot 5"}));

@@ -346,7 +346,7 @@ TEST_F(PlayLoopTest, ASaveAndALoadInOneTickOnlySave) {
     m_dir.Write("saves/quicksave.sav", "x");
     Game().m_menuCommands = MENU_QUICKSAVE | MENU_QUICKLOAD;
     loop.Tick();
-    EXPECT_EQ(Count("save:SaveGame saves/quicksave.sav"), 1);
+    EXPECT_EQ(Count("save:QuickSave"), 1);
     EXPECT_EQ(Game().m_pendingGameState, GAMESTATE_NONE) << "no load requested";
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/cvar.h"
 #include "game/gameMode.h"
+#include "support/acceptingSaves.h"
 #include "support/gameRecorders.h"
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
@@ -58,6 +59,7 @@ TEST_F(StartGameTest, ChangeMapKeepsAPendingWarpOrStartAndTakesTheLastName) {
 }
 
 TEST_F(StartGameTest, LoadGameOverridesAPendingStartUnlessInANetgame) {
+    AcceptingSaves saves;
     Game().ChangeMap("levels/a.map");
     Game().LoadGame(-1);
     EXPECT_EQ(Game().m_pendingGameState, GAMESTATE_LOAD);
@@ -77,6 +79,15 @@ TEST_F(StartGameTest, LoadGameOverridesAPendingStartUnlessInANetgame) {
         EXPECT_STREQ(g_desiredlocalplayers.GetValue(), "3") << role;
         EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"You cannot load a game while in a netgame"});
     }
+}
+
+TEST_F(StartGameTest, LoadGameRefusesAFileTheCheckFailsAndTheLevelGoesOn) {
+    Game().m_pendingGameState = GAMESTATE_NONE;
+    m_system.Forget();
+    Game().LoadGame(4);
+    EXPECT_EQ(Game().m_pendingGameState, GAMESTATE_NONE);
+    EXPECT_EQ(Game().m_loadSlot, -1);
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"Couldn't load saves/save_04.sav: Disk read error"});
 }
 
 TEST_F(StartGameTest, NewGameStartsTheCinemaAndRequestsNothing) {

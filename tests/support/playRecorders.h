@@ -156,10 +156,23 @@ public:
     }
     const qelBitMask* ActorMask(int32 mapID) const override { return m_real.ActorMask(mapID); }
     const qelBitMask* RegionMask(int32 mapID) const override { return m_real.RegionMask(mapID); }
-    bool SaveGame(const char* fileName) override {
-        Note(std::string("save:SaveGame ") + fileName);
+    void Init() override { m_real.Init(); }
+    qelStr GetSaveFolder() override { return m_real.GetSaveFolder(); }
+    int32 SaveExists(int32 slot) override { return m_real.SaveExists(slot); }
+    bool SaveGame(int32 slot) override { return m_real.SaveGame(slot); }
+    bool QuickSave() override {
+        if (!CanSave()) return false;
+        Note("save:QuickSave");
         return writes;
     }
+    void LoadSaveFile(int32 slot) override { m_real.LoadSaveFile(slot); }
+    void QuickLoad() override { m_real.QuickLoad(); }
+    void LoadSlot(int32 slot) override { m_real.LoadSlot(slot); }
+    int32 CheckSaveFile(int32 slot) override { return m_real.CheckSaveFile(slot); }
+    // The stand-in quick saves are no save files: they pass as written.
+    bool VerifySaveFile(int32, qelStr&) override { return true; }
+    bool DeleteSave(int32 slot) override { return m_real.DeleteSave(slot); }
+    qelStr GetSlotDescription(int32 slot) override { return m_real.GetSlotDescription(slot); }
 
     bool writes = true;
 

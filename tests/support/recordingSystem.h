@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/kstring.h"
 #include "system/system.h"
 
 class RecordingSystem : public qelSystem {
@@ -21,6 +22,12 @@ public:
     };
 
     RecordingSystem() : m_pPrevious(g_pSystem) { g_pSystem = this; }
+
+    // The date text answered when set (a test's fixed clock); else none.
+    void GetDateString(qelDateRecord& date) override {
+        if (date.pText && !dateText.empty()) *date.pText = dateText.c_str();
+    }
+    std::string dateText;
     ~RecordingSystem() override { g_pSystem = m_pPrevious; }
 
     void Main(int, char**) override {}

@@ -217,7 +217,7 @@ void qelPlayLoop::OpenInGameMenu() {
 
 void qelPlayLoop::QuickSave() {
     if (g_pCinemaPlayer->Playing()) return;
-    if (g_pSaveManager->CanSave() && g_pSaveManager->SaveGame(qelSaveManager::QUICKSAVE_FILE)) {
+    if (g_pSaveManager->QuickSave()) {
         g_pSound->StartSound(SAVE_VOICE, nullptr, VoiceVolume(), 1.0f, 0.0f, 0.0f, SOUNDFLAG_VOICE);
         return;
     }

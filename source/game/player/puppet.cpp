@@ -161,6 +161,8 @@ void qelPuppet::ReadJumpKeys() {
 void qelPuppet::BindHandlers() {
     auto* world = static_cast<qelWorldComponent*>(m_pWorldComponent);
     auto* movement = static_cast<qelMovementComponent*>(m_pMovementComponent);
+    // A puppet restored from a damaged save may lack them: nothing to bind to.
+    if (!world || !movement) return;
     qelDelegateMap& worldEvents = world->m_delegates;
     worldEvents.Add(qelMakeDelegate("OnLandedGround", this, &qelPuppet::OnLandedGround));
     worldEvents.Add(qelMakeDelegate("OnWaterEnter", this, &qelPuppet::OnWaterEnter));

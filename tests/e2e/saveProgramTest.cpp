@@ -1,0 +1,126 @@
+// Saving and loading typed in the real program on the demo level: "testsave"
+// writes slot 0, "testload" puts the player back where the save was made and
+// leaves out what was spawned since, and a damaged file is refused while the
+// level goes on.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/blockArchive.h"
+#include "support/consoleTyping.h"
+#include "support/runningGame.h"
+#include "support/tempDir.h"
+
+namespace {
+
+struct place_t {
+    float x = 0, y = 0, z = 0;
+};
+
+bool Report(RunningGame& game, TempDir& dir, const std::string& title, place_t& place) {
+    if (!TypeAndWaitForLog(game, "bugit " + title, title + ".txt")) return false;
+    if (!CloseConsole(game)) return false;
+    const std::string report = dir.Read(title + ".txt");
+    const size_t at = report.find("bugitgo ");
+    if (at == std::string::npos) return false;
+    return std::sscanf(report.c_str() + at, "bugitgo %f %f %f", &place.x, &place.y, &place.z) == 3;
+}
+
+std::string BlockText(qelBlockArchive& archive, int32 block) {
+    int32 size = 0;
+    const uint8* bytes = archive.GetBlock(block, &size);
+    const std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
+    return text.substr(0, text.find('\0'));
+}
+
+int32 Int32At(qelBlockArchive& archive, int32 block) {
+    int32 value = 0;
+    std::memcpy(&value, archive.GetBlock(block), sizeof(value));
+    return value;
+}
+
+// The classes of the saved game objects, in list order; the particles come
+// and go by themselves and are left out.
+std::vector<std::string> SavedClasses(std::string bytes) {
+    std::vector<std::string> classes;
+    qelBlockArchive file(bytes.data(), static_cast<int32>(bytes.size()));
+    qelBlockArchive game;
+    qelBlockArchive list;
+    if (file.GetBlockCount() != 13 || !file.GetArchive(11, game) || !game.GetArchive(23, list)) return classes;
+    for (int32 i = 0; i < list.GetBlockCount(); i++) {
+        qelBlockArchive record;
+        if (!list.GetArchive(i, record)) continue;
+        const std::string name = BlockText(record, 0);
+        if (name != "qelParticle") classes.push_back(name);
+    }
+    return classes;
+}
+
+TEST(SaveProgram, TestSaveAndTestLoadBringThePlayerBackAndADamagedFileIsRefused) {
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    TempDir dir;
+    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+    // The level's enemy would otherwise kill the player between the steps.
+    ASSERT_TRUE(TypeConfirmed(game, "god")) << dir.Read("stdout.txt");
+
+    ASSERT_TRUE(TypeConfirmed(game, "bugitgo 400 100 0 0 0 0 0")) << dir.Read("stdout.txt");
+    place_t saved;
+    ASSERT_TRUE(Report(game, dir, "saved", saved)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(TypeConfirmed(game, "testsave")) << dir.Read("stdout.txt");
+    const std::string first = dir.Read("saves/save_00.sav");
+    {
+        std::string bytes = first;
+        qelBlockArchive file(bytes.data(), static_cast<int32>(bytes.size()));
+        ASSERT_EQ(file.GetBlockCount(), 13) << dir.Read("stdout.txt");
+        EXPECT_EQ(BlockText(file, 0), "QSAV");
+        EXPECT_EQ(Int32At(file, 1), 8);
+        qelBlockArchive version;
+        ASSERT_TRUE(file.GetArchive(4, version));
+        EXPECT_EQ(BlockText(version, 0), "Qel Engine");
+        EXPECT_EQ(BlockText(version, 1), "Mirel");
+        EXPECT_EQ(BlockText(version, 4), "Sorvan 2 ZT");
+        const int32 numbers[][2] = {{2, 3}, {3, 4}, {5, 1}, {6, 5}, {7, 2}};
+        for (const auto& number : numbers) EXPECT_EQ(Int32At(version, number[0]), number[1]) << number[0];
+    }
+    const std::vector<std::string> firstClasses = SavedClasses(first);
+    ASSERT_FALSE(firstClasses.empty());
+
+    ASSERT_TRUE(TypeConfirmed(game, "bugitgo 600 600 0 1 1 0 0")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(TypeConfirmed(game, "spawnactor 1002")) << dir.Read("stdout.txt");
+    place_t moved;
+    ASSERT_TRUE(Report(game, dir, "moved", moved)) << dir.Read("stdout.txt");
+    EXPECT_NEAR(moved.x, 600.0f, 0.01f);
+    EXPECT_NEAR(moved.y, 600.0f, 0.01f);
+
+    ASSERT_TRUE(TypeAndWaitForLog(game, "testload", "Loaded saves/save_00.sav")) << dir.Read("stdout.txt");
+    place_t loaded;
+    ASSERT_TRUE(Report(game, dir, "loaded", loaded)) << dir.Read("stdout.txt");
+    EXPECT_NEAR(loaded.x, saved.x, 0.01f);
+    EXPECT_NEAR(loaded.y, saved.y, 0.01f);
+    EXPECT_NEAR(loaded.z, saved.z, 0.01f);
+
+    ASSERT_TRUE(TypeConfirmed(game, "testsave")) << dir.Read("stdout.txt");
+    EXPECT_EQ(SavedClasses(dir.Read("saves/save_00.sav")), firstClasses) << "the crate spawned since is gone";
+
+    // Cut short: refused before the level is left.
+    std::filesystem::resize_file(dir.Path() / "saves/save_00.sav", 3000);
+    ASSERT_TRUE(TypeConfirmed(game, "bugitgo 600 600 0 1 1 0 0")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(TypeAndWaitForLog(game, "testload", "Couldn't load saves/save_00.sav")) << dir.Read("stdout.txt");
+    place_t refused;
+    ASSERT_TRUE(Report(game, dir, "refused", refused)) << dir.Read("stdout.txt");
+    EXPECT_NEAR(refused.x, moved.x, 0.01f);
+    EXPECT_NEAR(refused.y, moved.y, 0.01f);
+    EXPECT_EQ(consoletyping::CountLogged(dir, "Loaded saves/save_00.sav"), 1) << "no second load";
+
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// Damaged save files against the running demo level: what the whole-file
+// check refuses before the level is left (one message naming the file, no
+// load requested, the player where he stands), what only an object's own
+// reader finds (the load ends at the title screen with nothing half-made),
+// and a write that fails half-way, which keeps the last good save.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "level/saveFileSupport.h"
+
+using namespace leveltest;
+
+namespace {
+
+// The archive's header with its block count replaced.
+std::string WithCount(std::string archive, uint32 count) {
+    std::memcpy(archive.data(), &count, sizeof(count));
+    return archive;
+}
+
+std::string NestedBytes(const std::string& save, std::initializer_list<int32> path) {
+    std::string bytes = save;
+    for (int32 block : path) {
+        std::string copy = bytes;
+        qelBlockArchive archive(copy.data(), static_cast<int32>(copy.size()));
+        bytes = BlockBytes(archive, block);
+    }
+    return bytes;
+}
+
+// The save with the archive at the path (game block 11, then 23, ...)
+// replaced by what change makes of it.
+template <typename Change>
+std::string Changed(const std::string& save, std::vector<int32> path, Change change) {
+    if (path.empty()) return change(save);
+    const int32 block = path.front();
+    const std::string inner = NestedBytes(save, {block});
+    return WithBlock(save, block, Changed(inner, std::vector<int32>(path.begin() + 1, path.end()), change));
+}
+
+// The first object record of that class in the save's object list.
+int32 FindObject(const std::string& save, const char* className) {
+    std::string list = NestedBytes(save, {11, 23});
+    qelBlockArchive archive(list.data(), static_cast<int32>(list.size()));
+    for (int32 i = 0; i < archive.GetBlockCount(); i++) {
+        qelBlockArchive record = Nested(archive, i);
+        if (BlockText(record, 0) == className) return i;
+    }
+    return -1;
+}
+
+struct HostileCase {
+    const char* name;
+    std::string file;
+};
+
+class SaveHostileTest : public SaveFileTest {
+protected:
+    std::string Written() {
+        Puppet()->vOrigin = qelVec3(10.0f, 20.0f, 30.0f);
+        EXPECT_TRUE(g_pSaveManager->SaveGame(0));
+        return m_baseDir.Read("saves/save_00.sav");
+    }
+    std::vector<std::string> Warnings() {
+        std::vector<std::string> lines;
+        for (uint32 i = 0; i < m_game->Messages().Count(); i++) lines.push_back(m_game->Messages()[i].text);
+        return lines;
+    }
+};
+
+TEST_F(SaveHostileTest, AFileTheLoadWouldRefuseIsRefusedBeforeTheLevelIsLeft) {
+    const std::string save = Written();
+    const int32 mapsInHub = static_cast<int32>(m_game->m_hubInfoList[0].maps.Length());
+    ASSERT_GT(mapsInHub, 0);
+    const int32 actor = FindObject(save, "qelActor");
+    ASSERT_GE(actor, 0);
+    std::vector<HostileCase> cases = {
+        {"the game block's hub id past the hubs",
+         Changed(save, {11}, [](const std::string& g) { return WithBlock(g, 1, std::string("\x05\0\0\0", 4)); })},
+        {"an object's class name without its NUL",
+         Changed(save, {11, 23, actor}, [](const std::string& r) { return WithBlock(r, 0, std::string(8, 'q')); })},
+        {"a game mode of an unknown class",
+         Changed(save, {11, 21}, [](const std::string& r) { return WithBlock(r, 0, std::string("qelNoSuchMode\0", 14)); })},
+        {"a game mode that is no game mode",
+         Changed(save, {11, 21}, [](const std::string& r) { return WithBlock(r, 0, std::string("qelActor\0", 9)); })},
+        {"an object list entry that is no archive",
+         Changed(save, {11, 23}, [](const std::string& l) { return WithBlock(l, 0, std::string(16, '\x7f')); })},
+        {"a count of 2^31 in the object list",
+         Changed(save, {11, 23}, [](const std::string& l) { return WithCount(l, 0x80000000u); })},
+        {"a count past the player block's bytes",
+         Changed(save, {6}, [](const std::string& p) { return WithCount(p, 40); })},
+        {"a mark entry without its map id", [&save] {
+             qelBlockArchive entry(qelBlockArchive::NEW);
+             entry.WriteBitMask(qelBitMask(64));
+             qelBlockArchive marks(qelBlockArchive::NEW);
+             marks.AddArchive(entry);
+             return WithBlock(save, 8, ArchiveBytes(marks));
+         }()},
+        {"the date without its NUL", WithBlock(save, 2, std::string(24, 'd'))},
+        {"the trail block no archive", WithBlock(save, 12, std::string(8, 't'))},
+        {"the session block short of a block", WithShortNested(save, 9)},
+        {"the mode's hub intro of hub 7",
+         Changed(save, {11, 21}, [](const std::string& r) {
+             qelBlockArchive intro(qelBlockArchive::NEW);
+             intro.Write(int16{7});
+             intro.Write(int32{1});
+             qelBlockArchive table(qelBlockArchive::NEW);
+             table.AddArchive(intro);
+             return WithBlock(r, 2 + 15, ArchiveBytes(table));
+         })},
+    };
+    // The file cut inside each of its 13 blocks.
+    std::string copy = save;
+    qelBlockArchive file(copy.data(), static_cast<int32>(copy.size()));
+    for (int32 block = 0; block < 13; block++) {
+        int32 size = 0;
+        const int32 offset = file.GetBlockOffset(block, &size);
+        cases.push_back({"cut inside block", save.substr(0, static_cast<size_t>(offset + size / 2))});
+    }
+
+    Puppet()->vOrigin = qelVec3(600.0f, 600.0f, 0.0f);
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_baseDir.Write("saves/save_03.sav", c.file);
+        m_game->Messages().Clear();
+        m_game->m_pendingGameState = GAMESTATE_NONE;
+        m_game->LoadGame(3);
+        EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NONE) << "no load requested";
+        const std::vector<std::string> warnings = Warnings();
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].rfind("Couldn't load saves/save_03.sav: ", 0), 0u) << warnings[0];
+        EXPECT_EQ(Player().m_puppet.Get(), Puppet());
+        EXPECT_EQ(Puppet()->vOrigin, qelVec3(600.0f, 600.0f, 0.0f));
+        EXPECT_TRUE(World().m_regions.Length() > 0) << "the level goes on";
+    }
+    m_baseDir.Write("saves/save_03.sav", save);
+    m_game->LoadGame(3);
+    EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_LOAD) << "the file as written passes";
+}
+
+TEST_F(SaveHostileTest, ADamagedActorRecordEndsTheLoadAtTheTitleWithNothingHalfMade) {
+    const std::string save = Written();
+    const int32 actor = FindObject(save, "qelActor");
+    ASSERT_GE(actor, 0);
+    // The actor's origin (its record's block 2) cut to one float.
+    const std::string damaged =
+        Changed(save, {11, 23, actor}, [](const std::string& r) { return WithBlock(r, 2, std::string(4, '\0')); });
+    m_baseDir.Write("saves/save_03.sav", damaged);
+    qelStr reason;
+    ASSERT_TRUE(g_pSaveManager->VerifySaveFile(3, reason)) << "only the actor's reader can tell: " << reason.c_str();
+
+    Player().m_puppet = nullptr;
+    World().Unload();
+    m_game->RemoveAllGameObjects();
+    m_game->Messages().Clear();
+    g_pSaveManager->LoadSaveFile(3);
+    EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_TITLE);
+    EXPECT_EQ(qelGame::cLocal->ErrorRaised(), true);
+    const std::vector<std::string> messages = Warnings();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().rfind("Couldn't load saves/save_03.sav: ", 0), 0u) << messages.back();
+    EXPECT_EQ(qelGameObject::First(), nullptr) << "what the load made is gone";
+    EXPECT_EQ(World().m_regions.Length(), 0u) << "the world is unloaded";
+    for (int32 list = 0; list < LINK_LIST_COUNT; list++) {
+        EXPECT_EQ(g_pSaveManager->PendingLinkCount(static_cast<objectLinkList_t>(list)), 0);
+    }
+}
+
+// A disk that fills during the write: the file-size limit stops it half-way.
+TEST_F(SaveHostileTest, AWriteThatFailsHalfWayKeepsTheLastGoodSave) {
+    const std::string save = Written();
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = g_pSaveManager->SaveGame(0);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(m_baseDir.Read("saves/save_00.sav"), save);
+    EXPECT_FALSE(std::filesystem::exists(m_baseDir.Path() / "saves/save_00.sav.tmp")) << "no leftovers";
+}
+
+}  // namespace
