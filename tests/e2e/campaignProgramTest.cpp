@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/consoleTyping.h"
+#include "support/demoFigure.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
@@ -86,6 +87,8 @@ TEST(CampaignProgram, ThreeDeathsEndInTheGameOverPictureAndTheTitle) {
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+    // Every death is the damage floor's.
+    ASSERT_TRUE(demofigure::Remove(game, dir)) << dir.Read("stdout.txt");
 
     // The health icon at the bottom left, gone with "hud_show 0".
     // The level fades in from black first.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/consoleTyping.h"
+#include "support/demoFigure.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
@@ -52,6 +53,8 @@ TEST(DeathProgram, TheDamageFloorKillsAndTheCameraOrbitsTheBody) {
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+    // The death looked at is the damage floor's.
+    ASSERT_TRUE(demofigure::Remove(game, dir)) << dir.Read("stdout.txt");
     // The damage floor's lower triangle, region 32. Ten hits of 10, one
     // every ten ticks; the single-player mode stands the player up again
     // three seconds after the death.

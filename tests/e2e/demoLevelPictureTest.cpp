@@ -22,6 +22,7 @@
 #include "core/pakFile.h"
 #include "game/levelData/mapReader.h"
 #include "support/consoleTyping.h"
+#include "support/overlayRows.h"
 #include "support/packedMap.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -474,6 +475,12 @@ TEST_F(DemoLevelPicture, ShadowMapsDarkenThePillarsShadowAndTheVolumesShow) {
     const Picture volumes = Take("r_showsunshadowvolumes 1", "sun_volumes");
     ASSERT_EQ(volumes.width, with.width);
     EXPECT_GE(Shift(with, volumes, 2).changed, 1000);
+    // The pillar's map is cached after its first frame.
+    ASSERT_TRUE(TypeConfirmed(*m_game, "statscene"));
+    const auto cached = [](const std::string& frame) {
+        return overlayrows::Value(frame, "Cached Static Shadows") >= 1 && overlayrows::Value(frame, "Shadow Time") > 0;
+    };
+    EXPECT_TRUE(overlayrows::WaitForFrame(*m_game, m_dir, 10, cached)) << m_dir.Read("stdout.txt");
 }
 
 // The collision view paints the camera's region in light grey; the boxes
@@ -533,6 +540,12 @@ TEST_F(DemoLevelPicture, TheDemoDropShowsAndLaysASplatTheDecalSwitchShows) {
         splat = ChangedBelow(belowTheSky, shown, hidden, &again);
     }
     EXPECT_GE(splat, 300);
+    ASSERT_TRUE(TypeConfirmed(*m_game, "statscene"));
+    const auto timed = [](const std::string& frame) {
+        return overlayrows::Value(frame, "Deferred Decal Time") > 0 &&
+               overlayrows::Value(frame, "Special Effects Draw Time") > 0;
+    };
+    EXPECT_TRUE(overlayrows::WaitForFrame(*m_game, m_dir, 10, timed)) << m_dir.Read("stdout.txt");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/consoleTyping.h"
+#include "support/overlayRows.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
@@ -30,24 +31,6 @@ std::vector<std::string> LinesFromTo(const std::string& log, const std::string& 
         if (line.find(last) != std::string::npos) break;
     }
     return lines;
-}
-
-// Asks for the overlay rows of one frame until a frame shows both rows, at
-// most `asks` times; each ask prints one frame's rows, ended by its marker.
-bool OverlayShows(RunningGame& game, const TempDir& dir, const std::string& row1, const std::string& row2,
-                  int asks) {
-    for (int ask = 0; ask < asks; ask++) {
-        const int before = consoletyping::CountLogged(dir, "stat: end of frame");
-        if (!consoletyping::SubmitInConsole(game, "statprint")) return false;
-        if (!consoletyping::WaitForLogged(game, "stat: end of frame", before)) return false;
-        const std::string log = dir.Read("stdout.txt");
-        const size_t end = log.rfind("stat: end of frame");
-        const size_t previous = end == 0 ? std::string::npos : log.rfind("stat: end of frame", end - 1);
-        const size_t start = previous == std::string::npos ? 0 : previous;
-        const std::string frame = log.substr(start, end - start);
-        if (frame.find(row1) != std::string::npos && frame.find(row2) != std::string::npos) return true;
-    }
-    return false;
 }
 
 TEST(ParticleProgram, ListsSpawnsAndReadsTypesBack) {
@@ -76,8 +59,10 @@ TEST(ParticleProgram, ListsSpawnsAndReadsTypesBack) {
 
     const std::string bullet = "spawnparticle particles/bullet.particle;";
     ASSERT_TRUE(TypeConfirmed(game, bullet + bullet + bullet + "stattrail")) << dir.Read("stdout.txt");
-    EXPECT_TRUE(OverlayShows(game, dir, "stat: Trail Pool Size: 128\n", "stat: Free Trail In Pool: 3\n", 20))
-        << dir.Read("stdout.txt");
+    const auto bulletsGone = [](const std::string& frame) {
+        return overlayrows::Value(frame, "Trail Pool Size:") == 128 && overlayrows::Value(frame, "Free Trail In Pool:") == 3;
+    };
+    EXPECT_TRUE(overlayrows::WaitForFrame(game, dir, 20, bulletsGone)) << dir.Read("stdout.txt");
     ASSERT_TRUE(CloseConsole(game));
 
     game.Terminate();

@@ -1,0 +1,31 @@
+#pragma once
+// The demo level's figure walks up to the player as soon as the level runs
+// and can take a life of its own; a program test whose deaths or steps must
+// be its own sends the figure out of the level first.
+
+#include <string>
+
+#include "support/consoleTyping.h"
+#include "support/runningGame.h"
+#include "support/tempDir.h"
+
+namespace demofigure {
+
+constexpr const char* REMOVE_SCRIPT =
+    "void f(void)\n"
+    "{\n"
+    "  qActorIterator actors;\n"
+    "  for (qActor @actor = actors.GetNext(); actor !is null; @actor = actors.GetNext())\n"
+    "    if (actor.Type() == 2000)\n"
+    "      actor.Remove();\n"
+    "  Sys.Print(\"figure removed\\n\");\n"
+    "}\n";
+
+// Removes the figure from the running level; false when the game did not
+// confirm it.
+inline bool Remove(RunningGame& game, const TempDir& dir) {
+    dir.Write("figure_away.txt", REMOVE_SCRIPT);
+    return TypeAndWaitForLog(game, "callfile figure_away.txt f", "figure removed");
+}
+
+}  // namespace demofigure
