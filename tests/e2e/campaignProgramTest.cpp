@@ -133,8 +133,9 @@ TEST(CampaignProgram, ThreeDeathsEndInTheGameOverPictureAndTheTitle) {
         << dir.Read("stdout.txt");
 
     // Eight seconds of game over, then the title: no level any more. The
-    // black screen hides the console's state, so a bound key asks.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    // black screen hides the console's state, so a bound key asks. The
+    // seconds are game ticks, which a busy machine stretches.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     bool title = false;
     while (!title && std::chrono::steady_clock::now() < end) {
         ASSERT_TRUE(consoletyping::SendKeys(game, "key F10 sleep 0.5"));

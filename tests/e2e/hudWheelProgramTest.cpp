@@ -20,6 +20,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// The longest wait for one step's picture: each loop ends as soon as it sees
+// what it waits for, and a machine whose every core is busy draws a frame
+// only every few seconds.
+constexpr auto STEP_TIMEOUT = std::chrono::seconds(60);
 
 struct box_t {
     int x0, y0, x1, y1;
@@ -115,7 +119,7 @@ TEST(HudWheelProgram, CrosshairChatLineAndWeaponWheel) {
     const int h = crossed.height;
     int middle = 0;
     Picture plain;
-    for (const auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end && middle < 10;) {
+    for (const auto end = Clock::now() + STEP_TIMEOUT; Clock::now() < end && middle < 10;) {
         ASSERT_TRUE(TakePicture(game, "test-output/hudwheel_nocrosshair.png", plain));
         middle = ChangedIn(crossed, plain, Around(plain, w / 2, h / 2, 24));
     }
@@ -130,7 +134,7 @@ TEST(HudWheelProgram, CrosshairChatLineAndWeaponWheel) {
     int most = 0;
     Picture chat;
     int shot = 0;
-    for (const auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end;) {
+    for (const auto end = Clock::now() + STEP_TIMEOUT; Clock::now() < end;) {
         ASSERT_TRUE(TakePicture(game, "test-output/hudwheel_chat" + std::to_string(shot++ % 4) + ".png", chat));
         const chatText_t text = ChatText(chat, plain);
         if (text.pixels < 30) continue;
@@ -146,7 +150,7 @@ TEST(HudWheelProgram, CrosshairChatLineAndWeaponWheel) {
     ASSERT_TRUE(PressAndWait(game, "x")) << "a menu took the keys\n" << dir.Read("stdout.txt");
     Picture closed;
     int left = 0;
-    for (const auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end;) {
+    for (const auto end = Clock::now() + STEP_TIMEOUT; Clock::now() < end;) {
         ASSERT_TRUE(TakePicture(game, "test-output/hudwheel_chatclosed.png", closed));
         left = ChatText(closed, plain).pixels;
         if (left < 10) break;
@@ -160,7 +164,7 @@ TEST(HudWheelProgram, CrosshairChatLineAndWeaponWheel) {
     ASSERT_TRUE(PressAndWait(game, "n")) << dir.Read("stdout.txt");
     const box_t leftStrip = LeftStrip(unarmed);
     int wheel = 0;
-    for (const auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end && wheel < 40;) {
+    for (const auto end = Clock::now() + STEP_TIMEOUT; Clock::now() < end && wheel < 40;) {
         Picture shown;
         ASSERT_TRUE(TakePicture(game, "test-output/hudwheel_wheel.png", shown));
         wheel = ChangedIn(unarmed, shown, leftStrip);

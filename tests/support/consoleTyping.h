@@ -3,15 +3,14 @@
 // with xdotool to the game's window on its own X server (see
 // privateDisplay.h), where nothing else takes the focus or the keys.
 //
-// The console key toggles, so it is never pressed blindly: the console's
-// state is read from the window (its two border lines run the window's
-// whole width), and each step waits for what it needs: the console seen
-// open before the line is typed, the line's effect in the log, the console
-// seen closed again, which is a frame drawn after the line ran.
+// The console key toggles: the presses sent so far say whether the console
+// is shown, and after each press the window is read (the console's two
+// border lines run its whole width) until it shows the game took it. Each
+// step waits for what it needs: the console seen open before the line is
+// typed, the line's effect in the log, the console seen closed again.
 
 #include <chrono>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -59,12 +58,12 @@ inline bool ReadConsoleState(RunningGame& game, bool& shown) {
     return true;
 }
 
-// Waits until the window shows the console's state, or the wanted one when
-// one is given, and reads it.
-inline bool WaitForConsole(RunningGame& game, std::optional<bool> wanted, bool& shown) {
+// Waits until the window shows the console in the wanted state.
+inline bool WaitForConsole(RunningGame& game, bool wanted) {
     const auto end = std::chrono::steady_clock::now() + STATE_TIMEOUT;
     while (std::chrono::steady_clock::now() < end && !game.Ended()) {
-        if (ReadConsoleState(game, shown) && (!wanted || shown == *wanted)) return true;
+        bool shown = false;
+        if (ReadConsoleState(game, shown) && shown == wanted) return true;
         std::this_thread::sleep_for(POLL);
     }
     return false;
@@ -99,16 +98,23 @@ inline bool WaitForLogged(RunningGame& game, const std::string& text, int before
     return false;
 }
 
-// Presses the console key until the window shows the console in that state.
-// A key is pressed again only when the first press changed nothing for the
-// whole timeout.
+// Presses the console key when the console is not in the wanted state, and
+// waits until the window shows that the game took the press.
+//
+// Only the console key shows or hides the console, so the presses sent say
+// its state; a picture alone can mislead: "bugit" puts a frame without the
+// console on the window while the console stays open, and a press the game
+// has not taken yet leaves the old state on the window. A press that shows
+// nothing for the whole timeout is taken as lost (the window lacked the
+// focus) and sent again.
 inline bool SetConsoleShown(RunningGame& game, bool wanted) {
+    if (game.ConsoleShown() == wanted) return true;
     for (int press = 0; press < 3; press++) {
-        bool shown = false;
-        if (!WaitForConsole(game, std::nullopt, shown)) return false;
-        if (shown == wanted) return true;
         if (!SendKeys(game, "key grave")) return false;
-        if (WaitForConsole(game, wanted, shown)) return true;
+        if (WaitForConsole(game, wanted)) {
+            game.SetConsoleShown(wanted);
+            return true;
+        }
     }
     return false;
 }

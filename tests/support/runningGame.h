@@ -66,6 +66,11 @@ public:
     // runs; "" when it ended without one or none showed in time.
     const std::string& Window();
 
+    // Whether the console is shown, as the console-key presses sent to the
+    // game left it (see consoleTyping.h).
+    bool ConsoleShown() const { return m_bConsoleShown; }
+    void SetConsoleShown(bool shown) { m_bConsoleShown = shown; }
+
 private:
     void Start(std::vector<std::string> args);
 
@@ -75,6 +80,7 @@ private:
     pid_t m_pid = 0;
     bool m_bEnded = false;
     int m_status = 0;
+    bool m_bConsoleShown = false;
 };
 
 
