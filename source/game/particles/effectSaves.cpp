@@ -2,6 +2,7 @@
 
 #include "core/blockArchive.h"
 #include "game/particles/particleManager.h"
+#include "game/screenShake/screenShake.h"
 #include "game/trail/trailManager.h"
 
 namespace {
@@ -13,6 +14,7 @@ qelEffectSaves s_effectSaves;
 qelEffectSaves* g_pEffectSaves = &s_effectSaves;
 
 void qelEffectSaves::EmptyPools() {
+    qelScreenShakeEmitter::EmptyPool();
     qelGame::cTrailManager->EmptyPools();
     qelGame::cParticleManager->EmptyPool();
 }
