@@ -24,6 +24,7 @@
 #include "game/trail/trailManager.h"
 #include "level/levelTestSupport.h"
 #include "math/random.h"
+#include "support/effectSaveBytes.h"
 #include "support/particleTypes.h"
 
 using namespace leveltest;
@@ -78,15 +79,7 @@ protected:
                                                          nullptr, attachCode, 0, qelParticleManager::NET_BY_DEFINITION);
     }
 
-    static std::string Save() {
-        qelBlockArchive archive(qelBlockArchive::NEW);
-        qelSaveManager::WriteGameObjects(archive);
-        g_pEffectSaves->SerializeTrails(archive);
-        void* data = nullptr;
-        int32 size = 0;
-        archive.GetData(&data, &size);
-        return std::string(static_cast<const char*>(data), static_cast<size_t>(size));
-    }
+    static std::string Save() { return SaveEffectBytes(); }
 
     // The load's order: pools emptied, maps cleared, objects read (links
     // resolved), the live trails, the particles relinked. False when the

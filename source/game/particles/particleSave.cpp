@@ -215,5 +215,5 @@ void qelParticleManager::RelinkLoadedParticles() {
 void qelParticleManager::EmptyPool() {
     qelStack<qelParticle*>& pool = Pool();
     for (qelParticle** particle = pool.Begin(); particle != pool.End(); ++particle) delete *particle;
-    pool.Clear();
+    pool.Free();
 }

@@ -137,7 +137,7 @@ int32 qelScreenShakeEmitter::PooledCount() { return static_cast<int32>(Pool().Co
 void qelScreenShakeEmitter::EmptyPool() {
     qelStack<qelScreenShakeEmitter*>& pool = Pool();
     for (qelScreenShakeEmitter** emitter = pool.Begin(); emitter != pool.End(); ++emitter) delete *emitter;
-    pool.Clear();
+    pool.Free();
 }
 
 // ---------------------------------------------------------------------------
