@@ -464,25 +464,25 @@ TEST_F(DamagedEffectSaveTest, WhatCannotBeRestoredIsLeftOutAndTheRestLoads) {
         std::function<void(saveParts_t&)> damage;
         const char* warning;  // empty: none
         int32 liveAfter;
-        int32 trailsAfter;
+        std::vector<int32> trailsAfter;  // the live trails in order
     };
     const int32 carrier = RecordOf(m_carrier);
     const row_t rows[] = {
         {"a definition index beyond the file",
          [&](saveParts_t& p) { p.records[carrier] = WithBlock(p.records[carrier], NAME_BLOCK - 1, Int64Bytes(5)); },
-         "\"particles/still.particle\" has no definition 5", live - 1, 2},
+         "\"particles/still.particle\" has no definition 5", live - 1, trails},
         {"a negative definition index",
          [&](saveParts_t& p) { p.records[carrier] = WithBlock(p.records[carrier], NAME_BLOCK - 1, Int64Bytes(-1)); },
-         "has no definition -1", live - 1, 2},
+         "has no definition -1", live - 1, trails},
         {"a file that is gone",
          [&](saveParts_t& p) {
              p.records[carrier] = WithBlock(p.records[carrier], NAME_BLOCK, std::string("particles/gone.particle", 24));
          },
-         "\"particles/gone.particle\" has no definition 0", live - 1, 2},
+         "\"particles/gone.particle\" has no definition 0", live - 1, trails},
         {"a trail listed twice", [&](saveParts_t& p) { p.trails = IDList({trails[0], trails[1], trails[0]}); }, "",
-         live, 2},
+         live, trails},
         {"an unknown trail id", [&](saveParts_t& p) { p.trails = IDList({trails[1], 99999, trails[0]}); }, "", live,
-         2},
+         {trails[1], trails[0]}},
     };
     for (const row_t& row : rows) {
         SCOPED_TRACE(row.what);
@@ -495,7 +495,7 @@ TEST_F(DamagedEffectSaveTest, WhatCannotBeRestoredIsLeftOutAndTheRestLoads) {
         if (*row.warning) EXPECT_NE(warnings.find(row.warning), std::string::npos) << warnings;
         else EXPECT_EQ(warnings.find("qelParticle"), std::string::npos) << warnings;
         EXPECT_EQ(qelParticle::LiveCount(), row.liveAfter);
-        EXPECT_EQ(static_cast<int32>(TrailIDs().size()), row.trailsAfter);
+        EXPECT_EQ(TrailIDs(), row.trailsAfter);
         bool carrierLive = false;
         for (qelParticle* p = qelParticle::FirstLive(); p; p = p->NextLive()) {
             carrierLive = carrierLive || p->objID == carrierID;
