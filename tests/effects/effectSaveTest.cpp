@@ -525,4 +525,32 @@ TEST_F(DamagedEffectSaveTest, AnOwnerMapEntryOfAnotherParticleLeavesTheListEmpty
     EXPECT_EQ(without, 1);
 }
 
+// Only a particle can own a trail: an owner id that names another kind of
+// object is refused with a warning and the trail goes on without an owner.
+TEST_F(DamagedEffectSaveTest, ATrailOwnerThatIsNoParticleIsRefused) {
+    const qelScreenShakeEmitter* shake = qelScreenShakeEmitter::SpawnShake(qelVec3(1, 1, 1), START, 10.0f, true);
+    ASSERT_NE(shake, nullptr);
+    const int32 shakeID = shake->objID;
+    auto* trail = static_cast<qelTrail*>(m_carrier->TrailList().next->owner);
+    const int32 trailID = trail->objID;
+    const int32 record = RecordOf(trail);
+    std::string bytes = Save();
+    saveParts_t parts = Split(bytes);
+    constexpr int32 TRAIL_OWNER_BLOCK = FIRST_OWN_BLOCK + 7;
+    parts.records[record] = WithBlock(parts.records[record], TRAIL_OWNER_BLOCK,
+                                      std::string(reinterpret_cast<const char*>(&shakeID), sizeof(shakeID)));
+    std::string save = Join(parts);
+    m_levelSystem.Forget();
+    ASSERT_TRUE(Load(save));
+    EXPECT_NE(Warnings().find("is a qelScreenShakeEmitter, not a qelParticle"), std::string::npos) << Warnings();
+    bool found = false;
+    for (qelTrail* t = qelGame::cTrailManager->FirstLive(); t; t = qelGame::cTrailManager->NextLive(t)) {
+        if (t->objID != trailID) continue;
+        found = true;
+        EXPECT_EQ(t->Owner(), nullptr);
+    }
+    EXPECT_TRUE(found);
+    Tick(30);
+}
+
 }  // namespace
