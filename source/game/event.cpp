@@ -13,7 +13,7 @@
 #include "game/particles/particle.h"
 #include "game/particles/particleManager.h"
 #include "game/player/playerWeapon.h"
-#include "game/particles/screenShake.h"
+#include "game/screenShake/screenShake.h"
 #include "game/levelData/regionFlags.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
@@ -149,8 +149,8 @@ void ScreenFade(qelGameObject* instigator, const actionArgs_t& args, const qelVe
 
 void Shake(qelGameObject* instigator, const actionArgs_t& args, const qelVec3& position, bool flag) {
     if (!instigator) return;
-    qelScreenShakeEmitter::SpawnShake(instigator->LocalVectorToWorldSpace(position),
-                                      qelVec3(args.v[0], args.v[2], args.v[1]), args.v[3] * 10.24f, flag);
+    qelScreenShakeEmitter::SpawnShake(qelVec3(args.v[0], args.v[2], args.v[1]),
+                                      instigator->LocalVectorToWorldSpace(position), args.v[3] * 10.24f, flag);
 }
 
 void UserEvent(qelActor* instigator, const actionArgs_t& args, const qelVec3& position) {

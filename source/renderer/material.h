@@ -124,6 +124,8 @@ public:
     // Never null: made on first request.
     qelMaterial* DefaultMaterial();
     qelMaterial* FindMaterial(const char* name) const;
+    // The loaded material made with that serial number; null when none is.
+    qelMaterial* FindMaterialBySerial(int32 serial) const;
 
     qelResourceNode m_materials[TABLE_SIZE];
 

@@ -150,6 +150,16 @@ qelMaterial* qelMaterialManager::FindMaterial(const char* name) const {
     return static_cast<qelMaterial*>(qelResourceList::Find(m_materials[MaterialList(name)], name));
 }
 
+qelMaterial* qelMaterialManager::FindMaterialBySerial(int32 serial) const {
+    for (const qelResourceNode& head : m_materials) {
+        for (const qelResourceNode* node = head.m_pNext; node != &head; node = node->m_pNext) {
+            auto* material = static_cast<qelMaterial*>(node->m_pOwner);
+            if (material && material->m_serial == serial) return material;
+        }
+    }
+    return nullptr;
+}
+
 bool qelMaterialManager::LoadMaterial(qelRefCountPtr<qelMaterial>& holder, const char* name) {
     if (std::strlen(name) < 2) {
         holder = DefaultMaterial();

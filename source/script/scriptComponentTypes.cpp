@@ -10,6 +10,7 @@
 #include "game/components/movementComponent.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
+#include "game/screenShake/screenShake.h"
 #include "script/scriptActorGroup.h"
 #include "script/scriptCheckedObject.h"
 
@@ -156,6 +157,10 @@ void ModeState_AssignModeTable(qelModeStateComponent* component, const qelStr& n
     component->AssignModeTable(name.c_str());
 }
 
+void Script_SpawnShake(const qelVec3& shake, const qelVec3& origin, float radius, bool sine) {
+    qelScreenShakeEmitter::SpawnShake(shake, origin, radius, sine);
+}
+
 void RegisterModeState(qelScriptRegistrar& reg) {
     using C = qelModeStateComponent;
     reg.Use("qModeStateComponent");
@@ -170,6 +175,7 @@ void RegisterModeState(qelScriptRegistrar& reg) {
         "void DefineMode(const qStr& in, const uint32, const qStr& in, const qStr& in, const uint32, const uint32, "
         "const qStr& in, const float, const float, const uint32, const uint32)",
         asFUNCTION(C::DefineMode));
+    reg.Function("void SpawnShake(const qVec3& in, const qVec3& in, const float, bool)", asFUNCTION(Script_SpawnShake));
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,5 @@
 #pragma once
-// The game keeps no trail of its action events and screen shakes unless
+// The game keeps no trail of its action events unless
 // asked; a fixture that reads them holds one of these.
 
 class ScopedEventTrails {

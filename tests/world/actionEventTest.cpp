@@ -3,6 +3,8 @@
 // receive.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cmath>
 
 #include "core/cvar.h"
@@ -10,7 +12,7 @@
 #include "game/event.h"
 #include "game/levelData/regionFlags.h"
 #include "game/particles/particleManager.h"
-#include "game/particles/screenShake.h"
+#include "game/screenShake/screenShake.h"
 #include "world/worldComponentSupport.h"
 
 using namespace worldtest;
@@ -56,15 +58,11 @@ TEST(ActionEventTrails, KeepNothingUnlessATestRecords) {
     const float args[8] = {1.0f, 2.0f, 3.0f, 4.0f};
     const qelVec3 zero(0.0f, 0.0f, 0.0f);
     for (int32 i = 0; i < 100; i++) qelActionEvent::RunAction(nullptr, nullptr, 21, args, zero);
-    qelScreenShakeEmitter::SpawnShake(zero, zero, 1.0f, true);
     EXPECT_EQ(qelActionEvent::Recorded().Length(), 0u);
-    EXPECT_EQ(qelScreenShakeEmitter::Recorded().Length(), 0u);
 
     ScopedEventTrails trails;
     qelActionEvent::RunAction(nullptr, nullptr, 21, args, zero);
-    qelScreenShakeEmitter::SpawnShake(zero, zero, 1.0f, true);
     EXPECT_EQ(qelActionEvent::Recorded().Length(), 1u);
-    EXPECT_EQ(qelScreenShakeEmitter::Recorded().Length(), 1u);
 }
 
 TEST_F(ActionEventTest, ExplosionFallsOffLinearlyToTheTargetsEdge) {
@@ -181,19 +179,29 @@ TEST_F(ActionEventTest, Types) {
     // Spawning an unknown type warns through the game.
     Run(instigator, 28, 99999.0f, 2.0f);
     EXPECT_NE(Messages().find("Action_Spawn - Unknown type ID (99999)\n"), std::string::npos) << Messages();
-    // Shakes: vector (a0, a2, a1), radius a3 x 10.24; nothing without an instigator.
-    qelScreenShakeEmitter::Recorded().Clear();
+    // Shakes: the vector (a0, a2, a1), at the instigator, radius a3 x 10.24;
+    // nothing without an instigator.
+    const auto shakesAfter = [](qelGameObjectNode* from) {
+        std::vector<qelScreenShakeEmitter*> found;
+        for (qelGameObjectNode* node = from->next; node != &qelGameObject::List(); node = node->next) {
+            if (node->owner->IsKindOf(qelScreenShakeEmitter::s_runtimeClass)) {
+                found.push_back(static_cast<qelScreenShakeEmitter*>(node->owner));
+            }
+        }
+        return found;
+    };
+    qelGameObjectNode* const beforeShakes = qelGameObject::List().prev;
     const float shake[8] = {1.0f, 2.0f, 3.0f, 4.0f};
     qelActionEvent::RunAction(instigator, nullptr, 12, shake, qelVec3(0.0f, 0.0f, 0.0f));
     qelActionEvent::RunAction(instigator, nullptr, 13, shake, qelVec3(0.0f, 0.0f, 0.0f));
     qelActionEvent::RunAction(nullptr, nullptr, 13, shake, qelVec3(0.0f, 0.0f, 0.0f));
-    const qelArray<screenShakeRecord_t>& shakes = qelScreenShakeEmitter::Recorded();
-    ASSERT_EQ(shakes.Length(), 2u);
-    EXPECT_EQ(shakes[0].shake, qelVec3(1.0f, 3.0f, 2.0f));
-    EXPECT_FLOAT_EQ(shakes[0].radius, 40.96f);
-    EXPECT_EQ(shakes[0].position, instigator->vOrigin);
-    EXPECT_TRUE(shakes[0].flag);
-    EXPECT_FALSE(shakes[1].flag);
+    const std::vector<qelScreenShakeEmitter*> shakes = shakesAfter(beforeShakes);
+    ASSERT_EQ(shakes.size(), 2u);
+    EXPECT_EQ(shakes[0]->m_amplitude, qelVec3(0.1f, 0.3f, 0.2f));
+    EXPECT_FLOAT_EQ(shakes[0]->m_radius, 40.96f);
+    EXPECT_EQ(shakes[0]->vOrigin, instigator->vOrigin);
+    EXPECT_TRUE(shakes[0]->m_bSine);
+    EXPECT_FALSE(shakes[1]->m_bSine);
     // 34 removes the instigator; without one it does nothing.
     Run(nullptr, 34, 0.0f, 0.0f);
     Run(instigator, 34, 0.0f, 0.0f);

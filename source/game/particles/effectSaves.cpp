@@ -1,6 +1,9 @@
 #include "game/particles/effectSaves.h"
 
 #include "core/blockArchive.h"
+#include "game/particles/particleManager.h"
+#include "game/screenShake/screenShake.h"
+#include "game/trail/trailManager.h"
 
 namespace {
 
@@ -10,13 +13,22 @@ qelEffectSaves s_effectSaves;
 
 qelEffectSaves* g_pEffectSaves = &s_effectSaves;
 
-void qelEffectSaves::SerializeTrails(qelBlockArchive& archive) {
-    m_calls[CALL_SERIALIZE_TRAILS]++;
-    archive.AddArchive(qelBlockArchive(qelBlockArchive::NEW));
+void qelEffectSaves::EmptyPools() {
+    qelScreenShakeEmitter::EmptyPool();
+    qelGame::cTrailManager->EmptyPools();
+    qelGame::cParticleManager->EmptyPool();
 }
 
-bool qelEffectSaves::DeserializeTrails(qelBlockArchive& archive) {
-    m_calls[CALL_DESERIALIZE_TRAILS]++;
-    qelBlockArchive trails;
-    return archive.ReadNextArchive(trails);
+void qelEffectSaves::ClearTrailMaps() {
+    qelGame::cTrailManager->ClearOwnerMap();
+    qelGame::cTrailManager->ClearEdgeMap();
+}
+
+void qelEffectSaves::SerializeTrails(qelBlockArchive& archive) { qelGame::cTrailManager->Serialize(archive); }
+
+bool qelEffectSaves::DeserializeTrails(qelBlockArchive& archive) { return qelGame::cTrailManager->Deserialize(archive); }
+
+void qelEffectSaves::RelinkLoadedParticles() {
+    qelGame::cParticleManager->RelinkLoadedParticles();
+    qelGame::cTrailManager->ForgetRestored();
 }

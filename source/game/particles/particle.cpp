@@ -67,6 +67,7 @@ qelGameMode* CurrentMode() { return qelGame::cLocal ? qelGame::cLocal->m_pGameMo
 qelParticle::qelParticle() : m_liveNode(this) {}
 
 qelParticle::~qelParticle() {
+    if (qelGame::cParticleManager) qelGame::cParticleManager->ForgetPending(this);
     RemoveTrails();
     UnlinkLive();
     m_owner.Release();
@@ -295,6 +296,7 @@ void qelParticle::Remove() {
 }
 
 void qelParticle::Unlink() {
+    qelGame::cParticleManager->ForgetPending(this);
     RemoveTrails();
     if (m_pInfo && m_pInfo->aliveCount > 0) m_pInfo->aliveCount--;
     UnlinkLive();

@@ -56,6 +56,8 @@ public:
     // An impact's attach code that stands for the particle's own.
     static constexpr int32 ATTACH_OWN = -9;
 
+    void Serialize(qelBlockArchive& archive) override;
+    void Deserialize(qelBlockArchive& archive) override;
     void Tick() override;
     void Spawn() override;
     void Remove() override;
@@ -184,6 +186,9 @@ public:
     // The sprite sheet, found on first draw; null until then.
     const qelSprite* m_pSprite = nullptr;
 
+    // Read from a save and not yet back in the live list.
+    bool m_bPendingRelink = false;
+
     // Frames of its sprite, 0 without one.
     int32 m_spriteFrames = 0;
     // The flags of the last collision trace.
@@ -240,6 +245,9 @@ private:
     qelVec3 ImpactChildPoint(qelRegion*& region);
     void AddImpactDecal(int32 kind);
 
+    // The definition a save names by file and index; false when it is gone.
+    bool FindDefinition(const qelStr& fileName, int64 index);
+    void RestoreClip(qelBlockArchive& archive);
     void SetUp();
     void ResetLife();
     qelMatrix SpawnFrame();

@@ -92,6 +92,16 @@ public:
     // world stops it.
     static qelVec3 TraceSpawnOffset(qelParticle& particle, const qelVec3& from, const qelVec3& to);
 
+    // Save games: a restored particle waits in the pending list until every
+    // object of the save is read; the relink puts them into the live list in
+    // order and gives them back their trails.
+    void AddPending(qelParticle* particle);
+    void ForgetPending(qelParticle* particle);
+    int32 PendingCount() const { return static_cast<int32>(m_pending.Length()); }
+    void RelinkLoadedParticles();
+    // Deletes every pooled particle (before a saved game is restored).
+    void EmptyPool();
+
     static bool s_bShowStats;
     // The frames a sprite's definition lists; 0 without one.
     static int32 SpriteFrameCount(const qelStr& sprite);
@@ -106,6 +116,7 @@ private:
 
     qelHashList<prtFile_s> m_files;
     qelArray<qelStr> m_typeNames{64};
+    qelArray<qelParticle*> m_pending{64};
 };
 
 namespace qelGame {

@@ -35,6 +35,8 @@ public:
     qelTrail();
     ~qelTrail() override;
 
+    void Serialize(qelBlockArchive& archive) override;
+    void Deserialize(qelBlockArchive& archive) override;
     void Tick() override;
     void Unlink() override;
     void Remove() override;

@@ -14,6 +14,8 @@ public:
     qelTrailEdge();
     ~qelTrailEdge() override;
 
+    void Serialize(qelBlockArchive& archive) override;
+    void Deserialize(qelBlockArchive& archive) override;
     void Tick() override;
     void Unlink() override;
     bool CanDelete() override;

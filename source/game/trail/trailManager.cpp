@@ -29,7 +29,8 @@ T* PopPooled(qelStack<T*>& pool) {
 template <typename T>
 void DeletePooled(qelStack<T*>& pool) {
     for (T** object = pool.Begin(); object != pool.End(); ++object) delete *object;
-    pool.Clear();
+    // The room goes too: a pool grown by one busy stretch starts afresh.
+    pool.Free();
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 // Trails and edges never return to the heap while the game runs: their
 // CanDelete hands them back here, and new ones come from these pools first.
 
+#include "framework/array.h"
 #include "framework/hashList.h"
+#include "framework/hashMap.h"
 #include "framework/kstring.h"
 #include "framework/stack.h"
 #include "game/gameObject.h"
 #include "game/trail/trailInfo.h"
 
+class qelBlockArchive;
 class qelParticle;
 class qelTrail;
 class qelTrailEdge;
@@ -55,9 +58,38 @@ public:
     const qelStack<qelTrail*>& TrailPool() const { return m_trailPool; }
     const qelStack<qelTrailEdge*>& EdgePool() const { return m_edgePool; }
 
+    // Save games: the manager's block lists the live trails by id. While a
+    // save is read, trails note their edges' ids and particles their
+    // trails' ids; Deserialize rebuilds the live list and every trail's
+    // edges, RelinkOwnerTrails a particle's trails.
+    void Serialize(qelBlockArchive& archive) const;
+    // False when the block is missing or damaged.
+    bool Deserialize(qelBlockArchive& archive);
+    void StoreTrailEdgeIds(qelTrail* trail, qelBlockArchive& ids);
+    void StoreOwnerTrailIds(qelParticle* particle, qelBlockArchive& ids);
+    void RelinkOwnerTrails(qelParticle* particle);
+    // A trail or edge read from the save, found again by id.
+    void NoteRestored(qelGameObject* object);
+    void ClearOwnerMap();
+    // Empties the edge map and forgets the restored objects.
+    void ClearEdgeMap();
+    // Once the load is over the restored objects are the game's.
+    void ForgetRestored();
+    int32 OwnerMapCount() const { return static_cast<int32>(m_ownerMap.Count()); }
+
     static bool s_bShowStats;
 
 private:
+    struct idList_t {
+        qelGameObject* object = nullptr;
+        qelArray<uint32> ids{64};
+    };
+    using idMap_t = qelHashMap<uint32, idList_t>;
+    using idToObject_t = qelHashMap<uint32, qelGameObject*>;
+
+    static void StoreIDs(idMap_t& map, qelGameObject* object, qelBlockArchive& ids);
+    qelGameObject* Restored(uint32 id, const qelRuntimeClass& kind) const;
+
     qelTrail* FindForwardPropTrail(const trailInfo_s* info, const qelParticle& owner) const;
     static void SetUpNew(qelTrail& trail, trailInfo_s* info, qelParticle& owner);
 
@@ -65,6 +97,9 @@ private:
     qelHashList<trailInfo_s> m_definitions;
     qelStack<qelTrail*> m_trailPool{POOL_STEP};
     qelStack<qelTrailEdge*> m_edgePool{POOL_STEP};
+    idMap_t m_ownerMap;
+    idMap_t m_edgeMap;
+    idToObject_t m_restored;
 };
 
 namespace qelGame {
