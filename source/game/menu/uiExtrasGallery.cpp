@@ -8,6 +8,7 @@
 #include "game/menu/uiMenuNavigator.h"
 #include "game/menu/uiOptionTables.h"
 #include "game/soundShader.h"
+#include "system/system.h"
 #include "ui/uiWidgetLabel.h"
 #include "ui/uiWidgetViewport.h"
 
@@ -132,6 +133,10 @@ void qelUIExtrasGalleryMenuInstance::SetUpEntry(const qelGalleryEntry& entry) {
     } else {
         SetLabel(m_pStatLine1, BLANK);
         SetLabel(m_pStatLine2, BLANK);
+    }
+    if (g_pSystem && m_pStatLine1 && m_pStatLine2) {
+        g_pSystem->DPrintf("qelUIExtrasGalleryMenuInstance: shows \"%s\": \"%s\" \"%s\"\n", entry.name.c_str(),
+                           m_pStatLine1->m_text.c_str(), m_pStatLine2->m_text.c_str());
     }
 }
 

@@ -6,6 +6,7 @@
 #include "game/gameMode.h"
 #include "game/menu/uiMenuManager.h"
 #include "game/menu/uiMenuNavigator.h"
+#include "system/system.h"
 #include "ui/ui.h"
 #include "ui/uiUtils.h"
 #include "ui/uiWidgetHotBox.h"
@@ -88,7 +89,10 @@ qelUIMissionStatusBase::qelUIMissionStatusBase() : m_keptPointerMode(g_bPointerA
     UI_SetPadPointer(false);
 }
 
-qelUIMissionStatusBase::~qelUIMissionStatusBase() { UI_SetPadPointer(m_keptPointerMode != 0); }
+qelUIMissionStatusBase::~qelUIMissionStatusBase() {
+    UI_SetPadPointer(m_keptPointerMode != 0);
+    if (g_pSystem) g_pSystem->DPrintf("qelUIMissionStatusBase: closed\n");
+}
 
 qelTkBox* qelUIMissionStatusBase::BeginFrame() {
     if (!m_pWindow) return nullptr;
@@ -123,6 +127,7 @@ void qelUIMissionStatusBase::AddValueRow(const char* caption, const char* value)
     QelLabelNewFont(row, 0, caption, UI_MenuFontSpec(ROW_SCALE));
     QelLabelNewFont(row, 0, "-", UI_MenuFontSpec(ROW_SCALE));
     QelLabelNewFont(row, 0, value, UI_MenuFontSpec(ROW_SCALE));
+    if (g_pSystem) g_pSystem->DPrintf("%s: row \"%s\" \"%s\"\n", GetClassName(), caption, value);
 }
 
 bool qelUIMissionStatusBase::AddObjectiveRows(const char* heading) {
@@ -134,7 +139,9 @@ bool qelUIMissionStatusBase::AddObjectiveRows(const char* heading) {
     QelHotBox* title = QelHotBoxNew(m_pContent, QEL_HOTBOX_HFILL);
     title->AddFlags(QEL_TK_WIDGET_HFILL);
     title->SetHorizAlign(CENTRE);
-    CentredLabel(title, UI_Localized(heading).c_str(), HEADING_SCALE);
+    const qelStr headingText = UI_Localized(heading);
+    CentredLabel(title, headingText.c_str(), HEADING_SCALE);
+    if (g_pSystem) g_pSystem->DPrintf("%s: heading \"%s\"\n", GetClassName(), headingText.c_str());
     AddSpacer();
     const qelStr of = UI_Localized("$word_of");
     for (const qelMissionObjective& objective : *objectives) {
@@ -204,7 +211,9 @@ void qelUIInventoryInstance::AddRows(const qelGameModeSP& mode) {
             qelTkBox* cell = qelTkBox::New(box, qelTkBoxType::HORIZONTAL, 0);
             cell->SetSpacing(0);
             cell->SetPadding(0);
-            QelImageNew(cell, row.icons[i].c_str(), ICON_SCALE, count >= row.counts[i] ? LIT : DIM);
+            const bool lit = count >= row.counts[i];
+            QelImageNew(cell, row.icons[i].c_str(), ICON_SCALE, lit ? LIT : DIM);
+            if (g_pSystem) g_pSystem->DPrintf("%s: icon \"%s\" %s\n", GetClassName(), row.icons[i].c_str(), lit ? "lit" : "dim");
         }
     }
 }
