@@ -201,14 +201,16 @@ TEST_P(OptionPages, BackFromALinkedPageSkipsThePageThatOpenedIt) {
     EXPECT_STREQ(Current()->GetClassName(), "qelUIMainMenuInstance");
 }
 
-TEST_P(OptionPages, TheMultiplayerSkinLinksAskForTheSkinPageOfTheirPlayer) {
+TEST_P(OptionPages, TheMultiplayerSkinLinksOpenTheSkinPageOfTheirPlayer) {
     qelUIMenuInstance* menu = Open("qelUIOptionMultiplayerMenuInstance");
+    // The three controls keep their own rows below the links.
+    for (int32 row = 4; row <= 6; row++) EXPECT_NE(menu->m_pNavigator->At(1, row), nullptr) << row;
     menu->m_pNavigator->Focus(1, 2);
     Key(menu->m_pNavigator->At(1, 2), SELECT_KEY);
     EXPECT_EQ(qelUIOptionMultiplayerMenuInstance::s_editedPlayer, 2);
-    EXPECT_NE(m_system.All().find("qelUIOptionSkinSelectionMenuInstance"), std::string::npos);
-    // The three controls keep their own rows below the links.
-    for (int32 row = 4; row <= 6; row++) EXPECT_NE(Current()->m_pNavigator->At(1, row), nullptr) << row;
+    ASSERT_STREQ(Current()->GetClassName(), "qelUIOptionSkinSelectionMenuInstance");
+    EXPECT_NE((qelUIControlMap::FindTyped<ag_qel_cycleBox, QelCycleBox>(Current()->m_pControlMap, "db3")), nullptr)
+        << "the third player's skin";
 }
 
 TEST_P(OptionPages, TheCheatsPageListsTheUnlockedCheatsInOrder) {
