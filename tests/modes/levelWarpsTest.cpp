@@ -28,6 +28,8 @@
 #include "support/recordingSystem.h"
 #include "support/standInGame.h"
 #include "support/writtenMaps.h"
+#include "script/scriptManager.h"
+#include "script/scriptTestSupport.h"
 
 namespace {
 
@@ -213,14 +215,14 @@ TEST_F(LevelWarpsTest, TheMapIsTheFirstOfTheHubsByIdOrByATaggedActor) {
 
     ForgetLoad();
     m_mode->m_checkpointID = -1;
-    m_mode->DoPlayerWarp(0, -1, -1, true, true);
+    m_mode->DoPlayerWarp(0, -1, -1, true, false);
     m_mode->DoPlayerWarp(0, 77, -1, true, false);
-    m_mode->DoPlayerWarp(0, 1, 99, true, false);
+    m_mode->DoPlayerWarp(0, 1, 99, true, true);
     EXPECT_EQ(LoadedMap(), "");
     EXPECT_EQ(m_system.Warnings(), (strings_t{"qelGameModeSP::DoPlayerWarp: Could not warp to -1 in level -1\n",
                                               "qelGameModeSP::DoPlayerWarp: Could not warp to 77 in level -1\n",
                                               "qelGameModeSP::DoPlayerWarp: Could not warp to 1 in level 99\n"}));
-    EXPECT_EQ(m_mode->m_checkpointID, -1) << "the checkpoint of phase 1 stays";
+    EXPECT_EQ(m_mode->m_checkpointID, 1) << "the checkpoint of phase 1 stays";
 }
 
 // ---------------------------------------------------------------------------
@@ -231,6 +233,7 @@ TEST_F(LevelWarpsTest, AWarpInsideTheLevelTeleportsAndAFailedOneLoadsTheMap) {
     mapInfo_t& here = Map(hub, "levels/here.map", 6);
     StandIn(hub, here);
     auto* puppet = qelObject::ConstructObject<qelPuppet>();
+    puppet->AddComponent(&qelWorldComponent::s_runtimeClass);
     Player()->AttachPuppet(puppet, 0);
     auto* destination = new qelActor;
     destination->Type = WARP_DESTINATION;
@@ -505,6 +508,41 @@ TEST_F(LevelWarpsTest, RefusedMapFilesArePassedOverWithOneWarningEach) {
         EXPECT_EQ(warnings[1].rfind("qelGameModeSP::DoPlayerWarp: skipping levels/broken.map: ", 0), 0u)
             << warnings[1];
     }
+}
+
+// ---------------------------------------------------------------------------
+// The script function
+
+class ScriptWarpTest : public ScriptTest {
+protected:
+    ScriptWarpTest() {
+        m_game->CreateSinglePlayerMode();
+        hubInfo_t* hub = m_game->m_hubInfoList.PushNew();
+        mapInfo_t* map = hub->maps.PushNew();
+        map->levelFile = "levels/scripted.map";
+        map->id = 8;
+    }
+    ScopedGame<> m_game;
+};
+
+TEST_F(ScriptWarpTest, LevelScriptsWarpOnlyInTheSinglePlayerMode) {
+    StartWith({{"scripts/main.txt", "void warp(void) { DoPlayerWarp(0, 3, 8, true); }\n"
+                                    "void warpDefaults(void) { DoPlayerWarp(0, 3); }\n"}});
+    g_pScriptManager->CallDeclaration("void warp(void)");
+    EXPECT_STREQ(m_game->m_mapName.c_str(), "levels/scripted.map");
+    EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_WARP);
+    EXPECT_EQ(m_game->SinglePlayerMode()->m_warpID, 3);
+
+    m_game->m_mapName = "";
+    g_pScriptManager->CallDeclaration("void warpDefaults(void)");
+    EXPECT_STREQ(m_game->m_mapName.c_str(), "") << "map -1: by the tag, which no readable map holds";
+
+    m_game->m_gameMode = 1;
+    m_game->m_pendingGameState = GAMESTATE_NONE;
+    g_pScriptManager->CallDeclaration("void warp(void)");
+    EXPECT_STREQ(m_game->m_mapName.c_str(), "");
+    EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NONE);
+    m_game->m_gameMode = GM_SINGLEPLAYER;
 }
 
 }  // namespace
