@@ -64,9 +64,12 @@ TEST(WarpProgram, ListWarpsWarpUsageAFailedWarpAndAWarpToDestinationSix) {
 
     ASSERT_TRUE(TypeAndWaitForLog(game, "listwarps", "6:\n")) << dir.Read("stdout.txt");
     const std::string log = dir.Read("stdout.txt");
-    const size_t hub = log.find("Demo:\n");
-    ASSERT_NE(hub, std::string::npos) << log;
-    EXPECT_NE(log.find("Demo:\nLevel levels/demo.map (1):\n5:\n6:\n", hub), std::string::npos) << log;
+    // Each line in order (the log puts the time before each).
+    size_t at = 0;
+    for (const char* line : {"Demo:\n", "Level levels/demo.map (1):\n", "5:\n", "6:\n"}) {
+        at = log.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << log;
+    }
 
     ASSERT_TRUE(TypeAndWaitForLog(game, "warp", "warp <level id> <warp id>")) << dir.Read("stdout.txt");
     ASSERT_TRUE(TypeAndWaitForLog(game, "warp 9 1", NO_WARP)) << dir.Read("stdout.txt");
