@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "core/cmd.h"
+#include "core/pakFile.h"
+#include "game/particles/particle.h"
+#include "game/particles/particleManager.h"
 #include "game/components/worldComponent.h"
 #include "game/gameDefs.h"
 #include "game/gameMode.h"
@@ -254,6 +257,40 @@ TEST_F(LevelWarpsTest, AWarpInsideTheLevelTeleportsAndAFailedOneLoadsTheMap) {
     m_mode->DoPlayerWarp(0, 4, 6, true, false);
     EXPECT_EQ(LoadedMap(), "levels/here.map") << "the warp screen always loads";
     EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_WARP);
+}
+
+// The flash's first definition (the glow) has no spread: it shows where the
+// particles were spawned.
+TEST_F(LevelWarpsTest, TheTeleportFlashesAtThePuppetsMiddleOwnedByIt) {
+    g_pPakFile->Init();
+    g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+    qelGame::cParticleManager->Init();
+    hubInfo_t& hub = Hub();
+    mapInfo_t& here = Map(hub, "levels/here.map", 6);
+    StandIn(hub, here);
+    auto* puppet = qelObject::ConstructObject<qelPuppet>();
+    auto* world = static_cast<qelWorldComponent*>(puppet->AddComponent(&qelWorldComponent::s_runtimeClass));
+    world->height = 60.0f;
+    Player()->AttachPuppet(puppet, 0);
+    auto* destination = new qelActor;
+    destination->Type = WARP_DESTINATION;
+    destination->TID = 4;
+    destination->vOrigin = qelVec3(10.0f, 20.0f, 30.0f);
+    destination->AddComponent(&qelWorldComponent::s_runtimeClass);
+
+    m_mode->DoPlayerWarp(0, 4, 6, false, false);
+    prtFile_s* flash = qelGame::cParticleManager->Load("particles/generic_teleport.particle");
+    ASSERT_TRUE(flash->loaded);
+    const qelParticle* glow = nullptr;
+    for (qelParticle* p = qelParticle::FirstLive(); p; p = p->NextLive()) {
+        if (p->m_pInfo == &flash->particle[0]) glow = p;
+    }
+    ASSERT_NE(glow, nullptr) << m_system.All();
+    EXPECT_EQ(glow->vOrigin, qelVec3(puppet->vOrigin.x, puppet->vOrigin.y, puppet->vOrigin.z + 30.0f));
+    EXPECT_EQ(glow->Owner(), puppet);
+    EXPECT_EQ(glow->m_pRegion, world->Region());
+    while (qelParticle* particle = qelParticle::FirstLive()) delete particle;
+    g_pPakFile->Shutdown();
 }
 
 TEST_F(LevelWarpsTest, TheHubsIntroWarpPlaysItsIntroOnce) {
