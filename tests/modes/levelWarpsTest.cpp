@@ -264,6 +264,8 @@ TEST_F(LevelWarpsTest, AWarpInsideTheLevelTeleportsAndAFailedOneLoadsTheMap) {
 TEST_F(LevelWarpsTest, TheTeleportFlashesAtThePuppetsMiddleOwnedByIt) {
     g_pPakFile->Init();
     g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+    // Earlier tests may have asked for the file without the package.
+    qelGame::cParticleManager->FreeFiles();
     qelGame::cParticleManager->Init();
     hubInfo_t& hub = Hub();
     mapInfo_t& here = Map(hub, "levels/here.map", 6);
@@ -290,6 +292,7 @@ TEST_F(LevelWarpsTest, TheTeleportFlashesAtThePuppetsMiddleOwnedByIt) {
     EXPECT_EQ(glow->Owner(), puppet);
     EXPECT_EQ(glow->m_pRegion, world->Region());
     while (qelParticle* particle = qelParticle::FirstLive()) delete particle;
+    qelGame::cParticleManager->FreeFiles();
     g_pPakFile->Shutdown();
 }
 
