@@ -323,18 +323,6 @@ void qelGameModeSP::RestoreRespawnedPuppet(qelPuppet& puppet) {
     puppet.definition->GetVector("initialScale", puppet.vScale);
 }
 
-void qelGameModeSP::DoPlayerWarp(int32 playerID, int32 warpID, int32 mapID, bool showWarpScreen, bool setCheckpoint) {
-    if (playerID != 0) return;
-    if (mapID == Game().ActiveMapID() && !showWarpScreen) {
-        Game().GetLocalPlayer(0)->TeleportToActor(warpID, false);
-        return;
-    }
-    if (const mapInfo_t* map = Game().FindMapByID(mapID)) {
-        m_warpID = warpID;
-        Game().ChangeMap(map->levelFile.c_str());
-    }
-}
-
 void qelGameModeSP::GameOver() {
     if (m_bGameOver) return;
     g_pSystem->DPrintf("qelGameModeSP::GameOver\n");

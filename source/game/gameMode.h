@@ -19,6 +19,7 @@
 class qelActor;
 class qelPuppet;
 class qelRegion;
+struct hubInfo_t;
 struct qelDamageInfo;
 
 enum gameModeFlags_t : uint8 {
@@ -204,16 +205,31 @@ public:
     // Player 0 back at the warp it last arrived by, alive.
     void RespawnAtWarp();
     void GameOver();
-    // Until level warps exist: a warp inside the current level without the
-    // warp screen teleports player 0; any other loads the map's level file.
+    // Level warps. A warp into a finished boss level that names a return
+    // warp goes to the hub level at that warp instead; the map is then the
+    // first of the hubs with that id or, for a negative id, the first whose
+    // level file holds an actor tagged with the warp id. The player number
+    // is not used: player 0 warps.
     void DoPlayerWarp(int32 playerID, int32 warpID, int32 mapID, bool showWarpScreen, bool setCheckpoint);
+    // Arrival at the warp: a teleport inside the current level without the
+    // warp screen, else the hub's intro cinematic or the level load.
+    void WarpToLevel(int32 mapID, int32 warpID, const hubInfo_t* hub, const char* levelFile, bool showWarpScreen);
+    // Whether the hub's intro cinematic is due (and now marked played); it
+    // starts unless doNotPlay.
+    bool PlayHubIntroCinematic(const hubInfo_t* hub, bool doNotPlay);
+    // The puppet stands in a level-warp region: the checkpoint and the map
+    // left are recorded outside the save hub, a mission exit with objectives
+    // left sends the player to its failure map.
+    void PlayerEnteredLevelWarp(int32 playerID, qelRegion* region) override;
 
     // 0 easy, 1 normal, 2 hard, 3 hardcore.
     int8 GetDifficulty() const { return m_difficulty; }
     void MarkHubIntroPlayed(int32 hubID);
     bool HubIntroPlayed(int32 hubID) const;
-    // A region of the current map was reached; called before its mark changes.
-    virtual void AddWarpPoint(const qelRegion* region) {}
+    // A region of the current map was reached; called before its mark
+    // changes. A level warp to the save hub reached for the first time adds
+    // its checkpoint to the warp points.
+    virtual void AddWarpPoint(const qelRegion* region);
     // A sound the enemies inside the box point +- radius hear: each
     // visible, living enemy is alerted to the point with the kind (1, 2, 3).
     // Nothing in a network game. The mode keeps the last one and counts them.
@@ -329,6 +345,11 @@ public:
 
 private:
     qelPuppet* PlayerPuppet() const;
+    // One pass of the boss-level redirect; true when it changed the target.
+    bool RedirectFromBossLevel(int32& warpID, int32& mapID, bool& setCheckpoint);
+    // Player 0 to the warp destination inside the level, with the teleport
+    // particles; false when the level has none with that tag.
+    bool TeleportInLevel(int32 warpID);
     // Whether the cinematic plays.
     bool StartDeathCinematic(qelPuppet& puppet, const qelDamageInfo& damage);
     void CreateWidgets();

@@ -116,6 +116,7 @@ const scriptGroup_t s_scriptGroups[] = {
     {"cinema player", Script_RegisterCinemaPlayerType},
     {"game", Script_RegisterGameTypes},
     {"players", Script_RegisterPlayerTypes},
+    {"warps", Script_RegisterWarpFunction},
 };
 
 }  // namespace

@@ -92,6 +92,8 @@ int32 Script_RegisterCinemaPlayerType(AngelScript::asIScriptEngine* engine);
 int32 Script_RegisterGameTypes(AngelScript::asIScriptEngine* engine);
 // "qPlayer", "qPlayerInventory" and the global "LocalPlayer".
 int32 Script_RegisterPlayerTypes(AngelScript::asIScriptEngine* engine);
+// The global function "DoPlayerWarp" of the single-player mode.
+int32 Script_RegisterWarpFunction(AngelScript::asIScriptEngine* engine);
 
 // Ends the running script with an exception of that text: a bad index or
 // argument from a script must not reach the engine's assertion, whose

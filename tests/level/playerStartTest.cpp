@@ -69,20 +69,31 @@ TEST_F(PlayerStart, PlayerZerosPuppetStandsAtTheStartAndGoesIntoTheGame) {
 
 TEST_F(PlayerStart, AWarpDestinationServesOnlyItsWarpId) {
     ASSERT_TRUE(World().LoadMap(DEMO)) << Messages();
+    // The demo level's own destinations hold warps 5 and 6.
     const qelVec3 warpPoint(64.0f, 96.0f, 0.0f);
-    AddWarpDestination(warpPoint, 5);
+    AddWarpDestination(warpPoint, 95);
 
-    Mode().m_warpID = 5;
+    Mode().m_warpID = 95;
     qelActor* arrived = Mode().FindPlayerStart(0);
     ASSERT_NE(arrived, nullptr);
     EXPECT_EQ(arrived->vOrigin, warpPoint);
     EXPECT_EQ(arrived->yaw, 0.5f);
-    EXPECT_EQ(arrived->TID, 5);
+    EXPECT_EQ(arrived->TID, 95);
 
-    Mode().m_warpID = 6;
+    Mode().m_warpID = 96;
     qelActor* fallback = Mode().FindPlayerStart(0);
     ASSERT_NE(fallback, nullptr);
     EXPECT_EQ(fallback->vOrigin.x, MapStart()->origin[0]) << "no destination of that id: the level's start";
+
+    const mapActor_t* six = nullptr;
+    for (const mapActorEntry_t& entry : m_map.actors) {
+        if (entry.header.type == WARP_DESTINATION && entry.header.tid == 6) six = &entry.header;
+    }
+    ASSERT_NE(six, nullptr) << "the packed demo level holds warp destination 6";
+    Mode().m_warpID = 6;
+    qelActor* placed = Mode().FindPlayerStart(0);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->vOrigin, qelVec3(six->origin[0], six->origin[1], six->origin[2]));
 }
 
 TEST_F(PlayerStart, ALevelWithoutAStartIsAnError) {

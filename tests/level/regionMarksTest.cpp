@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/saveManager.h"
+#include "game/world/regionSet.h"
 #include "level/levelTestSupport.h"
 #include "support/gameRecorders.h"
 #include "support/writtenMaps.h"
@@ -64,6 +65,28 @@ TEST_F(RegionMarksTest, TheModeSeesTheBitBeforeItChangesInSinglePlayerOnly) {
     EXPECT_TRUE(g_pSaveManager->RegionMarked(1));
     EXPECT_FALSE(g_pSaveManager->RegionMarked(Region(0)));
     EXPECT_TRUE(m_levelSystem.Warnings().empty());
+}
+
+// The single-player mode's own answer: a level warp to the save hub becomes
+// a warp point when its region is marked the first time only.
+TEST_F(RegionMarksTest, AWarpPointComesOnlyFromARegionNotMarkedYet) {
+    auto* mode = new qelGameModeSP;
+    m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>(mode);
+    m_game->m_pCurrentHub = &m_game->m_hubInfoList[m_game->m_hubInfoList.Length() - 1];
+    m_game->m_gameInfo.saveHubMap = 50;
+    qelRegionSet& set = *Region(0)->m_pRegionSet;
+    set.flags1 |= RSF_TELEPORT;
+    set.args[qelRegionSet::TARGET_MAP_ARG] = 50;
+    set.args[qelRegionSet::CHECKPOINT_ARG] = 7;
+    g_pSaveManager->MarkRegion(Region(0), true);
+    ASSERT_EQ(mode->m_warpPoints.Length(), 1u);
+    EXPECT_EQ(mode->m_warpPoints[0].checkpointID, 7);
+    EXPECT_EQ(mode->m_warpPoints[0].mapID, MAP_ID);
+    mode->m_warpPoints.Clear();
+    g_pSaveManager->MarkRegion(Region(0), true);
+    EXPECT_EQ(mode->m_warpPoints.Length(), 0u) << "marked already";
+    m_game->m_pCurrentHub = nullptr;
+    m_game->m_gameInfo.saveHubMap = -1;
 }
 
 TEST_F(RegionMarksTest, ANullRegionWarnsWithIdMinusOne) {

@@ -13,6 +13,13 @@
 struct qelRegionSet {
     static constexpr int32 MAP_RECORD_SIZE = 94;
     static constexpr int32 SECRET_ARG = 5;  // argument 6 holds a secret set's number
+    // A level warp's arguments: where it leads, where a mission exit with
+    // objectives left leads instead, and the checkpoint it records.
+    static constexpr int32 TARGET_WARP_ARG = 2;
+    static constexpr int32 FAILURE_WARP_ARG = 3;
+    static constexpr int32 CHECKPOINT_ARG = 4;
+    static constexpr int32 TARGET_MAP_ARG = 6;
+    static constexpr int32 FAILURE_MAP_ARG = 7;
 
     uint32 flags1 = 0;  // regionSetFlags1_t
     uint16 flags2 = 0;  // regionSetFlags2_t
