@@ -26,6 +26,10 @@ public:
         return m_items.Length();
     }
     uint32 Count() const { return m_items.Length(); }
+    const item_t& Item(uint32 i) const { return m_items[i]; }
+    // What Select answers for an empty list.
+    const T& Default() const { return m_default; }
+    void SetDefault(const T& value) { m_default = value; }
     // Summed wide, so that many large weights cannot wrap round.
     int64 TotalWeight() const {
         int64 total = 0;

@@ -68,11 +68,10 @@ TEST_F(PlatformMeshBox, OnlyAShapeWithoutSizeAndTopTakesHalfTheMeshsExtents) {
         Shape(c.kind, c.radius, c.width, c.length, c.height);
         ExpectBox(m_platform->GetLocalBox(), c.expected, c.name);
     }
-    // A moving floor keeps the floor's box (no region: the origin's height).
+    // A moving floor never takes the mesh's box; without a region it has
+    // no shape at all.
     Shape(PCT_FLOOR_REGION, 0, 0, 0, 0);
-    const float reach = qelPlatformComponent::FLOOR_REGION_REACH;
-    ExpectBox(m_platform->GetLocalBox(), qelBBox(qelVec3(-reach, -reach, -reach), qelVec3(reach, reach, 0)),
-              "moving floor");
+    ExpectBox(m_platform->GetLocalBox(), qelBBox(qelVec3(0, 0, 0), qelVec3(0, 0, 0)), "moving floor");
     // The offset moves the mesh's box; the turn by pi mirrors it in x and y.
     Shape(PCT_CYLINDER, 0, 0, 0, 0);
     m_platform->collisionOffset = qelVec3(5, 10, 2);

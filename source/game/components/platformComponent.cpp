@@ -7,6 +7,7 @@
 #include "game/world/region.h"
 #include "math/angle.h"
 #include "math/mathlib.h"
+#include "system/system.h"
 
 QEL_DEFINE_CLASS(qelPlatformComponent, qelComponent);
 
@@ -93,6 +94,11 @@ qelBBox qelPlatformComponent::GetLocalBox() const {
     float bottom = 0.0f;
     float top = 0.0f;
     if (collisionType == PCT_FLOOR_REGION) {
+        const qelWorldComponent* world = WorldComponentOf(owner);
+        if (!world || !world->m_pRegion) {
+            WarnShapeless();
+            return qelBBox(collisionOffset, collisionOffset);
+        }
         top = FloorUnderOwner() - originZ;
         halfX = halfY = FLOOR_REGION_REACH;
         bottom = top - FLOOR_REGION_REACH;
@@ -158,4 +164,14 @@ float qelPlatformComponent::GetSurfaceHeight(const qelVec3& point) const {
     // A shape without size has no top plane: its top is flat.
     if (n.z == 0.0f) return c.z;
     return (n.x * (c.x - point.x) + n.y * (c.y - point.y) + n.z * c.z) / n.z;
+}
+
+// Level data may put a moving floor where there is no floor: the platform
+// then has no shape rather than stopping the game.
+void qelPlatformComponent::WarnShapeless() const {
+    if (m_bWarnedShapeless) return;
+    m_bWarnedShapeless = true;
+    const qelActor* owner = GetOwner();
+    g_pSystem->Warning("qelPlatformComponent: actor (TID: %i) moves a floor region but stands in none; it has no shape\n",
+                       owner ? owner->TID : -1);
 }

@@ -1,0 +1,312 @@
+// The generator component on the demo level: its waits, its holds, what it
+// produces and how a removed product frees its slot, the network roles,
+// triggers and saves. Waits are in mode time (0.25 a tick): an interval
+// between 2 and 6 is 8 to 24 ticks.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/blockArchive.h"
+#include "framework/dict.h"
+#include "game/actorFactory.h"
+#include "game/components/generatorComponent.h"
+#include "game/components/modeStateComponent.h"
+#include "game/components/movementComponent.h"
+#include "game/pickups/pickup.h"
+#include "game/saveManager.h"
+#include "level/levelTestSupport.h"
+#include "math/random.h"
+#include "network/network.h"
+
+using namespace leveltest;
+
+namespace {
+
+constexpr int32 CRATE = 1002;
+constexpr int32 BLASTER_PICKUP = 1100;
+constexpr int32 BULLETS_PICKUP = 1101;
+const qelVec3 EAST_FLOOR(2400, 650, 0);
+
+// A network of the test's role that records what it would send.
+class RoleNetwork : public qelNetwork {
+public:
+    explicit RoleNetwork(netRole_t role) : m_role(role), m_saved(g_pNetwork) { g_pNetwork = this; }
+    ~RoleNetwork() override { g_pNetwork = m_saved; }
+    void RunFrame() override {}
+    void DrawStats() override {}
+    netRole_t GetRole() const override { return m_role; }
+    bool NetObjRemove(qelGameObject*) override { return true; }
+    void PushCommand(const qelNetCommand& command) override { commands.push_back(command); }
+    int32 NetObjAssignID(qelGameObject*) override { return 321; }
+
+    std::vector<qelNetCommand> commands;
+
+private:
+    netRole_t m_role;
+    qelNetwork* m_saved;
+};
+
+class Generator : public LoadedDemoLevelTest {
+protected:
+    template <typename Configure>
+    qelGeneratorComponent* MakeGenerator(Configure configure) {
+        auto* actor = qelObject::ConstructObject<qelActor>();
+        m_actors.push_back(actor);
+        actor->vOrigin = EAST_FLOOR;
+        actor->actorID = -1;
+        auto* generator =
+            static_cast<qelGeneratorComponent*>(actor->AddComponent(&qelGeneratorComponent::s_runtimeClass));
+        generator->flags = GF_INITIALLY_ACTIVE | GF_INFINITE_TOTAL;
+        generator->singleObjectType = CRATE;
+        generator->maxActive = 1;
+        generator->intervalTime1 = 2.0f;
+        generator->intervalTime2 = 6.0f;
+        configure(*generator);
+        generator->Spawn();
+        generator->SetupCallbacks();
+        return generator;
+    }
+    static qelModeStateComponent& Modes(qelGeneratorComponent& generator) {
+        return *static_cast<qelModeStateComponent*>(generator.GetOwner()->m_pModeStateComponent);
+    }
+    // The live actors of the type that the level did not place.
+    std::vector<qelActor*> Products(int32 type) const {
+        std::vector<qelActor*> found;
+        for (qelActor* actor : Actors()) {
+            if (actor->Type == type && (actor->Flags & AF_SPAWNEDINPLAY) && !actor->IsStale()) found.push_back(actor);
+        }
+        return found;
+    }
+    // Ticks the generator's owner until a product of the type appears;
+    // the tick it appeared on, or -1.
+    int32 TicksToProduce(qelGeneratorComponent& generator, int32 type, int32 limit) {
+        const size_t before = Products(type).size();
+        for (int32 tick = 1; tick <= limit; tick++) {
+            generator.GetOwner()->Tick();
+            if (Products(type).size() > before) return tick;
+        }
+        return -1;
+    }
+};
+
+}  // namespace
+
+// Each wait is drawn between the two bounds; the first product appears
+// after 8 to 24 ticks.
+TEST_F(Generator, WaitsAreDrawnBetweenTheTwoIntervals) {
+    qelMath::SetRandomSeed(1234);
+    float lowest = 100.0f, highest = 0.0f;
+    for (int32 i = 0; i < 300; i++) {
+        qelGeneratorComponent* generator = MakeGenerator([](qelGeneratorComponent&) {});
+        lowest = std::min(lowest, generator->interval);
+        highest = std::max(highest, generator->interval);
+        if (i < 20) {
+            const int32 ticks = TicksToProduce(*generator, CRATE, 40);
+            EXPECT_GE(ticks, 8);
+            EXPECT_LE(ticks, 24);
+        }
+    }
+    EXPECT_GE(lowest, 2.0f);
+    EXPECT_LE(highest, 6.0f);
+    EXPECT_LT(lowest, 2.1f);
+    EXPECT_GT(highest, 5.9f);
+}
+
+// "total" 0 without "bInfiniteTotal" never produces; "maxActive" 0 holds
+// the wait for ever; a product counts against the limit until it is gone,
+// and its slot frees on the next tick of an active generator only.
+TEST_F(Generator, LimitsHoldTheWaitUntilAProductIsGone) {
+    qelGeneratorComponent* none = MakeGenerator([](qelGeneratorComponent& g) { g.flags = GF_INITIALLY_ACTIVE; });
+    EXPECT_EQ(TicksToProduce(*none, CRATE, 100), -1);
+
+    qelGeneratorComponent* held = MakeGenerator([](qelGeneratorComponent& g) { g.maxActive = 0; });
+    EXPECT_EQ(held->active.Length(), 0u);
+    EXPECT_EQ(TicksToProduce(*held, CRATE, 100), -1);
+    EXPECT_EQ(Modes(*held).ModeTime(), 0.0f);
+
+    qelGeneratorComponent* one = MakeGenerator([](qelGeneratorComponent&) {});
+    ASSERT_GT(TicksToProduce(*one, CRATE, 30), 0);
+    ASSERT_EQ(one->ActiveCount(), 1);
+    EXPECT_EQ(TicksToProduce(*one, CRATE, 60), -1) << "one alive at once";
+    qelActor* crate = Products(CRATE).back();
+    crate->Remove();
+    ASSERT_TRUE(crate->IsStale());
+    one->Toggle(false);
+    one->GetOwner()->Tick();
+    EXPECT_EQ(one->ActiveCount(), 1) << "an inactive generator gets no tick";
+    one->Toggle(true);
+    one->GetOwner()->Tick();
+    EXPECT_EQ(one->ActiveCount(), 0);
+    EXPECT_GT(TicksToProduce(*one, CRATE, 30), 0) << "the next follows";
+}
+
+// A client never produces; a host gives the product a network id and
+// queues the pickup's spawn for its clients.
+TEST_F(Generator, AClientNeverProducesAndAHostTellsItsClients) {
+    {
+        RoleNetwork client(NETROLE_CLIENT);
+        qelGeneratorComponent* generator = MakeGenerator([](qelGeneratorComponent&) {});
+        EXPECT_EQ(TicksToProduce(*generator, CRATE, 60), -1);
+    }
+    RoleNetwork host(NETROLE_HOST);
+    qelGeneratorComponent* generator = MakeGenerator([](qelGeneratorComponent& g) { g.singleObjectType = BULLETS_PICKUP; });
+    ASSERT_GT(TicksToProduce(*generator, BULLETS_PICKUP, 30), 0);
+    ASSERT_EQ(host.commands.size(), 1u);
+    const qelNetCommand& command = host.commands[0];
+    EXPECT_EQ(command.type, 19);
+    ASSERT_EQ(command.data.Length(), 2u + 4u + 12u);
+    EXPECT_EQ(command.data[0] | command.data[1] << 8, 321);
+    EXPECT_EQ(command.data[2] | command.data[3] << 8, BULLETS_PICKUP);
+}
+
+// A pickup appears with the spawn particle's fall: a body of mass 10.24
+// with the fall's frictions and flags; a crate keeps its own body.
+TEST_F(Generator, APickupGetsTheFallOfAProduct) {
+    qelGeneratorComponent* generator = MakeGenerator([](qelGeneratorComponent&) {});
+    ASSERT_TRUE(generator->SpawnObject(BULLETS_PICKUP));
+    qelActor* pickup = Products(BULLETS_PICKUP).back();
+    ASSERT_TRUE(pickup->IsKindOf(qelPickup::s_runtimeClass));
+    const auto* body = static_cast<const qelMovementComponent*>(pickup->m_pMovementComponent);
+    ASSERT_NE(body, nullptr);
+    EXPECT_FLOAT_EQ(body->mass, 10.24f);
+    EXPECT_FLOAT_EQ(body->gravity, 0.675f);
+    EXPECT_FLOAT_EQ(body->friction, 0.5f);
+    EXPECT_FLOAT_EQ(body->airFriction, 0.5f);
+    EXPECT_FLOAT_EQ(body->waterFriction, 0.95f);
+    EXPECT_FLOAT_EQ(body->waterGravity, 0.2f);
+    EXPECT_EQ(body->flags & 0x60u, 0x60u);
+    EXPECT_EQ(pickup->vOrigin, EAST_FLOOR);
+    EXPECT_EQ(generator->ActiveCount(), 1);
+
+    ASSERT_TRUE(generator->SpawnObject(CRATE));
+    EXPECT_FLOAT_EQ(static_cast<qelMovementComponent*>(Products(CRATE).back()->m_pMovementComponent)->mass, 20.0f);
+    EXPECT_EQ(generator->ActiveCount(), 1) << "a product beyond the slots is not tracked";
+}
+
+// An unknown type warns with the Part's text and changes nothing; in the
+// mixed mode a weapon pickup goes at once and the generator stops making it.
+TEST_F(Generator, UnknownTypesWarnAndMixedModeRefusesWeapons) {
+    qelGeneratorComponent* generator = MakeGenerator([](qelGeneratorComponent& g) { g.total = 3; });
+    const int16 remaining = generator->remaining;
+    EXPECT_FALSE(generator->SpawnObject(4242));
+    EXPECT_NE(Messages().find("qelGeneratorComponent::SpawnObject: Unknown object type ID: (4242)\n"),
+              std::string::npos)
+        << Messages();
+    EXPECT_EQ(generator->remaining, remaining);
+
+    m_game->m_gameMode = 5;
+    generator->singleObjectType = BLASTER_PICKUP;
+    EXPECT_TRUE(generator->SpawnObject(BLASTER_PICKUP));
+    EXPECT_TRUE(Products(BLASTER_PICKUP).empty());
+    EXPECT_EQ(generator->singleObjectType, -1);
+    EXPECT_EQ(generator->ActiveCount(), 0);
+    m_game->m_gameMode = GM_SINGLEPLAYER;
+}
+
+// Message 2 switches off, hides and marks; 1 switches on and shows unless
+// "bHidden"; a placed generator without "bInitiallyActive" starts off.
+TEST_F(Generator, TriggersSwitchItOnAndOff) {
+    qelGeneratorComponent* generator = MakeGenerator([](qelGeneratorComponent& g) { g.flags = GF_INFINITE_TOTAL; });
+    EXPECT_FALSE(generator->m_bActive);
+    qelActor* owner = generator->GetOwner();
+    owner->actorID = 3;
+    owner->TriggerMessageID = 1;
+    owner->Trigger(nullptr);
+    EXPECT_TRUE(generator->m_bActive);
+    EXPECT_FALSE(owner->Flags & AF_HIDDEN);
+    EXPECT_EQ(owner->m_pendingMark, 1) << "unmarked";
+    owner->TriggerMessageID = 2;
+    owner->Trigger(nullptr);
+    EXPECT_FALSE(generator->m_bActive);
+    EXPECT_TRUE(owner->Flags & AF_HIDDEN);
+    EXPECT_EQ(owner->m_pendingMark, 0) << "marked";
+}
+
+// Placement lists pair items with weights; lists of unequal length pair up
+// to the shorter with a warning naming the actor, and weights of 0 or less
+// are passed over.
+TEST_F(Generator, WeightedListsPairUpToTheShorterList) {
+    auto* actor = qelObject::ConstructObject<qelActor>();
+    m_actors.push_back(actor);
+    actor->TID = 55;
+    auto* generator = static_cast<qelGeneratorComponent*>(actor->AddComponent(&qelGeneratorComponent::s_runtimeClass));
+    qelDict placement;
+    placement.Set("weapon_item_1", "1100");
+    placement.Set("weapon_weight_1", "5");
+    placement.Set("weapon_item_2", "1101");
+    placement.Set("weapon_weight_2", "0");
+    placement.Set("weapon_item_3", "1001");
+    placement.Set("weapon_weight_3", "2");
+    placement.Set("weapon_item_4", "1002");
+    placement.Set("ammo_item_1", "1101");
+    placement.Set("ammo_weight_1", "-3");
+    m_levelSystem.Forget();
+    generator->LoadProperties(&placement);
+    ASSERT_EQ(generator->weapon.Count(), 2u);
+    EXPECT_EQ(generator->weapon.Item(0).value, 1100);
+    EXPECT_EQ(generator->weapon.Item(1).value, 1001);
+    EXPECT_EQ(generator->weapon.Item(1).weight, 2);
+    EXPECT_EQ(generator->ammo.Count(), 0u);
+    const std::vector<std::string> warnings = m_levelSystem.Warnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("TID: 55"), std::string::npos) << warnings[0];
+}
+
+// A save keeps flags, interval, remaining count, the products and the three
+// lists; a save with more products than the generator now allows keeps the
+// first; the restored generator keeps its mode and interval without its
+// set-up running again.
+TEST_F(Generator, SavesRoundTripWithTheNestedLists) {
+    qelGeneratorComponent* generator = MakeGenerator([](qelGeneratorComponent& g) { g.maxActive = 2; });
+    generator->weapon.AddItem(BLASTER_PICKUP, 4);
+    generator->health.AddItem(1001, 7);
+    generator->ammo.AddItem(BULLETS_PICKUP, 1);
+    generator->ammo.AddItem(BLASTER_PICKUP, 9);
+    ASSERT_TRUE(generator->SpawnObject(CRATE));
+    ASSERT_TRUE(generator->SpawnObject(BULLETS_PICKUP));
+    generator->GetOwner()->Tick();
+    // Saved under a smaller limit than it keeps slots for, as a damaged or
+    // edited save may be.
+    generator->maxActive = 1;
+    qelBlockArchive archive(qelBlockArchive::NEW);
+    generator->Serialize(archive);
+    qelBlockArchive modesArchive(qelBlockArchive::NEW);
+    Modes(*generator).Serialize(modesArchive);
+
+    // Read back as a save load does: a new component finds its owner by id.
+    qelActor* owner = generator->GetOwner();
+    g_pSaveManager->RegisterObject(owner);
+    auto* loaded = static_cast<qelGeneratorComponent*>(qelObject::ConstructObject(qelGeneratorComponent::s_runtimeClass));
+    qelBlockArchive reading(archive);
+    reading.SetCursor(-1);
+    loaded->Deserialize(reading);
+    ASSERT_FALSE(reading.HasFailed()) << reading.GetError();
+    EXPECT_EQ(loaded->interval, generator->interval);
+    EXPECT_EQ(loaded->remaining, generator->remaining);
+    EXPECT_EQ(loaded->flags, generator->flags);
+    ASSERT_EQ(loaded->ammo.Count(), 2u);
+    EXPECT_EQ(loaded->ammo.Item(1).value, BLASTER_PICKUP);
+    EXPECT_EQ(loaded->ammo.Item(1).weight, 9);
+    EXPECT_EQ(loaded->health.Item(0).weight, 7);
+    EXPECT_EQ(loaded->weapon.Item(0).value, BLASTER_PICKUP);
+    // The saved limit of 1 keeps the first product's link.
+    EXPECT_EQ(loaded->active.Length(), 1u);
+    EXPECT_EQ(g_pSaveManager->PendingLinkCount(LINK_ACTOR), 1);
+
+    // The mode state restored with it: the set-up does not run again, so
+    // the interval drawn before the save stays.
+    auto* modes = static_cast<qelModeStateComponent*>(qelObject::ConstructObject(qelModeStateComponent::s_runtimeClass));
+    qelBlockArchive modesReading(modesArchive);
+    modesReading.SetCursor(-1);
+    modes->Deserialize(modesReading);
+    ASSERT_FALSE(modesReading.HasFailed()) << modesReading.GetError();
+    ASSERT_EQ(owner->m_pModeStateComponent, modes);
+    owner->Flags |= AF_DESERIALIZED;
+    loaded->SetupCallbacks();
+    EXPECT_EQ(loaded->interval, generator->interval);
+    EXPECT_EQ(modes->Mode(), GENERATOR_MODE_WAIT);
+    EXPECT_EQ(modes->ModeTime(), Modes(*generator).ModeTime());
+    g_pSaveManager->ClearObjectLinks();
+}
