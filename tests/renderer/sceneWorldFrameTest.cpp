@@ -20,6 +20,7 @@
 #include "game/levelData/mapRecords.h"
 #include "game/levelData/mapWriter.h"
 #include "game/player/player.h"
+#include "game/player/puppet.h"
 #include "game/world/worldLocal.h"
 #include "map/mapFixtures.h"
 #include "core/pakFile.h"
@@ -478,9 +479,10 @@ protected:
     FigureFrameGL() { EXPECT_TRUE(WriteMeshFile(FigureMesh(), m_baseDir.File(FIGURE_MESH).c_str())); }
 
     // Spawned ahead of the eye and posed (the renderer reads the pose of the
-    // tick before).
-    qelActor* SpawnFigure() {
-        auto* actor = qelObject::ConstructObject<qelActor>();
+    // tick before) by the actor's own tick alone.
+    template <class ActorT = qelActor>
+    ActorT* SpawnFigure() {
+        auto* actor = qelObject::ConstructObject<ActorT>();
         actor->vOrigin = qelVec3(0.0f, -FIGURE_DISTANCE, 0.0f);
         actor->AddComponent(&qelAnimTrackComponent::s_runtimeClass);
         auto* render =
@@ -490,7 +492,7 @@ protected:
         render->LoadProperties(&keys);
         actor->Spawn();
         actor->SpawnComponents();
-        for (int tick = 0; tick < 2; tick++) m_game->TickGameObjects();
+        for (int tick = 0; tick < 2; tick++) actor->qelActor::Tick();
         return actor;
     }
 
@@ -540,6 +542,27 @@ TEST_P(FigureFrameGL, ShownBoundsFillTheBoneBoxInTheTablesColourAndMarkTheHotPoi
     }
     // The box spans about 80 / 600 of the width and more of the height.
     EXPECT_GT(boxed, W * H / 200) << "of " << changed << " changed";
+    m_game->RemoveAllGameObjects();
+}
+
+// A player's own body is boxed from inside it: its bones show only to the
+// death camera, which looks at it from outside.
+TEST_P(FigureFrameGL, TheOwnPuppetsBonesShowOnlyToTheDeathCamera) {
+    ScopedCvar noScaling(r_resolutionscale, "0");
+    struct OverlaysOff {
+        ~OverlaysOff() { g_renderWorldOverlays = qelRenderWorldOverlays(); }
+    } overlaysOff;
+    auto* puppet = SpawnFigure<qelPuppet>();
+    m_player->AttachPuppet(puppet, 0);
+    ASSERT_TRUE(m_game->IsLocalPlayerActor(puppet));
+    g_renderWorldOverlays.bShowBounds = true;
+    constexpr Pixel HIT_SPHERE = {255, 0, 255, 255};
+    for (const uint32 flags : {0u, static_cast<uint32>(PF_DEATHCAMERA)}) {
+        puppet->PlayerFlags = flags;
+        const std::vector<uint8> frame = DrawFrames("figure_own_bones_" + std::to_string(flags));
+        EXPECT_EQ(CountColour(frame, HIT_SPHERE) > 0, flags == PF_DEATHCAMERA) << flags;
+    }
+    m_player->Reset();
     m_game->RemoveAllGameObjects();
 }
 
