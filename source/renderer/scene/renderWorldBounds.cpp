@@ -123,7 +123,8 @@ void DrawBones(const qelSkinnedMesh& mesh, const renderMeshPose_t& pose) {
         const qelMeshFormat::hotPoint_t& point = mesh.m_hotPoints[i];
         // A hot point on a node the pose does not hold has no place.
         if (point.node >= pose.nodeMatrices.Length()) continue;
-        const qelVec3 at = qelVec3(point.xyz[0], point.xyz[1], point.xyz[2]) * (pose.nodeMatrices[point.node] * pose.model);
+        const qelMatrix placement = pose.nodeMatrices[point.node] * pose.model;
+        const qelVec3 at = qelVec3(point.xyz[0], point.xyz[1], point.xyz[2]) * placement;
         Draw_DebugSphere(at.x, at.y, at.z, HIT_SPHERE_RADIUS, HIT_SPHERE);
     }
 }
