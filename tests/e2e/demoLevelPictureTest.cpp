@@ -483,6 +483,34 @@ TEST_F(DemoLevelPicture, ShadowMapsDarkenThePillarsShadowAndTheVolumesShow) {
     EXPECT_TRUE(overlayrows::WaitForFrame(*m_game, m_dir, 10, cached)) << m_dir.Read("stdout.txt");
 }
 
+// Pixels of the lower half whose channels moved by more than the levels
+// from `a` to `b`, while `a` and `again` (taken after `b`, as `a` was)
+// agree: what moves by itself is left out.
+int CountChangedInLowerHalf(const Picture& a, const Picture& b, const Picture& again, int levels) {
+    int count = 0;
+    for (int y = a.height / 2; y < a.height; y++) {
+        for (int x = 0; x < a.width; x++) {
+            count += Near(a.At(x, y), again.At(x, y), levels) && !Near(a.At(x, y), b.At(x, y), levels);
+        }
+    }
+    return count;
+}
+
+// The basin behind the start, seen from the south wall (start floor, region
+// 0) looking north over it: its water moves the floor tiles seen through it
+// when refraction is on.
+TEST_F(DemoLevelPicture, RefractionMovesTheFloorSeenThroughTheBasin) {
+    ASSERT_TRUE(TypeConfirmed(*m_game, "hidedrawactors"));
+    ASSERT_TRUE(TypeConfirmed(*m_game, "bugitgo 120 30 0 0 0 0 0"));
+    const Picture plain = Take("r_water_refraction 0", "refraction_off");
+    const Picture refracted = Take("r_water_refraction 1", "refraction_on");
+    const Picture plainAgain = Take("r_water_refraction 0", "refraction_off_again");
+    ASSERT_GT(plain.width, 0);
+    ASSERT_EQ(refracted.width, plain.width);
+    ASSERT_EQ(plainAgain.width, plain.width);
+    EXPECT_GE(CountChangedInLowerHalf(plain, refracted, plainAgain, 4), 500);
+}
+
 // The collision view paints the camera's region in light grey; the boxes
 // view outlines the crate's mesh in green and the figure in red.
 TEST_F(DemoLevelPicture, TheCollisionAndBoundsViewsShowTheirColours) {

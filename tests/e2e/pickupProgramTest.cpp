@@ -138,13 +138,15 @@ bool FaceTheFigure(RunningGame& game, const TempDir& dir) {
     return TypeConfirmed(game, line);
 }
 
-// Pixels of the tracked target's outline colour, (255, 0, 255).
+// Pixels of the tracked target's outline: its colour, (255, 0, 255), is
+// added onto the scene, so red and blue are full and green is the scene's
+// own (the level's brick and floor keep it below 200; white has it full).
 int MagentaPixels(const Picture& picture) {
     int count = 0;
     for (int y = 0; y < picture.height; y++) {
         for (int x = 0; x < picture.width; x++) {
             const uint8* p = picture.At(x, y);
-            if (p[0] > 220 && p[1] < 40 && p[2] > 220) count++;
+            if (p[0] > 245 && p[1] < 200 && p[2] > 245) count++;
         }
     }
     return count;
@@ -186,11 +188,7 @@ TEST(PickupProgram, WalkingOverThePickupsCollectsThemOnce) {
 // The figure comes for the player as soon as the level starts; beside the
 // player the blaster's trace to its centre would start inside it, so the
 // figure is looked at from afar.
-// Disabled: the blaster tracks the figure (the script reads it as the
-// weapon's target while the button is held), yet no magenta shows in the
-// picture, against a dark or a bright background: the outline drawn in the
-// running game is still to be found.
-TEST(PickupProgram, DISABLED_TheTrackedFigureIsOutlinedInMagentaUnlessTheCvarIsOff) {
+TEST(PickupProgram, TheTrackedFigureIsOutlinedInMagentaUnlessTheCvarIsOff) {
     if (!CanTypeIntoTheGame() || !CanCaptureWindows()) GTEST_SKIP() << "needs its own X server and xdotool";
     TempDir dir;
     dir.Write("autoexec.cfg", "map levels/demo.map\n");

@@ -41,13 +41,13 @@ extern qelCvar g_desiredlocalplayers;
 namespace {
 
 // From data/levels/demo.txt: 60 points, 28 rectangles of two triangles, a
-// 2 x 2 grid, four blocks, a pillar, three walls, two floors and
+// 2 x 2 grid, four blocks, a pillar, a water basin, three walls, two floors and
 // the thirteen pieces that surface the rest of the course. Its actors are those
 // the map tool could build.
 constexpr uint32 DEMO_POINTS = 60;
 constexpr uint32 DEMO_REGIONS = 56;
 constexpr uint32 DEMO_SECTIONS = 4;
-constexpr int32 DEMO_PLACEMENTS = 23;
+constexpr int32 DEMO_PLACEMENTS = 24;
 
 class DemoLevel : public PackedDemoLevelTest {
 protected:
@@ -405,7 +405,7 @@ TEST_F(DemoLevel, LoadsItsLampAndSunAndEveryMaterialOfItsMeshes) {
             EXPECT_LT(section.material->m_baseDiffuseColor[3], 1.0f) << section.material->GetName();
         }
     }
-    EXPECT_EQ(waterSections, 1) << "the pool's water surface";
+    EXPECT_EQ(waterSections, 2) << "the pool's and the basin's water surfaces";
 
     // Unloading releases the lamp from the scene's list.
     World().Unload();

@@ -125,10 +125,15 @@ TEST_F(SceneDebugTest, NetworkPlayTurnsTheOverlaysOffButKeepsTheMarkAndTheSceneS
     for (const auto& r : roles) {
         for (const ToggleRow& row : OVERLAY_TOGGLES) *row.target = true;
         g_renderWorldOverlays.markedActorTID = 7;
+        // Bone colours once taken stay with their nodes.
+        g_renderWorldOverlays.bBoneColorsTaken = true;
+        g_renderWorldOverlays.boneColors[5] = {1, 2, 3, 63};
         g_renderSceneSwitches.bStatScene = true;
         qelRenderWorld_ResetOverlaysForNetwork(r.role);
         EXPECT_EQ(CountOn(OVERLAY_TOGGLES, 9), r.cleared ? 0 : 9) << r.role;
         EXPECT_EQ(g_renderWorldOverlays.markedActorTID, 7) << r.role;
+        EXPECT_TRUE(g_renderWorldOverlays.bBoneColorsTaken) << r.role;
+        EXPECT_EQ(g_renderWorldOverlays.boneColors[5].b, 3) << r.role;
         EXPECT_TRUE(g_renderSceneSwitches.bStatScene) << r.role;
     }
 }

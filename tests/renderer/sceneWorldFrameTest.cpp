@@ -10,16 +10,21 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/actor.h"
+#include "game/components/animTrackComponent.h"
+#include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/levelData/mapRecords.h"
 #include "game/levelData/mapWriter.h"
 #include "game/player/player.h"
+#include "game/player/puppet.h"
 #include "game/world/worldLocal.h"
 #include "map/mapFixtures.h"
 #include "core/pakFile.h"
+#include "renderer/debugDraw.h"
 #include "renderer/image.h"
 #include "renderer/renderFont.h"
 #include "renderer/material.h"
@@ -441,6 +446,152 @@ TEST_P(FloorFrameGL, EachBoxOverlayDrawsInItsColour) {
     m_game->RemoveAllGameObjects();
 }
 
+// A skinned figure of one node ahead of the eye: a wall 80 wide and 100
+// high across the view, facing it, its node box as wide and 20 deep, and one
+// hot point above its top.
+constexpr const char* FIGURE_MESH = "models/figure.skinnedmesh";
+constexpr float FIGURE_HALF_WIDTH = 40.0f, FIGURE_HEIGHT = 100.0f;
+constexpr float FIGURE_DISTANCE = 300.0f;
+
+qelMeshDescription FigureMesh() {
+    qelMeshDescription mesh;
+    mesh.skinned = true;
+    qelMeshFormat::skinnedNode_t node{};
+    node.parent = -1;
+    node.partMask = 1;
+    const float w = FIGURE_HALF_WIDTH, h = FIGURE_HEIGHT;
+    for (int c = 0; c < 3; c++) {
+        node.mins[c] = c == 0 ? -w : (c == 1 ? -10.0f : 0.0f);
+        node.maxs[c] = c == 0 ? w : (c == 1 ? 10.0f : h);
+    }
+    mesh.nodes = {node};
+    mesh.vertices = {{{-w, 0, 0}, {0, 0}, {0, 1, 0}, 0, 0},
+                     {{w, 0, 0}, {1, 0}, {0, 1, 0}, 0, 0},
+                     {{w, 0, h}, {1, 1}, {0, 1, 0}, 0, 0},
+                     {{-w, 0, h}, {0, 1}, {0, 1, 0}, 0, 0}};
+    mesh.sections.push_back({"materials/test/floor", {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}});
+    mesh.hotPoints = {{{0, 0, h + 10.0f}, 1, 0, 0, 0, 0}};
+    return mesh;
+}
+
+class FigureFrameGL : public FloorFrameGL {
+protected:
+    FigureFrameGL() { EXPECT_TRUE(WriteMeshFile(FigureMesh(), m_baseDir.File(FIGURE_MESH).c_str())); }
+
+    // Spawned ahead of the eye and posed (the renderer reads the pose of the
+    // tick before) by the actor's own tick alone.
+    template <class ActorT = qelActor>
+    ActorT* SpawnFigure() {
+        auto* actor = qelObject::ConstructObject<ActorT>();
+        actor->vOrigin = qelVec3(0.0f, -FIGURE_DISTANCE, 0.0f);
+        actor->AddComponent(&qelAnimTrackComponent::s_runtimeClass);
+        auto* render =
+            static_cast<qelRenderMeshComponent*>(actor->AddComponent(&qelRenderMeshComponent::s_runtimeClass));
+        qelDict keys;
+        keys.Set("mesh", FIGURE_MESH);
+        render->LoadProperties(&keys);
+        actor->Spawn();
+        actor->SpawnComponents();
+        for (int tick = 0; tick < 2; tick++) actor->qelActor::Tick();
+        return actor;
+    }
+
+    static int CountColour(const std::vector<uint8>& pixels, const Pixel& color) {
+        int found = 0;
+        for (int y = 0; y < H; y++) {
+            for (int x = 0; x < W; x++) found += At(pixels, x, y) == color ? 1 : 0;
+        }
+        return found;
+    }
+};
+
+// The node's box is filled in the first colour of the bone table, taken
+// from the shared sequence when bones are first drawn: from a fresh seed
+// (233, 152, 1) at alpha 63 over what the frame shows without it. The hot
+// point's sphere is drawn in magenta.
+TEST_P(FigureFrameGL, ShownBoundsFillTheBoneBoxInTheTablesColourAndMarkTheHotPoint) {
+    ScopedCvar noScaling(r_resolutionscale, "0");
+    struct OverlaysOff {
+        ~OverlaysOff() { g_renderWorldOverlays = qelRenderWorldOverlays(); }
+    } overlaysOff;
+    const uint32 savedSeed = std::exchange(qelDebugColorSeed, DEBUG_COLOR_SEED_START);
+    SpawnFigure();
+    constexpr Pixel HIT_SPHERE = {255, 0, 255, 255};
+    const std::vector<uint8> off = DrawFrames("figure_bounds_off");
+    EXPECT_EQ(CountColour(off, HIT_SPHERE), 0);
+    g_renderWorldOverlays = qelRenderWorldOverlays();
+    g_renderWorldOverlays.bShowBounds = true;
+    const std::vector<uint8> on = DrawFrames("figure_bounds_on");
+    qelDebugColorSeed = savedSeed;
+    EXPECT_GT(CountColour(on, HIT_SPHERE), 0);
+
+    const int first[3] = {233, 152, 1};
+    int boxed = 0, changed = 0;
+    for (int y = 0; y < H; y++) {
+        for (int x = 0; x < W; x++) {
+            const Pixel before = At(off, x, y), after = At(on, x, y);
+            if (after == before) continue;
+            changed++;
+            bool blended = true;
+            for (int c = 0; c < 3; c++) {
+                const float expected = (first[c] * 63.0f + before[c] * 192.0f) / 255.0f;
+                blended = blended && std::abs(after[c] - expected) <= 2.0f;
+            }
+            boxed += blended ? 1 : 0;
+        }
+    }
+    // The box spans about 80 / 600 of the width and more of the height.
+    EXPECT_GT(boxed, W * H / 200) << "of " << changed << " changed";
+    m_game->RemoveAllGameObjects();
+}
+
+// A player's own body is boxed from inside it: its bones show only to the
+// death camera, which looks at it from outside.
+TEST_P(FigureFrameGL, TheOwnPuppetsBonesShowOnlyToTheDeathCamera) {
+    ScopedCvar noScaling(r_resolutionscale, "0");
+    struct OverlaysOff {
+        ~OverlaysOff() { g_renderWorldOverlays = qelRenderWorldOverlays(); }
+    } overlaysOff;
+    auto* puppet = SpawnFigure<qelPuppet>();
+    m_player->AttachPuppet(puppet, 0);
+    ASSERT_TRUE(m_game->IsLocalPlayerActor(puppet));
+    g_renderWorldOverlays.bShowBounds = true;
+    constexpr Pixel HIT_SPHERE = {255, 0, 255, 255};
+    for (const uint32 flags : {0u, static_cast<uint32>(PF_DEATHCAMERA)}) {
+        puppet->PlayerFlags = flags;
+        const std::vector<uint8> frame = DrawFrames("figure_own_bones_" + std::to_string(flags));
+        EXPECT_EQ(CountColour(frame, HIT_SPHERE) > 0, flags == PF_DEATHCAMERA) << flags;
+    }
+    m_player->Reset();
+    m_game->RemoveAllGameObjects();
+}
+
+// An outlined figure: its edge colour is added around its silhouette in the
+// finished frame, red and blue up, green as it was.
+TEST_P(FigureFrameGL, AnOutlinedFigureHasItsEdgeColourAddedAroundIt) {
+    ScopedCvar noScaling(r_resolutionscale, "0");
+    qelActor* figure = SpawnFigure();
+    const std::vector<uint8> off = DrawFrames("figure_outline_off");
+    figure->fxState.running = true;
+    figure->fxState.outlineOn = true;
+    figure->fxState.outlineColor = qelVec3(255.0f, 0.0f, 255.0f);
+    figure->fxState.outlineThickness = 2.0f;
+    const std::vector<uint8> on = DrawFrames("figure_outline_on");
+    figure->fxState.running = false;
+    int edged = 0;
+    for (int y = 0; y < H; y++) {
+        for (int x = 0; x < W; x++) {
+            const Pixel before = At(off, x, y), after = At(on, x, y);
+            const bool added = after[0] - before[0] > 100 && after[2] - before[2] > 100;
+            edged += added && std::abs(after[1] - before[1]) <= 2 ? 1 : 0;
+        }
+    }
+    // The figure stands about 40 by 50 pixels: two pixels around it.
+    EXPECT_GT(edged, 150);
+    m_game->RemoveAllGameObjects();
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, FloorFrameGL, testing::Bool(), gltest::ModeName);
+INSTANTIATE_TEST_SUITE_P(Modes, FigureFrameGL, testing::Bool(), gltest::ModeName);
 
 }  // namespace

@@ -2,6 +2,8 @@
 // frame kept, the actors' boxes, the collision cylinders, the origins of the
 // game's objects and the nodes of the actor tree.
 
+#include <algorithm>
+
 #include "game/actor.h"
 #include "game/components/platformComponent.h"
 #include "game/components/renderMeshComponent.h"
@@ -13,6 +15,7 @@
 #include "game/player/puppet.h"
 #include "game/world/gridSection.h"
 #include "game/world/world.h"
+#include "math/frustum.h"
 #include "math/mathlib.h"
 #include "renderer/debugDraw.h"
 #include "renderer/draw2D.h"
@@ -57,6 +60,9 @@ constexpr qelColor4b PLATFORM_CYLINDER = {255, 192, 64, 255};
 constexpr qelColor4b PLATFORM_SHAPE = {32, 64, 224, 96};
 constexpr qelColor4b AREA_NODE = {64, 128, 255, 255};
 constexpr qelColor4b PUPPET_AREA_NODE = {255, 0, 0, 255};
+constexpr qelColor4b HIT_SPHERE = {255, 0, 255, 255};
+constexpr float HIT_SPHERE_RADIUS = 2.0f;
+constexpr uint8 BONE_BOX_ALPHA = 63;
 
 void LoadViewMatrices(const qelRenderView& view) {
     g_pMatrixStack->Load(MM_PROJECTION, view.m_current.projection);
@@ -85,6 +91,44 @@ qelBBox MeshBox(const qelSkinnedMesh& mesh) {
                    qelVec3(mesh.m_maxs[0], mesh.m_maxs[1], mesh.m_maxs[2]));
 }
 
+const qelColor4b* BoneColors() {
+    qelRenderWorldOverlays& overlays = g_renderWorldOverlays;
+    if (!overlays.bBoneColorsTaken) {
+        for (qelColor4b& color : overlays.boneColors) color = Draw_NextDebugColor(BONE_BOX_ALPHA);
+        overlays.bBoneColorsTaken = true;
+    }
+    return overlays.boneColors;
+}
+
+// A player's own body stands around the eye: its bones only show to the
+// death camera, which looks at it from outside.
+bool ShowsBones(const qelActor& actor) {
+    if (!qelGame::cLocal || !qelGame::cLocal->IsLocalPlayerActor(&actor)) return true;
+    const qelPuppet* puppet = qelRenderWorld_FirstLocalPuppet();
+    return puppet && (puppet->PlayerFlags & PF_DEATHCAMERA);
+}
+
+void DrawBones(const qelSkinnedMesh& mesh, const renderMeshPose_t& pose) {
+    const qelColor4b* colors = BoneColors();
+    const uint32 posed = std::min(mesh.m_nodes.Length(), pose.nodeMatrices.Length());
+    Draw_BindWhite();
+    for (uint32 i = 0; i < posed; i++) {
+        const qelMeshFormat::skinnedNode_t& node = mesh.m_nodes[i];
+        qelFrustum box(qelBBox(qelVec3(node.mins[0], node.mins[1], node.mins[2]),
+                               qelVec3(node.maxs[0], node.maxs[1], node.maxs[2])));
+        box.Transform(pose.nodeMatrices[i] * pose.model);
+        Draw_DebugHexahedron(box.corners, colors[std::min(i, qelRenderWorldOverlays::BONE_COLORS - 1)], false);
+    }
+    for (uint32 i = 0; i < mesh.m_hotPoints.Length(); i++) {
+        const qelMeshFormat::hotPoint_t& point = mesh.m_hotPoints[i];
+        // A hot point on a node the pose does not hold has no place.
+        if (point.node >= pose.nodeMatrices.Length()) continue;
+        const qelMatrix placement = pose.nodeMatrices[point.node] * pose.model;
+        const qelVec3 at = qelVec3(point.xyz[0], point.xyz[1], point.xyz[2]) * placement;
+        Draw_DebugSphere(at.x, at.y, at.z, HIT_SPHERE_RADIUS, HIT_SPHERE);
+    }
+}
+
 void DrawActorBox(qelRenderView& view, qelActor& actor) {
     auto* platform = ComponentOf<qelPlatformComponent>(actor.m_pPlatformComponent);
     if (!platform && (actor.Flags & AF_HIDDEN)) return;
@@ -100,6 +144,7 @@ void DrawActorBox(qelRenderView& view, qelActor& actor) {
         qelRenderWorld_DrawBox(MeshBox(*mesh->Mesh()) * pose.model, MESH_BOUNDS);
         qelRenderWorld_DrawBox(pose.bounds, WORLD_BOX);
         if (platform) qelRenderWorld_DrawBox(platform->GetBounds(), PLATFORM_BOX);
+        if (ShowsBones(actor)) DrawBones(*mesh->Mesh(), pose);
         return;
     }
     auto* staticMesh = ComponentOf<qelStaticMeshComponent>(actor.m_pStaticMeshComponent);

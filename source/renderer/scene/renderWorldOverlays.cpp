@@ -34,7 +34,13 @@ qelCommand s_debugRejectTable("debugrejecttable", Toggle_f<&qelRenderWorldOverla
 
 void qelRenderWorld_ResetOverlaysForNetwork(netRole_t role) {
     if (role != NETROLE_HOST && role != NETROLE_CLIENT) return;
-    const int32 marked = g_renderWorldOverlays.markedActorTID;
-    g_renderWorldOverlays = qelRenderWorldOverlays();
-    g_renderWorldOverlays.markedActorTID = marked;
+    // The mark and the bone colours stay.
+    for (bool qelRenderWorldOverlays::*on :
+         {&qelRenderWorldOverlays::bShowCollision, &qelRenderWorldOverlays::bShowRegionInfo,
+          &qelRenderWorldOverlays::bShowBounds, &qelRenderWorldOverlays::bShowStaticBounds,
+          &qelRenderWorldOverlays::bShowOrigins, &qelRenderWorldOverlays::bShowGridBounds,
+          &qelRenderWorldOverlays::bShowObjectRadius, &qelRenderWorldOverlays::bShowLinkedAreaNodes,
+          &qelRenderWorldOverlays::bDebugRejectTable}) {
+        g_renderWorldOverlays.*on = false;
+    }
 }

@@ -19,6 +19,13 @@ struct qelRenderWorldOverlays {
     // The actor whose tag id gets an arrow while the bounds are shown; below
     // 0 marks none.
     int32 markedActorTID = -1;
+    // The colours of the actors' bone boxes by node: the next entries of the
+    // shared debug colour sequence, at alpha 63, taken the first time bones
+    // are drawn so that each node keeps its colour from then on. Nodes past
+    // the last share it.
+    static constexpr uint32 BONE_COLORS = 128;
+    qelColor4b boneColors[BONE_COLORS] = {};
+    bool bBoneColorsTaken = false;
 };
 
 extern qelRenderWorldOverlays g_renderWorldOverlays;
