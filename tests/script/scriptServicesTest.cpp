@@ -18,6 +18,7 @@
 #include "game/player/player.h"
 #include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"
+#include "modes/modesTestSupport.h"
 #include "script/scriptValueSupport.h"
 #include "support/hudStandIn.h"
 #include "support/standInGame.h"
@@ -291,7 +292,7 @@ TEST_F(ScriptServicesTest, TheInventoryTakesByItsRules) {
         qelPlayerInventory& items = Player().m_inventory;
         items.Reset();
         if (row.stored != -9) items.SetCount(row.item == -1 ? 5 : row.item, row.stored);
-        m_game->m_cheatFlags = row.cheat ? CHEAT_ALLINVENTORY : 0;
+        m_game->m_cheatFlags = row.cheat ? static_cast<uint32>(CHEAT_ALLINVENTORY) : 0u;
         const std::string code = "int taken = -7, count = -7; bool picked = false;\nvoid run() {\n"
                                  "  qPlayerInventory@ items = LocalPlayer.Inventory();\n"
                                  "  taken = items.Take(" + std::to_string(row.item) + ");\n"
@@ -427,4 +428,43 @@ TEST_F(ScriptObjectRowsTest, OwnersWithoutAPlayerEndTheScript) {
     const ScriptRun noOwner = Run("qWeapon @w; void run() { w.Owner().ConsumeAmmo(1); }\n", {{"w", weapon}});
     EXPECT_EQ(noOwner.result, asEXECUTION_EXCEPTION);
     EXPECT_EQ(noOwner.exception, "the weapon has no player");
+}
+
+namespace {
+
+constexpr const char* DAMAGE_SCRIPT = R"script(
+bool g_sawParticle = false;
+float g_particleX = -1;
+class Hit : ScriptObject
+{
+    Hit(qActor@ actor) {}
+    void OnDamage(qDamageInfo& in info)
+    {
+        g_sawParticle = info.particle !is null;
+        if (g_sawParticle)
+            g_particleX = info.particle.Origin().x;
+    }
+}
+void main(void) {}
+)script";
+
+using ScriptDamageParticleTest = modestest::ModesTest;
+
+}  // namespace
+
+TEST_F(ScriptDamageParticleTest, OnDamageReadsTheParticleOfItsRecord) {
+    StartScripts(DAMAGE_SCRIPT);
+    qelDict keys;
+    keys.Set("scriptClass", "Hit");
+    qelActor* actor =
+        MakeActor({&qelModeStateComponent::s_runtimeClass, &qelScriptComponent::s_runtimeClass}, &keys);
+    Spawn(actor);
+    auto* particle = new qelParticle;  // listed: the fixture frees it
+    particle->vOrigin = qelVec3(7, 0, 0);
+    qelDamageInfo info = {};
+    info.particle = particle;
+    info.hits = 1;
+    actor->InflictDamage(info);
+    EXPECT_TRUE(CoreGlobal<bool>("g_sawParticle")) << m_system.All();
+    EXPECT_EQ(CoreGlobal<float>("g_particleX"), 7.0f);
 }
