@@ -186,6 +186,12 @@ qelActor* qelActorFactoryLocal::Construct(int32 typeID, const qelActorDefinition
 
 qelActor* qelActorFactoryLocal::Spawn(int32 typeID, const qelVec3& origin, float yaw, float pitch, float roll,
                                       bool duringPlay, int16 region) {
+    // An actor at a NaN or infinite place would hand it to every tick, link
+    // and trace that reads its position.
+    if (!origin.IsFinite() || !std::isfinite(yaw) || !std::isfinite(pitch) || !std::isfinite(roll)) {
+        g_pSystem->Warning("qelActorFactoryLocal::Spawn: type %i: origin or angle is not a finite number\n", typeID);
+        return nullptr;
+    }
     const qelSharedPtr<qelActorDefinition> definition = FindDefinition(typeID);
     qelActor* actor = Construct(typeID, definition.Get());
     if (!actor) return nullptr;

@@ -67,8 +67,12 @@ struct GameObjectRows {
     // Unchecked conversions: the handle's next call checks the class.
     static qelActor* CastToActor(T* object) { return reinterpret_cast<qelActor*>(object); }
     static qelPuppet* CastToPuppet(T* object) { return reinterpret_cast<qelPuppet*>(object); }
+    static qelParticle* CastToParticle(T* object) { return reinterpret_cast<qelParticle*>(object); }
     static void SetTarget(T* object, qelActor* target) {
         if (Script_CheckArgument(target, "qActor")) object->SetTarget(target);
+    }
+    static void SetParticleTarget(T* object, qelParticle* target) {
+        if (Script_CheckArgument(target, "qParticle")) object->SetTarget(target);
     }
     static qelActor* GetTarget(T* object) { return static_cast<qelActor*>(object->GetTarget()); }
     static void Remove(T* object) { object->Remove(); }
@@ -155,8 +159,10 @@ void RegisterGameObjectRows(qelScriptRegistrar& reg) {
     reg.Method("qVec3 &Scale(void)", SCRIPT_CHECKED(G::Scale), asCALL_CDECL_OBJFIRST);
     reg.Method("bool InstanceOf(const qStr &in) const", SCRIPT_CHECKED(G::InstanceOf), asCALL_CDECL_OBJFIRST);
     reg.Method("qActor @CastToActor(void)", SCRIPT_CHECKED(G::CastToActor), asCALL_CDECL_OBJFIRST);
+    reg.Method("qParticle @CastToParticle(void)", SCRIPT_CHECKED(G::CastToParticle), asCALL_CDECL_OBJFIRST);
     reg.Method("qPuppet @CastToPuppet(void)", SCRIPT_CHECKED(G::CastToPuppet), asCALL_CDECL_OBJFIRST);
     reg.Method("void SetTarget(qActor@)", SCRIPT_CHECKED(G::SetTarget), asCALL_CDECL_OBJFIRST);
+    reg.Method("void SetTarget(qParticle@)", SCRIPT_CHECKED(G::SetParticleTarget), asCALL_CDECL_OBJFIRST);
     reg.Method("qActor @GetTarget(void)", SCRIPT_CHECKED(G::GetTarget), asCALL_CDECL_OBJFIRST);
     reg.Method("void Remove(void)", SCRIPT_CHECKED(G::Remove), asCALL_CDECL_OBJFIRST);
     reg.Method("qVec3 LocalVectorToWorldSpace(const qVec3&in)", SCRIPT_CHECKED(G::LocalVectorToWorldSpace),

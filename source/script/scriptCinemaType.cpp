@@ -13,13 +13,13 @@ void qelCinemaPlayer_StartCinemaScript(qelCinemaPlayer* player, const qelStr& fi
 
 int32 Script_RegisterCinemaPlayerType(asIScriptEngine* engine) {
     qelScriptRegistrar reg(engine);
-    reg.Type("qCinemaPlayer", 0, asOBJ_REF | asOBJ_NOHANDLE);
+    reg.Type("qCinemaPlayer", 0, SCRIPT_ENGINE_OBJECT);
     reg.Method("void StartCinema(const qStr&in)", asFUNCTION(qelCinemaPlayer_StartCinemaScript),
                asCALL_CDECL_OBJFIRST);
     reg.Method("void StopCinema(void)", asMETHOD(qelCinemaPlayer, StopCinema));
     reg.Method("const bool Enabled(void) const", asMETHOD(qelCinemaPlayer, Enabled));
     reg.Method("const bool Playing(void) const", asMETHOD(qelCinemaPlayer, Playing));
     reg.Method("const bool PathTrackPlaying(void)", asMETHOD(qelCinemaPlayer, PathTrackPlaying));
-    reg.GlobalProperty("qCinemaPlayer CinemaPlayer", &g_cinemaPlayerLocal);
+    reg.GlobalProperty("qCinemaPlayer CinemaPlayer", g_pCinemaPlayer);
     return reg.Result();
 }

@@ -1,6 +1,8 @@
-// The game object for scripts: the value type "qGame" bound once to the
-// game through the global "Game"; and "Event", the placeholder through which
-// scripts run level action events.
+// The game object for scripts: the handle type "qGame" bound once to the
+// game through the global "Game"; the particle manager as "ParticleFactory";
+// and "Event", the placeholder through which scripts run level action events.
+// The services are handle types scripts cannot declare or copy: a copy would
+// be an object the engine never constructed.
 
 #include "framework/kstring.h"
 #include "game/actor.h"
@@ -17,14 +19,19 @@ using namespace AngelScript;
 namespace {
 
 // What a level script's "$restart;" expands to.
-void Game_CallDelayedMapScript(qelSorvanGame*, const qelStr& name, qelActor* instigator, float delay) {
+void Game_CallDelayedMapScript(qelGameLocal*, const qelStr& name, qelActor* instigator, float delay) {
     if (!Script_CheckArgument(instigator, "qActor")) return;
     g_pScriptManager->QueueDelayedMapScript(name.c_str(), instigator, delay);
 }
 
-void Game_PlayMusic(qelSorvanGame* game, int32 musicID) { game->PlayMusic(musicID); }
+void Game_PlayMusic(qelGameLocal* game, int32 musicID) { game->PlayMusic(musicID); }
 
-void Game_PlayVoice(qelSorvanGame* game, int32 voiceID) { game->PlayVoice(voiceID); }
+int16 Game_ActiveMapID(const qelGameLocal* game) { return game->ActiveMapID(); }
+
+void Game_PlayVoice(qelGameLocal* game, int32 voiceID) { game->PlayVoice(voiceID); }
+
+// The game object when the group is registered: it lives for the whole run.
+qelGameLocal* GameObject() { return qelGame::cLocal ? qelGame::cLocal : &gameLocal; }
 
 // Every method ignores the object.
 struct qelEvent {};
@@ -58,7 +65,7 @@ qelParticle* ParticleFactory_SpawnTypeAt(qelParticleManager* manager, int32 type
 }
 
 void RegisterParticleFactory(qelScriptRegistrar& reg) {
-    reg.Type("qParticleFactory", sizeof(qelParticleManager), asOBJ_VALUE | asOBJ_POD | asOBJ_APP_CLASS);
+    reg.Type("qParticleFactory", sizeof(qelParticleManager), SCRIPT_ENGINE_OBJECT);
     reg.Method("qParticle@ Spawn(const qStr&in, qActor@, const qQuat&in, const qVec3&in)",
                asFUNCTION(ParticleFactory_SpawnNamed), asCALL_CDECL_OBJFIRST);
     reg.Method("qParticle@ Spawn(const int, qActor@, const qQuat&in, const qVec3&in)",
@@ -72,12 +79,13 @@ void RegisterParticleFactory(qelScriptRegistrar& reg) {
 
 int32 Script_RegisterGameTypes(asIScriptEngine* engine) {
     qelScriptRegistrar reg(engine);
-    reg.Type("qGame", sizeof(qelSorvanGame), asOBJ_VALUE | asOBJ_POD | asOBJ_APP_CLASS);
+    reg.Type("qGame", sizeof(qelSorvanGame), SCRIPT_ENGINE_OBJECT);
     reg.Method("void CallDelayedMapScript(const qStr &in, qActor@, const float)",
                asFUNCTION(Game_CallDelayedMapScript), asCALL_CDECL_OBJFIRST);
     reg.Method("void PlayMusic(const int)", asFUNCTION(Game_PlayMusic), asCALL_CDECL_OBJFIRST);
+    reg.Method("const int16 ActiveMapID(void) const", asFUNCTION(Game_ActiveMapID), asCALL_CDECL_OBJFIRST);
     reg.Method("void PlayVoice(const int)", asFUNCTION(Game_PlayVoice), asCALL_CDECL_OBJFIRST);
-    reg.GlobalProperty("qGame Game", &gameLocal);
+    reg.GlobalProperty("qGame Game", GameObject());
     reg.Type("qEvent", sizeof(qelEvent), ScriptValueFlags<qelEvent>(asOBJ_POD));
     reg.Method("void RunAction(qActor@, qActor@, const int, const qVec3&in, const float = 0, const float = 0, "
                "const float = 0, const float = 0, const float = 0, const float = 0, const float = 0, "

@@ -113,8 +113,10 @@ const scriptGroup_t s_scriptGroups[] = {
     {"index definition manager", Script_RegisterIndexDefManagerType},
     {"selection lists", Script_RegisterSelectionLists},
     {"actors", Script_RegisterActorTypes},
+    {"hud", Script_RegisterHudType},
     {"cinema player", Script_RegisterCinemaPlayerType},
     {"game", Script_RegisterGameTypes},
+    {"services", Script_RegisterServiceTypes},
     {"players", Script_RegisterPlayerTypes},
     {"warps", Script_RegisterWarpFunction},
 };

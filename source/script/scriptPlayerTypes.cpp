@@ -1,4 +1,4 @@
-// The player record for scripts: the value type "qPlayer" bound once to
+// The player record for scripts: the handle type "qPlayer" bound once to
 // local slot 0's record through the global "LocalPlayer", and its inventory
 // "qPlayerInventory", a handle the scripts never count.
 //
@@ -16,8 +16,6 @@
 using namespace AngelScript;
 
 namespace {
-
-constexpr asDWORD SCRIPT_PLAYER_RECORD = asOBJ_VALUE | asOBJ_POD | asOBJ_APP_CLASS;
 
 bool WeaponInRange(const qelPlayer* player, int32 index) { return index >= 0 && index < player->WeaponCount(); }
 
@@ -99,7 +97,8 @@ int32 Script_RegisterPlayerTypes(asIScriptEngine* engine) {
     // type exists for the record's "Actor".
     if (!engine->GetTypeInfoByName("qPuppet")) reg.Type("qPuppet", 0, SCRIPT_ENGINE_OBJECT);
     RegisterInventory(reg);
-    reg.Type("qPlayer", sizeof(qelPlayer), SCRIPT_PLAYER_RECORD);
+    // A copy would share the record's arrays: scripts hold handles only.
+    reg.Type("qPlayer", sizeof(qelPlayer), SCRIPT_ENGINE_OBJECT);
     reg.Method("const uint16 Buttons(void) const", asFUNCTION(Player_Buttons), asCALL_CDECL_OBJFIRST);
     reg.Method("const uint16 ButtonHeldTime(const int) const", asFUNCTION(Player_ButtonHeldTime),
                asCALL_CDECL_OBJFIRST);

@@ -94,6 +94,11 @@ int32 Script_RegisterGameTypes(AngelScript::asIScriptEngine* engine);
 int32 Script_RegisterPlayerTypes(AngelScript::asIScriptEngine* engine);
 // The global function "DoPlayerWarp" of the single-player mode.
 int32 Script_RegisterWarpFunction(AngelScript::asIScriptEngine* engine);
+// "qHud" and the global "Hud".
+int32 Script_RegisterHudType(AngelScript::asIScriptEngine* engine);
+// "qActorFactory", "qWorld", their globals, "IsMultiplayer", EnumPlayerButtons
+// and EnumDifficulty.
+int32 Script_RegisterServiceTypes(AngelScript::asIScriptEngine* engine);
 
 // Ends the running script with an exception of that text: a bad index or
 // argument from a script must not reach the engine's assertion, whose

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "core/cmd.h"
 #include "game/actorTestSupport.h"
@@ -116,6 +118,31 @@ TEST_F(ActorFactoryTest, SpawnsByTypeID) {
     EXPECT_STREQ(unknown->GetClassName(), "qelActor");
     EXPECT_EQ(unknown->definition, nullptr);
     EXPECT_EQ(unknown->Health, 100.0f);
+}
+
+// An actor at a NaN or infinite place would hand it to every tick, link and
+// trace: the factory refuses it, whoever asks.
+TEST_F(ActorFactoryTest, RefusesANonFiniteOriginOrAngle) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct row_t {
+        qelVec3 origin;
+        float yaw, pitch, roll;
+    };
+    const row_t rows[] = {
+        {qelVec3(nan, 0.0f, 0.0f), 0.0f, 0.0f, 0.0f}, {qelVec3(0.0f, inf, 0.0f), 0.0f, 0.0f, 0.0f},
+        {qelVec3(0.0f, 0.0f, -inf), 0.0f, 0.0f, 0.0f}, {qelVec3(), nan, 0.0f, 0.0f},
+        {qelVec3(), 0.0f, inf, 0.0f},                  {qelVec3(), 0.0f, 0.0f, nan},
+    };
+    for (const row_t& row : rows) {
+        m_messages.Forget();
+        EXPECT_EQ(m_factory.Spawn(501, row.origin, row.yaw, row.pitch, row.roll, true, -1), nullptr);
+        EXPECT_EQ(m_messages.Warnings(),
+                  std::vector<std::string>{"qelActorFactoryLocal::Spawn: type 501: origin or angle is not a finite "
+                                           "number\n"});
+    }
+    EXPECT_TRUE(ListedTypes().empty());
+    EXPECT_NE(m_factory.Spawn(501, qelVec3(1.0f, 2.0f, 3.0f), 3.0f, 0.0f, 0.0f, true, -1), nullptr);
 }
 
 TEST_F(ActorFactoryTest, SpawnFromListUsesTheMaskBelowThirtyOnePositions) {

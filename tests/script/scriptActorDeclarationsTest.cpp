@@ -33,8 +33,10 @@ const char* const GAME_OBJECT_ROWS[] = {
     "qVec3 &Scale(void)",
     "bool InstanceOf(const qStr &in) const",
     "qActor @CastToActor(void)",
+    "qParticle @CastToParticle(void)",
     "qPuppet @CastToPuppet(void)",
     "void SetTarget(qActor@)",
+    "void SetTarget(qParticle@)",
     "qActor @GetTarget(void)",
     "void Remove(void)",
     "qVec3 LocalVectorToWorldSpace(const qVec3&in)",
@@ -293,11 +295,11 @@ TEST_F(ScriptValueTest, ParticlesCarryTheirRows) {
 // Rows of types that other parts of the game bring are not there yet.
 TEST_F(ScriptValueTest, RowsOfTypesStillToComeAreAbsent) {
     for (const char* type : {"qActor", "qPuppet", "qWeapon"}) {
-        for (const char* name : {"CastToParticle", "PlayerOwner", "PlayerFlags", "Owner",
+        for (const char* name : {"PlayerOwner", "PlayerFlags", "Owner",
                                  "FireProjectile", "ScopeReady", "LockControls"}) {
             const bool puppetOwn = std::string(type) == "qPuppet" && std::string(name).starts_with("Player");
             const bool weaponOwn = std::string(type) == "qWeapon" && !std::string(name).starts_with("Player") &&
-                                   std::string(name) != "CastToParticle" && std::string(name) != "EnemyAIComponent";
+                                   std::string(name) != "EnemyAIComponent";
             if (puppetOwn || weaponOwn) continue;
             EXPECT_EQ(Type(type)->GetMethodByName(name), nullptr) << type << "::" << name;
         }

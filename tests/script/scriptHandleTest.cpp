@@ -60,7 +60,7 @@ TEST_F(ScriptValueTest, TypesAreRegisteredWithTheFlagsOfTheirClasses) {
         {"qIndexDefManager", 0x702},
         {"qSelectionListInt", 0x1F02},
         {"qSelectionListFloat", 0x1F02},
-        {"qGame", 0x10A},
+        {"qGame", 0x40001},  // a handle: a declared game would be memory never constructed
     };
     for (const auto& c : cases) {
         asITypeInfo* type = g_scriptManagerLocal.m_pEngine->GetTypeInfoByName(c.name);
