@@ -1,6 +1,7 @@
 // A noise among 1,000 enemies on the demo level: the walk down the world's
-// actor tree against testing every enemy's box in a plain loop. Both find
-// the same listeners; the tree skips the nodes the noise does not reach.
+// actor tree against testing every enemy's box in a plain loop. The tree
+// offers every enemy of the nodes it reaches; the loop only those whose
+// box meets the noise's ("heard" counts them).
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +44,10 @@ struct NoisyLevel {
             world->LinkArea();
             enemies.push_back(actor);
         }
-        noise = (area.min + area.max) * 0.5f;
+        // Inside one quarter of the level, away from the middle where its
+        // first two splits cross (the tree's leaves are up to 1024 units
+        // from their middle to a corner, so the demo level has four).
+        noise = area.min + size * 0.25f;
         ready = true;
     }
 
@@ -82,12 +86,11 @@ void BM_NoiseThroughPlainLoop(benchmark::State& state) {
         const qelBBox box = NoiseBox();
         for (qelActor* actor : Level().enemies) {
             if (actor->IsStale() || (actor->Flags & (AF_HIDDEN | AF_DEAD))) continue;
+            // The cylinder's box, as the actor tree links it.
             const auto* world = static_cast<const qelWorldComponent*>(actor->m_pWorldComponent);
-            const qelBBox bounds = world->AreaBounds();
-            if (bounds.min.x > box.max.x || bounds.max.x < box.min.x || bounds.min.y > box.max.y ||
-                bounds.max.y < box.min.y) {
-                continue;
-            }
+            const qelVec3& at = actor->vOrigin;
+            const float r = world->radius;
+            if (at.x - r > box.max.x || at.x + r < box.min.x || at.y - r > box.max.y || at.y + r < box.min.y) continue;
             if (actor->FindComponent(&qelEnemyAIComponent::s_runtimeClass)) heard++;
         }
         benchmark::DoNotOptimize(heard);
