@@ -372,8 +372,13 @@ void qelGameModeSP::GameOver() {
 void qelGameModeSP::Draw() {
     if (!m_bGameOver || m_gameOverTime <= 0.0f) return;
     Draw_ScreenFade(1.0f);
+    // A level load clears the renderer's textures: the picture taken at Init
+    // is taken again once it has lost its image.
+    if (!m_gameOverImage.Get() || !m_gameOverImage->m_pTexture.IsValid()) {
+        m_gameOverImage = g_pRenderResources->LoadTextureFromFile(GAME_OVER_PICTURE, RTW_CLAMP, RTF_LINEAR);
+    }
     qelTexture* picture = m_gameOverImage.Get();
-    if (!picture) return;
+    if (!picture || !picture->m_pTexture.IsValid()) return;
     Draw_BeginFullScreen2D();
     Draw_SetVirtualCanvas(false, CANVAS_WIDTH, CANVAS_HEIGHT);
     qelRHI::cShaderManager->BindDefaultShader();
