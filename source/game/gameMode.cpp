@@ -5,17 +5,19 @@
 #include "core/assert.h"
 #include "core/defManager.h"
 #include "game/actor.h"
-#include "game/actorAreaNodeIterator.h"
 #include "game/actorFactory.h"
 #include "game/actorSounds.h"
 #include "game/ai/enemyAIComponent.h"
 #include "game/cinemaPlayer.h"
+#include "game/components/animTrackComponent.h"
+#include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
 #include "game/hud/hudObjectiveWidget.h"
 #include "game/hud/hudWidgets.h"
 #include "game/hud/sorvanHud.h"
 #include "game/mapInfo.h"
+#include "game/noiseWalk.h"
 #include "game/player/player.h"
 #include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"
@@ -47,7 +49,16 @@ enum deathCinematic_t : int32 {
     DEATHCINEMATIC_HAZARD = 4,
     DEATHCINEMATIC_DROWN = 5,
     DEATHCINEMATIC_REGEN = 6,
+    DEATHCINEMATIC_SKINNEDMESH = 7,
+    DEATHCINEMATIC_ANIM = 8,
 };
+
+// The mesh by name and the animation set by file on the render mesh (the
+// set's first animation starts looping); an empty name leaves its part as it is.
+void DressRenderMesh(qelRenderMeshComponent& mesh, const qelStr& meshName, const qelStr& animName) {
+    if (!meshName.IsEmpty()) mesh.InitBoneOffsets(meshName.c_str());
+    if (!animName.IsEmpty() && mesh.AnimTrack()) mesh.AnimTrack()->LoadAnimSet(animName.c_str());
+}
 
 // The death cinematic by the damage's kind, tested in this order; none of
 // them plays the ground one.
@@ -82,17 +93,10 @@ void RespawnAtWarpCallback() {
     if (qelGameModeSP* mode = CurrentSinglePlayerMode()) mode->RespawnAtWarp();
 }
 
-// Alerts every enemy the walk meets and accepts none, so the walk goes on
-// over the whole box.
-class qelNoiseListeners : public qelFindClosestActor {
+class qelNoiseAlert : public qelNoiseWalk {
 public:
-    qelNoiseListeners(int32 kind, const qelVec3& point) : m_kind(kind), m_point(point) {}
-    bool Test(qelActor* actor) override {
-        if (actor->Flags & (AF_HIDDEN | AF_DEAD)) return false;
-        auto* ai = static_cast<qelEnemyAIComponent*>(actor->FindComponent(&qelEnemyAIComponent::s_runtimeClass));
-        if (ai) ai->AlertToPoint(m_point, m_kind);
-        return false;
-    }
+    qelNoiseAlert(int32 kind, const qelVec3& point) : m_kind(kind), m_point(point) {}
+    void Hear(qelActor&, qelEnemyAIComponent& ai) override { ai.AlertToPoint(m_point, m_kind); }
 
 private:
     int32 m_kind;
@@ -145,6 +149,13 @@ qelAchievementCounter qelGameModeSP::s_secretsCounter{0, 30, 11};
 qelAchievementCounter qelGameModeSP::s_killsCounter{0, 50, 10};
 qelAchievementCounter qelGameModeSP::s_quickKillsCounter{0, 20, 0};
 
+qelHashMap<int32, qelArray<qelMissionObjective>> qelGameModeSP::m_objectiveTables;
+qelHashMap<int32, uint16> qelGameModeSP::m_secretMasks;
+qelHashMap<int32, uint8> qelGameModeSP::m_hubIntrosPlayed;
+qelHashMap<int32, uint8> qelGameModeSP::m_finishedBossLevels;
+qelHashMap<int32, uint8> qelGameModeSP::m_healthOptions;
+qelHashMap<int32, uint8> qelGameModeSP::m_ammoOptions;
+
 qelGameModeSP::qelGameModeSP() = default;
 qelGameModeSP::~qelGameModeSP() = default;
 
@@ -159,9 +170,7 @@ void qelGameModeSP::Init() {
     m_checkpointLevelID = -1;
     m_secretsFound = 0;
     m_deathTimer = 0.0f;
-    // Taken by the first draw that shows it: a mode may be made before the
-    // renderer can load pictures (a new game's set-up, the tests).
-    m_gameOverImage.Release();
+    m_gameOverImage = g_pRenderResources->LoadTextureFromFile(GAME_OVER_PICTURE, RTW_CLAMP, RTF_LINEAR);
 }
 
 void qelGameModeSP::Tick() {
@@ -206,16 +215,20 @@ void qelGameModeSP::NewGame() {
     m_secretsFound = 0;
     m_deathTimer = 0.0f;
     m_warpPoints.Empty();
-    m_playedHubIntros.Empty();
-    m_pickupTallies.Empty();
-    m_objectiveTables.Clear();
-    m_secretMasks.Clear();
-    m_ammoOptions.Clear();
-    m_healthOptions.Clear();
-    m_finishedBossLevels.Clear();
+    ClearCampaignTables();
+    m_itemCounts.Empty();
     s_secretsCounter.count = 0;
     s_killsCounter.count = 0;
     s_quickKillsCounter.count = 0;
+}
+
+void qelGameModeSP::ClearCampaignTables() {
+    m_objectiveTables.Clear();
+    m_hubIntrosPlayed.Clear();
+    m_finishedBossLevels.Clear();
+    m_healthOptions.Clear();
+    m_ammoOptions.Clear();
+    m_secretMasks.Clear();
 }
 
 void qelGameModeSP::BeginLevel() {
@@ -261,6 +274,8 @@ void qelGameModeSP::PlayerKilled(int32 playerID, const qelDamageInfo* damage) {
         mesh->Toggle(true);
         puppet->Flags &= ~AF_HIDDEN;
         puppet->vScale = qelVec3(0.5f, 0.5f, 0.5f);
+        DressRenderMesh(static_cast<qelRenderMeshComponent&>(*mesh), puppet->deathCinematics[DEATHCINEMATIC_SKINNEDMESH],
+                        puppet->deathCinematics[DEATHCINEMATIC_ANIM]);
     }
     const mapInfo_t* map = Game().m_pCurrentMap;
     const bool mapAllows = !map || (!map->bNoCinematicDeaths && !map->bBossLevel);
@@ -318,9 +333,16 @@ void qelGameModeSP::RespawnAtWarp() {
 
 // The death scaled and re-dressed the puppet for its cinematic.
 void qelGameModeSP::RestoreRespawnedPuppet(qelPuppet& puppet) {
-    if (!puppet.definition) return;
-    puppet.vScale = qelVec3(0.0f, 0.0f, 0.0f);
-    puppet.definition->GetVector("initialScale", puppet.vScale);
+    if (puppet.definition) {
+        puppet.vScale = qelVec3(0.0f, 0.0f, 0.0f);
+        puppet.definition->GetVector("initialScale", puppet.vScale);
+    }
+    auto* mesh = static_cast<qelRenderMeshComponent*>(puppet.m_pRenderMeshComponent);
+    const qelDict* properties = mesh ? mesh->m_pDefinition : nullptr;
+    qelStr meshName;
+    qelStr animName;
+    if (!properties || !properties->GetString("mesh", meshName) || !properties->GetString("anim", animName)) return;
+    DressRenderMesh(*mesh, meshName, animName);
 }
 
 void qelGameModeSP::GameOver() {
@@ -338,11 +360,13 @@ void qelGameModeSP::GameOver() {
 void qelGameModeSP::Draw() {
     if (!m_bGameOver || m_gameOverTime <= 0.0f) return;
     Draw_ScreenFade(1.0f);
-    if (!m_gameOverImage.Get()) {
+    // A level load clears the renderer's textures: the picture taken at Init
+    // is taken again once it has lost its image.
+    if (!m_gameOverImage.Get() || !m_gameOverImage->m_pTexture.IsValid()) {
         m_gameOverImage = g_pRenderResources->LoadTextureFromFile(GAME_OVER_PICTURE, RTW_CLAMP, RTF_LINEAR);
     }
     qelTexture* picture = m_gameOverImage.Get();
-    if (!picture) return;
+    if (!picture || !picture->m_pTexture.IsValid()) return;
     Draw_BeginFullScreen2D();
     Draw_SetVirtualCanvas(false, CANVAS_WIDTH, CANVAS_HEIGHT);
     qelRHI::cShaderManager->BindDefaultShader();
@@ -384,9 +408,9 @@ void qelGameModeSP::EmitNoise(int32 kind, const qelVec3& origin, float radius) {
     if (g_pNetwork->IsNetworkGame()) return;
     m_lastNoise = {kind, origin, radius};
     m_noiseCount++;
-    qelNoiseListeners listeners(kind, origin);
+    qelNoiseAlert alert(kind, origin);
     const qelVec3 reach(radius, radius, radius);
-    qelFindClosestActor::Search(listeners, qelBBox(origin - reach, origin + reach), nullptr);
+    alert.Walk(qelBBox(origin - reach, origin + reach));
 }
 
 // Summed in 32 bits: a byte would wrap past 255 and lose the life.
@@ -411,14 +435,42 @@ void qelGameModeSP::PreNewMap() {
 }
 
 void qelGameModeSP::MarkHubIntroPlayed(int32 hubID) {
-    if (!HubIntroPlayed(hubID)) m_playedHubIntros.Push(hubID);
+    if (auto* node = m_hubIntrosPlayed.Find(hubID)) {
+        node->value = 1;
+        return;
+    }
+    m_hubIntrosPlayed.Add(hubID, 1);
 }
 
 bool qelGameModeSP::HubIntroPlayed(int32 hubID) const {
-    for (int32 id : m_playedHubIntros) {
-        if (id == hubID) return true;
+    const auto* node = m_hubIntrosPlayed.Find(hubID);
+    return node && node->value != 0;
+}
+
+int32 qelGameModeSP::CurrentHubIndex() {
+    const hubInfo_t* hub = Game().m_pCurrentHub;
+    qelArray<hubInfo_t>& hubs = Game().HubInfoList();
+    if (!hub || hubs.Length() == 0 || hub < hubs.begin() || hub >= hubs.end()) return -1;
+    return static_cast<int32>(hub - hubs.begin());
+}
+
+void qelGameModeSP::CountPickup(int32 itemID) {
+    const int32 hub = CurrentHubIndex();
+    if (hub < 0) return;
+    for (qelItemCount& entry : m_itemCounts) {
+        if (entry.hubIndex == hub && entry.itemID == itemID) {
+            entry.count++;
+            return;
+        }
     }
-    return false;
+    m_itemCounts.Push({hub, itemID, 1});
+}
+
+int32 qelGameModeSP::PickupTally(int32 itemID) const {
+    for (const qelItemCount& entry : m_itemCounts) {
+        if (entry.itemID == itemID) return entry.count;
+    }
+    return 0;
 }
 
 // A destination counts only when it can place the puppet in a region.

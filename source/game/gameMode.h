@@ -149,6 +149,13 @@ struct qelWarpPoint {
     int32 checkpointID = 0;
 };
 
+// How many of an item were picked up in the maps of one hub.
+struct qelItemCount {
+    int32 hubIndex = 0;
+    int32 itemID = 0;
+    int32 count = 0;
+};
+
 // Progress toward an achievement: the count and the count that earns it.
 struct qelAchievementCounter {
     int32 count = 0;
@@ -224,6 +231,8 @@ public:
 
     // 0 easy, 1 normal, 2 hard, 3 hardcore.
     int8 GetDifficulty() const { return m_difficulty; }
+    // The current hub's index in the hub list; -1 without one.
+    static int32 CurrentHubIndex();
     void MarkHubIntroPlayed(int32 hubID);
     bool HubIntroPlayed(int32 hubID) const;
     // A region of the current map was reached; called before its mark
@@ -261,10 +270,16 @@ public:
     static constexpr int32 SECRET_MESSAGE_TICKS = 120;
     static constexpr int32 FINAL_HUB = 10;
     static constexpr int32 FINAL_HUB_ACHIEVEMENT = 9;
+    // The campaign tables: one of each for the whole program, so they
+    // outlive a mode object; a new game empties them and save games carry them.
     // Hub index -> its objectives (built on first use).
-    qelHashMap<int32, qelArray<qelMissionObjective>> m_objectiveTables;
+    static qelHashMap<int32, qelArray<qelMissionObjective>> m_objectiveTables;
     // Map id -> the secrets found there, bit n for secret index n.
-    qelHashMap<int32, uint16> m_secretMasks;
+    static qelHashMap<int32, uint16> m_secretMasks;
+    // Hub index -> 1 once its intro cinematic played (or was skipped).
+    static qelHashMap<int32, uint8> m_hubIntrosPlayed;
+    // The boss levels finished, by map id.
+    static qelHashMap<int32, uint8> m_finishedBossLevels;
 
     // The companion's aid at the save hub, once per checkpoint each.
     bool CanVeylaGiveHealth();
@@ -272,35 +287,20 @@ public:
     // 0 health, any other kind ammunition.
     void GiveVeylaHelp(int32 kind);
     // Checkpoint id -> 1 once that aid was given there.
-    qelHashMap<int32, uint8> m_healthOptions;
-    qelHashMap<int32, uint8> m_ammoOptions;
+    static qelHashMap<int32, uint8> m_healthOptions;
+    static qelHashMap<int32, uint8> m_ammoOptions;
+    // Empties the six tables in a new game's order.
+    static void ClearCampaignTables();
 
     // Life force collected by pickups; false when nine lives are held and
     // the amount would not fit under 100.
     virtual bool AddLifeForce(int32 amount);
-    // The per-map tally of collected items.
-    struct pickupTally_t {
-        int32 mapID = 0;
-        int32 typeID = 0;
-        int32 count = 0;
-    };
-    virtual void CountPickup(int32 typeID) {
-        for (pickupTally_t& tally : m_pickupTallies) {
-            if (tally.mapID == m_levelID && tally.typeID == typeID) {
-                tally.count++;
-                return;
-            }
-        }
-        m_pickupTallies.Push({m_levelID, typeID, 1});
-    }
-    // The first tally of the type in any map; 0 without one.
-    int32 PickupTally(int32 typeID) const {
-        for (const pickupTally_t& tally : m_pickupTallies) {
-            if (tally.typeID == typeID) return tally.count;
-        }
-        return 0;
-    }
-    qelArray<pickupTally_t> m_pickupTallies{16};
+    // One more of the item picked up in the current hub; nothing without one.
+    virtual void CountPickup(int32 itemID);
+    // The first count of the item in any hub; 0 without one.
+    int32 PickupTally(int32 itemID) const;
+    static constexpr uint32 ITEM_COUNT_GRANULARITY = 64;
+    qelArray<qelItemCount> m_itemCounts{ITEM_COUNT_GRANULARITY};
 
     uint8 m_lives = 0;
     uint8 m_lifeForce = 0;
@@ -321,17 +321,12 @@ public:
     // Seconds until a death without a cinematic is finished; 0 when idle.
     float m_deathTimer = 0.0f;
     qelArray<qelWarpPoint> m_warpPoints{64};
-    qelArray<int32> m_playedHubIntros{16};
     // The death cinematic chosen by the last death; the puppet's own names stay.
     qelStr m_deathCinematic;
 
     qelSharedPtr<qelHudSlideIconWidget<uint8>> m_pLifeForceWidget;
     qelSharedPtr<qelHudSlideIconWidget<uint8>> m_pLivesWidget;
     qelSharedPtr<qelHudObjectiveWidget> m_pObjectiveWidget;
-
-    // The boss levels finished, by map id (save games carry it with the
-    // objectives, secrets and aid tables above).
-    qelHashMap<int32, uint8> m_finishedBossLevels;
 
     // The campaign's save block: 14 values, then the 8 tables, each an
     // archive of entries. A stored hub index outside the hubs fails the read.

@@ -28,14 +28,6 @@ constexpr uint32 OBJECTIVE_GROWTH = 64;
 
 qelGameLocal& Game() { return *qelGame::cLocal; }
 
-// The current hub's index in the hub list; -1 without one.
-int32 CurrentHubIndex() {
-    const hubInfo_t* hub = Game().m_pCurrentHub;
-    qelArray<hubInfo_t>& hubs = Game().HubInfoList();
-    if (!hub || hubs.Length() == 0 || hub < hubs.begin() || hub >= hubs.end()) return -1;
-    return static_cast<int32>(hub - hubs.begin());
-}
-
 void FillObjective(qelMissionObjective& objective, int32 number, const qelDict& definition) {
     objective.objectiveID = number;
     definition.GetString("title", objective.title);

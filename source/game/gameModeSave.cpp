@@ -102,14 +102,10 @@ void qelGameModeSP::Serialize(qelBlockArchive& archive) {
         entry.Write(static_cast<int16>(mapID));
         entry.Write(mask);
     });
-    qelBlockArchive intros(qelBlockArchive::NEW);
-    for (int32 hub : m_playedHubIntros) {
-        qelBlockArchive entry(qelBlockArchive::NEW);
+    WriteTable(archive, m_hubIntrosPlayed, [](qelBlockArchive& entry, int32 hub, uint8 played) {
         entry.Write(static_cast<int16>(hub));
-        entry.Write(Flag(true));
-        intros.AddArchive(entry);
-    }
-    archive.AddArchive(intros);
+        entry.Write(Flag(played != 0));
+    });
     WriteTable(archive, m_objectiveTables,
                [](qelBlockArchive& entry, int32 hub, const qelArray<qelMissionObjective>& objectives) {
                    entry.Write(static_cast<int16>(hub));
@@ -130,11 +126,11 @@ void qelGameModeSP::Serialize(qelBlockArchive& archive) {
     }
     archive.AddArchive(warps);
     qelBlockArchive items(qelBlockArchive::NEW);
-    for (const pickupTally_t& tally : m_pickupTallies) {
+    for (const qelItemCount& item : m_itemCounts) {
         qelBlockArchive entry(qelBlockArchive::NEW);
-        entry.Write(tally.count);
-        entry.Write(tally.mapID);
-        entry.Write(tally.typeID);
+        entry.Write(item.count);
+        entry.Write(item.hubIndex);
+        entry.Write(item.itemID);
         items.AddArchive(entry);
     }
     archive.AddArchive(items);
@@ -164,7 +160,7 @@ void qelGameModeSP::Deserialize(qelBlockArchive& archive) {
         return;
     }
     m_objectiveTables.Clear();
-    m_playedHubIntros.Empty();
+    m_hubIntrosPlayed.Clear();
     m_secretMasks.Clear();
 
     // A secret of a map these definitions lack is dropped.
@@ -181,7 +177,8 @@ void qelGameModeSP::Deserialize(qelBlockArchive& archive) {
         int16 hub = 0;
         int32 played = 0;
         if (!entry.ReadNext(hub) || !entry.ReadNext(played) || !HubIndexInRange(entry, hub)) return false;
-        if (played == 1) MarkHubIntroPlayed(hub);
+        m_hubIntrosPlayed.Remove(int32{hub});
+        m_hubIntrosPlayed.Add(hub, static_cast<uint8>(played == 1 ? 1 : 0));
         return true;
     });
     const bool objectivesRead = introsRead && ReadEntries(objectives, [this](qelBlockArchive& entry) {
@@ -208,7 +205,7 @@ void qelGameModeSP::Deserialize(qelBlockArchive& archive) {
     m_healthOptions.Clear();
     m_finishedBossLevels.Clear();
     m_warpPoints.Empty();
-    m_pickupTallies.Empty();
+    m_itemCounts.Empty();
     if (!ReadFlagTable(archive, m_ammoOptions) || !ReadFlagTable(archive, m_healthOptions) ||
         !ReadFlagTable(archive, m_finishedBossLevels)) {
         if (!archive.HasFailed()) archive.FailLoad("the option tables are damaged");
@@ -226,11 +223,11 @@ void qelGameModeSP::Deserialize(qelBlockArchive& archive) {
         return true;
     });
     const bool itemsRead = warpsRead && ReadEntries(items, [this](qelBlockArchive& entry) {
-        pickupTally_t tally;
-        if (!entry.ReadNext(tally.count) || !entry.ReadNext(tally.mapID) || !entry.ReadNext(tally.typeID)) {
+        qelItemCount item;
+        if (!entry.ReadNext(item.count) || !entry.ReadNext(item.hubIndex) || !entry.ReadNext(item.itemID)) {
             return false;
         }
-        m_pickupTallies.Push(tally);
+        m_itemCounts.Push(item);
         return true;
     });
     if (!itemsRead && !archive.HasFailed()) {

@@ -96,15 +96,21 @@ TEST_F(CampaignSaveTest, ASaveAndLoadKeepsTheCampaignAndDropsSecretsOfUnknownMap
     saver.m_secretMasks.Add(4, 0x0005);
     saver.m_secretMasks.Add(77, 0x0001);
     saver.MarkHubIntroPlayed(1);
+    saver.m_itemCounts.Push({1, 1201, 4});
+    saver.m_itemCounts.Push({0, 1300, 1});
+    const std::string bytes = Saved(saver);
 
+    // The running game's own progress, which the load replaces.
+    qelGameModeSP::ClearCampaignTables();
     qelGameModeSP loader;
+    loader.m_itemCounts.Push({0, 999, 7});
     qelMissionObjective running;
     running.title = "built in the running game";
     qelArray<qelMissionObjective> runningList(16);
     runningList.Push(running);
     loader.m_objectiveTables.Add(0, runningList);
     loader.MarkHubIntroPlayed(0);
-    ASSERT_TRUE(Load(loader, Saved(saver)));
+    ASSERT_TRUE(Load(loader, bytes));
 
     EXPECT_EQ(loader.m_difficulty, 3);
     EXPECT_EQ(loader.m_lives, 2);
@@ -136,11 +142,34 @@ TEST_F(CampaignSaveTest, ASaveAndLoadKeepsTheCampaignAndDropsSecretsOfUnknownMap
     EXPECT_EQ(loader.m_secretMasks.Find(77), nullptr) << "map 77 is in no hub";
     EXPECT_TRUE(loader.HubIntroPlayed(1));
     EXPECT_FALSE(loader.HubIntroPlayed(0));
+    ASSERT_EQ(loader.m_itemCounts.Length(), 2u);
+    EXPECT_EQ(loader.m_itemCounts[0].hubIndex, 1);
+    EXPECT_EQ(loader.m_itemCounts[0].itemID, 1201);
+    EXPECT_EQ(loader.m_itemCounts[0].count, 4);
+    EXPECT_EQ(loader.m_itemCounts[1].itemID, 1300);
+}
+
+TEST_F(CampaignSaveTest, AnItemCountIsWrittenAsCountHubAndItem) {
+    qelGameModeSP mode;
+    mode.m_itemCounts.Push({1, 1201, 4});
+    std::string bytes = Saved(mode);
+    qelBlockArchive archive(bytes.data(), static_cast<int32>(bytes.size()));
+    qelBlockArchive items;
+    ASSERT_TRUE(archive.GetArchive(21, items));
+    qelBlockArchive entry;
+    ASSERT_TRUE(items.GetArchive(0, entry));
+    ASSERT_EQ(entry.GetBlockCount(), 3);
+    int32 fields[3] = {};
+    for (int32 i = 0; i < 3; i++) std::memcpy(&fields[i], entry.GetBlock(i), 4);
+    EXPECT_EQ(fields[0], 4);
+    EXPECT_EQ(fields[1], 1);
+    EXPECT_EQ(fields[2], 1201);
 }
 
 TEST_F(CampaignSaveTest, AHubIndexPastTheHubsFailsTheRead) {
     for (int32 table : {15, 16}) {
         SCOPED_TRACE(table);
+        qelGameModeSP::ClearCampaignTables();
         qelGameModeSP saver;
         if (table == 15) {
             saver.MarkHubIntroPlayed(2);

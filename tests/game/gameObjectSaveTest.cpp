@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "core/blockArchive.h"
 #include "game/actor.h"
 #include "game/gameTestSupport.h"
+#include "game/saveManager.h"
 #include "support/recordingSystem.h"
 
 namespace {
@@ -239,6 +243,54 @@ TEST_F(GameObjectListTest, StaleFlagReadsBackOnlyFromExactlyOne) {
         EXPECT_EQ(copy->bStale, stored == 1) << stored;
         g_pSaveManager->ClearObjectLinks();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Each list takes only objects of its class: a link to an id the save does
+// not hold, or to an object of another class, stays null with a warning
+// naming the id, and the good links around it are still made.
+TEST_F(GameObjectListTest, LinksAreResolvedListByListAndBadOnesAreSkipped) {
+    auto* actor = new qelActor;
+    auto* plain = new TestGameObject;
+    actor->objID = 7001;
+    plain->objID = 7002;
+    g_pSaveManager->RegisterObject(actor);
+    g_pSaveManager->RegisterObject(plain);
+    struct row_t {
+        objectLinkList_t list;
+        uint64 id;
+        qelGameObject* resolved;
+        const char* warning;
+    };
+    const row_t rows[] = {
+        {LINK_ACTOR, 7001, actor, nullptr},
+        {LINK_ACTOR, 7002, nullptr, "(7002) of the actor link list is a"},
+        {LINK_GAMEOBJECT, 7001, actor, nullptr},
+        {LINK_PUPPET, 7001, nullptr, "(7001) of the puppet link list is a qelActor"},
+        {LINK_WEAPON, 9999, nullptr, "(9999) of the weapon link list not found"},
+        {LINK_GAMEOBJECT, 7002, plain, nullptr},
+    };
+    std::vector<qelRef> references(std::size(rows));
+    for (size_t i = 0; i < std::size(rows); i++) g_pSaveManager->AddObjectLink(rows[i].list, &references[i], rows[i].id);
+    RecordingSystem messages;
+    g_pSaveManager->ResolveObjectLinks();
+    std::vector<std::string> expectedWarnings;
+    for (size_t i = 0; i < std::size(rows); i++) {
+        EXPECT_EQ(references[i].Get(), rows[i].resolved) << i;
+        if (rows[i].warning) expectedWarnings.push_back(rows[i].warning);
+    }
+    ASSERT_EQ(messages.Warnings().size(), expectedWarnings.size());
+    for (size_t i = 0; i < expectedWarnings.size(); i++) {
+        EXPECT_NE(messages.Warnings()[i].find(expectedWarnings[i]), std::string::npos) << messages.Warnings()[i];
+    }
+    for (int32 list = 0; list < LINK_LIST_COUNT; list++) {
+        EXPECT_EQ(g_pSaveManager->PendingLinkCount(static_cast<objectLinkList_t>(list)), 0) << list;
+    }
+    EXPECT_EQ(g_pSaveManager->FindObject(7001), nullptr) << "the id table is emptied";
+    for (qelRef& reference : references) reference.Release();
 }
 
 }  // namespace

@@ -59,6 +59,15 @@ protected:
         m_system.Forget();
         Cmd_ExecuteString(line, 0);
     }
+    // What the command printed, without the notice of the single-player
+    // mode's picture, which these files lack.
+    std::string Printed() {
+        std::string all = m_system.All();
+        const std::string notice =
+            "dev:qelRenderResourcesLocal::LoadTextureFromFile: gfx/hud/h_gameover.png not found, using default texture\n";
+        if (const size_t at = all.find(notice); at != std::string::npos) all.erase(at, notice.size());
+        return all;
+    }
 
     DeveloperSystem m_system;
     Log m_log;
@@ -98,8 +107,8 @@ TEST_F(MapCommandTest, StartsASinglePlayerMapWithAchievementsOff) {
     EXPECT_STREQ(Game().m_mapName.c_str(), "levels/quiet.map");
     ASSERT_NE(Mode(), nullptr);
     EXPECT_EQ(Mode()->m_pendingDifficulty, 1);
-    EXPECT_TRUE(Mode()->m_playedHubIntros.Length() == 0) << "hub 1 has no intro";
-    EXPECT_EQ(m_system.All(), "") << "no difficulty, no print";
+    EXPECT_EQ(Mode()->m_hubIntrosPlayed.Count(), 0u) << "hub 1 has no intro";
+    EXPECT_EQ(Printed(), "") << "no difficulty, no print";
 }
 
 struct DifficultyCase {
@@ -119,20 +128,19 @@ TEST_F(MapCommandTest, TheDifficultyArgumentIsClampedAndAnnounced) {
         Run(c.line);
         ASSERT_NE(Mode(), nullptr);
         EXPECT_EQ(Mode()->m_pendingDifficulty, c.stored) << c.line;
-        EXPECT_EQ(m_system.All(), c.print) << c.line;
+        EXPECT_EQ(Printed(), c.print) << c.line;
     }
 }
 
 TEST_F(MapCommandTest, TheFirstHubOfTheMapHasItsIntroMarkedPlayed) {
     Run("map LEVELS/INTRO.MAP");
     ASSERT_NE(Mode(), nullptr);
-    ASSERT_EQ(Mode()->m_playedHubIntros.Length(), 1u);
-    EXPECT_EQ(Mode()->m_playedHubIntros[0], 2);
+    ASSERT_EQ(Mode()->m_hubIntrosPlayed.Count(), 1u);
     EXPECT_TRUE(Mode()->HubIntroPlayed(2));
     EXPECT_FALSE(Mode()->HubIntroPlayed(3));
 
     Run("map levels/unlisted.map");
-    EXPECT_EQ(Mode()->m_playedHubIntros.Length(), 1u);
+    EXPECT_EQ(Mode()->m_hubIntrosPlayed.Count(), 1u);
     EXPECT_EQ(Game().m_pendingGameState, GAMESTATE_STARTGAME) << "an unlisted file still starts";
     EXPECT_STREQ(Game().m_mapName.c_str(), "levels/unlisted.map");
 }

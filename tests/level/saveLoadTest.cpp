@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/session.h"
 #include "game/actorFactory.h"
 #include "game/cheatFlags.h"
 #include "game/particles/effectSaves.h"
@@ -61,6 +63,50 @@ public:
 };
 QEL_DEFINE_CLASS(SetUpCountingActor, qelActor);
 int32 SetUpCountingActor::s_setUps = 0;
+
+// Says, when its state is read back, what of the level was restored before it.
+class LoadOrderLog {
+public:
+    static Log* log;
+    static std::string Seen() {
+        const bool world = g_pWorld->m_regions.Length() > 0;
+        const qelPlayer* player = qelGame::cLocal->GetLocalPlayer(0);
+        const bool playerBack = player && player->m_health == SAVED_HEALTH;
+        return std::string(world ? " world" : "") + (playerBack ? " player" : "");
+    }
+    static constexpr float SAVED_HEALTH = 81.0f;
+};
+Log* LoadOrderLog::log = nullptr;
+
+class SessionRecorder : public qelSession {
+public:
+    SessionRecorder() : m_saved(std::exchange(g_pSession, this)) {}
+    ~SessionRecorder() override { g_pSession = m_saved; }
+    [[noreturn]] void Run() override { std::abort(); }
+    void StopGame() override {}
+    void Screenshot() override {}
+    void BugReport(const char*) override {}
+    void SetCursor(qelRHITexture*, int32, int32) override {}
+    void RestoreCursor() override {}
+    void SaveState(qelBlockArchive& archive) override { m_saved->SaveState(archive); }
+    bool LoadState(qelBlockArchive& archive) override {
+        if (LoadOrderLog::log) LoadOrderLog::log->push_back("session after:" + LoadOrderLog::Seen());
+        return m_saved->LoadState(archive);
+    }
+
+private:
+    qelSession* m_saved;
+};
+
+class LoadOrderActor : public qelActor {
+    QEL_DECLARE_CLASS(LoadOrderActor)
+public:
+    void Deserialize(qelBlockArchive& archive) override {
+        if (LoadOrderLog::log) LoadOrderLog::log->push_back("game after:" + LoadOrderLog::Seen());
+        qelActor::Deserialize(archive);
+    }
+};
+QEL_DEFINE_CLASS(LoadOrderActor, qelActor);
 
 class SaveLoadTest : public SaveFileTest {
 protected:
@@ -205,6 +251,28 @@ TEST_F(SaveLoadTest, ASecondSaveAfterALoadWritesWhatTheFirstDid) {
     EXPECT_EQ(after.regionMarks, before.regionMarks);
     EXPECT_EQ(after.actorMarks, before.actorMarks);
     EXPECT_EQ(after.objects, before.objects);
+}
+
+}  // namespace
+
+namespace {
+
+// The session first, then the world, then the game's objects, and the
+// player's record after them.
+TEST_F(SaveLoadTest, TheSessionWorldGameAndPlayerAreRestoredInThatOrder) {
+    SessionRecorder session;
+    qelObject::ConstructObject<LoadOrderActor>();
+    Player().m_health = LoadOrderLog::SAVED_HEALTH;
+    ASSERT_TRUE(g_pSaveManager->SaveGame(0));
+    LeaveLevel();
+    Player().m_health = 5.0f;
+    Log order;
+    LoadOrderLog::log = &order;
+    g_pSaveManager->LoadSaveFile(0);
+    LoadOrderLog::log = nullptr;
+    EXPECT_EQ(order, (Log{"session after:", "game after: world"}));
+    EXPECT_EQ(Player().m_health, LoadOrderLog::SAVED_HEALTH) << "the player's record came back last";
+    EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_PLAY);
 }
 
 }  // namespace

@@ -75,6 +75,8 @@ protected:
         m_game->SetLocalPlayerActive(0, true);
         m_game->CreateSinglePlayerMode();
         m_mode = m_game->SinglePlayerMode();
+        // These files lack the mode's game-over picture; its notice is not the test's.
+        m_system.developerLines.clear();
         m_maps.WriteFile("defs/missionDefs.txt", MISSION_DEFS);
         qelGameModeSP::s_secretsCounter.count = 0;
     }

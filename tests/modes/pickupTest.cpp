@@ -170,10 +170,14 @@ protected:
         m_savedHud = std::exchange(g_pHud, &m_hud);
         m_savedAchievements = std::exchange(g_pAchievements, &m_achievements);
         Game().CreateSinglePlayerMode();
+        // Pickups are counted per hub.
+        Game().m_hubInfoList.PushNew();
+        Game().m_pCurrentHub = &Game().m_hubInfoList[0];
     }
 
     void TearDown() override {
         g_pHud = m_savedHud;
+        Game().m_pCurrentHub = nullptr;
         g_pAchievements = m_savedAchievements;
         for (qelPlayer& player : Game().m_players) {
             player.m_puppet.Release();

@@ -169,7 +169,13 @@ TEST_F(SinglePlayerModeTest, ANewGameStartsWithThreeLivesOrOneAtTheHardestDiffic
         m_mode->m_secretsFound = 3;
         m_mode->m_deathTimer = 1.5f;
         m_mode->m_warpPoints.Push(qelWarpPoint{1, 2, 3});
-        m_mode->m_playedHubIntros.Push(4);
+        m_mode->m_itemCounts.Push(qelItemCount{0, 1201, 2});
+        m_mode->m_objectiveTables.Add(0, qelArray<qelMissionObjective>(16));
+        m_mode->MarkHubIntroPlayed(4);
+        m_mode->m_finishedBossLevels.Add(5, 1);
+        m_mode->m_healthOptions.Add(6, 1);
+        m_mode->m_ammoOptions.Add(7, 1);
+        m_mode->m_secretMasks.Add(8, 0x3);
         qelGameModeSP::s_secretsCounter.count = 9;
         qelGameModeSP::s_killsCounter.count = 9;
         qelGameModeSP::s_quickKillsCounter.count = 9;
@@ -188,7 +194,12 @@ TEST_F(SinglePlayerModeTest, ANewGameStartsWithThreeLivesOrOneAtTheHardestDiffic
         EXPECT_EQ(m_mode->m_secretsFound, 0);
         EXPECT_EQ(m_mode->m_deathTimer, 0.0f);
         EXPECT_EQ(m_mode->m_warpPoints.Length(), 0u);
-        EXPECT_EQ(m_mode->m_playedHubIntros.Length(), 0u);
+        EXPECT_EQ(m_mode->m_itemCounts.Length(), 0u);
+        for (uint64 count : {m_mode->m_objectiveTables.Count(), m_mode->m_hubIntrosPlayed.Count(),
+                             m_mode->m_finishedBossLevels.Count(), m_mode->m_healthOptions.Count(),
+                             m_mode->m_ammoOptions.Count(), m_mode->m_secretMasks.Count()}) {
+            EXPECT_EQ(count, 0u);
+        }
         EXPECT_EQ(qelGameModeSP::s_secretsCounter.count, 0);
         EXPECT_EQ(qelGameModeSP::s_killsCounter.count, 0);
         EXPECT_EQ(qelGameModeSP::s_quickKillsCounter.count, 0);
@@ -423,6 +434,30 @@ TEST_F(SinglePlayerModeTest, EndingTheLevelClearsTheDeathTimer) {
     EXPECT_EQ(m_mode->m_deathTimer, 0.0f);
     Ticks(CountdownTicks(3.0f));
     EXPECT_EQ(m_mode->m_lives, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SinglePlayerModeTest, PickupsAreCountedPerHubAndNotWithoutOne) {
+    m_mode->CountPickup(1201);
+    EXPECT_EQ(m_mode->m_itemCounts.Length(), 0u) << "no hub, no count";
+    m_game->m_hubInfoList.PushNew();
+    m_game->m_hubInfoList.PushNew();
+    m_game->m_pCurrentHub = &m_game->m_hubInfoList[1];
+    for (int32 item : {1201, 1201, 1300}) m_mode->CountPickup(item);
+    m_game->m_pCurrentHub = &m_game->m_hubInfoList[0];
+    m_mode->CountPickup(1201);
+    m_game->m_pCurrentHub = nullptr;
+
+    const qelItemCount expected[] = {{1, 1201, 2}, {1, 1300, 1}, {0, 1201, 1}};
+    ASSERT_EQ(m_mode->m_itemCounts.Length(), 3u);
+    for (uint32 i = 0; i < 3; i++) {
+        EXPECT_EQ(m_mode->m_itemCounts[i].hubIndex, expected[i].hubIndex) << i;
+        EXPECT_EQ(m_mode->m_itemCounts[i].itemID, expected[i].itemID) << i;
+        EXPECT_EQ(m_mode->m_itemCounts[i].count, expected[i].count) << i;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "game/gameMode.h"
 #include "game/sorvanGame.h"
 
 // The real game object without its start, loops and frames: what it does
@@ -40,7 +41,11 @@ template <class GameT = StandInGame>
 class ScopedGame {
 public:
     ScopedGame() : m_saved(std::exchange(qelGame::cLocal, &m_game)) {}
-    ~ScopedGame() { qelGame::cLocal = m_saved; }
+    // The campaign tables belong to the program: a game leaves none behind.
+    ~ScopedGame() {
+        qelGameModeSP::ClearCampaignTables();
+        qelGame::cLocal = m_saved;
+    }
     ScopedGame(const ScopedGame&) = delete;
     ScopedGame& operator=(const ScopedGame&) = delete;
 
