@@ -256,12 +256,10 @@ TEST_P(MissionMenus, InventoryRowsAreLitByTheItemCountsOfTheirHub) {
     hubInfo_t& hub1 = *m_game->m_hubInfoList.PushNew();
     hub1.maps.PushNew()->id = 9;
     m_game->m_pCurrentHub = &m_game->m_hubInfoList[0];
-    // Item 11 twice over hub 0's two maps, item 12 three times, item 10 only
-    // in hub 1.
-    m_mode->m_pickupTallies.Push({7, 11, 1});
-    m_mode->m_pickupTallies.Push({8, 11, 1});
-    m_mode->m_pickupTallies.Push({8, 12, 3});
-    m_mode->m_pickupTallies.Push({9, 10, 1});
+    // Item 11 twice and item 12 three times in hub 0, item 10 only in hub 1.
+    m_mode->m_itemCounts.Push({0, 11, 2});
+    m_mode->m_itemCounts.Push({0, 12, 3});
+    m_mode->m_itemCounts.Push({1, 10, 1});
 
     Open("qelUIInventoryInstance");
     EXPECT_EQ(Content(Current()), (texts_t{"[maingame_inventory]", "Keys", "Hub one"}))

@@ -64,22 +64,12 @@ qelGameModeSP* UI_SinglePlayerMode() {
     return static_cast<qelGameModeSP*>(mode);
 }
 
-// The mode keeps its pickups per map: a hub's count is the sum over the
-// hub's maps.
+// What the mode counted of the item in that hub; -1 when it never was.
 int32 UI_InventoryItemCount(const qelGameModeSP& mode, int32 hubIndex, int32 itemID) {
-    qelArray<hubInfo_t>& hubs = qelGame::cLocal->HubInfoList();
-    if (hubIndex < 0 || static_cast<uint32>(hubIndex) >= hubs.Length()) return -1;
-    const hubInfo_t& hub = hubs[static_cast<uint32>(hubIndex)];
-    int32 count = -1;
-    for (const qelGameModeSP::pickupTally_t& tally : mode.m_pickupTallies) {
-        if (tally.typeID != itemID) continue;
-        for (const mapInfo_t& map : hub.maps) {
-            if (map.id != tally.mapID) continue;
-            count = (count < 0 ? 0 : count) + tally.count;
-            break;
-        }
+    for (const qelItemCount& entry : mode.m_itemCounts) {
+        if (entry.hubIndex == hubIndex && entry.itemID == itemID) return entry.count;
     }
-    return count;
+    return -1;
 }
 
 // ---------------------------------------------------------------------------
