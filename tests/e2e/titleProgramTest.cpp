@@ -94,6 +94,9 @@ TEST(TitleProgram, EnterOpensTheMainMenuAndQuitWithYesEndsTheProgram) {
     std::string keys;
     for (int i = 0; i < 8; i++) keys += " key Down";
     ASSERT_TRUE(consoletyping::SendKeys(game, keys + " key Return"));
+    // Yes goes to the question only once it is up: a console line between
+    // shows frames were drawn with it.
+    ASSERT_TRUE(TypeConfirmed(game, "developer")) << dir.Read("stdout.txt");
     ASSERT_TRUE(consoletyping::SendKeys(game, "key Return"));
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stdout.txt");
 }
@@ -130,6 +133,9 @@ TEST(TitleProgram, NewGameAtNormalPlaysTheCinemaThatLoadsTheDemoLevel) {
     // open menu Escape would go back instead).
     ASSERT_TRUE(TypeConfirmed(game, "god")) << dir.Read("stdout.txt");
     ASSERT_TRUE(consoletyping::SendKeys(game, "key Return"));
+    // The closed menu's window goes at the end of a frame: a console line
+    // after the Enter shows that frame passed before Escape is pressed.
+    ASSERT_TRUE(TypeConfirmed(game, "developer")) << dir.Read("stdout.txt");
     EXPECT_TRUE(PressUntilLogged(game, "key Escape", IN_GAME_MENU, 2, false)) << dir.Read("stdout.txt");
     game.Terminate();
 }
