@@ -4,6 +4,7 @@
 #include "game/cinemaPlayer.h"
 #include "game/gameLoop.h"
 #include "game/mapInfo.h"
+#include "game/networkScreen.h"
 #include "game/sorvanGame.h"
 #include "game/titleScreen.h"
 
@@ -33,6 +34,7 @@ bool qelRenderGameLocal::CinemaPathTrackPlaying() const { return g_pCinemaPlayer
 void qelRenderGameLocal::ReleaseLoadingScreen() {
     qelSorvanGame::ReleaseLoadingBackground();
     qelTitleScreen::ReleaseTextures();
+    qelNetworkScreen::ReleaseBackground();
 }
 
 void qelRenderGameLocal::DrawLoadingScreen() {

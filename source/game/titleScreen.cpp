@@ -16,6 +16,7 @@
 #include "rhi/rhi.h"
 #include "rhi/rhiShaderManager.h"
 #include "rhi/rhiState.h"
+#include "system/input.h"
 
 namespace {
 
@@ -66,6 +67,11 @@ float Title_PulseAlpha(int32 milliseconds) {
     return (std::cos(static_cast<float>(milliseconds) / 200.0f) * 0.5f + 0.5f) * 255.0f;
 }
 
+void Title_GiveFocusToGame() {
+    if (g_pInput) g_pInput->m_bGrabMouse = true;
+    if (g_pSession) g_pSession->m_bUIActive = false;
+}
+
 void qelTitleScreen::Start() {
     Store(s_logo, g_pRenderResources->LoadTextureFromFile(LOGO_TEXTURE, RTW_CLAMP, RTF_LINEAR));
     Store(s_background, g_pRenderResources->LoadTextureFromFile(BACKGROUND_TEXTURE, RTW_CLAMP, RTF_LINEAR));
@@ -79,7 +85,7 @@ void qelTitleScreen::Start() {
     g_pCinemaPlayer->StopCinema();
 }
 
-void qelTitleScreen::Stop() {}
+void qelTitleScreen::Stop() { Title_GiveFocusToGame(); }
 
 void qelTitleScreen::Tick() {
     if (s_startDelay < START_DELAY) {

@@ -38,3 +38,6 @@ public:
 
 // The prompt's opacity at the session time, 0..255.
 float Title_PulseAlpha(int32 milliseconds);
+// Hands the input back from the menus to the game: the mouse grabbed again,
+// the interface's pointer off.
+void Title_GiveFocusToGame();

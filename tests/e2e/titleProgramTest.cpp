@@ -1,7 +1,8 @@
 // The title screen in the real program from an empty run folder: the
 // background, emblem and prompt after start-up, the main menu on Enter
-// darkening the middle where the emblem was, and Quit with Yes ending the
-// program normally.
+// darkening the middle where the emblem was, Quit with Yes ending the
+// program normally, and New Game reaching the demo level and its in-game
+// menu.
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,31 @@ bool WaitForCentre(RunningGame& game, const std::string& file, Wanted wanted, in
     return false;
 }
 
+constexpr const char* IN_GAME_MENU = "qelUIMenuManager::Open: built \"qelUIInGameMenuInstance\"";
+
+int32 Occurrences(const std::string& text, const std::string& wanted) {
+    int32 count = 0;
+    for (size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + 1)) count++;
+    return count;
+}
+
+// Presses the keys, then waits a while for the log to hold the line the
+// wanted number of times; with retry, presses again until it does or time
+// is up, else waits out the whole time for the one press.
+bool PressUntilLogged(RunningGame& game, const std::string& keys, const char* line, int32 times, bool retry) {
+    const auto end = std::chrono::steady_clock::now() + PICTURE_TIMEOUT;
+    bool press = true;
+    while (std::chrono::steady_clock::now() < end && !game.Ended()) {
+        if (press && !consoletyping::SendKeys(game, keys)) return false;
+        press = retry;
+        for (int32 poll = 0; poll < 20; poll++) {
+            if (Occurrences(game.Dir().Read("stdout.txt"), line) >= times) return true;
+            std::this_thread::sleep_for(consoletyping::POLL);
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 TEST(TitleProgram, EnterOpensTheMainMenuAndQuitWithYesEndsTheProgram) {
@@ -68,6 +94,9 @@ TEST(TitleProgram, EnterOpensTheMainMenuAndQuitWithYesEndsTheProgram) {
     std::string keys;
     for (int i = 0; i < 8; i++) keys += " key Down";
     ASSERT_TRUE(consoletyping::SendKeys(game, keys + " key Return"));
+    // Yes goes to the question only once it is up: a console line between
+    // shows frames were drawn with it.
+    ASSERT_TRUE(TypeConfirmed(game, "developer")) << dir.Read("stdout.txt");
     ASSERT_TRUE(consoletyping::SendKeys(game, "key Return"));
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stdout.txt");
 }
@@ -84,12 +113,29 @@ TEST(TitleProgram, NewGameAtNormalPlaysTheCinemaThatLoadsTheDemoLevel) {
     ASSERT_TRUE(consoletyping::SendKeys(game, "key Return"));
     int menu = title;
     ASSERT_TRUE(WaitForCentre(game, "menu.png", [&](int b) { return b < title - 100; }, menu)) << menu;
+    // The second Enter waits for the difficulty page: sent at once, both can
+    // reach the main menu in one frame.
     ASSERT_TRUE(consoletyping::SendKeys(game, "key Return"));
+    ASSERT_TRUE(consoletyping::WaitForLogged(game, "qelUIMenuManager::Open: built \"qelUIDifficultyMenuInstance\""));
     ASSERT_TRUE(consoletyping::SendKeys(game, "key Return"));
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
     const std::string loaded = dir.Read("stdout.txt") + dir.Read("stderr.txt");
     for (const char* step : {"LoadPoints: ", "LoadRegions: "}) {
         EXPECT_NE(loaded.find(step), std::string::npos) << step;
     }
+
+    // Escape skips the cinema while it plays; once it is over, Escape opens
+    // the in-game menu.
+    ASSERT_TRUE(PressUntilLogged(game, "key Escape", IN_GAME_MENU, 1, true)) << dir.Read("stdout.txt");
+    // A console line run over it (god, so the demo figure cannot end the
+    // game meanwhile) shows frames were drawn with the menu up. Enter on the
+    // highlighted Resume closes it: the next Escape builds it again (in an
+    // open menu Escape would go back instead).
+    ASSERT_TRUE(TypeConfirmed(game, "god")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(consoletyping::SendKeys(game, "key Return"));
+    // The closed menu's window goes at the end of a frame: a console line
+    // after the Enter shows that frame passed before Escape is pressed.
+    ASSERT_TRUE(TypeConfirmed(game, "developer")) << dir.Read("stdout.txt");
+    EXPECT_TRUE(PressUntilLogged(game, "key Escape", IN_GAME_MENU, 2, false)) << dir.Read("stdout.txt");
     game.Terminate();
 }

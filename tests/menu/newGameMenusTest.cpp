@@ -2,6 +2,7 @@
 // game (asking first about cheats once one was used), the language page's
 // focus and choice, and the change log's lines as written in the file.
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,9 +16,12 @@
 #include "game/menu/uiMainMenus.h"
 #include "game/menu/uiNewGameMenus.h"
 #include "game/sorvanGame.h"
+#include "game/translation.h"
 #include "social/socialManager.h"
 #include "support/scopedCvar.h"
+#include "support/tempDir.h"
 #include "ui/uiWidgetLabel.h"
+#include "zipWriter.h"
 
 extern qelCvar g_language;
 
@@ -131,6 +135,45 @@ TEST_P(NewGameMenus, TheLanguagePageFocusesTheCurrentLanguageAndSetsTheChosenOne
     EXPECT_STREQ(g_language.GetValue(), "2");
     ASSERT_NE(Current(), nullptr);
     EXPECT_STREQ(Current()->GetClassName(), "qelUIMainMenuInstance");
+}
+
+// The language page's choice on a package that holds an English and a
+// German text file: the main menu that Back rebuilds reads German.
+TEST_P(NewGameMenus, BackAfterChoosingGermanRebuildsTheMainMenuInGerman) {
+    TempDir packageDir;
+    ZipWriter zip;
+    zip.Add("localization/loc_english.txt", "mainmenu_newgame = \"New Game\"\nmainmenu_quit = \"Quit\"\n",
+            ZipEntrySpec::DEFLATED);
+    zip.Add("localization/loc_german.txt", "mainmenu_newgame = \"Neues Spiel\"\nmainmenu_quit = \"Beenden\"\n",
+            ZipEntrySpec::DEFLATED);
+    g_pPakFile->Init();
+    g_pPakFile->LoadZipFile(zip.WriteTo(packageDir.File("languages.qpf")).c_str(), false);
+    g_pTranslation->Load();
+    auto texts = [this] {
+        std::vector<std::string> shown;
+        for (const QelLabel* label : Labels()) shown.push_back(label->m_text.c_str());
+        return shown;
+    };
+    auto shows = [](const std::vector<std::string>& shown, const char* text) {
+        return std::find(shown.begin(), shown.end(), text) != shown.end();
+    };
+
+    ScopedCvar language(g_language, "0");
+    g_pMenuManager->Open("qelUIMainMenuInstance");
+    std::vector<std::string> shown = texts();
+    EXPECT_TRUE(shows(shown, "New Game") && shows(shown, "Quit"));
+    g_pMenuManager->Open("qelUILanguageMenuInstance");
+    Select(2);
+    EXPECT_STREQ(g_language.GetValue(), "2");
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_STREQ(Current()->GetClassName(), "qelUIMainMenuInstance");
+    shown = texts();
+    EXPECT_TRUE(shows(shown, "Neues Spiel") && shows(shown, "Beenden"));
+    EXPECT_FALSE(shows(shown, "New Game"));
+
+    g_pMenuManager->CloseAll();
+    g_pPakFile->Shutdown();
+    g_pTranslation->Load();
 }
 
 TEST_P(NewGameMenus, TheChangeLogShowsItsLinesAsWritten) {

@@ -24,10 +24,13 @@ public:
     RecordingSystem() : m_pPrevious(g_pSystem) { g_pSystem = this; }
 
     // The date text answered when set (a test's fixed clock); else none.
+    // The seconds are the test's too.
     void GetDateString(qelDateRecord& date) override {
         if (date.pText && !dateText.empty()) *date.pText = dateText.c_str();
+        date.seconds = dateSeconds;
     }
     std::string dateText;
+    int32 dateSeconds = 0;
     ~RecordingSystem() override { g_pSystem = m_pPrevious; }
 
     void Main(int, char**) override {}

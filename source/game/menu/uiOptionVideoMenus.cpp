@@ -13,8 +13,9 @@
 QEL_DEFINE_CLASS(qelUIOptionVideoMenuInstance, qelUIOptionMenuInstance);
 QEL_DEFINE_CLASS(qelUIOptionBrightnessMenuInstance, qelUIMenuInstance);
 
-qelCvar menu_videoResolution("menu_videoResolution", "0", "Video resolution (requires restart)", CVF_INT,
-                             UI_VideoResolutionChanged);
+qelCvar menu_videoResolution("menu_videoResolution", "0",
+                             "Sets the video display resolution - Requires a restart for changes to take effect.",
+                             CVF_INT, UI_VideoResolutionChanged);
 
 namespace {
 

@@ -110,6 +110,7 @@ void qelRenderScene::FreeTargets() {
     m_halfDepth = nullptr;
     m_shadowBuffer = nullptr;
     m_lightScatterSource = nullptr;
+    m_lastFrame = nullptr;
 }
 
 qelRHITexture* qelRenderScene::SceneColorTexture() const { return ColorTexture(m_sceneColor, 0); }

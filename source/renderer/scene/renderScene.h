@@ -163,6 +163,9 @@ public:
     qelVec3 m_sunScreenPosition = {0.0f, 0.0f, 0.0f};
     float m_sunVisibility = 0.0f;
     qelRefCountPtr<qelRHIRenderTarget> m_lightScatterSource;
+    // The window's picture when the warp screen started, RGBA8 at the window
+    // size: what it tints blue. Only the warp screen fills and empties it.
+    qelRefCountPtr<qelRHIRenderTarget> m_lastFrame;
 
     float m_clearColor[3] = {0.0f, 0.0f, 0.0f};
     bool m_bWireframe = false;
