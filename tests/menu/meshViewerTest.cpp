@@ -17,6 +17,7 @@
 #include "game/animation/animManager.h"
 #include "game/gallery.h"
 #include "game/menu/uiExtrasGallery.h"
+#include "game/menu/uiMenuCatalogue.h"
 #include "meshWriter.h"
 #include "renderer/skinnedMesh.h"
 #include "support/scopedCvar.h"

@@ -5,6 +5,7 @@
 #include "game/gallery.h"
 #include "game/gameLoop.h"
 #include "game/menu/uiMainMenus.h"
+#include "game/menu/uiMenuCatalogue.h"
 #include "game/menu/uiMenuNavigator.h"
 #include "game/menu/uiOptionTables.h"
 #include "game/soundShader.h"
@@ -14,8 +15,6 @@
 
 QEL_DEFINE_CLASS(qelUIExtrasGalleryMenuInstance, qelUIOptionMeshViewerInstance);
 QEL_DEFINE_CLASS(qelUIOptionSkinSelectionMenuInstance, qelUIOptionMeshViewerInstance);
-
-qelCvar mn_galleryviewitem("mn_galleryviewitem", "0", "Gallery view item", CVF_INT | CVF_HIDDEN);
 
 qelMeshViewerModel qelUIExtrasGalleryMenuInstance::s_model;
 qelMeshViewerModel qelUIOptionSkinSelectionMenuInstance::s_model;

@@ -60,6 +60,3 @@ public:
     QelViewport* m_pViewport = nullptr;
     qelStr m_lastSkin;
 };
-
-// The cvar the gallery's cycle box writes: the index of the entry shown.
-extern qelCvar mn_galleryviewitem;
