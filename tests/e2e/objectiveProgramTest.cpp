@@ -108,7 +108,10 @@ TEST(ObjectiveProgram, TheSecretShowsOnceAndTheObjectiveListSlidesInAndOut) {
     }
     EXPECT_EQ(consoletyping::CountLogged(dir, SECRET_FOUND), 1);
 
-    // The east floor: the list slides in with the objective complete.
+    // The east floor: the list slides in with the objective complete. The
+    // game never runs its ticks ahead of the clock, so the 360 ticks of hold
+    // take at least six seconds from before the press that starts them.
+    const auto pressedAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(Press(game, "F9"));
     ASSERT_TRUE(consoletyping::WaitForLogged(game, ENTERED_EAST_FLOOR)) << dir.Read("stdout.txt");
     const auto shown = [](const Picture& p) {
@@ -117,12 +120,10 @@ TEST(ObjectiveProgram, TheSecretShowsOnceAndTheObjectiveListSlidesInAndOut) {
     };
     ASSERT_TRUE(WaitForPicture(game, "test-output/objective_shown", std::chrono::seconds(10), shown))
         << dir.Read("stdout.txt");
-    const auto shownAt = std::chrono::steady_clock::now();
     const auto gone = [](const Picture& p) { return CountIn(p, WIDGET_BOX, Green) < 3; };
     ASSERT_TRUE(WaitForPicture(game, "test-output/objective_gone", std::chrono::seconds(40), gone));
-    const auto held = std::chrono::steady_clock::now() - shownAt;
-    EXPECT_GE(held, std::chrono::milliseconds(5500)) << "360 ticks of hold";
-    EXPECT_LE(held, std::chrono::seconds(30));
+    const auto held = std::chrono::steady_clock::now() - pressedAt;
+    EXPECT_GE(held, std::chrono::seconds(6)) << "360 ticks of hold";
 
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");

@@ -74,6 +74,8 @@ protected:
         m_game->SetLocalPlayerActive(0, true);
         m_game->CreateSinglePlayerMode();
         m_mode = m_game->SinglePlayerMode();
+        // These files lack the mode's game-over picture; its notice is not the test's.
+        m_system.developerLines.clear();
         m_game->m_gameState = GAMESTATE_PLAY;
         g_pSocialManager->m_flags &= ~static_cast<uint32>(SOCIALF_CHEATSUSED);
     }

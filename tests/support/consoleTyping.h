@@ -104,11 +104,16 @@ inline bool WaitForLogged(RunningGame& game, const std::string& text, int before
 // Only the console key shows or hides the console, so the presses sent say
 // its state; a picture alone can mislead: "bugit" puts a frame without the
 // console on the window while the console stays open, and a press the game
-// has not taken yet leaves the old state on the window. A press that shows
-// nothing for the whole timeout is taken as lost (the window lacked the
-// focus) and sent again.
+// has not taken yet leaves the old state on the window. So the window is
+// first seen in the state the presses left (an ordinary frame after any
+// such one-off frame), and only then is the key pressed and the new state
+// waited for. A press that shows nothing for the whole timeout is taken as
+// lost (the window lacked the focus) and sent again.
 inline bool SetConsoleShown(RunningGame& game, bool wanted) {
     if (game.ConsoleShown() == wanted) return true;
+    // A window that never shows the old state (one that draws nothing) is
+    // pressed on after the timeout all the same.
+    WaitForConsole(game, game.ConsoleShown());
     for (int press = 0; press < 3; press++) {
         if (!SendKeys(game, "key grave")) return false;
         if (WaitForConsole(game, wanted)) {
