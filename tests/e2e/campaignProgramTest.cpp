@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/canvasBox.h"
 #include "support/consoleTyping.h"
 #include "support/demoFigure.h"
 #include "support/runningGame.h"
@@ -25,24 +26,6 @@ constexpr const char* RESPAWNED = "qelGameModeSP::RespawnAtWarp: ";
 constexpr const char* GAME_OVER = "qelGameModeSP::GameOver";
 // The damage floor's lower triangle, region 32.
 constexpr const char* ONTO_THE_DAMAGE_FLOOR = "bugitgo 2600 1750 0 32 0 0 0";
-
-struct box_t {
-    int x0, y0, x1, y1;  // on the 640 x 480 canvas
-};
-
-// The canvas keeps its 4:3 shape in the middle of a wider window.
-template <typename Test>
-int CountIn(const Picture& picture, const box_t& box, Test test) {
-    const int width = picture.height * 640 / 480;
-    const int left = (picture.width - width) / 2;
-    int count = 0;
-    for (int y = picture.height * box.y0 / 480; y < picture.height * box.y1 / 480; y++) {
-        for (int x = left + width * box.x0 / 640; x < left + width * box.x1 / 640; x++) {
-            count += test(picture.At(x, y)) ? 1 : 0;
-        }
-    }
-    return count;
-}
 
 bool Near(const uint8* p, int r, int g, int b) {
     return std::abs(p[0] - r) < 40 && std::abs(p[1] - g) < 40 && std::abs(p[2] - b) < 40;

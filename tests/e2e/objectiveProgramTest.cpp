@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/canvasBox.h"
 #include "support/consoleTyping.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -27,24 +28,6 @@ constexpr const char* BINDINGS =
     "bind F8 \"bugitgo 2600 2150 0 34 0 0 0\"\n"  // the floor before it
     "bind F9 \"bugitgo 2600 200 0 22 0 0 0\"\n"   // the east floor
     "map levels/demo.map\n";
-
-struct box_t {
-    int x0, y0, x1, y1;  // on the 640 x 480 canvas
-};
-
-// The canvas keeps its 4:3 shape in the middle of a wider window.
-template <typename Test>
-int CountIn(const Picture& picture, const box_t& box, Test test) {
-    const int width = picture.height * 640 / 480;
-    const int left = (picture.width - width) / 2;
-    int count = 0;
-    for (int y = picture.height * box.y0 / 480; y < picture.height * box.y1 / 480; y++) {
-        for (int x = left + width * box.x0 / 640; x < left + width * box.x1 / 640; x++) {
-            count += test(picture.At(x, y)) ? 1 : 0;
-        }
-    }
-    return count;
-}
 
 bool HealthRed(const uint8* p) { return std::abs(p[0] - 220) < 40 && std::abs(p[1] - 30) < 40 && std::abs(p[2] - 30) < 40; }
 // The objective text's and the complete mark's pure green.
