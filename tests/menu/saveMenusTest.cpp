@@ -1,0 +1,352 @@
+// The save and load menus on the real menu manager and game object, over a
+// save manager whose slots the test sets (or the real one on a folder of
+// its own): the slot labels, saving with and without the overwrite
+// question, a refused save, the load check codes, and deleting with its
+// question and cues.
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "menuFixture.h"
+#include "bracketTranslation.h"
+#include "game/gameMode.h"
+#include "game/menu/uiSaveMenus.h"
+#include "game/saveManager.h"
+#include "game/soundShader.h"
+#include "support/scopedCvar.h"
+#include "system/music.h"
+
+using namespace gltest;
+
+namespace {
+
+using texts_t = std::vector<std::string>;
+
+// Slots present, absent or unreadable as the test says; what was saved and
+// deleted is logged. On disk, presence and deletion are the real manager's.
+class SlotSaves : public qelSaveManagerLocal {
+public:
+    SlotSaves() : m_pSaved(std::exchange(g_pSaveManager, this)) {}
+    ~SlotSaves() override { g_pSaveManager = m_pSaved; }
+
+    int32 SaveExists(int32 slot) override {
+        if (onDisk) return qelSaveManagerLocal::SaveExists(slot);
+        const auto found = exists.find(slot);
+        return found == exists.end() ? 0 : found->second;
+    }
+    bool SaveGame(int32 slot) override {
+        saved.push_back(slot);
+        return saveSucceeds;
+    }
+    int32 CheckSaveFile(int32 slot) override { return checkCode; }
+    bool VerifySaveFile(int32, qelStr&) override { return true; }
+    bool DeleteSave(int32 slot) override {
+        deleted.push_back(slot);
+        return onDisk ? qelSaveManagerLocal::DeleteSave(slot) : deleteSucceeds;
+    }
+    qelStr GetSlotDescription(int32 slot) override {
+        const auto found = descriptions.find(slot);
+        return found == descriptions.end() ? qelStr("Empty Slot") : qelStr(found->second.c_str());
+    }
+
+    std::map<int32, int32> exists;
+    std::map<int32, std::string> descriptions;
+    bool onDisk = false;
+    bool saveSucceeds = true;
+    bool deleteSucceeds = true;
+    int32 checkCode = SAVECHECK_LOADABLE;
+    std::vector<int32> saved;
+    std::vector<int32> deleted;
+
+private:
+    qelSaveManager* m_pSaved;
+};
+
+class CountingMusic : public qelMusic {
+public:
+    CountingMusic() : m_saved(std::exchange(g_pMusic, this)) {}
+    ~CountingMusic() override { g_pMusic = m_saved; }
+    void Resume() override { resumes++; }
+    int32 resumes = 0;
+
+private:
+    qelMusic* m_saved;
+};
+
+// The menu the save and load menus are opened from.
+class qelTestSaveParentPage : public qelUIMenuInstance {
+    QEL_DECLARE_CLASS(qelTestSaveParentPage)
+public:
+    void Build() override { qelUIMenuInstance::Build(); }
+};
+QEL_DEFINE_CLASS(qelTestSaveParentPage, qelUIMenuInstance);
+
+constexpr int32 DELETE_KEY = 'd';
+
+class SaveMenus : public MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        qelActions::Bind(DELETE_KEY, "menu_delete");
+        m_game->CreateSinglePlayerMode();
+        m_game->m_gameState = GAMESTATE_PLAY;
+        m_game->m_pendingGameState = GAMESTATE_NONE;
+    }
+
+    void OpenFromParent(const char* menu) {
+        g_pMenuManager->Open("qelTestSaveParentPage");
+        g_pMenuManager->Open(menu);
+        ASSERT_NE(Current(), nullptr);
+        ASSERT_STREQ(Current()->GetClassName(), menu);
+    }
+    void Select(int32 row) {
+        Current()->m_pNavigator->Focus(0, row);
+        Key(Rows(Current())[static_cast<size_t>(row)], SELECT_KEY);
+    }
+    void PressDelete(int32 row) {
+        Current()->m_pNavigator->Focus(0, row);
+        Key(Current()->m_pWindow, DELETE_KEY);
+    }
+    // Answers the open yes/no prompt.
+    void Answer(bool yes) {
+        ASSERT_NE(dynamic_cast<qelUIConfirmMenuInstance*>(Current()), nullptr);
+        Select(yes ? 0 : 1);
+    }
+    std::string PromptText() {
+        auto* prompt = dynamic_cast<qelUIConfirmMenuInstance*>(Current());
+        return prompt ? prompt->m_message.c_str() : "(no prompt)";
+    }
+    std::string Notification() {
+        auto* box = dynamic_cast<qelUINotifyMenuInstance*>(Current());
+        return box ? std::string(box->m_heading.c_str()) + " / " + box->m_detail.c_str() : "(no notification)";
+    }
+    std::string CurrentClass() { return Current() ? Current()->GetClassName() : "(none)"; }
+    texts_t Labels(int32 count) {
+        texts_t labels;
+        for (int32 i = 0; i < count; i++) labels.push_back(Current()->m_pItemTable[i].label);
+        return labels;
+    }
+    texts_t Sounds() {
+        texts_t names;
+        for (const RecordingSound::Played& played : m_sound.played) {
+            if (played.name != UI_MENU_SELECT_SOUND) names.push_back(played.name);
+        }
+        return names;
+    }
+
+    BracketTranslation m_translation;
+    SlotSaves m_saves;
+    CountingMusic m_music;
+};
+INSTANTIATE_TEST_SUITE_P(Emulated, SaveMenus, testing::Values(false), ModeName);
+
+}  // namespace
+
+TEST_P(SaveMenus, RowsShowTheDescriptionsOnOneLineAndEmptyLabelsOtherwise) {
+    m_saves.exists = {{0, 1}, {1, 0}, {2, -1}, {5, 1}, {-1, 1}};
+    m_saves.descriptions = {{0, "Demo - 2026-12-15\n01:02"}, {2, "unreadable"}, {5, "Harbour - day"},
+                            {-1, "Quicksave - a\nb"}};
+    OpenFromParent("qelUISaveMenuInstance");
+    EXPECT_EQ(Rows(Current()).size(), 16u);
+    texts_t labels = Labels(16);
+    EXPECT_EQ(labels[0], "Demo - 2026-12-15 01:02");
+    EXPECT_EQ(labels[1], "Empty Slot");
+    EXPECT_EQ(labels[2], "Empty Slot") << "an unreadable folder shows the slot empty";
+    EXPECT_EQ(labels[5], "Harbour - day");
+    EXPECT_EQ(labels[15], "Empty Slot");
+    EXPECT_EQ(HighlightedRow(Current()), 0);
+
+    g_pMenuManager->Back();
+    g_pMenuManager->Open("qelUILoadMenuInstance");
+    EXPECT_EQ(Rows(Current()).size(), 17u);
+    labels = Labels(17);
+    EXPECT_EQ(labels[0], "Demo - 2026-12-15 01:02");
+    EXPECT_EQ(labels[16], "Quicksave - a b");
+    m_saves.exists.erase(-1);
+    g_pMenuManager->Back();
+    g_pMenuManager->Open("qelUILoadMenuInstance");
+    EXPECT_EQ(Labels(17)[16], "Quicksave - Empty Slot");
+}
+
+TEST_P(SaveMenus, AnEmptySlotSavesAtOnceAndReturnsToTheMenuBelow) {
+    ScopedCvar volume(g_voicevolume, "0.25");
+    // The unreadable folder's answer (-1) counts as no file: nothing is asked.
+    m_saves.exists = {{4, -1}};
+    for (int32 row : {3, 4}) {
+        SCOPED_TRACE(row);
+        m_saves.saved.clear();
+        m_sound.played.clear();
+        OpenFromParent("qelUISaveMenuInstance");
+        Select(row);
+        EXPECT_EQ(m_saves.saved, std::vector<int32>{row});
+        EXPECT_EQ(CurrentClass(), "qelTestSaveParentPage");
+        EXPECT_EQ(Sounds(), texts_t{UISAVE_SAVED_SOUND});
+        ASSERT_FALSE(m_sound.played.empty());
+        EXPECT_FLOAT_EQ(m_sound.played.back().volume, 0.25f);
+        g_pMenuManager->CloseAll();
+    }
+}
+
+TEST_P(SaveMenus, AUsedSlotAsksBeforeItIsOverwritten) {
+    m_saves.exists = {{7, 1}};
+    OpenFromParent("qelUISaveMenuInstance");
+    Select(7);
+    EXPECT_EQ(PromptText(), "[saveload_overwrite]");
+    EXPECT_TRUE(m_saves.saved.empty());
+    Answer(false);
+    EXPECT_TRUE(m_saves.saved.empty());
+    EXPECT_EQ(CurrentClass(), "qelUISaveMenuInstance");
+
+    Select(7);
+    Answer(true);
+    EXPECT_EQ(m_saves.saved, std::vector<int32>{7});
+    EXPECT_EQ(CurrentClass(), "qelTestSaveParentPage") << "the save menu closes after the prompt";
+    EXPECT_EQ(Sounds(), texts_t{UISAVE_SAVED_SOUND});
+}
+
+TEST_P(SaveMenus, ARefusedSavePlaysTheFailedCueAndNotifiesOverTheSaveMenu) {
+    m_saves.saveSucceeds = false;
+    m_saves.exists = {{1, 1}};
+    for (bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "after the overwrite question" : "into an empty slot");
+        m_sound.played.clear();
+        OpenFromParent("qelUISaveMenuInstance");
+        Select(overwrite ? 1 : 0);
+        if (overwrite) Answer(true);
+        // The menu's tick shows what the prompt's answer could not.
+        g_pMenuManager->Update();
+        EXPECT_EQ(Sounds(), texts_t{UISAVE_FAILED_SOUND});
+        EXPECT_EQ(Notification(), "[saveload_error] / ");
+        g_pMenuManager->Back();
+        EXPECT_EQ(CurrentClass(), "qelUISaveMenuInstance");
+        g_pMenuManager->Back();
+        EXPECT_EQ(CurrentClass(), "qelTestSaveParentPage");
+        g_pMenuManager->CloseAll();
+    }
+}
+
+TEST_P(SaveMenus, TheLoadCheckCodeDecidesBetweenLoadingAskingAndTheReason) {
+    struct Case {
+        int32 code;
+        const char* outcome;  // "load", "ask" or the notification's detail
+    };
+    const Case cases[] = {
+        {-1, "load"},
+        {0, "Invalid save slot"},
+        {1, "Disk read error"},
+        {2, "File is from an older save format"},
+        {3, "File is not a valid game save file"},
+        {4, "Save file not compatible with operating system architecture"},
+        {5, "ask"},
+        {6, "Save file version not compatible with this version of the game"},
+        {7, "ask"},
+    };
+    m_saves.exists = {{2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        m_saves.checkCode = c.code;
+        m_game->m_pendingGameState = GAMESTATE_NONE;
+        m_game->m_loadSlot = 99;
+        m_game->m_bPaused = 1;
+        m_music.resumes = 0;
+        OpenFromParent("qelUILoadMenuInstance");
+        Select(2);
+        const std::string outcome = c.outcome;
+        if (outcome == "ask") {
+            EXPECT_NE(PromptText().find("Continue?"), std::string::npos) << PromptText();
+            Answer(false);
+            EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NONE);
+            EXPECT_EQ(CurrentClass(), "qelUILoadMenuInstance");
+            Select(2);
+            Answer(true);
+        }
+        if (outcome == "load" || outcome == "ask") {
+            EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_LOAD);
+            EXPECT_EQ(m_game->m_loadSlot, 2);
+            EXPECT_FALSE(g_pMenuManager->IsActive());
+            EXPECT_EQ(g_pMenuManager->StackDepth(), 0);
+            EXPECT_EQ(m_music.resumes, 1);
+            EXPECT_EQ(m_game->m_bPaused, 0);
+        } else {
+            EXPECT_EQ(Notification(), "Load Game Error / " + outcome);
+            EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NONE);
+        }
+        g_pMenuManager->CloseAll();
+    }
+}
+
+TEST_P(SaveMenus, AnEmptyLoadSlotDoesNothingAndTheQuickSaveRowLoadsSlotMinusOne) {
+    m_saves.exists = {{-1, 1}, {3, -1}};
+    OpenFromParent("qelUILoadMenuInstance");
+    for (int32 row : {0, 3}) {
+        Select(row);
+        EXPECT_EQ(CurrentClass(), "qelUILoadMenuInstance");
+    }
+    EXPECT_TRUE(Sounds().empty());
+    EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NONE);
+    Select(16);
+    EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_LOAD);
+    EXPECT_EQ(m_game->m_loadSlot, -1);
+}
+
+TEST_P(SaveMenus, DeleteBeforeAnyFocusIsNotTaken) {
+    m_saves.exists = {{0, 1}};
+    for (const char* name : {"qelUISaveMenuInstance", "qelUILoadMenuInstance"}) {
+        SCOPED_TRACE(name);
+        const qelRuntimeClass* record = qelRuntimeClass::Find(name);
+        ASSERT_NE(record, nullptr);
+        auto* menu = static_cast<qelUIMenuInstance*>(record->m_pfnCreate());
+        menu->AddRef();
+        EXPECT_FALSE(menu->HandleKey(DELETE_KEY, DELETE_KEY));
+        menu->Release();
+    }
+    EXPECT_TRUE(Sounds().empty());
+    EXPECT_FALSE(g_pMenuManager->IsActive());
+}
+
+TEST_P(SaveMenus, DeletingTheQuickSaveFromTheLoadMenuRemovesItsFile) {
+    // The real manager on the test's own save folder.
+    m_saves.onDisk = true;
+    m_saves.descriptions = {{-1, "Quicksave - the\nday"}};
+    std::filesystem::create_directories(m_baseDir.Path() / "saves");
+    m_baseDir.Write("saves/quicksave.sav", "not read");
+    OpenFromParent("qelUILoadMenuInstance");
+    EXPECT_EQ(Labels(17)[16], "Quicksave - the day");
+
+    PressDelete(16);
+    EXPECT_EQ(PromptText(), "[saveload_delete]\nQuicksave - the day");
+    EXPECT_EQ(Sounds(), texts_t{UISAVE_DELETE_ASKED_SOUND});
+    Answer(false);
+    EXPECT_TRUE(std::filesystem::exists(m_baseDir.Path() / "saves/quicksave.sav"));
+
+    PressDelete(16);
+    Answer(true);
+    EXPECT_FALSE(std::filesystem::exists(m_baseDir.Path() / "saves/quicksave.sav"));
+    EXPECT_EQ(m_saves.deleted, std::vector<int32>{-1});
+    EXPECT_EQ(Sounds(), (texts_t{UISAVE_DELETE_ASKED_SOUND, UISAVE_DELETE_ASKED_SOUND, UISAVE_DELETED_SOUND}));
+    ASSERT_EQ(CurrentClass(), "qelUILoadMenuInstance");
+    EXPECT_EQ(Labels(17)[16], "Quicksave - Empty Slot") << "the menu is built anew";
+
+    // A slot that is not there is not offered for deleting.
+    PressDelete(16);
+    EXPECT_EQ(CurrentClass(), "qelUILoadMenuInstance");
+    EXPECT_EQ(Sounds().size(), 3u);
+}
+
+TEST_P(SaveMenus, AFailedDeleteNotifiesAndPlaysNoDeletedCue) {
+    m_saves.exists = {{9, 1}};
+    m_saves.descriptions = {{9, "Demo - then"}};
+    m_saves.deleteSucceeds = false;
+    OpenFromParent("qelUISaveMenuInstance");
+    PressDelete(9);
+    Answer(true);
+    g_pMenuManager->Update();
+    EXPECT_EQ(m_saves.deleted, std::vector<int32>{9});
+    EXPECT_EQ(Notification(), "[saveload_deletederr] / ");
+    EXPECT_EQ(Sounds(), texts_t{UISAVE_DELETE_ASKED_SOUND});
+    g_pMenuManager->Back();
+    EXPECT_EQ(CurrentClass(), "qelUISaveMenuInstance");
+}
