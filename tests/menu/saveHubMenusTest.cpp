@@ -48,7 +48,9 @@ protected:
         m_mode->m_checkpointID = CHECKPOINT;
         m_mode->m_checkpointLevelID = CHECKPOINT_MAP;
         hubInfo_t* hub = m_game->m_hubInfoList.PushNew();
-        for (const auto& [id, file] : {std::pair{CHECKPOINT_MAP, "levels/check.map"}, {OTHER_MAP, "levels/other.map"}}) {
+        const std::pair<int32, const char*> maps[] = {{CHECKPOINT_MAP, "levels/check.map"},
+                                                      {OTHER_MAP, "levels/other.map"}};
+        for (const auto& [id, file] : maps) {
             mapInfo_t* map = hub->maps.PushNew();
             map->id = static_cast<uint16>(id);
             map->levelFile = file;

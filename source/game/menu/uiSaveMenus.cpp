@@ -13,6 +13,7 @@
 #include "game/soundShader.h"
 #include "system/music.h"
 #include "system/sound.h"
+#include "system/system.h"
 #include "ui/toolkit/toolkit.h"
 
 QEL_DEFINE_CLASS(qelUISaveMenuInstance, qelUIMenuInstance);
@@ -59,10 +60,12 @@ qelStr OneLineDescription(int32 slot) {
 
 // A slot the manager reports present (exactly 1) shows its description;
 // anything else, an unreadable folder too, shows the empty label.
-void FillSlotLabel(qelUIMenuItem& item, qelStr& description, int32 slot, const char* emptyLabel) {
+void FillSlotLabel(const qelUIMenuInstance* menu, qelUIMenuItem& item, qelStr& description, int32 slot,
+                   const char* emptyLabel) {
     if (g_pSaveManager->SaveExists(slot) == 1) {
         description = OneLineDescription(slot);
         item.label = description.c_str();
+        g_pSystem->DPrintf("%s: row %d \"%s\"\n", menu->GetClassName(), item.row, item.label);
     } else {
         description = "";
         item.label = emptyLabel;
@@ -151,7 +154,9 @@ void WriteChosenSlot() { UISave_WriteChosenSlot(); }
 }  // namespace
 
 void qelUISaveMenuInstance::Build() {
-    for (int32 slot = 0; slot < ROWS; slot++) FillSlotLabel(s_saveItems[slot], m_descriptions[slot], slot, EMPTY_SLOT);
+    for (int32 slot = 0; slot < ROWS; slot++) {
+        FillSlotLabel(this, s_saveItems[slot], m_descriptions[slot], slot, EMPTY_SLOT);
+    }
     BuildSlotList(this, "$maingame_save", s_saveItems.data(), ROWS);
 }
 
@@ -167,9 +172,9 @@ bool qelUISaveMenuInstance::HandleKey(int32 symbol, int32 key) {
 
 void qelUILoadMenuInstance::Build() {
     for (int32 slot = 0; slot < QUICK_SAVE_ROW; slot++) {
-        FillSlotLabel(s_loadItems[slot], m_descriptions[slot], slot, EMPTY_SLOT);
+        FillSlotLabel(this, s_loadItems[slot], m_descriptions[slot], slot, EMPTY_SLOT);
     }
-    FillSlotLabel(s_loadItems[QUICK_SAVE_ROW], m_descriptions[QUICK_SAVE_ROW], QUICK_SAVE_SLOT, EMPTY_QUICK_SAVE);
+    FillSlotLabel(this, s_loadItems[QUICK_SAVE_ROW], m_descriptions[QUICK_SAVE_ROW], QUICK_SAVE_SLOT, EMPTY_QUICK_SAVE);
     BuildSlotList(this, "$mainmenu_loadgame", s_loadItems.data(), ROWS);
 }
 
