@@ -19,6 +19,7 @@
 #include "game/menu/uiExtrasGallery.h"
 #include "game/menu/uiMenuCatalogue.h"
 #include "meshWriter.h"
+#include "renderer/image.h"
 #include "renderer/skinnedMesh.h"
 #include "support/scopedCvar.h"
 #include "ui/uiControlMap.h"
@@ -356,6 +357,103 @@ TEST_P(MeshViewer, ALoopInTheChildListsPosesEachBoneOnce) {
         EXPECT_EQ(origin.y, expected[n][1]) << n;
         EXPECT_EQ(origin.z, expected[n][2]) << n;
     }
+}
+
+// A red wall 120 wide and 120 high standing across the view at the model's
+// origin, one bone, both faces drawn: the gallery's camera looks at it from
+// 358.4 units away.
+constexpr const char* WALL_GALLERY =
+    "wall { name \"Wall\" mesh \"models/wall.skinnedmesh\" anim \"anims/wall.anim\" bIsEnemy 1 }\n";
+constexpr const char* RED_MATERIAL = R"(
+material red
+{
+    sort default
+    sampler "diffuse" 0 "textures/red.png" { filter nearest wrap repeat }
+}
+)";
+
+qelMeshDescription WallMesh() {
+    qelMeshDescription mesh;
+    mesh.skinned = true;
+    mesh.nodes = {Node(-1)};
+    mesh.vertices = {{{-60, 0, 60}, {0, 0}, {0, -1, 0}, 0, 0},
+                     {{60, 0, 60}, {1, 0}, {0, -1, 0}, 0, 0},
+                     {{60, 0, 180}, {1, 1}, {0, -1, 0}, 0, 0},
+                     {{-60, 0, 180}, {0, 1}, {0, -1, 0}, 0, 0}};
+    mesh.sections.push_back({"materials/test/red", {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}});
+    return mesh;
+}
+
+// The whole menu drawn through the toolkit, as the game draws it, in both
+// uniform block modes.
+class MeshViewerPicture : public MeshViewer {
+protected:
+    // The game's programs, before any is looked up: one missing falls back to
+    // the default program.
+    MeshViewerPicture() {
+        for (const char* name : {"progs/world_skinned.shader", "progs/world.inc", "progs/gbuffer.inc"}) {
+            m_baseDir.Write(name, ReadDataFile(name));
+        }
+    }
+    void SetUp() override {
+        MeshViewer::SetUp();
+        WriteMesh(WallMesh(), "models/wall.skinnedmesh");
+        WriteAnims({MakeAnim(2, 1, 15.0f)}, "anims/wall.anim");
+        m_baseDir.Write("materials/test.qmat", RED_MATERIAL);
+        qelImage red(2, 2);
+        for (int i = 0; i < 4; i++) {
+            red.m_pData[i * 4] = 255;
+            red.m_pData[i * 4 + 1] = red.m_pData[i * 4 + 2] = 0;
+            red.m_pData[i * 4 + 3] = 255;
+        }
+        std::filesystem::create_directories(m_baseDir.Path() / "textures");
+        ASSERT_TRUE(red.WritePNGFile(m_baseDir.File("textures/red.png").c_str()));
+        m_baseDir.Write(qelGallery::INFO_FILE, WALL_GALLERY);
+        m_gallery.Init();
+        m_system.windowWidth = W;
+        m_system.windowHeight = H;
+    }
+
+    // Red pixels inside and outside the rectangle (toolkit rows, top first).
+    static std::pair<int, int> RedInAndOut(const std::vector<uint8>& pixels, const qelTkRect& r) {
+        int in = 0, out = 0;
+        for (int y = 0; y < H; y++) {
+            for (int x = 0; x < W; x++) {
+                const Pixel p = At(pixels, W, x, H - 1 - y);
+                if (p[0] < 200 || p[1] > 40 || p[2] > 40) continue;
+                const bool inside = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+                (inside ? in : out)++;
+            }
+        }
+        return {in, out};
+    }
+    std::vector<uint8> Frame(const char* name) {
+        Clear(0, 0, 0);
+        UI_Draw();
+        std::vector<uint8> pixels = ReadViewport();
+        rendertest::SaveReadback(pixels, W, H, name);
+        return pixels;
+    }
+};
+INSTANTIATE_TEST_SUITE_P(BothBlockModes, MeshViewerPicture, testing::Values(false, true), ModeName);
+
+TEST_P(MeshViewerPicture, TheGalleryShowsItsModelInsideTheViewport) {
+    qelUIExtrasGalleryMenuInstance* page = OpenGallery();
+    ASSERT_NE(page, nullptr);
+    const auto [bareIn, bareOut] = RedInAndOut(Frame("gallery_empty"), page->m_pViewport->DisplayRect());
+    EXPECT_EQ(bareIn + bareOut, 0) << "no entry, no model";
+    g_pMenuManager->Back();
+    qelTkProcessQueues();
+
+    Enable({"wall"});
+    page = OpenGallery();
+    ASSERT_NE(page, nullptr);
+    const qelTkRect r = page->m_pViewport->DisplayRect();
+    ASSERT_GT(r.w, 0);
+    ASSERT_GT(r.h, 0);
+    const auto [in, out] = RedInAndOut(Frame(GetParam() ? "gallery_wall_ubo" : "gallery_wall"), r);
+    EXPECT_GT(in, r.w * r.h / 50) << "the wall inside the viewport " << r.x << "," << r.y << " " << r.w << "x" << r.h;
+    EXPECT_EQ(out, 0);
 }
 
 // The skin page lists the skins that may be picked, edits the chosen

@@ -146,6 +146,8 @@ void qelUIExtrasGalleryMenuInstance::DrawViewport(QelViewport* viewport) {
     if (m_shownIndex != m_setUpIndex) {
         SetUpEntry(*m_entries[index]);
         m_setUpIndex = m_shownIndex;
+        const qelTkRect r = viewport->DisplayRect();
+        if (g_pSystem) g_pSystem->DPrintf("qelUIExtrasGalleryMenuInstance: viewport %d %d %d %d\n", r.x, r.y, r.w, r.h);
     }
     qelUIOptionMeshViewerInstance::DrawViewport(viewport);
 }
