@@ -13,6 +13,7 @@
 #include "game/gameMode.h"
 #include "game/noiseWalk.h"
 #include "game/world/world.h"
+#include "enemyField.h"
 #include "gamePackageBench.h"
 
 namespace {
@@ -31,19 +32,9 @@ struct NoisyLevel {
     NoisyLevel() {
         if (!bench.opened || !g_pWorld->LoadMap("levels/demo.map")) return;
         bench.game->m_pGameModeObject = qelSharedPtr<qelGameMode>(new qelGameModeSP);
+        enemies = SpreadEnemies(ENEMIES, COLUMNS, 16.0f);
         const qelBBox& area = g_pWorld->m_actorNodes.m_bounds;
         const qelVec3 size = area.max - area.min;
-        const int32 rows = ENEMIES / COLUMNS;
-        for (int32 i = 0; i < ENEMIES; i++) {
-            auto* actor = qelObject::ConstructObject<qelActor>();
-            actor->vOrigin = qelVec3(area.min.x + size.x * (float(i % COLUMNS) + 0.5f) / COLUMNS,
-                                     area.min.y + size.y * (float(i / COLUMNS) + 0.5f) / rows, area.min.z);
-            auto* world = static_cast<qelWorldComponent*>(actor->AddComponent(&qelWorldComponent::s_runtimeClass));
-            world->radius = 16.0f;
-            actor->AddComponent(&qelEnemyAIComponent::s_runtimeClass);
-            world->LinkArea();
-            enemies.push_back(actor);
-        }
         // Inside one quarter of the level, away from the middle where its
         // first two splits cross (the tree's leaves are up to 1024 units
         // from their middle to a corner, so the demo level has four).

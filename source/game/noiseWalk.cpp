@@ -31,14 +31,17 @@ bool qelNoiseWalk::Walk(qelAreaNode* root, const qelBBox& box) {
         const bool first = node->m_pUpper && box.max[axis] + SPLIT_MARGIN > node->m_split;
         const bool second = node->m_pLower && node->m_split > box.min[axis] - SPLIT_MARGIN;
         if (count + int32{first} + int32{second} > ACTOR_NODES_COUNT) {
-            g_pSystem->Warning("qelNoiseWalk: more than %d actor nodes pending; the noise stops short\n",
-                               ACTOR_NODES_COUNT);
+            ReportOverflow();
             return false;
         }
         if (first) pending[count++] = node->m_pUpper;
         if (second) pending[count++] = node->m_pLower;
     }
     return true;
+}
+
+void qelNoiseWalk::ReportOverflow() {
+    g_pSystem->Warning("qelNoiseWalk: more than %d actor nodes pending; the noise stops short\n", ACTOR_NODES_COUNT);
 }
 
 void qelNoiseWalk::OfferActors(qelAreaNode& node) {

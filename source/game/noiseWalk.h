@@ -20,6 +20,9 @@ public:
     // A listening enemy in a reached node: not removed, neither hidden nor
     // dead, with an enemy AI component.
     virtual void Hear(qelActor& actor, qelEnemyAIComponent& ai) = 0;
+    // Says that the walk stops short: more nodes were pending than the
+    // stack holds.
+    virtual void ReportOverflow();
 
     // The world's actor tree; false when the walk stopped short because more
     // nodes were pending than the stack holds (with a warning).

@@ -1,12 +1,13 @@
 // 360 polygon traces of 2,000 units across the packed demo level, one a
 // degree (yaw 0 along +y, 90 along +x), level from 40 units above the
-// player start, against the static meshes' triangles and the figure's
-// joints; written to test-output/demo_polytraces.txt. Each intercept is
-// checked against the level as its files lay it out, worked out here in
-// doubles: the brick walls' faces toward the start (y 16, y 784, x 16), the
-// start block's face (x 232), the slope rising 128 over x 800..1200, the
-// pillar's sixteen sides (radius 32 about 420 560) and the figure's cylinder
-// (radius 16, height 72 at its origin).
+// player start, against the static meshes' triangles and the joints of the
+// figure and of the rideable creature that wears its mesh; written to
+// test-output/demo_polytraces.txt. Each intercept is checked against the
+// level as its files lay it out, worked out here in doubles: the brick
+// walls' faces toward the start (y 16, y 784, x 16), the start block's face
+// (x 232), the slope rising 128 over x 800..1200, the pillar's sixteen sides
+// (radius 32 about 420 560) and the cylinders of the figure and the
+// creature (radius 16, height 72 at their origins).
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@ namespace {
 
 constexpr int32 PLAYER_START_TYPE = 100;
 constexpr int32 FIGURE_TYPE = 2000;
+// The rideable creature wears the figure's mesh.
+constexpr int32 CREATURE_TYPE = 1304;
 constexpr int32 FIGURE_NODES = 20;
 constexpr double FIGURE_RADIUS = 16.0;
 constexpr double FIGURE_HEIGHT = 72.0;
@@ -111,20 +114,24 @@ TEST_F(DemoPolyTraces, PolygonTracesFromThePlayerStart) {
     }
     ASSERT_NE(playerStart, nullptr);
     qelActor* figure = nullptr;
+    qelActor* creature = nullptr;
     qelActor* source = nullptr;
     for (qelActor* actor : Actors()) {
         if (actor->Type == FIGURE_TYPE) figure = actor;
+        if (actor->Type == CREATURE_TYPE) creature = actor;
         if (actor->vOrigin.x == playerStart->header.origin[0] && actor->vOrigin.y == playerStart->header.origin[1]) {
             source = actor;
         }
     }
     ASSERT_NE(figure, nullptr);
+    ASSERT_NE(creature, nullptr);
     // The play loop spawns the level's components once it is loaded; two
     // ticks then pose the figure and link it where it stands.
     for (qelActor* actor : Actors()) actor->SpawnComponents();
     m_game->TickGameObjects();
     m_game->TickGameObjects();
     const Point figureAt{figure->vOrigin.x, figure->vOrigin.y, figure->vOrigin.z};
+    const Point creatureAt{creature->vOrigin.x, creature->vOrigin.y, creature->vOrigin.z};
 
     const Point eye{playerStart->header.origin[0], playerStart->header.origin[1],
                     playerStart->header.origin[2] + EYE_HEIGHT};
@@ -136,6 +143,7 @@ TEST_F(DemoPolyTraces, PolygonTracesFromThePlayerStart) {
     qelCModelTrace state;
     qelClipInfo clip;
     int32 figureHits = 0;
+    int32 creatureHits = 0;
     int32 faceHits[std::size(FACES)] = {};
     for (int32 degree = 0; degree < 360; degree++) {
         const double yaw = degree * M_PI / 180.0;
@@ -156,10 +164,14 @@ TEST_F(DemoPolyTraces, PolygonTracesFromThePlayerStart) {
         EXPECT_NEAR(across, 0.0, TOLERANCE) << "on the ray";
         EXPECT_NEAR(q.z, eye.z, TOLERANCE) << "level";
         if (clip.clipResult == CR_OBJECT) {
-            figureHits++;
-            EXPECT_LE(std::hypot(q.x - figureAt.x, q.y - figureAt.y), FIGURE_RADIUS + TOLERANCE) << "in the figure";
-            EXPECT_GE(q.z, figureAt.z);
-            EXPECT_LE(q.z, figureAt.z + FIGURE_HEIGHT);
+            // The nearer of the two meshes was hit.
+            const bool onCreature = std::hypot(q.x - creatureAt.x, q.y - creatureAt.y) <
+                                    std::hypot(q.x - figureAt.x, q.y - figureAt.y);
+            const Point& at = onCreature ? creatureAt : figureAt;
+            (onCreature ? creatureHits : figureHits)++;
+            EXPECT_LE(std::hypot(q.x - at.x, q.y - at.y), FIGURE_RADIUS + TOLERANCE) << "in the mesh";
+            EXPECT_GE(q.z, at.z);
+            EXPECT_LE(q.z, at.z + FIGURE_HEIGHT);
             EXPECT_GE(clip.wBoneID, 0);
             EXPECT_LT(clip.wBoneID, FIGURE_NODES);
             continue;
@@ -185,6 +197,7 @@ TEST_F(DemoPolyTraces, PolygonTracesFromThePlayerStart) {
         faceHits[nearest - FACES]++;
     }
     EXPECT_GE(figureHits, 1) << "the figure is hit";
+    EXPECT_GE(creatureHits, 1) << "the creature is hit";
     for (uint32 f = 0; f < std::size(FACES); f++) EXPECT_GT(faceHits[f], 0) << FACES[f].name;
 }
 

@@ -1,5 +1,5 @@
 // The real program with the game's package: it builds our scripts without a
-// script message and lists the three component classes.
+// script message and lists the component classes.
 
 #include <gtest/gtest.h>
 
@@ -20,4 +20,6 @@ TEST(ModesProgram, BuildsTheScriptsQuietlyAndListsTheComponentClasses) {
                              ": qelPathComponent qelComponent "}) {
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     }
+    // The mount's component, which only definitions name.
+    EXPECT_NE(log.find(": qelRidingComponent qelComponent "), std::string::npos) << log;
 }
