@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,10 +17,15 @@
 #include "game/components/modeStateComponent.h"
 #include "game/components/movementComponent.h"
 #include "game/pickups/pickup.h"
+#include "game/player/player.h"
+#include "game/player/puppet.h"
 #include "game/saveManager.h"
+#include "game/world/region.h"
+#include "game/world/regionSet.h"
 #include "level/levelTestSupport.h"
 #include "math/random.h"
 #include "network/network.h"
+#include "support/particleTypes.h"
 
 using namespace leveltest;
 
@@ -50,6 +57,22 @@ private:
 
 class Generator : public LoadedDemoLevelTest {
 protected:
+    void TearDown() override {
+        m_game->GetPlayer(0)->m_puppet.Release();
+        ForgetParticleTypes();
+        LoadedDemoLevelTest::TearDown();
+    }
+    // Local player 0's puppet standing at the point, in the region there.
+    qelPuppet* LocalPuppet(const qelVec3& at) {
+        qelWorldComponent* world =
+            AddCylinderActor<qelPuppet>(m_actors, at, 16.0f, 56.0f, World().FindRegionAtPoint(nullptr, at));
+        auto* puppet = static_cast<qelPuppet*>(world->GetOwner());
+        puppet->Health = 100.0f;
+        m_game->SetLocalPlayer(0, 0);
+        m_game->SetLocalPlayerActive(0, true);
+        m_game->GetPlayer(0)->AttachPuppet(puppet, 0);
+        return puppet;
+    }
     template <typename Configure>
     qelGeneratorComponent* MakeGenerator(Configure configure) {
         auto* actor = qelObject::ConstructObject<qelActor>();
@@ -309,4 +332,162 @@ TEST_F(Generator, SavesRoundTripWithTheNestedLists) {
     EXPECT_EQ(modes->Mode(), GENERATOR_MODE_WAIT);
     EXPECT_EQ(modes->ModeTime(), Modes(*generator).ModeTime());
     g_pSaveManager->ClearObjectLinks();
+}
+
+// Type 1 makes a particle of its particle type, a type id naming a particle
+// file (not the file's place among those loaded), at the owner in its
+// region; every production counts down the remaining count, a type that
+// names no file or none at all included.
+TEST_F(Generator, TypeOneMakesAParticleOfItsTypeID) {
+    constexpr int32 SPARK = 37;
+    ForgetParticleTypes();
+    WriteParticleTypes(m_baseDir, {3, SPARK});
+    qelGeneratorComponent* generator = MakeGenerator([](qelGeneratorComponent& g) {
+        g.generatorType = GENERATOR_PARTICLES;
+        g.particleType = SPARK;
+        g.singleObjectType = -1;
+    });
+    qelActor* owner = generator->GetOwner();
+    int32 ticks = 0;
+    while (LiveParticles().empty() && ticks < 40) {
+        owner->Tick();
+        ticks++;
+    }
+    EXPECT_GE(ticks, 8);
+    EXPECT_LE(ticks, 24);
+    std::vector<qelParticle*> made = LiveParticles();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->ParticleType(), SPARK);
+    EXPECT_EQ(made[0]->Owner(), owner);
+    EXPECT_EQ(made[0]->m_pRegion, World().FindRegionAtPoint(nullptr, EAST_FLOOR));
+    EXPECT_NEAR(made[0]->vOrigin.x, EAST_FLOOR.x, 0.01f);
+    EXPECT_NEAR(made[0]->vOrigin.y, EAST_FLOOR.y, 0.01f);
+    EXPECT_TRUE(Products(CRATE).empty());
+    DeleteLiveParticles();
+
+    const struct {
+        int16 type;
+        size_t particles;
+    } rows[] = {{SPARK, 1}, {99, 0}, {-1, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.type);
+        generator->particleType = row.type;
+        const int16 remaining = generator->remaining;
+        generator->MODE_Produce();
+        EXPECT_EQ(LiveParticles().size(), row.particles);
+        EXPECT_EQ(generator->remaining, remaining - 1);
+        DeleteLiveParticles();
+    }
+}
+
+// Type 2 in single player: each candidate list draws by weight, then the
+// final list weighs every candidate 100. A draw takes the first item whose
+// running sum reaches int((1 - d) x total), d in [0, 1) in steps of 1/10000:
+// of weights 10 and 30 the first is drawn while that threshold is 0..10,
+// that is for d above 29/40, 27.5% of the draws; of two candidates of 100
+// each the first takes d above 99/200, 50.5%. A small health pack (25) is a
+// candidate only while it leaves the body below 100.
+TEST_F(Generator, TypeTwoDrawsPickupsByWeight) {
+    constexpr int32 HEALTH_PACK = 1001;
+    constexpr int32 DRAWS = 400;
+    const struct {
+        const char* name;
+        uint32 lists;
+        float health;
+        std::map<int32, double> shares;
+    } rows[] = {
+        {"weapons only", GF_RANDOM_WEAPON, 50.0f, {{BLASTER_PICKUP, 0.275}, {BULLETS_PICKUP, 0.725}}},
+        {"weapon or health", GF_RANDOM_WEAPON | GF_RANDOM_HEALTH, 50.0f,
+         {{HEALTH_PACK, 0.505}, {BLASTER_PICKUP, 0.495 * 0.275}, {BULLETS_PICKUP, 0.495 * 0.725}}},
+        {"health at 74", GF_RANDOM_HEALTH, 74.0f, {{HEALTH_PACK, 1.0}}},
+        {"health at 75", GF_RANDOM_HEALTH, 75.0f, {}},
+    };
+    qelPuppet* puppet = LocalPuppet(qelVec3(400, 400, 0));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        puppet->Health = row.health;
+        qelGeneratorComponent* generator = MakeGenerator([&](qelGeneratorComponent& g) {
+            g.generatorType = GENERATOR_RANDOM_PICKUPS;
+            g.singleObjectType = -1;
+            g.flags |= row.lists;
+            g.weapon.AddItem(BLASTER_PICKUP, 10);
+            g.weapon.AddItem(BULLETS_PICKUP, 30);
+            g.health.AddItem(HEALTH_PACK, 5);
+        });
+        qelMath::SetRandomSeed(2024);
+        m_levelSystem.Forget();
+        std::map<int32, int32> counts;
+        int32 made = 0;
+        for (int32 i = 0; i < DRAWS; i++) {
+            generator->MODE_Produce();
+            for (int32 type : {BLASTER_PICKUP, BULLETS_PICKUP, HEALTH_PACK}) {
+                for (qelActor* product : Products(type)) {
+                    counts[type]++;
+                    made++;
+                    product->Remove();
+                }
+            }
+        }
+        EXPECT_EQ(made, row.shares.empty() ? 0 : DRAWS) << "one pickup a production";
+        for (const auto& [type, share] : row.shares) {
+            // Four standard deviations of the count either way.
+            const double expected = share * DRAWS;
+            const double spread = 4.0 * std::sqrt(DRAWS * share * (1.0 - share)) + 0.5;
+            EXPECT_NEAR(counts[type], expected, spread) << "type " << type;
+        }
+        EXPECT_TRUE(m_levelSystem.Warnings().empty()) << "an empty draw is no unknown type";
+    }
+}
+
+// In single player an object generator beyond the fog of the local
+// player's region holds its wait (from exactly the fog's distance on);
+// nearer, without a puppet in a region, for particles or in another game
+// mode it produces. The demo level's sets fog out at 8192, beyond the level.
+TEST_F(Generator, BeyondTheFogInSinglePlayerTheWaitHolds) {
+    ForgetParticleTypes();
+    WriteParticleTypes(m_baseDir, {3});
+    // 600 units south of the generator, on the same floor.
+    qelPuppet* puppet = LocalPuppet(EAST_FLOOR - qelVec3(0, 600, 0));
+    auto* puppetWorld = static_cast<qelWorldComponent*>(puppet->m_pWorldComponent);
+    qelRegionSet* set = puppetWorld->m_pRegion->m_pRegionSet;
+    EXPECT_EQ(set->fogFar, 8192.0f);
+    const struct {
+        const char* name;
+        float fogFar;
+        int32 type;
+        uint8 gameMode;
+        bool inRegion;
+        bool holds;
+    } rows[] = {
+        {"the level's fog", 8192.0f, GENERATOR_OBJECTS, GM_SINGLEPLAYER, true, false},
+        {"just inside the fog", 601.0f, GENERATOR_OBJECTS, GM_SINGLEPLAYER, true, false},
+        {"at the fog", 600.0f, GENERATOR_OBJECTS, GM_SINGLEPLAYER, true, true},
+        {"beyond the fog", 100.0f, GENERATOR_OBJECTS, GM_SINGLEPLAYER, true, true},
+        {"no region", 100.0f, GENERATOR_OBJECTS, GM_SINGLEPLAYER, false, false},
+        {"particles", 100.0f, GENERATOR_PARTICLES, GM_SINGLEPLAYER, true, false},
+        {"deathmatch", 100.0f, GENERATOR_OBJECTS, GM_DEATHMATCH, true, false},
+    };
+    qelRegion* region = puppetWorld->m_pRegion;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        set->fogFar = row.fogFar;
+        puppetWorld->m_pRegion = row.inRegion ? region : nullptr;
+        m_game->m_gameMode = row.gameMode;
+        qelGeneratorComponent* generator = MakeGenerator([&](qelGeneratorComponent& g) {
+            g.generatorType = row.type;
+            g.particleType = 3;
+        });
+        const size_t particles = LiveParticles().size();
+        const int32 ticks = TicksToProduce(*generator, CRATE, 30);
+        const bool produced = ticks > 0 || LiveParticles().size() > particles;
+        EXPECT_EQ(produced, !row.holds);
+        if (row.holds) {
+            EXPECT_EQ(Modes(*generator).ModeTime(), 0.0f) << "held, not waiting";
+        }
+        generator->Toggle(false);
+        for (qelActor* crate : Products(CRATE)) crate->Remove();
+    }
+    puppetWorld->m_pRegion = region;
+    set->fogFar = 8192.0f;
+    m_game->m_gameMode = GM_SINGLEPLAYER;
 }

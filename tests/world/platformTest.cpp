@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,8 +13,11 @@
 #include "core/blockArchive.h"
 #include "core/cvar.h"
 #include "game/components/modeStateComponent.h"
+#include "game/components/movementComponent.h"
 #include "game/components/platformComponent.h"
+#include "game/components/playerSpringBobComponent.h"
 #include "game/components/renderMeshComponent.h"
+#include "game/player/puppet.h"
 #include "game/saveManager.h"
 #include "game/world/region.h"
 #include "level/levelTestSupport.h"
@@ -316,6 +320,62 @@ TEST_F(Platform, ATurningLiftTurnsItsRidersOffsetAndYaw) {
     EXPECT_NEAR(offset.x, 0.0f, 1e-3f);
     EXPECT_NEAR(offset.y, -100.0f, 1e-3f);
     EXPECT_NEAR(rider->GetOwner()->yaw, 0.25f + PI / 2.0f, 1e-5f);
+}
+
+// A puppet riding a rising lift keeps its eye at rest above its feet: the
+// lift lifts the eye with the body, so the spring (which closes a gap below
+// rest slowly) has nothing to close, and the body's fall speed is cancelled.
+// Going down, the lift leaves the eye and the body's speed alone.
+TEST_F(Platform, APuppetsEyeRisesWithTheLiftAndIsLeftToFallBehindIt) {
+    constexpr float REST = 40.0f;
+    constexpr float FALLING = -2.0f;
+    qelPlatformComponent* platform = MakePlatform(FLOOR_SPOT, [](qelPlatformComponent& p) {
+        p.moveTime = 10.0f;
+        p.motionStyle = 1;
+        p.returnDelayTime = 1.0f;
+    });
+    qelWorldComponent* world = AddCylinderActor<qelPuppet>(m_actors, FLOOR_SPOT + qelVec3(10, 0, 20), 16.0f, 48.0f,
+                                                            World().FindRegionAtPoint(nullptr, FLOOR_SPOT));
+    auto* puppet = static_cast<qelPuppet*>(world->GetOwner());
+    auto* body = static_cast<qelMovementComponent*>(puppet->AddComponent(&qelMovementComponent::s_runtimeClass));
+    auto* eye = static_cast<qelPlayerSpringBobComponent*>(
+        puppet->AddComponent(&qelPlayerSpringBobComponent::s_runtimeClass));
+    puppet->springBob = eye;
+    eye->destViewHeight = REST;
+    eye->ResetViewHeight();
+    Board(*platform, *world);
+
+    // Up in steps of 2.5 (linear, 4 x 10 ticks) until the wait at the end,
+    // the body one tick behind the move.
+    float worstLag = 0.0f;
+    int32 rises = 0;
+    for (int32 tick = 0; tick < 100 && Modes(*platform).Mode() != PLATFORM_MODE_AT_END; tick++) {
+        body->velocity.z = FALLING;
+        const float before = puppet->vOrigin.z;
+        Tick(*platform);
+        if (puppet->vOrigin.z > before) {
+            rises++;
+            EXPECT_EQ(body->velocity.z, 0.0f) << "tick " << tick;
+        }
+        eye->Tick();
+        worstLag = std::max(worstLag, std::fabs(puppet->vOrigin.z + REST - eye->viewHeight));
+    }
+    ASSERT_EQ(Modes(*platform).Mode(), PLATFORM_MODE_AT_END);
+    Tick(*platform);
+    eye->Tick();
+    EXPECT_GE(rises, 40);
+    EXPECT_NEAR(puppet->vOrigin.z, 120.0f, 1e-3f) << "on the top at the end";
+    EXPECT_NEAR(eye->viewHeight, 120.0f + REST, 1e-3f);
+    EXPECT_LE(worstLag, 1e-3f) << "the eye kept its rest height all the way up";
+
+    // Down: a step of the return lowers the body, not the eye.
+    while (Modes(*platform).Mode() != PLATFORM_MODE_BACK) Tick(*platform);
+    const float eyeBefore = eye->viewHeight;
+    body->velocity.z = FALLING;
+    Tick(*platform);
+    EXPECT_LT(puppet->vOrigin.z, 120.0f);
+    EXPECT_EQ(eye->viewHeight, eyeBefore);
+    EXPECT_EQ(body->velocity.z, FALLING) << "a fall is not cancelled going down";
 }
 
 // The special motion: a sink without time drops at once; a sink that stays
