@@ -161,7 +161,10 @@ void qelThrowableComponent::SetupCallbacks() {
     table.Add(qelMakeDelegate("MODE_FlyingTick", this, &qelThrowableComponent::MODE_FlyingTick));
     // A restored object finds its thrower again through its saved target.
     qelGameObject* target = owner->GetTarget();
-    if (target && target->IsKindOf(qelActor::s_runtimeClass)) m_thrower = target;
+    if (target && target->IsKindOf(qelActor::s_runtimeClass) &&
+        static_cast<qelActor*>(target)->FindComponent(&qelEnemyAIComponent::s_runtimeClass)) {
+        m_thrower = target;
+    }
     if (!owner->Deserialized()) {
         modes->Spawn();
         modes->SetMode(THROWABLE_MODE_IDLE, false);
