@@ -20,4 +20,5 @@ TEST(ModesProgram, BuildsTheScriptsQuietlyAndListsTheComponentClasses) {
                              ": qelPathComponent qelComponent "}) {
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     }
+    EXPECT_NE(log.find(": qelThrowableComponent qelComponent "), std::string::npos) << log;
 }
