@@ -389,8 +389,8 @@ TEST_F(DemoLevel, LoadsItsLampAndSunAndEveryMaterialOfItsMeshes) {
         auto* component = static_cast<qelStaticMeshComponent*>(actor->m_pStaticMeshComponent);
         if (component && component->Mesh()) meshes.push_back(component->Mesh());
     }
-    EXPECT_EQ(meshes.size(), static_cast<size_t>(DEMO_PLACEMENTS) + 6)
-        << "the placements, the crate, the banner, the three pickups and the lift";
+    EXPECT_EQ(meshes.size(), static_cast<size_t>(DEMO_PLACEMENTS) + 7)
+        << "the placements, the crate, the banner, the three pickups, the lift and the barrel";
     int32 waterSections = 0;
     for (qelStaticMesh* mesh : meshes) {
         ASSERT_NE(mesh, nullptr);

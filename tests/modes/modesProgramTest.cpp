@@ -22,4 +22,5 @@ TEST(ModesProgram, BuildsTheScriptsQuietlyAndListsTheComponentClasses) {
     }
     // The mount's component, which only definitions name.
     EXPECT_NE(log.find(": qelRidingComponent qelComponent "), std::string::npos) << log;
+    EXPECT_NE(log.find(": qelThrowableComponent qelComponent "), std::string::npos) << log;
 }
