@@ -94,10 +94,15 @@ textPixels_t NewTextPixels(const Picture& before, const Picture& after) {
     return text;
 }
 
-// Pictures for up to the time given; the first that shows enough new text.
-textPixels_t WatchForText(RunningGame& game, const Picture& before, const std::string& name,
+// Pictures once the key's line has run, until one shows enough new text or,
+// for a line that must not show, until the time given has passed.
+textPixels_t WatchForText(RunningGame& game, const Picture& before, const std::string& name, int queriesBefore,
                           std::chrono::milliseconds time) {
     textPixels_t best;
+    if (!consoletyping::WaitForLogged(game, "developer: ", queriesBefore)) {
+        ADD_FAILURE() << "the key's line never ran";
+        return best;
+    }
     const auto end = std::chrono::steady_clock::now() + time;
     int shot = 0;
     while (std::chrono::steady_clock::now() < end) {
@@ -111,41 +116,27 @@ textPixels_t WatchForText(RunningGame& game, const Picture& before, const std::s
     return best;
 }
 
-// Presses the key without waiting: the line lives about two seconds, and
-// the pictures start at once. Every bound line ends with a "developer"
-// query, which shows afterwards that the line ran.
+// Presses the key without waiting for the window. Every bound line ends
+// with a "developer" query, which shows that the line ran.
 bool PressKey(RunningGame& game, const std::string& key, int& queriesBefore) {
     queriesBefore = consoletyping::CountLogged(game.Dir(), "developer: ");
     return consoletyping::SendKeys(game, "key " + key);
 }
 
-bool LineRan(RunningGame& game, int queriesBefore) {
-    return consoletyping::WaitForLogged(game, "developer: ", queriesBefore);
-}
-
-// Pictures until the band stops changing: the level fades in from black
-// and needs a moment to settle.
-bool WaitForStillBand(RunningGame& game, Picture& still) {
-    Picture previous;
-    if (!TakePicture(game, "test-output/hud_before.png", previous)) return false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
-        if (!TakePicture(game, "test-output/hud_before.png", still)) return false;
-        const band_t band = MessageBand(still);
-        int changed = 0;
-        for (int y = band.y0; y < band.y1; y++) {
-            for (int x = band.x0; x < band.x1; x++) changed += Changed(still.At(x, y), previous.At(x, y)) ? 1 : 0;
-        }
-        if (changed < 10) return true;
-        previous = still;
+// The view once the level has faded in from black: two pictures of one
+// frame look still however far the fade has come, so the game's own word
+// that the fade is over comes first.
+bool WaitForFadedIn(RunningGame& game, Picture& still) {
+    if (!consoletyping::WaitForLogged(game, "Level faded in")) {
+        ADD_FAILURE() << "the level never faded in";
+        return false;
     }
-    ADD_FAILURE() << "the view never settled";
-    return false;
+    return TakePicture(game, "test-output/hud_before.png", still);
 }
 
 // Pictures until the band shows no text that the first picture lacked.
 bool WaitForClearBand(RunningGame& game, const Picture& before, Picture& clear) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto end = std::chrono::steady_clock::now() + consoletyping::LOG_TIMEOUT;
     while (std::chrono::steady_clock::now() < end) {
         if (!TakePicture(game, "test-output/hud_gone.png", clear)) return false;
         if (NewTextPixels(before, clear).count < 15) return true;
@@ -154,23 +145,26 @@ bool WaitForClearBand(RunningGame& game, const Picture& before, Picture& clear) 
     return false;
 }
 
-// Objects stand still ("freezeobjects"): only the HUD changes the band.
+// Objects stand still ("freezeobjects"): only the HUD changes the band. At
+// most four ticks a frame ("cl_maxlatetics 4"): the line's 139 ticks span 35
+// frames or more, so a busy machine that draws and captures slowly (two
+// frames and a picture or less a second) stretches its life too, where in
+// real time it could come and go between two pictures.
 TEST(HudProgram, GodShowsItsLineUntilTheHudIsHidden) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
     std::filesystem::create_directories("test-output");
     TempDir dir;
-    dir.Write("autoexec.cfg",
-              "freezeobjects\nbind g \"god;developer\"\nbind h \"hud_show 0;god;developer\"\nmap levels/demo.map\n");
+    dir.Write("autoexec.cfg", "freezeobjects\ncl_maxlatetics 4\nbind g \"god;developer\"\n"
+                              "bind h \"hud_show 0;god;developer\"\nmap levels/demo.map\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
 
     Picture before;
-    ASSERT_TRUE(WaitForStillBand(game, before));
+    ASSERT_TRUE(WaitForFadedIn(game, before));
     int queries = 0;
     ASSERT_TRUE(PressKey(game, "g", queries));
-    const textPixels_t shown = WatchForText(game, before, "god_on", std::chrono::milliseconds(2500));
-    ASSERT_TRUE(LineRan(game, queries)) << dir.Read("stdout.txt");
+    const textPixels_t shown = WatchForText(game, before, "god_on", queries, consoletyping::STATE_TIMEOUT);
     EXPECT_GE(shown.count, 60) << "no message line in the band\n" << dir.Read("stdout.txt");
     EXPECT_LT(shown.upper, shown.lower) << "the gradient's top rows are the darker ones\n" << dir.Read("stdout.txt");
 
@@ -178,8 +172,7 @@ TEST(HudProgram, GodShowsItsLineUntilTheHudIsHidden) {
     Picture gone;
     ASSERT_TRUE(WaitForClearBand(game, before, gone));
     ASSERT_TRUE(PressKey(game, "h", queries));
-    const textPixels_t none = WatchForText(game, gone, "god_off", std::chrono::milliseconds(2500));
-    ASSERT_TRUE(LineRan(game, queries)) << dir.Read("stdout.txt");
+    const textPixels_t none = WatchForText(game, gone, "god_off", queries, std::chrono::milliseconds(2500));
     EXPECT_LT(none.count, 15) << "a line drawn with hud_show 0";
 
     game.Terminate();

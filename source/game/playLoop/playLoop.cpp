@@ -203,7 +203,11 @@ void qelPlayLoop::UpdateLevel() {
     g_pCinemaPlayer->Tick();
     if (m_fade > 0.0f) {
         m_fade -= FADE_STEP;
-        if (m_fade < 0.0f) m_fade = 0.0f;
+        if (m_fade <= 0.0f) {
+            m_fade = 0.0f;
+            // What a picture of the settled view waits for.
+            g_pSystem->DPrintf("Level faded in\n");
+        }
     }
 }
 
