@@ -48,7 +48,10 @@ int DifferentPixels(const Picture& a, const Picture& b) {
 TEST(DeathProgram, TheDamageFloorKillsAndTheCameraOrbitsTheBody) {
     if (!CanTypeIntoTheGame() || !CanCaptureWindows()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     TempDir dir;
-    dir.Write("autoexec.cfg", "bind F9 \"callfile dead.txt flags\"\nmap levels/demo.map\n");
+    // At most four ticks a frame: on a slow machine the game would otherwise
+    // catch up on the three seconds to the respawn in a dozen frames, before
+    // the key that reads the dead player's flags is taken.
+    dir.Write("autoexec.cfg", "cl_maxlatetics 4\nbind F9 \"callfile dead.txt flags\"\nmap levels/demo.map\n");
     dir.Write("dead.txt", FLAGS_SCRIPT);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());

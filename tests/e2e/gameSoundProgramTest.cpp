@@ -35,20 +35,29 @@ long FindVoice(const std::vector<float>& samples, std::size_t from) {
     return -1;
 }
 
-// The mix once the voice has started and a further 1.2 seconds are written.
-std::vector<float> WaitForVoice(RunningGame& game, const std::string& file, std::size_t from, int& rate, long& start) {
+// The mix once a part has started at `from` or later and `length` samples
+// of it are written; `start` is where the part starts, -1 without one.
+std::vector<float> WaitForPart(RunningGame& game, const std::string& file, std::size_t from, std::size_t length,
+                               int& rate, long& start) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::vector<float> samples;
     while (std::chrono::steady_clock::now() < end && !game.Ended()) {
         samples = WaveLeftChannel(file, rate);
         start = FindVoice(samples, from);
-        if (start >= 0 && samples.size() > static_cast<std::size_t>(start) + static_cast<std::size_t>(rate) * 6 / 5) {
-            return samples;
-        }
+        if (start >= 0 && samples.size() > static_cast<std::size_t>(start) + length) return samples;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     start = -1;
     return samples;
+}
+
+// The tone of half a second of the mix from `start` on, its edges left out.
+double PartFrequency(const std::vector<float>& mix, std::size_t start, int rate) {
+    const std::size_t half = static_cast<std::size_t>(rate) / 2;
+    const std::size_t margin = static_cast<std::size_t>(rate) / 20;
+    const std::vector<float> part(mix.begin() + static_cast<std::ptrdiff_t>(start + margin),
+                                  mix.begin() + static_cast<std::ptrdiff_t>(start + half - margin));
+    return MeasureTone(part, rate, 0.1f).Frequency();
 }
 
 TEST(GameSoundProgram, UnknownIdsWarnAndTheDemoVoicePlaysBothParts) {
@@ -76,25 +85,27 @@ TEST(GameSoundProgram, UnknownIdsWarnAndTheDemoVoicePlaysBothParts) {
     int rate = 0;
     const std::size_t before = WaveLeftChannel(output, rate).size();
     ASSERT_TRUE(TypeConfirmed(game, "callfile voice.txt demo")) << dir.Read("stdout.txt");
-    long voiceStart = -1;
-    const std::vector<float> mix = WaitForVoice(game, output, before, rate, voiceStart);
-    ASSERT_GE(voiceStart, 0) << "no voice heard";
+    // The voice's parts last half a second each. The second starts on the
+    // first frame that finds the first one over, so on a slow machine a
+    // little of the level's hum may lie between them.
+    ASSERT_GT(rate, 0);
+    const std::size_t half = static_cast<std::size_t>(rate) / 2;
+    long firstStart = -1;
+    WaitForPart(game, output, before, half, rate, firstStart);
+    ASSERT_GE(firstStart, 0) << "no voice heard";
+    long secondStart = -1;
+    const std::vector<float> mix =
+        WaitForPart(game, output, static_cast<std::size_t>(firstStart) + half, half, rate, secondStart);
+    ASSERT_GE(secondStart, 0) << "no second part heard";
     std::filesystem::create_directories("test-output");
     // What was heard, kept for a listener.
     std::filesystem::copy_file(output, "test-output/voice_demo.wav",
                                std::filesystem::copy_options::overwrite_existing);
 
-    // The first half second of the voice is the 440 Hz part, the next the
-    // 880 Hz part (with the level's hum below them).
-    const std::size_t start = static_cast<std::size_t>(voiceStart);
-    const std::size_t half = static_cast<std::size_t>(rate) / 2;
-    const std::size_t margin = static_cast<std::size_t>(rate) / 20;
-    const std::vector<float> first(mix.begin() + static_cast<std::ptrdiff_t>(start + margin),
-                                   mix.begin() + static_cast<std::ptrdiff_t>(start + half - margin));
-    const std::vector<float> second(mix.begin() + static_cast<std::ptrdiff_t>(start + half + margin),
-                                    mix.begin() + static_cast<std::ptrdiff_t>(start + 2 * half - margin));
-    EXPECT_NEAR(MeasureTone(first, rate, 0.1f).Frequency(), 440.0, 20.0);
-    EXPECT_NEAR(MeasureTone(second, rate, 0.1f).Frequency(), 880.0, 40.0);
+    // The first part is the 440 Hz tone, the second the 880 Hz one (with the
+    // level's hum below them).
+    EXPECT_NEAR(PartFrequency(mix, static_cast<std::size_t>(firstStart), rate), 440.0, 20.0);
+    EXPECT_NEAR(PartFrequency(mix, static_cast<std::size_t>(secondStart), rate), 880.0, 40.0);
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }

@@ -1,6 +1,6 @@
 // A screen shake in the real program: a script run by "callfile" starts the
-// strongest shake over the whole demo level; the picture moves from one frame
-// to the next, and once the shake has run its 531 ticks it is still again.
+// strongest shake over the whole demo level; the picture leaves the calm view,
+// and once the shake has run its 531 ticks it shows the calm view again.
 
 #include <gtest/gtest.h>
 
@@ -41,18 +41,29 @@ protected:
     }
     // Frames a third of a second apart until two in a row are alike; false
     // when none are within the limit.
-    bool WaitForStillPicture(std::chrono::seconds limit, int& moving) {
+    bool WaitForStillPicture(std::chrono::seconds limit, Picture& still) {
         const auto end = std::chrono::steady_clock::now() + limit;
         Picture before;
         if (!Take(before)) return false;
-        moving = 0;
         while (std::chrono::steady_clock::now() < end && !m_game->Ended()) {
             std::this_thread::sleep_for(FRAME_GAP);
+            if (!Take(still)) return false;
+            if (SameGround(before, still)) return true;
+            before = std::move(still);
+        }
+        return false;
+    }
+    // Frames until one's ground is (or is not) the calm view's; false when
+    // none is within the limit. `frames` counts the frames taken.
+    bool WaitForGround(const Picture& calm, bool same, std::chrono::seconds limit, int& frames) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        frames = 0;
+        while (std::chrono::steady_clock::now() < end && !m_game->Ended()) {
             Picture now;
             if (!Take(now)) return false;
-            if (SameGround(before, now)) return true;
-            moving++;
-            before = std::move(now);
+            frames++;
+            if (SameGround(calm, now) == same) return true;
+            std::this_thread::sleep_for(FRAME_GAP);
         }
         return false;
     }
@@ -64,7 +75,10 @@ protected:
 
 TEST_F(ScreenShakeProgram, TheStrongestShakeMovesThePictureUntilItSettles) {
     if (!CanTypeIntoTheGame() || !CanCaptureWindows()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
-    m_dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    // At most four ticks a frame, so that on a slow machine the shake's 531
+    // ticks still span many frames rather than a few caught-up ones.
+    // The shake starts from a bound key, so no console crosses the pictures.
+    m_dir.Write("autoexec.cfg", "cl_maxlatetics 4\nbind F9 \"callfile shake.txt shake\"\nmap levels/demo.map\n");
     m_dir.Write("shake.txt",
                 "void shake(void)\n{\n"
                 "\tSpawnShake(qVec3(1000, 1000, 1000), qVec3(400, 400, 0), 1000000.0f, true);\n"
@@ -73,21 +87,25 @@ TEST_F(ScreenShakeProgram, TheStrongestShakeMovesThePictureUntilItSettles) {
                                                                            "developer", "1"});
     ASSERT_TRUE(m_game->Spawned());
     ASSERT_TRUE(m_game->WaitForLog("qelWorld::LinkSectorBridges: ") && !m_game->Ended()) << m_dir.Read("stdout.txt");
+    // Two captures of one frame look still however far the fade from black
+    // has come: the calm view is looked for once the fade is over.
+    ASSERT_TRUE(consoletyping::WaitForLogged(*m_game, "Level faded in")) << m_dir.Read("stdout.txt");
     ASSERT_TRUE(demofigure::Remove(*m_game, m_dir)) << m_dir.Read("stdout.txt");
     ASSERT_TRUE(CloseConsole(*m_game));
-    int moving = 0;
-    ASSERT_TRUE(WaitForStillPicture(std::chrono::seconds(60), moving)) << "the level never stood still";
+    Picture calm;
+    ASSERT_TRUE(WaitForStillPicture(std::chrono::seconds(60), calm)) << "the level never stood still";
 
-    ASSERT_TRUE(TypeAndWaitForLog(*m_game, "callfile shake.txt shake", "shake: started")) << m_dir.Read("stdout.txt");
-    ASSERT_TRUE(CloseConsole(*m_game));
+    ASSERT_TRUE(consoletyping::SendKeys(*m_game, "key F9"));
+    ASSERT_TRUE(consoletyping::WaitForLogged(*m_game, "shake: started")) << m_dir.Read("stdout.txt");
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitForStillPicture(std::chrono::seconds(120), moving)) << "the picture never settled";
+    int framesToMove = 0;
+    EXPECT_TRUE(WaitForGround(calm, false, std::chrono::seconds(60), framesToMove)) << "the picture never moved";
+    // The shake lasts 531 ticks; once over, the view is the calm one again.
+    int framesToSettle = 0;
+    EXPECT_TRUE(WaitForGround(calm, true, std::chrono::seconds(120), framesToSettle)) << "the picture never settled";
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    // The shake lasts 531 ticks, a little under 9 seconds at 60 a second; a
-    // picture of the window takes seconds of its own on a busy machine, so
-    // the frames compared are as far apart as the captures allow.
-    EXPECT_GE(moving, 1) << "the picture never moved in " << seconds << " s";
-    std::printf("the picture moved over %d frame pairs, %.1f s\n", moving, seconds);
+    std::printf("the picture moved after %d frames and settled after %d more, %.1f s\n", framesToMove, framesToSettle,
+                seconds);
 
     m_game->Terminate();
     EXPECT_EQ(m_game->WaitForExit(), 0) << m_dir.Read("stderr.txt");
