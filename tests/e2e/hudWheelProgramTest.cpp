@@ -78,9 +78,15 @@ bool PressAndWait(RunningGame& game, const std::string& key) {
 
 box_t LeftStrip(const Picture& p) { return {0, p.height * 15 / 100, p.width * 20 / 100, p.height * 85 / 100}; }
 
-// Pictures until the boxes the test looks at stop changing: the level fades
-// in from black (the lava's light flickers on, far from them).
+// Pictures until the boxes the test looks at stop changing (the lava's light
+// flickers on, far from them). Two captures of one frame look still however
+// far the fade from black has come, so the game's word that the fade is over
+// comes first.
 bool WaitForStill(RunningGame& game, Picture& still) {
+    if (!consoletyping::WaitForLogged(game, "Level faded in")) {
+        ADD_FAILURE() << "the level never faded in";
+        return false;
+    }
     Picture previous;
     if (!TakePicture(game, "test-output/hudwheel_settle.png", previous)) return false;
     const auto end = Clock::now() + std::chrono::seconds(20);
