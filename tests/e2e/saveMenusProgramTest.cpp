@@ -12,25 +12,13 @@
 #include <string>
 #include <thread>
 
+#include "support/bugitReport.h"
 #include "support/consoleTyping.h"
 #include "support/demoFigure.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
 namespace {
-
-struct place_t {
-    float x = 0, y = 0, z = 0;
-};
-
-bool Report(RunningGame& game, TempDir& dir, const std::string& title, place_t& place) {
-    if (!TypeAndWaitForLog(game, "bugit " + title, title + ".txt")) return false;
-    if (!CloseConsole(game)) return false;
-    const std::string report = dir.Read(title + ".txt");
-    const size_t at = report.find("bugitgo ");
-    if (at == std::string::npos) return false;
-    return std::sscanf(report.c_str() + at, "bugitgo %f %f %f", &place.x, &place.y, &place.z) == 3;
-}
 
 // Keys that open a menu wait for its next build (the times-th): the keys
 // after them go to its window.

@@ -11,24 +11,12 @@
 #include <vector>
 
 #include "core/blockArchive.h"
+#include "support/bugitReport.h"
 #include "support/consoleTyping.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
 namespace {
-
-struct place_t {
-    float x = 0, y = 0, z = 0;
-};
-
-bool Report(RunningGame& game, TempDir& dir, const std::string& title, place_t& place) {
-    if (!TypeAndWaitForLog(game, "bugit " + title, title + ".txt")) return false;
-    if (!CloseConsole(game)) return false;
-    const std::string report = dir.Read(title + ".txt");
-    const size_t at = report.find("bugitgo ");
-    if (at == std::string::npos) return false;
-    return std::sscanf(report.c_str() + at, "bugitgo %f %f %f", &place.x, &place.y, &place.z) == 3;
-}
 
 std::string BlockText(qelBlockArchive& archive, int32 block) {
     int32 size = 0;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "menuFixture.h"
+#include "countingMusic.h"
 #include "game/gameMode.h"
 #include "game/menu/uiMainMenus.h"
 #include "network/network.h"
@@ -30,17 +31,6 @@ public:
 
 private:
     qelNetwork* m_saved;
-};
-
-class CountingMusic : public qelMusic {
-public:
-    CountingMusic() : m_saved(std::exchange(g_pMusic, this)) {}
-    ~CountingMusic() override { g_pMusic = m_saved; }
-    void Resume() override { resumes++; }
-    int32 resumes = 0;
-
-private:
-    qelMusic* m_saved;
 };
 
 // A page standing in for an option page.

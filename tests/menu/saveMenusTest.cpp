@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "menuFixture.h"
+#include "countingMusic.h"
 #include "bracketTranslation.h"
 #include "game/gameMode.h"
 #include "game/menu/uiSaveMenus.h"
@@ -63,17 +64,6 @@ public:
 
 private:
     qelSaveManager* m_pSaved;
-};
-
-class CountingMusic : public qelMusic {
-public:
-    CountingMusic() : m_saved(std::exchange(g_pMusic, this)) {}
-    ~CountingMusic() override { g_pMusic = m_saved; }
-    void Resume() override { resumes++; }
-    int32 resumes = 0;
-
-private:
-    qelMusic* m_saved;
 };
 
 // The menu the save and load menus are opened from.

@@ -1,0 +1,24 @@
+#pragma once
+// Where the running game says the player stands: "bugit <title>" writes a
+// report whose "bugitgo" line holds the player's position.
+
+#include <cstdio>
+#include <string>
+
+#include "support/consoleTyping.h"
+#include "support/runningGame.h"
+#include "support/tempDir.h"
+
+struct place_t {
+    float x = 0, y = 0, z = 0;
+};
+
+// False when the report was not written or holds no position.
+inline bool Report(RunningGame& game, TempDir& dir, const std::string& title, place_t& place) {
+    if (!TypeAndWaitForLog(game, "bugit " + title, title + ".txt")) return false;
+    if (!CloseConsole(game)) return false;
+    const std::string report = dir.Read(title + ".txt");
+    const size_t at = report.find("bugitgo ");
+    if (at == std::string::npos) return false;
+    return std::sscanf(report.c_str() + at, "bugitgo %f %f %f", &place.x, &place.y, &place.z) == 3;
+}
