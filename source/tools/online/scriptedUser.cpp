@@ -83,7 +83,10 @@ public:
             m_service.Friends()->ShowInvitationDialog(connect.c_str());
             return true;
         }
-        if (step.name == "wait") return Pump(std::atof(step.args[0].c_str()), [] { return false; });
+        if (step.name == "wait") {
+            Pump(std::atof(step.args[0].c_str()), [] { return false; });
+            return true;
+        }
         Lobbies().LobbyLeave(m_lobby);
         m_lobby = 0;
         return true;
