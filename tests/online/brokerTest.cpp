@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -118,6 +119,87 @@ TEST_F(BrokerTest, ABrokerNobodyUsesEndsByItself) {
     EXPECT_NE(Dir().Read("second.txt").find("a broker already runs"), std::string::npos);
     EXPECT_EQ(WaitForExit(broker, 20000), 0);
     EXPECT_FALSE(std::filesystem::exists(SocketPath()));
+}
+
+// The broker fails as QEL_ONLINE_FAULTS says, for scripted users and for
+// clients in this program alike.
+TEST_F(BrokerTest, TheBrokerInjectsTheFaultsItWasStartedWith) {
+    ScopedEnv faults("QEL_ONLINE_FAULTS", "create=1,throw:LobbyJoin=2");
+    const pid_t ann = Start({"as", "Ann", "create", "2"}, "ann.txt");
+    EXPECT_EQ(WaitForExit(ann), 1);
+    const std::string annOut = Dir().Read("ann.txt");
+    EXPECT_NE(annOut.find("callback 1 0 1\n"), std::string::npos) << annOut;
+    EXPECT_NE(annOut.find("the lobby was not created"), std::string::npos) << annOut;
+    EXPECT_TRUE(WaitForNoBroker());
+
+    std::unique_ptr<IService> cat = CreateBrokerClient("Cat");
+    cat->Init(nullptr, nullptr, true);
+    cat->User()->SignIn(false);
+    try {
+        cat->Matchmaking()->LobbyJoin(EXPECTED_FIRST_LOBBY);
+        ADD_FAILURE() << "the join did not throw";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.GetType(), ERROR_INVALID_STATE);
+    }
+    cat->Shutdown();
+    EXPECT_TRUE(WaitForNoBroker());
+}
+
+// A broker that goes away makes the next call throw and the next
+// ProcessData report the sign-in lost.
+TEST_F(BrokerTest, ABrokerThatGoesIsReportedAsALostSignIn) {
+    const pid_t broker = Start({"serve"}, "broker.txt");
+    ASSERT_TRUE(WaitForBroker());
+    std::unique_ptr<IService> cat = CreateBrokerClient("Cat");
+    CallbackRecorder recorder(cat->ListenerRegistrar());
+    cat->Init(nullptr, nullptr, true);
+    cat->User()->SignIn(false);
+    cat->ProcessData();
+    EXPECT_EQ(recorder.Take(), std::vector<std::string>{"7 success"});
+    kill(broker, SIGTERM);
+    EXPECT_EQ(WaitForExit(broker), 0);
+    try {
+        cat->User()->IsSignedIn();
+        ADD_FAILURE() << "a call to a gone broker did not throw";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.GetType(), ERROR_RUNTIME);
+    }
+    cat->ProcessData();
+    EXPECT_EQ(recorder.Take(), std::vector<std::string>{"7 lost"});
+}
+
+TEST_F(BrokerTest, SendsFromSeveralThreadsArriveInEachThreadsOrder) {
+    std::unique_ptr<IService> ann = CreateBrokerClient("Ann");
+    std::unique_ptr<IService> bob = CreateBrokerClient("Bob");
+    for (IService* user : {ann.get(), bob.get()}) {
+        user->Init(nullptr, nullptr, true);
+        user->User()->SignIn(false);
+    }
+    constexpr int32 THREADS = 4;
+    constexpr int32 PER_THREAD = 100;
+    std::vector<std::thread> senders;
+    for (int32 t = 0; t < THREADS; t++) {
+        senders.emplace_back([&, t] {
+            for (int32 i = 0; i < PER_THREAD; i++) {
+                const std::string text = std::to_string(t) + ":" + std::to_string(i);
+                ann->Networking()->PeerSend(bob->User()->GetUserID(), text.data(), static_cast<uint32>(text.size()),
+                                            SEND_RELIABLE, 0);
+            }
+        });
+    }
+    for (std::thread& sender : senders) sender.join();
+    int32 next[THREADS] = {};
+    char buffer[64];
+    uint32 size = 0;
+    Identity from = 0;
+    while (bob->Networking()->PeerRead(buffer, sizeof(buffer), size, from, 0)) {
+        const std::string text(buffer, size);
+        const int32 thread = std::stoi(text);
+        EXPECT_EQ(text, std::to_string(thread) + ":" + std::to_string(next[thread]));
+        EXPECT_EQ(from, ann->User()->GetUserID());
+        next[thread]++;
+    }
+    for (int32 count : next) EXPECT_EQ(count, PER_THREAD);
 }
 
 struct HostileCase {
