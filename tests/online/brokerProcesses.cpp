@@ -112,21 +112,23 @@ bool BrokerTest::WaitForNoBroker(int32 limitMs) {
 
 // Every process whose command line is "<tool> serve" and whose environment
 // names this test's socket.
-int32 BrokerTest::BrokersServing() {
+std::vector<std::string> BrokerTest::BrokerEnvironments() {
     const std::string command = std::string(QEL_ONLINE_TOOL) + '\0' + "serve" + '\0';
     const std::string socket = "QEL_ONLINE_SOCKET=" + SocketPath() + '\0';
-    int32 count = 0;
+    std::vector<std::string> environments;
     DIR* proc = opendir("/proc");
     while (dirent* entry = proc ? readdir(proc) : nullptr) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
         const std::string folder = std::string("/proc/") + entry->d_name;
         if (ReadProcFile(folder + "/cmdline") != command) continue;
         const std::string environment = '\0' + ReadProcFile(folder + "/environ");
-        if (environment.find(std::string(1, '\0') + socket) != std::string::npos) count++;
+        if (environment.find(std::string(1, '\0') + socket) != std::string::npos) environments.push_back(environment);
     }
     if (proc) closedir(proc);
-    return count;
+    return environments;
 }
+
+int32 BrokerTest::BrokersServing() { return static_cast<int32>(BrokerEnvironments().size()); }
 
 uint64 NumberAfter(const std::string& text, const std::string& word) {
     const std::string key = "\n" + word + " ";

@@ -33,8 +33,9 @@ protected:
     bool WaitForBroker(int32 limitMs = 10000);
     // Waits until no broker answers at the socket; false when one still does.
     bool WaitForNoBroker(int32 limitMs = 10000);
-    // Broker programs serving this test's socket now.
+    // Broker programs serving this test's socket now, and their environments.
     int32 BrokersServing();
+    std::vector<std::string> BrokerEnvironments();
 
     std::string SocketPath() const { return m_dir.File("broker.sock"); }
     const TempDir& Dir() const { return m_dir; }

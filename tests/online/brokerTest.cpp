@@ -46,6 +46,11 @@ TEST_F(BrokerTest, TwoScriptedUsersMeetAndTheBrokerEndsAfterThem) {
           "member " + Id(annId) + "\n", "member " + Id(bobId) + "\n", std::string("clients 2\n")}) {
         EXPECT_NE(status.find(line), std::string::npos) << line << " not in\n" << status;
     }
+    // The broker Ann started never had the client secret.
+    const std::vector<std::string> brokers = BrokerEnvironments();
+    ASSERT_EQ(brokers.size(), 1u);
+    EXPECT_EQ(brokers[0].find("QEL_ONLINE_CLIENT_SECRET"), std::string::npos);
+    EXPECT_NE(brokers[0].find("QEL_ONLINE_CLIENT_ID=" + std::string(TEST_CLIENT_ID)), std::string::npos);
     struct stat info = {};
     ASSERT_EQ(stat(SocketPath().c_str(), &info), 0);
     EXPECT_TRUE(S_ISSOCK(info.st_mode));

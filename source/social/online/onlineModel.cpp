@@ -33,6 +33,7 @@ bool IsLineText(const std::string& text, size_t longest, bool isKey) {
 bool IsValueText(const std::string& text) { return text.size() <= MAX_VALUE && text.find('\0') == std::string::npos; }
 
 Answer BadKey() { return Failure(ERROR_INVALID_ARGUMENT, "a key is 1 to 255 characters without control characters or '='"); }
+Answer BadChannel() { return Failure(ERROR_INVALID_ARGUMENT, "a channel is 0 to 255"); }
 Answer BadValue() { return Failure(ERROR_INVALID_ARGUMENT, "a value is at most 4095 bytes without a NUL"); }
 
 Answer Flag(bool value) {
@@ -551,6 +552,7 @@ Answer Model::PeerSend(Identity id, UserRecord& user, const Request& request) {
 }
 
 Answer Model::PeerWaiting(Identity, UserRecord& user, const Request& request) {
+    if (request.numbers[0] < 0 || request.numbers[0] > 255) return BadChannel();
     const auto channel = user.packets.find(static_cast<uint8>(request.numbers[0]));
     if (channel == user.packets.end() || channel->second.empty()) return Flag(false);
     Answer answer = Flag(true);
@@ -559,6 +561,7 @@ Answer Model::PeerWaiting(Identity, UserRecord& user, const Request& request) {
 }
 
 Answer Model::PeerRead(Identity, UserRecord& user, const Request& request) {
+    if (request.numbers[0] < 0 || request.numbers[0] > 255) return BadChannel();
     const auto channel = user.packets.find(static_cast<uint8>(request.numbers[0]));
     if (channel == user.packets.end() || channel->second.empty()) return Flag(false);
     Packet packet = std::move(channel->second.front());

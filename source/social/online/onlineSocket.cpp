@@ -16,11 +16,14 @@
 
 #include "social/online/onlineWire.h"
 
+extern char** environ;
+
 namespace qelOnline {
 
 namespace {
 
 const char* const BROKER_PROGRAM = "qelonline";
+const char* const SECRET_SETTING = "QEL_ONLINE_CLIENT_SECRET=";
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -152,6 +155,12 @@ bool StartBrokerProgram(std::string& error) {
     }
     std::string serve = "serve";
     char* argv[] = {program.data(), serve.data(), nullptr};
+    // The broker never needs the client secret: it does not inherit it.
+    std::vector<char*> environment;
+    for (char** line = environ; *line; line++) {
+        if (std::strncmp(*line, SECRET_SETTING, std::strlen(SECRET_SETTING)) != 0) environment.push_back(*line);
+    }
+    environment.push_back(nullptr);
     // Twice forked: the broker belongs to no process of ours, which would
     // otherwise have to collect it when it ends. Only async-signal-safe calls
     // between the fork and the exec.
@@ -168,7 +177,7 @@ bool StartBrokerProgram(std::string& error) {
         dup2(nothing, STDIN_FILENO);
         dup2(nothing, STDOUT_FILENO);
         close_range(3, ~0u, 0);
-        execv(argv[0], argv);
+        execve(argv[0], argv, environment.data());
         _exit(127);
     }
     int status = 0;
