@@ -158,6 +158,12 @@ TEST(OnlineCredentialsTest, SettingsStandInForMissingArguments) {
     EXPECT_NO_THROW(service->Init(nullptr, "", true));
     EXPECT_EQ(service->User()->GetUserID(), EXPECTED_FIRST_USER);
     EXPECT_STREQ(service->Friends()->GetPersonaName(), "Ann");
+    // Without a name the setting gives it, as it stands at Init.
+    std::unique_ptr<IService> unnamed = hub.Connect(nullptr);
+    ScopedEnv name("QEL_ONLINE_NAME", "Dee");
+    unnamed->Init(nullptr, nullptr, true);
+    EXPECT_STREQ(unnamed->Friends()->GetPersonaName(), "Dee");
+    EXPECT_STREQ(service->Friends()->GetUserPersonaName(unnamed->User()->GetUserID()), "Dee");
 }
 
 TEST(OnlineCredentialsTest, WithoutExceptionsAFailureIsKeptAsTheLastError) {

@@ -1,4 +1,3 @@
-#include <pwd.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -109,21 +108,10 @@ private:
     Faults m_faults;
 };
 
-std::string LoginName() {
-    if (const passwd* entry = getpwuid(getuid())) return entry->pw_name;
-    const char* user = std::getenv("USER");
-    return user && *user ? user : "player";
-}
-
 }  // namespace
 
 std::unique_ptr<IService> CreateBrokerClient(const char* personaName) {
-    std::string name = personaName ? personaName : "";
-    if (name.empty()) {
-        const char* setting = std::getenv("QEL_ONLINE_NAME");
-        name = setting && *setting ? setting : LoginName();
-    }
-    return std::make_unique<ServiceClient>(std::make_unique<BrokerLink>(), name);
+    return std::make_unique<ServiceClient>(std::make_unique<BrokerLink>(), personaName ? personaName : "");
 }
 
 }  // namespace qelOnline

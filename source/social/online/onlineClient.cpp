@@ -1,5 +1,8 @@
 #include "social/online/onlineClient.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +22,15 @@ std::string Setting(const char* given, const char* name) {
 
 bool IsDigits(const std::string& text, size_t count, const char* alphabet) {
     return text.size() == count && text.find_first_not_of(alphabet) == std::string::npos;
+}
+
+// The persona name when none was given: the setting, else the login name.
+std::string PersonaNameSetting() {
+    const char* setting = std::getenv("QEL_ONLINE_NAME");
+    if (setting && *setting) return setting;
+    if (const passwd* entry = getpwuid(getuid())) return entry->pw_name;
+    const char* user = std::getenv("USER");
+    return user && *user ? user : "player";
 }
 
 std::string Text(const char* text) { return text ? text : ""; }
@@ -127,6 +139,7 @@ void ServiceClient::Init(const char* clientId, const char* clientSecret, bool th
              "Init: the client secret is missing or not 64 lower-case hexadecimal digits (QEL_ONLINE_CLIENT_SECRET)");
         return;
     }
+    if (m_personaName.empty()) m_personaName = PersonaNameSetting();
     const Answer opened = m_link->Open(m_personaName);
     if (opened.failed) {
         Fail(opened.errorType, "Init", "Init: " + opened.errorMessage);

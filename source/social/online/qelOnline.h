@@ -373,8 +373,8 @@ public:
     static void InstallInstance(std::unique_ptr<IService> service);
 };
 
-// A client of the broker. The persona name is the given one, else
-// QEL_ONLINE_NAME, else the login name.
+// A client of the broker. The persona name is the given one, else (read at
+// Init) QEL_ONLINE_NAME, else the login name.
 std::unique_ptr<IService> CreateBrokerClient(const char* personaName = nullptr);
 
 template <listenerType_t TYPE>

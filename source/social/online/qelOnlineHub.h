@@ -20,8 +20,9 @@ public:
     Hub(const Hub&) = delete;
     Hub& operator=(const Hub&) = delete;
 
-    // A service for a new user of that persona name; the user exists from its
-    // Init to its Shutdown (or destruction). The service may outlive the hub.
+    // A service for a new user of that persona name (null or empty: as a
+    // broker client's); the user exists from its Init to its Shutdown (or
+    // destruction). The service may outlive the hub.
     std::unique_ptr<IService> Connect(const char* personaName);
 
     // Replaces the injected failures (see onlineFaults.h); false, keeping the
