@@ -53,6 +53,7 @@ inline constexpr float FLOOR_SIZE = 800.0f;
 inline constexpr float FLOOR_MARGIN = 40.0f;
 inline constexpr float START_CLEARANCE = 120.0f;
 inline constexpr float SMOKE_HEIGHT = 40.0f;
+inline constexpr int32 MAX_PUFFS_PER_TICK = 64;
 
 struct case_t {
     int32 figures;
@@ -232,21 +233,18 @@ private:
     }
 
     // Puffs over the start floor, one place after another, until the live
-    // count is reached.
+    // count is reached. A puff lives about half a second: a few a tick keep
+    // the count up, and a puff that makes nothing cannot hold the tick.
     void TopUpSmoke() {
-        if (m_case.particles <= 0) return;
-        int32 live = LiveParticles();
-        while (live < m_case.particles) {
+        int32 live = m_case.particles > 0 ? LiveParticles() : 0;
+        for (int32 puff = 0; puff < MAX_PUFFS_PER_TICK && live < m_case.particles; puff++) {
             const uint32 i = m_nextPuff++;
             const qelVec3 at(FLOOR_MARGIN + static_cast<float>((i * 37u) % 720u),
                              FLOOR_MARGIN + static_cast<float>((i * 53u) % 720u), SMOKE_HEIGHT);
-            const int32 before = live;
             qelGame::cParticleManager->SpawnParticles(qelStr(SMOKE), nullptr, qelVec3(), at, qelQuat(0, 0, 0, 1),
                                                       g_pWorld->FindRegionAtPoint(nullptr, at), nullptr, -1, 0,
                                                       qelParticleManager::NET_BY_DEFINITION);
             live = LiveParticles();
-            // Delayed instances count only once they start: no endless puffing.
-            if (live == before) live++;
         }
     }
 
