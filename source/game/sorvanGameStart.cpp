@@ -133,6 +133,19 @@ void qelSorvanGame::CreateGameModeObject() {
     if (mode) mode->Init();
 }
 
+// A kept single-player mode may come from a loaded game or an earlier one;
+// of it only the difficulty chosen for the new game carries over. The old
+// level has stopped by now, so nothing of it still calls the old mode.
+void qelSorvanGame::StartGameMode() {
+    const qelGameModeSP* kept = m_bNewGamePending ? SinglePlayerMode() : nullptr;
+    const bool renew = kept != nullptr;
+    const int8 difficulty = renew ? kept->m_pendingDifficulty : 0;
+    if (renew) m_pGameModeObject.Release();
+    CreateGameModeObject();
+    qelGameModeSP* fresh = renew ? SinglePlayerMode() : nullptr;
+    if (fresh) fresh->m_pendingDifficulty = difficulty;
+}
+
 // A file listed in several hubs ends up with the last of them.
 void qelSorvanGame::StartMap() {
     m_currentMapID = -1;
