@@ -62,13 +62,18 @@ constexpr const char* TICKS_SCRIPT =
     "  Sys.Print(qStr(\"actor ticks: \") + ticks + \"\\n\");\n"
     "}\n";
 
-bool ActorTicks(RunningGame& game, const TempDir& dir, long& ticks) {
+// Runs the line after the script in one console visit; the ticks the script
+// printed.
+bool ActorTicks(RunningGame& game, const TempDir& dir, const std::string& after, long& ticks) {
     const std::string label = "actor ticks: ";
-    const int before = consoletyping::CountLogged(dir, label);
-    if (!consoletyping::SubmitInConsole(game, "callfile ticks.txt f")) return false;
-    if (!consoletyping::WaitForLogged(game, label, before) || !CloseConsole(game)) return false;
+    const std::string confirmed = "developer: ";
+    const int printed = consoletyping::CountLogged(dir, confirmed);
+    if (!consoletyping::SubmitInConsole(game, "callfile ticks.txt f;" + after + "developer")) return false;
+    if (!consoletyping::WaitForLogged(game, confirmed, printed) || !CloseConsole(game)) return false;
     const std::string log = dir.Read("stdout.txt");
-    ticks = std::atol(log.c_str() + log.rfind(label) + label.size());
+    const size_t at = log.rfind(label);
+    if (at == std::string::npos) return false;
+    ticks = std::atol(log.c_str() + at + label.size());
     return true;
 }
 
@@ -132,7 +137,7 @@ TEST(SaveProgram, TestSaveAndTestLoadBringThePlayerBackAndADamagedFileIsRefused)
     EXPECT_EQ(consoletyping::CountLogged(dir, "Loaded saves/save_00.sav"), 1) << "no second load";
 
     // The game running is the loaded one: the in-game menu pauses it (the
-    // actors' ticks stand still while frames pass to open and close the
+    // actors' ticks stand still while frames pass to close and open the
     // console over the menu), and the cheats are taken.
     dir.Write("ticks.txt", TICKS_SCRIPT);
     ASSERT_TRUE(consoletyping::SendKeys(game, "key Escape"));
@@ -140,12 +145,11 @@ TEST(SaveProgram, TestSaveAndTestLoadBringThePlayerBackAndADamagedFileIsRefused)
         << dir.Read("stdout.txt");
     long ticksBefore = 0;
     long ticksAfter = 0;
-    ASSERT_TRUE(ActorTicks(game, dir, ticksBefore)) << dir.Read("stdout.txt");
-    ASSERT_TRUE(ActorTicks(game, dir, ticksAfter)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(ActorTicks(game, dir, "", ticksBefore)) << dir.Read("stdout.txt");
+    const int cheatsRefused = consoletyping::CountLogged(dir, "Cheating has been disabled!");
+    ASSERT_TRUE(ActorTicks(game, dir, "god;", ticksAfter)) << dir.Read("stdout.txt");
     EXPECT_GT(ticksBefore, 0);
     EXPECT_EQ(ticksAfter, ticksBefore) << "paused under the menu";
-    const int cheatsRefused = consoletyping::CountLogged(dir, "Cheating has been disabled!");
-    ASSERT_TRUE(TypeConfirmed(game, "god")) << dir.Read("stdout.txt");
     EXPECT_EQ(consoletyping::CountLogged(dir, "Cheating has been disabled!"), cheatsRefused)
         << dir.Read("stdout.txt");
 

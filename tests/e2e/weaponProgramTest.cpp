@@ -58,12 +58,17 @@ struct aim_t {
 };
 
 // Reads the aim through the bound key, so that no console stands in the way
-// of the mouse.
+// of the mouse. A key runs its script while the tick's events are read,
+// before the puppet takes the mouse motion that came with them: the second
+// press, sent once the first has printed, comes a tick later and reads the
+// turned view.
 bool ReadAim(RunningGame& game, const TempDir& dir, aim_t& aim) {
     const std::string label = "aim: ";
-    const int before = consoletyping::CountLogged(dir, label);
-    if (!consoletyping::SendKeys(game, "key F9")) return false;
-    if (!consoletyping::WaitForLogged(game, label, before)) return false;
+    for (int press = 0; press < 2; press++) {
+        const int before = consoletyping::CountLogged(dir, label);
+        if (!consoletyping::SendKeys(game, "key F9")) return false;
+        if (!consoletyping::WaitForLogged(game, label, before)) return false;
+    }
     const std::string log = dir.Read("stdout.txt");
     const char* line = log.c_str() + log.rfind(label) + label.size();
     aim.gone = std::strncmp(line, "gone", 4) == 0;
@@ -147,8 +152,9 @@ TEST(WeaponProgram, TheGivenBlasterIsRaisedAndFiresWhileTheButtonIsHeld) {
     EXPECT_GT(ammo, 0) << log;
 
     // The figure, shot at by the mouse: turned to before each burst (the
-    // pixels a radian measured by a first move), each burst lowering its
-    // health, until it dies.
+    // pixels a radian measured by a first move), the button held until its
+    // health falls (a press and release read in one tick would fire
+    // nothing), until it dies.
     ASSERT_TRUE(TypeConfirmed(game, "giveammo")) << dir.Read("stdout.txt");
     aim_t aim;
     ASSERT_TRUE(ReadAim(game, dir, aim)) << dir.Read("stdout.txt");
@@ -160,21 +166,26 @@ TEST(WeaponProgram, TheGivenBlasterIsRaisedAndFiresWhileTheButtonIsHeld) {
     const float radiansPerPixel = (start.turn - aim.turn) / PROBE_PIXELS;
     ASSERT_GT(std::fabs(radiansPerPixel), 1e-4f) << "the mouse turns the player";
     constexpr int MAX_BURSTS = 20;
+    constexpr int MAX_READS_A_BURST = 12;
     std::vector<float> healths = {aim.health};
     for (int burst = 0; burst < MAX_BURSTS && !aim.gone && aim.health > 0.0f; burst++) {
         for (int turn = 0; turn < 4 && std::fabs(aim.turn) > 0.02f; turn++) {
             ASSERT_TRUE(MoveMouse(game, static_cast<int>(std::lround(aim.turn / radiansPerPixel))));
             ASSERT_TRUE(ReadAim(game, dir, aim)) << dir.Read("stdout.txt");
         }
-        ASSERT_TRUE(consoletyping::SendKeys(game, "mousedown 1 sleep 0.5 mouseup 1"));
-        ASSERT_TRUE(ReadAim(game, dir, aim)) << dir.Read("stdout.txt");
+        const float before = aim.health;
+        ASSERT_TRUE(consoletyping::SendKeys(game, "mousedown 1"));
+        for (int read = 0; read < MAX_READS_A_BURST && !aim.gone && aim.health >= before; read++) {
+            ASSERT_TRUE(ReadAim(game, dir, aim)) << dir.Read("stdout.txt");
+        }
+        ASSERT_TRUE(consoletyping::SendKeys(game, "mouseup 1"));
         if (!aim.gone) healths.push_back(aim.health);
     }
     std::string track;
     for (float health : healths) track += std::to_string(health) + " ";
     EXPECT_TRUE(aim.gone || aim.health <= 0.0f) << "healths " << track << "\n" << dir.Read("stdout.txt");
     EXPECT_GE(healths.size(), 2u) << track;
-    EXPECT_LT(healths.back(), healths.front()) << track;
+    for (size_t i = 1; i < healths.size(); i++) EXPECT_LT(healths[i], healths[i - 1]) << "burst " << i << ": " << track;
 
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
