@@ -50,6 +50,41 @@ void qelTkDriverSw::RemoveModal(qelTkWindow* window) {
     m_modalCount = kept;
 }
 
+bool qelTkDriverSw::AddPopup(qelTkWindow* window) {
+    RemovePopup(window);
+    if (m_popupCount >= MAX_POPUPS) return false;
+    m_popups[m_popupCount++] = window;
+    return true;
+}
+
+void qelTkDriverSw::RemovePopup(qelTkWindow* window) {
+    int32 kept = 0;
+    for (int32 i = 0; i < m_popupCount; i++) {
+        if (m_popups[i] != window) m_popups[kept++] = m_popups[i];
+    }
+    m_popupCount = kept;
+}
+
+// A press outside every open pop-up closes them (the newest first) and goes
+// no further.
+bool qelTkDriverSw::ClosePopupsOutside(int32 x, int32 y) {
+    if (m_popupCount == 0) return false;
+    for (int32 i = 0; i < m_popupCount; i++) {
+        const qelTkWindow* popup = m_popups[i];
+        if (popup->IsVisible() && !popup->IsClosing() && popup->HoldsStrictly(x, y)) return false;
+    }
+    qelTkWindow* open[MAX_POPUPS];
+    const int32 count = m_popupCount;
+    for (int32 i = 0; i < count; i++) open[i] = m_popups[i];
+    for (int32 i = count - 1; i >= 0; i--) {
+        // An earlier close may have taken this one already.
+        bool still = false;
+        for (int32 j = 0; j < m_popupCount; j++) still |= m_popups[j] == open[i];
+        if (still) open[i]->Events().Post(nullptr, "window-popup-close");
+    }
+    return true;
+}
+
 qelTkWindow* qelTkDriverSw::FirstWindow() const { return dynamic_cast<qelTkWindow*>(GetFirstChild()); }
 
 qelTkWindow* qelTkDriverSw::LastWindow() const { return dynamic_cast<qelTkWindow*>(GetLastChild()); }
@@ -58,6 +93,7 @@ int32 qelTkDriverSw::WindowCount() const { return ChildCount(); }
 
 void qelTkDriverSw::ForgetWindow(qelTkWindow* window) {
     RemoveModal(window);
+    RemovePopup(window);
     if (m_pKeyDownWindow == window) m_pKeyDownWindow = nullptr;
     if (m_pLastTaker == window) m_pLastTaker = nullptr;
     if (m_pDragWindow == window) {
@@ -83,11 +119,9 @@ int32 qelTkDriverSw::ProcessEvent(const qelTkDriverEvent& event) {
             }
             WalkWindows(event);
             return 0;
-        case qelTkEventType::MOUSE_BUTTON_DOWN: {
-            const int32 taken = WalkWindows(event);
-            // The background menu arrives with the editor's menus.
-            return taken;
-        }
+        case qelTkEventType::MOUSE_BUTTON_DOWN:
+            if (ClosePopupsOutside(event.x, event.y)) return 1;
+            return WalkWindows(event);
         case qelTkEventType::MOUSE_BUTTON_UP:
             m_pDragWindow = nullptr;
             m_drag = Drag::NONE;
