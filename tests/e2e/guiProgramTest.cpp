@@ -100,7 +100,8 @@ bool DrawnBox(const Picture& picture, const Picture& before, int& left, int& top
 TEST(GuiProgram, TheLevelChooserOpensCentredAndLoadsTheChosenLevel) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     TempDir dir;
-    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1", "-setvar", "ui_logwindows", "1"});
+    // One "-setvar" takes every pair up to the next option: a second one would end it.
+    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1", "ui_logwindows", "1"});
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
 
     // The title screen as it is without the window, to tell the window from.

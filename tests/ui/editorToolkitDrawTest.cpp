@@ -10,6 +10,7 @@
 #include "engineWidgetsFixture.h"
 #include "renderer/rendererGL.h"
 #include "support/scopedCvar.h"
+#include "ui/uiControlMap.h"
 #include "ui/uiUtils.h"
 
 using namespace gltest;
@@ -158,11 +159,6 @@ TEST_P(EditorToolkit, TheWindowLogPrintsOnlyWhileItsCvarIsOn) {
 TEST_P(EditorToolkit, DrawsAnEditorWindowWithEveryWidget) {
     constexpr int32 PW = 800;
     constexpr int32 PH = 600;
-    qelRefCountPtr<qelRHIRenderTarget> target = State().CreateRenderTarget(PW, PH, RBB_COLOR | RBB_DEPTH, 1);
-    qelRefCountPtr<qelRHITexture> texture =
-        State().Create2DTexture(nullptr, RTW_CLAMP, RTF_NEAREST, RTDF_RGBA, RTPF_RGBA8, RTA_RENDERTARGET, PW, PH, 1);
-    target->AttachColor(0, texture.Get(), RTPF_RGBA8, 0);
-    ASSERT_TRUE(target->m_bComplete);
     m_system.windowWidth = PW;
     m_system.windowHeight = PH;
     driver->SetDisplaySize(PW, PH);
@@ -212,15 +208,7 @@ TEST_P(EditorToolkit, DrawsAnEditorWindowWithEveryWidget) {
     ASSERT_NE(view, nullptr);
     EXPECT_LE(view->GetWindow()->GetX() + view->GetWindow()->Width(), PW);
 
-    State().BindRenderTarget(target.Get());
-    State().SetViewport(0, 0, PW, PH);
-    Clear(0.25f, 0.3f, 0.35f);
-    UI_Draw();
-    std::vector<uint8> pixels(static_cast<size_t>(PW * PH * 4));
-    void* data = pixels.data();
-    target->ReadPixels(0, &data);
-    State().UnbindRenderTarget();
-    State().SetViewport(0, 0, W, H);
+    const std::vector<uint8> pixels = FrameInto(PW, PH, 0.25f, 0.3f, 0.35f);
     rendertest::SaveReadback(pixels, PW, PH, "editor_toolkit");
 
     // The hot keys of "Open" and "Save" right-aligned in their rows.
@@ -240,4 +228,27 @@ TEST_P(EditorToolkit, DrawsAnEditorWindowWithEveryWidget) {
     EXPECT_EQ(pixel(p.x + p.w / 2 - 3, p.y + 2), pixel(p.x + 2, p.y + 2));
     EXPECT_GT(status->Width(), 0);
     EXPECT_EQ(status->Y2(), PH - window->GetBottomBorder());
+}
+
+TEST_P(EditorToolkit, TheEditorsWidgetsAreFoundInAControlMapByTheirTypes) {
+    qelTkWindow* window = OpenWindow();
+    qelTkNotebook* notebook = qelTkNotebook::New(window, 0x3);
+    qelTkNotebookTab* tab = notebook->AddTab("General", qelTkBoxType::VERTICAL);
+    qelTkPane* pane = qelTkPane::New(tab, qelTkPaneType::VERTICAL, QEL_TK_PANE_HFILL | QEL_TK_PANE_VFILL);
+    qelTkStatusbar* status = qelTkStatusbar::New(window, 0);
+    qelTkProgressBar* bar = qelTkProgressBar::New(window, qelTkProgressBarType::HORIZONTAL, 0x5);
+    qelUIControlMap** map = qelUIControlMap::NewCell();
+    qelUIControlMap::Add(map, notebook, "editor_notebook", new (g_tagUI) qelUIControlMap::UIRTTI<ag_notebook>());
+    qelUIControlMap::Add(map, tab, "General", new (g_tagUI) qelUIControlMap::UIRTTI<ag_notebook_tab>());
+    qelUIControlMap::Add(map, pane, "editor_leveleditpane", new (g_tagUI) qelUIControlMap::UIRTTI<ag_pane>());
+    qelUIControlMap::Add(map, status, "editor_statusbar", new (g_tagUI) qelUIControlMap::UIRTTI<ag_statusbar>());
+    qelUIControlMap::Add(map, bar, "progressBar1", new (g_tagUI) qelUIControlMap::UIRTTI<ag_progress_bar>());
+    EXPECT_EQ((qelUIControlMap::FindTyped<ag_notebook, qelTkNotebook>(map, "editor_notebook")), notebook);
+    EXPECT_EQ((qelUIControlMap::FindTyped<ag_notebook_tab, qelTkNotebookTab>(map, "General")), tab);
+    EXPECT_EQ((qelUIControlMap::FindTyped<ag_pane, qelTkPane>(map, "editor_leveleditpane")), pane);
+    EXPECT_EQ((qelUIControlMap::FindTyped<ag_statusbar, qelTkStatusbar>(map, "editor_statusbar")), status);
+    EXPECT_EQ((qelUIControlMap::FindTyped<ag_progress_bar, qelTkProgressBar>(map, "progressBar1")), bar);
+    EXPECT_EQ((qelUIControlMap::FindTyped<ag_notebook, qelTkNotebook>(map, "General")), nullptr) << "a tab is no notebook";
+    EXPECT_STREQ(tab->GetName(), "General");
+    qelUIControlMap::DeleteCell(map);
 }

@@ -498,4 +498,12 @@ TEST_F(EditorWidgets, TheWindowLogNamesWhatIsShownRecaptionedClosedAndSaid) {
     const qelTkRect r = ok->DisplayRect();
     ClickAt(r.x + 2, r.y + 2);
     EXPECT_EQ(lines.back(), "ui: closed \"Information\"");
+
+    // A caption longer than the window keeps is cut in its buffer, and
+    // logged as cut.
+    const std::string longCaption(300, 'c');
+    qelTkWindow* wide = OpenWindow("wide", 0, 0, 100, 100);
+    wide->SetCaption("%s", longCaption.c_str());
+    EXPECT_EQ(std::string(wide->GetCaption()), longCaption.substr(0, qelTkWindow::CAPTION_SIZE - 1));
+    EXPECT_EQ(lines.back(), "ui: caption \"" + longCaption.substr(0, qelTkWindow::CAPTION_SIZE - 1) + "\"");
 }
