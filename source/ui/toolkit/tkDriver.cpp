@@ -10,6 +10,15 @@ void ForgetDestroyedDriver(qelTkObject* object) {
     if (qelTkGetDriver() == object) qelTkSetDriver(nullptr);
 }
 
+// Drops the window from a list of windows, keeping the order; the new count.
+int32 Without(qelTkWindow** windows, int32 count, const qelTkWindow* window) {
+    int32 kept = 0;
+    for (int32 i = 0; i < count; i++) {
+        if (windows[i] != window) windows[kept++] = windows[i];
+    }
+    return kept;
+}
+
 }  // namespace
 
 qelTkClass g_tkDriverClass = {"AG_Driver", sizeof(qelTkDriver), nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -42,13 +51,7 @@ bool qelTkDriverSw::PushModal(qelTkWindow* window) {
     return true;
 }
 
-void qelTkDriverSw::RemoveModal(qelTkWindow* window) {
-    int32 kept = 0;
-    for (int32 i = 0; i < m_modalCount; i++) {
-        if (m_modal[i] != window) m_modal[kept++] = m_modal[i];
-    }
-    m_modalCount = kept;
-}
+void qelTkDriverSw::RemoveModal(qelTkWindow* window) { m_modalCount = Without(m_modal, m_modalCount, window); }
 
 bool qelTkDriverSw::AddPopup(qelTkWindow* window) {
     RemovePopup(window);
@@ -57,13 +60,7 @@ bool qelTkDriverSw::AddPopup(qelTkWindow* window) {
     return true;
 }
 
-void qelTkDriverSw::RemovePopup(qelTkWindow* window) {
-    int32 kept = 0;
-    for (int32 i = 0; i < m_popupCount; i++) {
-        if (m_popups[i] != window) m_popups[kept++] = m_popups[i];
-    }
-    m_popupCount = kept;
-}
+void qelTkDriverSw::RemovePopup(qelTkWindow* window) { m_popupCount = Without(m_popups, m_popupCount, window); }
 
 // A press outside every open pop-up closes them (the newest first) and goes
 // no further.
