@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "core/pakFile.h"
-#include "game/actorFactory.h"
+#include "game/actors/actorFactory.h"
 #include "game/levelData/mapBuild.h"
 #include "game/levelData/mapDisk.h"
 #include "game/levelData/mapEdit.h"
