@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/pakFile.h"
-#include "game/actor.h"
-#include "game/actorFactory.h"
+#include "game/actors/actor.h"
+#include "game/actors/actorFactory.h"
 #include "game/components/worldComponent.h"
-#include "game/event.h"
+#include "game/events/event.h"
 #include "game/world/worldLocal.h"
 #include "renderer/material.h"
 #include "renderer/renderResources.h"

@@ -82,8 +82,8 @@ BENCHMARK(BM_FiveDirectCalls);
 // The actor factory
 
 #include "core/pakFile.h"
-#include "game/actor.h"
-#include "game/actorFactory.h"
+#include "game/actors/actor.h"
+#include "game/actors/actorFactory.h"
 #include "game/components/component.h"
 #include "support/tempDir.h"
 #include "zipWriter.h"

@@ -8,7 +8,7 @@
 
 #include <utility>
 
-#include "game/automap.h"
+#include "game/extras/automap.h"
 #include "renderer/batchedVertices.h"
 #include "renderer/renderView.h"
 #include "support/worldBuilder.h"

@@ -14,7 +14,7 @@
 #include "game/particles/effectSaves.h"
 #include "game/particles/particle.h"
 #include "game/particles/particleManager.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "game/trail/trail.h"
 #include "game/trail/trailManager.h"
 #include "support/effectSaveBytes.h"

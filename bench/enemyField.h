@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/ai/enemyAIComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/world/world.h"

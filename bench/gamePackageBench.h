@@ -4,7 +4,7 @@
 // definitions and a stand-in game in its level state.
 
 #include "core/pakFile.h"
-#include "game/actorFactory.h"
+#include "game/actors/actorFactory.h"
 #include "renderer/material.h"
 #include "renderer/renderResources.h"
 #include "support/glContext.h"

@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/lightComponent.h"
 #include "renderer/scene/renderSceneLocal.h"
 

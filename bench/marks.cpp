@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "support/standInGame.h"
 #include "support/writtenMaps.h"
 

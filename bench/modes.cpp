@@ -12,7 +12,7 @@
 
 #include "core/cvar.h"
 #include "framework/dict.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/scriptComponent.h"
 #include "script/scriptManagerLocal.h"
 

@@ -7,11 +7,11 @@
 
 #include <vector>
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/ai/enemyAIComponent.h"
 #include "game/components/worldComponent.h"
-#include "game/gameMode.h"
-#include "game/noiseWalk.h"
+#include "game/gameModes/gameMode.h"
+#include "game/ai/noiseWalk.h"
 #include "game/world/world.h"
 #include "enemyField.h"
 #include "gamePackageBench.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gamePackageBench.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/ai/pathFinder.h"
 #include "game/collision/clipFlags.h"
 #include "game/components/worldComponent.h"

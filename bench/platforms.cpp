@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "gamePackageBench.h"
-#include "game/actor.h"
-#include "game/actorFactory.h"
+#include "game/actors/actor.h"
+#include "game/actors/actorFactory.h"
 #include "game/components/platformComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/world/worldLocal.h"

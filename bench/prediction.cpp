@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "gamePackageBench.h"
-#include "game/actorFactory.h"
+#include "game/actors/actorFactory.h"
 #include "game/components/movementComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/player/player.h"

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/ai/enemyAIComponent.h"
 #include "game/components/ridingComponent.h"
 #include "game/components/worldComponent.h"

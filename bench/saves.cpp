@@ -8,10 +8,10 @@
 #include "core/memHeap.h"
 #include "core/pakFile.h"
 #include "framework/kstring.h"
-#include "game/actorFactory.h"
-#include "game/gameMode.h"
+#include "game/actors/actorFactory.h"
+#include "game/gameModes/gameMode.h"
 #include "game/player/player.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "game/world/world.h"
 #include "gamePackageBench.h"
 

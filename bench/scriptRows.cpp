@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/cvar.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/scriptComponent.h"
 #include "game/components/worldComponent.h"
 #include "script/scriptManagerLocal.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gamePackageBench.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/worldComponent.h"
 #include "game/player/player.h"
 #include "game/player/playerInput.h"

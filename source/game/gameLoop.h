@@ -11,7 +11,7 @@
 #include "framework/array.h"
 #include "framework/kstring.h"
 #include "framework/sharedPtr.h"
-#include "game/cheatFlags.h"
+#include "game/cheats/cheatFlags.h"
 #include "game/gameDefs.h"
 #include "game/gameObject.h"
 #include "system/system.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/sorvanGame.h"
 #include "network/network.h"
 #include "renderer/draw2D.h"

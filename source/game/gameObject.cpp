@@ -6,7 +6,7 @@
 #include "core/session.h"
 #include "game/gameLoop.h"
 #include "game/liveObjects.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "math/matrix.h"
 #include "network/network.h"
 

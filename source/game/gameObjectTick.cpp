@@ -3,7 +3,7 @@
 
 #include "core/cmd.h"
 #include "core/statsOverlay.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/staticMeshComponent.h"
 #include "game/sorvanGame.h"
 #include "network/network.h"

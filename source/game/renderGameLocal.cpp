@@ -1,12 +1,12 @@
 #include "game/renderGameLocal.h"
 
-#include "game/cheatFlags.h"
-#include "game/cinemaPlayer.h"
+#include "game/cheats/cheatFlags.h"
+#include "game/cinema/cinemaPlayer.h"
 #include "game/gameLoop.h"
 #include "game/mapInfo.h"
-#include "game/networkScreen.h"
+#include "game/screens/networkScreen.h"
 #include "game/sorvanGame.h"
-#include "game/titleScreen.h"
+#include "game/screens/titleScreen.h"
 
 qelRenderGameLocal::qelRenderGameLocal() { g_pRenderGame = this; }
 

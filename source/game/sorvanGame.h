@@ -11,7 +11,7 @@
 #include "core/profiler.h"
 #include "framework/stack.h"
 #include "game/gameLoop.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/player/player.h"
 
 // One on-screen message.

@@ -5,7 +5,7 @@
 
 #include "core/cvar.h"
 #include "core/pakFile.h"
-#include "game/cinemaPlayer.h"
+#include "game/cinema/cinemaPlayer.h"
 #include "game/sorvanGame.h"
 #include "math/random.h"
 #include "network/network.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "core/cvar.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/sorvanGame.h"
 #include "game/world/world.h"
 #include "network/network.h"

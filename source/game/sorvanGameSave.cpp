@@ -5,11 +5,11 @@
 
 #include "core/assert.h"
 #include "core/blockArchive.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/gameObject.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "game/sorvanGame.h"
-#include "game/translation.h"
+#include "game/translation/translation.h"
 #include "system/system.h"
 
 namespace {

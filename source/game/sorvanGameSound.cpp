@@ -2,7 +2,7 @@
 
 #include "core/cvar.h"
 #include "core/pakFile.h"
-#include "game/soundShader.h"
+#include "game/soundShaders/soundShader.h"
 #include "game/sorvanGame.h"
 #include "math/matrix.h"
 #include "system/music.h"

@@ -1,7 +1,7 @@
 // The flag enumerations scripts name: each value bound to the engine's own
 // constant, so that the two cannot drift apart.
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/collision/clipFlags.h"
 #include "game/components/animTrackComponent.h"
 #include "game/components/modeStateComponent.h"

@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "framework/dict.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/collision/clipInfo.h"
 #include "game/components/component.h"
 #include "game/components/modeStateComponent.h"

@@ -2,7 +2,7 @@
 // render mesh, the world and movement components and the mode machine. Each
 // row checks that the component still exists and is of its class.
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/animation/animManager.h"
 #include "game/collision/clipInfo.h"
 #include "game/components/animTrackComponent.h"

@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/ai/enemyAIComponent.h"
 #include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"

@@ -5,8 +5,8 @@
 // be an object the engine never constructed.
 
 #include "framework/kstring.h"
-#include "game/actor.h"
-#include "game/event.h"
+#include "game/actors/actor.h"
+#include "game/events/event.h"
 #include "game/particles/particle.h"
 #include "game/particles/particleManager.h"
 #include "game/sorvanGame.h"

@@ -5,7 +5,7 @@
 // they reach the engine's one object through its global.
 
 #include "framework/kstring.h"
-#include "game/actorFactory.h"
+#include "game/actors/actorFactory.h"
 #include "game/gameLoop.h"
 #include "game/hud/hud.h"
 #include "game/hud/sorvanHud.h"

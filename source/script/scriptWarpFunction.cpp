@@ -2,7 +2,7 @@
 // player, by warp id and map id, with or without the warp screen. Outside
 // the single-player mode it does nothing.
 
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/sorvanGame.h"
 #include "script/scriptRegistration.h"
 

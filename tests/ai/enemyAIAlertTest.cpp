@@ -6,7 +6,7 @@
 
 #include "ai/enemyAITestSupport.h"
 #include "game/player/puppet.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "support/actorSoundLog.h"
 #include "support/writtenMaps.h"
 

@@ -8,7 +8,7 @@
 #include "ai/enemyAITestSupport.h"
 #include "core/object.h"
 #include "game/ai/enemyAIArchive.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 
 using namespace aitest;
 

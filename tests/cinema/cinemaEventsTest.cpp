@@ -4,7 +4,7 @@
 
 #include "cinemaPlayerSupport.h"
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "game/actor.h"
-#include "game/cheatManager.h"
-#include "game/creditsObject.h"
-#include "game/gallery.h"
+#include "game/actors/actor.h"
+#include "game/cheats/cheatManager.h"
+#include "game/extras/creditsObject.h"
+#include "game/extras/gallery.h"
 #include "game/player/player.h"
 #include "social/achievements.h"
 #include "support/playRecorders.h"

@@ -9,7 +9,7 @@
 
 #include "core/object.h"
 #include "framework/dict.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/collision/cmodel_actor.h"
 #include "game/components/platformComponent.h"
 #include "game/components/worldComponent.h"

@@ -17,7 +17,7 @@
 #include "game/particles/effectSaves.h"
 #include "game/particles/particle.h"
 #include "game/particles/particleManager.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "game/screenShake/screenShake.h"
 #include "game/trail/trail.h"
 #include "game/trail/trailEdge.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/particles/particle.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/particleEmitterComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/particles/particle.h"

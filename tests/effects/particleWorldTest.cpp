@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/particles/particle.h"
 #include "game/particles/particleManager.h"
 #include "game/player/player.h"

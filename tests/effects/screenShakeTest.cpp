@@ -11,7 +11,7 @@
 #include "game/components/playerSpringBobComponent.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "game/screenShake/screenShake.h"
 #include "math/random.h"
 #include "renderer/renderView.h"

@@ -14,7 +14,7 @@
 
 #include "core/blockArchive.h"
 #include "framework/dict.h"
-#include "game/actorFactory.h"
+#include "game/actors/actorFactory.h"
 #include "network/network.h"
 #include "game/actorTestSupport.h"
 #include "support/recordingSystem.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "game/actor.h"
-#include "game/actorFactory.h"
+#include "game/actors/actor.h"
+#include "game/actors/actorFactory.h"
 #include "game/components/component.h"
 #include "game/components/lightComponent.h"
 #include "game/gameTestSupport.h"

@@ -10,8 +10,8 @@
 
 #include "core/actions.h"
 #include "core/cmd.h"
-#include "game/automap.h"
-#include "game/cheatFlags.h"
+#include "game/extras/automap.h"
+#include "game/cheats/cheatFlags.h"
 #include "game/gameTestSupport.h"
 #include "game/pickups/pickup.h"
 #include "game/playLoop/playLoop.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/blockArchive.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "support/recordingSystem.h"
 #include "support/standInGame.h"
 

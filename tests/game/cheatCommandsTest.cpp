@@ -13,7 +13,7 @@
 
 #include "core/cmd.h"
 #include "framework/delegate.h"
-#include "game/cheatCommands.h"
+#include "game/cheats/cheatCommands.h"
 #include "game/cheatTestSupport.h"
 #include "game/components/component.h"
 #include "math/random.h"

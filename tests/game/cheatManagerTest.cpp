@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/cvar.h"
-#include "game/cheatFlags.h"
-#include "game/cheatManager.h"
+#include "game/cheats/cheatFlags.h"
+#include "game/cheats/cheatManager.h"
 #include "game/cheatTestSupport.h"
 #include "game/playerTestSupport.h"
 #include "social/socialManager.h"

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "game/gallery.h"
+#include "game/extras/gallery.h"
 #include "game/playerTestSupport.h"
-#include "game/translation.h"
+#include "game/translation/translation.h"
 #include "social/socialManager.h"
 #include "support/playRecorders.h"
 #include "support/recordingSystem.h"

@@ -9,7 +9,7 @@
 
 #include "core/cvar.h"
 #include "core/pakFile.h"
-#include "game/gallery.h"
+#include "game/extras/gallery.h"
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
 #include "support/tempDir.h"

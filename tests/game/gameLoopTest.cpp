@@ -8,10 +8,10 @@
 
 #include "support/acceptingSaves.h"
 #include "game/gameLoopTestSupport.h"
-#include "game/networkScreen.h"
+#include "game/screens/networkScreen.h"
 #include "game/playLoop/playLoop.h"
-#include "game/titleScreen.h"
-#include "game/warpScreen.h"
+#include "game/screens/titleScreen.h"
+#include "game/screens/warpScreen.h"
 #include "math/random.h"
 #include "tools/editor/editor.h"
 

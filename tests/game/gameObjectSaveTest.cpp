@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/blockArchive.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/gameTestSupport.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "support/recordingSystem.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/blockArchive.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/gameTestSupport.h"
 #include "game/sorvanGame.h"
 #include "support/recordingSystem.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/pakFile.h"
-#include "game/translationLocal.h"
+#include "game/translation/translationLocal.h"
 #include "support/scopedCvar.h"
 #include "text/textTestUtil.h"
 

@@ -14,7 +14,7 @@
 #include "core/cmd.h"
 #include "game/gameLoop.h"
 #include "game/gameObject.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 
 class TestGameObject : public qelGameObject {
     QEL_DECLARE_CLASS(TestGameObject)

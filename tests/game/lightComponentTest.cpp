@@ -10,8 +10,8 @@
 
 #include "core/blockArchive.h"
 #include "game/actorTestSupport.h"
-#include "game/cheatFlags.h"
-#include "game/saveManager.h"
+#include "game/cheats/cheatFlags.h"
+#include "game/saves/saveManager.h"
 #include "renderer/scene/renderSceneLocal.h"
 
 namespace {

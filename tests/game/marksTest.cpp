@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "support/recordingSystem.h"
 #include "support/standInGame.h"
 #include "support/writtenMaps.h"

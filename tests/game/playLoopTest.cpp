@@ -14,7 +14,7 @@
 #include "core/session.h"
 #include "core/statsOverlay.h"
 #include "framework/delegate.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/mapInfo.h"
 #include "game/menu/uiMenuManager.h"
 #include "support/recordingMenuManager.h"

@@ -4,7 +4,7 @@
 
 #include "core/cmd.h"
 #include "core/cvar.h"
-#include "game/cinemaPlayer.h"
+#include "game/cinema/cinemaPlayer.h"
 #include "game/particles/particle.h"
 #include "game/playerTestSupport.h"
 #include "game/world/region.h"

@@ -2,9 +2,9 @@
 // by hand: stepping and choosing weapons, giving and consuming ammo, giving
 // health and the per-tick weapon step.
 
-#include "game/cheatFlags.h"
-#include "game/cinemaPlayer.h"
-#include "game/gallery.h"
+#include "game/cheats/cheatFlags.h"
+#include "game/cinema/cinemaPlayer.h"
+#include "game/extras/gallery.h"
 #include "game/playerTestSupport.h"
 #include "support/idleCinemaPlayer.h"
 #include "support/playRecorders.h"

@@ -9,7 +9,7 @@
 
 #include "core/blockArchive.h"
 #include "game/playerTestSupport.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 
 using namespace playertest;
 

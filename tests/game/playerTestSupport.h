@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "framework/dict.h"
-#include "game/actorFactory.h"
+#include "game/actors/actorFactory.h"
 #include "game/components/movementComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/gameDefs.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/gameLoop.h"
-#include "game/soundShader.h"
+#include "game/soundShaders/soundShader.h"
 
 TEST(GameSoundShaders, StopShutsTheShadersDown) {
     const char* path = "sounds/shaders/absent.qsnd";

@@ -8,7 +8,7 @@
 
 #include "core/cmd.h"
 #include "core/cvar.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "support/gameRecorders.h"
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"

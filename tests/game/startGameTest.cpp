@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/cvar.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "support/acceptingSaves.h"
 #include "support/gameRecorders.h"
 #include "support/recordingSystem.h"

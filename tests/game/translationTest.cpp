@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/cmd.h"
-#include "game/translationLocal.h"
+#include "game/translation/translationLocal.h"
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
 #include "text/textTestUtil.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "renderer/renderResources.h"
 #include "renderer/rendererGL.h"
 #include "support/craftedPNG.h"

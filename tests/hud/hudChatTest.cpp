@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/cmd.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/player/puppet.h"
 #include "hud/hudTestSupport.h"
 #include "network/network.h"

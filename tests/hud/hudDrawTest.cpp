@@ -12,7 +12,7 @@
 #include "core/pakFile.h"
 #include "game/hud/sorvanHud.h"
 #include "game/gameDefs.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/hud/hudObjectiveWidget.h"
 #include "game/hud/hudWidgets.h"
 #include "game/player/player.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "game/translationLocal.h"
+#include "game/translation/translationLocal.h"
 #include "hud/hudTestSupport.h"
 #include "support/scopedCvar.h"
 #include "text/textTestUtil.h"

@@ -11,7 +11,7 @@
 
 #include "core/pakFile.h"
 #include "core/session.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/hud/hudObjectiveWidget.h"
 #include "game/hud/sorvanHud.h"
 #include "game/player/player.h"

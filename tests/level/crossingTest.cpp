@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/object.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
 #include "game/collision/cmodel_region.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <vector>
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/morpherComponent.h"
 #include "game/components/staticMeshComponent.h"
 #include "level/levelTestSupport.h"

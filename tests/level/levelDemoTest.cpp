@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/memHeap.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/component.h"
 #include "game/components/lightComponent.h"
 #include "game/components/soundEmitterComponent.h"
@@ -20,8 +20,8 @@
 #include "game/levelData/regionFlags.h"
 #include "game/playLoop/playLoop.h"
 #include "game/player/player.h"
-#include "game/saveManager.h"
-#include "game/soundShaderManager.h"
+#include "game/saves/saveManager.h"
+#include "game/soundShaders/soundShaderManager.h"
 #include "renderer/scene/renderSceneLocal.h"
 #include "renderer/staticMesh.h"
 #include "level/levelTestSupport.h"

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "core/chunkArchive.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "level/levelTestSupport.h"
 #include "map/mapFixtures.h"
 

@@ -13,10 +13,10 @@
 
 #include "core/object.h"
 #include "framework/dict.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/component.h"
 #include "game/levelData/regionFlags.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "level/levelTestSupport.h"
 #include "map/mapFixtures.h"
 #include "meshWriter.h"

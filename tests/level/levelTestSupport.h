@@ -14,10 +14,10 @@
 
 #include "core/cvar.h"
 #include "core/pakFile.h"
-#include "game/actor.h"
-#include "game/actorFactory.h"
+#include "game/actors/actor.h"
+#include "game/actors/actorFactory.h"
 #include "game/components/worldComponent.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "core/memHeap.h"
 #include "game/levelData/mapReader.h"
 #include "game/levelData/mapWriter.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "game/ai/enemyAIComponent.h"
-#include "game/gameMode.h"
-#include "game/noiseWalk.h"
+#include "game/gameModes/gameMode.h"
+#include "game/ai/noiseWalk.h"
 #include "game/world/areaNode.h"
 #include "level/levelTestSupport.h"
 #include "support/gameRecorders.h"

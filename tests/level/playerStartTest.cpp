@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/actor.h"
-#include "game/actorFactory.h"
+#include "game/actors/actor.h"
+#include "game/actors/actorFactory.h"
 #include "game/components/worldComponent.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"

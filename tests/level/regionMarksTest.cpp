@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "game/world/regionSet.h"
 #include "level/levelTestSupport.h"
 #include "support/gameRecorders.h"

@@ -11,11 +11,11 @@
 
 #include "core/blockArchive.h"
 #include "core/cvar.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/player/player.h"
 #include "game/components/movementComponent.h"
 #include "game/player/puppet.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "level/levelTestSupport.h"
 #include "support/scopedCvar.h"
 

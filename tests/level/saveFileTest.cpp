@@ -12,7 +12,7 @@
 
 #include "core/pakFile.h"
 #include "game/player/puppet.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "level/saveFileSupport.h"
 #include "math/random.h"
 

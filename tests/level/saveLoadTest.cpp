@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/session.h"
-#include "game/actorFactory.h"
-#include "game/cheatFlags.h"
+#include "game/actors/actorFactory.h"
+#include "game/cheats/cheatFlags.h"
 #include "game/particles/effectSaves.h"
 #include "level/saveFileSupport.h"
 #include "math/random.h"

@@ -14,7 +14,7 @@
 
 #include "core/chunkArchive.h"
 #include "core/memHeap.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/levelData/mapReader.h"
 #include "game/levelData/regionFlags.h"
 #include "level/levelTestSupport.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "game/actorFactory.h"
+#include "game/actors/actorFactory.h"
 #include "game/levelData/gridBuild.h"
 #include "game/levelData/mapReader.h"
 #include "game/levelData/mapWriter.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/translation.h"
+#include "game/translation/translation.h"
 
 // "$name" reads "[name]", so a localised text is told from a raw one.
 class BracketTranslation : public qelTranslation {

@@ -7,7 +7,7 @@
 
 #include "menuFixture.h"
 #include "countingMusic.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/menu/uiMainMenus.h"
 #include "network/network.h"
 #include "system/music.h"

@@ -8,8 +8,8 @@
 
 #include "core/cmd.h"
 #include "core/memHeap.h"
-#include "game/cheatManager.h"
-#include "game/gameMode.h"
+#include "game/cheats/cheatManager.h"
+#include "game/gameModes/gameMode.h"
 #include "game/menu/mapSelect.h"
 #include "support/gameRecorders.h"
 #include "social/socialManager.h"

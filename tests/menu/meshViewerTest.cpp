@@ -15,7 +15,7 @@
 #include "menuFixture.h"
 #include "core/cvar.h"
 #include "game/animation/animManager.h"
-#include "game/gallery.h"
+#include "game/extras/gallery.h"
 #include "game/menu/uiExtrasGallery.h"
 #include "game/menu/uiMenuCatalogue.h"
 #include "meshWriter.h"

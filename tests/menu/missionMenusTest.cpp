@@ -12,7 +12,7 @@
 
 #include "menuFixture.h"
 #include "core/blockArchive.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/levelData/mapWriter.h"
 #include "game/levelData/regionFlags.h"
 #include "game/menu/uiMainMenus.h"

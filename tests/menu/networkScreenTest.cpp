@@ -10,8 +10,8 @@
 
 #include "menuFixture.h"
 #include "core/session.h"
-#include "game/networkScreen.h"
-#include "game/titleScreen.h"
+#include "game/screens/networkScreen.h"
+#include "game/screens/titleScreen.h"
 #include "renderer/texture.h"
 #include "support/craftedPNG.h"
 #include "system/input.h"

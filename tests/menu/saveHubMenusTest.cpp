@@ -12,7 +12,7 @@
 #include "bracketTranslation.h"
 #include "core/cmd.h"
 #include "core/pakFile.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/menu/uiSaveHubMenus.h"
 #include "support/craftedPNG.h"
 #include "support/gameRecorders.h"

@@ -13,10 +13,10 @@
 #include "menuFixture.h"
 #include "countingMusic.h"
 #include "bracketTranslation.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/menu/uiSaveMenus.h"
-#include "game/saveManager.h"
-#include "game/soundShader.h"
+#include "game/saves/saveManager.h"
+#include "game/soundShaders/soundShader.h"
 #include "support/scopedCvar.h"
 #include "system/music.h"
 

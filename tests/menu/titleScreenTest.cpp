@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "menuFixture.h"
-#include "game/menuCommands.h"
-#include "game/titleScreen.h"
+#include "game/menu/menuCommands.h"
+#include "game/screens/titleScreen.h"
 #include "renderer/texture.h"
 #include "support/craftedPNG.h"
 #include "support/recordingMenuManager.h"

@@ -12,7 +12,7 @@
 
 #include "menuFixture.h"
 #include "core/cvar.h"
-#include "game/warpScreen.h"
+#include "game/screens/warpScreen.h"
 #include "renderer/renderTargetCache.h"
 #include "renderer/scene/renderScene.h"
 #include "support/hudStandIn.h"

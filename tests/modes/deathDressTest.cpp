@@ -7,7 +7,7 @@
 
 #include "framework/dict.h"
 #include "game/components/renderMeshComponent.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
 #include "meshWriter.h"

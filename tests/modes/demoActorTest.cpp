@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "game/actorFactory.h"
+#include "game/actors/actorFactory.h"
 #include "modes/modesTestSupport.h"
 
 using namespace modestest;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/cvar.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "network/mpGameSettings.h"
 #include "network/network.h"
 

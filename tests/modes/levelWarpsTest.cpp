@@ -18,7 +18,7 @@
 #include "game/particles/particleManager.h"
 #include "game/components/worldComponent.h"
 #include "game/gameDefs.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/levelData/regionFlags.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"

@@ -10,7 +10,7 @@
 
 #include "framework/dict.h"
 #include "game/gameDefs.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/levelData/regionFlags.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"

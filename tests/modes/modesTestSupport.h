@@ -13,13 +13,13 @@
 
 #include "core/blockArchive.h"
 #include "framework/dict.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/animation/animManager.h"
 #include "game/components/animTrackComponent.h"
 #include "game/components/modeStateComponent.h"
 #include "game/components/pathComponent.h"
 #include "game/components/scriptComponent.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "script/scriptTestSupport.h"
 
 namespace modestest {

@@ -2,7 +2,7 @@
 // events it forwards in order with their arguments, ticks, the level
 // dictionary, nested calls, weapon owners, saves, and the fatal errors.
 
-#include "game/event.h"
+#include "game/events/event.h"
 #include "game/gameLoop.h"
 #include "game/player/playerWeapon.h"
 #include "modes/modesTestSupport.h"

@@ -10,9 +10,9 @@
 
 #include "framework/assertDumps.h"
 #include "framework/dict.h"
-#include "game/actorSounds.h"
+#include "game/actors/actorSounds.h"
 #include "game/components/renderMeshComponent.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/hud/sorvanHud.h"
 #include "game/mapInfo.h"
 #include "game/player/player.h"

@@ -10,7 +10,7 @@
 
 #include "core/blockArchive.h"
 #include "game/components/morpherComponent.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "renderer/sceneActorGL.h"
 #include "support/recordingSystem.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "game/cheatFlags.h"
+#include "game/cheats/cheatFlags.h"
 #include "game/world/worldLocal.h"
 #include "renderer/scene/renderSceneLocal.h"
 #include "renderer/scene/renderWorld.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/worldComponent.h"
 #include "support/hudStandIn.h"
 #include "game/particles/particle.h"

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/actor.h"
-#include "game/cheatFlags.h"
+#include "game/actors/actor.h"
+#include "game/cheats/cheatFlags.h"
 #include "game/components/lightComponent.h"
 #include "game/player/puppet.h"
 #include "math/random.h"

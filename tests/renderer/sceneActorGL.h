@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "framework/dict.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/animTrackComponent.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/staticMeshComponent.h"

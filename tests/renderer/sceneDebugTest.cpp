@@ -17,7 +17,7 @@
 #include "renderer/renderView.h"
 #include "renderer/scene/renderWorld.h"
 #include "support/recordingSystem.h"
-#include "game/cheatFlags.h"
+#include "game/cheats/cheatFlags.h"
 #include "math/random.h"
 #include "renderer/renderFont.h"
 #include "renderer/rendererGL.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "game/cheatFlags.h"
+#include "game/cheats/cheatFlags.h"
 #include "renderer/postprocess/bloom.h"
 #include "renderer/postprocess/fxaa.h"
 #include "renderer/postprocess/lightScatter.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/session.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/lightComponent.h"
 #include "math/mathlib.h"
 #include "renderer/renderView.h"

@@ -13,8 +13,8 @@
 
 #include "core/memHeap.h"
 #include "core/pakFile.h"
-#include "game/actorFactory.h"
-#include "game/gameMode.h"
+#include "game/actors/actorFactory.h"
+#include "game/gameModes/gameMode.h"
 #include "game/levelData/mapReader.h"
 #include "game/player/player.h"
 #include "game/world/worldLocal.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/staticMeshComponent.h"
 #include "game/player/player.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "game/cheatFlags.h"
+#include "game/cheats/cheatFlags.h"
 #include "game/world/gridSection.h"
 #include "math/mathlib.h"
 #include "renderer/image.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/statsOverlay.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/staticMeshComponent.h"
 #include "math/mathlib.h"
 #include "renderer/material.h"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/animTrackComponent.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"

@@ -10,9 +10,9 @@
 
 #include "core/blockArchive.h"
 #include "game/components/morpherComponent.h"
-#include "game/cheatFlags.h"
+#include "game/cheats/cheatFlags.h"
 #include "game/gameObject.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "math/mathlib.h"
 #include "renderer/sceneActorGL.h"
 #include "support/recordingSystem.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/collision/clipInfo.h"
 #include "game/components/animTrackComponent.h"
 #include "game/components/modeStateComponent.h"

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "game/actor.h"
-#include "game/actorFactory.h"
-#include "game/cheatFlags.h"
+#include "game/actors/actor.h"
+#include "game/actors/actorFactory.h"
+#include "game/cheats/cheatFlags.h"
 #include "game/hud/sorvanHud.h"
 #include "game/particles/particle.h"
 #include "game/player/player.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/collision/clipInfo.h"
 #include "game/components/movementComponent.h"
 #include "game/components/worldComponent.h"

@@ -8,8 +8,8 @@
 #include "game/ai/enemyAIDebug.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
-#include "game/cheatFlags.h"
-#include "game/saveManager.h"
+#include "game/cheats/cheatFlags.h"
+#include "game/saves/saveManager.h"
 #include "skinned/skinnedTestSupport.h"
 
 using namespace skinnedtest;

@@ -10,7 +10,7 @@
 #include "game/ai/enemyAIComponent.h"
 #include "game/components/animTrackComponent.h"
 #include "game/components/movementComponent.h"
-#include "game/gallery.h"
+#include "game/extras/gallery.h"
 #include "game/particles/particle.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/dict.h"
-#include "game/actorFactory.h"
+#include "game/actors/actorFactory.h"
 #include "game/ai/enemyAIComponent.h"
 #include "game/components/pathComponent.h"
 #include "skinned/skinnedTestSupport.h"

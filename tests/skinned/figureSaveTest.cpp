@@ -13,7 +13,7 @@
 #include "game/components/movementComponent.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "math/random.h"
 #include "skinned/skinnedTestSupport.h"
 #include "support/particleTypes.h"

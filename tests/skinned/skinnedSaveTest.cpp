@@ -3,7 +3,7 @@
 // changed records that fail the load or restore no animation.
 
 #include "core/blockArchive.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "skinned/skinnedTestSupport.h"
 #include "support/recordingSystem.h"
 

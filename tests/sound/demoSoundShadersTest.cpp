@@ -15,7 +15,7 @@
 
 #include "core/memHeap.h"
 #include "core/pakFile.h"
-#include "game/soundShaderManager.h"
+#include "game/soundShaders/soundShaderManager.h"
 #include "text/textTestUtil.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/session.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/player/puppet.h"
-#include "game/soundShaderManager.h"
-#include "game/soundShaderServices.h"
+#include "game/soundShaders/soundShaderManager.h"
+#include "game/soundShaders/soundShaderServices.h"
 #include "math/random.h"
 #include "soundFixture.h"
 

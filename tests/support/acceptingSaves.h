@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 
 class AcceptingSaves : public qelSaveManagerLocal {
 public:

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/actorSounds.h"
+#include "game/actors/actorSounds.h"
 
 namespace recorders {
 

@@ -6,7 +6,7 @@
 
 #include "core/blockArchive.h"
 #include "game/particles/effectSaves.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 
 inline std::string SaveEffectBytes() {
     qelBlockArchive archive(qelBlockArchive::NEW);

@@ -1,6 +1,6 @@
 #include "support/eventTrails.h"
 
-#include "game/event.h"
+#include "game/events/event.h"
 
 void ScopedEventTrails::Switch(bool on) {
     qelActionEvent::SetRecording(on);

@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "game/cheatManager.h"
-#include "game/cinemaPlayer.h"
+#include "game/cheats/cheatManager.h"
+#include "game/cinema/cinemaPlayer.h"
 #include "support/idleCinemaPlayer.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/gameObject.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "game/world/world.h"
 #include "network/network.h"
 

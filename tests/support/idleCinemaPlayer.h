@@ -2,7 +2,7 @@
 // A cinema player that plays nothing: the base of the tests' stand-ins,
 // which override only what they record or answer.
 
-#include "game/cinemaPlayer.h"
+#include "game/cinema/cinemaPlayer.h"
 
 class IdleCinemaPlayer : public qelCinemaPlayer {
 public:

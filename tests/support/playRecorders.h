@@ -9,14 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "game/cheatManager.h"
-#include "game/gallery.h"
-#include "game/gameMode.h"
+#include "game/cheats/cheatManager.h"
+#include "game/extras/gallery.h"
+#include "game/gameModes/gameMode.h"
 #include "support/hudStandIn.h"
 #include "game/particles/particleManager.h"
 #include "game/trail/trailManager.h"
 #include "game/player/playerWeapon.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "renderer/renderView.h"
 #include "renderer/scene/renderScene.h"
 #include "social/socialManager.h"

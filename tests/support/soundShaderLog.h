@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/soundShader.h"
+#include "game/soundShaders/soundShader.h"
 
 namespace recorders {
 

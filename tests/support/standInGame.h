@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/sorvanGame.h"
 
 // The real game object without its start, loops and frames: what it does

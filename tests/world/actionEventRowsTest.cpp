@@ -8,8 +8,8 @@
 #include <fstream>
 #include <vector>
 
-#include "game/actorFactory.h"
-#include "game/event.h"
+#include "game/actors/actorFactory.h"
+#include "game/events/event.h"
 #include "support/hudStandIn.h"
 #include "game/particles/particleManager.h"
 #include "game/player/player.h"

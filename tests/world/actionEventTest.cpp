@@ -9,7 +9,7 @@
 
 #include "core/cvar.h"
 #include "game/components/modeStateComponent.h"
-#include "game/event.h"
+#include "game/events/event.h"
 #include "game/levelData/regionFlags.h"
 #include "game/particles/particleManager.h"
 #include "game/screenShake/screenShake.h"

@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "game/actorFactory.h"
-#include "game/actorSounds.h"
+#include "game/actors/actorFactory.h"
+#include "game/actors/actorSounds.h"
 #include "game/components/playerSpringBobComponent.h"
-#include "game/event.h"
-#include "game/gameMode.h"
+#include "game/events/event.h"
+#include "game/gameModes/gameMode.h"
 #include "game/particles/particle.h"
 #include "game/player/player.h"
 #include "game/player/playerWeapon.h"
-#include "game/soundShader.h"
+#include "game/soundShaders/soundShader.h"
 #include "math/random.h"
 #include "skinned/skinnedTestSupport.h"
 #include "world/worldComponentSupport.h"

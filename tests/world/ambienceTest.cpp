@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/session.h"
-#include "game/actor.h"
-#include "game/soundShader.h"
+#include "game/actors/actor.h"
+#include "game/soundShaders/soundShader.h"
 #include "game/world/worldLocal.h"
 #include "math/random.h"
 #include "support/soundShaderLog.h"

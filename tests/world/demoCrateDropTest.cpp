@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "game/actorFactory.h"
+#include "game/actors/actorFactory.h"
 #include "game/components/movementComponent.h"
 #include "game/gameLoop.h"
 #include "game/world/region.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "game/actorFactory.h"
+#include "game/actors/actorFactory.h"
 #include "game/collision/clipFlags.h"
 #include "game/components/movementComponent.h"
 #include "game/components/platformComponent.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "game/actorFactory.h"
+#include "game/actors/actorFactory.h"
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
 #include "game/components/movementComponent.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/components/movementComponent.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/world/regionSet.h"
 #include "support/actorSoundLog.h"
 #include "world/worldComponentSupport.h"

@@ -18,7 +18,7 @@
 #include "game/components/playerSpringBobComponent.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/player/puppet.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "game/world/region.h"
 #include "level/levelTestSupport.h"
 #include "math/angle.h"

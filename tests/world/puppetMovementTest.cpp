@@ -15,7 +15,7 @@
 #include "core/cvar.h"
 #include "framework/dict.h"
 #include "system/sound.h"
-#include "game/cinemaPlayer.h"
+#include "game/cinema/cinemaPlayer.h"
 #include "game/components/modeStateComponent.h"
 #include "game/components/movementComponent.h"
 #include "game/player/player.h"

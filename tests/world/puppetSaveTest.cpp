@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/blockArchive.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "world/puppetSupport.h"
 
 using namespace worldtest;

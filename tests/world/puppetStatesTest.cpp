@@ -10,7 +10,7 @@
 
 #include "core/cvar.h"
 #include "framework/dict.h"
-#include "game/cinemaPlayer.h"
+#include "game/cinema/cinemaPlayer.h"
 #include "game/components/movementComponent.h"
 #include "game/levelData/regionFlags.h"
 #include "game/player/player.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "framework/dict.h"
-#include "game/cinemaPlayer.h"
+#include "game/cinema/cinemaPlayer.h"
 #include "game/components/movementComponent.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "support/hudStandIn.h"
 #include "game/player/player.h"
 #include "network/network.h"

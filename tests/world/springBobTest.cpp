@@ -7,7 +7,7 @@
 
 #include "framework/dict.h"
 #include "game/components/playerSpringBobComponent.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "world/worldComponentSupport.h"
 
 using namespace worldtest;

@@ -18,7 +18,7 @@
 #include "game/components/throwableComponent.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "math/angle.h"
 #include "math/random.h"
 #include "skinned/skinnedTestSupport.h"

@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "game/actorFx.h"
+#include "game/actors/actorFx.h"
 #include "game/ai/enemyAIComponent.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/player/player.h"
 #include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"

@@ -12,7 +12,7 @@
 #include "core/classRegistry.h"
 #include "framework/dict.h"
 #include "game/components/staticMeshComponent.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "math/mathlib.h"
 #include "world/worldComponentSupport.h"
 

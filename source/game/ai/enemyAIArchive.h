@@ -10,7 +10,7 @@
 #include "core/blockArchive.h"
 #include "game/ai/enemyAIComponent.h"
 #include "game/ai/pathFinder.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 
 namespace qelAIArchive {
 

@@ -6,7 +6,7 @@
 
 #include "core/assert.h"
 #include "framework/selectionList.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/ai/enemyAIComponent.h"
 #include "game/components/animTrackComponent.h"
 #include "game/components/movementComponent.h"

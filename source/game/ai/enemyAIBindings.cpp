@@ -3,7 +3,7 @@
 
 #include "core/assert.h"
 #include "framework/selectionList.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/ai/enemyAIComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"

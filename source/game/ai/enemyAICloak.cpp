@@ -3,7 +3,7 @@
 // it dives into water, leaves it or takes to the air.
 
 #include "core/assert.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/ai/enemyAIComponent.h"
 #include "game/collision/clipInfo.h"
 #include "game/components/animTrackComponent.h"

@@ -2,8 +2,8 @@
 
 #include "core/assert.h"
 #include "framework/selectionList.h"
-#include "game/actor.h"
-#include "game/cinemaPlayer.h"
+#include "game/actors/actor.h"
+#include "game/cinema/cinemaPlayer.h"
 #include "game/components/animTrackComponent.h"
 #include "game/components/movementComponent.h"
 #include "game/components/pathComponent.h"

@@ -8,14 +8,14 @@
 #include <cmath>
 
 #include "core/assert.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/ai/enemyAIComponent.h"
 #include "game/components/animTrackComponent.h"
 #include "game/components/movementComponent.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/decals/bloodDecals.h"
-#include "game/event.h"
+#include "game/events/event.h"
 #include "game/gameLoop.h"
 #include "game/particles/particle.h"
 #include "math/random.h"

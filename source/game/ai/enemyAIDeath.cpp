@@ -6,14 +6,14 @@
 #include <cmath>
 
 #include "core/assert.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/ai/enemyAIComponent.h"
 #include "game/components/animTrackComponent.h"
 #include "game/components/movementComponent.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/decals/bloodDecals.h"
-#include "game/gallery.h"
+#include "game/extras/gallery.h"
 #include "game/gameLoop.h"
 #include "game/particles/particle.h"
 #include "game/particles/particleManager.h"

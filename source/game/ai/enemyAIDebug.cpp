@@ -8,7 +8,7 @@
 #include "core/cmd.h"
 #include "core/statsOverlay.h"
 #include "system/system.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/ai/enemyAIComponent.h"
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"

@@ -5,9 +5,9 @@
 // make it hop aside (modes 8 and 9).
 
 #include "core/assert.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/ai/enemyAIComponent.h"
-#include "game/cinemaPlayer.h"
+#include "game/cinema/cinemaPlayer.h"
 #include "game/components/animTrackComponent.h"
 #include "game/components/movementComponent.h"
 #include "game/components/worldComponent.h"

@@ -4,7 +4,7 @@
 // of its leash; and the flight steering they share.
 
 #include "core/assert.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/ai/enemyAIComponent.h"
 #include "game/components/movementComponent.h"
 #include "game/components/worldComponent.h"

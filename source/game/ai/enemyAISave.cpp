@@ -3,7 +3,7 @@
 // points and the movement summary, one block each in a fixed order.
 
 #include "core/assert.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/ai/enemyAIArchive.h"
 #include "game/ai/enemyAIComponent.h"
 

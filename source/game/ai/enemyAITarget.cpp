@@ -4,7 +4,7 @@
 // records are refreshed from the chosen targets every think.
 
 #include "core/assert.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/ai/enemyAIComponent.h"
 #include "game/ai/enemyAITarget.h"
 #include "game/collision/clipInfo.h"

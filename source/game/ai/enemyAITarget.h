@@ -3,7 +3,7 @@
 // throw, a leader to follow and cover to hide behind. Each searches a box
 // and never answers the owner itself.
 
-#include "game/actorAreaNodeIterator.h"
+#include "game/actors/actorAreaNodeIterator.h"
 
 class qelFindThrowable : public qelFindClosestActor {
 public:

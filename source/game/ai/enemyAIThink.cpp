@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "core/assert.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/ai/enemyAIComponent.h"
-#include "game/cinemaPlayer.h"
+#include "game/cinema/cinemaPlayer.h"
 #include "game/collision/clipInfo.h"
 #include "game/components/animTrackComponent.h"
 #include "game/components/movementComponent.h"

@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "core/assert.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/ai/enemyAIComponent.h"
-#include "game/cheatFlags.h"
+#include "game/cheats/cheatFlags.h"
 #include "game/collision/clipFlags.h"
 #include "game/components/animTrackComponent.h"
 #include "game/components/movementComponent.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/assert.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/collision/clipInfo.h"
 #include "game/collision/cmodel_collider.h"
 #include "game/collision/cmodel_region.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/cinema/cinemaPlayerLocal.h"
 #include "game/gameLoop.h"
 #include "math/angle.h"

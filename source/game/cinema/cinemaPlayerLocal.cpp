@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "game/actor.h"
-#include "game/cheatManager.h"
+#include "game/actors/actor.h"
+#include "game/cheats/cheatManager.h"
 #include "game/components/worldComponent.h"
-#include "game/gallery.h"
+#include "game/extras/gallery.h"
 #include "game/gameLoop.h"
 #include "game/mapInfo.h"
 #include "game/player/player.h"

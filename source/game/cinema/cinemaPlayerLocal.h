@@ -7,7 +7,7 @@
 
 #include "framework/array.h"
 #include "game/cinema/cinemaDescription.h"
-#include "game/cinemaPlayer.h"
+#include "game/cinema/cinemaPlayer.h"
 
 class qelLexer;
 

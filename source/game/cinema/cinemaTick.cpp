@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "core/object.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/cinema/cinemaPlayerLocal.h"
-#include "game/creditsObject.h"
+#include "game/extras/creditsObject.h"
 #include "game/gameLoop.h"
 #include "game/mapInfo.h"
 #include "game/menu/uiMenuManager.h"

@@ -1,7 +1,7 @@
 #include "game/collision/clipInfo.h"
 
 #include "core/blockArchive.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/worldComponent.h"
 #include "game/world/world.h"
 #include "renderer/material.h"

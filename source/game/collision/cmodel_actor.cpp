@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
 #include "game/collision/cmodel_trace.h"

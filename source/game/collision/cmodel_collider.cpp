@@ -7,7 +7,7 @@
 
 #include "core/assert.h"
 #include "core/profiler.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
 #include "game/collision/cmodel_actor.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
 #include "game/collision/cmodel_actor.h"

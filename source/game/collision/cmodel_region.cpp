@@ -4,7 +4,7 @@
 #include "game/collision/cmodel_region.h"
 
 #include "core/assert.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
 #include "game/collision/cmodel_trace.h"

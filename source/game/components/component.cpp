@@ -5,10 +5,10 @@
 #include "core/assert.h"
 #include "core/blockArchive.h"
 #include "framework/dict.h"
-#include "game/actor.h"
-#include "game/actorFactory.h"
+#include "game/actors/actor.h"
+#include "game/actors/actorFactory.h"
 #include "game/liveObjects.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "system/system.h"
 
 QEL_DEFINE_ABSTRACT_CLASS(qelComponent, qelObject);

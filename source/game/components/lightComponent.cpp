@@ -2,8 +2,8 @@
 
 #include "core/blockArchive.h"
 #include "framework/dict.h"
-#include "game/actor.h"
-#include "game/cheatFlags.h"
+#include "game/actors/actor.h"
+#include "game/cheats/cheatFlags.h"
 #include "game/components/renderSpriteComponent.h"
 #include "game/gameLoop.h"
 #include "renderer/scene/renderSceneLocal.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/assert.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/lightComponent.h"
 #include "game/components/renderSpriteComponent.h"
 #include "math/mathlib.h"

@@ -5,7 +5,7 @@
 #include "core/assert.h"
 #include "core/blockArchive.h"
 #include "framework/hashMap.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/animTrackComponent.h"
 #include "game/components/movementComponent.h"
 #include "game/components/renderMeshComponent.h"

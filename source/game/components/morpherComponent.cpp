@@ -5,7 +5,7 @@
 
 #include "core/blockArchive.h"
 #include "core/pakFile.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/staticMeshComponent.h"
 #include "game/gameLoop.h"
 #include "renderer/renderResources.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/blockArchive.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
 #include "game/components/worldComponent.h"

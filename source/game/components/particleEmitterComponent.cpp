@@ -1,7 +1,7 @@
 #include "game/components/particleEmitterComponent.h"
 
 #include "core/assert.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/collision/clipFlags.h"
 #include "game/components/renderSpriteComponent.h"
 #include "game/components/worldComponent.h"

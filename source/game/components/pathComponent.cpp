@@ -5,7 +5,7 @@
 #include "core/assert.h"
 #include "core/blockArchive.h"
 #include "framework/dict.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/gameLoop.h"
 #include "renderer/debugDraw.h"
 #include "system/system.h"

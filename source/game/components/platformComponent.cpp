@@ -1,7 +1,7 @@
 #include "game/components/platformComponent.h"
 
 #include "core/assert.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/world/region.h"

@@ -5,7 +5,7 @@
 
 #include "core/assert.h"
 #include "core/blockArchive.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/modeStateComponent.h"
 #include "game/components/platformComponent.h"
 #include "game/components/renderMeshComponent.h"

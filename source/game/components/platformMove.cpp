@@ -2,7 +2,7 @@
 // special motion (sink, rise, shake) and the move that carries the riders.
 
 #include "core/assert.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/modeStateComponent.h"
 #include "game/components/movementComponent.h"
 #include "game/components/platformComponent.h"

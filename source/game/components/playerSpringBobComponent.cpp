@@ -3,7 +3,7 @@
 #include "system/system.h"
 #include "core/blockArchive.h"
 #include "framework/dict.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/worldComponent.h"
 #include "game/player/puppet.h"
 #include "game/world/region.h"

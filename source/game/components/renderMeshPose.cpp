@@ -12,7 +12,7 @@
 
 #include "core/jobTask.h"
 #include "core/session.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/animTrackComponent.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"

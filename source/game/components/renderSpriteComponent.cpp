@@ -2,7 +2,7 @@
 
 #include "core/assert.h"
 #include "framework/dict.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/gameLoop.h"
 #include "renderer/batchedVertices.h"
 #include "renderer/material.h"

@@ -4,7 +4,7 @@
 
 #include "core/assert.h"
 #include "core/blockArchive.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/gameLoop.h"
 #include "math/vector.h"
 #include "script/scriptManagerLocal.h"

@@ -1,9 +1,9 @@
 #include "game/components/soundEmitterComponent.h"
 
 #include "core/assert.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/renderSpriteComponent.h"
-#include "game/event.h"
+#include "game/events/event.h"
 #include "game/gameLoop.h"
 
 QEL_DEFINE_CLASS(qelSoundEmitterComponent, qelComponent);

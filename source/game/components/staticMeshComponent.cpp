@@ -6,7 +6,7 @@
 
 #include "core/blockArchive.h"
 #include "core/defManager.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
 #include "renderer/debugDraw.h"

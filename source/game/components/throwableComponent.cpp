@@ -4,7 +4,7 @@
 
 #include "core/assert.h"
 #include "core/blockArchive.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/ai/enemyAIComponent.h"
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"

@@ -4,10 +4,10 @@
 
 #include "game/components/worldComponent.h"
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/movementComponent.h"
 #include "game/gameLoop.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/world/region.h"
 #include "game/world/world.h"
 

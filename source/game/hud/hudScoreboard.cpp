@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/hud/hudDrawSupport.h"
 #include "game/hud/sorvanHud.h"
 #include "game/player/player.h"
-#include "game/translation.h"
+#include "game/translation/translation.h"
 #include "network/network.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/assert.h"
 #include "game/components/worldComponent.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/hud/hudDrawSupport.h"
 #include "game/hud/sorvanHud.h"
 #include "game/player/player.h"

@@ -6,7 +6,7 @@
 #include "framework/dict.h"
 #include "game/gameDefs.h"
 #include "game/player/player.h"
-#include "game/translationLocal.h"
+#include "game/translation/translationLocal.h"
 #include "renderer/renderFont.h"
 #include "renderer/renderResources.h"
 

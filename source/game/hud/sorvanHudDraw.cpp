@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "game/cinemaPlayer.h"
+#include "game/cinema/cinemaPlayer.h"
 #include "game/hud/hudDrawSupport.h"
 #include "game/hud/sorvanHud.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
 #include "network/network.h"

@@ -5,9 +5,9 @@
 
 #include "core/cmd.h"
 #include "core/pakFile.h"
-#include "game/cheatManager.h"
+#include "game/cheats/cheatManager.h"
 #include "game/gameLoop.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "network/network.h"
 #include "system/system.h"
 #include "ui/toolkit/toolkit.h"

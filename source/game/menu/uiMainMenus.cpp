@@ -1,8 +1,8 @@
 #include "game/menu/uiMainMenus.h"
 
-#include "game/cinemaPlayer.h"
+#include "game/cinema/cinemaPlayer.h"
 #include "game/gameLoop.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/menu/uiMenuManager.h"
 #include "game/menu/uiPromptMenus.h"
 #include "network/network.h"

@@ -7,7 +7,7 @@
 #include "core/cvar.h"
 #include "game/menu/uiMenuManager.h"
 #include "game/menu/uiMenuNavigator.h"
-#include "game/translation.h"
+#include "game/translation/translation.h"
 #include "system/input.h"
 #include "system/sound.h"
 #include "system/system.h"

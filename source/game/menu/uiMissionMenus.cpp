@@ -3,7 +3,7 @@
 #include "core/defManager.h"
 #include "framework/dict.h"
 #include "game/gameLoop.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/menu/uiMenuManager.h"
 #include "game/menu/uiMenuNavigator.h"
 #include "system/system.h"

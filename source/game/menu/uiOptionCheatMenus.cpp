@@ -4,7 +4,7 @@
 
 #include "core/assert.h"
 #include "core/memHeap.h"
-#include "game/cheatManager.h"
+#include "game/cheats/cheatManager.h"
 #include "game/menu/uiMenuManager.h"
 #include "game/menu/uiMenuNavigator.h"
 #include "game/menu/uiOptionMenus.h"

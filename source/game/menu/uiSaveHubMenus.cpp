@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "core/pakFile.h"
-#include "game/cinemaPlayer.h"
+#include "game/cinema/cinemaPlayer.h"
 #include "game/gameLoop.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/menu/uiMenuManager.h"
 #include "game/menu/uiMenuNavigator.h"
 #include "game/menu/uiPromptMenus.h"

@@ -2,15 +2,15 @@
 
 #include <cmath>
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/particles/particleColor.h"
 #include "game/particles/particleManager.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
-#include "game/soundShader.h"
+#include "game/soundShaders/soundShader.h"
 #include "game/trail/trailManager.h"
 #include "game/world/world.h"
 #include "math/random.h"

@@ -4,15 +4,15 @@
 
 #include <cmath>
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/collision/clipFlags.h"
 #include "game/gameLoop.h"
 #include "game/player/player.h"
 #include "game/decals/bloodDecals.h"
-#include "game/event.h"
+#include "game/events/event.h"
 #include "game/particles/particle.h"
 #include "game/particles/particleManager.h"
-#include "game/soundShader.h"
+#include "game/soundShaders/soundShader.h"
 #include "math/random.h"
 #include "renderer/scene/renderScene.h"
 #include "renderer/scene/renderSceneCvars.h"

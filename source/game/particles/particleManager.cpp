@@ -5,7 +5,7 @@
 
 #include "core/pakFile.h"
 #include "core/parser.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
 #include "game/particles/particle.h"

@@ -4,13 +4,13 @@
 
 #include <cmath>
 
-#include "game/actor.h"
-#include "game/actorFactory.h"
+#include "game/actors/actor.h"
+#include "game/actors/actorFactory.h"
 #include "game/collision/clipFlags.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/particles/particle.h"
 #include "game/particles/particleManager.h"
 #include "game/player/puppet.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"

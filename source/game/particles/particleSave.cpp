@@ -7,7 +7,7 @@
 #include "core/blockArchive.h"
 #include "game/particles/particle.h"
 #include "game/particles/particleManager.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "game/trail/trail.h"
 #include "game/trail/trailManager.h"
 #include "game/world/world.h"

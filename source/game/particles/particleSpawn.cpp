@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "core/cvar.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/gameLoop.h"
 #include "game/collision/clipFlags.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/particles/particle.h"
 #include "game/particles/particleManager.h"
 #include "game/player/player.h"

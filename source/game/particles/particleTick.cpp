@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "core/profiler.h"
-#include "game/actor.h"
-#include "game/actorAreaNodeIterator.h"
-#include "game/cinemaPlayer.h"
+#include "game/actors/actor.h"
+#include "game/actors/actorAreaNodeIterator.h"
+#include "game/cinema/cinemaPlayer.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/particles/particle.h"
 #include "game/particles/particleManager.h"
 #include "game/player/puppet.h"

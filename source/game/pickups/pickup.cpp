@@ -13,7 +13,7 @@
 #include "game/hud/hud.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "math/mathlib.h"
 #include "network/network.h"
 

@@ -5,7 +5,7 @@
 // it counts. Tuning comes from the definition's "pickup." keys.
 
 #include "framework/kstring.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 
 class qelPlayer;
 class qelPuppet;

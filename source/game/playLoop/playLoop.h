@@ -7,7 +7,7 @@
 
 #include "framework/sharedPtr.h"
 #include "game/gameLoop.h"
-#include "game/menuCommands.h"
+#include "game/menu/menuCommands.h"
 
 class qelAutomap;
 class qelRenderView;

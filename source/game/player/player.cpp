@@ -1,10 +1,10 @@
 #include "game/player/player.h"
 
-#include "game/cinemaPlayer.h"
+#include "game/cinema/cinemaPlayer.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/particles/particle.h"
 #include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"

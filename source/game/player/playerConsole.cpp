@@ -7,7 +7,7 @@
 #include "core/cmd.h"
 #include "core/cvar.h"
 #include "game/gameLoop.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/player/player.h"
 #include "game/components/worldComponent.h"
 #include "game/player/puppet.h"

@@ -1,7 +1,7 @@
 #include "game/player/playerInventory.h"
 
-#include "game/cheatFlags.h"
-#include "game/cheatManager.h"
+#include "game/cheats/cheatFlags.h"
+#include "game/cheats/cheatManager.h"
 #include "game/gameLoop.h"
 
 namespace {

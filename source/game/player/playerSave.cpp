@@ -8,7 +8,7 @@
 #include "game/player/player.h"
 #include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 
 namespace {
 

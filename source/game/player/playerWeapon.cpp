@@ -12,11 +12,11 @@
 #include <limits>
 
 #include "framework/dict.h"
-#include "game/actorFactory.h"
+#include "game/actors/actorFactory.h"
 #include "game/components/animTrackComponent.h"
 #include "game/gameDefs.h"
 #include "game/gameLoop.h"
-#include "game/actorSounds.h"
+#include "game/actors/actorSounds.h"
 #include "game/components/scriptComponent.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"

@@ -17,7 +17,7 @@
 #include "framework/delegate.h"
 #include "framework/kstring.h"
 #include "framework/refCount.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/player/viewSpring.h"
 #include "renderer/staticMesh.h"
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "framework/dict.h"
-#include "game/cheatFlags.h"
-#include "game/cinemaPlayer.h"
-#include "game/gallery.h"
+#include "game/cheats/cheatFlags.h"
+#include "game/cinema/cinemaPlayer.h"
+#include "game/extras/gallery.h"
 #include "game/gameDefs.h"
 #include "game/gameLoop.h"
 #include "game/hud/hud.h"

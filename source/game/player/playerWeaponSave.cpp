@@ -10,7 +10,7 @@
 #include "game/gameLoop.h"
 #include "game/player/player.h"
 #include "game/player/playerWeapon.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "game/components/modeStateComponent.h"
 #include "game/components/movementComponent.h"
 #include "game/components/scriptComponent.h"
-#include "game/gallery.h"
+#include "game/extras/gallery.h"
 #include "game/gameLoop.h"
 #include "game/player/player.h"
 #include "game/player/playerWeapon.h"

@@ -12,7 +12,7 @@
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/player/player.h"
 #include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"

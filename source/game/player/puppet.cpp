@@ -7,7 +7,7 @@
 #include "core/defManager.h"
 #include "framework/dict.h"
 #include "game/collision/clipInfo.h"
-#include "game/cinemaPlayer.h"
+#include "game/cinema/cinemaPlayer.h"
 #include "game/components/modeStateComponent.h"
 #include "game/components/movementComponent.h"
 #include "game/components/playerSpringBobComponent.h"

@@ -5,7 +5,7 @@
 // render view the play loop draws from.
 
 #include "framework/kstring.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/player/viewSpring.h"
 #include "math/quaternion.h"
 

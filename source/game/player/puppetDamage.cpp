@@ -5,13 +5,13 @@
 #include <cmath>
 
 #include "core/cvar.h"
-#include "game/actorSounds.h"
-#include "game/cinemaPlayer.h"
+#include "game/actors/actorSounds.h"
+#include "game/cinema/cinemaPlayer.h"
 #include "game/components/movementComponent.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"
-#include "game/gameMode.h"
+#include "game/gameModes/gameMode.h"
 #include "game/hud/hud.h"
 #include "game/levelData/regionFlags.h"
 #include "game/particles/particle.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "game/cinemaPlayer.h"
+#include "game/cinema/cinemaPlayer.h"
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
 #include "game/components/movementComponent.h"

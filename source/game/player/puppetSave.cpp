@@ -8,7 +8,7 @@
 
 #include "core/blockArchive.h"
 #include "game/player/puppetMoveSnapshot.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "game/world/world.h"
 
 namespace {

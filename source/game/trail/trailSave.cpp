@@ -5,7 +5,7 @@
 
 #include "core/blockArchive.h"
 #include "game/particles/particle.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "game/trail/trail.h"
 #include "game/trail/trailEdge.h"
 #include "game/trail/trailManager.h"

@@ -1,7 +1,7 @@
 #include "core/session.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/gameLoop.h"
-#include "game/soundShader.h"
+#include "game/soundShaders/soundShader.h"
 #include "game/world/worldLocal.h"
 #include "math/random.h"
 

@@ -14,7 +14,7 @@
 #include "core/pakFile.h"
 #include "game/gameLoop.h"
 #include "game/levelData/mapPlacement.h"
-#include "game/saveManager.h"
+#include "game/saves/saveManager.h"
 #include "game/world/bridgeIndex.h"
 #include "game/world/worldLocal.h"
 #include "renderer/renderResources.h"

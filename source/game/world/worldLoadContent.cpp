@@ -8,8 +8,8 @@
 
 #include "core/classRegistry.h"
 #include "framework/dict.h"
-#include "game/actor.h"
-#include "game/actorFactory.h"
+#include "game/actors/actor.h"
+#include "game/actors/actorFactory.h"
 #include "game/components/component.h"
 #include "game/gameLoop.h"
 #include "game/world/worldLoad.h"

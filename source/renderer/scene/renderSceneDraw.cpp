@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/assert.h"
-#include "game/cheatFlags.h"
+#include "game/cheats/cheatFlags.h"
 #include "renderer/draw2D.h"
 #include "renderer/matrixStack.h"
 #include "renderer/renderTargetCache.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "core/session.h"
-#include "game/actor.h"
-#include "game/cheatFlags.h"
+#include "game/actors/actor.h"
+#include "game/cheats/cheatFlags.h"
 #include "game/components/lightComponent.h"
 #include "game/gameLoop.h"
 #include "game/world/gridSection.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/actor.h"
-#include "game/cheatFlags.h"
+#include "game/actors/actor.h"
+#include "game/cheats/cheatFlags.h"
 #include "game/gameLoop.h"
 #include "math/angle.h"
 #include "math/mathlib.h"

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/ai/enemyAIDebug.h"
-#include "game/cheatFlags.h"
-#include "game/cinemaPlayer.h"
+#include "game/cheats/cheatFlags.h"
+#include "game/cinema/cinemaPlayer.h"
 #include "game/components/lightComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/gameLoop.h"

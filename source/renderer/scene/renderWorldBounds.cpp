@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/platformComponent.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/staticMeshComponent.h"

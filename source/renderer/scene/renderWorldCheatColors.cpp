@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "game/cheatFlags.h"
+#include "game/cheats/cheatFlags.h"
 #include "game/world/world.h"
 #include "math/color.h"
 #include "renderer/scene/renderSceneLocal.h"

@@ -1,6 +1,6 @@
 #include "renderer/scene/renderWorldLights.h"
 
-#include "game/cheatFlags.h"
+#include "game/cheats/cheatFlags.h"
 #include "math/random.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // meshes, then every actor the view shows, its shadow and the HUD's marker
 // of an important actor, and the particles that light.
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/staticMeshComponent.h"
 #include "game/components/worldComponent.h"

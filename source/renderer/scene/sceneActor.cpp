@@ -8,9 +8,9 @@
 #include <cmath>
 
 #include "core/assert.h"
-#include "game/actor.h"
-#include "game/cheatFlags.h"
-#include "game/cinemaPlayer.h"
+#include "game/actors/actor.h"
+#include "game/cheats/cheatFlags.h"
+#include "game/cinema/cinemaPlayer.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/staticMeshComponent.h"
 #include "game/components/worldComponent.h"

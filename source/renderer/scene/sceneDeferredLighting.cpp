@@ -2,7 +2,7 @@
 // base light from the G-buffer, then the lightmaps and the lights; and the
 // full-screen programs applied over the lit scene, the fog among them.
 
-#include "game/cheatFlags.h"
+#include "game/cheats/cheatFlags.h"
 #include "game/gameLoop.h"
 #include "renderer/draw2D.h"
 #include "renderer/postprocess/postProcess.h"

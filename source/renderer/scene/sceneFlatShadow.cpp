@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/staticMeshComponent.h"
 #include "game/components/worldComponent.h"

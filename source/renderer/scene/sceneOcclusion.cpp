@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "core/assert.h"
-#include "game/actor.h"
+#include "game/actors/actor.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/staticMeshComponent.h"
 #include "game/gameLoop.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "game/actor.h"
-#include "game/cheatFlags.h"
-#include "game/cinemaPlayer.h"
+#include "game/actors/actor.h"
+#include "game/cheats/cheatFlags.h"
+#include "game/cinema/cinemaPlayer.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/gameLoop.h"
 #include "game/player/player.h"

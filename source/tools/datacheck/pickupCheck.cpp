@@ -2,7 +2,7 @@
 
 #include "core/classRegistry.h"
 #include "framework/dict.h"
-#include "game/actorFactory.h"
+#include "game/actors/actorFactory.h"
 #include "game/gameDefs.h"
 #include "game/sorvanGame.h"
 #include "system/system.h"

@@ -2,7 +2,7 @@
 
 #include "core/memHeap.h"
 #include "core/pakFile.h"
-#include "game/soundShader.h"
+#include "game/soundShaders/soundShader.h"
 #include "system/al/wavFile.h"
 #include "system/system.h"
 

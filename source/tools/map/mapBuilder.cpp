@@ -8,7 +8,7 @@
 #include "core/pakFile.h"
 #include "framework/binFile.h"
 #include "framework/dict.h"
-#include "game/actorFactory.h"
+#include "game/actors/actorFactory.h"
 #include "game/components/component.h"
 #include "game/components/worldComponent.h"
 #include "game/levelData/mapBuild.h"

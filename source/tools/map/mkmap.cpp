@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "core/pakFile.h"
-#include "game/actorFactory.h"
+#include "game/actors/actorFactory.h"
 #include "game/levelData/mapBuild.h"
 #include "game/levelData/mapReader.h"
 #include "game/levelData/mapWriter.h"

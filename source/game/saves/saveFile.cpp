@@ -1,0 +1,402 @@
+// The save-game file: the slots in the save folder, writing the 13 blocks of
+// a save, the check the load menu makes, and restoring a game from a file.
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/blockArchive.h"
+#include "core/cmd.h"
+#include "core/memHeap.h"
+#include "core/pakFile.h"
+#include "core/session.h"
+#include "core/cvar.h"
+#include "game/actors/actor.h"
+#include "game/cheats/cheatManager.h"
+#include "game/cinema/cinemaPlayer.h"
+#include "game/gameLoop.h"
+#include "game/particles/effectSaves.h"
+#include "game/player/player.h"
+#include "game/saves/saveFileLayout.h"
+#include "game/saves/saveManager.h"
+#include "game/world/world.h"
+#include "math/random.h"
+#include "social/socialManager.h"
+#include "system/dirIterator.h"
+#include "system/fileSystem.h"
+#include "system/system.h"
+
+namespace {
+
+constexpr qelColor4b CHEATS_RESTORED_COLOR = {255, 0, 0, 255};
+
+// A file read whole from under the base path, freed with the object.
+class loadedFile_t {
+public:
+    explicit loadedFile_t(const char* name) { m_size = g_pPakFile->OpenFileFromDisk(name, &m_pData); }
+    ~loadedFile_t() {
+        if (m_pData) QEL_FREE(m_pData);
+    }
+    loadedFile_t(const loadedFile_t&) = delete;
+    loadedFile_t& operator=(const loadedFile_t&) = delete;
+
+    bool Read() const { return m_pData && m_size >= 0; }
+    qelBlockArchive View() { return qelBlockArchive(m_pData, m_size); }
+
+private:
+    void* m_pData = nullptr;
+    int32 m_size = -1;
+};
+
+void TestSave_f() {
+    if (g_pSaveManager->CanSave()) static_cast<qelSaveManagerLocal*>(g_pSaveManager)->WriteSaveFile(
+        qelSaveManager::SlotFileName(0).c_str());
+}
+
+void TestLoad_f() { qelGame::cLocal->LoadGame(0); }
+
+qelCommand s_testSaveCommand("testsave", TestSave_f);
+qelCommand s_testLoadCommand("testload", TestLoad_f);
+
+const char* PackageHash() {
+    const char* key = g_pPakFile ? g_pPakFile->GetArchiveKey() : nullptr;
+    return key ? key : "";
+}
+
+// The zero-terminated text at the start of the block, or null when the block
+// is missing or holds no NUL.
+const char* BlockText(qelBlockArchive& archive, int32 block) {
+    if (block < 0 || block >= archive.GetBlockCount()) return nullptr;
+    int32 size = 0;
+    const uint8* bytes = archive.GetBlock(block, &size);
+    if (!bytes || size <= 0 || !std::memchr(bytes, 0, static_cast<size_t>(size))) return nullptr;
+    return reinterpret_cast<const char*>(bytes);
+}
+
+bool BlockInt32(qelBlockArchive& archive, int32 block, int32& value) {
+    value = 0;
+    if (block < 0 || block >= archive.GetBlockCount()) return false;
+    int32 size = 0;
+    const uint8* bytes = archive.GetBlock(block, &size);
+    if (!bytes || size < 4) return false;
+    std::memcpy(&value, bytes, sizeof(value));
+    return true;
+}
+
+// The block count of a nested archive; -1 when the block is not one. The
+// outer archive is left unfailed.
+int32 NestedCount(qelBlockArchive& archive, int32 block) {
+    if (block < 0 || block >= archive.GetBlockCount()) return -1;
+    int32 size = 0;
+    uint8* bytes = archive.GetBlock(block, &size);
+    if (!bytes) return -1;
+    qelBlockArchive nested(bytes, size);
+    return nested.IsValid() ? nested.GetBlockCount() : -1;
+}
+
+void WriteVersionBlock(qelBlockArchive& archive) {
+    qelBlockArchive version(qelBlockArchive::NEW);
+    version.WriteString(saveFile::ENGINE_NAME);
+    version.WriteString(saveFile::ENGINE_CODE_NAME);
+    version.Write(saveFile::ENGINE_VALUE_A);
+    version.Write(saveFile::ENGINE_VALUE_B);
+    version.WriteString(saveFile::GAME_TITLE);
+    version.Write(saveFile::VERSION_MAJOR);
+    version.Write(saveFile::VERSION_MINOR);
+    version.Write(saveFile::VERSION_REVISION);
+    archive.AddArchive(version);
+}
+
+// Writes the bytes to a temporary file beside the name and renames it over
+// the name: a write that fails half-way leaves the last good save.
+bool WriteReplacing(const char* name, const void* data, int32 size) {
+    const qelStr path = qelStr::MakeBasePath(name);
+    const qelStr temporary = path + ".tmp";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(data, static_cast<size_t>(size), 1, file) == 1;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+qelStr qelSaveManager::SlotFileName(int32 slot) {
+    if (slot >= MAX_SLOTS) return qelStr();
+    if (slot < 0) return qelStr::Format("%s/quicksave.sav", SAVES_FOLDER);
+    return qelStr::Format("%s/save_%02d.sav", SAVES_FOLDER, slot);
+}
+
+// ---------------------------------------------------------------------------
+// Slots
+
+void qelSaveManagerLocal::Init() {
+    const qelStr path = GetSaveFolder();
+    if (Sys_DirectoryExists(path.c_str())) return;
+    if (Sys_MakeDirectory(path.c_str()) != 0) {
+        g_pSystem->Warning("Couldn't create %s. No save games will be stored.\n", path.c_str());
+    }
+}
+
+qelStr qelSaveManagerLocal::GetSaveFolder() { return qelStr::MakeBasePath(SAVES_FOLDER); }
+
+int32 qelSaveManagerLocal::SaveExists(int32 slot) {
+    if (slot >= MAX_SLOTS) return -1;
+    qelDirIterator folder;
+    if (!folder.Open(GetSaveFolder().c_str())) return -1;
+    const qelStr wanted = slot < 0 ? qelStr("quicksave.sav") : qelStr::Format("save_%02d.sav", slot);
+    while (folder.Next()) {
+        if (std::strcmp(folder.FileName().c_str(), wanted.c_str()) == 0) return 1;
+    }
+    return 0;
+}
+
+bool qelSaveManagerLocal::SaveGame(int32 slot) {
+    if (slot < 0 || slot >= MAX_SLOTS || !CanSave()) return false;
+    return WriteSaveFile(SlotFileName(slot).c_str());
+}
+
+bool qelSaveManagerLocal::QuickSave() {
+    if (!CanSave()) return false;
+    return WriteSaveFile(SlotFileName(-1).c_str());
+}
+
+void qelSaveManagerLocal::QuickLoad() { qelGame::cLocal->LoadGame(-1); }
+
+void qelSaveManagerLocal::LoadSlot(int32 slot) {
+    if (slot >= 0 && slot < MAX_SLOTS) qelGame::cLocal->LoadGame(slot);
+}
+
+bool qelSaveManagerLocal::DeleteSave(int32 slot) {
+    if (slot >= MAX_SLOTS) return false;
+    return std::remove(qelStr::MakeBasePath(SlotFileName(slot).c_str()).c_str()) == 0;
+}
+
+qelStr qelSaveManagerLocal::GetSlotDescription(int32 slot) {
+    const qelStr empty("Empty Slot");
+    if (slot >= MAX_SLOTS || SaveExists(slot) != 1) return empty;
+    loadedFile_t file(SlotFileName(slot).c_str());
+    if (!file.Read()) return empty;
+    qelBlockArchive save = file.View();
+    qelBlockArchive game;
+    const char* date = BlockText(save, saveFile::BLOCK_DATE);
+    if (!save.IsValid() || !date) return empty;
+    if (slot < 0) return qelStr::Format("Quicksave - %s", date);
+    if (saveFile::BLOCK_GAME >= save.GetBlockCount() || !save.GetArchive(saveFile::BLOCK_GAME, game)) return empty;
+    const char* title = BlockText(game, 0);
+    return title ? qelStr::Format("%s - %s", title, date) : empty;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void qelSaveManagerLocal::WriteMarks(qelBlockArchive& archive, const qelHashMap<int32, qelBitMask>& table) const {
+    qelBlockArchive marks(qelBlockArchive::NEW);
+    table.ForEach([&marks](const auto& node) {
+        qelBlockArchive entry(qelBlockArchive::NEW);
+        entry.Write(node.key);
+        entry.WriteBitMask(node.value);
+        marks.AddArchive(entry);
+    });
+    archive.AddArchive(marks);
+}
+
+void qelSaveManagerLocal::BuildSaveArchive(qelBlockArchive& archive) {
+    qelStr dateText;
+    qelDateRecord date = {};
+    date.pText = &dateText;
+    g_pSystem->GetDateString(date);
+
+    archive.AddBlock(saveFile::MAGIC, saveFile::MAGIC_SIZE);
+    archive.Write(saveFile::FORMAT_VERSION);
+    archive.WriteString(dateText);
+    archive.WriteString(PackageHash());
+    WriteVersionBlock(archive);
+    archive.Write(qelMath::GetRandomSeed());
+    qelBlockArchive player(qelBlockArchive::NEW);
+    if (const qelPlayer* local = qelGame::cLocal->GetLocalPlayer(0)) local->Serialize(player);
+    archive.AddArchive(player);
+    WriteMarks(archive, m_regionMarks);
+    WriteMarks(archive, m_actorMarks);
+    g_pSession->SaveState(archive);
+    g_pWorld->Serialize(archive);
+    qelGame::cLocal->Serialize(archive);
+    g_pEffectSaves->SerializeTrails(archive);
+}
+
+bool qelSaveManagerLocal::WriteSaveFile(const char* name) {
+    qelBlockArchive archive(qelBlockArchive::NEW);
+    BuildSaveArchive(archive);
+    void* data = nullptr;
+    int32 size = 0;
+    archive.GetData(&data, &size);
+    return data && WriteReplacing(name, data, size);
+}
+
+// ---------------------------------------------------------------------------
+// The menu's check
+
+int32 qelSaveManagerLocal::CheckSaveBytes(qelBlockArchive& file) {
+    if (!file.IsValid()) return SAVECHECK_UNREADABLE;
+    if (file.GetBlockCount() != saveFile::BLOCK_COUNT) return SAVECHECK_OLD_FORMAT;
+    if (!developer.GetBool()) {
+        const char* hash = BlockText(file, saveFile::BLOCK_PACKAGE_HASH);
+        if (!hash) return SAVECHECK_NOT_A_SAVE;
+        if (std::strcmp(hash, PackageHash()) != 0) return SAVECHECK_OTHER_PACKAGES;
+    }
+    const int32 counts[] = {NestedCount(file, saveFile::BLOCK_GAME), NestedCount(file, saveFile::BLOCK_PLAYER),
+                            NestedCount(file, saveFile::BLOCK_WORLD)};
+    // A block the check reads that is missing, cut short or not an archive
+    // where one is due: not a save file.
+    for (int32 count : counts) {
+        if (count < 0) return SAVECHECK_NOT_A_SAVE;
+    }
+    if (counts[0] != saveFile::GAME_BLOCKS || counts[1] != saveFile::PLAYER_BLOCKS ||
+        counts[2] != saveFile::WORLD_BLOCKS) {
+        return SAVECHECK_OLD_FORMAT;
+    }
+    const char* magic = BlockText(file, saveFile::BLOCK_MAGIC);
+    if (!magic || std::strcmp(magic, saveFile::MAGIC) != 0) return SAVECHECK_NOT_A_SAVE;
+    int32 format = 0;
+    if (!BlockInt32(file, saveFile::BLOCK_FORMAT, format)) return SAVECHECK_NOT_A_SAVE;
+    if (format != saveFile::FORMAT_VERSION) return SAVECHECK_ARCHITECTURE;
+    qelBlockArchive version;
+    int32 numbers[3] = {};
+    int32 versionSize = 0;
+    uint8* versionBytes = file.GetBlock(saveFile::BLOCK_VERSION, &versionSize);
+    if (versionBytes) version = qelBlockArchive(versionBytes, versionSize);
+    if (!version.IsValid() || !BlockInt32(version, 5, numbers[0]) ||
+        !BlockInt32(version, 6, numbers[1]) || !BlockInt32(version, 7, numbers[2])) {
+        return SAVECHECK_NOT_A_SAVE;
+    }
+    if (numbers[0] != saveFile::VERSION_MAJOR || numbers[1] != saveFile::VERSION_MINOR) {
+        return SAVECHECK_OTHER_VERSION;
+    }
+    return numbers[2] == saveFile::VERSION_REVISION ? SAVECHECK_LOADABLE : SAVECHECK_OLDER_REVISION;
+}
+
+int32 qelSaveManagerLocal::CheckSaveFile(int32 slot) {
+    if (slot >= MAX_SLOTS) return SAVECHECK_BAD_SLOT;
+    if (SaveExists(slot) != 1) return SAVECHECK_UNREADABLE;
+    loadedFile_t file(SlotFileName(slot).c_str());
+    if (!file.Read()) return SAVECHECK_UNREADABLE;
+    qelBlockArchive save = file.View();
+    return CheckSaveBytes(save);
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+void qelSaveManagerLocal::ResetForLoad() {
+    g_pCheatManager->DisableCheats();
+    g_pEffectSaves->EmptyPools();
+    g_pCinemaPlayer->StopCinema();
+    g_pEffectSaves->ClearTrailMaps();
+    ClearMarks();
+}
+
+void qelSaveManagerLocal::ReadMarks(qelBlockArchive& archive, qelHashMap<int32, qelBitMask>& table) {
+    qelBlockArchive marks;
+    if (!archive.ReadNextArchive(marks)) return;
+    for (int32 i = 0; i < marks.GetBlockCount(); i++) {
+        qelBlockArchive entry;
+        int32 mapID = 0;
+        qelBitMask mask;
+        if (!marks.GetArchive(i, entry) || !entry.ReadNext(mapID) || !entry.ReadNextBitMask(mask)) return;
+        auto* node = table.Find(mapID);
+        if (!node) node = table.Add(mapID, qelBitMask());
+        node->value = mask;
+    }
+}
+
+bool qelSaveManagerLocal::RestoreParts(qelBlockArchive& file, qelStr& reason) {
+    qelGameLocal* game = qelGame::cLocal;
+    file.SetCursor(saveFile::BLOCK_SESSION - 1);
+    qelBlockArchive session;
+    if (!file.ReadNextArchive(session) || !g_pSession->LoadState(session)) {
+        reason = "the session block is damaged";
+        return false;
+    }
+    qelBlockArchive world;
+    const bool errorBefore = game->ErrorRaised();
+    if (!file.ReadNextArchive(world)) return (reason = "the world block is not an archive"), false;
+    g_pWorld->Deserialize(world);
+    if (world.HasFailed() || (!errorBefore && game->ErrorRaised())) {
+        reason = qelStr::Format("the world block: %s", world.GetError());
+        return false;
+    }
+    qelBlockArchive gameBlock;
+    if (!file.ReadNextArchive(gameBlock)) return (reason = "the game block is not an archive"), false;
+    game->Deserialize(gameBlock);
+    if (gameBlock.HasFailed()) {
+        reason = qelStr::Format("the game block: %s", gameBlock.GetError());
+        return false;
+    }
+    qelBlockArchive player;
+    qelPlayer* local = game->GetLocalPlayer(0);
+    if (!file.GetArchive(saveFile::BLOCK_PLAYER, player) || !local || !local->Deserialize(player)) {
+        reason = qelStr::Format("the player block: %s", player.GetError());
+        return false;
+    }
+    file.SetCursor(saveFile::BLOCK_REGION_MARKS - 1);
+    ReadMarks(file, m_regionMarks);
+    ReadMarks(file, m_actorMarks);
+    ResolveObjectLinks();
+    file.SetCursor(saveFile::BLOCK_TRAILS - 1);
+    if (!g_pEffectSaves->DeserializeTrails(file)) return (reason = "the trail block is damaged"), false;
+    g_pEffectSaves->RelinkLoadedParticles();
+    return true;
+}
+
+// A reader refused what the check let through: nothing of the half-restored
+// level stays, and the title screen shows why.
+void qelSaveManagerLocal::AbandonLoad(int32 slot, const char* reason) {
+    ClearObjectLinks();
+    ClearMarks();
+    qelGame::cLocal->RemoveAllGameObjects();
+    g_pWorld->Unload();
+    qelGame::cLocal->Error("Couldn't load %s: %s\n", SlotFileName(slot).c_str(), reason);
+}
+
+void qelSaveManagerLocal::RunPostLoadSetUp() {
+    qActorIterator actors;
+    while (qelActor* actor = actors.GetNext()) actor->OnSpawn();
+}
+
+void qelSaveManagerLocal::RestoreCheatState() {
+    if ((qelGame::cLocal->m_cheatFlags & CHEATS_ACHIEVEMENT_BITS) == 0) return;
+    g_pSystem->CPrintf(CHEATS_RESTORED_COLOR, "Achievements disabled due to cheats enabled in savegame\n");
+    g_pCheatManager->NotifyCheatsEnabled();
+}
+
+void qelSaveManagerLocal::LoadSaveFile(int32 slot) {
+    loadedFile_t contents(SlotFileName(slot).c_str());
+    if (!contents.Read()) return;
+    qelBlockArchive file = contents.View();
+    if (!file.IsValid() || file.GetBlockCount() != saveFile::BLOCK_COUNT) return;
+    ResetForLoad();
+    qelBlockArchive version;
+    if (file.GetArchive(saveFile::BLOCK_VERSION, version)) {
+        for (int32 i = 0; i < 3; i++) BlockInt32(version, 5 + i, m_loadedVersion[i]);
+    }
+    uint64 seed = 0;
+    file.SetCursor(saveFile::BLOCK_SEED - 1);
+    if (file.ReadNext(seed)) qelMath::RestoreRandomSeed(seed);
+
+    qelStr reason;
+    m_bLoadingFile = true;
+    const bool restored = RestoreParts(file, reason);
+    m_bLoadingFile = false;
+    if (!restored) {
+        AbandonLoad(slot, reason.c_str());
+        return;
+    }
+    RunPostLoadSetUp();
+    m_objects.Clear();
+    RestoreCheatState();
+    qelGame::cLocal->m_pendingGameState = GAMESTATE_PLAY;
+    g_pSystem->DPrintf("Loaded %s\n", SlotFileName(slot).c_str());
+}
