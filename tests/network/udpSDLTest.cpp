@@ -4,13 +4,10 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <sched.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +17,7 @@
 #include <vector>
 
 #include "network/networkSDL/udpSDL.h"
+#include "support/networkNamespace.h"
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
 #include "system/parallelJobList.h"
@@ -265,40 +263,19 @@ TEST(UDPSDL, ResolveLocalhost) {
 }
 
 // Resolving a name nobody knows may ask a name server: that happens only in
-// a network namespace of the test's own, where nothing leaves the machine.
-// The child reports "skip <reason>" or "<result> <address> <warnings>".
+// a network namespace of the test's own.
 std::string ResolveUnknownInOwnNamespace() {
-    int fds[2];
-    if (pipe(fds) != 0) return std::string("skip pipe: ") + std::strerror(errno);
-    pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        std::string answer;
-        if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
-            answer = std::string("skip no network namespace: ") + std::strerror(errno);
-        } else {
-            RecordingSystem system;
-            netAddress_t address = 0x1234;
-            bool resolved = g_networkUDPSDL.ResolveHost(address, "qel-no-such-host.invalid", 5029);
-            answer = std::to_string(resolved) + " " + std::to_string(address) + " " + system.All();
-        }
-        (void)!write(fds[1], answer.data(), answer.size());
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string answer;
-    char chunk[512];
-    ssize_t n;
-    while ((n = read(fds[0], chunk, sizeof(chunk))) > 0) answer.append(chunk, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return answer;
+    return netnamespace::Run([] {
+        RecordingSystem system;
+        netAddress_t address = 0x1234;
+        bool resolved = g_networkUDPSDL.ResolveHost(address, "qel-no-such-host.invalid", 5029);
+        return std::to_string(resolved) + " " + std::to_string(address) + " " + system.All();
+    });
 }
 
 TEST(UDPSDL, ResolveUnknownHostWarnsAndLeavesTheAddress) {
     std::string answer = ResolveUnknownInOwnNamespace();
-    if (answer.rfind("skip ", 0) == 0) GTEST_SKIP() << answer.substr(5);
+    if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
     EXPECT_EQ(answer.rfind("0 4660 SDLNet_ResolveHost(qel-no-such-host.invalid 5029): ", 0), 0u) << answer;
 }
 
