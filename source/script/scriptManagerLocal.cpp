@@ -119,6 +119,7 @@ const scriptGroup_t s_scriptGroups[] = {
     {"services", Script_RegisterServiceTypes},
     {"players", Script_RegisterPlayerTypes},
     {"warps", Script_RegisterWarpFunction},
+    {"network", Script_RegisterNetworkType},
 };
 
 }  // namespace
