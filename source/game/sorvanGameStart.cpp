@@ -86,7 +86,7 @@ void qelSorvanGame::LoadGame(int32 slot) {
     // half-way is refused here, while the level still runs.
     qelStr reason;
     if (!g_pSaveManager->VerifySaveFile(slot, reason)) {
-        Warning("Couldn't load %s: %s", qelSaveManager::SlotFileName(slot).c_str(), reason.c_str());
+        Warning("Couldn't load %s: %s\n", qelSaveManager::SlotFileName(slot).c_str(), reason.c_str());
         return;
     }
     m_loadSlot = slot;

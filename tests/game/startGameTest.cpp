@@ -88,7 +88,8 @@ TEST_F(StartGameTest, LoadGameRefusesAFileTheCheckFailsAndTheLevelGoesOn) {
     Game().LoadGame(4);
     EXPECT_EQ(Game().m_pendingGameState, GAMESTATE_NONE);
     EXPECT_EQ(Game().m_loadSlot, -1);
-    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"Couldn't load saves/save_04.sav: Disk read error"});
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"Couldn't load saves/save_04.sav: Disk read error\n"})
+        << "a whole line: the next refusal starts on its own";
 }
 
 TEST_F(StartGameTest, NewGameStartsTheCinemaAndRequestsNothing) {
