@@ -1,0 +1,30 @@
+#pragma once
+// Where the broker listens and how a client reaches it: the socket's path,
+// connecting, starting the broker program, and whole-message reads and
+// writes with a time limit.
+
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+
+namespace qelOnline {
+
+// QEL_ONLINE_SOCKET, else $XDG_RUNTIME_DIR/qelonline.sock, else
+// ${TMPDIR:-/tmp}/qelonline-<uid>/broker.sock in a folder of mode 0700 made
+// here. That folder is refused when another user owns it, when it is no
+// folder (a link, say) or when its mode lets others in.
+bool BrokerSocketPath(std::string& path, std::string& error);
+
+// A connected stream socket, or -1 when nothing listens there.
+int ConnectToBroker(const std::string& path);
+
+// Starts "qelonline serve" beside this program (else from PATH), detached:
+// its own session, no standard input or output, nothing of ours left open.
+bool StartBrokerProgram(std::string& error);
+
+// Whole writes and whole messages, each within the time limit.
+bool SendAll(int fd, const uint8* bytes, size_t size, int32 timeoutMs);
+bool ReceiveMessage(int fd, std::vector<uint8>& body, int32 timeoutMs, std::string& error);
+
+}  // namespace qelOnline

@@ -1,0 +1,304 @@
+// The qelonline broker as a program: two scripted users meet through it,
+// its socket is private, hostile messages drop only their sender, and it
+// ends once its clients have gone.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include "online/brokerProcesses.h"
+#include "social/online/onlineSocket.h"
+#include "social/online/onlineWire.h"
+
+using namespace qelOnline;
+
+namespace {
+
+// Ann makes a lobby and waits; Bob finds it, joins it and sends her a packet.
+TEST_F(BrokerTest, TwoScriptedUsersMeetAndTheBrokerEndsAfterThem) {
+    const pid_t ann = Start({"as", "Ann", "create", "2", "set", "qVersion", "1.5.2", "wait", "6"}, "ann.txt");
+    std::string annOut = WaitForOutput("ann.txt", "callback 4 ");
+    const uint64 lobby = NumberAfter(annOut, "lobby");
+    const uint64 annId = NumberAfter(annOut, "user");
+    ASSERT_NE(lobby, 0u) << annOut;
+    ASSERT_NE(annId, 0u) << annOut;
+
+    const pid_t bob = Start({"as", "Bob", "list", "join", Id(lobby), "send", Id(annId), "hello", "wait", "2"}, "bob.txt");
+    std::string bobOut = WaitForOutput("bob.txt", "callback 2 ");
+    const uint64 bobId = NumberAfter(bobOut, "user");
+    EXPECT_NE(bobOut.find("found " + Id(lobby) + "\n"), std::string::npos) << bobOut;
+    annOut = WaitForOutput("ann.txt", "p2p " + Id(bobId) + " 5\n");
+    EXPECT_NE(annOut.find("p2p " + Id(bobId) + " 5\n"), std::string::npos) << annOut;
+
+    int exitStatus = -1;
+    const std::string status = Status(exitStatus);
+    EXPECT_EQ(exitStatus, 0);
+    for (const std::string& line :
+         {"user " + Id(annId) + " Ann\n", "user " + Id(bobId) + " Bob\n",
+          "lobby " + Id(lobby) + " owner " + Id(annId) + " type 2 members 2/32\n", std::string("data qVersion=1.5.2\n"),
+          "member " + Id(annId) + "\n", "member " + Id(bobId) + "\n", std::string("clients 2\n")}) {
+        EXPECT_NE(status.find(line), std::string::npos) << line << " not in\n" << status;
+    }
+    // The broker Ann started never had the client secret.
+    const std::vector<std::string> brokers = BrokerEnvironments();
+    ASSERT_EQ(brokers.size(), 1u);
+    EXPECT_EQ(brokers[0].find("QEL_ONLINE_CLIENT_SECRET"), std::string::npos);
+    EXPECT_NE(brokers[0].find("QEL_ONLINE_CLIENT_ID=" + std::string(TEST_CLIENT_ID)), std::string::npos);
+    struct stat info = {};
+    ASSERT_EQ(stat(SocketPath().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    EXPECT_EQ(WaitForExit(bob), 0);
+    EXPECT_EQ(WaitForExit(ann), 0);
+    EXPECT_TRUE(WaitForNoBroker());
+    EXPECT_EQ(Status(exitStatus), "no broker\n");
+    EXPECT_EQ(exitStatus, 1);
+    EXPECT_FALSE(std::filesystem::exists(SocketPath()));
+    annOut = Dir().Read("ann.txt");
+    EXPECT_NE(annOut.find("callback 5 " + Id(lobby) + " " + Id(bobId) + " 1\n"), std::string::npos) << annOut;
+    EXPECT_NE(annOut.find("callback 5 " + Id(lobby) + " " + Id(bobId) + " 2\n"), std::string::npos) << annOut;
+    for (const std::string& out : {annOut, Dir().Read("bob.txt")}) {
+        EXPECT_EQ(out.find(TEST_CLIENT_SECRET), std::string::npos);
+    }
+}
+
+TEST_F(BrokerTest, TwoClientsStartingAtOnceLeaveOneBroker) {
+    const pid_t first = Start({"as", "Ann", "wait", "3"}, "ann.txt");
+    const pid_t second = Start({"as", "Bob", "wait", "3"}, "bob.txt");
+    const uint64 annId = NumberAfter(WaitForOutput("ann.txt", "user "), "user");
+    const uint64 bobId = NumberAfter(WaitForOutput("bob.txt", "user "), "user");
+    ASSERT_NE(annId, 0u);
+    ASSERT_NE(bobId, 0u);
+    int exitStatus = -1;
+    const std::string status = Status(exitStatus);
+    EXPECT_NE(status.find("clients 2\n"), std::string::npos) << status;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (BrokersServing() > 1 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(BrokersServing(), 1);
+    EXPECT_EQ(WaitForExit(first), 0);
+    EXPECT_EQ(WaitForExit(second), 0);
+    EXPECT_TRUE(WaitForNoBroker());
+}
+
+// A client in this program finds no broker, starts the program from PATH and
+// meets a scripted user through it.
+TEST_F(BrokerTest, AClientStartsTheBrokerItNeeds) {
+    ASSERT_EQ(ConnectToBroker(SocketPath()), -1);
+    std::unique_ptr<IService> service = CreateBrokerClient("Cat");
+    CallbackRecorder recorder(service->ListenerRegistrar());
+    service->Init(nullptr, nullptr, true);
+    service->User()->SignIn(false);
+    service->ProcessData();
+    EXPECT_EQ(recorder.Take(), std::vector<std::string>{"7 success"});
+    const pid_t ann = Start({"as", "Ann", "invite", "wait", "1"}, "ann.txt");
+    const uint64 annId = NumberAfter(WaitForOutput("ann.txt", "user "), "user");
+    std::vector<std::string> lines;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::find(lines.begin(), lines.end(), "30 " + Id(annId) + " +connect_lobby 0") == lines.end() &&
+           std::chrono::steady_clock::now() < end) {
+        service->ProcessData();
+        for (std::string& line : recorder.Take()) lines.push_back(line);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"18 " + Id(annId) + " 1", "30 " + Id(annId) + " +connect_lobby 0"}));
+    EXPECT_EQ(WaitForExit(ann), 0);
+    service->Shutdown();
+    EXPECT_TRUE(WaitForNoBroker());
+}
+
+TEST_F(BrokerTest, ABrokerNobodyUsesEndsByItself) {
+    const pid_t broker = Start({"serve"}, "broker.txt");
+    ASSERT_TRUE(WaitForBroker());
+    // A second broker finds the first alive and leaves it be.
+    EXPECT_EQ(WaitForExit(Start({"serve"}, "second.txt")), 0);
+    EXPECT_NE(Dir().Read("second.txt").find("a broker already runs"), std::string::npos);
+    EXPECT_EQ(WaitForExit(broker, 20000), 0);
+    EXPECT_FALSE(std::filesystem::exists(SocketPath()));
+}
+
+// The broker fails as QEL_ONLINE_FAULTS says, for scripted users and for
+// clients in this program alike.
+TEST_F(BrokerTest, TheBrokerInjectsTheFaultsItWasStartedWith) {
+    ScopedEnv faults("QEL_ONLINE_FAULTS", "create=1,throw:LobbyJoin=2");
+    const pid_t ann = Start({"as", "Ann", "create", "2"}, "ann.txt");
+    EXPECT_EQ(WaitForExit(ann), 1);
+    const std::string annOut = Dir().Read("ann.txt");
+    EXPECT_NE(annOut.find("callback 1 0 1\n"), std::string::npos) << annOut;
+    EXPECT_NE(annOut.find("the lobby was not created"), std::string::npos) << annOut;
+    EXPECT_TRUE(WaitForNoBroker());
+
+    std::unique_ptr<IService> cat = CreateBrokerClient("Cat");
+    cat->Init(nullptr, nullptr, true);
+    cat->User()->SignIn(false);
+    try {
+        cat->Matchmaking()->LobbyJoin(EXPECTED_FIRST_LOBBY);
+        ADD_FAILURE() << "the join did not throw";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.GetType(), ERROR_INVALID_STATE);
+    }
+    cat->Shutdown();
+    EXPECT_TRUE(WaitForNoBroker());
+}
+
+// A broker that goes away makes the next call throw and the next
+// ProcessData report the sign-in lost.
+TEST_F(BrokerTest, ABrokerThatGoesIsReportedAsALostSignIn) {
+    const pid_t broker = Start({"serve"}, "broker.txt");
+    ASSERT_TRUE(WaitForBroker());
+    std::unique_ptr<IService> cat = CreateBrokerClient("Cat");
+    CallbackRecorder recorder(cat->ListenerRegistrar());
+    cat->Init(nullptr, nullptr, true);
+    cat->User()->SignIn(false);
+    cat->ProcessData();
+    EXPECT_EQ(recorder.Take(), std::vector<std::string>{"7 success"});
+    kill(broker, SIGTERM);
+    EXPECT_EQ(WaitForExit(broker), 0);
+    try {
+        cat->User()->IsSignedIn();
+        ADD_FAILURE() << "a call to a gone broker did not throw";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.GetType(), ERROR_RUNTIME);
+    }
+    cat->ProcessData();
+    EXPECT_EQ(recorder.Take(), std::vector<std::string>{"7 lost"});
+}
+
+TEST_F(BrokerTest, SendsFromSeveralThreadsArriveInEachThreadsOrder) {
+    std::unique_ptr<IService> ann = CreateBrokerClient("Ann");
+    std::unique_ptr<IService> bob = CreateBrokerClient("Bob");
+    for (IService* user : {ann.get(), bob.get()}) {
+        user->Init(nullptr, nullptr, true);
+        user->User()->SignIn(false);
+    }
+    constexpr int32 THREADS = 4;
+    constexpr int32 PER_THREAD = 100;
+    std::vector<std::thread> senders;
+    for (int32 t = 0; t < THREADS; t++) {
+        senders.emplace_back([&, t] {
+            for (int32 i = 0; i < PER_THREAD; i++) {
+                const std::string text = std::to_string(t) + ":" + std::to_string(i);
+                ann->Networking()->PeerSend(bob->User()->GetUserID(), text.data(), static_cast<uint32>(text.size()),
+                                            SEND_RELIABLE, 0);
+            }
+        });
+    }
+    for (std::thread& sender : senders) sender.join();
+    int32 next[THREADS] = {};
+    char buffer[64];
+    uint32 size = 0;
+    Identity from = 0;
+    while (bob->Networking()->PeerRead(buffer, sizeof(buffer), size, from, 0)) {
+        const std::string text(buffer, size);
+        const int32 thread = std::stoi(text);
+        EXPECT_EQ(text, std::to_string(thread) + ":" + std::to_string(next[thread]));
+        EXPECT_EQ(from, ann->User()->GetUserID());
+        next[thread]++;
+    }
+    for (int32 count : next) EXPECT_EQ(count, PER_THREAD);
+}
+
+struct HostileCase {
+    const char* name;
+    std::vector<uint8> bytes;
+    bool helloFirst;      // the sender says hello before the bytes
+    bool cutAfterBytes;   // then stops sending, in the middle of its message
+    std::string warning;  // the broker's reason
+};
+
+std::vector<uint8> Le32(uint32 value) {
+    return {static_cast<uint8>(value), static_cast<uint8>(value >> 8), static_cast<uint8>(value >> 16),
+            static_cast<uint8>(value >> 24)};
+}
+
+std::vector<uint8> Concat(std::vector<uint8> a, const std::vector<uint8>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<uint8> CallOf(Identity asUser) {
+    Request request;
+    request.op = OP_LOBBY_MEMBER_COUNT;
+    return EncodeCall(asUser, request);
+}
+
+std::vector<HostileCase> HostileCases(Identity good) {
+    return {
+        {"ZeroLength", Le32(0), false, false, "empty message"},
+        {"TwoToThe31", Concat(Le32(1u << 31), {1, 2, 3, 4}), false, false, "message of 2147483648 bytes"},
+        {"JustOver70000", Le32(70001), false, false, "message of 70001 bytes"},
+        {"CutMidMessage", Concat(Le32(100), std::vector<uint8>(10, 7)), false, true, "truncated message"},
+        {"UnknownOperation", Concat(Le32(1), {99}), false, false, "unknown operation 99"},
+        {"CallWithMissingFields", Concat(Le32(5), {OP_LOBBY_OWNER, 1, 2, 3, 4}), true, false, "malformed call"},
+        {"CallBeforeHello", CallOf(good), false, false, "a call before its hello"},
+        {"ForeignIdentity", CallOf(good), true, false, "a call in the name of user " + Id(good)},
+    };
+}
+
+// True when the broker closed the socket within the limit.
+bool ClosedByPeer(int fd) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+        uint8 byte;
+        const ssize_t got = recv(fd, &byte, 1, MSG_DONTWAIT);
+        if (got == 0) return true;
+        if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+bool Say(int fd, const std::vector<uint8>& bytes) { return SendAll(fd, bytes.data(), bytes.size(), 5000); }
+
+TEST_F(BrokerTest, HostileMessagesDropOnlyTheirSender) {
+    const pid_t broker = Start({"serve"}, "broker.txt");
+    ASSERT_TRUE(WaitForBroker());
+    std::unique_ptr<IService> good = CreateBrokerClient("Good");
+    good->Init(nullptr, nullptr, true);
+    good->User()->SignIn(false);
+    good->ProcessData();
+    ASSERT_TRUE(good->User()->IsSignedIn());
+    int32 warnings = 0;
+    for (const HostileCase& c : HostileCases(good->User()->GetUserID())) {
+        SCOPED_TRACE(c.name);
+        const int fd = ConnectToBroker(SocketPath());
+        ASSERT_GE(fd, 0);
+        if (c.helloFirst) {
+            std::vector<uint8> answer;
+            std::string error;
+            ASSERT_TRUE(Say(fd, EncodeHello("Mallory")));
+            ASSERT_TRUE(ReceiveMessage(fd, answer, 5000, error)) << error;
+        }
+        ASSERT_TRUE(Say(fd, c.bytes));
+        if (c.cutAfterBytes) shutdown(fd, SHUT_WR);
+        EXPECT_TRUE(ClosedByPeer(fd));
+        close(fd);
+        warnings++;
+        const std::string expected = "qelonline: warning " + std::to_string(warnings) + ": dropped client ";
+        const std::string log = WaitForOutput("broker.txt", c.warning);
+        EXPECT_NE(log.find(expected), std::string::npos) << log;
+        EXPECT_NE(log.find(c.warning), std::string::npos) << log;
+        if (c.helloFirst) {
+            EXPECT_NE(log.find("'Mallory'): " + c.warning.substr(0, 10)), std::string::npos) << log;
+        }
+        // The others go on.
+        EXPECT_TRUE(good->User()->IsSignedIn());
+        good->Matchmaking()->LobbyCreate(LOBBY_PUBLIC, 2, true, TOPOLOGY_STAR);
+    }
+    int exitStatus = -1;
+    EXPECT_NE(Status(exitStatus).find("members 1/2"), std::string::npos);
+    EXPECT_EQ(Dir().Read("broker.txt").find(TEST_CLIENT_SECRET), std::string::npos);
+    good->Shutdown();
+    EXPECT_EQ(WaitForExit(broker), 0);
+}
+
+}  // namespace
