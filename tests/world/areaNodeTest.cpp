@@ -206,4 +206,34 @@ TEST(AreaLink, CopiesAreInNoRingAndALinkLeavesItsRingWhenItGoes) {
     EXPECT_EQ(root->CountLinks(), 1);
 }
 
+// The link array a walk reads: the ring's links newest first, kept in step
+// through filings, relinks to the head, a link going and the ring emptying.
+TEST(AreaLink, TheLinkArrayFollowsTheRing) {
+    qelAreaNodeTree tree(qelAreaNodeTree::REGION_DEPTH, qelAreaNodeTree::REGION_BUDGET);
+    tree.AllocateForRegions();
+    qelAreaNode* root = tree.BuildNode(0, FlatBox(0, 0, 100, 100), false);
+    int owners[4] = {};
+    std::vector<qelAreaLink> links;
+    links.reserve(4);
+    for (int& owner : owners) links.emplace_back(&owner);
+    auto expect = [&](std::vector<int32> newestFirst, const char* step) {
+        std::vector<qelAreaLink*> wanted;
+        for (int32 i : newestFirst) wanted.push_back(&links[static_cast<size_t>(i)]);
+        qelStack<qelAreaLink*>& array = root->Links();
+        EXPECT_EQ(std::vector<qelAreaLink*>(array.Begin(), array.End()), wanted) << step;
+    };
+    expect({}, "empty");
+    for (qelAreaLink& link : links) link.Link(tree, FlatBox(0, 0, 10, 10));
+    expect({3, 2, 1, 0}, "filed in turn");
+    expect({3, 2, 1, 0}, "read again unchanged");
+    links[1].Link(tree, FlatBox(0, 0, 10, 10));
+    expect({1, 3, 2, 0}, "a relink goes to the head");
+    links[2].Unlink();
+    expect({1, 3, 0}, "a link taken out");
+    links[2].LinkAtTail(root->m_objects, root);
+    expect({1, 3, 0, 2}, "filed at the tail");
+    root->UnlinkAll();
+    expect({}, "emptied");
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/cvar.h"
 #include "game/actors/actor.h"
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
@@ -13,6 +14,10 @@
 #include "game/world/world.h"
 #include "math/line.h"
 #include "network/network.h"
+
+qelCvar cm_plainactorwalk("cm_plainactorwalk", "0",
+                          "Developer: the actor pass walks every actor linked near a move, without its broad phase",
+                          CVF_BOOL | CVF_HIDDEN, 0.0f, 1.0f);
 
 namespace {
 
@@ -184,6 +189,90 @@ void ClipActor(actorPass_t& pass, qelActor* other) {
     }
 }
 
+// --- The broad phase ---------------------------------------------------------
+// In a crowd every actor's box (its move bounds reach 256 units about it)
+// overlaps the mover's, so the pass would test every cylinder near the move.
+// Before an actor is handed to ClipActor it is looked at here: when nothing
+// ClipActor does for it could change the query (no touch, no box, no hit, no
+// push), it is passed over. The walk, and so the order of the actors that
+// do count, stays as it is; it reads each node's ring through the node's
+// link array, which is only read again after the ring changed. Nothing of
+// the actors themselves is kept between queries: an actor's origin and
+// sizes may be changed by anything (scripts included) without telling the
+// collision, so they are read afresh each time.
+
+// Extra reach, in world units, of the cylinder tests' own arithmetic over
+// the exact distances worked out here.
+constexpr float REACH_SLACK = 1.0f;
+
+bool MayTouch(const qelWorldComponent& world) { return !(world.touchRadius <= 0.0f); }
+
+// The actor's move bounds as ClipActor would read them, when they are kept
+// for this tick; null when reading them would work them out afresh
+// (ClipActor must then do it, so that they are kept as it keeps them).
+const qelBBox* KeptMoveBounds(const qelActor& actor, const qelWorldComponent& world) {
+    if (actor.gameTicks == 0 || actor.gameTicks != world.m_boundsTick || world.GetOwner() != &actor) return nullptr;
+    return &world.m_moveBounds;
+}
+
+// Overlaps(box + widen, other), as ClipActor tests it, without the box.
+bool OverlapsWidened(const qelBBox& box, float widen, const qelBBox& other) {
+    return box.min.x - widen <= other.max.x && other.min.x <= box.max.x + widen && box.min.y - widen <= other.max.y &&
+           other.min.y <= box.max.y + widen && box.min.z - widen <= other.max.z && other.min.z <= box.max.z + widen;
+}
+
+float DistanceSq2D(float x, float y) { return x * x + y * y; }
+
+// The square of the horizontal distance from the point to the segment.
+float SegmentDistanceSq2D(const qelVec3& start, const qelVec3& end, const qelVec3& point) {
+    const float dx = end.x - start.x;
+    const float dy = end.y - start.y;
+    const float px = point.x - start.x;
+    const float py = point.y - start.y;
+    const float lengthSq = dx * dx + dy * dy;
+    float t = lengthSq > 0.0f ? (px * dx + py * dy) / lengthSq : 0.0f;
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    return DistanceSq2D(px - dx * t, py - dy * t);
+}
+
+// A cylinder whose axis stays farther than its reach from the segment and
+// from where the mover's velocity now ends can neither be hit (a side or
+// cap hit lies on the segment) nor push the mover out.
+bool CylinderOutOfReach(const actorPass_t& pass, const qelVec3& base, float reach) {
+    const float limit = reach + REACH_SLACK;
+    const float limitSq = limit * limit;
+    const qelVec3& a = pass.start;
+    const qelVec3& b = pass.end;
+    const bool beyondSegment =
+        base.x + limit < qelMath::Min(a.x, b.x) || base.x - limit > qelMath::Max(a.x, b.x) ||
+        base.y + limit < qelMath::Min(a.y, b.y) || base.y - limit > qelMath::Max(a.y, b.y) ||
+        SegmentDistanceSq2D(a, b, base) > limitSq;
+    if (!beyondSegment) return false;
+    const qelVec3& velocity = pass.state.m_velocity;
+    return DistanceSq2D(a.x + velocity.x - base.x, a.y + velocity.y - base.y) > limitSq;
+}
+
+// True only when ClipActor would change nothing for the actor: the common
+// case (a solid actor without a platform or touch radius, its bounds kept)
+// is decided here, everything else is left to ClipActor.
+bool CannotReach(const actorPass_t& pass, const qelActor* other) {
+    if (!other || other->IsStale()) return true;
+    const qelWorldComponent* world = WorldComponentOf(other);
+    if (!world) return true;
+    if (MayTouch(*world)) return false;
+    if (other == pass.moverActor) return true;
+    if (other->m_pPlatformComponent || (other->Flags & (AF_HIDDEN | AF_DEAD))) return false;
+    const qelBBox* kept = KeptMoveBounds(*other, *world);
+    if (!kept) return false;
+    if (!OverlapsWidened(*kept, pass.moverRadius + qelMath::Max(world->radius, world->touchRadius),
+                         pass.state.m_moveBounds)) {
+        return true;
+    }
+    if ((world->m_flags & WCF_NONSOLID) || !(world->radius > 0.0f)) return true;
+    if ((pass.clip.pPlatform && pass.clip.pContactCollider) || MoverDead(pass)) return true;
+    return CylinderOutOfReach(pass, other->vOrigin, pass.moverRadius + world->radius);
+}
+
 }  // namespace
 
 qelCModelQuery::qelCModelQuery() { s_depth++; }
@@ -212,8 +301,12 @@ void CModelActor_ClipActors(qelCModelTrace& state) {
                      0.0f, MoverRadius(state)};
     if (!pass.moverActor && mover) pass.moverActor = mover->GetOwner();
     pass.top = pass.end.z + (mover ? state.m_height : 0.0f);
-    CModelActor_WalkAreaNodes(g_pWorld->m_actorNodes, state.m_moveBounds,
-                              [&pass](void* owner) { ClipActor(pass, static_cast<qelActor*>(owner)); });
+    const bool plainWalk = cm_plainactorwalk.GetBool();
+    CModelActor_WalkAreaNodes(g_pWorld->m_actorNodes, state.m_moveBounds, [&pass, plainWalk](void* owner) {
+        auto* other = static_cast<qelActor*>(owner);
+        if (!plainWalk && CannotReach(pass, other)) return;
+        ClipActor(pass, other);
+    }, !plainWalk);
 }
 
 void CModelActor_ClipStatics(qelCModelTrace& state) {

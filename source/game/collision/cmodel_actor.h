@@ -12,6 +12,11 @@
 
 class qelActor;
 class qelCModelTrace;
+class qelCvar;
+
+// Developer switch: the actor pass walks every actor linked near the move,
+// without its broad phase, so that the two can be compared.
+extern qelCvar cm_plainactorwalk;
 
 // Marks a trace or move in progress. Touch handlers may trace or move
 // themselves, which would take over the region marks and the lists of the
@@ -53,9 +58,12 @@ constexpr float ACTOR_NODES_REACH = 128.0f;
 // Visits every object linked to a node of the tree whose 2D box overlaps
 // the bounds (touching counts), breadth first; answers how many nodes it
 // read. Every node is queued at most once, so a tree of at most
-// ACTOR_NODES_COUNT nodes fits the queue.
+// ACTOR_NODES_COUNT nodes fits the queue. Through the nodes' link arrays
+// when asked (the same objects in the same order), which holds only while
+// no visit files or takes out an object.
 template <typename Visit>
-int32 CModelActor_WalkAreaNodes(qelAreaNodeTree& tree, const qelBBox& bounds, Visit&& visit) {
+int32 CModelActor_WalkAreaNodes(qelAreaNodeTree& tree, const qelBBox& bounds, Visit&& visit,
+                                bool throughLinkArrays = false) {
     qelAreaNode* queue[ACTOR_NODES_COUNT];
     int32 nNodes = 0;
     int32 queued = 0;
@@ -71,11 +79,18 @@ int32 CModelActor_WalkAreaNodes(qelAreaNodeTree& tree, const qelBBox& bounds, Vi
         const qelBBox& box = node->m_bounds;
         if (box.min.x <= bounds.max.x && bounds.min.x <= box.max.x && box.min.y <= bounds.max.y &&
             bounds.min.y <= box.max.y) {
-            // The next link is read before the visit, which may relink the object.
-            for (qelAreaLink* link = node->First(); link != node->End();) {
-                qelAreaLink* next = link->m_pNext;
-                visit(link->m_pOwner);
-                link = next;
+            if (throughLinkArrays) {
+                qelStack<qelAreaLink*>& links = node->Links();
+                const uint64 changes = node->m_changes;
+                for (qelAreaLink** link = links.Begin(); link != links.End(); link++) visit((*link)->m_pOwner);
+                qelAssert(node->m_changes == changes);
+            } else {
+                // The next link is read before the visit, which may relink the object.
+                for (qelAreaLink* link = node->First(); link != node->End();) {
+                    qelAreaLink* next = link->m_pNext;
+                    visit(link->m_pOwner);
+                    link = next;
+                }
             }
         }
         if (node->IsLeaf()) continue;

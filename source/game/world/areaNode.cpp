@@ -4,6 +4,7 @@
 #include "math/mathlib.h"
 
 void qelAreaLink::Unlink() {
+    if (m_pNode) m_pNode->m_changes++;
     m_pPrev->m_pNext = m_pNext;
     m_pNext->m_pPrev = m_pPrev;
     m_pNext = m_pPrev = this;
@@ -17,6 +18,7 @@ void qelAreaLink::LinkAtHead(qelAreaLink& head, qelAreaNode* node) {
     head.m_pNext->m_pPrev = this;
     head.m_pNext = this;
     m_pNode = node;
+    if (node) node->m_changes++;
 }
 
 void qelAreaLink::Link(qelAreaNodeTree& tree, const qelBBox& bounds) {
@@ -37,6 +39,14 @@ void qelAreaLink::Link(qelAreaNodeTree& tree, const qelBBox& bounds) {
 
 void qelAreaNode::UnlinkAll() {
     while (m_objects.IsLinked()) m_objects.m_pNext->Unlink();
+}
+
+qelStack<qelAreaLink*>& qelAreaNode::Links() {
+    if (m_linksRead == m_changes) return m_links;
+    m_links.Clear();
+    for (qelAreaLink* link = First(); link != End(); link = link->m_pNext) m_links.Push(link);
+    m_linksRead = m_changes;
+    return m_links;
 }
 
 int32 qelAreaNode::CountLinks() const {

@@ -7,6 +7,7 @@
 // so linking, moving and unlinking never allocate.
 
 #include "core/types.h"
+#include "framework/stack.h"
 #include "math/bounds.h"
 
 class qelAreaNode;
@@ -62,6 +63,11 @@ public:
     qelAreaLink* First() { return m_objects.m_pNext; }
     const qelAreaLink* End() const { return &m_objects; }
     int32 CountLinks() const;
+    // The ring's links in ring order, as an array that is read again from
+    // the ring only when the ring has changed since: a walk that reads a
+    // crowded node many times between two filings is spared the chase
+    // through the ring.
+    qelStack<qelAreaLink*>& Links();
 
     qelBBox m_bounds;
     int32 m_axis = -1;  // 0 x, 1 y, 2 z; -1 for a leaf
@@ -73,6 +79,12 @@ public:
     float m_radius = 0.0f;
     qelAreaNode* m_pUpper = nullptr;  // min[axis] = split
     qelAreaNode* m_pLower = nullptr;  // max[axis] = split
+    uint64 m_changes = 0;  // links filed into or taken out of the ring so far
+
+private:
+    static constexpr uint32 LINKS_STEP = 64;
+    qelStack<qelAreaLink*> m_links{LINKS_STEP};
+    uint64 m_linksRead = ~0ull;  // m_changes when m_links was read
 };
 
 class qelAreaNodeTree {

@@ -1,0 +1,98 @@
+// The game's tick on the demo level without drawing: N figures hunting
+// player 0 over the start floor (N = 0, 1, 16, 64, 256), P particles of
+// smoke kept alive (0, 500), with 1 and 4 local players; 600 ticks timed
+// after a settling second. A table, one row a case: the mean, median and
+// worst tick in milliseconds of the game thread's processor time (a busy
+// machine's waits for a core left out) and as a share of the 16.67 ms
+// budget, and the
+// cost per figure (the mean over that of the same case without figures).
+// The rows marked "plain" run the actor pass's plain walk over every linked
+// actor ("cm_plainactorwalk" 1), for comparison with its broad phase.
+// "--smallest" runs the smallest case alone; "--case=N,P,players,plain"
+// one case (for a profiler). The pose jobs run on the job
+// threads as in the game, between the timed ticks. Real OpenGL in the
+// tests' hidden window (the figures' meshes): run under xvfb-run when there
+// is no display.
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/cvar.h"
+#include "core/jobTask.h"
+#include "gamePackageBench.h"
+#include "support/gameTickScene.h"
+#include "system/parallelJobManager.h"
+
+namespace {
+
+using namespace gametick;
+
+// The cases; the baselines without figures first, as the cost per figure
+// of the other rows is measured against them.
+std::vector<case_t> Cases(bool smallest) {
+    if (smallest) return {{0, 0, 1, false}, {1, 0, 1, false}};
+    std::vector<case_t> cases;
+    for (int32 players : {1, 4}) {
+        for (int32 particles : {0, 500}) {
+            for (int32 figures : {0, 1, 16, 64, 256}) cases.push_back({figures, particles, players, false});
+        }
+    }
+    for (int32 figures : {64, 256}) {
+        cases.push_back({figures, 0, 1, true});
+        cases.push_back({figures, 500, 4, true});
+    }
+    return cases;
+}
+
+double BaselineOf(const std::vector<std::pair<case_t, double>>& baselines, const case_t& c) {
+    for (const auto& [base, mean] : baselines) {
+        if (base.particles == c.particles && base.players == c.players) return mean;
+    }
+    return 0.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool smallest = false;
+    case_t only{};
+    bool one = false;
+    // The options every benchmark program is given are not ours.
+    for (int i = 1; i < argc; i++) {
+        smallest |= std::strcmp(argv[i], "--smallest") == 0;
+        int plain = 0;
+        if (std::sscanf(argv[i], "--case=%d,%d,%d,%d", &only.figures, &only.particles, &only.players, &plain) == 4) {
+            only.plainWalk = plain != 0;
+            one = true;
+        }
+    }
+    GamePackageBench package;
+    if (!package.opened) {
+        std::fprintf(stderr, "gameTick: the game package did not open\n");
+        return 1;
+    }
+    g_pParallelJobManager->Init();
+    JobTask_Init();
+    PrintHeader(stdout);
+    std::vector<std::pair<case_t, double>> baselines;
+    int status = 0;
+    const std::vector<case_t> cases = one ? std::vector<case_t>{only} : Cases(smallest);
+    for (const case_t& c : cases) {
+        Scene scene;
+        if (!scene.Load(package.game.Game(), c)) {
+            std::fprintf(stderr, "gameTick: the demo level or its figures did not load\n");
+            scene.Unload();
+            status = 1;
+            break;
+        }
+        const tickStats_t stats = RunTimed(scene);
+        const int32 live = Scene::LiveParticles();
+        scene.Unload();
+        if (c.figures == 0) baselines.push_back({c, stats.mean});
+        PrintRow(stdout, c, live, stats, BaselineOf(baselines, c));
+    }
+    JobTask_Shutdown();
+    g_pParallelJobManager->Shutdown();
+    return status;
+}

@@ -1,0 +1,111 @@
+// A crowd of demo figures hunting player 0 over the demo level's start
+// floor: the actor pass's broad phase leaves every figure where the plain
+// walk over every linked actor leaves it, in the same mode, tick by tick;
+// and the game-tick benchmark's smallest case runs here as it does there.
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "skinned/skinnedTestSupport.h"
+#include "support/gameTickScene.h"
+
+using namespace skinnedtest;
+
+namespace {
+
+constexpr int32 CROWD = 64;
+constexpr int32 TICKS = 600;
+constexpr int32 SAMPLE_EVERY = 60;
+// Two figures' cylinders (radius 16) touch at 32: this many figures this
+// close to the player means they press on each other round it.
+constexpr float CROWDED = 160.0f;
+
+class CrowdWalk : public SkinnedTestOver<leveltest::PackedDemoLevelTest> {
+protected:
+    void TearDown() override {
+        m_scene.Unload();
+        SkinnedTestOver::TearDown();
+    }
+
+    // The figures' positions and modes at tick 0 and every 60th tick after.
+    std::vector<std::vector<gametick::figureState_t>> Run(bool plainWalk) {
+        std::vector<std::vector<gametick::figureState_t>> samples;
+        EXPECT_TRUE(m_scene.Load(m_game.Game(), {CROWD, 0, 1, plainWalk})) << Messages();
+        for (int32 tick = 0; tick <= TICKS; tick++) {
+            if (tick % SAMPLE_EVERY == 0) samples.push_back(m_scene.FigureStates());
+            if (tick < TICKS) m_scene.Tick();
+        }
+        m_scene.Unload();
+        return samples;
+    }
+
+    gametick::Scene m_scene;
+};
+
+int32 NearThePlayer(const std::vector<gametick::figureState_t>& states) {
+    const qelVec3 start = gametick::PlayerSpot(0);
+    int32 near = 0;
+    for (const gametick::figureState_t& s : states) {
+        near += std::hypot(s.origin.x - start.x, s.origin.y - start.y) < CROWDED ? 1 : 0;
+    }
+    return near;
+}
+
+}  // namespace
+
+TEST_F(CrowdWalk, TheBroadPhaseMovesTheCrowdAsThePlainWalkDoes) {
+    const auto broad = Run(false);
+    const auto plain = Run(true);
+    ASSERT_EQ(broad.size(), static_cast<size_t>(TICKS / SAMPLE_EVERY + 1));
+    ASSERT_EQ(plain.size(), broad.size());
+    // The comparison means something only when the figures press together.
+    EXPECT_GE(NearThePlayer(broad.back()), NearThePlayer(broad.front()) + 8) << "the crowd never closed in";
+    EXPECT_GE(NearThePlayer(broad.back()), 16) << "the crowd never closed round the player";
+    for (size_t sample = 0; sample < broad.size(); sample++) {
+        ASSERT_EQ(broad[sample].size(), static_cast<size_t>(CROWD));
+        ASSERT_EQ(plain[sample].size(), broad[sample].size());
+        for (size_t i = 0; i < broad[sample].size(); i++) {
+            const gametick::figureState_t& b = broad[sample][i];
+            const gametick::figureState_t& p = plain[sample][i];
+            ASSERT_TRUE(b == p) << "tick " << sample * SAMPLE_EVERY << ", figure " << i << ": broad (" << b.origin.x
+                                << ", " << b.origin.y << ", " << b.origin.z << ") mode " << b.mode << ", plain ("
+                                << p.origin.x << ", " << p.origin.y << ", " << p.origin.z << ") mode " << p.mode;
+        }
+    }
+}
+
+// The benchmark's smallest case: the level loads, ticks and gives its rows.
+// Its times are not judged here.
+TEST_F(CrowdWalk, TheGameTickBenchmarksSmallestCaseRuns) {
+    FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    gametick::PrintHeader(out);
+    double baseline = 0.0;
+    for (int32 figures : {0, 1}) {
+        const gametick::case_t c{figures, 0, 1, false};
+        ASSERT_TRUE(m_scene.Load(m_game.Game(), c)) << Messages();
+        ASSERT_EQ(static_cast<int32>(m_scene.figures.size()), figures);
+        const qelVec3 from = figures ? m_scene.figures[0]->vOrigin : qelVec3();
+        const gametick::tickStats_t stats = gametick::RunTimed(m_scene);
+        if (figures) EXPECT_GT(from.Distance(m_scene.figures[0]->vOrigin), 1.0f) << "the figure never moved";
+        m_scene.Unload();
+        if (figures == 0) baseline = stats.mean;
+        EXPECT_GT(stats.worst, 0.0);
+        gametick::PrintRow(out, c, 0, stats, baseline);
+    }
+    std::rewind(out);
+    std::string text;
+    char line[256];
+    int32 lines = 0;
+    while (std::fgets(line, sizeof(line), out)) {
+        text += line;
+        lines++;
+    }
+    std::fclose(out);
+    std::printf("%s", text.c_str());
+    EXPECT_EQ(lines, 3) << text;
+    EXPECT_NE(text.find("budget%"), std::string::npos) << text;
+    EXPECT_NE(text.find("broad"), std::string::npos) << text;
+}
