@@ -1,5 +1,7 @@
 #include "core/lexer.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -335,7 +337,12 @@ int32 qelLexer::GetNumber() {
 float qelLexer::GetFloat() {
     Find();
     if (m_tokenType != TK_NUMBER) g_parser.Error("%s is not a float", m_token);
-    return static_cast<float>(std::atof(m_token));
+    // A number past the float range reads as an infinity (its conversion
+    // would be undefined); the readers refuse what they cannot use.
+    const double value = std::atof(m_token);
+    if (value > FLT_MAX) return HUGE_VALF;
+    if (value < -FLT_MAX) return -HUGE_VALF;
+    return static_cast<float>(value);
 }
 
 const char* qelLexer::GetIdentifier() {

@@ -288,6 +288,35 @@ packageFile_t* LoadFile(const char* name) {
     return file;
 }
 
+// The name the library asks for when given this one: it makes a name
+// absolute under its working folder (the virtual root) and then drops each
+// "." component and each ".." with the component before it. False for a
+// name that climbs above the root, and for an absolute name: neither is a
+// package file.
+bool LibraryName(const qelStr& name, qelStr& resolved) {
+    if (name.c_str()[0] == '/') return false;
+    qelArray<qelStr> parts;
+    const char* text = name.c_str();
+    while (*text) {
+        const char* end = std::strchr(text, '/');
+        const int32 length = end ? static_cast<int32>(end - text) : static_cast<int32>(std::strlen(text));
+        const qelStr part(text, length);
+        if (part == "..") {
+            if (parts.Length() == 0) return false;
+            parts.Remove(parts.Length() - 1);
+        } else if (!part.IsEmpty() && !(part == ".")) {
+            parts.Push(part);
+        }
+        text += length + (end ? 1 : 0);
+    }
+    resolved.Clear();
+    for (const qelStr& part : parts) {
+        if (!resolved.IsEmpty()) resolved += "/";
+        resolved += part;
+    }
+    return true;
+}
+
 void ReleaseFile(packageFile_t* file) {
     if (--file->openStreams <= 0) FreeFile(file);
 }
@@ -509,13 +538,15 @@ bool qelPreprocessor::Run(const char* path, const qelArray<qelStr>& defines, res
     s_askedNames.Clear();
     s_bAbandoned = false;
     s_abandonReport.Clear();
-    qelStr mainName(path);
-    mainName.ReplaceChars("\\", '/');
+    qelStr writtenName(path);
+    writtenName.ReplaceChars("\\", '/');
+    qelStr mainName;
 
     // The library crashes on a missing main file once it has run before, so
-    // it is asked only about files that exist.
+    // it is asked only about files that exist, under the name it resolves
+    // the given one to.
     s_bActive = true;
-    if (!LoadFile(mainName.c_str())->pData) {
+    if (!LibraryName(writtenName, mainName) || !LoadFile(mainName.c_str())->pData) {
         EndRun();
         g_pSystem->Warning("mcpp_setopencallback: %s not found\n", path);
         return false;

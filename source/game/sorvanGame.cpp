@@ -121,7 +121,7 @@ void qelSorvanGame::SwitchLoop() {
         // Not loops of their own: the old loop id stays until the next switch.
         m_pendingGameState = GAMESTATE_NONE;
         if (id == GAMESTATE_STARTGAME) {
-            CreateGameModeObject();
+            StartGameMode();
             StartMap();
         } else {
             LoadSaveSlot(m_loadSlot);

@@ -187,6 +187,9 @@ protected:
     // Loop 3: creates the game-mode object and starts the map in m_mapName,
     // which requests the play loop or the title screen.
     virtual void CreateGameModeObject();
+    // Loop 3's mode: CreateGameModeObject, except that a new single-player
+    // game starts from a mode fresh from its Init.
+    void StartGameMode();
     virtual void StartMap();
     // Loop 4: loads the save slot.
     virtual void LoadSaveSlot(int32 slot);

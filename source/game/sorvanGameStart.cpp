@@ -86,7 +86,7 @@ void qelSorvanGame::LoadGame(int32 slot) {
     // half-way is refused here, while the level still runs.
     qelStr reason;
     if (!g_pSaveManager->VerifySaveFile(slot, reason)) {
-        Warning("Couldn't load %s: %s", qelSaveManager::SlotFileName(slot).c_str(), reason.c_str());
+        Warning("Couldn't load %s: %s\n", qelSaveManager::SlotFileName(slot).c_str(), reason.c_str());
         return;
     }
     m_loadSlot = slot;
@@ -131,6 +131,19 @@ void qelSorvanGame::CreateGameModeObject() {
     auto* mode = static_cast<qelGameMode*>(record->m_pfnCreate());
     m_pGameModeObject = qelSharedPtr<qelGameMode>(mode);
     if (mode) mode->Init();
+}
+
+// A kept single-player mode may come from a loaded game or an earlier one;
+// of it only the difficulty chosen for the new game carries over. The old
+// level has stopped by now, so nothing of it still calls the old mode.
+void qelSorvanGame::StartGameMode() {
+    const qelGameModeSP* kept = m_bNewGamePending ? SinglePlayerMode() : nullptr;
+    const bool renew = kept != nullptr;
+    const int8 difficulty = renew ? kept->m_pendingDifficulty : 0;
+    if (renew) m_pGameModeObject.Release();
+    CreateGameModeObject();
+    qelGameModeSP* fresh = renew ? SinglePlayerMode() : nullptr;
+    if (fresh) fresh->m_pendingDifficulty = difficulty;
 }
 
 // A file listed in several hubs ends up with the last of them.

@@ -5,8 +5,10 @@
 
 #include "core/types.h"
 #include "network/mpGameSettings.h"
+#include "network/netNode.h"
 
 class qelActor;
+class qelCvar;
 class qelGameObject;
 struct qelDamageInfo;
 
@@ -80,6 +82,115 @@ public:
     const qelMPGameSettings& CurrentSettings() const { return m_currentSettings; }
     void SetCurrentSettings(const qelMPGameSettings& settings) { m_currentSettings = settings; }
 
+    // ---- Roles and starts ----
+    static constexpr uint16 DEFAULT_PORT = 5029;
+
+    bool IsServer() const { return GetRole() == NETROLE_HOST; }
+    bool IsClient() const { return GetRole() == NETROLE_CLIENT; }
+    bool IsNetgame() const { return IsServer() || IsClient(); }
+    // This machine decides the game: a local game or the host.
+    bool IsAuthority() const { return GetRole() == NETROLE_LOCAL || GetRole() == NETROLE_HOST; }
+    const char* GetNATInfo() const { return "No NAT info avalible"; }
+    // Host or client: the player's node is in use; otherwise the id names an
+    // active local slot.
+    bool IsPlayerConnected(int32 playerId) const;
+
+    // A UDP server on DEFAULT_PORT: this machine becomes the host, node 0.
+    int32 SpawnServer();
+    // The UDP transport with a socket on any port and its packet addressed
+    // to the server; whether the name resolved (the socket opens either way).
+    bool ResolveServer(const char* host, uint16 serverPort);
+    // Connects to a server whose address is known.
+    void ConnectToAddress(netAddress_t address);
+    // Starts sending connect requests to serverAddress.
+    int32 BeginConnect();
+    // Starts a game from the lobby menu by sv_networkmode; only in a local game.
+    void HostGame();
+
+    // ---- The own node and its players ----
+    // The node becomes this machine's: the active local slots' players, each
+    // slot bound to the player id of its number.
+    void SetLocalNode(int32 node);
+    // The own node's players bound to the local slots with their names,
+    // skins and auto-switch setting.
+    void BindLocalPlayers();
+    // The service's user name of the local slot, made printable; a
+    // placeholder when there is none.
+    static qelStr LocalPlayerName(int32 localSlot);
+    // A service's user name as the session shows it: characters outside 32-125
+    // made spaces, the placeholder for an empty one.
+    static qelStr PrintablePlayerName(qelStr serviceName);
+
+    uint16 port = 0;
+    netAddress_t serverAddress = 0;
+    qelNetworkSocket* socket = nullptr;
+    qelNetworkPacket* packet = nullptr;
+    int32 transportKind = NETTRANSPORT_NONE;
+    int32 role = NETROLE_LOCAL;
+    bool useSecondLobby = false;
+    // A leave of the session is under way; every start lowers it.
+    bool leavePending = false;
+    float connectTimer = 0.0f;
+    int32 connectAttempts = 0;
+    uint32 connectionKey = 0;
+    bool serverFlag = false;
+    int32 drops = 0;
+    int32 largestDelta = 0;
+    int32 lastDelta = 0;
+    int32 debugOversizeCount = 0;
+    int32 oversizeTotal = 0;
+    qelArray<netAddress_t> banList{64};
+    int32 lastLobbyPlayers = 0;
+    int32 lastLobbyMaxPlayers = 0;
+    qelStr lastLobbyMap;
+    qelStr lastLobbyGameMode;
+    bool showStats = false;
+
+    // ---- Diagnostics ----
+    // Appends the text to net.log while net_lognet or net_logpredict is on.
+    static void NetLog(const char* text);
+    // The statnetwork report's rows while showStats is set.
+    void DrawStatsReport();
+    // The cl_networktickmod change: the own node's divisor, the value kept 1-10.
+    static void OnTickModChanged(qelCvar* cvar);
+
+    // ---- The node table ----
+    // Every operation ignores a node index outside 0-15 (or answers 0 or
+    // -1 for it), wherever the index came from.
+
+    // Back to a free node: rings taken to 0 bytes, counters and players gone.
+    void ClearNode(int32 node);
+    // Both rings' slots given their storage, or emptied when they have it.
+    void ResetNodeRings(int32 node);
+    // The first node in use whose host and port (bits 0-47) are the
+    // address's; -1 when none.
+    int32 FindNodeByAddress(netAddress_t address) const;
+    // The first free node of 1-15 (node 0 is the host's and never handed
+    // out); -1 when none.
+    int32 FindFreeNode() const;
+    // A free node made a peer in the game at the address; -1 when the table
+    // is full.
+    int32 AllocNode(netAddress_t address);
+    // The node becomes a peer in the game with these players (at most 16
+    // ids, each 0-15; others are refused), each player bound to the node.
+    void SetupNode(int32 node, const qelArray<int32>& playerIds, netAddress_t address);
+    bool IsNodeInUse(int32 node) const { return NetNode_IsValidIndex(node) && NetNodes[node].state != NETN_FREE; }
+    bool IsNodeReady(int32 node) const { return NetNode_IsValidIndex(node) && NetNodes[node].ready; }
+    void SetNodeReady(int32 node);
+    void SetNodeTickRate(int32 node, int32 divisor);
+    // Players over every node in use.
+    uint8 CountPlayers() const;
+    // Every player's name of every node in use, in node order.
+    void GetPlayerNames(qelArray<qelStr>& names) const;
+    netAddress_t GetNodeAddress(int32 node) const { return NetNode_IsValidIndex(node) ? NetNodes[node].address : 0; }
+    int32 GetNodeLatency(int32 node) const { return NetNode_IsValidIndex(node) ? NetNodes[node].latency : 0; }
+
+    qelNetNode NetNodes[MAX_NETNODES];
+    uint32 m_consolenode = 0;
+    uint32 hostNode = 0;
+    // The transport in use; null while none is selected.
+    qelNetworkUDP* transport = nullptr;
+
     // Hosting, or a client connected to a host.
     bool IsNetworkGame() const { return GetRole() == NETROLE_HOST || GetRole() == NETROLE_CLIENT; }
 
@@ -88,6 +199,13 @@ public:
     // clients when they connect; clear at start-up.
     bool ClientMovement() const { return m_bClientMovement; }
     void SetClientMovement(bool allowed) { m_bClientMovement = allowed; }
+
+protected:
+    // The socket and packet handed back to their transport.
+    void ReleaseTransport();
+    // The UDP transport with a socket on the port and its default packet.
+    void OpenUDP(uint16 socketPort);
+    void ResetDeltaStatistics();
 
 private:
     bool m_bClientMovement = false;

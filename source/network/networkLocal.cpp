@@ -1,20 +1,91 @@
+#include <cstdlib>
+
+#include "core/jobTask.h"
+#include "game/gameLoop.h"
 #include "game/gameObject.h"
 #include "game/player/player.h"
 #include "network/network.h"
+#include "system/system.h"
 
-// A local game only: nothing to send, nothing to show, and every object may go.
+namespace {
+
+// The value after a command-line switch, or null when the switch or its
+// value is missing.
+const char* ArgumentAfter(const char* name) {
+    const int32 index = g_pSystem->CheckParam(name);
+    if (index <= 0 || index + 1 >= g_pSystem->ArgCount()) return nullptr;
+    return g_pSystem->ArgValues()[index + 1];
+}
+
+}  // namespace
+
+// The program's network session. The datagram layer, the handshake and the
+// per-frame service come with their own parts; until then a session starts,
+// holds its nodes and ends, but nothing travels between machines.
 class qelNetworkLocal final : public qelNetwork {
 public:
     void RunFrame() override {}
-    void DrawStats() override {}
-    netRole_t GetRole() const override { return NETROLE_LOCAL; }
+    void DrawStats() override { DrawStatsReport(); }
+    netRole_t GetRole() const override { return static_cast<netRole_t>(role); }
     bool NetObjRemove(qelGameObject* object) override {
         if (object) object->NetID = -1;
         return true;
     }
-    // Of the session's reset only the auto-switch copy concerns a local game.
-    void ResetSession() override { Player_CopyAutoSwitchToAll(); }
+    bool Init() override;
+    void ResetSession() override;
+    void Shutdown() override;
 };
+
+bool qelNetworkLocal::Init() {
+    for (int32 n = 0; n < MAX_NETNODES; n++) ClearNode(n);
+    m_consolenode = 0;
+    NetNodes[0].state = NETN_LOCAL;
+    NetNodes[0].ready = true;
+    hostNode = 0;
+    serverFlag = false;
+    ResetDeltaStatistics();
+    NetObjClearPool();
+    ResetSession();
+
+    if (const char* lobby = ArgumentAfter("+connect_lobby")) {
+        g_pSystem->Printf("Fast tracking to lobby %llu\n", static_cast<unsigned long long>(std::strtoll(lobby, nullptr, 10)));
+        // Joining needs the online service's lobbies: the game stays local.
+        g_pSystem->Printf("No lobby service (+connect_lobby)\n");
+        return false;
+    }
+    if (const char* host = ArgumentAfter("-connect")) {
+        if (ResolveServer(host, DEFAULT_PORT)) {
+            BeginConnect();
+            return true;
+        }
+    }
+    return false;
+}
+
+void qelNetworkLocal::ResetSession() {
+    // Unbinding every player record from its node and binding the local
+    // players to the own node (with their names and skins) wait for the
+    // session to replace the game's own set-up of local players.
+    Player_CopyAutoSwitchToAll();
+    hostNode = 0;
+    role = NETROLE_LOCAL;
+    // Every node ends free; the player records keep their bindings.
+    for (int32 n = 0; n < MAX_NETNODES; n++) ClearNode(n);
+}
+
+void qelNetworkLocal::Shutdown() {
+    if (role == NETROLE_LOCAL) return;
+    // The eight disconnect datagrams per peer go out through the datagram
+    // layer, which comes with the reliable command stream.
+    NetObjClearPool();
+    JobTask_WaitAndFree();
+    ReleaseTransport();
+    ResetSession();
+    if (qelGame::cLocal) {
+        qelGame::cLocal->m_pendingGameState = GAMESTATE_TITLE;
+        qelGame::cLocal->m_bNetworkGame = false;
+    }
+}
 
 static qelNetworkLocal s_network;
 qelNetwork* g_pNetwork = &s_network;

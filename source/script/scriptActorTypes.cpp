@@ -152,11 +152,11 @@ void RegisterGameObjectRows(qelScriptRegistrar& reg) {
     using G = GameObjectRows<T>;
     // IsStale answers for a gone object instead of refusing it.
     reg.Method("const bool IsStale(void) const", asFUNCTION(G::IsStale), asCALL_CDECL_OBJFIRST);
-    reg.Method("qAngle &Yaw(void)", SCRIPT_CHECKED(G::Yaw), asCALL_CDECL_OBJFIRST);
-    reg.Method("qAngle &Pitch(void)", SCRIPT_CHECKED(G::Pitch), asCALL_CDECL_OBJFIRST);
-    reg.Method("qAngle &Roll(void)", SCRIPT_CHECKED(G::Roll), asCALL_CDECL_OBJFIRST);
-    reg.Method("qVec3 &Origin(void)", SCRIPT_CHECKED(G::Origin), asCALL_CDECL_OBJFIRST);
-    reg.Method("qVec3 &Scale(void)", SCRIPT_CHECKED(G::Scale), asCALL_CDECL_OBJFIRST);
+    reg.Method("qAngle &Yaw(void)", SCRIPT_SETTER(G::Yaw), asCALL_CDECL_OBJFIRST);
+    reg.Method("qAngle &Pitch(void)", SCRIPT_SETTER(G::Pitch), asCALL_CDECL_OBJFIRST);
+    reg.Method("qAngle &Roll(void)", SCRIPT_SETTER(G::Roll), asCALL_CDECL_OBJFIRST);
+    reg.Method("qVec3 &Origin(void)", SCRIPT_SETTER(G::Origin), asCALL_CDECL_OBJFIRST);
+    reg.Method("qVec3 &Scale(void)", SCRIPT_SETTER(G::Scale), asCALL_CDECL_OBJFIRST);
     reg.Method("bool InstanceOf(const qStr &in) const", SCRIPT_CHECKED(G::InstanceOf), asCALL_CDECL_OBJFIRST);
     reg.Method("qActor @CastToActor(void)", SCRIPT_CHECKED(G::CastToActor), asCALL_CDECL_OBJFIRST);
     reg.Method("qParticle @CastToParticle(void)", SCRIPT_CHECKED(G::CastToParticle), asCALL_CDECL_OBJFIRST);
@@ -258,8 +258,8 @@ void RegisterParticleType(qelScriptRegistrar& reg) {
     reg.Use("qParticle");
     RegisterGameObjectRows<qelParticle>(reg);
     using P = ParticleRows;
-    reg.Method("qVec3 &Velocity(void)", SCRIPT_CHECKED(P::Velocity), asCALL_CDECL_OBJFIRST);
-    reg.Method("qVec3 &Direction(void)", SCRIPT_CHECKED(P::Direction), asCALL_CDECL_OBJFIRST);
+    reg.Method("qVec3 &Velocity(void)", SCRIPT_SETTER(P::Velocity), asCALL_CDECL_OBJFIRST);
+    reg.Method("qVec3 &Direction(void)", SCRIPT_SETTER(P::Direction), asCALL_CDECL_OBJFIRST);
     reg.Method("qActor @Owner(void)", SCRIPT_CHECKED(P::Owner), asCALL_CDECL_OBJFIRST);
     reg.Method("const float LifeFrames(void)", SCRIPT_CHECKED(P::LifeFrames), asCALL_CDECL_OBJFIRST);
     reg.Method("void Kill(void)", SCRIPT_CHECKED(P::Kill), asCALL_CDECL_OBJFIRST);

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "core/object.h"
+#include "script/scriptFiniteWrites.h"
 #include "script/scriptRegistration.h"
 
 // Whether the object exists now and is of the class.
@@ -45,33 +46,42 @@ R RefusedResult() {
 // The script type of the row being called, for the exception's text.
 const char* CalledScriptType();
 
-template <auto Function>
+// A setter row (`Setter`) refuses arguments that are not finite numbers and
+// has the number field it hands out noted (scriptFiniteWrites.h). Every row
+// first ends the script when a write since the last look was refused.
+template <auto Function, bool Setter = false>
 struct Row;
 
-template <typename C, typename R, typename... A, R (C::*Method)(A...)>
-struct Row<Method> {
+template <bool Setter, typename R, typename C, typename Call, typename... A>
+R CallChecked(C* self, Call call, const A&... args) {
+    if (!scriptFinite::AdmitCall()) return RefusedResult<R>();
+    if (!Script_CheckObject(self, std::remove_const_t<C>::s_runtimeClass, nullptr)) return RefusedResult<R>();
+    if constexpr (Setter) {
+        if (!scriptFinite::AdmitArguments(args...)) return RefusedResult<R>();
+        if constexpr (std::is_reference_v<R>) return scriptFinite::Noted(self, call());
+    }
+    return call();
+}
+
+template <typename C, typename R, typename... A, R (C::*Method)(A...), bool Setter>
+struct Row<Method, Setter> {
     static R Call(C* self, A... args) {
-        if (!Script_CheckObject(self, C::s_runtimeClass, nullptr)) return RefusedResult<R>();
-        return (self->*Method)(args...);
+        return CallChecked<Setter, R>(self, [&]() -> R { return (self->*Method)(args...); }, args...);
     }
 };
 
-template <typename C, typename R, typename... A, R (C::*Method)(A...) const>
-struct Row<Method> {
+template <typename C, typename R, typename... A, R (C::*Method)(A...) const, bool Setter>
+struct Row<Method, Setter> {
     static R Call(const C* self, A... args) {
-        if (!Script_CheckObject(self, C::s_runtimeClass, nullptr)) return RefusedResult<R>();
-        return (self->*Method)(args...);
+        return CallChecked<Setter, R>(self, [&]() -> R { return (self->*Method)(args...); }, args...);
     }
 };
 
 // A free function taking the object first.
-template <typename C, typename R, typename... A, R (*Function)(C*, A...)>
-struct Row<Function> {
+template <typename C, typename R, typename... A, R (*Function)(C*, A...), bool Setter>
+struct Row<Function, Setter> {
     static R Call(C* self, A... args) {
-        if (!Script_CheckObject(self, std::remove_const_t<C>::s_runtimeClass, nullptr)) {
-            return RefusedResult<R>();
-        }
-        return Function(self, args...);
+        return CallChecked<Setter, R>(self, [&]() -> R { return Function(self, args...); }, args...);
     }
 };
 
@@ -80,4 +90,6 @@ struct Row<Function> {
 // A method row whose object is checked before the bound member or function
 // runs (register with asCALL_CDECL_OBJFIRST).
 #define SCRIPT_CHECKED(function) asFUNCTION((scriptChecked::Row<&function>::Call))
+// The same for a row that sets a position, an angle, a size or a speed.
+#define SCRIPT_SETTER(function) asFUNCTION((scriptChecked::Row<&function, true>::Call))
 

@@ -53,8 +53,8 @@ void RegisterAnimTrack(qelScriptRegistrar& reg) {
     using C = qelAnimTrackComponent;
     reg.Use("qAnimTrackComponent");
     RegisterToggleAndOwner<C>(reg);
-    reg.Method("void Blend(const int, float, float, int)", SCRIPT_CHECKED(C::Blend), asCALL_CDECL_OBJFIRST);
-    reg.Method("void Set(const int, float, int)", SCRIPT_CHECKED(C::Set), asCALL_CDECL_OBJFIRST);
+    reg.Method("void Blend(const int, float, float, int)", SCRIPT_SETTER(C::Blend), asCALL_CDECL_OBJFIRST);
+    reg.Method("void Set(const int, float, int)", SCRIPT_SETTER(C::Set), asCALL_CDECL_OBJFIRST);
     reg.Method("const int CurrentFrame(void)", SCRIPT_CHECKED(AnimTrack_CurrentFrame), asCALL_CDECL_OBJFIRST);
     reg.Method("const int NumFrames(void)", SCRIPT_CHECKED(C::NumFrames), asCALL_CDECL_OBJFIRST);
     reg.Method("const float PlayTime(void)", SCRIPT_CHECKED(C::PlayTime), asCALL_CDECL_OBJFIRST);
@@ -69,7 +69,7 @@ void RegisterAnimTrack(qelScriptRegistrar& reg) {
     reg.Method("const bool Blending(void) const", SCRIPT_CHECKED(C::Blending), asCALL_CDECL_OBJFIRST);
     reg.Method("const bool Looping(void) const", SCRIPT_CHECKED(C::Looping), asCALL_CDECL_OBJFIRST);
     reg.Method("const bool CycleCompleted(void) const", SCRIPT_CHECKED(C::CycleCompleted), asCALL_CDECL_OBJFIRST);
-    reg.Method("void ChangeSpeed(const float)", SCRIPT_CHECKED(C::ChangeSpeed), asCALL_CDECL_OBJFIRST);
+    reg.Method("void ChangeSpeed(const float)", SCRIPT_SETTER(C::ChangeSpeed), asCALL_CDECL_OBJFIRST);
     reg.Method("void SetLastFrame(const bool = false)", SCRIPT_CHECKED(C::SetLastFrame), asCALL_CDECL_OBJFIRST);
     reg.Method("int &Flags(void)", SCRIPT_CHECKED(AnimTrack_Flags), asCALL_CDECL_OBJFIRST);
     reg.Method("uint &MovementClipFlags(void)", SCRIPT_CHECKED(C::MovementClipFlags), asCALL_CDECL_OBJFIRST);
@@ -84,8 +84,8 @@ void RegisterRenderMesh(qelScriptRegistrar& reg) {
     reg.Use("qRenderMeshComponent");
     RegisterToggleAndOwner<C>(reg);
     reg.Method("void SetRotationOffset(const int, const float, const float, const float, const float)",
-               SCRIPT_CHECKED(C::SetRotationOffset), asCALL_CDECL_OBJFIRST);
-    reg.Method("void SetScale(const int, const qVec3& in)", SCRIPT_CHECKED(C::SetScale), asCALL_CDECL_OBJFIRST);
+               SCRIPT_SETTER(C::SetRotationOffset), asCALL_CDECL_OBJFIRST);
+    reg.Method("void SetScale(const int, const qVec3& in)", SCRIPT_SETTER(C::SetScale), asCALL_CDECL_OBJFIRST);
     reg.Method("int& AltTexture(void)", SCRIPT_CHECKED(C::AltTexture), asCALL_CDECL_OBJFIRST);
     reg.Method("void SwapOutMesh(const int)", SCRIPT_CHECKED(C::SwapOutMesh), asCALL_CDECL_OBJFIRST);
     reg.Method("void SetAttachedMeshVisibility(const uint, const bool)", SCRIPT_CHECKED(C::SetAttachedMeshVisibility),
@@ -94,7 +94,7 @@ void RegisterRenderMesh(qelScriptRegistrar& reg) {
                asCALL_CDECL_OBJFIRST);
     reg.Method("uint32& FxFlags(void)", SCRIPT_CHECKED(C::FxFlags), asCALL_CDECL_OBJFIRST);
     reg.Method("bool& CanFlinch(void)", SCRIPT_CHECKED(C::CanFlinch), asCALL_CDECL_OBJFIRST);
-    reg.Method("qVec3& HeadTrackPos(void)", SCRIPT_CHECKED(C::HeadTrackPos), asCALL_CDECL_OBJFIRST);
+    reg.Method("qVec3& HeadTrackPos(void)", SCRIPT_SETTER(C::HeadTrackPos), asCALL_CDECL_OBJFIRST);
     reg.Method("uint8& Flags(void)", SCRIPT_CHECKED(C::Flags), asCALL_CDECL_OBJFIRST);
 }
 
@@ -126,19 +126,19 @@ void RegisterWorld(qelScriptRegistrar& reg) {
     reg.Use("qWorldComponent");
     RegisterToggleAndOwner<C>(reg);
     reg.Method("int16 &Flags(void)", SCRIPT_CHECKED(World_Flags), asCALL_CDECL_OBJFIRST);
-    reg.Method("float &Radius(void)", SCRIPT_CHECKED(World_Radius), asCALL_CDECL_OBJFIRST);
-    reg.Method("float &WallRadius(void)", SCRIPT_CHECKED(World_WallRadius), asCALL_CDECL_OBJFIRST);
-    reg.Method("float &TouchRadius(void)", SCRIPT_CHECKED(World_TouchRadius), asCALL_CDECL_OBJFIRST);
-    reg.Method("float &Height(void)", SCRIPT_CHECKED(World_Height), asCALL_CDECL_OBJFIRST);
-    reg.Method("float &HeightOffset(void)", SCRIPT_CHECKED(World_HeightOffset), asCALL_CDECL_OBJFIRST);
-    reg.Method("float &DeadHeight(void)", SCRIPT_CHECKED(World_DeadHeight), asCALL_CDECL_OBJFIRST);
+    reg.Method("float &Radius(void)", SCRIPT_SETTER(World_Radius), asCALL_CDECL_OBJFIRST);
+    reg.Method("float &WallRadius(void)", SCRIPT_SETTER(World_WallRadius), asCALL_CDECL_OBJFIRST);
+    reg.Method("float &TouchRadius(void)", SCRIPT_SETTER(World_TouchRadius), asCALL_CDECL_OBJFIRST);
+    reg.Method("float &Height(void)", SCRIPT_SETTER(World_Height), asCALL_CDECL_OBJFIRST);
+    reg.Method("float &HeightOffset(void)", SCRIPT_SETTER(World_HeightOffset), asCALL_CDECL_OBJFIRST);
+    reg.Method("float &DeadHeight(void)", SCRIPT_SETTER(World_DeadHeight), asCALL_CDECL_OBJFIRST);
     reg.Method("void LinkArea(void)", SCRIPT_CHECKED(C::LinkArea), asCALL_CDECL_OBJFIRST);
     reg.Method("bool HasCollision(void)", SCRIPT_CHECKED(C::HasCollision), asCALL_CDECL_OBJFIRST);
     reg.Method("void SetRegion(const int, const bool = true)", SCRIPT_CHECKED(World_SetRegion),
                asCALL_CDECL_OBJFIRST);
-    reg.Method("void SetNearestPosition(const qVec3&in)", SCRIPT_CHECKED(C::SetNearestPosition),
+    reg.Method("void SetNearestPosition(const qVec3&in)", SCRIPT_SETTER(C::SetNearestPosition),
                asCALL_CDECL_OBJFIRST);
-    reg.Method("float& FloorHeight(void)", SCRIPT_CHECKED(World_FloorHeight), asCALL_CDECL_OBJFIRST);
+    reg.Method("float& FloorHeight(void)", SCRIPT_SETTER(World_FloorHeight), asCALL_CDECL_OBJFIRST);
     reg.Method("const int16 GetNearPositionAndRegionIndex(const qVec3&in, qVec3&out, const uint=34390119)",
                SCRIPT_CHECKED(World_GetNearPositionAndRegionIndex), asCALL_CDECL_OBJFIRST);
     reg.Method("const int RegionIndex(void) const", SCRIPT_CHECKED(C::RegionIndex), asCALL_CDECL_OBJFIRST);
@@ -194,13 +194,13 @@ uint32& Movement_ClipFlags(qelMovementComponent* body) { return body->clipFlags;
 void RegisterMovement(qelScriptRegistrar& reg) {
     reg.Use("qMovementComponent");
     RegisterToggle<qelMovementComponent>(reg);
-    reg.Method("qVec3& Velocity(void)", SCRIPT_CHECKED(Movement_Velocity), asCALL_CDECL_OBJFIRST);
-    reg.Method("float& Mass(void)", SCRIPT_CHECKED(Movement_Mass), asCALL_CDECL_OBJFIRST);
-    reg.Method("float& Friction(void)", SCRIPT_CHECKED(Movement_Friction), asCALL_CDECL_OBJFIRST);
-    reg.Method("float& AirFriction(void)", SCRIPT_CHECKED(Movement_AirFriction), asCALL_CDECL_OBJFIRST);
-    reg.Method("float& WaterFriction(void)", SCRIPT_CHECKED(Movement_WaterFriction), asCALL_CDECL_OBJFIRST);
-    reg.Method("float& Gravity(void)", SCRIPT_CHECKED(Movement_Gravity), asCALL_CDECL_OBJFIRST);
-    reg.Method("float& WaterGravity(void)", SCRIPT_CHECKED(Movement_WaterGravity), asCALL_CDECL_OBJFIRST);
+    reg.Method("qVec3& Velocity(void)", SCRIPT_SETTER(Movement_Velocity), asCALL_CDECL_OBJFIRST);
+    reg.Method("float& Mass(void)", SCRIPT_SETTER(Movement_Mass), asCALL_CDECL_OBJFIRST);
+    reg.Method("float& Friction(void)", SCRIPT_SETTER(Movement_Friction), asCALL_CDECL_OBJFIRST);
+    reg.Method("float& AirFriction(void)", SCRIPT_SETTER(Movement_AirFriction), asCALL_CDECL_OBJFIRST);
+    reg.Method("float& WaterFriction(void)", SCRIPT_SETTER(Movement_WaterFriction), asCALL_CDECL_OBJFIRST);
+    reg.Method("float& Gravity(void)", SCRIPT_SETTER(Movement_Gravity), asCALL_CDECL_OBJFIRST);
+    reg.Method("float& WaterGravity(void)", SCRIPT_SETTER(Movement_WaterGravity), asCALL_CDECL_OBJFIRST);
     reg.Method("uint& Flags(void)", SCRIPT_CHECKED(Movement_Flags), asCALL_CDECL_OBJFIRST);
     reg.Method("uint& ClipFlags(void)", SCRIPT_CHECKED(Movement_ClipFlags), asCALL_CDECL_OBJFIRST);
 }

@@ -90,7 +90,7 @@ void RegisterEnemyAI(qelScriptRegistrar& reg) {
     reg.Method("void Toggle(const bool)", SCRIPT_CHECKED(R::Toggle), asCALL_CDECL_OBJFIRST);
     reg.Method("qActor @Owner(void)", SCRIPT_CHECKED(R::Owner), asCALL_CDECL_OBJFIRST);
     reg.Method("void GetTargetInfo(const bool, const bool)", SCRIPT_CHECKED(R::GetTargetInfo), asCALL_CDECL_OBJFIRST);
-    reg.Method("void Turn(const float, const float)", SCRIPT_CHECKED(R::Turn), asCALL_CDECL_OBJFIRST);
+    reg.Method("void Turn(const float, const float)", SCRIPT_SETTER(R::Turn), asCALL_CDECL_OBJFIRST);
     reg.Method("void GetMovementInfo(void)", SCRIPT_CHECKED(R::GetMovementInfo), asCALL_CDECL_OBJFIRST);
     reg.Method("void SetNoUpdateTarget(const bool, const bool)", SCRIPT_CHECKED(R::SetNoUpdateTarget),
                asCALL_CDECL_OBJFIRST);

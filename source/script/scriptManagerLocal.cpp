@@ -11,6 +11,7 @@
 #include "core/pakFile.h"
 #include "renderer/debugText.h"
 #include "renderer/statsLine.h"
+#include "script/scriptFiniteWrites.h"
 #include "script/scriptRegistration.h"
 #include "system/system.h"
 
@@ -119,6 +120,7 @@ const scriptGroup_t s_scriptGroups[] = {
     {"services", Script_RegisterServiceTypes},
     {"players", Script_RegisterPlayerTypes},
     {"warps", Script_RegisterWarpFunction},
+    {"network", Script_RegisterNetworkType},
 };
 
 }  // namespace
@@ -226,9 +228,7 @@ void qelScriptManagerLocal::MessageCallback(const asSMessageInfo* message, void*
 }
 
 const char* qelScriptManagerLocal::ExceptionText(asIScriptContext* context) const {
-    if (context == m_pOverBudgetContext && context->GetState() == asEXECUTION_ABORTED) {
-        return qelStr::Format("Script ran past its time budget of %i ms", m_timeBudgetMs);
-    }
+    if (context == m_pStoppedContext && context->GetState() != asEXECUTION_EXCEPTION) return m_stopReason.c_str();
     const char* text = context->GetExceptionString();
     return text ? text : "";
 }
@@ -238,11 +238,11 @@ qelStr qelScriptManagerLocal::ExceptionReport(asIScriptContext* context) const {
     int column = 0;
     const char* section = nullptr;
     int line = context->GetExceptionLineNumber(&column, &section);
-    if (context->GetState() == asEXECUTION_ABORTED) {
-        function = m_pOverBudgetFunction;
-        line = m_overBudgetLine;
-        column = m_overBudgetColumn;
-        section = m_pOverBudgetSection;
+    if (context == m_pStoppedContext && context->GetState() != asEXECUTION_EXCEPTION) {
+        function = m_pStoppedFunction;
+        line = m_stoppedLine;
+        column = m_stoppedColumn;
+        section = m_pStoppedSection;
     }
     qelStr report("Script exception has occured:");
     report += "\nException: ";
@@ -266,29 +266,50 @@ void qelScriptManagerLocal::ExceptionCallback(asIScriptContext* context, void* p
 int32 qelScriptManagerLocal::ExecuteContext(asIScriptContext* context) {
     if (m_executionDepth++ == 0) {
         m_executionStartMs = NowMs();
-        m_pOverBudgetContext = nullptr;
+        m_pStoppedContext = nullptr;
     }
-    const int32 result = context->Execute();
+    int32 result = context->Execute();
     m_executionDepth--;
+    // A write made by the script's last statement, with no statement after it.
+    if ((result == asEXECUTION_FINISHED || result == asEXECUTION_SUSPENDED) && StopOnRefusedWrite(context)) {
+        result = asEXECUTION_ABORTED;
+    }
     return result;
 }
 
-// Stops a call that has run past the budget. Only calls started through
+void qelScriptManagerLocal::Stop(asIScriptContext* context, const char* reason) {
+    m_pStoppedContext = context;
+    m_stopReason = reason;
+    m_pStoppedFunction = context->GetFunction();
+    m_stoppedLine = context->GetLineNumber(0, &m_stoppedColumn, &m_pStoppedSection);
+}
+
+bool qelScriptManagerLocal::StopOnRefusedWrite(asIScriptContext* context) {
+    const char* refused = scriptFinite::RefusedWrite(true);
+    if (!refused) return false;
+    Stop(context, refused);
+    return true;
+}
+
+// Before every statement: the writes of the one before are looked at, and a
+// call that has run past the budget is stopped. Only calls started through
 // the manager are timed.
 void qelScriptManagerLocal::LineCallback(asIScriptContext* context, void* param) {
     auto* manager = static_cast<qelScriptManagerLocal*>(param);
+    if (manager->StopOnRefusedWrite(context)) {
+        context->Abort();
+        return;
+    }
     if (manager->m_executionDepth == 0) return;
     if (NowMs() - manager->m_executionStartMs <= manager->m_timeBudgetMs) return;
-    manager->m_pOverBudgetContext = context;
-    manager->m_pOverBudgetFunction = context->GetFunction();
-    manager->m_overBudgetLine = context->GetLineNumber(0, &manager->m_overBudgetColumn, &manager->m_pOverBudgetSection);
+    manager->Stop(context, qelStr::Format("Script ran past its time budget of %i ms", manager->m_timeBudgetMs));
     context->Abort();
 }
 
-// A call on the shared context stopped for its time ends the program as an
+// A call on the shared context that was stopped ends the program as an
 // exception there does.
-void qelScriptManagerLocal::FailWhenOverBudget(int32 result) const {
-    if (result == asEXECUTION_ABORTED && m_pCtx == m_pOverBudgetContext) {
+void qelScriptManagerLocal::FailWhenStopped(int32 result) const {
+    if (result == asEXECUTION_ABORTED && m_pCtx == m_pStoppedContext) {
         g_pSystem->Error("%s", ExceptionReport(m_pCtx).c_str());
     }
 }
@@ -331,14 +352,14 @@ bool qelScriptManagerLocal::Execute() {
         PopState();
         g_pSystem->Error("%s", ExceptionText(m_pCtx));
     }
-    FailWhenOverBudget(result);
+    FailWhenStopped(result);
     PopState();
     return true;
 }
 
 int32 qelScriptManagerLocal::ExecuteShared() {
     const int32 result = ExecuteContext(m_pCtx);
-    FailWhenOverBudget(result);
+    FailWhenStopped(result);
     return result;
 }
 
@@ -352,7 +373,7 @@ int32 qelScriptManagerLocal::CallDeclaration(const char* declaration) {
     if (m_pCtx->Prepare(function) >= 0) {
         result = ExecuteContext(m_pCtx);
         if (result == asEXECUTION_EXCEPTION) g_pSystem->Error("%s", ExceptionText(m_pCtx));
-        FailWhenOverBudget(result);
+        FailWhenStopped(result);
     }
     if (nested) m_pCtx->PopState();
     return result;
@@ -396,7 +417,7 @@ void qelScriptManagerLocal::CallInSection(const char* fileName, const char* decl
     }
     m_pCtx->Prepare(function);
     const int32 result = ExecuteContext(m_pCtx);
-    FailWhenOverBudget(result);
+    FailWhenStopped(result);
     if (result == asEXECUTION_FINISHED) {
         module->Discard();
         return;

@@ -128,7 +128,12 @@ private:
     qelStr ExceptionReport(AngelScript::asIScriptContext* context) const;
     // The exception's (or the exceeded budget's) description.
     const char* ExceptionText(AngelScript::asIScriptContext* context) const;
-    void FailWhenOverBudget(int32 result) const;
+    void FailWhenStopped(int32 result) const;
+    // Stops the context with the reason, to be reported as its exception.
+    void Stop(AngelScript::asIScriptContext* context, const char* reason);
+    // A write a script made since its last statement that was refused: the
+    // context is stopped; true then.
+    bool StopOnRefusedWrite(AngelScript::asIScriptContext* context);
     bool WarnWhenNotRunning(const char* operation) const;
 
     // Delayed calls.
@@ -155,16 +160,18 @@ private:
     // is a cycle).
     qelArray<qelStr> m_includeChain;
     // The outermost call into scripts: how deep calls nest, when it began,
-    // and whether a context was stopped for running past the budget.
+    // and whether a context was stopped (it ran past the budget, or wrote a
+    // number that is not finite) and why.
     int32 m_executionDepth = 0;
     int64 m_executionStartMs = 0;
     int32 m_timeBudgetMs = DEFAULT_TIME_BUDGET_MS;
-    AngelScript::asIScriptContext* m_pOverBudgetContext = nullptr;
+    AngelScript::asIScriptContext* m_pStoppedContext = nullptr;
+    qelStr m_stopReason;
     // Where that context was stopped.
-    const AngelScript::asIScriptFunction* m_pOverBudgetFunction = nullptr;
-    int32 m_overBudgetLine = 0;
-    int32 m_overBudgetColumn = 0;
-    const char* m_pOverBudgetSection = nullptr;
+    const AngelScript::asIScriptFunction* m_pStoppedFunction = nullptr;
+    int32 m_stoppedLine = 0;
+    int32 m_stoppedColumn = 0;
+    const char* m_pStoppedSection = nullptr;
 };
 
 extern qelScriptManagerLocal g_scriptManagerLocal;

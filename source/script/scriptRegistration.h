@@ -94,6 +94,8 @@ int32 Script_RegisterGameTypes(AngelScript::asIScriptEngine* engine);
 int32 Script_RegisterPlayerTypes(AngelScript::asIScriptEngine* engine);
 // The global function "DoPlayerWarp" of the single-player mode.
 int32 Script_RegisterWarpFunction(AngelScript::asIScriptEngine* engine);
+// "qNetwork" and the global "Network".
+int32 Script_RegisterNetworkType(AngelScript::asIScriptEngine* engine);
 // "qHud" and the global "Hud".
 int32 Script_RegisterHudType(AngelScript::asIScriptEngine* engine);
 // "qActorFactory", "qWorld", their globals, "IsMultiplayer", EnumPlayerButtons

@@ -11,6 +11,7 @@
 #include "game/hud/sorvanHud.h"
 #include "game/player/playerInput.h"
 #include "game/world/world.h"
+#include "script/scriptFiniteWrites.h"
 #include "script/scriptRegistration.h"
 
 using namespace AngelScript;
@@ -45,6 +46,7 @@ void Hud_DisableBar(qelHud* hud, uint8 index) {
 
 qelActor* ActorFactory_Spawn(qelActorFactory* factory, int32 typeID, const qelVec3& origin, float yaw, float pitch,
                              float roll, bool duringPlay, int16 region) {
+    if (!scriptFinite::AdmitCall() || !scriptFinite::AdmitArguments(origin, yaw, pitch, roll)) return nullptr;
     return factory->Spawn(typeID, origin, yaw, pitch, roll, duringPlay, region);
 }
 

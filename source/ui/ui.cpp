@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "core/actions.h"
+#include "core/cvar.h"
 #include "core/memHeap.h"
 #include "core/pakFile.h"
 #include "core/session.h"
 #include "system/input.h"
+#include "system/system.h"
 #include "system/timer.h"
 #include "ui/toolkit/toolkit.h"
 #include "ui/uiDriver.h"
@@ -23,6 +25,20 @@ bool g_bPointerAlwaysShown = true;
 namespace {
 
 constexpr const char* UI_DEFAULT_FONT_FILE = "fonts/Vera.ttf";
+
+qelCvar ui_logwindows("ui_logwindows", "0",
+                      "Prints a line for each window the interface shows, re-captions or closes and each message box",
+                      CVF_BOOL);
+
+// The toolkit's lines reach the console through the system's print; the
+// line is text, never a format.
+void PrintToolkitLine(qelTkMessageKind kind, const char* line) {
+    if (kind == qelTkMessageKind::WARNING) {
+        g_pSystem->Warning("%s\n", line);
+    } else if (ui_logwindows.GetBool()) {
+        g_pSystem->Printf("%s\n", line);
+    }
+}
 
 qelUIDriverRHI* s_pDriver = nullptr;
 bool s_bDelayPending = false;
@@ -185,6 +201,7 @@ bool UI_Init() {
     if (!qelTkCoreRunning() && !qelTkInitCore(nullptr, QEL_TK_VERBOSE | QEL_TK_SOFT_TIMERS)) return false;
     qelTkSetTimeOps(&TIME_OPS);
     if (!qelTkInitGUI()) return false;
+    qelTkSetPrintHook(PrintToolkitLine);
     if (!qelTkRegisterClass(&g_uiDriverRHIClass)) {
         qelTkDestroyGUI();
         return false;
@@ -313,6 +330,7 @@ void UI_Shutdown() {
     for (qelTkClass* cls : ENGINE_WIDGET_CLASSES) {
         if (cls) qelTkUnregisterClass(cls);
     }
+    qelTkSetPrintHook(nullptr);
     qelTkDestroyGUI();
     qelTkFreeFonts();
     qelTkDestroyCore();

@@ -1,6 +1,7 @@
 #include "ui/uiUtils.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/assert.h"
 #include "core/memHeap.h"
@@ -29,6 +30,34 @@ uint8* ReadPackageFile(const char* path, size_t limit, size_t* size) {
     }
     *size = static_cast<size_t>(length);
     return static_cast<uint8*>(data);
+}
+
+// The draw hook of a menu item with a hot key (see UI_BindMenuHotkeys).
+int32 DrawHotkeyText(qelTkMenuView* view, qelTkMenuItem* item, int32 index) {
+    if (!item || !view) return item ? item->state : 0;
+    const qelTkVarName name("qelMenuItemHK_%p", static_cast<void*>(item));
+    int32 stored = view->Vars().GetInt(name);
+    if (stored == 0) {
+        char text[64];
+        UI_HotkeyText(item, text, sizeof(text));
+        qelTkPushTextState();
+        qelTkTextFont(view->GetFont());
+        qelTkTextColor(view->GetColor(qelTkWidgetState::NORMAL, qelTkStyleColor::TEXT));
+        const int32 mapped = view->Surfaces().Map(qelTkRenderText(text));
+        qelTkPopTextState();
+        if (mapped < 0) return item->state;
+        stored = mapped + 1;
+        view->Vars().SetInt(name, stored);
+    }
+    const qelTkSurface* surface = view->Surfaces().SurfaceAt(stored - 1);
+    qelTkDriver* driver = view->GetDriver();
+    if (!surface || !driver) return item->state;
+    const qelTkRect r = view->DisplayRect();
+    const int32 rowHeight = view->RowHeight();
+    const int32 x = view->Width() - surface->w - qelTkMenuView::RIGHT_PADDING;
+    const int32 y = rowHeight / 2 + index * rowHeight + qelTkMenuView::TOP_PADDING - view->FontHeight() / 2 + 1;
+    driver->BlitSurfaceFrom(view, view, stored - 1, nullptr, r.x + x, r.y + y);
+    return item->state;
 }
 
 bool CountsForHeight(qelTkWidget& widget) {
@@ -167,4 +196,27 @@ qelTkSurface* UI_LoadSurfaceBMP(const char* path) {
     qelTkSurface* surface = qelTkSurface::FromBMP(path, data, size);
     QEL_FREE(data);
     return surface;
+}
+
+void UI_BindMenuItemHotkey(qelTkMenuView* view, qelTkMenuItem* item, int32 index) {
+    (void)view;
+    if (!item || !item->HasHotkey() || item->drawHook) return;
+    item->drawHook = DrawHotkeyText;
+    item->drawHookIndex = index;
+}
+
+void UI_BindMenuHotkeys(qelTkMenuItem* menu) {
+    for (int32 i = 0; menu && i < menu->Count(); i++) {
+        UI_BindMenuItemHotkey(nullptr, menu->At(i), i);
+        UI_BindMenuHotkeys(menu->At(i));
+    }
+}
+
+void UI_HotkeyText(const qelTkMenuItem* item, char* text, int32 size) {
+    if (size <= 0) return;
+    text[0] = '\0';
+    if (!item) return;
+    snprintf(text, static_cast<size_t>(size), "%s%s%s%s", (item->modifiers & QEL_TK_MOD_CTRL) ? "Ctrl+" : "",
+             (item->modifiers & QEL_TK_MOD_SHIFT) ? "Shift+" : "", (item->modifiers & QEL_TK_MOD_ALT) ? "Alt+" : "",
+             qelTkKeyName(item->key));
 }

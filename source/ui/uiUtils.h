@@ -1,12 +1,15 @@
 #pragma once
 // Helpers shared by the menus and the level editor: the menu font, window
 // placement against the screen, labels drawn with a shade and a drop shadow,
-// style sheets and BMP pictures from the package.
+// style sheets, BMP pictures from the package and the hot-key texts of menu
+// items.
 
 #include "core/types.h"
 
 class qelTkFont;
 class qelTkLabel;
+class qelTkMenuView;
+struct qelTkMenuItem;
 class qelTkObject;
 class qelTkStyleSheet;
 class qelTkWidget;
@@ -41,3 +44,13 @@ void UI_SetSurfaceShadowed(qelTkWidget* widget);
 // Null sheet: the toolkit's default; null path: the built-in sheet.
 void UI_LoadStyleSheet(qelTkStyleSheet* sheet, const char* path);
 qelTkSurface* UI_LoadSurfaceBMP(const char* path);
+
+// Menu hot keys: every item below the menu (at any depth) that has a key or
+// modifiers and no draw hook yet gets the hook that draws its hot-key text
+// right-aligned in its row, rendered once per view and kept as the view's
+// surface index + 1 in the variable "qelMenuItemHK_<item>".
+void UI_BindMenuHotkeys(qelTkMenuItem* menu);
+void UI_BindMenuItemHotkey(qelTkMenuView* view, qelTkMenuItem* item, int32 index);
+// "Ctrl+", "Shift+", "Alt+" for the modifiers the item asks for, then the
+// toolkit's name of its key ("Ctrl+Shift+a", "f4").
+void UI_HotkeyText(const qelTkMenuItem* item, char* text, int32 size);

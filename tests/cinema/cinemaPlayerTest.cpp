@@ -62,6 +62,15 @@ TEST_F(CinemaStart, ClockRangeAndRestartOfThePlayingFile) {
     EXPECT_STREQ(m_player.FileName().c_str(), "cinemas/a.txt") << "the old cinema plays on";
     EXPECT_EQ(m_player.CurrentTime(), time);
 
+    // A game without an intro names none: no load, no warning.
+    const size_t lines = Game().log.size();
+    for (const char* none : {"", static_cast<const char*>(nullptr)}) {
+        m_player.StartCinema(none);
+        EXPECT_EQ(Game().log.size(), lines) << "an empty name says nothing";
+        EXPECT_STREQ(m_player.FileName().c_str(), "cinemas/a.txt") << "and starts nothing";
+        EXPECT_TRUE(m_player.Playing());
+    }
+
     m_player.StartCinema("cinemas/fade.txt");
     EXPECT_EQ(m_player.BeginTime(), -2.0f);
     EXPECT_EQ(m_player.CurrentTime(), -2.0f) << "a fade at -2 starts the clock there";

@@ -2,7 +2,8 @@
 // health icon, three deaths on the damage floor
 // (each followed about three seconds later by the player standing at the
 // start again, the last by the game-over picture on black) and the title
-// eight seconds after that.
+// eight seconds after that. Each step is a key bound at the start rather
+// than a line typed into the console.
 
 #include <gtest/gtest.h>
 
@@ -38,10 +39,23 @@ bool Black(const uint8* p) { return p[0] < 8 && p[1] < 8 && p[2] < 8; }
 constexpr box_t HEALTH_BOX{0, 430, 110, 480};
 constexpr box_t MIDDLE_BOX{192, 208, 448, 272};
 
-// "bugit"'s position line, "x y" of the local puppet, from the file it writes.
-std::string Position(RunningGame& game, TempDir& dir, const std::string& title) {
-    if (!TypeConfirmed(game, "bugit " + title)) return "";
-    const std::string text = dir.Read(title + ".txt");
+// Keys bound at the start, so that a step is one key press rather than a
+// console opened, typed into and closed again, each waited for on pictures.
+constexpr const char* REPORT_KEY = "F9";
+constexpr const char* REPORT_FILE = "pos.txt";
+constexpr const char* ONTO_THE_FLOOR_KEY = "F11";
+constexpr const char* FIGURE_AWAY_KEY = "F2";
+constexpr const char* HUD_OFF_KEY = "F3";
+constexpr const char* HUD_ON_KEY = "F4";
+
+// "bugit"'s position line, "x y" of the local puppet, from the report the
+// bound key writes; the game logs "Wrote <file>" once the file is closed.
+std::string Position(RunningGame& game, TempDir& dir) {
+    const std::string written = std::string("/") + REPORT_FILE + "\n";
+    const int before = consoletyping::CountLogged(dir, written);
+    if (!consoletyping::SendKeys(game, std::string("key ") + REPORT_KEY)) return "";
+    if (!consoletyping::WaitForLogged(game, written, before)) return "";
+    const std::string text = dir.Read(REPORT_FILE);
     const size_t at = text.find("bugitgo ");
     float x = 0.0f, y = 0.0f, z = 0.0f;
     if (at == std::string::npos || std::sscanf(text.c_str() + at, "bugitgo %f %f %f", &x, &y, &z) != 3) return "";
@@ -66,12 +80,21 @@ TEST(CampaignProgram, ThreeDeathsEndInTheGameOverPictureAndTheTitle) {
     if (!CanTypeIntoTheGame() || !CanCaptureWindows()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     std::filesystem::create_directories("test-output");
     TempDir dir;
-    dir.Write("autoexec.cfg", "bind F10 \"bugit title\"\nmap levels/demo.map\n");
+    // At most 60 ticks a frame: on a busy machine the game's seconds (the
+    // respawn's three, the game over's eight) then keep up with the clock,
+    // which is never overtaken.
+    const auto bind = [](const std::string& key, const std::string& command) {
+        return "bind " + key + " \"" + command + "\"\n";
+    };
+    dir.Write("autoexec.cfg", bind("F10", "bugit title") + bind(REPORT_KEY, "bugit pos") +
+                                  bind(ONTO_THE_FLOOR_KEY, ONTO_THE_DAMAGE_FLOOR) +
+                                  bind(FIGURE_AWAY_KEY, demofigure::BOUND_COMMAND) + bind(HUD_OFF_KEY, "hud_show 0") +
+                                  bind(HUD_ON_KEY, "hud_show 1") + "cl_maxlatetics 60\nmap levels/demo.map\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
     // Every death is the damage floor's.
-    ASSERT_TRUE(demofigure::Remove(game, dir)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(demofigure::RemoveWithKey(game, dir, FIGURE_AWAY_KEY)) << dir.Read("stdout.txt");
 
     // The health icon at the bottom left, gone with "hud_show 0".
     // The level fades in from black first.
@@ -81,25 +104,25 @@ TEST(CampaignProgram, ThreeDeathsEndInTheGameOverPictureAndTheTitle) {
     ASSERT_TRUE(TakePicture(game, "test-output/campaign_health.png", shown));
     const int red = CountIn(shown, HEALTH_BOX, HealthRed);
     EXPECT_GT(red, 20);
-    ASSERT_TRUE(TypeConfirmed(game, "hud_show 0"));
-    Picture hidden;
-    ASSERT_TRUE(TakePicture(game, "test-output/campaign_health_hidden.png", hidden));
-    EXPECT_LT(CountIn(hidden, HEALTH_BOX, HealthRed), red / 4 + 1);
-    ASSERT_TRUE(TypeConfirmed(game, "hud_show 1"));
+    ASSERT_TRUE(consoletyping::SendKeys(game, std::string("key ") + HUD_OFF_KEY));
+    const auto hidden = [&](const Picture& p) { return CountIn(p, HEALTH_BOX, HealthRed) < red / 4 + 1; };
+    EXPECT_TRUE(WaitForPicture(game, "test-output/campaign_health_hidden", std::chrono::seconds(30), hidden));
+    ASSERT_TRUE(consoletyping::SendKeys(game, std::string("key ") + HUD_ON_KEY));
+    EXPECT_TRUE(WaitForPicture(game, "test-output/campaign_health_again", std::chrono::seconds(30), health));
 
-    const std::string start = Position(game, dir, "start");
+    const std::string start = Position(game, dir);
     ASSERT_FALSE(start.empty()) << dir.Read("stdout.txt");
     for (int death = 1; death <= 3; death++) {
         const int killed = consoletyping::CountLogged(dir, KILLED);
         const int respawned = consoletyping::CountLogged(dir, RESPAWNED);
         const auto diedAt = std::chrono::steady_clock::now();
-        ASSERT_TRUE(TypeConfirmed(game, ONTO_THE_DAMAGE_FLOOR)) << dir.Read("stdout.txt");
+        ASSERT_TRUE(consoletyping::SendKeys(game, std::string("key ") + ONTO_THE_FLOOR_KEY)) << dir.Read("stdout.txt");
         ASSERT_TRUE(consoletyping::WaitForLogged(game, KILLED, killed)) << "death " << death << dir.Read("stdout.txt");
         if (death == 3) break;
         // About three seconds later the player stands at the start again.
         ASSERT_TRUE(consoletyping::WaitForLogged(game, RESPAWNED, respawned)) << "respawn " << death;
         EXPECT_GE(std::chrono::steady_clock::now() - diedAt, std::chrono::seconds(3)) << "respawn " << death;
-        EXPECT_EQ(Position(game, dir, "respawn" + std::to_string(death)), start) << "respawn " << death;
+        EXPECT_EQ(Position(game, dir), start) << "respawn " << death;
     }
     ASSERT_TRUE(consoletyping::WaitForLogged(game, GAME_OVER)) << dir.Read("stdout.txt");
     EXPECT_EQ(consoletyping::CountLogged(dir, RESPAWNED), 2);
@@ -117,11 +140,13 @@ TEST(CampaignProgram, ThreeDeathsEndInTheGameOverPictureAndTheTitle) {
 
     // Eight seconds of game over, then the title: no level any more. The
     // black screen hides the console's state, so a bound key asks. The
-    // seconds are game ticks, which a busy machine stretches.
+    // seconds are game ticks, which a busy machine stretches; each answer
+    // draws a frame and writes a picture, which stretches them further, so
+    // the key asks every two seconds.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     bool title = false;
     while (!title && std::chrono::steady_clock::now() < end) {
-        ASSERT_TRUE(consoletyping::SendKeys(game, "key F10 sleep 0.5"));
+        ASSERT_TRUE(consoletyping::SendKeys(game, "key F10 sleep 2"));
         title = consoletyping::Logged(dir, "No level is loaded!");
     }
     EXPECT_TRUE(title) << dir.Read("stdout.txt");

@@ -156,6 +156,26 @@ int CountChangedToDefaultGreen(const Picture& shown, const Picture& hidden) {
     return count;
 }
 
+// Changed pixels in the columns where the change stands taller than any
+// actor but the figure (120 rows or more) that show the figure's red-brown
+// skin lit by daylight: red 60 or more, at least 1.2 times the green, the
+// green at least the blue. A figure drawn near-black shows none.
+int CountDaylitSkinInTheFiguresColumns(const Picture& shown, const Picture& hidden) {
+    constexpr int FIGURE_ROWS = 120;
+    int count = 0;
+    for (int x = 0; x < shown.width; x++) {
+        int changedRows = 0;
+        for (int y = 0; y < shown.height; y++) changedRows += !Near(shown.At(x, y), hidden.At(x, y), 8);
+        if (changedRows < FIGURE_ROWS) continue;
+        for (int y = 0; y < shown.height; y++) {
+            const uint8* p = shown.At(x, y);
+            if (Near(p, hidden.At(x, y), 8)) continue;
+            count += p[0] >= 60 && p[0] * 5 >= p[1] * 6 && p[1] >= p[2];
+        }
+    }
+    return count;
+}
+
 // Pixels each channel of which went from c to c x scale / 255 (within the
 // tolerance), leaving out those too dark for the change to show.
 int CountDarkenedTo(const Picture& from, const Picture& to, int scale, int tolerance) {
@@ -375,7 +395,7 @@ TEST_F(DemoLevelPicture, TheLightmapsBrightenTheFloorAndTheLampsRectangleShows) 
 // block, the pickups and the figure go. Only the figure stands over 150 rows
 // tall in the picture: without it the crate and the pickups change fewer.
 // The figure wears its skin: next to none of what it covers shows the
-// default texture's green.
+// default texture's green, and its skin's colours show in the daylight.
 TEST_F(DemoLevelPicture, HidingTheActorsChangesWhereTheyStood) {
     const Picture shown = Take("", "actors");
     const Picture hidden = Take("hidedrawactors", "actors_hidden");
@@ -384,6 +404,7 @@ TEST_F(DemoLevelPicture, HidingTheActorsChangesWhereTheyStood) {
     EXPECT_GE(Shift(shown, hidden, 8).changed, 1000);
     EXPECT_GE(RowsChanged(shown, hidden), 150) << "the figure's height in rows";
     EXPECT_LT(CountChangedToDefaultGreen(shown, hidden), 200);
+    EXPECT_GE(CountDaylitSkinInTheFiguresColumns(shown, hidden), 300) << "the figure's skin in daylight";
 }
 
 // Without shadow maps the figure's flat shadow darkens the floor under it to

@@ -100,13 +100,17 @@ bool DrawnBox(const Picture& picture, const Picture& before, int& left, int& top
 TEST(GuiProgram, TheLevelChooserOpensCentredAndLoadsTheChosenLevel) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     TempDir dir;
-    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
+    // One "-setvar" takes every pair up to the next option: a second one would end it.
+    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1", "ui_logwindows", "1"});
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
 
     // The title screen as it is without the window, to tell the window from.
     Picture title;
     ASSERT_TRUE(MovePointerAndCapture(game, 1200, 650, "gui_title.png", title));
     ASSERT_TRUE(TypeConfirmed(game, "ui_mapselect")) << dir.Read("stdout.txt");
+    // The window log gives its place after layout.
+    EXPECT_TRUE(consoletyping::WaitForLogged(game, "ui: shown \"Choose level to load\" 415 60 450 600\n"))
+        << dir.Read("stdout.txt");
     // With the pointer at (1200, 650) and then at (1000, 650), right of the
     // window: the square at the first place changes, the pointer is drawn.
     Picture open;

@@ -1,7 +1,8 @@
 // Maps from outside that the real program must refuse: a region running
 // clockwise, a damaged lightmap page and 10,922 bridges stacked over one
-// corner. Each is refused with a message naming the map, the program goes
-// on, and the demo level loads after them.
+// corner, the last two with the figure in them. Each is refused with a
+// message naming the map, the program goes on, and the demo level loads and
+// runs after them.
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,14 @@ qelMapData ClockwiseMap() {
     return map;
 }
 
+constexpr int32 FIGURE = 2000;
+
 // One surface on a page whose first 64 bytes are no deflate stream. The
-// tiny map's actor is of no type the game defines: it goes.
+// figure stands in it: it is spawned before the lightmaps are refused, and
+// must go with the rest of the map.
 qelMapData DamagedLightmapMap() {
     qelMapData map = mapfixture::TinyMap();
-    map.actors.Clear();
+    map.actors[0].header.type = FIGURE;
     map.lightmaps.present = true;
     mapLightmapLookup_t* lookup = map.lightmaps.sections.PushNew()->lookups.PushNew();
     for (int v = 0; v < 3; v++) {
@@ -58,7 +62,9 @@ TEST(RefusedMapProgram, EachRefusedMapLeavesTheGameToLoadTheDemoLevel) {
     // Developer mode reads the maps as loose files of the base folder.
     WriteMap(dir, "levels/clockwise.map", ClockwiseMap());
     WriteMap(dir, "levels/lightmap.map", DamagedLightmapMap());
-    WriteMap(dir, "levels/stacked.map", mapfixture::StackedBridgeMap(10922));
+    qelMapData stacked = mapfixture::StackedBridgeMap(10922);
+    stacked.actors[0].header.type = FIGURE;
+    WriteMap(dir, "levels/stacked.map", stacked);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
@@ -78,6 +84,8 @@ TEST(RefusedMapProgram, EachRefusedMapLeavesTheGameToLoadTheDemoLevel) {
     }
 
     ASSERT_TRUE(TypeAndWaitForLog(game, "map levels/demo.map", "LoadLightmaps: ")) << dir.Read("stdout.txt");
+    // The fade-in ends after the level's objects have ticked for a while.
+    EXPECT_TRUE(consoletyping::WaitForLogged(game, "Level faded in")) << dir.Read("stdout.txt");
     EXPECT_TRUE(TypeAndWaitForLog(game, "bugit t", "t.txt\n")) << dir.Read("stdout.txt");
     EXPECT_NE(dir.Read("t.txt").find("mapfile: levels/demo.map\n"), std::string::npos) << dir.Read("t.txt");
     game.Terminate();

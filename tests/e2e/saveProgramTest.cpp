@@ -1,11 +1,14 @@
 // Saving and loading typed in the real program on the demo level: "testsave"
 // writes slot 0, "testload" puts the player back where the save was made and
-// leaves out what was spawned since, and a damaged file is refused while the
-// level goes on.
+// leaves out what was spawned since, a damaged file is refused while the
+// level goes on, and the loaded game pauses under the in-game menu and takes
+// cheats.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,6 +49,32 @@ std::vector<std::string> SavedClasses(std::string bytes) {
         if (name != "qelParticle") classes.push_back(name);
     }
     return classes;
+}
+
+// The sum of every actor's ticks: it stands still while the game is paused.
+constexpr const char* TICKS_SCRIPT =
+    "void f(void)\n"
+    "{\n"
+    "  qActorIterator actors;\n"
+    "  int ticks = 0;\n"
+    "  for (qActor @actor = actors.GetNext(); actor !is null; @actor = actors.GetNext())\n"
+    "    ticks += actor.GameTicks();\n"
+    "  Sys.Print(qStr(\"actor ticks: \") + ticks + \"\\n\");\n"
+    "}\n";
+
+// Runs the line after the script in one console visit; the ticks the script
+// printed.
+bool ActorTicks(RunningGame& game, const TempDir& dir, const std::string& after, long& ticks) {
+    const std::string label = "actor ticks: ";
+    const std::string confirmed = "developer: ";
+    const int printed = consoletyping::CountLogged(dir, confirmed);
+    if (!consoletyping::SubmitInConsole(game, "callfile ticks.txt f;" + after + "developer")) return false;
+    if (!consoletyping::WaitForLogged(game, confirmed, printed) || !CloseConsole(game)) return false;
+    const std::string log = dir.Read("stdout.txt");
+    const size_t at = log.rfind(label);
+    if (at == std::string::npos) return false;
+    ticks = std::atol(log.c_str() + at + label.size());
+    return true;
 }
 
 TEST(SaveProgram, TestSaveAndTestLoadBringThePlayerBackAndADamagedFileIsRefused) {
@@ -106,6 +135,23 @@ TEST(SaveProgram, TestSaveAndTestLoadBringThePlayerBackAndADamagedFileIsRefused)
     EXPECT_NEAR(refused.x, moved.x, 0.01f);
     EXPECT_NEAR(refused.y, moved.y, 0.01f);
     EXPECT_EQ(consoletyping::CountLogged(dir, "Loaded saves/save_00.sav"), 1) << "no second load";
+
+    // The game running is the loaded one: the in-game menu pauses it (the
+    // actors' ticks stand still while frames pass to close and open the
+    // console over the menu), and the cheats are taken.
+    dir.Write("ticks.txt", TICKS_SCRIPT);
+    ASSERT_TRUE(consoletyping::SendKeys(game, "key Escape"));
+    ASSERT_TRUE(consoletyping::WaitForLogged(game, "qelUIMenuManager::Open: built \"qelUIInGameMenuInstance\""))
+        << dir.Read("stdout.txt");
+    long ticksBefore = 0;
+    long ticksAfter = 0;
+    ASSERT_TRUE(ActorTicks(game, dir, "", ticksBefore)) << dir.Read("stdout.txt");
+    const int cheatsRefused = consoletyping::CountLogged(dir, "Cheating has been disabled!");
+    ASSERT_TRUE(ActorTicks(game, dir, "god;", ticksAfter)) << dir.Read("stdout.txt");
+    EXPECT_GT(ticksBefore, 0);
+    EXPECT_EQ(ticksAfter, ticksBefore) << "paused under the menu";
+    EXPECT_EQ(consoletyping::CountLogged(dir, "Cheating has been disabled!"), cheatsRefused)
+        << dir.Read("stdout.txt");
 
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");

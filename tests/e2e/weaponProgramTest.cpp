@@ -1,12 +1,17 @@
 // The blaster in the real program on the demo level: nothing in hand at the
 // start, the blaster raised into the lower right of the picture once a
-// script gives it, and two seconds of the held left mouse button firing it.
+// script gives it, two seconds of the held left mouse button firing it, and
+// then the player turned to the figure by the mouse and shooting it dead.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/consoleTyping.h"
 #include "support/runningGame.h"
@@ -27,6 +32,54 @@ constexpr const char* AMMO_SCRIPT =
     "  qStr line = \"ammo: \";\n"
     "  Sys.Print(line + LocalPlayer.CurrentWeaponID() + \" \" + LocalPlayer.GetAmmo(1));\n"
     "}\n";
+
+// Where the figure stands from the player: the turn of the player's yaw that
+// faces it, its distance and its health; "aim: gone" once it has left.
+constexpr const char* AIM_SCRIPT =
+    "void aim(void)\n"
+    "{\n"
+    "  qActorIterator actors;\n"
+    "  for (qActor @figure = actors.GetNext(); figure !is null; @figure = actors.GetNext())\n"
+    "  {\n"
+    "    if (figure.Type() != 2000) continue;\n"
+    "    qVec3 d = figure.Origin() - LocalPlayer.Actor().Origin();\n"
+    "    float turn = LocalPlayer.Actor().Yaw().Diff(Math::ATan2(d.x, d.y));\n"
+    "    Sys.Print(qStr(\"aim: \") + turn + \" \" + Math::Sqrt(d.x * d.x + d.y * d.y) + \" \" + figure.Health() + \"\\n\");\n"
+    "    return;\n"
+    "  }\n"
+    "  Sys.Print(\"aim: gone\\n\");\n"
+    "}\n";
+
+struct aim_t {
+    bool gone = false;
+    float turn = 0.0f;
+    float distance = 0.0f;
+    float health = 0.0f;
+};
+
+// Reads the aim through the bound key, so that no console stands in the way
+// of the mouse. A key runs its script while the tick's events are read,
+// before the puppet takes the mouse motion that came with them: the second
+// press, sent once the first has printed, comes a tick later and reads the
+// turned view.
+bool ReadAim(RunningGame& game, const TempDir& dir, aim_t& aim) {
+    const std::string label = "aim: ";
+    for (int press = 0; press < 2; press++) {
+        const int before = consoletyping::CountLogged(dir, label);
+        if (!consoletyping::SendKeys(game, "key F9")) return false;
+        if (!consoletyping::WaitForLogged(game, label, before)) return false;
+    }
+    const std::string log = dir.Read("stdout.txt");
+    const char* line = log.c_str() + log.rfind(label) + label.size();
+    aim.gone = std::strncmp(line, "gone", 4) == 0;
+    return aim.gone || std::sscanf(line, "%f %f %f", &aim.turn, &aim.distance, &aim.health) == 3;
+}
+
+// A move of no pixel is none: --sync would wait for it for ever.
+bool MoveMouse(RunningGame& game, int pixels) {
+    if (pixels == 0) return true;
+    return consoletyping::SendKeys(game, "mousemove_relative --sync -- " + std::to_string(pixels) + " 0");
+}
 
 // How many pixels of the picture's lower right quarter are the blaster's
 // dark blue (about 4, 8, 16): the floor, the walls, the figure and the lit
@@ -56,12 +109,15 @@ bool AskAmmoUntil(RunningGame& game, const TempDir& dir, const std::string& want
 TEST(WeaponProgram, TheGivenBlasterIsRaisedAndFiresWhileTheButtonIsHeld) {
     if (!CanTypeIntoTheGame() || !CanCaptureWindows()) GTEST_SKIP() << "needs its own X server and xdotool";
     TempDir dir;
-    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    dir.Write("autoexec.cfg", "bind F9 \"callfile aim.txt aim\"\nmap levels/demo.map\n");
     dir.Write("give.txt", GIVE_SCRIPT);
+    dir.Write("aim.txt", AIM_SCRIPT);
     dir.Write("ammo.txt", AMMO_SCRIPT);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+    // The figure comes for the player at once; it must not win.
+    ASSERT_TRUE(TypeConfirmed(game, "god")) << dir.Read("stdout.txt");
     ASSERT_TRUE(AskAmmoUntil(game, dir, "ammo: 0 0\n")) << "nothing held at the start\n" << dir.Read("stdout.txt");
 
     // Kept in test-output for a person to look at.
@@ -94,6 +150,42 @@ TEST(WeaponProgram, TheGivenBlasterIsRaisedAndFiresWhileTheButtonIsHeld) {
     const int ammo = std::atoi(log.c_str() + last + 8);
     EXPECT_LT(ammo, 20) << "two seconds of fire spend ammo\n" << log;
     EXPECT_GT(ammo, 0) << log;
+
+    // The figure, shot at by the mouse: turned to before each burst (the
+    // pixels a radian measured by a first move), the button held until its
+    // health falls (a press and release read in one tick would fire
+    // nothing), until it dies.
+    ASSERT_TRUE(TypeConfirmed(game, "giveammo")) << dir.Read("stdout.txt");
+    aim_t aim;
+    ASSERT_TRUE(ReadAim(game, dir, aim)) << dir.Read("stdout.txt");
+    ASSERT_FALSE(aim.gone);
+    const aim_t start = aim;
+    constexpr int PROBE_PIXELS = 100;
+    ASSERT_TRUE(MoveMouse(game, PROBE_PIXELS));
+    ASSERT_TRUE(ReadAim(game, dir, aim)) << dir.Read("stdout.txt");
+    const float radiansPerPixel = (start.turn - aim.turn) / PROBE_PIXELS;
+    ASSERT_GT(std::fabs(radiansPerPixel), 1e-4f) << "the mouse turns the player";
+    constexpr int MAX_BURSTS = 20;
+    constexpr int MAX_READS_A_BURST = 12;
+    std::vector<float> healths = {aim.health};
+    for (int burst = 0; burst < MAX_BURSTS && !aim.gone && aim.health > 0.0f; burst++) {
+        for (int turn = 0; turn < 4 && std::fabs(aim.turn) > 0.02f; turn++) {
+            ASSERT_TRUE(MoveMouse(game, static_cast<int>(std::lround(aim.turn / radiansPerPixel))));
+            ASSERT_TRUE(ReadAim(game, dir, aim)) << dir.Read("stdout.txt");
+        }
+        const float before = aim.health;
+        ASSERT_TRUE(consoletyping::SendKeys(game, "mousedown 1"));
+        for (int read = 0; read < MAX_READS_A_BURST && !aim.gone && aim.health >= before; read++) {
+            ASSERT_TRUE(ReadAim(game, dir, aim)) << dir.Read("stdout.txt");
+        }
+        ASSERT_TRUE(consoletyping::SendKeys(game, "mouseup 1"));
+        if (!aim.gone) healths.push_back(aim.health);
+    }
+    std::string track;
+    for (float health : healths) track += std::to_string(health) + " ";
+    EXPECT_TRUE(aim.gone || aim.health <= 0.0f) << "healths " << track << "\n" << dir.Read("stdout.txt");
+    EXPECT_GE(healths.size(), 2u) << track;
+    for (size_t i = 1; i < healths.size(); i++) EXPECT_LT(healths[i], healths[i - 1]) << "burst " << i << ": " << track;
 
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -287,6 +288,17 @@ std::string WithBlock(std::string record, int32 block, const std::string& conten
 
 std::string Int64Bytes(int64 value) { return std::string(reinterpret_cast<const char*>(&value), sizeof(value)); }
 
+std::string FloatBytes(std::initializer_list<float> values) {
+    std::string bytes;
+    for (float value : values) bytes.append(reinterpret_cast<const char*>(&value), sizeof(value));
+    return bytes;
+}
+
+// Blocks of the particle's own record that hold numbers (see the record's table).
+constexpr int32 WHITE_BLOCK = FIRST_OWN_BLOCK + 17;
+constexpr int32 VELOCITY_BLOCK = FIRST_OWN_BLOCK + 23;
+constexpr int32 LIFE_BLOCK = FIRST_OWN_BLOCK + 28;
+
 std::string IDList(const std::vector<int32>& ids) {
     qelBlockArchive nested(qelBlockArchive::NEW);
     for (int32 id : ids) nested.Write(id);
@@ -479,6 +491,27 @@ TEST_F(DamagedEffectSaveTest, WhatCannotBeRestoredIsLeftOutAndTheRestLoads) {
              p.records[carrier] = WithBlock(p.records[carrier], NAME_BLOCK, std::string("particles/gone.particle", 24));
          },
          "\"particles/gone.particle\" has no definition 0", live - 1, trails},
+        // Numbers a tick cannot work with: the particle is left out.
+        {"a life of 1e30",
+         [&](saveParts_t& p) { p.records[carrier] = WithBlock(p.records[carrier], LIFE_BLOCK, FloatBytes({1e30f})); },
+         "its life is not a number it can hold", live - 1, trails},
+        {"alpha and life 1e30",
+         [&](saveParts_t& p) {
+             p.records[carrier] = WithBlock(p.records[carrier], WHITE_BLOCK, FloatBytes({1, 1, 1, 1e30f}));
+             p.records[carrier] = WithBlock(p.records[carrier], LIFE_BLOCK, FloatBytes({1e30f}));
+         },
+         "its life is not a number it can hold", live - 1, trails},
+        {"a velocity that is not a number",
+         [&](saveParts_t& p) {
+             p.records[carrier] = WithBlock(p.records[carrier], VELOCITY_BLOCK, FloatBytes({0, std::nanf(""), 0}));
+         },
+         "its velocity is not a number it can hold", live - 1, trails},
+        // A colour is clamped; the particle stays.
+        {"an alpha of 1e30",
+         [&](saveParts_t& p) {
+             p.records[carrier] = WithBlock(p.records[carrier], WHITE_BLOCK, FloatBytes({1, 1, 1, 1e30f}));
+         },
+         "colours outside 0..1 are clamped", live, trails},
         {"a trail listed twice", [&](saveParts_t& p) { p.trails = IDList({trails[0], trails[1], trails[0]}); }, "",
          live, trails},
         {"an unknown trail id", [&](saveParts_t& p) { p.trails = IDList({trails[1], 99999, trails[0]}); }, "", live,
@@ -502,6 +535,10 @@ TEST_F(DamagedEffectSaveTest, WhatCannotBeRestoredIsLeftOutAndTheRestLoads) {
             if (p->objID == plainID) EXPECT_EQ(p->m_spriteFrame, 0) << "a frame beyond the sheet reads 0";
         }
         EXPECT_EQ(carrierLive, row.liveAfter == live);
+        for (qelParticle* p = qelParticle::FirstLive(); p; p = p->NextLive()) {
+            EXPECT_LE(p->m_white[3], 1.0f);
+            EXPECT_LE(std::fabs(p->m_life), 10000.0f);
+        }
         Tick(40);  // what was left out goes quietly
     }
 }

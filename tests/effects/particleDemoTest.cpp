@@ -20,6 +20,7 @@
 #include "game/components/worldComponent.h"
 #include "game/particles/particle.h"
 #include "game/particles/particleManager.h"
+#include "game/player/puppet.h"
 #include "game/world/world.h"
 #include "level/levelTestSupport.h"
 #include "math/random.h"
@@ -186,6 +187,41 @@ TEST_F(ParticleDemoTest, TheShotBleedsTheFigure) {
 }  // namespace
 
 namespace {
+
+// The player's shot as the weapon fires it: owned by the puppet, from the
+// blaster's muzzle (6 right, 20 ahead, 6 below the eye), turned as the
+// puppet is, here facing east at the figure from near and from far. Each
+// shot flies along the view and hurts the figure.
+TEST_F(ParticleDemoTest, ThePuppetsShotFliesAlongItsViewIntoTheFigure) {
+    qelActor* figure = nullptr;
+    for (qelActor* actor : Actors()) {
+        if (actor->Type == 2000) figure = actor;
+    }
+    ASSERT_NE(figure, nullptr);
+    auto* world = static_cast<qelWorldComponent*>(figure->m_pWorldComponent);
+    ASSERT_NE(world, nullptr);
+    world->LinkArea();
+    world->Tick();
+    for (float distance : {55.0f, 230.0f}) {
+        auto* puppet = qelObject::ConstructObject<qelPuppet>();
+        puppet->vOrigin = figure->vOrigin - qelVec3(distance, 0.0f, 0.0f);
+        puppet->yaw = qelMath::HALF_PI;
+        const qelQuat rotation = puppet->GetRotation();
+        const qelMatrix turn(rotation);
+        const qelVec3 forward = turn.TransformVector(qelVec3(0.0f, 1.0f, 0.0f));
+        ASSERT_NEAR(forward.x, 1.0f, 1e-5f) << "the puppet faces east";
+        const qelVec3 eye = puppet->vOrigin + qelVec3(0.0f, 0.0f, 51.2f);
+        const qelVec3 muzzle = eye + turn.TransformVector(qelVec3(6.0f, 20.0f, -6.0f));
+        qelParticle* shot = qelGame::cParticleManager->SpawnParticles(
+            qelStr("particles/bullet.particle"), puppet, qelVec3(0, 0, 0), muzzle, rotation,
+            World().FindRegionAtPoint(nullptr, muzzle), nullptr, -1, 0, qelParticleManager::NET_BY_DEFINITION);
+        ASSERT_NE(shot, nullptr);
+        EXPECT_GT(shot->m_direction.x, 0.99f) << distance;
+        const float health = figure->Health;
+        for (int32 t = 0; t < 20 && !shot->m_bRemove; t++) TickLive();
+        EXPECT_LT(figure->Health, health) << "from " << distance << " units";
+    }
+}
 
 // A particle that sticks to skinned meshes takes the figure's node closest
 // to where it hit, and keeps to the point halfway between the hit and

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
@@ -192,6 +193,65 @@ TEST_F(ParticleTickTest, GrowthIsCappedAndFadingFollowsLife) {
     EXPECT_EQ(p->m_life, 9.0f);
     EXPECT_FLOAT_EQ(p->m_white[3], static_cast<float>(static_cast<int32>(9.25f * 255.0f / 11.0f)) / 255.0f);
     EXPECT_EQ(p->m_white[3], p->m_black[3]);
+}
+
+// A mod's particle file with numbers no field can use: each is refused or
+// clamped when read, with a warning naming the file and the key, and the
+// particles of the file then live their whole lives.
+TEST_F(ParticleTickTest, HostileNumbersAreCheckedWhenReadAndNeverReachTheArithmetic) {
+    // The lexer reads no exponents: a number past what a float holds is
+    // written out (40 digits: past the float's range, within a double's).
+    const std::string huge(40, '9');
+    struct Row {
+        std::string keys;
+        const char* key;  // named in the warning
+        std::function<void(const particleInfo_s&)> check;
+    } rows[] = {
+        // Without the check, -1 made the fade-in divide by zero whenever the
+        // random extra life put life two frames past frames.
+        {"fadeInTime = -1 framesRandom = 20 instances = 16", "fadeInTime",
+         [](const particleInfo_s& d) { EXPECT_EQ(d.fadeInTime, 0); }},
+        {"fadeInTime = 255 framesRandom = 20 instances = 16", "fadeInTime",
+         [](const particleInfo_s& d) { EXPECT_EQ(d.fadeInTime, 127); }},
+        {"fadeOutTime = 255", "fadeOutTime", [](const particleInfo_s& d) { EXPECT_EQ(d.fadeOutTime, 127); }},
+        {"fadeOutTime = -1", "fadeOutTime", [](const particleInfo_s& d) { EXPECT_EQ(d.fadeOutTime, 0); }},
+        {"frames = 2147483647", "frames", [](const particleInfo_s& d) { EXPECT_EQ(d.frames, 1 << 24); }},
+        {"frames = -2147483648", "frames", [](const particleInfo_s& d) { EXPECT_EQ(d.frames, -(1 << 24)); }},
+        {"whiteColor1 = { 9000000 0.5 -9000000 }", "whiteColor1",
+         [](const particleInfo_s& d) { EXPECT_EQ(d.whiteColor1, qelVec3(1.0f, 0.5f, 0.0f)); }},
+        {"blackColor1 = { 1000000000000 1000000000000 1000000000000 } hueRandom = 0.5", "blackColor1",
+         [](const particleInfo_s& d) { EXPECT_EQ(d.blackColor1, qelVec3(1.0f, 1.0f, 1.0f)); }},
+        {"whiteColor2 = { 2 0 0 }", "whiteColor2",
+         [](const particleInfo_s& d) { EXPECT_EQ(d.whiteColor2, qelVec3(1.0f, 0.0f, 0.0f)); }},
+        {"velocity = 7 velocity = " + huge + " direction = { 1 0 0 }", "velocity",
+         [](const particleInfo_s& d) { EXPECT_EQ(d.velocity, 7.0f) << "the earlier value stays"; }},
+        {"scale = { " + huge + " 1 1 }", "scale", [](const particleInfo_s& d) { EXPECT_EQ(d.scale, qelVec3(0, 0, 0)); }},
+        {"amplitude = { -" + huge + " 0 }", "amplitude",
+         [](const particleInfo_s& d) { EXPECT_EQ(d.amplitude, qelVec2(0.0f, 0.0f)); }},
+        {"onImpact { params = { " + huge + " 0 0 0 0 0 0 0 } }", "onImpact",
+         [](const particleInfo_s& d) { EXPECT_EQ(d.impacts[0].params[0], 0.0f); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.keys.substr(0, 80));
+        m_levelSystem.Forget();
+        const qelStr name = Write(row.keys);
+        const prtFile_s* file = qelGame::cParticleManager->Load(name.c_str());
+        ASSERT_EQ(file->particle.Length(), 1u);
+        row.check(file->particle[0]);
+        const std::vector<std::string> warnings = m_levelSystem.Warnings();
+        EXPECT_EQ(warnings.size(), 1u) << m_levelSystem.All();
+        const std::string warning = warnings.empty() ? "" : warnings[0];
+        EXPECT_NE(warning.find(name.c_str()), std::string::npos) << warning;
+        EXPECT_NE(warning.find(row.key), std::string::npos) << warning;
+        // Frames 10 and up to 20 more: 31 frames are 124 ticks.
+        ASSERT_NE(Spawn(name, InLower(T_FLOOR, 10.0f), -1), nullptr);
+        for (int32 t = 0; t < 130; t++) qelGame::cLocal->TickGameObjects();
+        for (const qelParticle* p : LiveParticles()) {
+            if (p->m_pFile != file) continue;
+            EXPECT_GE(p->m_white[3], 0.0f);
+            EXPECT_LE(p->m_white[3], 1.0f);
+        }
+    }
 }
 
 TEST_F(ParticleTickTest, RevivalStuckParticlesAndDamageDeaths) {

@@ -110,14 +110,19 @@ TEST_F(ParticleWorldTest, TheSourceFrameIsTheOwnersWorldOrientation) {
     EXPECT_TRUE(p->m_flags & FXF_ATTACH_TO_PLAYER);
 }
 
-TEST_F(ParticleWorldTest, ProjectilesAimAtPuppetOwnersTargetsOrThePlayer) {
+TEST_F(ParticleWorldTest, ProjectilesFlyAlongAPuppetsViewOrAimAtTargetsOrThePlayer) {
     const qelStr name = Write("bProjectile = 1 direction = { 0 1 0 }");
     const qelVec3 from = InLower(T_FLOOR, 0.0f);  // (150, 50, 0)
-    // An owner puppet: toward it.
+    // An owner puppet (standing above the spawn point): along the rotation
+    // the shot was fired with, that of a view at yaw pi/2, which looks east
+    // (+x).
     auto* puppet = Place<qelPuppet>(qelVec3(150.0f, 50.0f, 40.0f), Lower(T_FLOOR));
-    qelParticle* p = Spawn(name, from, Region(Lower(T_FLOOR)), puppet);
+    qelParticle* p = qelGame::cParticleManager->SpawnParticles(
+        name, puppet, qelVec3(0, 0, 0), from, qelGameObject::RotationFromAngles(qelMath::HALF_PI, 0.0f, 0.0f),
+        Region(Lower(T_FLOOR)), nullptr, -1, 0, qelParticleManager::NET_BY_DEFINITION);
     ASSERT_NE(p, nullptr);
-    EXPECT_NEAR(p->m_direction.z, 1.0f, 1e-5f);
+    EXPECT_NEAR(p->m_direction.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(p->m_direction.z, 0.0f, 1e-5f);
     // An owner with a target actor of height h: toward its origin raised by 0.7 h.
     qelActor* shooter = Place(qelVec3(10.0f, 5.0f, 0.0f), Lower(T_FLOOR));
     qelActor* target = Place(qelVec3(150.0f, 80.0f, 0.0f), Lower(T_FLOOR));

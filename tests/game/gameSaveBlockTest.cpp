@@ -152,6 +152,10 @@ TEST_F(SaveBlockTest, RoundTripRestoresStateModeAndSerial) {
     ASSERT_NE(loader.m_pGameModeObject.Get(), nullptr);
     EXPECT_NE(loader.m_pGameModeObject.Get(), oldMode);
     EXPECT_TRUE(loader.m_pGameModeObject->IsKindOf(qelGameModeSP::s_runtimeClass));
+    // Its rules are no part of the file: a loaded single-player game pauses
+    // under the menu and takes cheats, as Init would have it.
+    EXPECT_EQ(loader.m_pGameModeObject->m_flags, GMF_PAUSABLE | GMF_CHEATS_ALLOWED);
+    EXPECT_STREQ(loader.m_pGameModeObject->m_title, "Singleplayer");
 }
 
 TEST_F(SaveBlockTest, NoHubSavesUnknownAndLoadsWithNeither) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/cvar.h"
+#include "core/pakFile.h"
+#include "game/gameModes/gameMode.h"
 #include "game/sorvanGame.h"
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
@@ -363,5 +365,35 @@ TEST_F(GameVoice, StopAllSoundsLeavesTheHandleUntilTheNextContinuation) {
     Tick();
     EXPECT_EQ(game.m_voicePart, 2);
 }
+
+#ifdef QEL_GAME_PACKAGE
+// Respawning plays voice 1000 plus the lives left, one to the most a player
+// can hold: the game's own package has a voice with a sound for each.
+TEST(GameRespawnVoices, EveryLivesCountHasAVoiceInTheGamesPackage) {
+    Log log;
+    RecordingSystem system;
+    FakeSound sound{log};
+    ShaderStops shaders{log};
+    ScopedCvar volume{g_voicevolume, "1"};
+    g_pPakFile->Init();
+    g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+    SoundGame game;
+    game.ParseDefinitionFiles();
+    for (int32 lives = 1; lives <= qelGameModeSP::MAX_LIVES; lives++) {
+        log.clear();
+        system.Forget();
+        game.PlayVoice(qelGameModeSP::RESPAWN_VOICE_BASE + lives);
+        EXPECT_TRUE(system.Warnings().empty()) << lives << " lives: " << system.All();
+        std::vector<std::string> started;
+        for (const std::string& entry : log) {
+            if (entry.rfind("Start ", 0) == 0) started.push_back(entry);
+        }
+        ASSERT_EQ(started.size(), 1u) << lives << " lives";
+        EXPECT_EQ(started[0].rfind("Start sounds/", 0), 0u) << started[0];
+        EXPECT_NE(started[0].find(".wav "), std::string::npos) << started[0];
+    }
+    g_pPakFile->Shutdown();
+}
+#endif
 
 }  // namespace

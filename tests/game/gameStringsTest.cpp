@@ -1,5 +1,6 @@
 // The English strings of the game's package: what the pickups show when
-// taken and the names of the weapon and its ammunition.
+// taken, the names of the weapon and its ammunition, the extras page and
+// the warp point's message.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,9 @@ TEST(GameStrings, PickupAndWeaponKeysTranslateInEnglish) {
     } cases[] = {
         {"$pickup_health", "Health"},   {"$pickup_ammo", "Ammunition"}, {"$pickup_blaster", "Blaster"},
         {"$weapon_blaster", "Blaster"}, {"$ammo_bullets", "Bullets"},
+        // The extras page's title and button, and the warp point's message,
+        // which is named by its number.
+        {"$extras_title", "Extras"},    {"$extras_nav_gallery", "Gallery"}, {"$str_246", "Warp point reached"},
     };
     for (const auto& c : cases) EXPECT_EQ(translation.Translate(c.key), std::string(c.text)) << c.key;
 }

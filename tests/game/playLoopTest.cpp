@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "game/components/movementComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/player/puppet.h"
+#include "game/world/region.h"
+#include "game/world/regionSet.h"
 #include "game/playLoop/playLoop.h"
 #include "script/scriptManagerLocal.h"
 #include "system/input.h"
@@ -458,6 +461,34 @@ TEST_F(PlayLoopTest, TheOverlayStopsWithoutAPuppetAndNamesAnUnlistedMap) {
     EXPECT_EQ(tail, (std::vector<std::string>{"--", "Game Speed", "Active Map ID", "Active Map",
                                               "Player does not exist in playsim!"}));
     EXPECT_EQ(overlay.values[overlay.values.size() - 2], "unlisted");
+}
+
+// The puppet's own motion: the length of its movement component's velocity
+// and its movement state, as standing in a region.
+TEST_F(PlayLoopTest, TheOverlayShowsThePuppetsSpeedAndState) {
+    qelPlayLoop loop;
+    OverlayRecorder overlay;
+    qelPuppet* puppet = GivePlayerZeroAPuppet(100.0f);
+    static_cast<qelMovementComponent*>(puppet->m_pMovementComponent)->velocity = qelVec3(3.0f, 4.0f, 12.0f);
+    puppet->state = PS_SWIMSURFACE;
+    qelRegionSet set;
+    mapPoint_t points[3] = {{0.0f, 0.0f, 0.0f, 256.0f}, {512.0f, 0.0f, 0.0f, 256.0f}, {0.0f, 512.0f, 0.0f, 256.0f}};
+    qelRegion region;
+    region.m_pRegionSet = &set;
+    for (int32 i = 0; i < 3; i++) region.m_pPoints[i] = &points[i];
+    region.BuildGeometry();
+    auto* place = static_cast<qelWorldComponent*>(puppet->m_pWorldComponent);
+    place->m_pRegion = &region;
+
+    qelPlayLoop::s_bShowStats = true;
+    loop.DrawDebugInfo();
+    place->m_pRegion = nullptr;
+    auto value = [&](const char* title) {
+        const auto found = std::find(overlay.titles.begin(), overlay.titles.end(), title);
+        return found == overlay.titles.end() ? std::string("(none)") : overlay.values[found - overlay.titles.begin()];
+    };
+    EXPECT_NEAR(std::stof(value("Velocity")), 13.0f, 1e-3f) << value("Velocity");
+    EXPECT_EQ(value("Player State"), "3");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ using recorders::Log;
 class StartGame : public StandInGame {
 public:
     using qelSorvanGame::CreateGameModeObject;
+    using qelSorvanGame::StartGameMode;
 };
 
 class StartGameTest : public testing::Test {
@@ -87,7 +88,8 @@ TEST_F(StartGameTest, LoadGameRefusesAFileTheCheckFailsAndTheLevelGoesOn) {
     Game().LoadGame(4);
     EXPECT_EQ(Game().m_pendingGameState, GAMESTATE_NONE);
     EXPECT_EQ(Game().m_loadSlot, -1);
-    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"Couldn't load saves/save_04.sav: Disk read error"});
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"Couldn't load saves/save_04.sav: Disk read error\n"})
+        << "a whole line: the next refusal starts on its own";
 }
 
 TEST_F(StartGameTest, NewGameStartsTheCinemaAndRequestsNothing) {
@@ -203,6 +205,38 @@ TEST_F(StartGameTest, TheSameModeClassOrASubclassKeepsItsObjectAnotherReplacesIt
     EXPECT_STREQ(dm->m_title, "Sor Match") << "the new one ran its Init";
     Game().CreateGameModeObject();
     EXPECT_EQ(Game().m_pGameModeObject.Get(), dm);
+}
+
+// A single-player mode as a load leaves it (rules lost, a game over) is kept
+// across a map change within the game; a new game starts from a fresh one
+// that ran its Init, with the difficulty chosen for it.
+TEST_F(StartGameTest, ANewSinglePlayerGameStartsFromAFreshModeAndAMapChangeKeepsIt) {
+    Game().m_gameMode = GM_SINGLEPLAYER;
+    auto* loaded = new qelGameModeSP;
+    loaded->m_flags = 0;
+    loaded->m_bGameOver = true;
+    loaded->m_pendingDifficulty = 3;
+    Game().m_pGameModeObject = qelSharedPtr<qelGameMode>(loaded);
+
+    Game().m_bNewGamePending = 0;
+    Game().StartGameMode();
+    EXPECT_EQ(Game().m_pGameModeObject.Get(), loaded) << "a map change within the game";
+
+    Game().m_bNewGamePending = 1;
+    Game().StartGameMode();
+    qelGameModeSP* fresh = Game().SinglePlayerMode();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->m_flags, GMF_PAUSABLE | GMF_CHEATS_ALLOWED);
+    EXPECT_STREQ(fresh->m_title, "Singleplayer");
+    EXPECT_FALSE(fresh->m_bGameOver);
+    EXPECT_EQ(fresh->m_pendingDifficulty, 3);
+
+    // The network modes keep theirs, new match or not.
+    Game().m_gameMode = GM_DEATHMATCH;
+    Game().CreateGameModeObject();
+    qelGameMode* match = Game().m_pGameModeObject.Get();
+    Game().StartGameMode();
+    EXPECT_EQ(Game().m_pGameModeObject.Get(), match);
 }
 
 TEST_F(StartGameTest, TheGameIsOverWhenItsModeSaysSo) {

@@ -152,10 +152,17 @@ TEST_P(HudDrawGL, EachViewHasItsLinesWhileBarsAndTheLogShowOnce) {
     for (int view : {0, 1}) {
         const int inBand = Count(pixels, 0, BandTop(view), w, BandBottom(view), GradientLike);
         EXPECT_GE(inBand, 20) << "view " << view;
-        // The gradient's top rows are the darker ones.
+        // The gradient's top rows are the darker ones: the glyphs' upper half
+        // against their lower half.
+        int first = BandBottom(view), last = BandTop(view);
+        for (int y = BandTop(view); y < BandBottom(view); y++) {
+            if (Count(pixels, 0, y, w, y + 1, GradientLike) == 0) continue;
+            first = std::min(first, y);
+            last = std::max(last, y);
+        }
         float upper = 0.0f, lower = 0.0f;
         int nu = 0, nl = 0;
-        const int middle = (BandTop(view) + BandBottom(view)) / 2;
+        const int middle = (first + last + 1) / 2;
         for (int y = BandTop(view); y < BandBottom(view); y++) {
             for (int x = 0; x < w; x++) {
                 const uint8* p = pixels.At(x, y);
@@ -171,6 +178,40 @@ TEST_P(HudDrawGL, EachViewHasItsLinesWhileBarsAndTheLogShowOnce) {
     // The bar and the log: at the top of the window only.
     EXPECT_GT(Count(pixels, 0, 0, w, half / 2, Reddish), 20);
     EXPECT_EQ(Count(pixels, 0, half, w, half + half / 2, Reddish), 0);
+}
+
+// Two messages at once stand 20 canvas units apart: the newer one's glyph
+// rows and the older one's share none. The older line's rows are where the
+// picture with both differs from the picture with the newer alone.
+TEST_P(HudDrawGL, TwoMessagesAtOnceShareNoGlyphRows) {
+    qelPlayer* player = m_game->GetPlayer(0);
+    player->m_viewport = {0, 0, TestGLWindow::WIDTH, TestGLWindow::HEIGHT};
+    auto show = [&](std::vector<const char*> texts) {
+        m_hud.Reset();
+        for (const char* text : texts) m_hud.Message(player, text, 600);
+        for (int i = 0; i < 61; i++) m_hud.Tick();
+        return DrawAndRead();
+    };
+    const pixels_t both = show({"All Weapons", "GOT ALL AMMO"});
+    const pixels_t newer = show({"GOT ALL AMMO"});
+    // From canvas row 300 down: the crosshair above stays out.
+    std::vector<int> newerRows, olderRows;
+    for (int y = both.height * 300 / 480; y < both.height; y++) {
+        bool inNewer = false, inOlder = false;
+        for (int x = 0; x < both.width; x++) {
+            inNewer = inNewer || Lit(newer.At(x, y));
+            const uint8* a = both.At(x, y);
+            const uint8* b = newer.At(x, y);
+            inOlder = inOlder || std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24;
+        }
+        if (inNewer) newerRows.push_back(y);
+        if (inOlder) olderRows.push_back(y);
+    }
+    ASSERT_FALSE(newerRows.empty());
+    ASSERT_FALSE(olderRows.empty());
+    EXPECT_LT(newerRows.back(), olderRows.front()) << "the newer line above the older, no row shared: newer rows "
+                                                   << newerRows.front() << ".." << newerRows.back() << ", older rows "
+                                                   << olderRows.front() << ".." << olderRows.back();
 }
 
 TEST_P(HudDrawGL, NothingIsDrawnWhileHiddenOffOrDuringACinema) {

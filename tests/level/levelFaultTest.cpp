@@ -184,7 +184,9 @@ TEST_P(DamagedMap, FailsItsStepWithItsMessage) {
     const std::vector<std::string> warnings = m_levelSystem.Warnings();
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ(warnings.back().rfind(std::string(MAP) + ": ", 0), 0u) << warnings.back();
-    // Whatever the failed load left is released by the next Unload.
+    // A refused map leaves nothing of itself: no actor, no region.
+    EXPECT_TRUE(Actors().empty());
+    EXPECT_EQ(World().m_regions.Length(), 0u);
     World().Unload();
     EXPECT_EQ(World().m_points.Length(), 0u);
     EXPECT_EQ(World().m_gridBounds.Length(), 0u);
@@ -233,18 +235,56 @@ TEST_F(LevelTest, ABrokenSkyWarnsKeepsThePreviousSkyAndTheLoadGoesOn) {
     EXPECT_EQ(warnings[0], "qelWorld::LoadMap - levels/test.map: the sky is not loaded: the sky holds 1 blocks, not 2\n");
 }
 
-TEST_F(LevelTest, ActorsSpawnedBeforeAFailureStay) {
+// The tiny map's actor is spawned before its lightmaps are refused; it goes
+// with the rest, and the map's sky never reaches the scene.
+TEST_F(LevelTest, ARefusedLoadLeavesNothingOfItself) {
     qelMapData map = mapfixture::TinyMap();
     map.lightmaps = OneSurface(-1, 2);
+    map.sky.present = true;
+    map.sky.layers[3].settings[1] = 2.0f;
     WriteMap(MAP, map);
     EXPECT_FALSE(World().LoadMap(MAP));
-    EXPECT_EQ(Actors().size(), 1u);
-    EXPECT_EQ(World().m_regions.Length(), 2u);
+    EXPECT_TRUE(Actors().empty());
+    EXPECT_EQ(World().m_regions.Length(), 0u);
+    EXPECT_EQ(World().m_points.Length(), 0u);
+    EXPECT_EQ(World().m_gridBounds.Length(), 0u);
+    EXPECT_NE(g_pRenderScene->m_skyLayers[3].tile, 2.0f);
     // The next load starts from an empty world.
     WriteMap(MAP, mapfixture::TinyMap());
     ASSERT_TRUE(World().LoadMap(MAP));
     EXPECT_EQ(World().m_regions.Length(), 2u);
     EXPECT_EQ(World().m_points.Length(), 4u);
+    EXPECT_EQ(Actors().size(), 1u);
+}
+
+class RefusedThenDemo : public PackedDemoLevelTest {};
+
+// The figure stands in both refused maps; the stacked map is refused before
+// its actors, the lightmap map after them. The demo level then runs on.
+TEST_F(RefusedThenDemo, TwoRefusedMapsWithActorsThenTheDemoLevelTicks) {
+    constexpr int32 FIGURE = 2000;
+    qelMapData lightmap = mapfixture::TinyMap();
+    lightmap.actors[0].header.type = FIGURE;
+    lightmap.lightmaps = OneSurface(0, 2);
+    lightmap.lightmaps.compressedPages[0].Clear();
+    for (int i = 0; i < 64; i++) lightmap.lightmaps.compressedPages[0].Push(0xFF);
+    WriteMap("levels/lightmap.map", lightmap);
+    qelMapData stacked = mapfixture::StackedBridgeMap(10922);
+    stacked.actors[0].header.type = FIGURE;
+    WriteMap("levels/stacked.map", stacked);
+
+    EXPECT_FALSE(World().LoadMap("levels/lightmap.map"));
+    EXPECT_TRUE(Actors().empty());
+    EXPECT_FALSE(World().LoadMap("levels/stacked.map"));
+    EXPECT_TRUE(Actors().empty());
+
+    ASSERT_TRUE(World().LoadMap(DEMO));
+    const std::vector<qelActor*> actors = Actors();
+    uint32 normal = 0;
+    for (const mapActorEntry_t& entry : m_map.actors) normal += (entry.header.mapFlags & 0x2) ? 1 : 0;
+    EXPECT_EQ(actors.size(), normal) << "the demo level's own actors of difficulty 1, nothing else";
+    for (qelActor* actor : actors) actor->SpawnComponents();
+    for (int32 tick = 0; tick < 600; tick++) m_game->TickGameObjects();
 }
 
 struct ClassCase {

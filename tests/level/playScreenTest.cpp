@@ -149,21 +149,26 @@ TEST_F(PlayScreenTest, TheLoadingScreenWritesLoadingInWhiteOverABlackShadowAtThe
     };
     const int background = sum(20, 120);
     EXPECT_GT(background, 60) << "the picture, not a black screen";
+    // "bigfont" is 19 rows a line, here under ten window pixels: the filtered
+    // glyphs are light grey rather than pure white, far above the dark picture.
+    auto light = [&frame](int x, int y) {
+        const uint8* p = frame.Pixel(x, y);
+        return p[0] > 150 && p[1] > 150 && p[2] > 150;
+    };
     int white = 0;
     int shadow = 0;
     for (int y = 100; y < 140; y++) {
         for (int x = 110; x < 210; x++) {
-            white += sum(x, y) > 3 * 240;
-            shadow += 3 * sum(x, y) < 2 * background;
+            white += light(x, y);
+            shadow += 5 * sum(x, y) < 4 * background;
         }
     }
     EXPECT_GT(white, 20) << "the text";
     // The shadow lies half a window pixel below and right of the text at this
-    // size, so how many pixels it darkens by a third depends on where the
-    // glyphs' edges fall within the pixels (a shift of the glyphs by half a
-    // pixel moves the count between 10 and 19); a few of them show it is
-    // drawn, where the picture alone has none.
-    EXPECT_GT(shadow, 5) << "its shadow, a third darker than the picture at least";
+    // size, so how many pixels it darkens depends on where the glyphs' edges
+    // fall within the pixels; some show it is drawn, where the picture alone
+    // has none a fifth darker than itself.
+    EXPECT_GT(shadow, 5) << "its shadow, a fifth darker than the picture at least";
 }
 
 }  // namespace

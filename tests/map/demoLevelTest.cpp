@@ -10,10 +10,13 @@
 #include "core/memHeap.h"
 #include "core/pakFile.h"
 #include "game/levelData/mapBuild.h"
+#include "game/levelData/mapDisk.h"
+#include "game/levelData/mapEdit.h"
 #include "game/levelData/mapReader.h"
 #include "game/levelData/regionFlags.h"
 #include "support/tempDir.h"
 #include "text/textTestUtil.h"
+#include "tools/map/mapBuilder.h"
 
 namespace {
 
@@ -192,6 +195,41 @@ TEST_F(DemoLevelTest, TheToolMakesTheSameBytesAgain) {
                                 dir.File("notes.txt");
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     EXPECT_EQ(dir.Read("demo.map"), m_bytes);
+}
+
+TEST_F(DemoLevelTest, ReadFromDiskAndSavedAsTheEditorSavesGivesTheSameBytes) {
+    TempDir dir;
+    const std::string in = dir.Write("demo.map", m_bytes);
+    qelMapData map;
+    mapReadReport_t report;
+    ASSERT_TRUE(MapFile_ReadDisk(in.c_str(), map, report)) << report.error.c_str();
+    mapEditLevel_t level;
+    MapEdit_FromMapData(map, MapBuilder_MeshBounds, level);
+    const std::string out = dir.File("saved.map");
+    ASSERT_TRUE(MapEdit_Save(level, out.c_str(), in.c_str()));
+    EXPECT_EQ(dir.Read("saved.map"), m_bytes);
+}
+
+TEST_F(DemoLevelTest, TheToolResavesItByteForByteAndRefusesACopyCutShort) {
+    TempDir dir;
+    dir.Write("demo.map", m_bytes);
+    dir.Write("cut.map", m_bytes.substr(0, m_bytes.size() / 2));
+    const auto resave = [&](const char* in, const char* out) {
+        const std::string command = std::string(QEL_MAP_TOOL) + " -resave " + dir.File(in) + " " + dir.File(out) + " " +
+                                    QEL_DATA_DIR + " " + QEL_MADE_DATA_DIR + " 2> " + dir.File("errors.txt");
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    ASSERT_EQ(resave("demo.map", "resaved.map"), 0) << dir.Read("errors.txt");
+    EXPECT_EQ(dir.Read("resaved.map"), m_bytes);
+
+    EXPECT_EQ(resave("cut.map", "cut-resaved.map"), 1);
+    const std::string errors = dir.Read("errors.txt");
+    EXPECT_NE(errors.find("cut.map: block "), std::string::npos) << errors;
+    EXPECT_NE(errors.find("the file is cut short in this block"), std::string::npos) << errors;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("cut-resaved.map")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("cut-resaved.map.tmp")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("cut-resaved.map.folders.tmp")));
 }
 
 TEST(MapTool, BrokenDescriptionFailsNamingItsFileAndLineAndWritesNothing) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/archiveBytes.h"
+#include "game/levelData/mapDisk.h"
 #include "game/levelData/mapReader.h"
 #include "game/levelData/mapWriter.h"
 #include "map/mapFixtures.h"
@@ -353,12 +354,19 @@ TEST_P(MapFileDamage, IsRefusedNamingItsBlockAndRule) {
     ByteVector file = Build(map);
     qelMapData read;
     mapReadReport_t report;
+    // From memory, and from disk as the editor and the tools read it.
+    TempDir dir;
+    const std::string path = dir.Write("damaged.map", std::string(file.begin(), file.end()));
+    mapReadReport_t diskReport;
     if (!c.error) {
         EXPECT_TRUE(Read(file, read, report)) << report.error.c_str();
+        EXPECT_TRUE(MapFile_ReadDisk(path.c_str(), read, diskReport)) << diskReport.error.c_str();
         return;
     }
     EXPECT_FALSE(Read(file, read, report));
     EXPECT_STREQ(report.error.c_str(), c.error);
+    EXPECT_FALSE(MapFile_ReadDisk(path.c_str(), read, diskReport));
+    EXPECT_STREQ(diskReport.error.c_str(), c.error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MapFileDamage, testing::ValuesIn(DAMAGE_CASES),

@@ -107,12 +107,47 @@ TEST(SceneSky, SaveLoadSaveGivesTheSameBytesAsTheMapToolWrites) {
 }
 
 TEST(SceneSky, AnEmptySkyBlockKeepsTheLayersSilently) {
-    RecordingSystem system;
-    qelRenderScene scene;
-    FillDistinctLayers(scene);
-    ASSERT_TRUE(scene.LoadSky(LevelWithSky(qelBlockArchive(qelBlockArchive::NEW)), LEVEL));
-    EXPECT_EQ(scene.SkyLayer(5).tile, 6.5f);
-    EXPECT_TRUE(system.Warnings().empty());
+    qelBlockArchive noBytes(qelBlockArchive::NEW);
+    noBytes.WriteString("block 0");
+    noBytes.AddBlock("", 0);
+    for (const qelBlockArchive& level : {LevelWithSky(qelBlockArchive(qelBlockArchive::NEW)), noBytes}) {
+        RecordingSystem system;
+        qelRenderScene scene;
+        FillDistinctLayers(scene);
+        ASSERT_TRUE(scene.LoadSky(level, LEVEL));
+        EXPECT_EQ(scene.SkyLayer(5).tile, 6.5f);
+        EXPECT_TRUE(system.Warnings().empty());
+    }
+}
+
+// A layer without a material is stored as a list of one chunk of eight zero
+// bytes (or as no list at all): both read as the empty name, the layer's
+// numbers are read all the same, and saving writes the chunk of zeros.
+TEST(SceneSky, ALayerOfEightZeroBytesReadsAsNoMaterial) {
+    qelRenderScene written;
+    FillDistinctLayers(written);
+    qelBlockArchive level = SavedLevel(written);
+    qelBlockArchive sky;
+    ASSERT_TRUE(level.GetArchive(1, sky));
+    qelBlockArchive names;
+    ASSERT_TRUE(sky.GetArchive(0, names));
+    static const uint8 ZEROS[8] = {};
+    qelBlockArchive emptyLists(qelBlockArchive::NEW);
+    for (int32 i = 0; i < MAX_SKY_LAYERS; i++) emptyLists.AddBlock(ZEROS, sizeof(ZEROS));
+    int32 size = 0;
+    const uint8* records = sky.GetBlock(1, &size);
+    for (const qelBlockArchive& layerNames : {names, emptyLists}) {
+        RecordingSystem system;
+        qelRenderScene read;
+        ASSERT_TRUE(read.LoadSky(LevelWithSky(SkyOf(layerNames, records, size)), LEVEL));
+        EXPECT_TRUE(system.Warnings().empty());
+        EXPECT_FALSE(read.SkyLayer(4).material.IsValid());
+        EXPECT_EQ(read.SkyLayer(4).fadeInTime, 504);
+        qelBlockArchive saved = SavedLevel(read);
+        EXPECT_EQ(BlockBytes(level, 1), BlockBytes(saved, 1));
+    }
+    const std::vector<uint8> layerName = BlockBytes(names, 3);
+    EXPECT_EQ(layerName, (std::vector<uint8>{8, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(SceneSky, ADamagedSkyBlockKeepsTheLayersAndWarnsNamingTheLevel) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "game/actors/actor.h"
 #include "game/components/animTrackComponent.h"
+#include "game/components/lightComponent.h"
 #include "game/components/renderMeshComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/levelData/mapRecords.h"
@@ -588,6 +590,51 @@ TEST_P(FigureFrameGL, AnOutlinedFigureHasItsEdgeColourAddedAroundIt) {
     }
     // The figure stands about 40 by 50 pixels: two pixels around it.
     EXPECT_GT(edged, 150);
+    m_game->RemoveAllGameObjects();
+}
+
+// Daylight on a figure that a lamp is near but does not reach (its centre
+// 800 units from the lamp, whose sphere reaches 512): the figure takes the
+// level's ambience and the sun from the sun's side, grey 128 x (0.4 + the
+// sun's white x its facing), not a quarter of the ambience alone.
+TEST_P(FigureFrameGL, AFigureANearLampDoesNotReachTakesTheSunAndTheAmbience) {
+    ScopedCvar noScaling(r_resolutionscale, "0");
+    qelRenderSceneLocal& scene = g_renderSceneLocal;
+    float savedColor[4], savedDirection[3];
+    std::copy(scene.m_lightDirectionColor, scene.m_lightDirectionColor + 4, savedColor);
+    std::copy(scene.m_pendingLightDirection, scene.m_pendingLightDirection + 3, savedDirection);
+    const float sun[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    std::copy(sun, sun + 4, scene.m_lightDirectionColor);
+
+    auto* lamp = qelObject::ConstructObject<qelActor>();
+    lamp->vOrigin = qelVec3(0.0f, -FIGURE_DISTANCE + 800.0f, 50.0f);
+    lamp->vScale = qelVec3(0.25f, 0.25f, 0.25f);
+    auto* light = static_cast<qelLightComponent*>(lamp->AddComponent("qelLightComponent", false));
+    light->color = qelVec3(1.0f, 0.6f, 0.2f);
+    light->falloff = 0.5f;
+    light->flags = LCF_VERTEX;
+    light->Spawn();
+    SpawnFigure();
+
+    // The sun along the figure's axis one way and the other: one side faces
+    // it fully, the other not at all.
+    std::vector<float> lit;
+    for (float along : {-1.0f, 1.0f}) {
+        scene.m_pendingLightDirection[0] = 0.0f;
+        scene.m_pendingLightDirection[1] = along;
+        scene.m_pendingLightDirection[2] = 0.0f;
+        const std::vector<uint8> frame = DrawFrames(std::string("figure_daylight_") + (along < 0.0f ? "south" : "north"));
+        const Pixel centre = At(frame, W / 2, H / 2);
+        EXPECT_EQ(centre[0], centre[1]) << "grey in white light";
+        EXPECT_EQ(centre[1], centre[2]) << "grey in white light";
+        lit.push_back(centre[0]);
+    }
+    std::sort(lit.begin(), lit.end());
+    EXPECT_NEAR(lit[0], GREY * AMBIENCE, 6.0f) << "the ambience alone on the side away from the sun";
+    EXPECT_NEAR(lit[1], std::min(255.0f, GREY * (AMBIENCE + 1.0f)), 6.0f) << "the ambience and the sun facing it";
+    std::copy(savedColor, savedColor + 4, scene.m_lightDirectionColor);
+    std::copy(savedDirection, savedDirection + 3, scene.m_pendingLightDirection);
+    light->Release();
     m_game->RemoveAllGameObjects();
 }
 

@@ -40,10 +40,11 @@ inline std::string RepackedGame(const TempDir& dir, const std::string& name,
     return zip.WriteTo(dir.File("game.qpf"));
 }
 
-// The checker's exit status; its output in "check.txt".
-inline int RunDataCheck(const TempDir& dir, const std::string& package) {
+// The checker's exit status; its output in "check.txt". The source folders
+// to look through for text references follow the package.
+inline int RunDataCheck(const TempDir& dir, const std::string& package, const std::string& sourceFolders = "") {
     const std::string command = std::string("QEL_MESSAGEBOX_ANSWER=none ") + QEL_DATACHECK_TOOL + " " + package +
-                                " > " + dir.File("check.txt") + " 2>&1";
+                                " " + sourceFolders + " > " + dir.File("check.txt") + " 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -28,4 +28,13 @@ inline bool Remove(RunningGame& game, const TempDir& dir) {
     return TypeAndWaitForLog(game, "callfile figure_away.txt f", "figure removed");
 }
 
+// The same through a key the game's start bound to BOUND_COMMAND: one key
+// press instead of a console opened, typed into and closed.
+constexpr const char* BOUND_COMMAND = "callfile figure_away.txt f";
+
+inline bool RemoveWithKey(RunningGame& game, const TempDir& dir, const std::string& key) {
+    dir.Write("figure_away.txt", REMOVE_SCRIPT);
+    return consoletyping::SendKeys(game, "key " + key) && consoletyping::WaitForLogged(game, "figure removed");
+}
+
 }  // namespace demofigure

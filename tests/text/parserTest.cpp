@@ -311,6 +311,36 @@ TEST_F(ParserTest, ReportsPastTheLimitAreLeftOut) {
     EXPECT_GT(diagnostics.size(), 60u * 1024u);
 }
 
+// A mod's package may hold an entry under a name with "./" or "../" in it.
+// The library resolves such a name before it opens it, so the existence
+// check resolves it too: an entry only the unresolved name reaches counts as
+// missing, and a resolved name that exists is read.
+TEST_F(ParserTest, MainNamesAreCheckedAsTheLibraryResolvesThem) {
+    MountedPackage package({{"defs/order.def", "#include \"dup.inc\"\n"},
+                            {"defs/dup.inc", "beside\n"},
+                            {"a/./b_sprite.txt", "dotted\n"},
+                            {"a/x/../c_sprite.txt", "climbed\n"},
+                            {"a/d_sprite.txt", "plain\n"}});
+    // A successful run first: after one, the library crashes on a missing main file.
+    qelLexer* lexer = g_parser.Open("defs/order.def");
+    ASSERT_NE(lexer, nullptr);
+    g_parser.Close();
+    for (const char* missing : {"a/./b_sprite.txt", "a/x/../c_sprite.txt", "../a/d_sprite.txt", "/a/d_sprite.txt"}) {
+        SCOPED_TRACE(missing);
+        RecordingSystem system;
+        EXPECT_EQ(g_parser.Open(missing), nullptr);
+        EXPECT_EQ(system.Warnings(), std::vector<std::string>{std::string("mcpp_setopencallback: ") + missing +
+                                                              " not found\n"});
+    }
+    for (const char* found : {"a/./d_sprite.txt", "a/b/../d_sprite.txt", "./a//d_sprite.txt"}) {
+        SCOPED_TRACE(found);
+        lexer = g_parser.Open(found);
+        ASSERT_NE(lexer, nullptr);
+        EXPECT_EQ(Texts(lexer), std::vector<std::string>{"plain"});
+        g_parser.Close();
+    }
+}
+
 TEST_F(ParserDeathTest, NothingOutsideThePackageIsReachable) {
     // The file exists on disk beside the package, and /etc/hostname exists
     // too: neither may be read.

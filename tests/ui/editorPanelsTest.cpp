@@ -161,11 +161,6 @@ QelViewport* PictureViewport(qelTkObject* parent, int32 gizmoMode) {
 TEST_P(Panels, DrawsTheEditorsWidgetsTogether) {
     constexpr int32 PW = 820;
     constexpr int32 PH = 560;
-    qelRefCountPtr<qelRHIRenderTarget> target = State().CreateRenderTarget(PW, PH, RBB_COLOR | RBB_DEPTH, 1);
-    qelRefCountPtr<qelRHITexture> texture =
-        State().Create2DTexture(nullptr, RTW_CLAMP, RTF_NEAREST, RTDF_RGBA, RTPF_RGBA8, RTA_RENDERTARGET, PW, PH, 1);
-    target->AttachColor(0, texture.Get(), RTPF_RGBA8, 0);
-    ASSERT_TRUE(target->m_bComplete);
     m_system.windowWidth = PW;
     m_system.windowHeight = PH;
     driver->SetDisplaySize(PW, PH);
@@ -185,15 +180,7 @@ TEST_P(Panels, DrawsTheEditorsWidgetsTogether) {
     ASSERT_EQ(moving->Height(), 300);
     Click(picker, "mouse-button-down", 1, 150, 50);
 
-    State().BindRenderTarget(target.Get());
-    State().SetViewport(0, 0, PW, PH);
-    Clear(0.25f, 0.3f, 0.35f);
-    UI_Draw();
-    std::vector<uint8> pixels(static_cast<size_t>(PW * PH * 4));
-    void* data = pixels.data();
-    target->ReadPixels(0, &data);
-    State().UnbindRenderTarget();
-    State().SetViewport(0, 0, W, H);
+    const std::vector<uint8> pixels = FrameInto(PW, PH, 0.25f, 0.3f, 0.35f);
     rendertest::SaveReadback(pixels, PW, PH, "editor_widgets");
 
     const qelColor4b grid = {64, 64, 160, 255};

@@ -83,6 +83,26 @@ protected:
         UI_Draw();
         return ReadViewport();
     }
+    // Every window drawn over the clear colour into a render target of w x h
+    // (larger than the test's own window, which the driver's display must
+    // already match) and read back, rows bottom first.
+    std::vector<uint8> FrameInto(int32 w, int32 h, float r, float g, float b) {
+        qelRefCountPtr<qelRHIRenderTarget> target = State().CreateRenderTarget(w, h, RBB_COLOR | RBB_DEPTH, 1);
+        qelRefCountPtr<qelRHITexture> texture =
+            State().Create2DTexture(nullptr, RTW_CLAMP, RTF_NEAREST, RTDF_RGBA, RTPF_RGBA8, RTA_RENDERTARGET, w, h, 1);
+        target->AttachColor(0, texture.Get(), RTPF_RGBA8, 0);
+        EXPECT_TRUE(target->m_bComplete);
+        State().BindRenderTarget(target.Get());
+        State().SetViewport(0, 0, w, h);
+        Clear(r, g, b);
+        UI_Draw();
+        std::vector<uint8> pixels(static_cast<size_t>(w * h * 4));
+        void* data = pixels.data();
+        target->ReadPixels(0, &data);
+        State().UnbindRenderTarget();
+        State().SetViewport(0, 0, gltest::W, gltest::H);
+        return pixels;
+    }
     // (x, y) in the toolkit's rows, top first.
     static const uint8* At(const std::vector<uint8>& pixels, int32 x, int32 y) {
         return &pixels[static_cast<size_t>(((gltest::H - 1 - y) * gltest::W + x) * 4)];

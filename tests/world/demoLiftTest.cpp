@@ -18,6 +18,9 @@
 #include "game/collision/clipFlags.h"
 #include "game/components/movementComponent.h"
 #include "game/components/platformComponent.h"
+#include "game/components/staticMeshComponent.h"
+#include "renderer/material.h"
+#include "renderer/staticMesh.h"
 #include "game/gameLoop.h"
 #include "game/world/region.h"
 #include "level/levelTestSupport.h"
@@ -72,6 +75,25 @@ protected:
 };
 
 }  // namespace
+
+// The lift looks like one: a metal plate on a post that reaches down as far
+// as the lift rises, so at its top nothing shows under it but the post.
+TEST_F(DemoLift, TheLiftIsAMetalPlateOnAPostAsLongAsItsRise) {
+    qelActor* lift = FirstOfType(LIFT);
+    ASSERT_NE(lift, nullptr);
+    BeginLevel();
+    auto* platform = static_cast<qelPlatformComponent*>(lift->m_pPlatformComponent);
+    auto* look = static_cast<qelStaticMeshComponent*>(lift->m_pStaticMeshComponent);
+    ASSERT_TRUE(platform && look && look->Mesh());
+    const qelStaticMesh& mesh = *look->Mesh();
+    ASSERT_GE(mesh.m_sections.Length(), 2u) << "the plate and the post";
+    for (const qelStaticMesh::section_t& section : mesh.m_sections) {
+        ASSERT_TRUE(section.material.IsValid());
+        EXPECT_EQ(section.material->m_surfaceType, 2u) << section.material->GetName() << ": metal";
+    }
+    EXPECT_FLOAT_EQ(mesh.m_mins[2], -platform->vertDist) << "the post fills the rise";
+    EXPECT_FLOAT_EQ(mesh.m_maxs[2], platform->collisionHeight) << "the plate is as thick as it stands";
+}
 
 TEST_F(DemoLift, TheLiftCarriesACrateTheGeneratorRefillsAndTheVentSmokes) {
     qelActor* lift = FirstOfType(LIFT);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/cmd.h"
 #include "core/cvar.h"
 #include "framework/dict.h"
 #include "game/cinema/cinemaPlayer.h"
@@ -547,6 +548,38 @@ TEST_F(PuppetStates, EnteringRegionsSetsMusicMountsSecretsAndWarps) {
         WorldOf(*walker)->SetRegionIndex(Lower(T_FLOOR), true);
         EXPECT_FALSE(walker->PlayerFlags & PF_INWARPAREA);
     }
+}
+
+// "bugitgo" into the antigravity field naming the field's own region, from
+// outside it and again from inside: the flight it starts ends on the next
+// tick, and the body floats and rises on jump as one that walked in does.
+TEST_F(PuppetStates, BugItGoIntoTheFieldFloatsAsWalkingInDoes) {
+    qelPuppet* puppet = SpawnSwimmer(T_FLOOR, 0.0f);
+    qelPlayer& player = m_game->m_players[0];
+    player.AttachPuppet(puppet, 0);
+    m_game->SetLocalPlayer(0, 0);
+    const qelVec3 field = InLower(T_ANTIGRAVITY, 0.0f);
+    const std::string line = "bugitgo " + std::to_string(field.x) + " " + std::to_string(field.y) + " 0 " +
+                             std::to_string(Lower(T_ANTIGRAVITY)) + " 0 0 0";
+    for (const char* from : {"outside", "inside"}) {
+        Cmd_ExecuteString(line.c_str(), 0);
+        ASSERT_TRUE(puppet->PlayerFlags & PF_FLY) << from;
+        puppet->Tick();
+        EXPECT_FALSE(puppet->PlayerFlags & PF_FLY) << from;
+        EXPECT_EQ(puppet->state, PS_ANTIGRAVITY) << from;
+    }
+    // A jump on the ground tops out some 66 units up; in the field the body
+    // climbs on for as long as jump is held.
+    player.m_cmd.buttons = BC_JUMP;
+    float z = puppet->vOrigin.z;
+    for (int32 tick = 0; tick < 30; tick++) {
+        puppet->Tick();
+        EXPECT_GT(puppet->vOrigin.z, z) << "tick " << tick;
+        z = puppet->vOrigin.z;
+    }
+    EXPECT_EQ(puppet->state, PS_ANTIGRAVITY);
+    EXPECT_GT(z, 100.0f);
+    player.m_puppet.Release();
 }
 
 // Respawning under water dives, then comes up to swim.

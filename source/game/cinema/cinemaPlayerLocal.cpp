@@ -55,9 +55,12 @@ bool qelCinemaPlayerLocal::IsSaveHub() const {
 }
 
 void qelCinemaPlayerLocal::StartCinema(const char* fileName) {
+    // No name is no cinema (a game without an intro names none): nothing
+    // to load, so nothing to report, and what plays goes on.
+    if (!fileName || !*fileName) return;
     if (m_bPlaying && fileName && m_fileName == fileName) return;
     if (!ParseCinema(fileName)) {
-        Game().Warning("qelCinemaPlayerLocal::StartCinema: Couldn't load %s\n", fileName ? fileName : "");
+        Game().Warning("qelCinemaPlayerLocal::StartCinema: Couldn't load %s\n", fileName);
         return;
     }
     m_bPlaying = false;

@@ -160,8 +160,7 @@ qelGameModeSP::qelGameModeSP() = default;
 qelGameModeSP::~qelGameModeSP() = default;
 
 void qelGameModeSP::Init() {
-    m_flags |= GMF_PAUSABLE | GMF_CHEATS_ALLOWED;
-    m_title = "Singleplayer";
+    SetSinglePlayerRules();
     m_bGameOver = false;
     m_gameOverTime = 0.0f;
     m_difficulty = 1;
@@ -190,6 +189,13 @@ void qelGameModeSP::Tick() {
         }
     }
     Game().GetLocalPlayer(0)->Tick();
+}
+
+// The flags and title are no part of a save: a restored mode takes them here
+// as Init gives them.
+void qelGameModeSP::SetSinglePlayerRules() {
+    m_flags |= GMF_PAUSABLE | GMF_CHEATS_ALLOWED;
+    m_title = "Singleplayer";
 }
 
 void qelGameModeSP::NewGame() {

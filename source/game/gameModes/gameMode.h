@@ -188,6 +188,8 @@ public:
     ~qelGameModeSP() override;
 
     void Init() override;
+    // Pausing under the menu and the cheat commands, and the title.
+    void SetSinglePlayerRules();
     void Tick() override;
     void NewGame() override;
     // A new game's difficulty is the one chosen for it ("map" sets it).

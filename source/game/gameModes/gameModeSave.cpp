@@ -137,6 +137,7 @@ void qelGameModeSP::Serialize(qelBlockArchive& archive) {
 }
 
 void qelGameModeSP::Deserialize(qelBlockArchive& archive) {
+    SetSinglePlayerRules();
     // The picture is taken again by the first draw that shows it.
     m_gameOverImage.Release();
     int32 gameOver = 0;

@@ -182,7 +182,25 @@ void MapFile_FloodRegionSet(const qelArray<mapBuildRegion_t>& regions, qelArray<
     }
 }
 
-void MapFile_BuildGrid(const qelArray<mapPlacementEntry_t>& placements, const qelArray<mapPoint_t>& points,
+void MapFile_BuildRegions(const qelArray<mapPoint_t>& points, qelArray<mapBuildRegion_t>& regions, qelMapData& out) {
+    MapFile_LinkRegionEdges(points, regions);
+    qelArray<int16> setOfRegion;
+    MapFile_FloodRegionSet(regions, out.regionSets, setOfRegion);
+    out.regions.Clear();
+    for (uint32 i = 0; i < regions.Length(); i++) {
+        mapRegion_t* region = out.regions.PushNew();
+        *region = mapRegion_t();
+        region->region_id = setOfRegion[i];
+        region->flags = static_cast<uint16>(regions[i].record.flags & 0xFFFF & ~uint32{REGION_VISITED});
+        for (int32 v = 0; v < 3; v++) {
+            region->points[v] = regions[i].points[v];
+            region->links[v] = regions[i].links[v];
+        }
+        region->drawOrder = regions[i].drawOrder;
+    }
+}
+
+bool MapFile_BuildGrid(const qelArray<mapPlacementEntry_t>& placements, const qelArray<mapPoint_t>& points,
                        qelMapData& out) {
     qelBBox all;
     for (const mapPlacementEntry_t& placement : placements) {
@@ -200,6 +218,7 @@ void MapFile_BuildGrid(const qelArray<mapPlacementEntry_t>& placements, const qe
         info.max = qelVec2(extent.max.x, extent.max.y);
         info.size = info.max - info.min;
     }
+    if (static_cast<int64>(info.blockSize[0]) * info.blockSize[1] > MAP_GRID_MAX_CELLS) return false;
     out.columns = static_cast<int16>(info.blockSize[0]);
     out.rows = static_cast<int16>(info.blockSize[1]);
     const int32 cells = info.blockSize[0] * info.blockSize[1];
@@ -231,4 +250,5 @@ void MapFile_BuildGrid(const qelArray<mapPlacementEntry_t>& placements, const qe
             out.cellMaxs.Push(max.y);
         }
     }
+    return true;
 }

@@ -59,10 +59,22 @@ void MapFile_LinkRegionEdges(const qelArray<mapPoint_t>& points, qelArray<mapBui
 void MapFile_FloodRegionSet(const qelArray<mapBuildRegion_t>& regions, qelArray<mapRegionSet_t>& sets,
                              qelArray<int16>& setOfRegion);
 
+// Blocks 2's region sets and regions from the regions as a level keeps them:
+// edges linked, sets flooded, each region written with its set, the low 16
+// bits of its flags (the visit mark clear), its points, links and draw order.
+// The regions' links are left as found. Every point index must lie in points.
+void MapFile_BuildRegions(const qelArray<mapPoint_t>& points, qelArray<mapBuildRegion_t>& regions, qelMapData& out);
+
+// The most cells a level's grid may have: 256 x 256 cells of 1126.4 units
+// reach far past any level, and a placement flung far away must not make
+// the grid (and the file) unbounded.
+constexpr int32 MAP_GRID_MAX_CELLS = 65536;
+
 // The grid over the placements (their bounds already computed), as blocks 3
 // and 4 hold it: BuildGridInfo over the placements' bounds with cells of
 // MAP_GRID_CELL_SIZE, each placement in the cell of its origin, a cell's
 // bounds grown by 10.24 around its placements or, for an empty cell, its
-// corner. A level without placements is one cell over its points.
-void MapFile_BuildGrid(const qelArray<mapPlacementEntry_t>& placements, const qelArray<mapPoint_t>& points,
+// corner. A level without placements is one cell over its points. False,
+// with nothing built, when the placements span more than MAP_GRID_MAX_CELLS.
+bool MapFile_BuildGrid(const qelArray<mapPlacementEntry_t>& placements, const qelArray<mapPoint_t>& points,
                        qelMapData& out);

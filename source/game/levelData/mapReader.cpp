@@ -403,6 +403,16 @@ bool MapFile_CheckBlockCount(qelBlockArchive& file, qelStr& error) {
 
 bool MapFile_ReadSky(qelBlockArchive& file, mapSky_t& out, qelStr& error) {
     out = mapSky_t();
+    if (!file.IsValid()) {
+        error = qelStr::Format("not an archive: %s", file.GetError());
+        return false;
+    }
+    // A sky block of no bytes at all is no sky, like the empty archive.
+    if (mapFile::BLOCK_SKY < file.GetBlockCount()) {
+        int32 size = 0;
+        file.GetBlock(mapFile::BLOCK_SKY, &size);
+        if (size == 0) return true;
+    }
     qelBlockArchive sky;
     if (!NestedArchive(file, mapFile::BLOCK_SKY, sky, "the sky block", error)) return false;
     if (sky.GetBlockCount() == 0) return true;
@@ -579,6 +589,18 @@ bool FailIn(int32 block, mapReadReport_t& report, const qelStr& error) {
     return false;
 }
 
+// The block a file cut short ends in: the first whose end lies past the
+// file's last byte; -1 when the header itself is cut or names no block.
+int32 CutShortBlock(const uint8* bytes, int32 size) {
+    if (size < 8) return -1;
+    const int32 count = LoadInt32(bytes);
+    if (count < 1 || qelBlockArchive::HeaderSize(count) > size) return -1;
+    for (int32 i = 0; i < count; i++) {
+        if (LoadInt32(bytes + 4 + 4 * static_cast<int64>(i + 1)) > size) return i;
+    }
+    return -1;
+}
+
 }  // namespace
 
 bool MapFile_Read(const void* bytes, int32 size, qelMapData& out, mapReadReport_t& report) {
@@ -587,6 +609,8 @@ bool MapFile_Read(const void* bytes, int32 size, qelMapData& out, mapReadReport_
     qelBlockArchive file(const_cast<void*>(bytes), size);
     qelStr error;
     if (!MapFile_CheckBlockCount(file, error)) {
+        const int32 cut = CutShortBlock(static_cast<const uint8*>(bytes), size);
+        if (cut >= 0) return FailIn(cut, report, qelStr::Format("the file is cut short in this block (%s)", error.c_str()));
         report.error = error;
         return false;
     }

@@ -39,7 +39,9 @@ void AddSkyLayerName(qelBlockArchive& names, const qelStr& material) {
     names.WriteTextChunk(material.c_str());
 }
 
-void AddSky(const mapSky_t& sky, qelBlockArchive& out) {
+}  // namespace
+
+void MapFile_AddSky(const mapSky_t& sky, qelBlockArchive& out) {
     qelBlockArchive block(qelBlockArchive::NEW);
     if (sky.present) {
         qelBlockArchive names(qelBlockArchive::NEW);
@@ -49,6 +51,8 @@ void AddSky(const mapSky_t& sky, qelBlockArchive& out) {
     }
     out.AddArchive(block);
 }
+
+namespace {
 
 void AddGeometry(const qelMapData& map, qelBlockArchive& out) {
     qelBlockArchive block(qelBlockArchive::NEW);
@@ -169,7 +173,7 @@ void MapData_AppendBytes(qelArray<uint8>& out, const void* bytes, int32 count) {
 void MapFile_Build(const qelMapData& map, qelBlockArchive& out) {
     out = qelBlockArchive(qelBlockArchive::NEW);
     out.Write(mapFile::FORMAT_VALUE);
-    AddSky(map.sky, out);
+    MapFile_AddSky(map.sky, out);
     AddGeometry(map, out);
     AddGridBounds(map, out);
     AddGridSections(map, out);

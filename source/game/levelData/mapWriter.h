@@ -10,6 +10,10 @@
 // The nine-block archive of the map.
 void MapFile_Build(const qelMapData& map, qelBlockArchive& out);
 
+// Appends block 1, the sky: the empty archive when the sky has no layers.
+// The scene renderer writes its sky through this too.
+void MapFile_AddSky(const mapSky_t& sky, qelBlockArchive& out);
+
 // Writes the archive to a disk path under a temporary name and renames it
 // into place, so a failed write never leaves a truncated map behind. False
 // with error set when the file cannot be written.

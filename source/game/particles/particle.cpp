@@ -212,7 +212,9 @@ qelVec3 qelParticle::AimDirection() const {
     qelActor* owner = Owner();
     qelVec3 toward = vOrigin;
     if (owner && owner->IsKindOf(qelPuppet::s_runtimeClass)) {
-        toward = owner->vOrigin - vOrigin;
+        // A player's shot leaves along the view it was fired with: toward
+        // the puppet itself it would fly back into the floor at its feet.
+        toward = qelMatrix(m_rotation).TransformVector(qelVec3(0.0f, 1.0f, 0.0f));
     } else if (owner && owner->GetTarget()) {
         qelGameObject* target = owner->GetTarget();
         qelVec3 point = target->vOrigin;

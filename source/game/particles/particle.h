@@ -247,6 +247,10 @@ private:
 
     // The definition a save names by file and index; false when it is gone.
     bool FindDefinition(const qelStr& fileName, int64 index);
+    // The first saved field whose number the particle cannot hold; null when
+    // all are sound.
+    const char* UnsoundNumber() const;
+    void ClampColours(const qelStr& fileName);
     void RestoreClip(qelBlockArchive& archive);
     void SetUp();
     void ResetLife();

@@ -1,6 +1,7 @@
 #include "game/particles/particleFileReader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/lexer.h"
@@ -137,7 +138,30 @@ constexpr key_t<qelStr> NAME_KEYS[] = {
     {"shader", &P::shader}, {"staticmesh", &P::staticmesh},
 };
 
+// Keys whose number is a count of frames that cannot be negative: the fade
+// divides by one more than it.
+constexpr const char* FRAME_COUNT_BYTE_KEYS[] = {"fadeInTime", "fadeOutTime"};
+
+// The colours are fractions of full intensity; beyond that they would not
+// fit the byte arithmetic of the colour variation.
+constexpr const char* COLOUR_KEYS[] = {"whiteColor1", "whiteColor2", "blackColor1", "blackColor2"};
+
 bool Is(const qelLexer* lexer, const char* word) { return std::strcmp(lexer->GetToken(), word) == 0; }
+
+template <size_t N>
+bool IsOneOf(const char* key, const char* const (&keys)[N]) {
+    for (const char* k : keys) {
+        if (std::strcmp(k, key) == 0) return true;
+    }
+    return false;
+}
+
+bool AllFinite(const float* values, int32 count) {
+    for (int32 i = 0; i < count; i++) {
+        if (!std::isfinite(values[i])) return false;
+    }
+    return true;
+}
 
 template <typename T, size_t N>
 T particleInfo_s::*FieldOf(const key_t<T> (&keys)[N], const qelLexer* lexer) {
@@ -277,32 +301,90 @@ void qelParticleFileReader::ReadKeys(particleInfo_s& info) {
 
 bool qelParticleFileReader::ReadKey(particleInfo_s& info) {
     qelLexer* lexer = m_pLexer;
+    const qelStr key(lexer->GetToken());
     if (Is(lexer, "onImpact")) {
         ParseImpactInfo(info.impacts, lexer);
+        RefuseNonFiniteParams(info.impacts);
     } else if (uint8 P::*flag = FieldOf(FLAG_KEYS, lexer)) {
         lexer->ExpectTokenType(TK_EQUAL);
         info.*flag = lexer->GetNumber() != 0 ? 1 : 0;
     } else if (int32 P::*number = FieldOf(INT_KEYS, lexer)) {
         lexer->ExpectTokenType(TK_EQUAL);
         info.*number = lexer->GetNumber();
+        if (number == &P::frames) info.*number = Clamped(key, info.*number, -MAX_LIFE_FRAMES, MAX_LIFE_FRAMES);
     } else if (int8 P::*byte = FieldOf(BYTE_KEYS, lexer)) {
         lexer->ExpectTokenType(TK_EQUAL);
-        info.*byte = static_cast<int8>(static_cast<uint8>(lexer->GetNumber() & 0xFF));
+        const int32 value = lexer->GetNumber();
+        info.*byte = IsOneOf(key.c_str(), FRAME_COUNT_BYTE_KEYS)
+                         ? static_cast<int8>(Clamped(key, value, 0, INT8_MAX))
+                         : static_cast<int8>(static_cast<uint8>(value & 0xFF));
     } else if (float P::*real = FieldOf(FLOAT_KEYS, lexer)) {
         lexer->ExpectTokenType(TK_EQUAL);
-        info.*real = lexer->GetFloat();
+        ReadFinite(key, &(info.*real), 1, [&](float* out) { *out = lexer->GetFloat(); });
     } else if (qelVec2 P::*pair = FieldOf(VEC2_KEYS, lexer)) {
         lexer->ExpectTokenType(TK_EQUAL);
-        lexer->GetVector2Braced(info.*pair);
+        ReadFinite(key, &(info.*pair).x, 2, [&](float* out) {
+            qelVec2 value;
+            lexer->GetVector2Braced(value);
+            out[0] = value.x;
+            out[1] = value.y;
+        });
     } else if (qelVec3 P::*vector = FieldOf(VEC3_KEYS, lexer)) {
         lexer->ExpectTokenType(TK_EQUAL);
-        lexer->GetVectorBraced(info.*vector);
+        ReadFinite(key, &(info.*vector).x, 3, [&](float* out) {
+            qelVec3 value;
+            lexer->GetVectorBraced(value);
+            out[0] = value.x;
+            out[1] = value.y;
+            out[2] = value.z;
+        });
+        if (IsOneOf(key.c_str(), COLOUR_KEYS)) ClampColour(key, info.*vector);
     } else if (qelStr P::*name = FieldOf(NAME_KEYS, lexer)) {
         info.*name = StringValue(lexer);
     } else {
         return false;
     }
     return true;
+}
+
+// A number the field cannot use is refused: the key keeps what it had.
+void qelParticleFileReader::ReadFinite(const qelStr& key, float* field, int32 count,
+                                       const std::function<void(float*)>& read) {
+    float value[3] = {};
+    read(value);
+    if (!AllFinite(value, count)) {
+        g_pSystem->Warning("qelParticleManager::Load: %s: %s is not a finite number; the key is left out\n",
+                           m_file.name.c_str(), key.c_str());
+        return;
+    }
+    std::copy(value, value + count, field);
+}
+
+int32 qelParticleFileReader::Clamped(const qelStr& key, int32 value, int32 low, int32 high) const {
+    if (value >= low && value <= high) return value;
+    const int32 taken = std::clamp(value, low, high);
+    g_pSystem->Warning("qelParticleManager::Load: %s: %s = %i is outside %i..%i; %i is taken\n", m_file.name.c_str(),
+                       key.c_str(), value, low, high, taken);
+    return taken;
+}
+
+void qelParticleFileReader::ClampColour(const qelStr& key, qelVec3& colour) const {
+    const qelVec3 clamped(std::clamp(colour.x, 0.0f, 1.0f), std::clamp(colour.y, 0.0f, 1.0f),
+                          std::clamp(colour.z, 0.0f, 1.0f));
+    if (clamped == colour) return;
+    g_pSystem->Warning("qelParticleManager::Load: %s: %s has components outside 0..1; they are clamped\n",
+                       m_file.name.c_str(), key.c_str());
+    colour = clamped;
+}
+
+// The parameters go to a level event as its position and amounts.
+void qelParticleFileReader::RefuseNonFiniteParams(impactInfo_s (&impacts)[NUM_IMPACT_KINDS]) const {
+    for (impactInfo_s& impact : impacts) {
+        if (AllFinite(impact.params, 8)) continue;
+        g_pSystem->Warning("qelParticleManager::Load: %s: onImpact params is not a finite number; 0 is taken\n",
+                           m_file.name.c_str());
+        std::fill(std::begin(impact.params), std::end(impact.params), 0.0f);
+    }
 }
 
 // A friction keeps (1 - f) of a velocity per frame and its fourth root per

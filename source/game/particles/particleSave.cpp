@@ -2,10 +2,12 @@
 // once every object of the save has been read.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/blockArchive.h"
 #include "game/particles/particle.h"
+#include "game/particles/particleFileReader.h"
 #include "game/particles/particleManager.h"
 #include "game/saves/saveManager.h"
 #include "game/trail/trail.h"
@@ -143,6 +145,14 @@ void qelParticle::Deserialize(qelBlockArchive& archive) {
     m_joint = static_cast<int16>(joint);
     m_ownerSerial = 0;
     if (archive.HasFailed()) return;
+    if (const char* field = UnsoundNumber()) {
+        g_pSystem->Warning("qelParticle::Deserialize: particle %d of \"%s\": its %s is not a number it can hold; left "
+                           "out\n",
+                           objID, fileName.c_str(), field);
+        Remove();
+        return;
+    }
+    ClampColours(fileName);
     if (!FindDefinition(fileName, definitionIndex)) {
         g_pSystem->Warning("qelParticle::Deserialize: particle %d of \"%s\" has no definition %lld; left out\n", objID,
                            fileName.c_str(), static_cast<long long>(definitionIndex));
@@ -167,6 +177,71 @@ void qelParticle::RestoreClip(qelBlockArchive& archive) {
     int32 number = 0;
     record.SetCursor(qelClipInfo::SAVED_BLOCKS - 2);
     if (record.ReadNext(number) && number > 0) m_clip.pMaterial = g_materialManager.FindMaterialBySerial(number - 1);
+}
+
+// A save is outside input: a number no tick would make is refused before
+// the tick's arithmetic meets it (the life is turned into an int32).
+const char* qelParticle::UnsoundNumber() const {
+    struct field_t {
+        const char* name;
+        const float* values;
+        int32 count;
+    };
+    const field_t fields[] = {
+        {"origin", &vOrigin.x, 3},
+        {"scale", &vScale.x, 3},
+        {"delay", &m_delay, 1},
+        {"direction", &m_direction.x, 3},
+        {"scale growth", &m_scaleGrowth.x, 3},
+        {"rotation", &m_angles.x, 3},
+        {"rotation speed", &m_angleSpeed.x, 3},
+        {"speed", &m_speed, 1},
+        {"spawn rotation", &m_rotation.x, 4},
+        {"parent velocity", &m_parentVelocity.x, 3},
+        {"spawn offset", &m_spawnOffset.x, 3},
+        {"white colour", m_white, 4},
+        {"black colour", m_black, 4},
+        {"orientation", m_orientation.m, 16},
+        {"floor key", m_floorKey, 4},
+        {"ceiling key", m_ceilingKey, 4},
+        {"rotation key", m_rotationKey, 4},
+        {"velocity", &m_velocity.x, 3},
+        {"sway phase", m_swayPhase, 2},
+        {"sway frequency", m_swayFrequency, 2},
+        {"sway amplitude", m_swayAmplitude, 2},
+        {"life", &m_life, 1},
+        {"view distance", &m_viewDistance, 1},
+        {"emit counter", &m_emitCounter, 1},
+        {"settle", &m_settle, 1},
+        {"gravity", &m_gravity, 1},
+        {"stick offset", &m_stickOffset.x, 3},
+        {"previous origin", &m_prevOrigin.x, 3},
+        {"last velocity", &m_lastVelocity.x, 3},
+    };
+    for (const field_t& field : fields) {
+        for (int32 i = 0; i < field.count; i++) {
+            if (!std::isfinite(field.values[i])) return field.name;
+        }
+    }
+    // A life is frames plus a random part of at most as many again.
+    if (std::fabs(m_life) > 2.0f * static_cast<float>(qelParticleFileReader::MAX_LIFE_FRAMES)) return "life";
+    return nullptr;
+}
+
+// Colours and their alpha are fractions of full intensity.
+void qelParticle::ClampColours(const qelStr& fileName) {
+    bool clamped = false;
+    for (float* colour : {m_white, m_black}) {
+        for (int32 i = 0; i < 4; i++) {
+            const float value = std::clamp(colour[i], 0.0f, 1.0f);
+            clamped = clamped || value != colour[i];
+            colour[i] = value;
+        }
+    }
+    if (clamped) {
+        g_pSystem->Warning("qelParticle::Deserialize: particle %d of \"%s\": colours outside 0..1 are clamped\n", objID,
+                           fileName.c_str());
+    }
 }
 
 // The file is read again by name when this run has not read it; a file that

@@ -3,6 +3,7 @@
 // of a few typed files and turning toward its owner's target. The motion
 // itself is in particleMotion.cpp.
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/profiler.h"
@@ -231,10 +232,14 @@ void qelParticle::Grow(float dt) {
 
 void qelParticle::Fade() {
     const particleInfo_s& d = *m_pInfo;
-    int32 a = static_cast<int32>(m_white[3] * 255.0f);
-    if (d.frames - static_cast<int32>(m_life) < d.fadeInTime) a = std::min(255, a + (255 / (d.fadeInTime + 1)) / 2);
-    if (m_life < static_cast<float>(d.fadeOutTime)) {
-        a = std::max(0, static_cast<int32>(m_life * 255.0f / static_cast<float>(d.fadeOutTime + 1)));
+    // The file reader keeps the fade times at 0 or more and the life within
+    // an int32; the divisors are kept at 1 or more all the same.
+    int32 a = static_cast<int32>(std::clamp(m_white[3], 0.0f, 1.0f) * 255.0f);
+    const int32 fadeIn = std::max(0, static_cast<int32>(d.fadeInTime));
+    const int32 fadeOut = std::max(0, static_cast<int32>(d.fadeOutTime));
+    if (d.frames - static_cast<int32>(m_life) < fadeIn) a = std::min(255, a + (255 / (fadeIn + 1)) / 2);
+    if (m_life < static_cast<float>(fadeOut)) {
+        a = static_cast<int32>(std::clamp(m_life * 255.0f / static_cast<float>(fadeOut + 1), 0.0f, 255.0f));
     }
     m_white[3] = m_black[3] = static_cast<float>(a) / 255.0f;
 }

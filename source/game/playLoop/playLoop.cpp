@@ -11,6 +11,7 @@
 #include "game/actors/actor.h"
 #include "game/extras/automap.h"
 #include "game/cinema/cinemaPlayer.h"
+#include "game/components/movementComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/gameModes/gameMode.h"
 #include "game/hud/hud.h"
@@ -305,8 +306,8 @@ void qelPlayLoop::DrawDebugInfo() {
     }
     const qelVec3& origin = puppet->vOrigin;
     Draw_DebugText("Origin", "x=%f y=%f z=%f", origin.x, origin.y, origin.z);
-    // No movement component yet: the puppet does not move by itself.
-    Draw_DebugText("Velocity", "%f", 0.0f);
+    const auto* movement = static_cast<const qelMovementComponent*>(puppet->m_pMovementComponent);
+    Draw_DebugText("Velocity", "%f", movement ? std::sqrt(movement->velocity.UnitSq()) : 0.0f);
     if (const qelRenderView* view = m_pRenderView[0].Get()) {
         Draw_DebugText("Angles", "y=%f p=%f r=%f", view->m_yaw, view->m_pitch, view->m_roll);
     } else {
@@ -320,7 +321,7 @@ void qelPlayLoop::DrawDebugInfo() {
     Draw_DebugText("Region Set", "%i", region->m_map.region_id);
     Draw_DebugText("Fog ZStart", "%f", set ? set->fogStart : 0.0f);
     Draw_DebugText("Fog ZFar", "%f", set ? set->fogFar : 0.0f);
-    Draw_DebugText("Player State", "%i", 0);
+    Draw_DebugText("Player State", "%i", puppet->state);
     Draw_DebugText("Floor Height", "%f", origin.z - place->floorHeight);
     Draw_DebugText("Ceiling Height", "%f", place->ceilingHeight - origin.z);
     Draw_DebugText("Inside Region", "%i", region->PointInside(origin) ? 1 : 0);

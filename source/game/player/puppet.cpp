@@ -364,7 +364,15 @@ void qelPuppet::SetFlying(bool on) {
     PlayerFlags &= ~static_cast<uint32>(PF_FLY);
     auto* world = static_cast<qelWorldComponent*>(m_pWorldComponent);
     if (!world || !g_pWorld) return;
-    if (qelRegion* region = g_pWorld->FindRegionAtPoint(nullptr, vOrigin)) world->SetRegion(region, true);
+    qelRegion* region = g_pWorld->FindRegionAtPoint(nullptr, vOrigin);
+    if (!region) return;
+    const qelRegion* before = world->m_pRegion;
+    const bool sameSet = before && before->m_map.region_id == region->m_map.region_id;
+    world->SetRegion(region, true);
+    // The flight left the body standing, wherever it is; it lands as if it
+    // had walked in. Without a change of region set no entry event fired,
+    // so the body's own entry rules (antigravity, water, jump pads) run here.
+    if (sameSet) OnEnterRegion(world);
 }
 
 void qelPuppet::ResetMovement() {

@@ -13,6 +13,7 @@
 #include "core/memHeap.h"
 #include "core/pakFile.h"
 #include "game/gameLoop.h"
+#include "game/gameObject.h"
 #include "game/levelData/mapPlacement.h"
 #include "game/saves/saveManager.h"
 #include "game/world/bridgeIndex.h"
@@ -162,17 +163,36 @@ bool qelWorldLocal::LoadMap(const char* name) {
     worldLoad_t load;
     load.name = name;
     load.file = qelBlockArchive(data, size);
-    LoadSky(load);
+    // A refused map leaves nothing of itself: the game objects its actors
+    // brought stay linked after this mark until they are taken out again,
+    // and its sky reaches the scene only once every step has passed.
+    qelGameObjectNode* const lastBefore = qelGameObject::List().prev;
     const bool loaded = RunLoadSteps(load);
+    if (loaded) LoadSky(load);
     load.file = qelBlockArchive();
     QEL_FREE(data);
-    if (!loaded) return false;
+    if (!loaded) {
+        RemoveObjectsAfter(*lastBefore);
+        ReleaseLevelData();
+        return false;
+    }
     BuildRegionNodes();
     BuildActorNodes();
     AllocateRegionMarks();
     m_bLoaded = true;
     m_mapName = name;
     return true;
+}
+
+// Their regions are still there: each leaves its region's member list as it
+// goes, before the regions are released.
+void qelWorldLocal::RemoveObjectsAfter(qelGameObjectNode& mark) {
+    qelArray<qelGameObject*> objects(64);
+    for (qelGameObjectNode* node = mark.next; node != &qelGameObject::List(); node = node->next) {
+        node->owner->target.Release();
+        objects.Push(node->owner);
+    }
+    for (qelGameObject* object : objects) qelGame::cLocal->RemoveGameObject(object);
 }
 
 bool qelWorldLocal::RunLoadSteps(worldLoad_t& load) {

@@ -10,6 +10,7 @@
 #include "game/world/world.h"
 
 class qelActor;
+class qelGameObjectNode;
 
 struct worldLoad_t;
 struct worldRestore_t;
@@ -106,6 +107,8 @@ private:
     bool LoadReject(worldLoad_t& load);
     bool LoadLightmaps(worldLoad_t& load);
     bool RunLoadSteps(worldLoad_t& load);
+    // Takes out every game object linked after the mark.
+    void RemoveObjectsAfter(qelGameObjectNode& mark);
     void LoadSky(worldLoad_t& load);
     void LoadSection(qelGridSection& section, const mapGridSection_t& records, int32& placementIndex,
                      qelBBox& overall);

@@ -48,6 +48,7 @@ class qelQuat;
 class qelRHIOcclusionQuery;
 class qelStaticMesh;
 struct lightmapSurface_t;
+struct mapSky_t;
 struct qelStaticMeshPlacement;
 
 // The scene renderer's interface, in the order of its operations. The base
@@ -105,6 +106,10 @@ public:
     virtual bool LoadSky(qelBlockArchive level, const char* levelName = "");
     // Appends the sky block to the level archive being written.
     virtual void SaveSky(qelBlockArchive& level);
+    // The layers as the level file keeps them, and back (materials loaded
+    // by name, the empty name for none).
+    void GetSky(mapSky_t& out);
+    void SetSky(const mapSky_t& sky);
     sceneSkyLayer_t& SkyLayer(int32 idx);
     virtual lightmapSurface_t* AddLightmapSurface(int32 page, qelRHIBuffer* vertexBuffer, qelRHIBuffer* indexBuffer) {
         return nullptr;

@@ -215,7 +215,7 @@ void qelRenderSceneLocal::BindListProgram(const sceneSurface_t& surf, bool defer
 void qelRenderSceneLocal::UploadSurfaceLight(const sceneSurface_t& surf) {
     const bool fullbright = Fullbright(surf.material);
     if (surf.bOwnLighting) {
-        const sceneLighting_t& light = surf.lighting;
+        const sceneLighting_t light = ShadingLight(surf.lighting);
         UploadGlobalLight(light.direction, light.directionColor, fullbright ? FULLBRIGHT_AMBIENCE : light.ambience);
         return;
     }

@@ -296,6 +296,29 @@ void qelRenderSceneLocal::SampleLighting(const qelVec3& point, const qelBBox& bo
     std::copy(out.direction, out.direction + 3, out.directionCopy);
 }
 
+// A sampled record holds light as the vertex colours do: a quarter of it
+// (the level's ambience enters at a quarter, lamps add up past white in
+// eight bits). The surface programs take whole light, so the record goes up
+// four times over, at most 1 a channel. Where lamps are near but none
+// reaches the point, the record has no direction of its own and its light
+// is the sun's: it shines from the sun's direction, as on the level's own
+// surfaces, instead of leaving the actor to the ambience alone.
+sceneLighting_t qelRenderSceneLocal::ShadingLight(const sceneLighting_t& sampled) const {
+    sceneLighting_t light = sampled;
+    for (int32 i = 0; i < 3; i++) {
+        light.ambience[i] = std::clamp(sampled.ambience[i] * 4.0f, 0.0f, 1.0f);
+        light.directionColor[i] = std::clamp(sampled.directionColor[i] * 4.0f, 0.0f, 1.0f);
+    }
+    light.ambience[3] = 1.0f;
+    light.directionColor[3] = 1.0f;
+    const bool directionless = sampled.direction[0] == 0.0f && sampled.direction[1] == 0.0f &&
+                               sampled.direction[2] == 0.0f;
+    const float* direction = directionless ? m_lightDirection : sampled.direction;
+    std::copy(direction, direction + 3, light.direction);
+    std::copy(direction, direction + 3, light.directionCopy);
+    return light;
+}
+
 bool qelRenderSceneLocal::MeshHasBlendedSections(const qelStaticMesh* mesh) {
     for (const qelStaticMesh::section_t& section : mesh->m_sections) {
         const qelMaterial* material = section.material.Get();

@@ -310,6 +310,9 @@ public:
     void LightVertices(const qelMeshFormat::staticVertex_t* vertices, int32 count, const qelBBox& bounds,
                        const qelMatrix& transform, uint32* colors) const;
     void SampleLighting(const qelVec3& point, const qelBBox& bounds, sceneLighting_t& out);
+    // The light the surface programs take for a sampled record (see
+    // renderSceneLighting.cpp).
+    sceneLighting_t ShadingLight(const sceneLighting_t& sampled) const;
     static bool MeshHasBlendedSections(const qelStaticMesh* mesh);
     void UploadGlobalLight(const float direction[3], const float directionColor[4], const float ambience[4]);
 

@@ -5,7 +5,8 @@
 
 #include "core/assert.h"
 #include "core/blockArchive.h"
-#include "core/chunkArchive.h"
+#include "game/levelData/mapReader.h"
+#include "game/levelData/mapWriter.h"
 #include "math/angle.h"
 #include "renderer/batchedVertices.h"
 #include "renderer/draw2D.h"
@@ -21,8 +22,6 @@ namespace {
 
 constexpr const char* PROGRAM_CLOUDS = "progs/clouds";
 constexpr const char* PROGRAM_SUNSPOT = "progs/sunspot";
-constexpr int32 SKY_BLOCK = 1;
-constexpr int32 CHUNK_HEADER = 8;
 constexpr float SKY_NEAR = 0.1f;
 constexpr float SKY_FAR = 12000.0f;
 // A camera looking exactly level would see the planes edge on.
@@ -43,59 +42,6 @@ T ReadField(const uint8* record, int32 offset) {
 template <typename T>
 void WriteField(uint8* record, int32 offset, const T& value) {
     std::memcpy(record + offset, &value, sizeof(T));
-}
-
-// The material name of one il_materials block: the text after the chunk
-// list's header, which must end inside the block.
-bool ReadLayerName(qelBlockArchive& names, int32 index, qelStr& name, qelStr& error) {
-    int32 size = 0;
-    const uint8* block = names.GetBlock(index, &size);
-    if (!block || size <= CHUNK_HEADER) {
-        error = qelStr::Format("layer %d's material block holds %d bytes", index, block ? size : 0);
-        return false;
-    }
-    const void* end = std::memchr(block + CHUNK_HEADER, 0, static_cast<size_t>(size - CHUNK_HEADER));
-    if (!end) {
-        error = qelStr::Format("layer %d's material name has no terminating zero", index);
-        return false;
-    }
-    name = reinterpret_cast<const char*>(block + CHUNK_HEADER);
-    return true;
-}
-
-// Everything of the sky block, checked before any layer changes.
-struct skyBlock_t {
-    qelStr names[MAX_SKY_LAYERS];
-    const uint8* records[MAX_SKY_LAYERS] = {};
-};
-
-bool ReadSkyBlock(qelBlockArchive& sky, qelChunkArchive& data, skyBlock_t& out, qelStr& error) {
-    qelBlockArchive names;
-    if (sky.GetBlockCount() != 2 || !sky.GetArchive(0, names)) {
-        error = "the sky block does not hold its two lists";
-        return false;
-    }
-    if (names.GetBlockCount() != MAX_SKY_LAYERS) {
-        error = qelStr::Format("il_materials holds %d layers, not %d", names.GetBlockCount(), MAX_SKY_LAYERS);
-        return false;
-    }
-    for (int32 i = 0; i < MAX_SKY_LAYERS; i++) {
-        if (!ReadLayerName(names, i, out.names[i], error)) return false;
-    }
-    int32 size = 0;
-    uint8* bytes = sky.GetBlock(1, &size);
-    data = qelChunkArchive(bytes, bytes ? size : 0);
-    if (!bytes || !data.IsValid()) {
-        error = qelStr::Format("dl_skyData is damaged: %s", data.GetError());
-        return false;
-    }
-    if (data.GetChunkCount() != MAX_SKY_LAYERS || data.GetChunkSize() < SKY_LAYER_USED_BYTES) {
-        error = qelStr::Format("dl_skyData holds %d elements of %d bytes, not %d of %d", data.GetChunkCount(),
-                               data.GetChunkSize(), MAX_SKY_LAYERS, SKY_LAYER_RECORD_SIZE);
-        return false;
-    }
-    for (int32 i = 0; i < MAX_SKY_LAYERS; i++) out.records[i] = data.GetChunk(i);
-    return true;
 }
 
 bool IsDrawnMaterial(const qelMaterial* material) {
@@ -206,51 +152,43 @@ sceneSkyLayer_t& qelRenderScene::SkyLayer(int32 idx) {
     return m_skyLayers[idx < 0 || idx >= MAX_SKY_LAYERS ? 0 : idx];
 }
 
+// The sky goes through the level file's own reader and writer, so a sky
+// the game loads is one the editor saves byte for byte.
 bool qelRenderScene::LoadSky(qelBlockArchive level, const char* levelName) {
-    qelBlockArchive sky;
-    int32 size = 0;
-    if (level.GetBlockCount() <= SKY_BLOCK || !level.GetBlock(SKY_BLOCK, &size) || size == 0) return true;
-    if (!level.GetArchive(SKY_BLOCK, sky)) {
-        g_pSystem->Warning("LoadSky - %s: the sky block is damaged; the sky stays as it was\n", levelName);
-        return true;
-    }
-    if (sky.GetBlockCount() == 0 || sky.GetSize() == 0) return true;
-    qelChunkArchive data;
-    skyBlock_t block;
+    mapSky_t sky;
     qelStr error;
-    if (!ReadSkyBlock(sky, data, block, error)) {
+    if (!MapFile_ReadSky(level, sky, error)) {
         g_pSystem->Warning("LoadSky - %s: %s; the sky stays as it was\n", levelName, error.c_str());
         return true;
     }
-    for (int32 i = 0; i < MAX_SKY_LAYERS; i++) {
-        sceneSkyLayer_t& layer = m_skyLayers[i];
-        layer.material = nullptr;
-        if (block.names[i].Length() > 0) g_materialManager.LoadMaterial(layer.material, block.names[i].c_str());
-        SceneSky_ReadRecord(block.records[i], layer);
-    }
+    if (sky.present) SetSky(sky);
     return true;
 }
 
 void qelRenderScene::SaveSky(qelBlockArchive& level) {
-    static constexpr uint8 NO_MATERIAL[8] = {};
-    qelBlockArchive names(qelBlockArchive::NEW);
-    qelChunkArchive data;
-    for (const sceneSkyLayer_t& layer : m_skyLayers) {
-        if (layer.material.IsValid()) {
-            names.WriteTextChunk(layer.material->GetName());
-        } else {
-            qelChunkArchive empty;
-            empty.AddChunk(NO_MATERIAL, sizeof(NO_MATERIAL));
-            names.AddChunkList(empty);
-        }
-        uint8 record[SKY_LAYER_RECORD_SIZE];
-        SceneSky_WriteRecord(layer, record);
-        data.AddChunk(record, SKY_LAYER_RECORD_SIZE);
+    mapSky_t sky;
+    GetSky(sky);
+    MapFile_AddSky(sky, level);
+}
+
+void qelRenderScene::GetSky(mapSky_t& out) {
+    static_assert(sizeof(mapSkyLayer_t) == SKY_LAYER_RECORD_SIZE);
+    out = mapSky_t();
+    out.present = true;
+    for (int32 i = 0; i < MAX_SKY_LAYERS; i++) {
+        const sceneSkyLayer_t& layer = m_skyLayers[i];
+        if (layer.material.IsValid()) out.materials[i] = layer.material->GetName();
+        SceneSky_WriteRecord(layer, reinterpret_cast<uint8*>(&out.layers[i]));
     }
-    qelBlockArchive sky(qelBlockArchive::NEW);
-    sky.AddArchive(names);
-    sky.AddChunkList(data);
-    level.AddArchive(sky);
+}
+
+void qelRenderScene::SetSky(const mapSky_t& sky) {
+    for (int32 i = 0; i < MAX_SKY_LAYERS; i++) {
+        sceneSkyLayer_t& layer = m_skyLayers[i];
+        layer.material = nullptr;
+        if (sky.materials[i].Length() > 0) g_materialManager.LoadMaterial(layer.material, sky.materials[i].c_str());
+        SceneSky_ReadRecord(reinterpret_cast<const uint8*>(&sky.layers[i]), layer);
+    }
 }
 
 qelMatrix qelRenderSceneLocal::SkyModelView(const qelRenderView& view) {

@@ -74,8 +74,9 @@ void qelRenderSceneLocal::DrawViewWeapon(qelRenderView& view, qelActor& actor) {
     qelSkinnedMesh* mesh = component ? component->Mesh() : nullptr;
     if (!mesh || !mesh->m_pVertexBuffer.IsValid()) return;
     qelRHIState* state = qelRHI::cState;
-    sceneLighting_t lighting;
-    SampleLighting(view.m_origin, LightBox(view.m_origin), lighting);
+    sceneLighting_t sampled;
+    SampleLighting(view.m_origin, LightBox(view.m_origin), sampled);
+    const sceneLighting_t lighting = ShadingLight(sampled);
     const qelVec3 turned = view.m_current.rotation.TransformPoint(
         qelVec3(lighting.direction[0], lighting.direction[1], lighting.direction[2]));
     const float direction[3] = {turned.x, turned.y, turned.z};
@@ -141,8 +142,9 @@ void qelRenderSceneLocal::DrawWeaponScope(qelRenderView& view) {
     LoadWeaponProjection(view, SCOPE_FOV);
     sceneSurface_t surf;
     surf.worldTransform = qelRenderScene_ScopeMatrix(*weapon);
-    sceneLighting_t lighting;
-    SampleLighting(view.m_origin, LightBox(view.m_origin), lighting);
+    sceneLighting_t sampled;
+    SampleLighting(view.m_origin, LightBox(view.m_origin), sampled);
+    const sceneLighting_t lighting = ShadingLight(sampled);
     UploadGlobalLight(lighting.direction, lighting.directionColor, lighting.ambience);
     const bool supersor = (CheatFlags() & CHEAT_SUPERSOR_RED) != 0;
     for (const qelStaticMesh::section_t& section : scope->m_sections) {

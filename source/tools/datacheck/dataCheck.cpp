@@ -4,11 +4,12 @@
 // definitions, the level maps, the cinemas and the animation files load
 // through their own readers, every skin's meshes, animations and voice set
 // are there and fit, the particle files read cleanly, and the core scripts and every map's level script build
-// with the game's own script manager. A diagnostic, a parser error, a
-// compiler message or a warning fails the build instead of the player's
-// start-up.
+// with the game's own script manager; every text reference ("$key") that the
+// text files or the C++ sources below the given folders quote finds an
+// English string. A diagnostic, a parser error, a compiler message or a
+// warning fails the build instead of the player's start-up.
 //
-//   qeldatacheck <package>
+//   qeldatacheck <package> [<source folder> ...]
 
 #include <cstdarg>
 #include <cstdio>
@@ -36,6 +37,7 @@
 #include "tools/datacheck/shaderWaveCheck.h"
 #include "tools/datacheck/trailCheck.h"
 #include "tools/datacheck/pickupCheck.h"
+#include "tools/datacheck/textKeyCheck.h"
 #include "tools/datacheck/weaponCheck.h"
 
 namespace {
@@ -279,8 +281,8 @@ void CheckSkins(qelCheckSystem& system) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: qeldatacheck <package>\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: qeldatacheck <package> [<source folder> ...]\n");
         return 2;
     }
     qelCheckSystem system;
@@ -290,10 +292,14 @@ int main(int argc, char** argv) {
 
     qelArray<qelStr> files;
     g_pPakFile->GetFileList(files, "", 0);
+    qelArray<qelStr> textFiles;
     for (const qelStr& name : files) {
         if (!IsTextFile(name)) continue;
+        textFiles.Push(name);
         if (g_parser.Open(name.c_str())) g_parser.Close();
     }
+    qelArray<qelStr> sourceFolders;
+    for (int i = 2; i < argc; i++) sourceFolders.Push(argv[i]);
     g_pActorFactory->LoadDefinitions();
     g_pActorFxManager->LoadAll();
     CheckSoundShaders(files, system);
@@ -302,6 +308,7 @@ int main(int argc, char** argv) {
     DataCheck_CheckWeapons();
     DataCheck_CheckPickups();
     CheckLocalization(system);
+    DataCheck_CheckTextKeys(textFiles, sourceFolders);
     CheckMissionObjectives(system);
     CheckScripts(system);
     CheckMaps(files, system);

@@ -5,6 +5,7 @@
 #include "game/actors/actorFactory.h"
 #include "game/gameDefs.h"
 #include "game/sorvanGame.h"
+#include "game/translation/translationLocal.h"
 #include "system/system.h"
 
 namespace {
@@ -33,15 +34,29 @@ void CheckAmmoPickup(const qelActorDefinition& definition, const qelDict& dict) 
     }
 }
 
+// A message spelled as an English identifier without its "$" is shown as
+// the identifier itself.
+void CheckPickupMessage(const qelActorDefinition& definition, const qelDict& dict, qelTranslationLocal& english) {
+    qelStr message;
+    if (!dict.GetString("pickup.pickupMessage", message) || message.IsEmpty()) return;
+    if (message.c_str()[0] != '$' && english.GetString(message.c_str())) {
+        g_pSystem->Warning("actor %s (%i): pickup message \"%s\" names an English string without its '$'\n",
+                           definition.name.c_str(), definition.typeID, message.c_str());
+    }
+}
+
 }  // namespace
 
 void DataCheck_CheckPickups() {
+    qelTranslationLocal english;
+    english.Load();
     const auto& factory = *static_cast<qelActorFactoryLocal*>(g_pActorFactory);
-    factory.Definitions().ForEach([](const auto& node) {
+    factory.Definitions().ForEach([&english](const auto& node) {
         const qelActorDefinition* definition = node.value.Get();
         if (!definition || !definition->dictionary.IsValid()) return;
         const qelDict& dict = *definition->dictionary;
         if (OfClass(dict, "qelWeaponPickup")) CheckWeaponPickup(*definition, dict);
         if (OfClass(dict, "qelAmmoPickup")) CheckAmmoPickup(*definition, dict);
+        if (OfClass(dict, "qelPickup")) CheckPickupMessage(*definition, dict, english);
     });
 }

@@ -5,11 +5,15 @@
 //   qelfontmaker <face.ttf> <pixel size> <font name> <output folder>
 //
 // Writes <output folder>/fonts/<font name>.qfont and .tga. Every glyph gets a
-// cell of the face's advance with the glyph placed on one baseline inside
-// it, so a monospaced face keeps its columns and the font needs no vertical
-// offsets. The cell reaches from the top of the tallest glyph to the bottom
-// of the deepest one (and is at least the face's line height), so every
-// glyph is drawn whole: the underscore and the descenders too. The atlas is
+// cell as wide as its own advance (the game steps by the cell's width), with
+// the glyph placed on one baseline inside it, so a proportional face keeps
+// its spacing and the font needs no vertical offsets; a glyph of a
+// proportional face reaching left of its origin or past its advance widens
+// its cell rather than losing columns. A monospaced face gives every cell
+// the widest advance, so its columns stay even. The cell reaches from the top of the
+// tallest glyph to the bottom of the deepest one (and is at least the face's
+// line height), so every glyph is drawn whole: the underscore and the
+// descenders too. The atlas is
 // white with the glyph's coverage as alpha; the description says "nosdf"
 // because coverage is no distance field. The output depends only on the
 // face and the arguments.
@@ -38,13 +42,24 @@ struct GlyphCell {
     int code = 0;
     int x = 0;
     int y = 0;
+    int width = 0;
 };
 
 struct FaceMetrics {
-    int advance = 0;
+    int monospacedWidth = 0;  // the widest advance for a monospaced face; 0 for a proportional one
     int ascent = 0;  // rows from the cell's top to the baseline
     int lineHeight = 0;  // the cell's rows
 };
+
+int Advance(FT_GlyphSlot glyph) { return static_cast<int>((glyph->advance.x + 63) >> 6); }
+
+// The glyph's columns start at its origin, or at the cell's left edge when
+// it would reach further left.
+int LeftColumn(FT_GlyphSlot glyph) { return std::max(glyph->bitmap_left, 0); }
+
+int CellWidth(FT_GlyphSlot glyph) {
+    return std::max(Advance(glyph), LeftColumn(glyph) + static_cast<int>(glyph->bitmap.width));
+}
 
 // The face's own ascender and line height are rounded design values: a
 // glyph's bitmap may reach above that ascender or below the line (at 13
@@ -56,7 +71,7 @@ FaceMetrics MeasureFace(FT_Face face) {
     for (int code = FIRST_CODE; code <= LAST_CODE; code++) {
         if (FT_Load_Char(face, Font_CodePoint1252(code), FT_LOAD_RENDER)) continue;
         const FT_GlyphSlot glyph = face->glyph;
-        metrics.advance = std::max(metrics.advance, static_cast<int>((glyph->advance.x + 63) >> 6));
+        if (FT_IS_FIXED_WIDTH(face)) metrics.monospacedWidth = std::max(metrics.monospacedWidth, Advance(glyph));
         if (glyph->bitmap.rows == 0) continue;
         metrics.ascent = std::max(metrics.ascent, glyph->bitmap_top);
         deepest = std::max(deepest, static_cast<int>(glyph->bitmap.rows) - glyph->bitmap_top);
@@ -66,17 +81,26 @@ FaceMetrics MeasureFace(FT_Face face) {
     return metrics;
 }
 
-// One cell as RGBA: white, the coverage as alpha, the bitmap on the baseline.
-std::vector<uint8> RenderCell(FT_Face face, int code, const FaceMetrics& metrics) {
-    std::vector<uint8> cell(static_cast<size_t>(metrics.advance * metrics.lineHeight) * 4, 0);
-    if (FT_Load_Char(face, Font_CodePoint1252(code), FT_LOAD_RENDER)) return cell;
-    const FT_Bitmap& bitmap = face->glyph->bitmap;
+// One cell as RGBA: white, the coverage as alpha, the bitmap on the
+// baseline; its width in `width` (a glyph the face lacks gets an empty cell,
+// one pixel wide in a proportional face).
+std::vector<uint8> RenderCell(FT_Face face, int code, const FaceMetrics& metrics, int& width) {
+    width = std::max(metrics.monospacedWidth, 1);
+    if (FT_Load_Char(face, Font_CodePoint1252(code), FT_LOAD_RENDER)) {
+        return std::vector<uint8>(static_cast<size_t>(width * metrics.lineHeight) * 4, 0);
+    }
+    const FT_GlyphSlot glyph = face->glyph;
+    const bool monospaced = metrics.monospacedWidth > 0;
+    width = monospaced ? metrics.monospacedWidth : std::max(CellWidth(glyph), 1);
+    std::vector<uint8> cell(static_cast<size_t>(width * metrics.lineHeight) * 4, 0);
+    const FT_Bitmap& bitmap = glyph->bitmap;
     const qelGlyphCoverage coverage = {bitmap.buffer, static_cast<int32>(bitmap.width), static_cast<int32>(bitmap.rows),
                                        bitmap.pitch};
     // The whole box is white, uncovered texels too, so that filtering the
     // atlas never blends a dark fringe into the glyph's edge.
-    Font_CoverageToRGBA(coverage, cell.data(), metrics.advance, metrics.lineHeight, face->glyph->bitmap_left,
-                        metrics.ascent - face->glyph->bitmap_top, true);
+    Font_CoverageToRGBA(coverage, cell.data(), width, metrics.lineHeight,
+                        monospaced ? glyph->bitmap_left : LeftColumn(glyph),
+                        metrics.ascent - glyph->bitmap_top, true);
     return cell;
 }
 
@@ -87,10 +111,10 @@ std::unique_ptr<qelImage> PackCells(FT_Face face, const FaceMetrics& metrics, st
         cells.clear();
         bool fits = true;
         for (int code = FIRST_CODE; code <= LAST_CODE && fits; code++) {
-            const std::vector<uint8> cell = RenderCell(face, code, metrics);
             GlyphCell placed;
             placed.code = code;
-            fits = atlas->Pack(cell.data(), metrics.advance, metrics.lineHeight, true, placed.x, placed.y);
+            const std::vector<uint8> cell = RenderCell(face, code, metrics, placed.width);
+            fits = atlas->Pack(cell.data(), placed.width, metrics.lineHeight, true, placed.x, placed.y);
             cells.push_back(placed);
         }
         if (fits) return atlas;
@@ -102,10 +126,10 @@ bool WriteDescription(const std::filesystem::path& path, const std::string& name
                       const std::vector<GlyphCell>& cells) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
-    std::fprintf(file, "// Made by qelfontmaker: %d x %d cells.\n", metrics.advance, metrics.lineHeight);
+    std::fprintf(file, "// Made by qelfontmaker: cells %d rows high.\n", metrics.lineHeight);
     std::fprintf(file, "filter linear\ntexture \"fonts/%s.tga\"\nnosdf\nmapchar {\n", name.c_str());
     for (const GlyphCell& cell : cells) {
-        std::fprintf(file, "    %d %d %d %d %d 0\n", cell.code, cell.x, cell.y, metrics.advance, metrics.lineHeight);
+        std::fprintf(file, "    %d %d %d %d %d 0\n", cell.code, cell.x, cell.y, cell.width, metrics.lineHeight);
     }
     std::fprintf(file, "}\n");
     return std::fclose(file) == 0;
@@ -147,7 +171,7 @@ int main(int argc, char** argv) {
     }
     const FaceMetrics metrics = MeasureFace(face);
     std::vector<GlyphCell> cells;
-    const std::unique_ptr<qelImage> atlas = metrics.advance > 0 ? PackCells(face, metrics, cells) : nullptr;
+    const std::unique_ptr<qelImage> atlas = metrics.lineHeight > 0 ? PackCells(face, metrics, cells) : nullptr;
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     if (!atlas) return Fail("the glyphs do not fit the largest atlas:", argv[1]);

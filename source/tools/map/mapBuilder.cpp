@@ -170,8 +170,7 @@ bool qelMapBuilder::Build(const qelMapDescription& description, qelMapData& out)
     m_notes.Clear();
     m_error = "";
     for (const mapPoint_t& point : description.points) out.points.Push(point);
-    if (!BuildRegions(description, out)) return false;
-    BuildGrid(description, out);
+    if (!BuildRegions(description, out) || !BuildGrid(description, out)) return false;
     BuildSky(description, out);
     return BuildLightmaps(description, out) && BuildActors(description, out);
 }
@@ -235,20 +234,7 @@ bool qelMapBuilder::BuildRegions(const qelMapDescription& description, qelMapDat
         for (int32 i = 0; i < 3; i++) region->points[i] = triangle.points[i];
         region->drawOrder = triangle.drawOrder;
     }
-    MapFile_LinkRegionEdges(out.points, regions);
-    qelArray<int16> setOfRegion;
-    MapFile_FloodRegionSet(regions, out.regionSets, setOfRegion);
-    for (uint32 i = 0; i < regions.Length(); i++) {
-        mapRegion_t* region = out.regions.PushNew();
-        *region = mapRegion_t();
-        region->region_id = setOfRegion[i];
-        region->flags = static_cast<uint16>(regions[i].record.flags & 0xFFFF);
-        for (int32 v = 0; v < 3; v++) {
-            region->points[v] = regions[i].points[v];
-            region->links[v] = regions[i].links[v];
-        }
-        region->drawOrder = regions[i].drawOrder;
-    }
+    MapFile_BuildRegions(out.points, regions, out);
     return true;
 }
 
@@ -265,7 +251,7 @@ bool qelMapBuilder::CheckWinding(const qelMapDescription& description, const map
                                name(0), name(1), name(2)));
 }
 
-void qelMapBuilder::BuildGrid(const qelMapDescription& description, qelMapData& out) {
+bool qelMapBuilder::BuildGrid(const qelMapDescription& description, qelMapData& out) {
     qelArray<mapPlacementEntry_t> placements;
     for (const mapDescPlacement_t& described : description.placements) {
         mapPlacementEntry_t* placement = placements.PushNew();
@@ -279,7 +265,9 @@ void qelMapBuilder::BuildGrid(const qelMapDescription& description, qelMapData& 
         placement->record.boundsMin = bounds.min;
         placement->record.boundsMax = bounds.max;
     }
-    MapFile_BuildGrid(placements, out.points, out);
+    if (MapFile_BuildGrid(placements, out.points, out)) return true;
+    return Fail(description, description.placements[0].line,
+                qelStr::Format("the placements span more than %d grid cells", MAP_GRID_MAX_CELLS));
 }
 
 void qelMapBuilder::BuildSky(const qelMapDescription& description, qelMapData& out) {

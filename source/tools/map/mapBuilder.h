@@ -28,7 +28,7 @@ public:
 private:
     bool BuildRegions(const qelMapDescription& description, qelMapData& out);
     bool CheckWinding(const qelMapDescription& description, const mapDescTriangle_t& triangle);
-    void BuildGrid(const qelMapDescription& description, qelMapData& out);
+    bool BuildGrid(const qelMapDescription& description, qelMapData& out);
     bool BuildActors(const qelMapDescription& description, qelMapData& out);
     bool BuildActor(const qelMapDescription& description, const mapDescActor_t& actor, qelMapData& out);
     void BuildSky(const qelMapDescription& description, qelMapData& out);

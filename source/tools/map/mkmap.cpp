@@ -1,6 +1,8 @@
-// The map builder: turns a level description into a level map file.
+// The map builder: turns a level description into a level map file, or
+// saves a map again as the editor would, without an editor.
 //
 //   qelmap <description.txt> <output.map> [folder ...]
+//   qelmap -resave <in.map> <out.map> [folder ...]
 //
 // The folders are what the game's package will hold (the data folder and the
 // made-data folder): actor definitions and static meshes are read from them
@@ -12,6 +14,12 @@
 //   so the build never packs a broken one;
 // - a mistake in the description fails naming the file and line; a class the
 //   engine does not build yet is left out with a note naming the line.
+// A resave reads the map from disk through the checking reader, gives its
+// placements the bounds of the folders' meshes, and saves it as the editor
+// does (sets merged, edges linked, the grid laid again, the tables carried
+// over from the input): a level whose derivations are sound comes out byte
+// for byte the same. A map the reader refuses fails naming its block, and
+// nothing is written.
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +33,8 @@
 #include "core/pakFile.h"
 #include "game/actors/actorFactory.h"
 #include "game/levelData/mapBuild.h"
+#include "game/levelData/mapDisk.h"
+#include "game/levelData/mapEdit.h"
 #include "game/levelData/mapReader.h"
 #include "game/levelData/mapWriter.h"
 #include "tools/common/toolSystem.h"
@@ -109,26 +119,52 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+// The folders' package mounted for the run; false when it cannot be made.
+bool MountFolders(const std::vector<fs::path>& folders, const fs::path& output) {
+    const fs::path package = output.string() + ".folders.tmp";
+    s_package = package;
+    std::atexit(RemovePackage);
+    if (!PackFolders(folders, package)) return false;
+    g_pPakFile->Init();
+    g_pPakFile->LoadZipFile(package.c_str(), false);
+    return true;
+}
+
+int Resave(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: qelmap -resave <in.map> <out.map> [folder ...]\n");
+        return 2;
+    }
+    const char* input = argv[2];
+    const char* output = argv[3];
+    qelMapData map;
+    mapReadReport_t report;
+    if (!MapFile_ReadDisk(input, map, report)) return Fail(std::string(input) + ": " + report.error.c_str());
+    if (!MountFolders(std::vector<fs::path>(argv + 4, argv + argc), output)) return Fail("cannot pack the folders");
+    mapEditLevel_t level;
+    MapEdit_FromMapData(map, MapBuilder_MeshBounds, level);
+    g_pPakFile->Shutdown();
+    RemovePackage();
+    // The save's warnings say why it failed.
+    return MapEdit_Save(level, output, input) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: qelmap <description.txt> <output.map> [folder ...]\n");
+        std::fprintf(stderr, "usage: qelmap <description.txt> <output.map> [folder ...]\n"
+                             "       qelmap -resave <in.map> <out.map> [folder ...]\n");
         return 2;
     }
     qelToolSystem system("qelmap");
     g_pSystem = &system;
+    if (std::string(argv[1]) == "-resave") return Resave(argc, argv);
     const fs::path output = argv[2];
     std::string text;
     if (!ReadWhole(argv[1], text)) return Fail(std::string("cannot read ") + argv[1]);
 
-    std::vector<fs::path> folders(argv + 3, argv + argc);
-    const fs::path package = output.string() + ".folders.tmp";
-    s_package = package;
-    std::atexit(RemovePackage);
-    if (!PackFolders(folders, package)) return Fail("cannot pack the folders");
-    g_pPakFile->Init();
-    g_pPakFile->LoadZipFile(package.c_str(), false);
+    if (!MountFolders(std::vector<fs::path>(argv + 3, argv + argc), output)) return Fail("cannot pack the folders");
     g_pActorFactory->LoadDefinitions();
 
     qelMapDescription description;

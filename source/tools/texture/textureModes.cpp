@@ -202,6 +202,37 @@ bool PaintPlanks(qelImage& image, int width, int height, const std::vector<std::
     return true;
 }
 
+// treadplate <r g b> <raised r g b> <count>: brushed metal with count x
+// count cells, each holding one raised lozenge, turned one way and the other
+// cell by cell as on a floor plate; the lozenges' edges catch the light on
+// their upper side and fall into shade below.
+bool PaintTreadPlate(qelImage& image, int width, int height, const std::vector<std::string>& words,
+                     std::string& error) {
+    rgb_t plate, raised;
+    int count = 0;
+    if (!ReadPattern(words, plate, raised, count, error)) return false;
+    for (int y = 0; y < height; y++) {
+        const float v = (float(y) + 0.5f) * float(count) / float(height);
+        for (int x = 0; x < width; x++) {
+            const float u = (float(x) + 0.5f) * float(count) / float(width);
+            const int cellX = static_cast<int>(u), cellY = static_cast<int>(v);
+            // Cell-local coordinates from the centre, the lozenge along one diagonal.
+            float a = u - float(cellX) - 0.5f, b = v - float(cellY) - 0.5f;
+            if ((cellX + cellY) & 1) a = -a;
+            const float along = (a + b) * 0.7071f, across = (a - b) * 0.7071f;
+            const float lozenge = std::fabs(along) / 0.36f + std::fabs(across) / 0.13f;
+            const float brushed = 1.0f + 0.03f * std::sin(float(y) * 0.45f + 2.0f * std::sin(float(x) * 0.05f));
+            if (lozenge > 1.0f) {
+                SetPixel(image, x, y, plate.r * brushed, plate.g * brushed, plate.b * brushed);
+                continue;
+            }
+            const float edge = lozenge > 0.7f ? (b < 0.0f ? 1.18f : 0.78f) : 1.0f;
+            SetPixel(image, x, y, raised.r * edge, raised.g * edge, raised.b * edge);
+        }
+    }
+    return true;
+}
+
 // pools <base r g b> <light r g b> <count> <seed>: baked light for a
 // lightmap page. The base colour everywhere, and count soft round pools of
 // the light colour added over it, their places and sizes drawn from the
@@ -548,6 +579,7 @@ const std::vector<textureMode_t>& TextureModes() {
         {"tiles", 7, "tiles <r> <g> <b> <grout r> <g> <b> <count>", PaintTiles},
         {"bricks", 7, "bricks <r> <g> <b> <mortar r> <g> <b> <rows>", PaintBricks},
         {"planks", 7, "planks <r> <g> <b> <gap r> <g> <b> <count>", PaintPlanks},
+        {"treadplate", 7, "treadplate <r> <g> <b> <raised r> <g> <b> <count>", PaintTreadPlate},
         {"pools", 8, "pools <base r> <g> <b> <light r> <g> <b> <count> <seed>", PaintPools},
         {"arrow", 6, "arrow <fill r> <g> <b> <outline r> <g> <b>", PaintArrow},
         {"noise", 9, "noise <low r> <g> <b> <high r> <g> <b> <cells> <octaves> <seed>", PaintNoise},

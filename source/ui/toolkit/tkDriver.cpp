@@ -10,6 +10,15 @@ void ForgetDestroyedDriver(qelTkObject* object) {
     if (qelTkGetDriver() == object) qelTkSetDriver(nullptr);
 }
 
+// Drops the window from a list of windows, keeping the order; the new count.
+int32 Without(qelTkWindow** windows, int32 count, const qelTkWindow* window) {
+    int32 kept = 0;
+    for (int32 i = 0; i < count; i++) {
+        if (windows[i] != window) windows[kept++] = windows[i];
+    }
+    return kept;
+}
+
 }  // namespace
 
 qelTkClass g_tkDriverClass = {"AG_Driver", sizeof(qelTkDriver), nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -42,12 +51,35 @@ bool qelTkDriverSw::PushModal(qelTkWindow* window) {
     return true;
 }
 
-void qelTkDriverSw::RemoveModal(qelTkWindow* window) {
-    int32 kept = 0;
-    for (int32 i = 0; i < m_modalCount; i++) {
-        if (m_modal[i] != window) m_modal[kept++] = m_modal[i];
+void qelTkDriverSw::RemoveModal(qelTkWindow* window) { m_modalCount = Without(m_modal, m_modalCount, window); }
+
+bool qelTkDriverSw::AddPopup(qelTkWindow* window) {
+    RemovePopup(window);
+    if (m_popupCount >= MAX_POPUPS) return false;
+    m_popups[m_popupCount++] = window;
+    return true;
+}
+
+void qelTkDriverSw::RemovePopup(qelTkWindow* window) { m_popupCount = Without(m_popups, m_popupCount, window); }
+
+// A press outside every open pop-up closes them (the newest first) and goes
+// no further.
+bool qelTkDriverSw::ClosePopupsOutside(int32 x, int32 y) {
+    if (m_popupCount == 0) return false;
+    for (int32 i = 0; i < m_popupCount; i++) {
+        const qelTkWindow* popup = m_popups[i];
+        if (popup->IsVisible() && !popup->IsClosing() && popup->HoldsStrictly(x, y)) return false;
     }
-    m_modalCount = kept;
+    qelTkWindow* open[MAX_POPUPS];
+    const int32 count = m_popupCount;
+    for (int32 i = 0; i < count; i++) open[i] = m_popups[i];
+    for (int32 i = count - 1; i >= 0; i--) {
+        // An earlier close may have taken this one already.
+        bool still = false;
+        for (int32 j = 0; j < m_popupCount; j++) still |= m_popups[j] == open[i];
+        if (still) open[i]->Events().Post(nullptr, "window-popup-close");
+    }
+    return true;
 }
 
 qelTkWindow* qelTkDriverSw::FirstWindow() const { return dynamic_cast<qelTkWindow*>(GetFirstChild()); }
@@ -58,6 +90,7 @@ int32 qelTkDriverSw::WindowCount() const { return ChildCount(); }
 
 void qelTkDriverSw::ForgetWindow(qelTkWindow* window) {
     RemoveModal(window);
+    RemovePopup(window);
     if (m_pKeyDownWindow == window) m_pKeyDownWindow = nullptr;
     if (m_pLastTaker == window) m_pLastTaker = nullptr;
     if (m_pDragWindow == window) {
@@ -83,11 +116,9 @@ int32 qelTkDriverSw::ProcessEvent(const qelTkDriverEvent& event) {
             }
             WalkWindows(event);
             return 0;
-        case qelTkEventType::MOUSE_BUTTON_DOWN: {
-            const int32 taken = WalkWindows(event);
-            // The background menu arrives with the editor's menus.
-            return taken;
-        }
+        case qelTkEventType::MOUSE_BUTTON_DOWN:
+            if (ClosePopupsOutside(event.x, event.y)) return 1;
+            return WalkWindows(event);
         case qelTkEventType::MOUSE_BUTTON_UP:
             m_pDragWindow = nullptr;
             m_drag = Drag::NONE;

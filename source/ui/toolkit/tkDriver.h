@@ -162,6 +162,14 @@ public:
     bool PushModal(qelTkWindow* window);
     void RemoveModal(qelTkWindow* window);
 
+    // Pop-up windows (menus, a combo's list): a press outside every one of
+    // them posts "window-popup-close" to each and is taken, whatever lies
+    // under it.
+    static constexpr int32 MAX_POPUPS = 16;
+    bool AddPopup(qelTkWindow* window);
+    void RemovePopup(qelTkWindow* window);
+    int32 PopupCount() const { return m_popupCount; }
+
     qelTkWindow* FirstWindow() const;
     qelTkWindow* LastWindow() const;
     int32 WindowCount() const;
@@ -186,6 +194,7 @@ private:
     void Motion(qelTkWindow& window, const qelTkDriverEvent& event);
     void KeyUp(qelTkWindow& window, const qelTkDriverEvent& event);
     bool StartResize(qelTkWindow& window, int32 x, int32 y);
+    bool ClosePopupsOutside(int32 x, int32 y);
     void FollowPointer(int32 x, int32 y);
 
     enum class Drag : uint8 { NONE, RESIZE_LEFT, RESIZE_RIGHT, RESIZE_BOTTOM };
@@ -199,6 +208,8 @@ private:
     uint32 m_options = 0;
     qelTkWindow* m_modal[MAX_MODAL] = {};
     int32 m_modalCount = 0;
+    qelTkWindow* m_popups[MAX_POPUPS] = {};
+    int32 m_popupCount = 0;
     qelTkWindow* m_pKeyDownWindow = nullptr;
     qelTkWindow* m_pDragWindow = nullptr;
     qelTkWindow* m_pLastTaker = nullptr;

@@ -1,5 +1,8 @@
 #include "ui/toolkit/tkGui.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 #include "ui/toolkit/tkAlloc.h"
 #include "ui/toolkit/tkBox.h"
 #include "ui/toolkit/tkButton.h"
@@ -7,10 +10,17 @@
 #include "ui/toolkit/tkCombo.h"
 #include "ui/toolkit/tkCore.h"
 #include "ui/toolkit/tkDriver.h"
+#include "ui/toolkit/tkFileDialog.h"
 #include "ui/toolkit/tkLabel.h"
+#include "ui/toolkit/tkMenu.h"
+#include "ui/toolkit/tkNotebook.h"
+#include "ui/toolkit/tkPane.h"
+#include "ui/toolkit/tkProgressBar.h"
+#include "ui/toolkit/tkSlider.h"
 #include "ui/toolkit/tkStyle.h"
 #include "ui/toolkit/tkTextbox.h"
 #include "ui/toolkit/tkTlist.h"
+#include "ui/toolkit/tkToolbar.h"
 #include "ui/toolkit/tkWindow.h"
 
 namespace {
@@ -81,11 +91,15 @@ constinit WindowQueue s_hideQueue;
 constinit WindowQueue s_detachQueue;
 constinit bool s_bTerminate = false;
 constinit bool s_bRendering = false;
+constinit qelTkPrintFn s_printHook = nullptr;
 
-qelTkClass* const GUI_CLASSES[] = {&g_tkWidgetClass, &g_tkBoxClass,    &g_tkSeparatorClass,
-                                   &g_tkWindowClass, &g_tkDriverClass, &g_tkDriverSwClass,
-                                   &g_tkLabelClass,  &g_tkButtonClass, &g_tkTlistClass,
-                                   &g_tkCheckboxClass, &g_tkTextboxClass, &g_tkComboClass};
+qelTkClass* const GUI_CLASSES[] = {
+    &g_tkWidgetClass,      &g_tkBoxClass,        &g_tkSeparatorClass,   &g_tkWindowClass,      &g_tkDriverClass,
+    &g_tkDriverSwClass,    &g_tkLabelClass,      &g_tkButtonClass,      &g_tkTlistClass,       &g_tkCheckboxClass,
+    &g_tkTextboxClass,     &g_tkComboClass,      &g_tkNotebookClass,    &g_tkNotebookTabClass, &g_tkPaneClass,
+    &g_tkMenuClass,        &g_tkMenuViewClass,   &g_tkPopupMenuClass,   &g_tkHotkeysClass,     &g_tkToolbarClass,
+    &g_tkStatusbarClass,   &g_tkSliderClass,     &g_tkProgressBarClass, &g_tkFileDialogClass,
+};
 
 void RenderTree(qelTkDriverSw& driver, qelTkWindow& window) {
     if (!window.IsVisible() || window.IsClosing()) return;
@@ -191,3 +205,15 @@ void qelTkRenderWindows() {
 }
 
 bool qelTkRendering() { return s_bRendering; }
+
+void qelTkSetPrintHook(qelTkPrintFn hook) { s_printHook = hook; }
+
+void qelTkPrint(qelTkMessageKind kind, const char* format, ...) {
+    if (!s_printHook) return;
+    char line[1024];
+    va_list values;
+    va_start(values, format);
+    std::vsnprintf(line, sizeof(line), format, values);
+    va_end(values);
+    s_printHook(kind, line);
+}

@@ -56,3 +56,14 @@ void qelTkClearTerminate();
 // cleared. The rendering flag is up meanwhile.
 void qelTkRenderWindows();
 bool qelTkRendering();
+
+// What the toolkit has to say: the log of the windows it shows (a line per
+// window shown, re-captioned or closed and per information box opened) and
+// its warnings. The toolkit prints nothing itself; the user interface
+// installs a hook that passes the lines on. Lines carry no newline.
+enum class qelTkMessageKind : uint8 { WINDOW_LOG, WARNING };
+using qelTkPrintFn = void (*)(qelTkMessageKind kind, const char* line);
+void qelTkSetPrintHook(qelTkPrintFn hook);
+// Formats the line (outside texts enter only as "%s" arguments) and hands it
+// to the hook; nothing without one.
+void qelTkPrint(qelTkMessageKind kind, const char* format, ...) __attribute__((format(printf, 2, 3)));

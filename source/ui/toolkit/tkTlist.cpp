@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ui/toolkit/tkAlloc.h"
+#include "ui/toolkit/tkCore.h"
 #include "ui/toolkit/tkDevice.h"
 #include "ui/toolkit/tkDriver.h"
 #include "ui/toolkit/tkEvent.h"
@@ -30,6 +31,8 @@ qelTkTlist* qelTkTlist::New(qelTkObject* parent, uint32 flags) {
     list->m_selected = -1;
     list->m_offset = 0;
     list->m_listFlags = flags;
+    list->m_lastClickRow = -1;
+    list->m_lastClickTime = 0;
     list->AddFlags(QEL_TK_WIDGET_FOCUSABLE);
     if (flags & QEL_TK_TLIST_HFILL) list->AddFlags(QEL_TK_WIDGET_HFILL);
     if (flags & QEL_TK_TLIST_VFILL) list->AddFlags(QEL_TK_WIDGET_VFILL);
@@ -97,6 +100,7 @@ void qelTkTlist::Clear() {
     m_count = 0;
     m_selected = -1;
     m_offset = 0;
+    m_lastClickRow = -1;
 }
 
 qelTkTlistItem* qelTkTlist::FindText(const char* text) const {
@@ -167,7 +171,18 @@ void qelTkTlist::OnButtonDown(const qelTkEvent& event) {
         return;
     }
     const int32 row = list->m_offset + y / list->RowHeight();
-    if (row >= 0 && row < list->m_count) list->Select(list->m_pItems[row]);
+    if (row >= 0 && row < list->m_count) list->Clicked(row);
+}
+
+void qelTkTlist::Clicked(int32 row) {
+    qelTkTlistItem* item = m_pItems[row];
+    Select(item);
+    const uint32 now = qelTkGetTicks();
+    const bool twice = row == m_lastClickRow && now - m_lastClickTime <= DOUBLE_CLICK_MS;
+    m_lastClickRow = twice ? -1 : row;
+    m_lastClickTime = now;
+    // The selection handler may have emptied the list.
+    if (twice && IndexOf(item) == row) Events().Post(this, "tlist-dblclick", "%p", item);
 }
 
 void qelTkTlist::OnKeyDown(const qelTkEvent& event) {

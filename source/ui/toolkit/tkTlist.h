@@ -3,7 +3,8 @@
 // pointer the caller attaches, one of them selected. A click selects the row
 // under the pointer ("tlist-selected" with the item), Up and Down move the
 // selection (the first press selects the first row), the wheel and the
-// scroll bar on the right scroll; only the rows in view are drawn.
+// scroll bar on the right scroll; only the rows in view are drawn. A second
+// click on one row within DOUBLE_CLICK_MS posts "tlist-dblclick" with it.
 
 #include "core/types.h"
 #include "ui/toolkit/tkText.h"
@@ -26,6 +27,7 @@ public:
     static constexpr int32 INDENT = 12;
     static constexpr int32 SCROLLBAR_WIDTH = 12;
     static constexpr int32 WHEEL_ROWS = 3;
+    static constexpr uint32 DOUBLE_CLICK_MS = 300;
 
     static qelTkTlist* New(qelTkObject* parent, uint32 flags);
 
@@ -61,6 +63,7 @@ private:
     static void OnButtonDown(const qelTkEvent& event);
     static void OnKeyDown(const qelTkEvent& event);
     void MoveSelection(int32 step);
+    void Clicked(int32 row);
     void KeepSelectionInView();
     void DrawScrollBar(qelTkDriver& driver, const qelTkRect& r);
 
@@ -71,6 +74,8 @@ private:
     int32 m_offset;    // the first row in view
     uint32 m_listFlags;
     qelTkTextCache m_texts{this};  // the rows' rendered texts
+    int32 m_lastClickRow;
+    uint32 m_lastClickTime;
 };
 
 // "AG_Widget:AG_Tlist".

@@ -2,10 +2,13 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "ui/toolkit/tkDevice.h"
 #include "ui/toolkit/tkDriver.h"
 #include "ui/toolkit/tkGui.h"
+#include "ui/toolkit/tkSurface.h"
+#include "ui/toolkit/tkText.h"
 
 namespace {
 
@@ -24,12 +27,24 @@ void ForgetDestroyedWindow(qelTkObject* object) {
     if (window->GetDriverSw()) window->GetDriverSw()->ForgetWindow(window);
 }
 
+constexpr uint32 KNOWN_WINDOW_FLAGS[] = {
+    QEL_TK_WINDOW_MODAL,      QEL_TK_WINDOW_NO_CLICK_FOCUS, QEL_TK_WINDOW_NO_TITLE,    QEL_TK_WINDOW_NO_BORDERS,
+    QEL_TK_WINDOW_NO_HRESIZE, QEL_TK_WINDOW_NO_VRESIZE,     QEL_TK_WINDOW_NO_CLOSE,    QEL_TK_WINDOW_NO_MINIMIZE,
+    QEL_TK_WINDOW_NO_MAXIMIZE, QEL_TK_WINDOW_NO_BACKGROUND,
+};
+
 int32 Clamp(int32 value, int32 low, int32 high) {
     if (value > high) value = high;
     return value < low ? low : value;
 }
 
 }  // namespace
+
+uint32 qelTkWindowFlagsFromCaller(uint32 flags) {
+    uint32 known = 0;
+    for (uint32 flag : KNOWN_WINDOW_FLAGS) known |= flags & flag;
+    return known;
+}
 
 qelTkClass g_tkWindowClass = {"AG_Widget:AG_Window", sizeof(qelTkWindow), nullptr, ForgetDestroyedWindow, nullptr,
                               RequestWithFrame, nullptr, {}, {}, nullptr};
@@ -50,8 +65,8 @@ qelTkWindow* qelTkWindow::Make(qelTkObject* owner, qelTkDriverSw* driver, uint32
     if (!window) return nullptr;
     window->InitClass(g_tkWindowClass);
     window->m_pDriver = driver;
-    window->m_windowFlags = flags;
-    if (flags & QEL_TK_WINDOW_NO_BORDERS) {
+    window->m_windowFlags = qelTkWindowFlagsFromCaller(flags);
+    if (window->m_windowFlags & QEL_TK_WINDOW_NO_BORDERS) {
         window->m_sideBorder = 0;
         window->m_bottomBorder = 0;
     }
@@ -68,11 +83,16 @@ qelTkWindow* qelTkWindow::Make(qelTkObject* owner, qelTkDriverSw* driver, uint32
 void qelTkWindow::OnClose(const qelTkEvent& event) { static_cast<qelTkWindow*>(event.GetSelf())->Close(); }
 
 void qelTkWindow::SetCaption(const char* format, ...) {
+    char caption[CAPTION_SIZE];
     va_list values;
     va_start(values, format);
-    std::vsnprintf(m_caption, sizeof(m_caption), format, values);
+    std::vsnprintf(caption, sizeof(caption), format, values);
     va_end(values);
+    if (std::strcmp(caption, m_caption) == 0) return;
+    std::memcpy(m_caption, caption, sizeof(m_caption));
+    m_bCaptionDirty = true;
     MarkDirty();
+    if (IsVisible() && !m_bClosing) qelTkPrint(qelTkMessageKind::WINDOW_LOG, "ui: caption \"%s\"", m_caption);
 }
 
 void qelTkWindow::SetGeometry(int32 x, int32 y, int32 w, int32 h) {
@@ -135,7 +155,10 @@ void qelTkWindow::Render() {
         m_pDriver->FillRect(r, GetColor(state, qelTkStyleColor::BACKGROUND));
     }
     const qelTkColor border = GetColor(state, qelTkStyleColor::BORDER);
-    if (!HasWindowFlags(QEL_TK_WINDOW_NO_TITLE)) m_pDriver->FillRect({r.x, r.y, r.w, TITLE_HEIGHT}, border);
+    if (!HasWindowFlags(QEL_TK_WINDOW_NO_TITLE)) {
+        m_pDriver->FillRect({r.x, r.y, r.w, TITLE_HEIGHT}, border);
+        DrawCaption({r.x, r.y, r.w, TITLE_HEIGHT}, state);
+    }
     if (!HasWindowFlags(QEL_TK_WINDOW_NO_BORDERS)) {
         m_pDriver->DrawLineH(r.x, r.x + r.w - 1, r.y, border);
         m_pDriver->DrawLineH(r.x, r.x + r.w - 1, r.y + r.h - 1, border);
@@ -143,6 +166,29 @@ void qelTkWindow::Render() {
         m_pDriver->DrawLineV(r.x + r.w - 1, r.y, r.y + r.h - 1, border);
     }
     DrawChildren();
+}
+
+// The caption is drawn inside the title strip: a long one is cut at the
+// strip's edge.
+void qelTkWindow::DrawCaption(const qelTkRect& strip, qelTkWidgetState state) {
+    if (m_bCaptionDirty) {
+        qelTkPushTextState();
+        qelTkTextFont(GetFont());
+        qelTkTextColor(GetColor(state, qelTkStyleColor::TEXT));
+        qelTkSurface* surface = m_caption[0] ? qelTkRenderText(m_caption) : nullptr;
+        qelTkPopTextState();
+        if (m_captionSurface < 0) {
+            m_captionSurface = Surfaces().Map(surface);
+        } else {
+            Surfaces().Replace(m_captionSurface, surface);
+        }
+        m_bCaptionDirty = false;
+    }
+    const qelTkSurface* surface = Surfaces().SurfaceAt(m_captionSurface);
+    if (!surface) return;
+    m_pDriver->PushClipRect({strip.x + 4, strip.y, strip.w > 8 ? strip.w - 8 : 0, strip.h});
+    m_pDriver->BlitSurfaceFrom(this, this, m_captionSurface, nullptr, strip.x + 4, strip.y + (strip.h - surface->h) / 2);
+    m_pDriver->PopClipRect();
 }
 
 void qelTkWindow::ShowWindow() {
@@ -164,6 +210,7 @@ void qelTkWindow::HideWindow() {
 void qelTkWindow::Close() {
     if (m_bClosing) return;
     m_bClosing = true;
+    qelTkPrint(qelTkMessageKind::WINDOW_LOG, "ui: closed \"%s\"", m_caption);
     if (qelTkMustQueue()) {
         qelTkQueueDetach(this);
     } else {
@@ -185,6 +232,7 @@ void qelTkWindow::ShowNow() {
     if (IsModal() && m_pDriver && !m_pDriver->PushModal(this)) return;
     SetVisibleTree(true);
     MarkDirty();
+    qelTkPrint(qelTkMessageKind::WINDOW_LOG, "ui: shown \"%s\" %d %d %d %d", m_caption, m_x, m_y, m_w, m_h);
     Events().Post(nullptr, "window-shown");
     FocusNow();
 }

@@ -31,6 +31,11 @@ constexpr uint32 QEL_TK_WINDOW_NO_MINIMIZE = 0x0800;
 constexpr uint32 QEL_TK_WINDOW_NO_MAXIMIZE = 0x1000;
 constexpr uint32 QEL_TK_WINDOW_NO_BACKGROUND = 0x8000;
 
+// The window flag words the menus and the editor pass (0x9FC0, 0x101B00,
+// 0x101FC0, 0x1801, 0x1B01, 0x1F01 among them) keep the bits above and drop
+// the others (0x100000 asks for a window that stays put, as all of ours do).
+uint32 qelTkWindowFlagsFromCaller(uint32 flags);
+
 // Alignments for SetGeometryAligned, rows top to bottom, columns left to right.
 enum class qelTkWindowAlign : int32 {
     TOP_LEFT = 1,
@@ -63,6 +68,8 @@ public:
     void SetWindowFlags(uint32 flags) { m_windowFlags = flags; }
 
     const char* GetCaption() const { return m_caption; }
+    // Cut to CAPTION_SIZE - 1 bytes; a shown window whose caption changes
+    // says so in the window log.
     void SetCaption(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // The window on the display: x, y, w, h.
@@ -99,7 +106,8 @@ public:
     // Show, hide and close follow the queueing rule above.
     void ShowWindow();
     void HideWindow();
-    // Hides the window and takes it from its driver for good.
+    // Hides the window and takes it from its driver for good; the window log
+    // notes it at the request.
     void Close();
     // Raises the window and gives it the keyboard.
     void FocusWindow();
@@ -139,6 +147,7 @@ private:
     static qelTkWindow* Make(qelTkObject* owner, qelTkDriverSw* driver, uint32 flags);
     static void OnClose(const qelTkEvent& event);
     qelTkRect ContentRect() const;
+    void DrawCaption(const qelTkRect& strip, qelTkWidgetState state);
 
     struct CursorArea {
         qelTkRect rect;
@@ -149,6 +158,8 @@ private:
     qelTkWindow* m_pParentWindow = nullptr;
     uint32 m_windowFlags = 0;
     char m_caption[CAPTION_SIZE] = {};
+    int32 m_captionSurface = -1;  // the caption rendered, when drawn once
+    bool m_bCaptionDirty = true;
     int32 m_x = 0;
     int32 m_y = 0;
     int32 m_sideBorder = DEFAULT_BORDER;

@@ -155,6 +155,26 @@
 //     AG_LabelNew(parent, flags, fmt) qelTkLabel::NewFormatted(parent, flags,
 //                                     fmt, ...); plain: qelTkLabel::New
 //     AG_LabelText, AG_LabelJustify   label->Printf / SetText, SetJustify
+//
+//   The editor's widgets (tkNotebook.h, tkPane.h, tkMenu.h, tkToolbar.h,
+//   tkSlider.h, tkProgressBar.h, tkFileDialog.h, tkMessageBox.h)
+//     AG_NotebookNew, _Add, _Select  qelTkNotebook::New, AddTab, SelectTab
+//     AG_PaneNew, AG_PaneMoveDivider qelTkPane::New, MoveDivider; the
+//                                     divisions: Division(0), Division(1)
+//     AG_MenuNew, agMenuRoot         qelTkMenu::New, menu->Root()
+//     AG_MenuNode, AG_MenuAction,    item->AddItem, AddAction, AddActionKb,
+//     AG_MenuActionKb, _Separator    AddSeparator
+//     AG_PopupNew, AG_PopupShowAt    qelTkPopupMenu::New(widget), ShowAt(x, y)
+//     menu items' key equivalents    qelTkBindMenuHotkeys(window, root)
+//     AG_ToolbarNew, _ButtonIcon     qelTkToolbar::New, AddPush, AddToggle
+//     AG_StatusbarNew, _AddLabel     qelTkStatusbar::New, AddLabel
+//     AG_SliderNewFlt                qelTkSlider::NewFloat
+//     AG_ProgressBarNew              qelTkProgressBar::New(parent, type, flags)
+//     AG_FileDlgNew, _SetDirectory,  qelTkFileDialog::New, SetDirectory,
+//     AG_FileDlgAddType              AddType
+//     AG_TextMsg(AG_MSG_INFO, text)  qelTkTextMessage(INFO, text)
+//     the flag words of all these    mapped by each widget's New (see its
+//                                     header) and qelTkWindowFlagsFromCaller
 
 #include "ui/toolkit/tkAlloc.h"
 #include "ui/toolkit/tkBox.h"
@@ -166,16 +186,24 @@
 #include "ui/toolkit/tkDevice.h"
 #include "ui/toolkit/tkDriver.h"
 #include "ui/toolkit/tkEvent.h"
+#include "ui/toolkit/tkFileDialog.h"
 #include "ui/toolkit/tkFont.h"
 #include "ui/toolkit/tkGui.h"
 #include "ui/toolkit/tkLabel.h"
+#include "ui/toolkit/tkMenu.h"
+#include "ui/toolkit/tkMessageBox.h"
+#include "ui/toolkit/tkNotebook.h"
 #include "ui/toolkit/tkObject.h"
+#include "ui/toolkit/tkPane.h"
+#include "ui/toolkit/tkProgressBar.h"
+#include "ui/toolkit/tkSlider.h"
 #include "ui/toolkit/tkStyle.h"
 #include "ui/toolkit/tkSurface.h"
 #include "ui/toolkit/tkText.h"
 #include "ui/toolkit/tkTextbox.h"
 #include "ui/toolkit/tkTimer.h"
 #include "ui/toolkit/tkTlist.h"
+#include "ui/toolkit/tkToolbar.h"
 #include "ui/toolkit/tkVariable.h"
 #include "ui/toolkit/tkWidget.h"
 #include "ui/toolkit/tkWindow.h"

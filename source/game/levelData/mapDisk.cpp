@@ -1,0 +1,75 @@
+#include "game/levelData/mapDisk.h"
+
+#include "core/assert.h"
+#include "core/memHeap.h"
+#include "framework/binFile.h"
+#include "game/levelData/mapWriter.h"
+
+namespace {
+
+// The whole file in a block that holder frees; its length is checked
+// before anything is allocated for it.
+bool ReadWholeFile(const char* path, qelBinFile& holder, qelStr& error) {
+    qelBinFile stream;
+    if (!stream.OpenStream(path)) {
+        error = qelStr::Format("cannot open %s", path);
+        return false;
+    }
+    const int64 size = stream.Length();
+    if (size <= 0) {
+        error = qelStr::Format("%s is empty", path);
+        return false;
+    }
+    if (size > MAP_FILE_MAX_BYTES) {
+        error = qelStr::Format("%s holds %lld bytes, more than the %lld a map may hold", path,
+                               static_cast<long long>(size), static_cast<long long>(MAP_FILE_MAX_BYTES));
+        return false;
+    }
+    void* buffer = QEL_CALLOC(static_cast<uint64>(size) + 1, g_tagFile);
+    if (stream.ReadFromStart(buffer, size) != size) {
+        QEL_FREE(buffer);
+        error = qelStr::Format("cannot read %s", path);
+        return false;
+    }
+    holder.Attach(buffer, size, true);
+    return true;
+}
+
+}  // namespace
+
+bool MapFile_ReadDisk(const char* path, qelMapData& out, mapReadReport_t& report) {
+    report = mapReadReport_t();
+    qelBinFile file;
+    if (!ReadWholeFile(path, file, report.error)) return false;
+    return MapFile_Read(file.GetBuffer(), static_cast<int32>(file.BufferLength()), out, report);
+}
+
+bool MapFile_ReplaceBlock(const char* path, int32 block, const void* bytes, int32 size, qelStr& error) {
+    qelAssert(block >= 0 && block < mapFile::BLOCK_COUNT);
+    qelBinFile file;
+    qelMapData map;
+    mapReadReport_t report;
+    if (!ReadWholeFile(path, file, error)) return false;
+    const int32 fileSize = static_cast<int32>(file.BufferLength());
+    if (!MapFile_Read(file.GetBuffer(), fileSize, map, report)) {
+        error = report.error;
+        return false;
+    }
+    qelBlockArchive old(file.GetBuffer(), fileSize);
+    qelBlockArchive rewritten(qelBlockArchive::NEW);
+    for (int32 i = 0; i < mapFile::BLOCK_COUNT; i++) {
+        if (i == block) {
+            rewritten.AddBlock(bytes, size);
+        } else {
+            rewritten.AddBlockFrom(old, i);
+        }
+    }
+    void* data = nullptr;
+    int32 dataSize = 0;
+    rewritten.GetData(&data, &dataSize);
+    if (!MapFile_Read(data, dataSize, map, report)) {
+        error = qelStr::Format("the new %s block is refused: %s", mapFile::BlockName(block), report.error.c_str());
+        return false;
+    }
+    return MapFile_WriteArchive(rewritten, path, error);
+}

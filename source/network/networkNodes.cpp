@@ -1,0 +1,108 @@
+// The session's node table: sixteen peers, node 0 the host's on every
+// machine. Indexes arrive from peers' datagrams and from menus, so every one
+// is checked before it is used.
+
+#include "game/gameLoop.h"
+#include "game/player/player.h"
+#include "network/network.h"
+#include "system/system.h"
+
+namespace {
+
+// Bits 0-47: the UDP host and port; the bits above may differ between two
+// forms of one peer's address.
+constexpr netAddress_t HOST_AND_PORT = 0xFFFFFFFFFFFFull;
+
+bool IsValidPlayerId(int32 id) { return id >= 0 && id < MAX_NETPLAYERS; }
+
+qelPlayer* PlayerRecord(int32 id) {
+    if (!qelGame::cLocal || !IsValidPlayerId(id)) return nullptr;
+    return qelGame::cLocal->GetPlayer(id);
+}
+
+}  // namespace
+
+void qelNetwork::ClearNode(int32 node) {
+    if (!NetNode_IsValidIndex(node)) return;
+    NetNodes[node].Clear();
+}
+
+void qelNetwork::ResetNodeRings(int32 node) {
+    if (!NetNode_IsValidIndex(node)) return;
+    NetNodes[node].inRing.Reset();
+    NetNodes[node].outRing.Reset();
+}
+
+int32 qelNetwork::FindNodeByAddress(netAddress_t address) const {
+    for (int32 i = 0; i < MAX_NETNODES; i++) {
+        const qelNetNode& node = NetNodes[i];
+        if (node.state == NETN_FREE) continue;
+        if (node.address == address || (node.address & HOST_AND_PORT) == (address & HOST_AND_PORT)) return i;
+    }
+    return -1;
+}
+
+int32 qelNetwork::FindFreeNode() const {
+    for (int32 i = 1; i < MAX_NETNODES; i++) {
+        if (NetNodes[i].state == NETN_FREE) return i;
+    }
+    return -1;
+}
+
+int32 qelNetwork::AllocNode(netAddress_t address) {
+    int32 node = FindFreeNode();
+    if (node < 0) {
+        g_pSystem->Printf("Got new connect but no nodes free\n");
+        return -1;
+    }
+    ClearNode(node);
+    NetNodes[node].state = NETN_INGAME;
+    NetNodes[node].address = address;
+    g_pSystem->Printf("Got new connect, node %d, (%llx)\n", node, static_cast<unsigned long long>(address));
+    return node;
+}
+
+void qelNetwork::SetupNode(int32 node, const qelArray<int32>& playerIds, netAddress_t address) {
+    if (!NetNode_IsValidIndex(node)) return;
+    // A peer names its players: more than the session holds, or an id
+    // outside the records, is refused whole.
+    bool valid = playerIds.Length() <= static_cast<uint32>(MAX_NETPLAYERS);
+    for (int32 id : playerIds) valid = valid && IsValidPlayerId(id);
+    if (!valid) {
+        g_pSystem->Warning("Node %d refused: %u player ids, each must be 0-%d and at most %d of them\n", node,
+                           playerIds.Length(), MAX_NETPLAYERS - 1, MAX_NETPLAYERS);
+        return;
+    }
+    if (transport) transport->AddPeer(address);
+    qelNetNode& peer = NetNodes[node];
+    peer.state = NETN_INGAME;
+    peer.players = playerIds;
+    for (int32 id : playerIds) {
+        if (qelPlayer* player = PlayerRecord(id)) player->m_netNode = node;
+    }
+}
+
+void qelNetwork::SetNodeReady(int32 node) {
+    if (NetNode_IsValidIndex(node)) NetNodes[node].ready = true;
+}
+
+void qelNetwork::SetNodeTickRate(int32 node, int32 divisor) {
+    if (NetNode_IsValidIndex(node)) NetNodes[node].SetTickMod(divisor);
+}
+
+uint8 qelNetwork::CountPlayers() const {
+    uint32 count = 0;
+    for (const qelNetNode& node : NetNodes) {
+        if (node.state != NETN_FREE) count += node.players.Length();
+    }
+    return static_cast<uint8>(count);
+}
+
+void qelNetwork::GetPlayerNames(qelArray<qelStr>& names) const {
+    for (const qelNetNode& node : NetNodes) {
+        if (node.state == NETN_FREE) continue;
+        for (int32 id : node.players) {
+            if (qelPlayer* player = PlayerRecord(id)) names.Push(player->m_name);
+        }
+    }
+}

@@ -1,0 +1,201 @@
+// Starting a network session: hosting a UDP server, resolving and connecting
+// to one, and the own node with the local players bound to it.
+
+#include "core/cvar.h"
+#include "game/gameLoop.h"
+#include "game/menu/uiMenuManager.h"
+#include "game/player/player.h"
+#include "network/network.h"
+#include "network/networkSDL/udpSDL.h"
+#include "system/system.h"
+
+extern qelCvar g_autoswitchnewweapon;
+extern qelCvar cl_networktickmod;
+extern qelCvar sv_networkmode;
+
+namespace {
+
+const char* const NAME_PLACEHOLDER = "0-length name placeholder";
+
+qelGameLocal* Game() { return qelGame::cLocal; }
+
+void CloseAllMenus() {
+    if (g_pMenuManager) g_pMenuManager->CloseAll();
+}
+
+void RequestNetworkScreen() {
+    if (Game() && Game()->m_gameState != GAMESTATE_NETWORK) Game()->m_pendingGameState = GAMESTATE_NETWORK;
+}
+
+int32 ActiveLocalSlots() {
+    int32 count = 0;
+    for (int32 slot = 0; slot < MAX_LOCALPLAYERS; slot++) count += Game() && Game()->IsLocalPlayerActive(slot);
+    return count;
+}
+
+}  // namespace
+
+bool qelNetwork::IsPlayerConnected(int32 playerId) const {
+    if (playerId < 0 || playerId >= MAX_NETPLAYERS || !Game()) return false;
+    if (IsNetgame()) return IsNodeInUse(Game()->GetPlayer(playerId)->m_netNode);
+    return playerId < MAX_LOCALPLAYERS && Game()->IsLocalPlayerActive(playerId);
+}
+
+// ---- The own node ----
+
+void qelNetwork::SetLocalNode(int32 node) {
+    if (!NetNode_IsValidIndex(node)) return;
+    ClearNode(node);
+    m_consolenode = static_cast<uint32>(node);
+    qelNetNode& own = NetNodes[node];
+    own.state = NETN_LOCAL;
+    own.ready = true;
+    if (Game()) {
+        for (int32 slot = 0; slot < MAX_LOCALPLAYERS; slot++) {
+            if (Game()->IsLocalPlayerActive(slot)) own.players.Push(slot);
+        }
+        for (int32 slot = 0; slot < MAX_LOCALPLAYERS; slot++) Game()->SetLocalPlayer(slot, slot);
+    }
+    own.SetTickMod(cl_networktickmod.GetInt());
+}
+
+void qelNetwork::BindLocalPlayers() {
+    if (!Game() || !NetNode_IsValidIndex(static_cast<int32>(m_consolenode))) return;
+    const qelNetNode& own = NetNodes[m_consolenode];
+    // The ids come from the host's accept when this machine is a client: a
+    // count that does not match the local slots is refused, not bound.
+    const int32 localCount = ActiveLocalSlots();
+    if (localCount != static_cast<int32>(own.players.Length())) {
+        g_pSystem->Warning("Local players not bound: %d local players, %u player ids\n", localCount,
+                           own.players.Length());
+        return;
+    }
+    for (int32 i = 0; i < localCount; i++) {
+        const int32 id = own.players[static_cast<uint32>(i)];
+        if (id < 0 || id >= MAX_NETPLAYERS) continue;
+        Game()->SetLocalPlayer(i, id);
+        qelPlayer* player = Game()->GetPlayer(id);
+        player->m_name = LocalPlayerName(i);
+        player->m_skinName = Player_SkinCvar(i)->GetValue();
+        player->m_netNode = static_cast<int32>(m_consolenode);
+        player->m_bAutoSwitch = g_autoswitchnewweapon.GetBool() ? 1 : 0;
+        PushCommand(qelNetProtocol::Send::AutoSwitchWeapon(static_cast<uint8>(id), player->m_bAutoSwitch != 0));
+    }
+}
+
+qelStr qelNetwork::LocalPlayerName(int32 localSlot) {
+    // No online service gives user names yet.
+    return PrintablePlayerName(qelStr());
+}
+
+qelStr qelNetwork::PrintablePlayerName(qelStr serviceName) {
+    serviceName.ReplaceUnprintable();
+    if (serviceName.IsEmpty()) serviceName = NAME_PLACEHOLDER;
+    return serviceName;
+}
+
+// ---- Starts ----
+
+void qelNetwork::ReleaseTransport() {
+    if (transport && socket) {
+        transport->FreeSocketPacket(packet, socket);
+    } else if (transport && packet) {
+        transport->FreePacket(packet);
+    }
+    socket = nullptr;
+    packet = nullptr;
+}
+
+void qelNetwork::ResetDeltaStatistics() {
+    drops = 0;
+    largestDelta = 0;
+    lastDelta = 0;
+    debugOversizeCount = 0;
+    oversizeTotal = 0;
+}
+
+void qelNetwork::OpenUDP(uint16 socketPort) {
+    ReleaseTransport();
+    transport = &g_networkUDPSDL;
+    transportKind = NETTRANSPORT_UDP;
+    socket = transport->OpenDefaultSocket(socketPort);
+    packet = transport->AllocDefaultPacket();
+}
+
+int32 qelNetwork::SpawnServer() {
+    if (Game()) Game()->SetupLocalPlayers();
+    port = DEFAULT_PORT;
+    OpenUDP(port);
+    // A second server on this machine, or any other owner of the port,
+    // leaves no socket: saying the server runs would be untrue.
+    if (!socket || !packet) {
+        g_pSystem->Warning("Server not spawned: port %d could not be opened\n", port);
+        ReleaseTransport();
+        return -1;
+    }
+    g_pSystem->Printf("Server spawned on port %d\n", port);
+    role = NETROLE_HOST;
+    lastLobbyPlayers = 0;
+    lastLobbyMaxPlayers = 0;
+    lastLobbyMap.Clear();
+    lastLobbyGameMode.Clear();
+    m_consolenode = 0;
+    SetLocalNode(0);
+    BindLocalPlayers();
+    serverFlag = true;
+    ResetDeltaStatistics();
+    banList.Empty();
+    leavePending = false;
+    return 0;
+}
+
+bool qelNetwork::ResolveServer(const char* host, uint16 serverPort) {
+    transport = &g_networkUDPSDL;
+    transportKind = NETTRANSPORT_UDP;
+    const bool resolved = transport->ResolveHost(serverAddress, host, serverPort);
+    OpenUDP(0);
+    if (packet) packet->SetAddress(serverAddress);
+    return resolved;
+}
+
+void qelNetwork::ConnectToAddress(netAddress_t address) {
+    serverAddress = address;
+    OpenUDP(0);
+    if (packet) packet->SetAddress(serverAddress);
+    BeginConnect();
+    CloseAllMenus();
+}
+
+int32 qelNetwork::BeginConnect() {
+    RequestNetworkScreen();
+    if (Game()) Game()->SetupLocalPlayers();
+    ResetNodeRings(static_cast<int32>(hostNode));
+    role = NETROLE_CONNECTING;
+    // The connection key is picked by the datagram layer, which comes with
+    // the reliable stream; until then requests go out under key 0.
+    connectionKey = 0;
+    connectTimer = 0.0f;
+    connectAttempts = 0;
+    ResetDeltaStatistics();
+    leavePending = false;
+    return 0;
+}
+
+void qelNetwork::HostGame() {
+    if (GetRole() != NETROLE_LOCAL) return;
+    const int32 mode = sv_networkmode.GetInt();
+    if (mode == 0) {
+        transportKind = NETTRANSPORT_NONE;
+        CloseAllMenus();
+        if (Game()) Game()->SetupLocalPlayers();
+        if (Game()) Game()->NewMultiplayerGame(true);
+        return;
+    }
+    if (mode == 1) {
+        CloseAllMenus();
+        if (SpawnServer() == 0 && Game()) Game()->NewMultiplayerGame(true);
+        return;
+    }
+    // Lobby games (2-4) need the online service's lobbies.
+    g_pSystem->Printf("No lobby service (sv_networkmode %d)\n", mode);
+}

@@ -1,0 +1,102 @@
+// The session's two diagnostics: the traffic log "net.log" and the
+// "statnetwork" report drawn on the statistics overlay.
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/cvar.h"
+#include "core/statsOverlay.h"
+#include "game/gameLoop.h"
+#include "network/network.h"
+
+extern qelCvar net_lognet;
+extern qelCvar net_logpredict;
+
+namespace {
+
+constexpr int32 TICS_PER_SECOND = 60;
+
+// Opened on the first line written (emptying an old log) and closed when the
+// program ends.
+class qelNetLogFile {
+public:
+    ~qelNetLogFile() {
+        if (m_pFile) std::fclose(m_pFile);
+    }
+    void Write(const char* text) {
+        if (!m_pFile) m_pFile = std::fopen(qelStr::MakeBasePath("net.log").c_str(), "w");
+        if (!m_pFile) return;
+        std::fputs(text, m_pFile);
+        std::fflush(m_pFile);
+    }
+
+private:
+    FILE* m_pFile = nullptr;
+};
+
+qelNetLogFile s_netLog;
+
+void Row(const char* label, const char* format, ...) QEL_PRINTF(2, 3);
+void Row(const char* label, const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    g_pStatsOverlay->DrawLine({label, qelStr(text)});
+}
+
+const char* NodeStateName(const qelNetwork& network, int32 index) {
+    if (static_cast<uint32>(index) == network.hostNode) return "Host";
+    switch (network.NetNodes[index].state) {
+        case NETN_CONNECTING: return "NETN_CONNECTING";
+        case NETN_LOBBY: return "NETN_LOBBY";
+        case NETN_INGAME: return "NETN_INGAME";
+        case NETN_LOCAL: return "NETN_LOCAL";
+        default: return "Bad net type!";
+    }
+}
+
+void DrawNode(const qelNetwork& network, int32 index) {
+    const qelNetNode& node = network.NetNodes[index];
+    g_pStatsOverlay->Skip();
+    Row("Node", "%i %i", index, node.latency);
+    Row("    State", "%s", NodeStateName(network, index));
+    Row("    Speed", "%iHz", node.tickMod ? TICS_PER_SECOND / node.tickMod : 0);
+    Row("    Players", "%i", static_cast<int32>(node.players.Length()));
+    Row("    Info", "%i %i %i", node.inputTic, node.inputAcked, node.inputTic - node.inputAcked);
+    Row("    ProtoIn", "%i %i %i", node.inCounter, node.inExecuted, qelNetCommandRing::SLOTS);
+    Row("    ProtoOut", "%i %i %i", node.outCurrent, node.outAcked, qelNetCommandRing::SLOTS);
+    Row("    Overflow", "%s", node.resendOverflow ? "True" : "False");
+}
+
+}  // namespace
+
+void qelNetwork::NetLog(const char* text) {
+    if (!net_lognet.GetBool() && !net_logpredict.GetBool()) return;
+    s_netLog.Write(text);
+}
+
+void qelNetwork::DrawStatsReport() {
+    if (!showStats) return;
+    Row("State", "%i", static_cast<int32>(GetRole()));
+    Row("Console", "%i", static_cast<int32>(m_consolenode));
+    // No lobby service exists yet.
+    Row("Lobby", "%s", "Not constructed");
+    // Send jobs and the networked-object pool come with their own parts.
+    Row("Thread packets", "%i %i", 0, 0);
+    Row("NetObjPool (Free)", "%i %i", 0, 0);
+    const int32 hostTic = NetNode_IsValidIndex(static_cast<int32>(hostNode)) ? NetNodes[hostNode].gameTic : 0;
+    const int32 ownTic = NetNode_IsValidIndex(static_cast<int32>(m_consolenode)) ? NetNodes[m_consolenode].gameTic : 0;
+    Row("Game tic (S C G)", "%i %i %i", hostTic, ownTic, qelGame::cLocal ? qelGame::cLocal->m_tick : 0);
+    Row("drops", "%i", drops);
+    Row("Last Delta", "%i", lastDelta);
+    Row("Largest Delta", "%i", largestDelta);
+    Row("Oversize count", "%i", oversizeTotal);
+    const bool listen = NetNode_IsValidIndex(static_cast<int32>(hostNode)) && NetNodes[hostNode].players.Length() > 0;
+    Row("Server type", "%s", listen ? "Listen" : "Dedicated");
+    for (int32 n = 0; n < MAX_NETNODES; n++) {
+        if (NetNodes[n].state != NETN_FREE) DrawNode(*this, n);
+    }
+    g_pStatsOverlay->Skip();
+}

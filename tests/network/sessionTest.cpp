@@ -1,0 +1,356 @@
+// The network session on the program's object: start-up, hosting, joining,
+// leaving, the own node's players, the console commands and the report. A
+// server binds the fixed port 5029, so those cases run in a child process
+// inside a network namespace of their own: nothing else on the machine holds
+// or sees that port.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/cmd.h"
+#include "core/cvar.h"
+#include "core/statsOverlay.h"
+#include "game/player/player.h"
+#include "network/network.h"
+#include "support/networkNamespace.h"
+#include "support/recordingSystem.h"
+#include "support/scopedCvar.h"
+#include "support/standInGame.h"
+
+extern qelCvar g_desiredlocalplayers;
+extern qelCvar cl_networktickmod;
+extern qelCvar net_lognet;
+extern qelCvar net_logpredict;
+extern qelCvar sv_map;
+
+namespace {
+
+// The session put back to a local game with free nodes after each case.
+class Session : public testing::Test {
+protected:
+    void SetUp() override { g_desiredlocalplayers.SetInt(2); }
+    void TearDown() override {
+        g_pNetwork->Shutdown();
+        g_pNetwork->role = NETROLE_LOCAL;
+        for (int32 n = 0; n < MAX_NETNODES; n++) g_pNetwork->ClearNode(n);
+    }
+    static qelNetNode& Node(int32 n) { return g_pNetwork->NetNodes[n]; }
+
+    RecordingSystem m_system;
+    ScopedCvar m_players{g_desiredlocalplayers, "2"};
+    ScopedGame<> m_game;
+};
+
+TEST_F(Session, InitWithoutArgumentsLeavesALocalGameWithEveryNodeFree) {
+    m_game->SetupLocalPlayers();
+    g_pNetwork->NetNodes[3].state = NETN_INGAME;
+    EXPECT_FALSE(g_pNetwork->Init());
+    EXPECT_EQ(g_pNetwork->GetRole(), NETROLE_LOCAL);
+    EXPECT_FALSE(g_pNetwork->IsNetgame());
+    EXPECT_TRUE(g_pNetwork->IsAuthority());
+    EXPECT_STREQ(g_pNetwork->GetNATInfo(), "No NAT info avalible");
+    for (int32 n = 0; n < MAX_NETNODES; n++) EXPECT_EQ(Node(n).state, NETN_FREE) << "node " << n;
+}
+
+TEST_F(Session, TheOwnNodeTakesTheActiveSlotsWithTheirNamesAndSkins) {
+    ScopedCvar tickMod(cl_networktickmod, "4");
+    m_game->SetupLocalPlayers();
+    g_pNetwork->SetLocalNode(0);
+    g_pNetwork->BindLocalPlayers();
+    EXPECT_EQ(Node(0).state, NETN_LOCAL);
+    EXPECT_TRUE(Node(0).ready);
+    EXPECT_EQ(Node(0).tickMod, 4);
+    ASSERT_EQ(Node(0).players.Length(), 2u);
+    const char* skins[] = {"playerskin1", "playerskin2"};
+    for (int32 slot = 0; slot < 2; slot++) {
+        EXPECT_EQ(Node(0).players[slot], slot);
+        qelPlayer* player = m_game->GetLocalPlayer(slot);
+        EXPECT_EQ(m_game->GetLocalPlayerID(slot), slot);
+        EXPECT_EQ(player->m_netNode, 0);
+        EXPECT_STREQ(player->m_name.c_str(), "0-length name placeholder");
+        EXPECT_STREQ(player->m_skinName.c_str(), qelCvar::Find(skins[slot])->GetValue());
+        player->m_netNode = -1;
+    }
+}
+
+TEST_F(Session, PlayerNamesAreMadePrintable) {
+    const struct {
+        const char* service;
+        const char* shown;
+    } cases[] = {{"", "0-length name placeholder"}, {"Ana", "Ana"}, {"A\tb~c\x7f", "A b c "}, {"}{ ", "}{ "}};
+    for (const auto& c : cases) {
+        EXPECT_STREQ(qelNetwork::PrintablePlayerName(qelStr(c.service)).c_str(), c.shown) << c.service;
+    }
+}
+
+TEST_F(Session, BindLocalPlayersRefusesACountThatDiffersFromTheLocalSlots) {
+    m_game->SetupLocalPlayers();
+    m_game->GetPlayer(7)->m_name = "kept";
+    Node(0).players.Empty();
+    for (int32 id : {7, 8, 9}) Node(0).players.Push(id);
+    g_pNetwork->m_consolenode = 0;
+    m_system.Forget();
+    g_pNetwork->BindLocalPlayers();
+    ASSERT_EQ(m_system.Warnings().size(), 1u);
+    EXPECT_NE(m_system.Warnings()[0].find("2 local players, 3 player ids"), std::string::npos);
+    EXPECT_EQ(m_game->GetLocalPlayerID(0), 0);
+    EXPECT_STREQ(m_game->GetPlayer(7)->m_name.c_str(), "kept");
+}
+
+TEST_F(Session, HostGameDoesNothingOutsideALocalGame) {
+    for (int32 role : {NETROLE_LOBBY, NETROLE_CONNECTING, NETROLE_HOST, NETROLE_CLIENT}) {
+        g_pNetwork->role = role;
+        g_pNetwork->transportKind = 7;
+        m_game->m_pendingGameState = GAMESTATE_NONE;
+        g_pNetwork->HostGame();
+        EXPECT_EQ(g_pNetwork->role, role);
+        EXPECT_EQ(g_pNetwork->transportKind, 7);
+        EXPECT_EQ(g_pNetwork->socket, nullptr);
+        EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NONE);
+    }
+    g_pNetwork->role = NETROLE_LOCAL;
+    g_pNetwork->transportKind = NETTRANSPORT_NONE;
+}
+
+TEST_F(Session, ShutdownOfALocalGameChangesNothing) {
+    m_game->SetupLocalPlayers();
+    m_game->m_pendingGameState = GAMESTATE_NONE;
+    m_game->m_bNetworkGame = true;
+    m_system.Forget();
+    g_pNetwork->Shutdown();
+    EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NONE);
+    EXPECT_TRUE(m_game->m_bNetworkGame);
+    EXPECT_TRUE(m_system.messages.empty());
+    m_game->m_bNetworkGame = false;
+}
+
+TEST_F(Session, BeginConnectGivesTheHostNodeItsRingsAndAsksForTheNetworkScreen) {
+    m_game->m_gameState = GAMESTATE_TITLE;
+    g_pNetwork->leavePending = true;
+    g_pNetwork->drops = 5;
+    EXPECT_EQ(g_pNetwork->BeginConnect(), 0);
+    EXPECT_EQ(g_pNetwork->GetRole(), NETROLE_CONNECTING);
+    EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NETWORK);
+    ASSERT_NE(Node(0).outRing.Slot(0), nullptr);
+    EXPECT_EQ(Node(0).outRing.Slot(0)->GetCapacity(), 1196);
+    EXPECT_FALSE(g_pNetwork->leavePending);
+    EXPECT_EQ(g_pNetwork->drops, 0);
+    EXPECT_FALSE(g_pNetwork->IsPlayerConnected(5));
+}
+
+TEST_F(Session, IsPlayerConnectedInALocalGameAsksTheLocalSlots) {
+    m_game->SetupLocalPlayers();
+    m_game->GetPlayer(5)->m_netNode = 0;
+    Node(0).state = NETN_LOCAL;
+    EXPECT_TRUE(g_pNetwork->IsPlayerConnected(1));
+    EXPECT_FALSE(g_pNetwork->IsPlayerConnected(2)) << "slot 2 is not active";
+    EXPECT_FALSE(g_pNetwork->IsPlayerConnected(5)) << "whatever the record holds";
+    EXPECT_FALSE(g_pNetwork->IsPlayerConnected(-1));
+    EXPECT_FALSE(g_pNetwork->IsPlayerConnected(16));
+}
+
+// In its own namespace: a server on 5029, a second one refused, then the leave.
+TEST_F(Session, SpawnServerHostsOnPort5029AndShutdownLeavesIt) {
+    std::string answer = netnamespace::Run([this] {
+        std::ostringstream out;
+        m_game->m_pendingGameState = GAMESTATE_NONE;
+        g_pNetwork->banList.Push(99);
+        g_pNetwork->largestDelta = 40;
+        g_pNetwork->leavePending = true;
+        m_system.Forget();
+        out << "spawn " << g_pNetwork->SpawnServer() << " said " << m_system.All();
+        out << "role " << g_pNetwork->GetRole() << " server " << g_pNetwork->IsServer() << " netgame "
+            << g_pNetwork->IsNetgame() << " authority " << g_pNetwork->IsAuthority() << "\n";
+        out << "node0 " << Node(0).state << " ready " << Node(0).ready << " flag " << g_pNetwork->serverFlag
+            << " bans " << g_pNetwork->banList.Length() << " largest " << g_pNetwork->largestDelta << " leave "
+            << g_pNetwork->leavePending << " socket " << (g_pNetwork->socket != nullptr) << "\n";
+        // The port is held: a second server says so and does not claim to run.
+        qelNetworkSocket* held = g_pNetwork->socket;
+        g_pNetwork->socket = nullptr;
+        g_pNetwork->packet = nullptr;
+        qelNetworkPacket* heldPacket = g_pNetwork->transport->AllocDefaultPacket();
+        m_system.Forget();
+        out << "again " << g_pNetwork->SpawnServer() << " warned " << m_system.Warnings().size() << "\n";
+        g_pNetwork->socket = held;
+        g_pNetwork->packet = heldPacket;
+        g_pNetwork->role = NETROLE_HOST;
+        g_pNetwork->Shutdown();
+        out << "after role " << g_pNetwork->GetRole() << " socket " << (g_pNetwork->socket != nullptr) << " loop "
+            << int(m_game->m_pendingGameState) << "\n";
+        return out.str();
+    });
+    if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
+    EXPECT_EQ(answer,
+              "spawn 0 said Server spawned on port 5029\n"
+              "role 3 server 1 netgame 1 authority 1\n"
+              "node0 4 ready 1 flag 1 bans 0 largest 0 leave 0 socket 1\n"
+              "again -1 warned 1\n"
+              "after role 0 socket 0 loop 1\n");
+}
+
+// ---- Console commands ----
+
+class Commands : public Session {
+protected:
+    void Run(const char* line) {
+        m_system.Forget();
+        Cmd_ExecuteString(line, 0);
+    }
+};
+
+TEST_F(Commands, ConnectIPResolvesWithTheDefaultOrGivenPort) {
+    const struct {
+        const char* line;
+        const char* printed;
+        int32 role;
+        uint16 port;
+    } cases[] = {
+        {"connectip", "connectip <hostname/IP> [port = 5029]\n", NETROLE_LOCAL, 0},
+        {"connectip 127.0.0.1", "", NETROLE_CONNECTING, 5029},
+        {"connectip 127.0.0.1 6000", "", NETROLE_CONNECTING, 6000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        g_pNetwork->serverAddress = 0;
+        Run(c.line);
+        EXPECT_EQ(m_system.All(), c.printed);
+        EXPECT_EQ(g_pNetwork->GetRole(), c.role);
+        EXPECT_EQ(ntohs(static_cast<uint16>(g_pNetwork->serverAddress >> 32)), c.port);
+        if (c.port) {
+            EXPECT_EQ(static_cast<uint32>(g_pNetwork->serverAddress), htonl(0x7F000001u));
+            ASSERT_NE(g_pNetwork->packet, nullptr);
+            EXPECT_EQ(g_pNetwork->packet->GetAddress(), g_pNetwork->serverAddress);
+        }
+        g_pNetwork->role = NETROLE_HOST;  // so that the leave releases the socket
+        g_pNetwork->Shutdown();
+    }
+}
+
+TEST_F(Commands, SaySendsOneNonEmptyMessage) {
+    const int32 before = g_pNetwork->m_chatCount;
+    Run("say one two");
+    EXPECT_EQ(m_system.All(), "say \"message\"\n");
+    Run("say \"\"");  // the console drops the empty argument: the usage line again
+    EXPECT_EQ(g_pNetwork->m_chatCount, before);
+    Run("say \"hello there\"");
+    EXPECT_EQ(g_pNetwork->m_chatCount, before + 1);
+    EXPECT_STREQ(g_pNetwork->m_lastChat.c_str(), "hello there");
+}
+
+TEST_F(Commands, TickModIsKeptBetweenOneAndTen) {
+    ScopedCvar tickMod(cl_networktickmod, "1");
+    g_pNetwork->m_consolenode = 0;
+    const struct {
+        const char* typed;
+        const char* reads;
+        uint8 own;
+    } cases[] = {{"0", "1", 1}, {"25", "10", 10}, {"4", "4", 4}, {"-2", "1", 1}};
+    for (const auto& c : cases) {
+        Run((std::string("cl_networktickmod ") + c.typed).c_str());
+        EXPECT_STREQ(cl_networktickmod.GetValue(), c.reads) << c.typed;
+        EXPECT_EQ(Node(0).tickMod, c.own) << c.typed;
+    }
+}
+
+TEST_F(Commands, NetmapWithoutAMapChangesNothing) {
+    ScopedCvar map(sv_map, "levels/mp/kept.map");
+    Run("netmap");
+    EXPECT_EQ(m_system.All(), "netmap <map file>\n");
+    EXPECT_STREQ(sv_map.GetValue(), "levels/mp/kept.map");
+    EXPECT_EQ(g_pNetwork->GetRole(), NETROLE_LOCAL);
+    EXPECT_EQ(g_pNetwork->socket, nullptr);
+}
+
+TEST_F(Commands, NetworkModeTwoToFourStaysAsTyped) {
+    ScopedCvar mode(*qelCvar::Find("sv_networkmode"), "0");
+    for (const char* typed : {"2", "3", "4"}) {
+        Run((std::string("sv_networkmode ") + typed).c_str());
+        EXPECT_STREQ(qelCvar::Find("sv_networkmode")->GetValue(), typed);
+    }
+    EXPECT_EQ(qelCvar::Find("sv_networkmode")->max, 4.0f);
+}
+
+// ---- The report and the log ----
+
+class RecordingOverlay : public qelStatsOverlay {
+public:
+    RecordingOverlay() : m_pSaved(g_pStatsOverlay) { g_pStatsOverlay = this; }
+    ~RecordingOverlay() override { g_pStatsOverlay = m_pSaved; }
+    void DrawLine(const qelStatsLine& line) override {
+        rows.push_back(std::string(line.label ? line.label : "") + "=" + line.value.c_str());
+    }
+    void Skip() override { rows.push_back(""); }
+    std::vector<std::string> rows;
+
+private:
+    qelStatsOverlay* m_pSaved;
+};
+
+TEST_F(Session, ReportShowsTheSessionAndEachNodeInUse) {
+    RecordingOverlay overlay;
+    g_pNetwork->showStats = false;
+    g_pNetwork->DrawStats();
+    EXPECT_TRUE(overlay.rows.empty()) << "nothing while statnetwork is off";
+
+    g_pNetwork->showStats = true;
+    g_pNetwork->role = NETROLE_HOST;
+    g_pNetwork->hostNode = 0;
+    g_pNetwork->m_consolenode = 0;
+    Node(0).state = NETN_LOCAL;
+    Node(0).tickMod = 4;
+    Node(0).players.Push(0);
+    Node(2).state = NETN_INGAME;
+    Node(2).latency = 33;
+    Node(2).tickMod = 0;
+    Node(2).inputTic = 9;
+    Node(2).inputAcked = 4;
+    Node(2).outCurrent = 7;
+    Node(2).resendOverflow = true;
+    Node(5).state = 9;
+    m_game->m_tick = 120;
+    g_pNetwork->DrawStats();
+    g_pNetwork->showStats = false;
+    const std::vector<std::string> expected = {
+        "State=3", "Console=0", "Lobby=Not constructed", "Thread packets=0 0", "NetObjPool (Free)=0 0",
+        "Game tic (S C G)=0 0 120", "drops=0", "Last Delta=0", "Largest Delta=0", "Oversize count=0",
+        "Server type=Listen",
+        "", "Node=0 0", "    State=Host", "    Speed=15Hz", "    Players=1", "    Info=0 0 0", "    ProtoIn=0 0 1024",
+        "    ProtoOut=1 0 1024", "    Overflow=False",
+        "", "Node=2 33", "    State=NETN_INGAME", "    Speed=0Hz", "    Players=0", "    Info=9 4 5",
+        "    ProtoIn=0 0 1024", "    ProtoOut=7 0 1024", "    Overflow=True",
+        "", "Node=5 0", "    State=Bad net type!", "    Speed=0Hz", "    Players=0", "    Info=0 0 0",
+        "    ProtoIn=0 0 1024", "    ProtoOut=1 0 1024", "    Overflow=False",
+        ""};
+    EXPECT_EQ(overlay.rows, expected);
+}
+
+TEST_F(Session, NetLogWritesOnlyWhileALogIsOn) {
+    const std::string path = qelStr::MakeBasePath("net.log").c_str();
+    auto size = [&] {
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        return in ? static_cast<long>(in.tellg()) : -1L;
+    };
+    {
+        ScopedCvar net(net_lognet, "0");
+        ScopedCvar predict(net_logpredict, "1");
+        qelNetwork::NetLog("SSS- ");
+    }
+    const long written = size();
+    ASSERT_GE(written, 5);
+    std::ifstream in(path, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content.substr(content.size() - 5), "SSS- ");
+    {
+        ScopedCvar net(net_lognet, "0");
+        ScopedCvar predict(net_logpredict, "0");
+        qelNetwork::NetLog("never");
+    }
+    EXPECT_EQ(size(), written);
+}
+
+}  // namespace
