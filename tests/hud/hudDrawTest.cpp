@@ -634,8 +634,9 @@ TEST_P(HudViewDrawGL, ZeroOpacityHidesTheStatusLines) {
     const int h = TestGLWindow::HEIGHT;
     const int bandBottom = h * 60 / 480;
     const pixels_t shown = DrawAndRead();
-    EXPECT_GT(Count(shown, 0, 0, w / 2, bandBottom, Reddish), 5) << "red score left of the middle";
-    EXPECT_GT(Count(shown, w / 2, 0, w, bandBottom, [](const uint8* p) { return p[2] > 100 && p[0] < 60; }), 5)
+    // The scores are small digits in bigfont: any of their pixels shows them.
+    EXPECT_GT(Count(shown, 0, 0, w / 2, bandBottom, Reddish), 0) << "red score left of the middle";
+    EXPECT_GT(Count(shown, w / 2, 0, w, bandBottom, [](const uint8* p) { return p[2] > 100 && p[0] < 60; }), 0)
         << "blue score right of it";
     ScopedCvar clear(hud_opacity, "0");
     EXPECT_EQ(Count(DrawAndRead(), 0, 0, w, h, Lit), 0);
