@@ -1,3 +1,6 @@
+// The session's start-up at the game's start, its return to the local role
+// and its end.
+
 #include <cstdlib>
 
 #include "core/jobTask.h"
@@ -19,24 +22,8 @@ const char* ArgumentAfter(const char* name) {
 
 }  // namespace
 
-// The program's network session. The datagram layer, the handshake and the
-// per-frame service come with their own parts; until then a session starts,
-// holds its nodes and ends, but nothing travels between machines.
-class qelNetworkLocal final : public qelNetwork {
-public:
-    void RunFrame() override {}
-    void DrawStats() override { DrawStatsReport(); }
-    netRole_t GetRole() const override { return static_cast<netRole_t>(role); }
-    bool NetObjRemove(qelGameObject* object) override {
-        if (object) object->NetID = -1;
-        return true;
-    }
-    bool Init() override;
-    void ResetSession() override;
-    void Shutdown() override;
-};
-
-bool qelNetworkLocal::Init() {
+bool qelNetwork::Init() {
+    Watch("Init");
     for (int32 n = 0; n < MAX_NETNODES; n++) ClearNode(n);
     m_consolenode = 0;
     NetNodes[0].state = NETN_LOCAL;
@@ -44,7 +31,7 @@ bool qelNetworkLocal::Init() {
     hostNode = 0;
     serverFlag = false;
     ResetDeltaStatistics();
-    NetObjClearPool();
+    ClearObjectPool();
     ResetSession();
 
     if (const char* lobby = ArgumentAfter("+connect_lobby")) {
@@ -62,7 +49,7 @@ bool qelNetworkLocal::Init() {
     return false;
 }
 
-void qelNetworkLocal::ResetSession() {
+void qelNetwork::ResetSession() {
     // Unbinding every player record from its node and binding the local
     // players to the own node (with their names and skins) wait for the
     // session to replace the game's own set-up of local players.
@@ -73,11 +60,12 @@ void qelNetworkLocal::ResetSession() {
     for (int32 n = 0; n < MAX_NETNODES; n++) ClearNode(n);
 }
 
-void qelNetworkLocal::Shutdown() {
+void qelNetwork::Shutdown() {
+    Watch("Shutdown");
     if (role == NETROLE_LOCAL) return;
     // The eight disconnect datagrams per peer go out through the datagram
     // layer, which comes with the reliable command stream.
-    NetObjClearPool();
+    ClearObjectPool();
     JobTask_WaitAndFree();
     ReleaseTransport();
     ResetSession();
@@ -87,5 +75,5 @@ void qelNetworkLocal::Shutdown() {
     }
 }
 
-static qelNetworkLocal s_network;
+static qelNetwork s_network;
 qelNetwork* g_pNetwork = &s_network;
