@@ -32,6 +32,8 @@ public:
     virtual void OnStep(const char* step) {}
     // A message queued for a peer node.
     virtual void OnCommandQueued(int32 node, const qelNetCommand& command) {}
+    // A datagram's payload handed to the datagram layer for a node.
+    virtual void OnDatagramToNode(int32 node, const qelPacketBuffer& payload) {}
     // A step about one game object ("SendSimOnDeath", "NetObjApplyLatestDelta", ...).
     virtual void OnObjectStep(const char* step, qelGameObject* object) {}
 };
@@ -72,8 +74,14 @@ public:
     // HOST_SILENT_TICS ticks.
     bool IsHostResponsive() const;
     static constexpr int32 HOST_SILENT_TICS = 180;
-    // Leaves the network game at once; nothing in a local game.
+    // Leaves the network game at once, telling the peers with
+    // DISCONNECT_REPEATS disconnect datagrams each; nothing in a local game.
     void Shutdown();
+    static constexpr int32 DISCONNECT_REPEATS = 8;
+    static constexpr uint8 DATAGRAM_DISCONNECT = 2;
+    static constexpr int32 DISCONNECT_PAYLOAD_BYTES = 1;
+    // Frames the payload for the node and sends it (the datagram layer).
+    void SendPacketToNode(int32 node, qelPacketBuffer& payload, bool mayThread);
     // Asks the platform to invite a friend into the game. Nothing until
     // sessions go online.
     void InvitePlayer();
@@ -240,6 +248,8 @@ private:
     void Watch(const char* step) const {
         if (watcher) watcher->OnStep(step);
     }
+    // The disconnect datagrams of a Shutdown.
+    void SendDisconnects();
     // The pool emptied as part of another step.
     void ClearObjectPool();
     // The socket and packet handed back to their transport.

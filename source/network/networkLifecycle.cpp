@@ -50,21 +50,23 @@ bool qelNetwork::Init() {
 }
 
 void qelNetwork::ResetSession() {
-    // Unbinding every player record from its node and binding the local
-    // players to the own node (with their names and skins) wait for the
-    // session to replace the game's own set-up of local players.
+    if (qelGame::cLocal) {
+        for (int32 id = 0; id < MAX_PLAYERS; id++) qelGame::cLocal->GetPlayer(id)->m_netNode = -1;
+    }
     Player_CopyAutoSwitchToAll();
+    SetLocalNode(0);
+    BindLocalPlayers();
     hostNode = 0;
     role = NETROLE_LOCAL;
-    // Every node ends free; the player records keep their bindings.
+    // Every node ends free, the own node too: the player records keep the
+    // bindings, names and skins just given.
     for (int32 n = 0; n < MAX_NETNODES; n++) ClearNode(n);
 }
 
 void qelNetwork::Shutdown() {
     Watch("Shutdown");
     if (role == NETROLE_LOCAL) return;
-    // The eight disconnect datagrams per peer go out through the datagram
-    // layer, which comes with the reliable command stream.
+    SendDisconnects();
     ClearObjectPool();
     JobTask_WaitAndFree();
     ReleaseTransport();
@@ -72,6 +74,23 @@ void qelNetwork::Shutdown() {
     if (qelGame::cLocal) {
         qelGame::cLocal->m_pendingGameState = GAMESTATE_TITLE;
         qelGame::cLocal->m_bNetworkGame = false;
+    }
+}
+
+// Sending masks the payload under the node's key where it lies, so each of
+// the datagrams is built anew. Nothing goes out in the lobby or connecting
+// role.
+void qelNetwork::SendDisconnects() {
+    qelPacketBuffer payload(DISCONNECT_PAYLOAD_BYTES);
+    for (int32 pass = 0; pass < DISCONNECT_REPEATS; pass++) {
+        for (int32 n = 0; n < MAX_NETNODES; n++) {
+            const bool peer = role == NETROLE_CLIENT ? n == static_cast<int32>(hostNode)
+                                                     : role == NETROLE_HOST && n != static_cast<int32>(m_consolenode);
+            if (!peer || !IsNodeInUse(n)) continue;
+            payload.Clear();
+            payload.WriteByte(DATAGRAM_DISCONNECT);
+            SendPacketToNode(n, payload, false);
+        }
     }
 }
 

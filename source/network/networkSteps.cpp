@@ -79,3 +79,12 @@ void qelNetwork::ClearObjectPool() {}
 void qelNetwork::NetObjApplyLatestDelta(qelGameObject* object) {
     if (watcher) watcher->OnObjectStep("NetObjApplyLatestDelta", object);
 }
+
+// A stand-in for the datagram layer, which comes with the reliable command
+// stream: it frames the payload (checksum, key mask) and sends it to the
+// node's address. Until then no datagram leaves the machine; the watcher
+// sees what would.
+void qelNetwork::SendPacketToNode(int32 node, qelPacketBuffer& payload, bool mayThread) {
+    if (!IsNodeInUse(node)) return;
+    if (watcher) watcher->OnDatagramToNode(node, payload);
+}

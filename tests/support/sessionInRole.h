@@ -82,6 +82,9 @@ public:
         if (log) log->push_back("net:PushCommand " + std::to_string(command.type));
     }
     void OnObjectStep(const char* step, qelGameObject* object) override { objectSteps.emplace_back(step, object); }
+    void OnDatagramToNode(int32 node, const qelPacketBuffer& payload) override {
+        datagrams.push_back({node, std::vector<uint8>(payload.GetData(), payload.GetData() + payload.GetLength())});
+    }
 
     qelNetwork session;
     Log* log;
@@ -91,6 +94,8 @@ public:
     // The messages queued for the first peer node (the host's, on a client).
     std::vector<qelNetCommand> commands;
     std::vector<std::pair<std::string, qelGameObject*>> objectSteps;
+    // The payloads handed to the datagram layer, with their nodes.
+    std::vector<std::pair<int32, std::vector<uint8>>> datagrams;
 
 private:
     static constexpr int32 CLIENT_NODE = 1;
