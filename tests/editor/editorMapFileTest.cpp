@@ -30,25 +30,13 @@ using namespace editortest;
 
 namespace {
 
+using mapfixture::ReadBytes;
+using mapfixture::TopBlock;
 using Bytes = std::vector<uint8>;
 
 constexpr const char* DEMO = "levels/demo.map";
 constexpr int32 PLAYER_START = 100;
 constexpr float EYE_HEIGHT = 64.0f;
-
-Bytes FileBytes(const std::string& path) {
-    const std::string text = ReadWholeFile(path);
-    return Bytes(text.begin(), text.end());
-}
-
-// The bytes of one top-level block, padding included.
-Bytes TopBlock(const Bytes& file, int32 block) {
-    Bytes copy = file;
-    qelBlockArchive view(copy.data(), static_cast<int32>(copy.size()));
-    int32 size = 0;
-    const uint8* data = view.GetBlock(block, &size);
-    return data ? Bytes(data, data + size) : Bytes();
-}
 
 std::string WriteMap(const TempDir& dir, const std::string& name, const qelMapData& map) {
     qelBlockArchive archive;
@@ -104,8 +92,8 @@ TEST_P(EditorMapFileGL, TheDemoBecomesOneObjectPerRecordAndASaveRightAfterKeepsI
     const std::string saved = m_dir.File("saved.map");
     ASSERT_TRUE(MapFile_Save(saved.c_str()));
     EXPECT_EQ(qelEditor::mapPath, m_demoPath.c_str()) << "saving keeps the path last loaded";
-    const Bytes before = FileBytes(m_demoPath);
-    const Bytes after = FileBytes(saved);
+    const Bytes before = ReadBytes(m_demoPath);
+    const Bytes after = ReadBytes(saved);
     for (int32 block : {mapFile::BLOCK_GEOMETRY, mapFile::BLOCK_GRID_BOUNDS, mapFile::BLOCK_VISIBILITY,
                         mapFile::BLOCK_LIGHTMAPS, mapFile::BLOCK_REJECT}) {
         EXPECT_TRUE(TopBlock(before, block) == TopBlock(after, block)) << mapFile::BlockName(block);
