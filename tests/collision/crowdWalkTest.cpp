@@ -1,13 +1,17 @@
 // A crowd of demo figures hunting player 0 over the demo level's start
-// floor: the actor pass's broad phase leaves every figure where the plain
-// walk over every linked actor leaves it, in the same mode, tick by tick;
-// and the game-tick benchmark's smallest case runs here as it does there.
+// floor: the actor pass's broad phase, with the lists the figures' steering
+// probes share, leaves every figure where the plain walk over every linked
+// actor leaves it, in the same mode, tick by tick; and the game-tick
+// benchmark's smallest case runs here as it does there, its particle rows
+// holding the particles they ask for.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "game/collision/cmodel_actor.h"
 #include "skinned/skinnedTestSupport.h"
 #include "support/gameTickScene.h"
 
@@ -56,8 +60,14 @@ int32 NearThePlayer(const std::vector<gametick::figureState_t>& states) {
 }  // namespace
 
 TEST_F(CrowdWalk, TheBroadPhaseMovesTheCrowdAsThePlainWalkDoes) {
+    const uint64 servedBefore = qelCModelActorBurst::ServedQueries();
     const auto broad = Run(false);
+    const uint64 servedByBroad = qelCModelActorBurst::ServedQueries() - servedBefore;
     const auto plain = Run(true);
+    // The probes' shared lists are in the comparison, and the plain walk
+    // never reads them.
+    EXPECT_GT(servedByBroad, static_cast<uint64>(CROWD * TICKS)) << "the probes never shared a list";
+    EXPECT_EQ(qelCModelActorBurst::ServedQueries(), servedBefore + servedByBroad);
     ASSERT_EQ(broad.size(), static_cast<size_t>(TICKS / SAMPLE_EVERY + 1));
     ASSERT_EQ(plain.size(), broad.size());
     // The comparison means something only when the figures press together.
@@ -108,4 +118,19 @@ TEST_F(CrowdWalk, TheGameTickBenchmarksSmallestCaseRuns) {
     EXPECT_EQ(lines, 3) << text;
     EXPECT_NE(text.find("budget%"), std::string::npos) << text;
     EXPECT_NE(text.find("broad"), std::string::npos) << text;
+}
+
+// A definition holds at most 200 live particles: the 500 of the particle rows
+// come from several kinds of puff beside the level's smoke vent.
+TEST_F(CrowdWalk, TheParticleRowsHoldFiveHundredParticles) {
+    constexpr int32 PARTICLES = 500;
+    ASSERT_TRUE(m_scene.Load(m_game.Game(), {0, PARTICLES, 1, false})) << Messages();
+    int32 fewest = PARTICLES;
+    for (int32 tick = 0; tick < gametick::SETTLING_TICKS * 2; tick++) {
+        m_scene.Tick();
+        // The scene tops the count up before each tick; a few of those end
+        // their life within the tick.
+        if (tick >= gametick::SETTLING_TICKS) fewest = std::min(fewest, gametick::Scene::LiveParticles());
+    }
+    EXPECT_GE(fewest, PARTICLES * 9 / 10);
 }

@@ -39,7 +39,12 @@
 namespace gametick {
 
 inline constexpr const char* DEMO = "levels/demo.map";
-inline constexpr const char* SMOKE = "particles/smoke.particle";
+// The puffs that keep the particles up, in turn: a definition holds at most
+// 200 live particles, and the level's smoke vent already holds its own
+// definition's share, so smoke alone could never make 500.
+inline constexpr const char* PUFFS[] = {"particles/smoke.particle", "particles/sparks.particle",
+                                        "particles/pickup_glow.particle"};
+inline constexpr int32 PUFF_KINDS = static_cast<int32>(sizeof(PUFFS) / sizeof(PUFFS[0]));
 inline constexpr int32 FIGURE = 2000;
 inline constexpr int32 PUPPET = 20000;
 inline constexpr int32 SETTLING_TICKS = 60;
@@ -232,19 +237,24 @@ private:
         return true;
     }
 
-    // Puffs over the start floor, one place after another, until the live
-    // count is reached. A puff lives about half a second: a few a tick keep
-    // the count up, and a puff that makes nothing cannot hold the tick.
+    // Puffs over the start floor, one place and one kind after another,
+    // until the live count is reached. A puff lives about half a second: a
+    // few a tick keep the count up, and puffs that make nothing (every kind
+    // at its limit) cannot hold the tick.
     void TopUpSmoke() {
-        int32 live = m_case.particles > 0 ? LiveParticles() : 0;
-        for (int32 puff = 0; puff < MAX_PUFFS_PER_TICK && live < m_case.particles; puff++) {
+        if (m_case.particles <= 0) return;
+        int32 fruitless = 0;
+        for (int32 puff = 0; puff < MAX_PUFFS_PER_TICK && fruitless < PUFF_KINDS &&
+                             qelParticle::LiveCount() < m_case.particles;
+             puff++) {
             const uint32 i = m_nextPuff++;
             const qelVec3 at(FLOOR_MARGIN + static_cast<float>((i * 37u) % 720u),
                              FLOOR_MARGIN + static_cast<float>((i * 53u) % 720u), SMOKE_HEIGHT);
-            qelGame::cParticleManager->SpawnParticles(qelStr(SMOKE), nullptr, qelVec3(), at, qelQuat(0, 0, 0, 1),
-                                                      g_pWorld->FindRegionAtPoint(nullptr, at), nullptr, -1, 0,
-                                                      qelParticleManager::NET_BY_DEFINITION);
-            live = LiveParticles();
+            const int32 before = qelParticle::LiveCount();
+            qelGame::cParticleManager->SpawnParticles(qelStr(PUFFS[i % PUFF_KINDS]), nullptr, qelVec3(), at,
+                                                      qelQuat(0, 0, 0, 1), g_pWorld->FindRegionAtPoint(nullptr, at),
+                                                      nullptr, -1, 0, qelParticleManager::NET_BY_DEFINITION);
+            fruitless = qelParticle::LiveCount() > before ? 0 : fruitless + 1;
         }
     }
 

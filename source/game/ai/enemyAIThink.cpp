@@ -11,6 +11,7 @@
 #include "game/ai/enemyAIComponent.h"
 #include "game/cinema/cinemaPlayer.h"
 #include "game/collision/clipInfo.h"
+#include "game/collision/cmodel_actor.h"
 #include "game/components/animTrackComponent.h"
 #include "game/components/movementComponent.h"
 #include "game/components/worldComponent.h"
@@ -89,6 +90,8 @@ float qelEnemyAIComponent::GetAvoidanceAngle(const qelVec3& point, float distanc
     qelActor* owner = Owner();
     const float direct = owner->GetDeltaFromPoint(point);
     if (!world) return direct;
+    // The probes are test moves: nothing changes between them.
+    const qelCModelActorBurst probes(owner, world->ProbeReach(point, distance));
     qelClipInfo clip;
     if (!world->TracePoint(point, m_clipFlags, &clip)) return direct;
     if (clip.pContactCollider && clip.pContactCollider->GetOwner() == owner->target.Get() && owner->target) return direct;

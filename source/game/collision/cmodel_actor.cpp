@@ -273,7 +273,215 @@ bool CannotReach(const actorPass_t& pass, const qelActor* other) {
     return CylinderOutOfReach(pass, other->vOrigin, pass.moverRadius + world->radius);
 }
 
+// --- Runs of test moves --------------------------------------------------------
+// A steering probe's bounds reach 256 units about the mover, so each probe
+// reads nearly every actor of a crowd through the node rings. In a run the
+// actors are read once: an actor the broad phase would pass over whatever
+// the probe is left out of the list; a solid one is kept with its widened
+// box, its place and reach, so that a probe decides it from the list alone;
+// any other is kept to be looked at in full by each probe.
+
+// A cylinder this much farther than its reach from what a probe can come to
+// is beyond CylinderOutOfReach's own slack, whatever the rounding.
+constexpr float BURST_CLEAR_SLACK = REACH_SLACK + 1.0f;
+
+struct burstActor_t {
+    // How far the cylinder's reach stays clear of the mover's origin, less
+    // the slack (solid entries only).
+    float clear;
+    qelActor* actor;
+    uint8 kind;    // a burstKind_t
+    qelBBox box;   // its kept move bounds widened as CannotReach widens them
+    qelVec3 base;  // its origin (the cylinder test reads x and y)
+    float reach;   // the mover's radius and its own
+};
+
+struct burstNode_t {
+    qelAreaNode* node;
+    uint32 first;  // its actors in the list
+    uint32 end;
+};
+
+struct burst_t {
+    bool active = false;
+    const qelActor* mover = nullptr;
+    qelVec3 origin;  // the mover's, when the list was gathered
+    qelBBox reach;
+    bool gathered = false;
+    float moverRadius = 0.0f;
+    uint64 filings = 0;
+    uint64 served = 0;
+    qelStack<burstNode_t> nodes{qelCModelTrace::LIST_STEP};
+    qelStack<burstActor_t> actors{qelCModelTrace::LIST_STEP};
+    qelStack<uint32> visited{qelCModelTrace::LIST_STEP};  // the probe's nodes, as places in nodes
+};
+
+burst_t& Burst() {
+    static burst_t burst;
+    return burst;
+}
+
+bool Contains(const qelBBox& outer, const qelBBox& inner) {
+    return outer.min.x <= inner.min.x && inner.max.x <= outer.max.x && outer.min.y <= inner.min.y &&
+           inner.max.y <= outer.max.y && outer.min.z <= inner.min.z && inner.max.z <= outer.max.z;
+}
+
+// What a probe has to do for an actor of the list.
+enum burstKind_t : uint8 {
+    BK_NONE,      // nothing: CannotReach passes it over for every probe
+    BK_CYLINDER,  // decided from the entry, up to its cylinder test
+    BK_FULL,      // CannotReach and ClipActor, as the walk would
+};
+
+// Sorts the actor for the rest of the run. An actor whose move bounds are
+// not kept yet stays BK_FULL until a probe has made ClipActor keep them.
+void ClassifyActor(const burst_t& burst, burstActor_t& entry) {
+    const qelActor* other = entry.actor;
+    entry.kind = BK_NONE;
+    if (!other || other->IsStale()) return;
+    const qelWorldComponent* world = WorldComponentOf(other);
+    if (!world) return;
+    entry.kind = BK_FULL;
+    if (MayTouch(*world)) return;
+    if (other == burst.mover) {
+        entry.kind = BK_NONE;
+        return;
+    }
+    if (other->m_pPlatformComponent || (other->Flags & (AF_HIDDEN | AF_DEAD))) return;
+    const qelBBox* kept = KeptMoveBounds(*other, *world);
+    if (!kept) return;
+    if ((world->m_flags & WCF_NONSOLID) || !(world->radius > 0.0f)) {
+        entry.kind = BK_NONE;
+        return;
+    }
+    const float widen = burst.moverRadius + qelMath::Max(world->radius, world->touchRadius);
+    entry.kind = BK_CYLINDER;
+    entry.box.min = qelVec3(kept->min.x - widen, kept->min.y - widen, kept->min.z - widen);
+    entry.box.max = qelVec3(kept->max.x + widen, kept->max.y + widen, kept->max.z + widen);
+    entry.base = other->vOrigin;
+    entry.reach = burst.moverRadius + world->radius;
+    entry.clear = std::hypot(other->vOrigin.x - burst.origin.x, other->vOrigin.y - burst.origin.y) - entry.reach -
+                  BURST_CLEAR_SLACK;
+}
+
+// Files the actor into the run's list unless CannotReach would pass it over
+// for every probe of the mover.
+void GatherActor(burst_t& burst, qelActor* other) {
+    burstActor_t entry{0.0f, other, BK_NONE, qelBBox(), qelVec3(), 0.0f};
+    ClassifyActor(burst, entry);
+    if (entry.kind != BK_NONE) burst.actors.Push(entry);
+}
+
+void GatherBurst(burst_t& burst, float moverRadius) {
+    burst.nodes.Clear();
+    burst.actors.Clear();
+    burst.moverRadius = moverRadius;
+    burst.origin = burst.mover->vOrigin;
+    CModelActor_WalkNodes(g_pWorld->m_actorNodes, burst.reach, [&burst](qelAreaNode* node) {
+        const uint32 first = burst.actors.Count();
+        qelStack<qelAreaLink*>& links = node->Links();
+        for (qelAreaLink** link = links.Begin(); link != links.End(); link++) {
+            GatherActor(burst, static_cast<qelActor*>((*link)->m_pOwner));
+        }
+        burst.nodes.Push(burstNode_t{node, first, burst.actors.Count()});
+    });
+    burst.filings = qelAreaNode::s_filings;
+    burst.gathered = true;
+}
+
+// The probe's own walk, node by node, as places in the run's node list; false
+// when one of its nodes is not there.
+bool MatchProbeNodes(burst_t& burst, const qelBBox& bounds) {
+    burst.visited.Clear();
+    uint32 next = 0;
+    bool matched = true;
+    CModelActor_WalkNodes(g_pWorld->m_actorNodes, bounds, [&burst, &next, &matched](qelAreaNode* node) {
+        while (next < burst.nodes.Count() && burst.nodes[next].node != node) next++;
+        if (next == burst.nodes.Count()) {
+            matched = false;
+            return;
+        }
+        burst.visited.Push(next++);
+    });
+    return matched;
+}
+
+// How far from the mover's origin the probe's segment and its start can come.
+struct probeReach_t {
+    float segment;  // the farther of its ends
+    float start;
+};
+
+probeReach_t ProbeReachOf(const burst_t& burst, const actorPass_t& pass) {
+    const float start = Distance2D(pass.start, burst.origin);
+    return {qelMath::Max(start, Distance2D(pass.end, burst.origin)), start};
+}
+
+// A cylinder clear of the segment and of where the velocity (bent by the
+// pushes so far) now ends: CylinderOutOfReach would say so.
+bool ClearOfProbe(const actorPass_t& pass, const probeReach_t& probe, float clear) {
+    if (!(clear > probe.segment && clear > probe.start)) return false;
+    const float beyond = clear - probe.start;
+    const qelVec3& velocity = pass.state.m_velocity;
+    return beyond * beyond > DistanceSq2D(velocity.x, velocity.y);
+}
+
+// As CannotReach and ClipActor would handle the actor.
+void ProbeActor(const burst_t& burst, actorPass_t& pass, const probeReach_t& probe, burstActor_t& entry) {
+    if (entry.kind == BK_NONE) return;
+    if (entry.kind == BK_FULL) {
+        if (!CannotReach(pass, entry.actor)) ClipActor(pass, entry.actor);
+        ClassifyActor(burst, entry);
+        return;
+    }
+    if (ClearOfProbe(pass, probe, entry.clear)) return;
+    if (!Overlaps(entry.box, pass.state.m_moveBounds)) return;
+    if ((pass.clip.pPlatform && pass.clip.pContactCollider) || MoverDead(pass)) return;
+    if (CylinderOutOfReach(pass, entry.base, entry.reach)) return;
+    ClipActor(pass, entry.actor);
+}
+
+// True when the run's list served the pass.
+bool ServeFromBurst(actorPass_t& pass) {
+    burst_t& burst = Burst();
+    if (!burst.active || !pass.mover || !(pass.state.m_flags & CF_TESTONLY) || pass.moverActor != burst.mover) {
+        return false;
+    }
+    if (!Contains(burst.reach, pass.state.m_moveBounds)) return false;
+    if (!burst.gathered || burst.filings != qelAreaNode::s_filings || burst.moverRadius != pass.moverRadius) {
+        GatherBurst(burst, pass.moverRadius);
+    }
+    if (!MatchProbeNodes(burst, pass.state.m_moveBounds)) return false;
+    const probeReach_t probe = ProbeReachOf(burst, pass);
+    for (uint32 v = 0; v < burst.visited.Count(); v++) {
+        const burstNode_t& node = burst.nodes[burst.visited[v]];
+        for (uint32 i = node.first; i < node.end; i++) ProbeActor(burst, pass, probe, burst.actors[i]);
+    }
+    burst.served++;
+    return true;
+}
+
 }  // namespace
+
+qelCModelActorBurst::qelCModelActorBurst(const qelActor* mover, const qelBBox& reach) {
+    burst_t& burst = Burst();
+    m_active = !burst.active && mover;
+    if (!m_active) return;
+    burst.active = true;
+    burst.mover = mover;
+    burst.reach = reach;
+    burst.gathered = false;
+}
+
+qelCModelActorBurst::~qelCModelActorBurst() {
+    if (!m_active) return;
+    burst_t& burst = Burst();
+    burst.active = false;
+    burst.mover = nullptr;
+    burst.gathered = false;
+}
+
+uint64 qelCModelActorBurst::ServedQueries() { return Burst().served; }
 
 qelCModelQuery::qelCModelQuery() { s_depth++; }
 
@@ -302,6 +510,7 @@ void CModelActor_ClipActors(qelCModelTrace& state) {
     if (!pass.moverActor && mover) pass.moverActor = mover->GetOwner();
     pass.top = pass.end.z + (mover ? state.m_height : 0.0f);
     const bool plainWalk = cm_plainactorwalk.GetBool();
+    if (!plainWalk && ServeFromBurst(pass)) return;
     CModelActor_WalkAreaNodes(g_pWorld->m_actorNodes, state.m_moveBounds, [&pass, plainWalk](void* owner) {
         auto* other = static_cast<qelActor*>(owner);
         if (!plainWalk && CannotReach(pass, other)) return;

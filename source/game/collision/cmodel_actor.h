@@ -36,6 +36,28 @@ public:
 // delivered. A touched actor removed meanwhile is not told.
 void CModelActor_QueueTouch(qelActor* touched, qelActor* instigator);
 
+// A run of test moves of one mover between which nothing moves, is filed,
+// touched or changed (the enemy AI's steering probes): the actors linked to
+// the nodes near the reach are gathered once, in the walk's order, with
+// what the broad phase reads of them, and each test move of that mover whose
+// bounds lie inside the reach takes its actors from that list, node by node
+// as its own walk would. Any other query, and any query once something has
+// been filed into or taken out of an area tree, walks the tree as ever.
+// Runs do not nest: within one, another only marks its scope.
+class qelCModelActorBurst {
+public:
+    qelCModelActorBurst(const qelActor* mover, const qelBBox& reach);
+    ~qelCModelActorBurst();
+    qelCModelActorBurst(const qelCModelActorBurst&) = delete;
+    qelCModelActorBurst& operator=(const qelCModelActorBurst&) = delete;
+
+    // How many queries the run's list has served (for the tests).
+    static uint64 ServedQueries();
+
+private:
+    bool m_active;
+};
+
 // The actor pass: every actor linked near the move bounds; touches, then
 // platforms and cylinders. Nothing with CF_NOCLIPACTORS or CF_COLLIDEJOINTS.
 void CModelActor_ClipActors(qelCModelTrace& state);
@@ -55,15 +77,13 @@ constexpr int32 ACTOR_NODES_COUNT = 1024;
 // How far beyond the bounds a split still sends the walk to its far child.
 constexpr float ACTOR_NODES_REACH = 128.0f;
 
-// Visits every object linked to a node of the tree whose 2D box overlaps
-// the bounds (touching counts), breadth first; answers how many nodes it
-// read. Every node is queued at most once, so a tree of at most
-// ACTOR_NODES_COUNT nodes fits the queue. Through the nodes' link arrays
-// when asked (the same objects in the same order), which holds only while
-// no visit files or takes out an object.
-template <typename Visit>
-int32 CModelActor_WalkAreaNodes(qelAreaNodeTree& tree, const qelBBox& bounds, Visit&& visit,
-                                bool throughLinkArrays = false) {
+// Visits every node of the tree whose 2D box overlaps the bounds (touching
+// counts), breadth first; answers how many nodes it read. Every node is
+// queued at most once, so a tree of at most ACTOR_NODES_COUNT nodes fits the
+// queue. The nodes a walk visits for bounds inside other bounds are visited
+// by the walk for those too, in the same order.
+template <typename VisitNode>
+int32 CModelActor_WalkNodes(qelAreaNodeTree& tree, const qelBBox& bounds, VisitNode&& visitNode) {
     qelAreaNode* queue[ACTOR_NODES_COUNT];
     int32 nNodes = 0;
     int32 queued = 0;
@@ -79,19 +99,7 @@ int32 CModelActor_WalkAreaNodes(qelAreaNodeTree& tree, const qelBBox& bounds, Vi
         const qelBBox& box = node->m_bounds;
         if (box.min.x <= bounds.max.x && bounds.min.x <= box.max.x && box.min.y <= bounds.max.y &&
             bounds.min.y <= box.max.y) {
-            if (throughLinkArrays) {
-                qelStack<qelAreaLink*>& links = node->Links();
-                const uint64 changes = node->m_changes;
-                for (qelAreaLink** link = links.Begin(); link != links.End(); link++) visit((*link)->m_pOwner);
-                qelAssert(node->m_changes == changes);
-            } else {
-                // The next link is read before the visit, which may relink the object.
-                for (qelAreaLink* link = node->First(); link != node->End();) {
-                    qelAreaLink* next = link->m_pNext;
-                    visit(link->m_pOwner);
-                    link = next;
-                }
-            }
+            visitNode(node);
         }
         if (node->IsLeaf()) continue;
         const int32 index = node->m_axis;
@@ -100,4 +108,28 @@ int32 CModelActor_WalkAreaNodes(qelAreaNodeTree& tree, const qelBBox& bounds, Vi
         if (bounds.min[index] - ACTOR_NODES_REACH < node->m_split) enqueue(node->m_pLower);
     }
     return nNodes;
+}
+
+// Visits every object linked to a node the walk above visits, in ring
+// order. Through the nodes' link arrays when asked (the same objects in the
+// same order), which holds only while no visit files or takes out an
+// object.
+template <typename Visit>
+int32 CModelActor_WalkAreaNodes(qelAreaNodeTree& tree, const qelBBox& bounds, Visit&& visit,
+                                bool throughLinkArrays = false) {
+    return CModelActor_WalkNodes(tree, bounds, [&visit, throughLinkArrays](qelAreaNode* node) {
+        if (throughLinkArrays) {
+            qelStack<qelAreaLink*>& links = node->Links();
+            const uint64 changes = node->m_changes;
+            for (qelAreaLink** link = links.Begin(); link != links.End(); link++) visit((*link)->m_pOwner);
+            qelAssert(node->m_changes == changes);
+            return;
+        }
+        // The next link is read before the visit, which may relink the object.
+        for (qelAreaLink* link = node->First(); link != node->End();) {
+            qelAreaLink* next = link->m_pNext;
+            visit(link->m_pOwner);
+            link = next;
+        }
+    });
 }

@@ -130,6 +130,9 @@ public:
     // TracePoint toward the yaw angle, distance (in tenths of 10.24 units)
     // beyond the radius.
     bool TraceAtAngle(float angle, float distance, uint32 flags);
+    // A box that holds the bounds of the test moves of TracePoint toward the
+    // point and of TraceAtAngle over the distance, from where the owner is.
+    qelBBox ProbeReach(const qelVec3& point, float distance) const;
     void HitScan(qelClipInfo& clip, const qelVec3& start, const qelVec3& end, uint32 flags, float radius = 0.0f);
     // The owner's rotation turned by the tilt.
     qelQuat GetRotation() const;

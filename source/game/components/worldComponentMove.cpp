@@ -60,6 +60,8 @@ constexpr float PLATFORM_FLOOR_SLACK = -0.01f;
 constexpr float NEAR_POSITION_REACH_SQ = 0.001f;
 // TraceAtAngle's distance unit.
 constexpr float TRACE_ANGLE_UNIT = 10.24f;
+// ProbeReach's margin over the bounds it works out.
+constexpr float PROBE_REACH_SLACK = 16.0f;
 
 bool IsFinite(const qelVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -176,6 +178,16 @@ bool qelWorldComponent::TraceAtAngle(float angle, float distance, uint32 flags) 
     const qelVec3& origin = GetOwner()->vOrigin;
     const float reach = distance * TRACE_ANGLE_UNIT + radius;
     return TracePoint(qelVec3(origin.x + std::sin(angle) * reach, origin.y + std::cos(angle) * reach, origin.z), flags);
+}
+
+qelBBox qelWorldComponent::ProbeReach(const qelVec3& point, float distance) const {
+    const qelVec3& origin = GetOwner()->vOrigin;
+    const float length = qelMath::Max(point.Distance(origin), distance * TRACE_ANGLE_UNIT + radius);
+    // A move's bounds reach this far about its segment; ground tracking may
+    // bend a probe up or down along the floor by at most its length.
+    const float across = length + radius + wallRadius + MOVE_REACH + PROBE_REACH_SLACK;
+    const float up = length + 3.0f * height + PROBE_REACH_SLACK;
+    return qelBBox(origin - qelVec3(across, across, up), origin + qelVec3(across, across, up));
 }
 
 void qelWorldComponent::HitScan(qelClipInfo& clip, const qelVec3& start, const qelVec3& end, uint32 flags,

@@ -4,7 +4,10 @@
 #include "math/mathlib.h"
 
 void qelAreaLink::Unlink() {
-    if (m_pNode) m_pNode->m_changes++;
+    if (m_pNode) {
+        m_pNode->m_changes++;
+        qelAreaNode::s_filings++;
+    }
     m_pPrev->m_pNext = m_pNext;
     m_pNext->m_pPrev = m_pPrev;
     m_pNext = m_pPrev = this;
@@ -18,7 +21,10 @@ void qelAreaLink::LinkAtHead(qelAreaLink& head, qelAreaNode* node) {
     head.m_pNext->m_pPrev = this;
     head.m_pNext = this;
     m_pNode = node;
-    if (node) node->m_changes++;
+    if (node) {
+        node->m_changes++;
+        qelAreaNode::s_filings++;
+    }
 }
 
 void qelAreaLink::Link(qelAreaNodeTree& tree, const qelBBox& bounds) {
@@ -36,6 +42,8 @@ void qelAreaLink::Link(qelAreaNodeTree& tree, const qelBBox& bounds) {
     }
     LinkAtHead(node->m_objects, node);
 }
+
+uint64 qelAreaNode::s_filings = 0;
 
 void qelAreaNode::UnlinkAll() {
     while (m_objects.IsLinked()) m_objects.m_pNext->Unlink();

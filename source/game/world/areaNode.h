@@ -80,6 +80,7 @@ public:
     qelAreaNode* m_pUpper = nullptr;  // min[axis] = split
     qelAreaNode* m_pLower = nullptr;  // max[axis] = split
     uint64 m_changes = 0;  // links filed into or taken out of the ring so far
+    static uint64 s_filings;  // the same, over every node of every tree
 
 private:
     static constexpr uint32 LINKS_STEP = 64;
