@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -75,11 +76,15 @@ int TopWhiteRow(const Picture& p) {
 
 TEST(AutomapProgram, MapGalleryAndCreditsOnTheDemoLevel) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    // Kept for a person to look at, beside the other demo pictures.
+    std::filesystem::create_directories("test-output");
     TempDir dir;
     dir.Write("autoexec.cfg", LINES.Binds() + "map levels/demo.map\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+    // The pictures look at the level once it has faded in from black.
+    ASSERT_TRUE(WaitForPlay(game)) << dir.Read("stdout.txt");
     ASSERT_TRUE(LINES.Send(game, "god")) << dir.Read("stdout.txt");
     ASSERT_TRUE(LINES.Send(game, "giveweapons")) << dir.Read("stdout.txt");
 
