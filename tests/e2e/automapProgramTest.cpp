@@ -10,15 +10,20 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
+#include "support/boundLines.h"
 #include "support/consoleTyping.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
 namespace {
+
+// Each step is a key bound at the start.
+const BoundLines LINES({"god", "giveweapons", "automap", "mapall", "warpcredits"});
 
 // Pictures are taken until one passes the check or the time is up.
 constexpr std::chrono::seconds WATCH_TIME(60);
@@ -71,35 +76,39 @@ int TopWhiteRow(const Picture& p) {
 
 TEST(AutomapProgram, MapGalleryAndCreditsOnTheDemoLevel) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    // Kept for a person to look at, beside the other demo pictures.
+    std::filesystem::create_directories("test-output");
     TempDir dir;
-    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    dir.Write("autoexec.cfg", LINES.Binds() + "map levels/demo.map\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
-    ASSERT_TRUE(TypeConfirmed(game, "god")) << dir.Read("stdout.txt");
-    ASSERT_TRUE(TypeConfirmed(game, "giveweapons")) << dir.Read("stdout.txt");
+    // The pictures look at the level once it has faded in from black.
+    ASSERT_TRUE(WaitForPlay(game)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, "god")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, "giveweapons")) << dir.Read("stdout.txt");
 
     Picture before;
     ASSERT_TRUE(TakePicture(game, "test-output/automap_closed.png", before));
     EXPECT_LT(NorthPixels(before), 10) << "no north sign while the map is closed";
 
-    ASSERT_TRUE(TypeConfirmed(game, "automap")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, "automap")) << dir.Read("stdout.txt");
     Picture open;
     EXPECT_TRUE(WatchFor(game, "open", open, [](const Picture& p) { return NorthPixels(p) >= 40 && ArrowPixels(p) >= 20; }))
         << "north " << NorthPixels(open) << ", arrow " << ArrowPixels(open);
     const int greyBefore = GreyPixels(open);
 
-    ASSERT_TRUE(TypeConfirmed(game, "mapall")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, "mapall")) << dir.Read("stdout.txt");
     Picture all;
     EXPECT_TRUE(WatchFor(game, "mapall", all, [greyBefore](const Picture& p) { return GreyPixels(p) > greyBefore + 200; }))
         << "grey before " << greyBefore << ", after " << GreyPixels(all);
 
-    ASSERT_TRUE(TypeConfirmed(game, "automap")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, "automap")) << dir.Read("stdout.txt");
     Picture closed;
     EXPECT_TRUE(WatchFor(game, "closing", closed, [](const Picture& p) { return NorthPixels(p) < 10; }));
 
     // The credits: the first white line shows near the bottom, then rises.
-    ASSERT_TRUE(TypeConfirmed(game, "warpcredits")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, "warpcredits")) << dir.Read("stdout.txt");
     Picture first;
     ASSERT_TRUE(WatchFor(game, "credits", first, [](const Picture& p) { return TopWhiteRow(p) > p.height / 2; }))
         << "no white line in the lower half";

@@ -1,5 +1,6 @@
-// The cheat commands typed into the real program on the demo level: a cheat
-// in "autoexec.cfg" is refused before any game mode exists, the "map" that
+// The cheat commands in the real program on the demo level, each run by a
+// key bound at the start: a cheat in "autoexec.cfg" is refused before any
+// game mode exists, the "map" that
 // loads the level gives the achievements warning once, "fly" holds the
 // player where "bugitgo" put it until it is switched off, the usage texts,
 // and the unlocks written to "qelengine.cfg" on exit.
@@ -11,6 +12,7 @@
 #include <regex>
 #include <string>
 
+#include "support/boundLines.h"
 #include "support/consoleTyping.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -19,54 +21,77 @@ namespace {
 
 constexpr const char* ACHIEVEMENTS_WARNING = "Cheats have been enabled. All achievements will be disabled.";
 // Reports taken while waiting for the player to fall back to the floor.
-constexpr int FALL_REPORTS = 20;
+constexpr int FALL_REPORTS = 40;
+// Reports taken while the player flies, as many as a fall took twice over
+// and a few more: a flight that did not hold would have landed meanwhile.
+constexpr int MORE_HOLD_REPORTS = 3;
 
-// The player's height from a "bugit" report of that title.
-bool ReportHeight(RunningGame& game, TempDir& dir, const std::string& title, float& z) {
-    if (!TypeAndWaitForLog(game, "bugit " + title, title + ".txt")) return false;
-    const std::string report = dir.Read(title + ".txt");
+constexpr const char* TO_THE_SKY = "bugitgo 400 100 300 0 0 0 0";
+constexpr const char* REPORT = "bugit height";
+constexpr const char* REPORT_WRITTEN = "/height.txt\n";
+
+const BoundLines LINES({"god", "penandink", "fly", TO_THE_SKY, REPORT, "gamespeed", "giveinventory 99999"});
+
+// The player's height from a new "bugit" report.
+bool ReportHeight(RunningGame& game, TempDir& dir, float& z) {
+    const int before = consoletyping::CountLogged(dir, REPORT_WRITTEN);
+    if (!LINES.Send(game, REPORT) || !consoletyping::WaitForLogged(game, REPORT_WRITTEN, before)) return false;
+    const std::string report = dir.Read("height.txt");
     const size_t at = report.find("bugitgo ");
     float x = 0.0f, y = 0.0f;
     return at != std::string::npos && std::sscanf(report.c_str() + at, "bugitgo %f %f %f", &x, &y, &z) == 3;
 }
 
+// Reports until the player stands on the start floor again, after
+// "bugitgo" put it in the sky unless it is there already; the reports
+// it took.
+bool LandsFromTheSky(RunningGame& game, TempDir& dir, bool alreadyUp, int& reports) {
+    if (!alreadyUp && !LINES.Send(game, TO_THE_SKY)) return false;
+    float z = 300.0f;
+    for (reports = 0; reports < FALL_REPORTS; reports++) {
+        if (!ReportHeight(game, dir, z)) return false;
+        if (std::fabs(z) < 1.0f) return true;
+    }
+    ADD_FAILURE() << "last height " << z;
+    return false;
+}
+
 TEST(CheatProgram, CheatsOnTheDemoLevel) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     TempDir dir;
-    dir.Write("autoexec.cfg", "god\ncvar_fly 1\nmap levels/demo.map\n");
+    dir.Write("autoexec.cfg", LINES.Binds() + "god\ncvar_fly 1\nmap levels/demo.map\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+    ASSERT_TRUE(WaitForPlay(game)) << dir.Read("stdout.txt");
     EXPECT_EQ(consoletyping::CountLogged(dir, "Cheating has been disabled!"), 2)
         << "the cheat and the cheat cvar at start, before any game mode";
     EXPECT_EQ(consoletyping::CountLogged(dir, ACHIEVEMENTS_WARNING), 1) << dir.Read("stdout.txt");
 
     // The demo figure comes for the player at once: god mode (allowed now a
     // mode runs) keeps the player alive through the checks.
-    ASSERT_TRUE(TypeConfirmed(game, "god")) << dir.Read("stdout.txt");
-    ASSERT_TRUE(TypeConfirmed(game, "penandink")) << dir.Read("stdout.txt");
-    ASSERT_TRUE(TypeConfirmed(game, "fly")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, "god")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, "penandink")) << dir.Read("stdout.txt");
     EXPECT_EQ(consoletyping::CountLogged(dir, ACHIEVEMENTS_WARNING), 1) << "printed once, by the map";
 
-    // The start floor lies flat at 0 in region 0; 300 units above it the
-    // player hangs while it flies.
-    ASSERT_TRUE(TypeConfirmed(game, "bugitgo 400 100 300 0 0 0 0")) << dir.Read("stdout.txt");
+    // The start floor lies flat at 0 in region 0; put 300 units above it,
+    // the player falls back to it, and hangs there while it flies.
+    int fallReports = 0;
+    ASSERT_TRUE(LandsFromTheSky(game, dir, false, fallReports)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, "fly")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, TO_THE_SKY)) << dir.Read("stdout.txt");
     float z = 0.0f;
-    ASSERT_TRUE(ReportHeight(game, dir, "flying", z)) << dir.Read("stdout.txt");
-    EXPECT_NEAR(z, 300.0f, 1.0f);
-    ASSERT_TRUE(ReportHeight(game, dir, "stillflying", z)) << dir.Read("stdout.txt");
-    EXPECT_NEAR(z, 300.0f, 1.0f) << "flight holds";
-
-    ASSERT_TRUE(TypeConfirmed(game, "fly")) << dir.Read("stdout.txt");
-    bool landed = false;
-    for (int i = 0; i < FALL_REPORTS && !landed; i++) {
-        ASSERT_TRUE(ReportHeight(game, dir, "falling" + std::to_string(i), z)) << dir.Read("stdout.txt");
-        landed = std::fabs(z) < 1.0f;
+    for (int i = 0; i < 2 * fallReports + MORE_HOLD_REPORTS; i++) {
+        ASSERT_TRUE(ReportHeight(game, dir, z)) << dir.Read("stdout.txt");
+        EXPECT_NEAR(z, 300.0f, 1.0f) << "flight holds, report " << i;
     }
-    EXPECT_TRUE(landed) << "last height " << z;
+    ASSERT_TRUE(LINES.Send(game, "fly")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LandsFromTheSky(game, dir, true, fallReports)) << dir.Read("stdout.txt");
 
-    EXPECT_TRUE(TypeAndWaitForLog(game, "gamespeed", "gamespeed <speed (0.0 - 1.0)>\n")) << dir.Read("stdout.txt");
-    EXPECT_TRUE(TypeAndWaitForLog(game, "giveinventory 99999", "giveinventory <actor type id>\n"))
+    EXPECT_TRUE(LINES.Send(game, "gamespeed") && consoletyping::Logged(dir, "gamespeed <speed (0.0 - 1.0)>\n"))
+        << dir.Read("stdout.txt");
+    EXPECT_TRUE(LINES.Send(game, "giveinventory 99999") &&
+                consoletyping::Logged(dir, "giveinventory <actor type id>\n"))
         << dir.Read("stdout.txt");
 
     game.Terminate();

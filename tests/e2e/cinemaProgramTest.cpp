@@ -61,13 +61,17 @@ TEST(CinemaProgram, NewGameCinemaLoadsTheDemoLevelLetterboxedAndGivesTheViewBack
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
 
-    EXPECT_TRUE(TypeAndWaitForLog(game, "testcinematic", "testcinematic <file>\n")) << dir.Read("stdout.txt");
-    EXPECT_TRUE(TypeAndWaitForLog(game, "testcinematic cinemas/none.txt",
-                                  "qelCinemaPlayerLocal::StartCinema: Couldn't load cinemas/none.txt"))
+    // At the title the menu takes every key but the console's: the three
+    // commands go on one console line, in one visit.
+    ASSERT_TRUE(TypeAndWaitForLog(game, "testcinematic;testcinematic cinemas/none.txt;newGame",
+                                  "qelWorld::LinkSectorBridges: "))
         << dir.Read("stdout.txt");
-
-    ASSERT_TRUE(TypeAndWaitForLog(game, "newGame", "qelWorld::LinkSectorBridges: ")) << dir.Read("stdout.txt");
     const std::string loaded = dir.Read("stdout.txt") + dir.Read("stderr.txt");
+    const size_t usage = loaded.find("testcinematic <file>\n");
+    const size_t missing = loaded.find("qelCinemaPlayerLocal::StartCinema: Couldn't load cinemas/none.txt");
+    EXPECT_NE(usage, std::string::npos) << loaded;
+    EXPECT_NE(missing, std::string::npos) << loaded;
+    EXPECT_LT(usage, missing) << "in the order typed";
     for (const char* step : {"LoadPoints: ", "LoadRegions: ", "LoadActors: "}) {
         EXPECT_NE(loaded.find(step), std::string::npos) << step;
     }

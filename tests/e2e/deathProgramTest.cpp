@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/boundLines.h"
 #include "support/consoleTyping.h"
 #include "support/demoFigure.h"
 #include "support/runningGame.h"
@@ -21,6 +22,10 @@ constexpr const char* FLAGS_SCRIPT =
     "{\n"
     "\tSys.Print(qStr(\"dead: flags \") + int(LocalPlayer.Actor().PlayerFlags()));\n"
     "}\n";
+// The damage floor's lower triangle, region 32.
+constexpr const char* ONTO_THE_DAMAGE_FLOOR = "bugitgo 2600 1750 0 32 0 0 0";
+// Each step is a key bound at the start.
+const BoundLines LINES({demofigure::BOUND_COMMAND, ONTO_THE_DAMAGE_FLOOR});
 constexpr int PF_DEAD = 0x4;
 constexpr int PF_DEATHCAMERA = 0x800;
 
@@ -51,17 +56,19 @@ TEST(DeathProgram, TheDamageFloorKillsAndTheCameraOrbitsTheBody) {
     // At most four ticks a frame: on a slow machine the game would otherwise
     // catch up on the three seconds to the respawn in a dozen frames, before
     // the key that reads the dead player's flags is taken.
-    dir.Write("autoexec.cfg", "cl_maxlatetics 4\nbind F9 \"callfile dead.txt flags\"\nmap levels/demo.map\n");
+    dir.Write("autoexec.cfg",
+              LINES.Binds() + "cl_maxlatetics 4\nbind F9 \"callfile dead.txt flags\"\nmap levels/demo.map\n");
     dir.Write("dead.txt", FLAGS_SCRIPT);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+    ASSERT_TRUE(WaitForPlay(game)) << dir.Read("stdout.txt");
     // The death looked at is the damage floor's.
-    ASSERT_TRUE(demofigure::Remove(game, dir)) << dir.Read("stdout.txt");
-    // The damage floor's lower triangle, region 32. Ten hits of 10, one
-    // every ten ticks; the single-player mode stands the player up again
-    // three seconds after the death.
-    ASSERT_TRUE(TypeConfirmed(game, "bugitgo 2600 1750 0 32 0 0 0")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(demofigure::RemoveWithKey(game, dir, LINES.KeyOf(demofigure::BOUND_COMMAND)))
+        << dir.Read("stdout.txt");
+    // Ten hits of 10, one every ten ticks; the single-player mode stands
+    // the player up again three seconds after the death.
+    ASSERT_TRUE(LINES.Send(game, ONTO_THE_DAMAGE_FLOOR)) << dir.Read("stdout.txt");
     ASSERT_TRUE(consoletyping::WaitForLogged(game, "qelGameModeSP::PlayerKilled: ")) << dir.Read("stdout.txt");
     const int flags = ReadFlags(game, dir);
     EXPECT_EQ(flags & (PF_DEAD | PF_DEATHCAMERA), PF_DEAD | PF_DEATHCAMERA) << dir.Read("stdout.txt");

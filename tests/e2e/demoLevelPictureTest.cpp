@@ -21,6 +21,7 @@
 #include "core/memHeap.h"
 #include "core/pakFile.h"
 #include "game/levelData/mapReader.h"
+#include "support/boundLines.h"
 #include "support/consoleTyping.h"
 #include "support/overlayRows.h"
 #include "support/packedMap.h"
@@ -31,6 +32,14 @@
 namespace {
 
 constexpr int32 PLAYER_START = 100;
+
+// Every console line the cases run, each bound to a key of its own.
+const BoundLines LINES({"freezeobjects", "r_wireframe 0", "r_wireframe 1", "r_vertexlighting 0", "r_lightmaps 0",
+                        "r_lightmaps 1", "showdeferredlightrects", "hidedrawactors", "r_shadowmaps 0",
+                        "r_shadowmaps 1", "r_showsunshadowvolumes 1", "statscene", "traceworldinfo",
+                        "bugitgo 120 30 0 0 0 0 0", "r_water_refraction 0", "r_water_refraction 1", "showbounds",
+                        "showbounds; showcollision", "god", "spawnparticle particles/demo_drop.particle",
+                        "r_showDeferredDecals 1", "r_showDeferredDecals 0", "statprint"});
 constexpr int SAMPLE_STEP = 4;
 
 bool Near(const uint8* p, const uint8 colour[3], int tolerance) {
@@ -217,17 +226,20 @@ protected:
         ASSERT_TRUE(StartFogColour(m_fog));
         // Clouds cover the open sky; in wireframe there is none, and the fog
         // shows there once the level is drawn.
-        m_dir.Write("autoexec.cfg", "r_wireframe 1\nmap levels/demo.map\n");
+        m_dir.Write("autoexec.cfg", LINES.Binds() + "r_wireframe 1\nmap levels/demo.map\n");
         m_game = std::make_unique<RunningGame>(m_dir, std::vector<std::string>{"-skipintromovies", "-setvar",
                                                                                "developer", "1"});
         ASSERT_TRUE(m_game->Spawned());
         ASSERT_TRUE(m_game->WaitForLog("qelWorld::LinkSectorBridges: ") && !m_game->Ended())
             << m_dir.Read("stdout.txt");
         // The figure walks at the player: held still as soon as the level
-        // is in, every picture shows it near where it was placed.
-        ASSERT_TRUE(TypeConfirmed(*m_game, "freezeobjects"));
+        // has faded in (its first ticks have stood it on the floor and given
+        // it its flat shadow), every picture shows it near where it was
+        // placed.
+        ASSERT_TRUE(WaitForPlay(*m_game)) << m_dir.Read("stdout.txt");
+        ASSERT_TRUE(LINES.Run(*m_game, "freezeobjects"));
         ASSERT_TRUE(LevelDrawn()) << "the window never showed the level";
-        ASSERT_TRUE(TypeConfirmed(*m_game, "r_wireframe 0"));
+        ASSERT_TRUE(LINES.Run(*m_game, "r_wireframe 0"));
     }
 
     // The level's first frame comes some time after its load on a loaded
@@ -251,18 +263,22 @@ protected:
         EXPECT_EQ(m_game->WaitForExit(), 0) << m_dir.Read("stderr.txt");
     }
 
-    // The console line typed and the console seen closed again (a frame
-    // drawn after the line ran), then the window, kept as
+    // The bound line run and a frame drawn after it on the window, then the
+    // window, kept as
     // test-output/demo_<name>.png for a person to look at. A window in one
     // colour fails the test.
     Picture Take(const std::string& command, const std::string& name) {
         if (!command.empty()) {
-            EXPECT_TRUE(TypeConfirmed(*m_game, command)) << command;
+            EXPECT_TRUE(LINES.Run(*m_game, command)) << command;
         }
         Picture picture;
         std::filesystem::create_directories("test-output");
         if (!TakePicture(*m_game, "test-output/demo_" + name + ".png", picture)) return Picture{};
         return picture;
+    }
+
+    overlayrows::Ask StatPrint() {
+        return [this] { return LINES.Send(*m_game, "statprint"); };
     }
 
     TempDir m_dir;
@@ -459,7 +475,7 @@ namespace {
 // The probe traces along the start view: over the figure (actors are let
 // through) onto the level's own surfaces, and names the material it hits.
 TEST_F(DemoLevelPicture, TraceWorldInfoNamesTheMaterialInView) {
-    ASSERT_TRUE(TypeConfirmed(*m_game, "traceworldinfo"));
+    ASSERT_TRUE(LINES.Run(*m_game, "traceworldinfo"));
     EXPECT_TRUE(m_game->WaitForLog("Traced ")) << m_dir.Read("stdout.txt");
     EXPECT_TRUE(m_game->WaitForLog("Env Color: "));
 }
@@ -487,7 +503,7 @@ int CountDarkerEverywhere(const Picture& from, const Picture& to, int levels) {
 // floor where the pillar's shadow falls (about 2,700 pixels, from the view
 // and the sun), and the sun volumes shown change the picture again.
 TEST_F(DemoLevelPicture, ShadowMapsDarkenThePillarsShadowAndTheVolumesShow) {
-    ASSERT_TRUE(TypeConfirmed(*m_game, "hidedrawactors"));
+    ASSERT_TRUE(LINES.Run(*m_game, "hidedrawactors"));
     const Picture without = Take("r_shadowmaps 0", "no_shadow_maps");
     const Picture with = Take("r_shadowmaps 1", "shadow_maps_only");
     ASSERT_GT(without.width, 0);
@@ -497,11 +513,11 @@ TEST_F(DemoLevelPicture, ShadowMapsDarkenThePillarsShadowAndTheVolumesShow) {
     ASSERT_EQ(volumes.width, with.width);
     EXPECT_GE(Shift(with, volumes, 2).changed, 1000);
     // The pillar's map is cached after its first frame.
-    ASSERT_TRUE(TypeConfirmed(*m_game, "statscene"));
+    ASSERT_TRUE(LINES.Run(*m_game, "statscene"));
     const auto cached = [](const std::string& frame) {
         return overlayrows::Value(frame, "Cached Static Shadows") >= 1 && overlayrows::Value(frame, "Shadow Time") > 0;
     };
-    EXPECT_TRUE(overlayrows::WaitForFrame(*m_game, m_dir, 10, cached)) << m_dir.Read("stdout.txt");
+    EXPECT_TRUE(overlayrows::WaitForFrame(*m_game, m_dir, 10, cached, StatPrint())) << m_dir.Read("stdout.txt");
 }
 
 // Pixels of the lower half whose channels moved by more than the levels
@@ -521,8 +537,8 @@ int CountChangedInLowerHalf(const Picture& a, const Picture& b, const Picture& a
 // 0) looking north over it: its water moves the floor tiles seen through it
 // when refraction is on.
 TEST_F(DemoLevelPicture, RefractionMovesTheFloorSeenThroughTheBasin) {
-    ASSERT_TRUE(TypeConfirmed(*m_game, "hidedrawactors"));
-    ASSERT_TRUE(TypeConfirmed(*m_game, "bugitgo 120 30 0 0 0 0 0"));
+    ASSERT_TRUE(LINES.Run(*m_game, "hidedrawactors"));
+    ASSERT_TRUE(LINES.Run(*m_game, "bugitgo 120 30 0 0 0 0 0"));
     const Picture plain = Take("r_water_refraction 0", "refraction_off");
     const Picture refracted = Take("r_water_refraction 1", "refraction_on");
     const Picture plainAgain = Take("r_water_refraction 0", "refraction_off_again");
@@ -568,8 +584,8 @@ int ChangedBelow(int top, const Picture& a, const Picture& b, const Picture* aga
 // are hidden and the player cannot be hurt, so that only the drop and the
 // splat change the picture below the sky.
 TEST_F(DemoLevelPicture, TheDemoDropShowsAndLaysASplatTheDecalSwitchShows) {
-    ASSERT_TRUE(TypeConfirmed(*m_game, "hidedrawactors"));
-    ASSERT_TRUE(TypeConfirmed(*m_game, "god"));
+    ASSERT_TRUE(LINES.Run(*m_game, "hidedrawactors"));
+    ASSERT_TRUE(LINES.Run(*m_game, "god"));
     const Picture before = Take("", "drop_before");
     ASSERT_GT(before.width, 0);
     const int belowTheSky = before.height * 2 / 5;
@@ -577,7 +593,7 @@ TEST_F(DemoLevelPicture, TheDemoDropShowsAndLaysASplatTheDecalSwitchShows) {
     ASSERT_EQ(held.width, before.width);
     EXPECT_GE(ChangedBelow(belowTheSky, before, held), 200);
 
-    ASSERT_TRUE(TypeConfirmed(*m_game, "freezeobjects"));
+    ASSERT_TRUE(LINES.Run(*m_game, "freezeobjects"));
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int splat = 0;
     while (splat < 300 && std::chrono::steady_clock::now() < end && !m_game->Ended()) {
@@ -589,12 +605,12 @@ TEST_F(DemoLevelPicture, TheDemoDropShowsAndLaysASplatTheDecalSwitchShows) {
         splat = ChangedBelow(belowTheSky, shown, hidden, &again);
     }
     EXPECT_GE(splat, 300);
-    ASSERT_TRUE(TypeConfirmed(*m_game, "statscene"));
+    ASSERT_TRUE(LINES.Run(*m_game, "statscene"));
     const auto timed = [](const std::string& frame) {
         return overlayrows::Value(frame, "Deferred Decal Time") > 0 &&
                overlayrows::Value(frame, "Special Effects Draw Time") > 0;
     };
-    EXPECT_TRUE(overlayrows::WaitForFrame(*m_game, m_dir, 10, timed)) << m_dir.Read("stdout.txt");
+    EXPECT_TRUE(overlayrows::WaitForFrame(*m_game, m_dir, 10, timed, StatPrint())) << m_dir.Read("stdout.txt");
 }
 
 }  // namespace

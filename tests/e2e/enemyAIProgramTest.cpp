@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
+#include "support/boundLines.h"
 #include "support/consoleTyping.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -98,27 +100,39 @@ std::string After(const std::string& log, const std::string& label) {
     return log.substr(at + label.size(), log.find('\n', at) - at - label.size());
 }
 
+// Each look is a key bound at the start.
+const BoundLines LINES({"callfile ai.txt show", "exec pick.cfg", "callfile ai.txt near", "callfile ai.txt fight"});
+// Looks are taken until what is looked for shows, for at most this long.
+constexpr auto LOOK_TIME = std::chrono::seconds(180);
+
+bool LookingOn(const std::chrono::steady_clock::time_point& end) { return std::chrono::steady_clock::now() < end; }
+
+// Runs the bound line and waits until the log holds the text.
+bool SendAndWait(RunningGame& game, const std::string& line, const std::string& text) {
+    return LINES.Send(game, line) && consoletyping::WaitForLogged(game, text);
+}
+
 TEST(EnemyAIProgram, AScriptSeesTheRecordAndDebugAISelectsASpawnedFigure) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
     TempDir dir;
-    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    dir.Write("autoexec.cfg", LINES.Binds() + "map levels/demo.map\n");
     dir.Write("ai.txt", AI_SCRIPT);
     dir.Write("pick.cfg", "spawnactor 2000\ndebugai\ndebugainextpage\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
 
-    ASSERT_TRUE(TypeAndWaitForLog(game, "callfile ai.txt show", "ai: ")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(SendAndWait(game, "callfile ai.txt show", "ai: ")) << dir.Read("stdout.txt");
     EXPECT_EQ(After(dir.Read("stdout.txt"), "ai: "), "3 0.000000 7 65536 8192");
 
-    ASSERT_TRUE(TypeAndWaitForLog(game, "exec pick.cfg", "debugai: ")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(SendAndWait(game, "exec pick.cfg", "debugai: ")) << dir.Read("stdout.txt");
     EXPECT_EQ(After(dir.Read("stdout.txt"), "debugai: "), "actor type 2000 selected");
 
     // The figure, 204.8 ahead when it appears, walks up to the player.
     float distance = 1e9f;
-    for (int32 look = 0; look < 40 && distance > 160.0f; look++) {
+    for (const auto end = std::chrono::steady_clock::now() + LOOK_TIME; LookingOn(end) && distance > 160.0f;) {
         const size_t before = dir.Read("stdout.txt").size();
-        ASSERT_TRUE(TypeAndWaitForLog(game, "callfile ai.txt near", "near: ")) << dir.Read("stdout.txt");
+        ASSERT_TRUE(LINES.Send(game, "callfile ai.txt near")) << dir.Read("stdout.txt");
         const std::string log = dir.Read("stdout.txt");
         const std::string fresh = log.size() > before ? log.substr(before) : "";
         if (fresh.find("near: ") != std::string::npos) distance = std::stof(After(fresh, "near: "));
@@ -169,7 +183,7 @@ TEST(EnemyAIProgram, TheCloakingFigureCloaksAfterItAppears) {
 TEST(EnemyAIProgram, ThePlacedFigureSwingsAtThePlayerFromArmsLength) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
     TempDir dir;
-    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    dir.Write("autoexec.cfg", LINES.Binds() + "map levels/demo.map\n");
     dir.Write("ai.txt", AI_SCRIPT);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
@@ -179,9 +193,9 @@ TEST(EnemyAIProgram, ThePlacedFigureSwingsAtThePlayerFromArmsLength) {
     int32 healthDrops = 0;
     float closest = 1e9f;
     float health = -1.0f;
-    for (int32 look = 0; look < 300 && healthDrops < 2; look++) {
+    for (const auto end = std::chrono::steady_clock::now() + LOOK_TIME; LookingOn(end) && healthDrops < 2;) {
         const size_t before = dir.Read("stdout.txt").size();
-        ASSERT_TRUE(TypeAndWaitForLog(game, "callfile ai.txt fight", "fight: ")) << dir.Read("stdout.txt");
+        ASSERT_TRUE(LINES.Send(game, "callfile ai.txt fight")) << dir.Read("stdout.txt");
         const std::string log = dir.Read("stdout.txt");
         const std::string fresh = log.size() > before ? log.substr(before) : "";
         if (fresh.find("fight: ") == std::string::npos) continue;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/boundLines.h"
 #include "support/consoleTyping.h"
 #include "support/overlayRows.h"
 #include "support/runningGame.h"
@@ -33,10 +34,20 @@ std::vector<std::string> LinesFromTo(const std::string& log, const std::string& 
     return lines;
 }
 
+constexpr const char* BULLET = "spawnparticle particles/bullet.particle;";
+// Each step is a key bound at the start.
+const BoundLines LINES({"listparticles", "spawnparticle", "callfile fx.txt fx",
+                        std::string(BULLET) + BULLET + BULLET + "stattrail", "statprint"});
+
+// Runs the bound line and waits until the log holds the text.
+bool SendAndWait(RunningGame& game, const std::string& line, const std::string& text) {
+    return LINES.Send(game, line) && consoletyping::WaitForLogged(game, text);
+}
+
 TEST(ParticleProgram, ListsSpawnsAndReadsTypesBack) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
     TempDir dir;
-    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    dir.Write("autoexec.cfg", LINES.Binds() + "map levels/demo.map\n");
     dir.Write("fx.txt",
               "void fx(void)\n{\n"
               "\tqParticle @sparks = ParticleFactory.Spawn(\"particles/sparks.particle\", null, qQuat(), qVec3());\n"
@@ -45,7 +56,7 @@ TEST(ParticleProgram, ListsSpawnsAndReadsTypesBack) {
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
 
-    ASSERT_TRUE(TypeAndWaitForLog(game, "listparticles", "(typeID: 285)")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(SendAndWait(game, "listparticles", "(typeID: 285)")) << dir.Read("stdout.txt");
     const std::vector<std::string> lines =
         LinesFromTo(dir.Read("stdout.txt"), " (typeID: 0)", "particles/pickup_glow.particle (typeID: 285)");
     ASSERT_EQ(lines.size(), 286u) << dir.Read("stdout.txt");
@@ -53,17 +64,16 @@ TEST(ParticleProgram, ListsSpawnsAndReadsTypesBack) {
     EXPECT_NE(lines[1].find("particles/bullet.particle (typeID: 1)"), std::string::npos);
     EXPECT_NE(lines[233].find("particles/gore.particle (typeID: 233)"), std::string::npos);
 
-    ASSERT_TRUE(TypeAndWaitForLog(game, "spawnparticle", "spawnfx <file>")) << dir.Read("stdout.txt");
-    ASSERT_TRUE(TypeAndWaitForLog(game, "callfile fx.txt fx", "fx: type ")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(SendAndWait(game, "spawnparticle", "spawnfx <file>")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(SendAndWait(game, "callfile fx.txt fx", "fx: type ")) << dir.Read("stdout.txt");
     EXPECT_NE(dir.Read("stdout.txt").find("fx: type 2\n"), std::string::npos) << dir.Read("stdout.txt");
 
-    const std::string bullet = "spawnparticle particles/bullet.particle;";
-    ASSERT_TRUE(TypeConfirmed(game, bullet + bullet + bullet + "stattrail")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, std::string(BULLET) + BULLET + BULLET + "stattrail")) << dir.Read("stdout.txt");
     const auto bulletsGone = [](const std::string& frame) {
         return overlayrows::Value(frame, "Trail Pool Size:") == 128 && overlayrows::Value(frame, "Free Trail In Pool:") == 3;
     };
-    EXPECT_TRUE(overlayrows::WaitForFrame(game, dir, 20, bulletsGone)) << dir.Read("stdout.txt");
-    ASSERT_TRUE(CloseConsole(game));
+    const overlayrows::Ask statPrint = [&game] { return LINES.Send(game, "statprint"); };
+    EXPECT_TRUE(overlayrows::WaitForFrame(game, dir, 20, bulletsGone, statPrint)) << dir.Read("stdout.txt");
 
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/boundLines.h"
 #include "support/consoleTyping.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -25,8 +26,8 @@ constexpr const char* WEAPON_SCRIPT =
     "  Sys.Print(line + (LocalPlayer.HasWeapon(1) ? \"true \" : \"false \") + LocalPlayer.GetAmmo(1) + \" \" +\n"
     "            LocalPlayer.CurrentWeaponID());\n"
     "}\n"
-    // The demo figure walks up and swings at the player while the walks are
-    // typed: the puppet gets health enough to outlast it.
+    // The demo figure walks up and swings at the player while the test
+    // walks: the puppet gets health enough to outlast it.
     "void tough(void)\n"
     "{\n"
     "  qActorIterator actors;\n"
@@ -74,6 +75,19 @@ constexpr const char* BEHIND_THE_START = "bugitgo 300 299 0 0 3.14159 0 0";
 struct Lookout {
     float x, y;
 };
+
+// Each step is a key bound at the start; "exec face.cfg" runs the line the
+// test writes there just before.
+constexpr const char* FACE_FILE = "face.cfg";
+const BoundLines LINES({"callfile weapons.txt tough", "callfile weapons.txt f", "bugit walk", BEHIND_THE_START,
+                        "callfile figure.txt f", "exec face.cfg", "callfile figure.txt t", "infiniteammo",
+                        "g_weaponHightlightTrackedTargets 0", "g_weaponHightlightTrackedTargets 1",
+                        "callfile figure.txt target"});
+
+// Runs the bound line; whether the log then holds the text.
+bool SendAndCheck(RunningGame& game, const std::string& line, const std::string& text) {
+    return LINES.Send(game, line) && consoletyping::Logged(game.Dir(), text);
+}
 constexpr Lookout LOOKOUTS[] = {{750.0f, 50.0f}, {50.0f, 50.0f}, {750.0f, 750.0f}};
 
 Lookout FarthestLookout(float figureX, float figureY) {
@@ -92,18 +106,17 @@ Lookout FarthestLookout(float figureX, float figureY) {
 // The last "weapons: " line printed after asking for it.
 std::string AskWeapons(RunningGame& game, const TempDir& dir) {
     const int before = consoletyping::CountLogged(dir, "weapons: ");
-    if (!consoletyping::SubmitInConsole(game, "callfile weapons.txt f")) return "";
-    if (!consoletyping::WaitForLogged(game, "weapons: ", before)) return "";
-    if (!CloseConsole(game)) return "";
+    if (!LINES.Send(game, "callfile weapons.txt f")) return "";
+    if (consoletyping::CountLogged(dir, "weapons: ") == before) return "";
     const std::string log = dir.Read("stdout.txt");
     const size_t at = log.rfind("weapons: ");
     return log.substr(at, log.find('\n', at) - at);
 }
 
 // The puppet's place as "bugit" reports it: x and y.
-bool PuppetPlace(RunningGame& game, const TempDir& dir, const std::string& title, float& x, float& y) {
-    if (!TypeAndWaitForLog(game, "bugit " + title, title + ".txt\n")) return false;
-    const std::string report = dir.Read(title + ".txt");
+bool PuppetPlace(RunningGame& game, const TempDir& dir, float& x, float& y) {
+    if (!LINES.Send(game, "bugit walk")) return false;
+    const std::string report = dir.Read("walk.txt");
     const size_t at = report.find("bugitgo ");
     return at != std::string::npos && std::sscanf(report.c_str() + at, "bugitgo %f %f", &x, &y) == 2;
 }
@@ -111,11 +124,11 @@ bool PuppetPlace(RunningGame& game, const TempDir& dir, const std::string& title
 // Walks toward -y in steps until the puppet has passed y = 100, beyond both
 // pickups (the game may run slower than the clock on a busy machine).
 bool WalkPastThePickups(RunningGame& game, const TempDir& dir) {
-    if (!TypeConfirmed(game, BEHIND_THE_START)) return false;
+    if (!LINES.Send(game, BEHIND_THE_START)) return false;
     for (int step = 0; step < 12; step++) {
         if (!consoletyping::SendKeys(game, "keydown w sleep 0.7 keyup w")) return false;
         float x = 0.0f, y = 1e9f;
-        if (!PuppetPlace(game, dir, "walk" + std::to_string(step), x, y)) return false;
+        if (!PuppetPlace(game, dir, x, y)) return false;
         if (y < 100.0f) return true;
     }
     return false;
@@ -125,8 +138,8 @@ bool WalkPastThePickups(RunningGame& game, const TempDir& dir) {
 // (it then walks toward the puppet, staying ahead of it).
 bool FaceTheFigure(RunningGame& game, const TempDir& dir) {
     const int before = consoletyping::CountLogged(dir, "figure: ");
-    if (!consoletyping::SubmitInConsole(game, "callfile figure.txt f")) return false;
-    if (!consoletyping::WaitForLogged(game, "figure: ", before) || !CloseConsole(game)) return false;
+    if (!LINES.Send(game, "callfile figure.txt f")) return false;
+    if (consoletyping::CountLogged(dir, "figure: ") == before) return false;
     const std::string log = dir.Read("stdout.txt");
     float x = 0.0f, y = 0.0f;
     if (std::sscanf(log.c_str() + log.rfind("figure: "), "figure: %f %f", &x, &y) != 2) return false;
@@ -134,8 +147,9 @@ bool FaceTheFigure(RunningGame& game, const TempDir& dir) {
     const Lookout lookout = FarthestLookout(x, y);
     const float yaw = std::atan2(x - lookout.x, y - lookout.y);
     char line[96];
-    std::snprintf(line, sizeof line, "bugitgo %.1f %.1f 0 0 %.5f 0 0", lookout.x, lookout.y, yaw);
-    return TypeConfirmed(game, line);
+    std::snprintf(line, sizeof line, "bugitgo %.1f %.1f 0 0 %.5f 0 0\n", lookout.x, lookout.y, yaw);
+    dir.Write(FACE_FILE, line);
+    return LINES.Run(game, std::string("exec ") + FACE_FILE);
 }
 
 // Pixels of the tracked target's outline: its colour, (255, 0, 255), is
@@ -169,12 +183,13 @@ int OutlineWhileAttacking(RunningGame& game, const std::string& file) {
 TEST(PickupProgram, WalkingOverThePickupsCollectsThemOnce) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs its own X server and xdotool";
     TempDir dir;
-    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    dir.Write("autoexec.cfg", LINES.Binds() + "map levels/demo.map\n");
     dir.Write("weapons.txt", WEAPON_SCRIPT);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
-    ASSERT_TRUE(TypeAndWaitForLog(game, "callfile weapons.txt tough", "puppet made tough")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(WaitForPlay(game)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(SendAndCheck(game, "callfile weapons.txt tough", "puppet made tough")) << dir.Read("stdout.txt");
     EXPECT_EQ(AskWeapons(game, dir), "weapons: false 0 0") << dir.Read("stdout.txt");
 
     for (int walk = 0; walk < 2; walk++) {
@@ -191,30 +206,31 @@ TEST(PickupProgram, WalkingOverThePickupsCollectsThemOnce) {
 TEST(PickupProgram, TheTrackedFigureIsOutlinedInMagentaUnlessTheCvarIsOff) {
     if (!CanTypeIntoTheGame() || !CanCaptureWindows()) GTEST_SKIP() << "needs its own X server and xdotool";
     TempDir dir;
-    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    dir.Write("autoexec.cfg", LINES.Binds() + "map levels/demo.map\n");
     dir.Write("weapons.txt", WEAPON_SCRIPT);
     dir.Write("figure.txt", FIGURE_SCRIPT);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
-    ASSERT_TRUE(TypeAndWaitForLog(game, "callfile weapons.txt tough", "puppet made tough")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(WaitForPlay(game)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(SendAndCheck(game, "callfile weapons.txt tough", "puppet made tough")) << dir.Read("stdout.txt");
     ASSERT_TRUE(WalkPastThePickups(game, dir)) << dir.Read("stdout.txt");
     ASSERT_EQ(AskWeapons(game, dir), "weapons: true 30 1") << dir.Read("stdout.txt");
-    ASSERT_TRUE(TypeAndWaitForLog(game, "callfile figure.txt t", "figure made tough")) << dir.Read("stdout.txt");
-    ASSERT_TRUE(TypeConfirmed(game, "infiniteammo")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(SendAndCheck(game, "callfile figure.txt t", "figure made tough")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, "infiniteammo")) << dir.Read("stdout.txt");
     // Kept for a person to look at, beside the other demo pictures.
     std::filesystem::create_directories("test-output");
 
     // Off first: the figure is still whole when the outline is looked for.
-    ASSERT_TRUE(TypeConfirmed(game, "g_weaponHightlightTrackedTargets 0")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, "g_weaponHightlightTrackedTargets 0")) << dir.Read("stdout.txt");
     ASSERT_TRUE(FaceTheFigure(game, dir)) << dir.Read("stdout.txt");
     EXPECT_EQ(OutlineWhileAttacking(game, "test-output/demo_tracked_off.png"), 0);
-    ASSERT_TRUE(TypeConfirmed(game, "g_weaponHightlightTrackedTargets 1")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, "g_weaponHightlightTrackedTargets 1")) << dir.Read("stdout.txt");
     ASSERT_TRUE(FaceTheFigure(game, dir)) << dir.Read("stdout.txt");
     EXPECT_GE(OutlineWhileAttacking(game, "test-output/demo_tracked.png"), 50) << "the figure's outline";
     // The blaster does track the figure while the button is held.
     ASSERT_TRUE(consoletyping::SendKeys(game, "mousedown 1"));
-    EXPECT_TRUE(TypeAndWaitForLog(game, "callfile figure.txt target", "tracked: 2000\n")) << dir.Read("stdout.txt");
+    EXPECT_TRUE(SendAndCheck(game, "callfile figure.txt target", "tracked: 2000\n")) << dir.Read("stdout.txt");
     ASSERT_TRUE(consoletyping::SendKeys(game, "mouseup 1"));
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");

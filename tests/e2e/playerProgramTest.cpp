@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
+#include "support/boundLines.h"
 #include "support/consoleTyping.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -37,7 +39,7 @@ constexpr const char* ARMED_SCRIPT =
     "}\n";
 
 // The demo figure walks up and swings at the player for as long as the
-// typing takes: the puppet is given health enough to outlast it.
+// test takes: the puppet is given health enough to outlast it.
 constexpr const char* TOUGH_SCRIPT =
     "void f(void)\n"
     "{\n"
@@ -48,10 +50,20 @@ constexpr const char* TOUGH_SCRIPT =
     "  Sys.Print(\"tough\\n\");\n"
     "}\n";
 
+// Each step is a key bound at the start.
+const BoundLines LINES({"callfile tough.txt f", "callfile state.txt f", "callfile give.txt f", "callfile armed.txt f",
+                        "floatcam"});
+constexpr auto SWITCH_TIME = std::chrono::seconds(60);
+
+// Runs the bound line; whether the log then holds the text.
+bool SendAndCheck(RunningGame& game, const std::string& line, const std::string& text) {
+    return LINES.Send(game, line) && consoletyping::Logged(game.Dir(), text);
+}
+
 TEST(PlayerProgram, TheDemoPlayerStartsUnarmedTakesTheBlasterAndFloatsItsCamera) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
     TempDir dir;
-    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    dir.Write("autoexec.cfg", LINES.Binds() + "map levels/demo.map\n");
     dir.Write("state.txt", STATE_SCRIPT);
     dir.Write("give.txt", GIVE_SCRIPT);
     dir.Write("armed.txt", ARMED_SCRIPT);
@@ -59,24 +71,22 @@ TEST(PlayerProgram, TheDemoPlayerStartsUnarmedTakesTheBlasterAndFloatsItsCamera)
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
-    ASSERT_TRUE(TypeAndWaitForLog(game, "callfile tough.txt f", "tough\n")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(SendAndCheck(game, "callfile tough.txt f", "tough\n")) << dir.Read("stdout.txt");
 
-    ASSERT_TRUE(TypeAndWaitForLog(game, "callfile state.txt f", "state: ")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(SendAndCheck(game, "callfile state.txt f", "state: ")) << dir.Read("stdout.txt");
     EXPECT_TRUE(consoletyping::Logged(dir, "state: 0 true false 0\n")) << dir.Read("stdout.txt");
-    ASSERT_TRUE(TypeAndWaitForLog(game, "callfile give.txt f", "given: ")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(SendAndCheck(game, "callfile give.txt f", "given: ")) << dir.Read("stdout.txt");
     EXPECT_TRUE(consoletyping::Logged(dir, "given: true\n")) << dir.Read("stdout.txt");
     // The switch waits for the player's next weapon step: ask again until
-    // the game has ticked (each ask takes many ticks of typing).
-    for (int ask = 0; ask < 5 && !consoletyping::Logged(dir, "armed: 1 20\n"); ask++) {
-        const int before = consoletyping::CountLogged(dir, "armed: ");
-        ASSERT_TRUE(consoletyping::SubmitInConsole(game, "callfile armed.txt f"));
-        ASSERT_TRUE(consoletyping::WaitForLogged(game, "armed: ", before)) << dir.Read("stdout.txt");
-        ASSERT_TRUE(CloseConsole(game));
+    // the game has ticked.
+    const auto end = std::chrono::steady_clock::now() + SWITCH_TIME;
+    while (!consoletyping::Logged(dir, "armed: 1 20\n") && std::chrono::steady_clock::now() < end) {
+        ASSERT_TRUE(SendAndCheck(game, "callfile armed.txt f", "armed: ")) << dir.Read("stdout.txt");
     }
     EXPECT_TRUE(consoletyping::Logged(dir, "armed: 1 20\n")) << dir.Read("stdout.txt");
 
-    EXPECT_TRUE(TypeAndWaitForLog(game, "floatcam", "float cam on\n")) << dir.Read("stdout.txt");
-    EXPECT_TRUE(TypeAndWaitForLog(game, "floatcam", "float cam off\n")) << dir.Read("stdout.txt");
+    EXPECT_TRUE(SendAndCheck(game, "floatcam", "float cam on\n")) << dir.Read("stdout.txt");
+    EXPECT_TRUE(SendAndCheck(game, "floatcam", "float cam off\n")) << dir.Read("stdout.txt");
 
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");

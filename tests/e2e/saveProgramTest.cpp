@@ -1,4 +1,5 @@
-// Saving and loading typed in the real program on the demo level: "testsave"
+// Saving and loading in the real program on the demo level, the steps run
+// by keys bound at the start: "testsave"
 // writes slot 0, "testload" puts the player back where the save was made and
 // leaves out what was spawned since, a damaged file is refused while the
 // level goes on, and the loaded game pauses under the in-game menu and takes
@@ -51,6 +52,11 @@ std::vector<std::string> SavedClasses(std::string bytes) {
     return classes;
 }
 
+constexpr const char* AT_THE_START = "bugitgo 400 100 0 0 0 0 0";
+constexpr const char* AWAY = "bugitgo 600 600 0 1 1 0 0";
+const BoundLines LINES({"god", AT_THE_START, "testsave", AWAY, "spawnactor 1002", "testload", "bugit saved",
+                        "bugit moved", "bugit loaded", "bugit refused"});
+
 // The sum of every actor's ticks: it stands still while the game is paused.
 constexpr const char* TICKS_SCRIPT =
     "void f(void)\n"
@@ -80,17 +86,18 @@ bool ActorTicks(RunningGame& game, const TempDir& dir, const std::string& after,
 TEST(SaveProgram, TestSaveAndTestLoadBringThePlayerBackAndADamagedFileIsRefused) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
     TempDir dir;
-    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    dir.Write("autoexec.cfg", LINES.Binds() + "map levels/demo.map\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+    ASSERT_TRUE(WaitForPlay(game)) << dir.Read("stdout.txt");
     // The level's enemy would otherwise kill the player between the steps.
-    ASSERT_TRUE(TypeConfirmed(game, "god")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, "god")) << dir.Read("stdout.txt");
 
-    ASSERT_TRUE(TypeConfirmed(game, "bugitgo 400 100 0 0 0 0 0")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, AT_THE_START)) << dir.Read("stdout.txt");
     place_t saved;
-    ASSERT_TRUE(Report(game, dir, "saved", saved)) << dir.Read("stdout.txt");
-    ASSERT_TRUE(TypeConfirmed(game, "testsave")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(Report(game, dir, LINES, "saved", saved)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, "testsave")) << dir.Read("stdout.txt");
     const std::string first = dir.Read("saves/save_00.sav");
     {
         std::string bytes = first;
@@ -109,29 +116,31 @@ TEST(SaveProgram, TestSaveAndTestLoadBringThePlayerBackAndADamagedFileIsRefused)
     const std::vector<std::string> firstClasses = SavedClasses(first);
     ASSERT_FALSE(firstClasses.empty());
 
-    ASSERT_TRUE(TypeConfirmed(game, "bugitgo 600 600 0 1 1 0 0")) << dir.Read("stdout.txt");
-    ASSERT_TRUE(TypeConfirmed(game, "spawnactor 1002")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, AWAY)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, "spawnactor 1002")) << dir.Read("stdout.txt");
     place_t moved;
-    ASSERT_TRUE(Report(game, dir, "moved", moved)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(Report(game, dir, LINES, "moved", moved)) << dir.Read("stdout.txt");
     EXPECT_NEAR(moved.x, 600.0f, 0.01f);
     EXPECT_NEAR(moved.y, 600.0f, 0.01f);
 
-    ASSERT_TRUE(TypeAndWaitForLog(game, "testload", "Loaded saves/save_00.sav")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, "testload") && consoletyping::WaitForLogged(game, "Loaded saves/save_00.sav"))
+        << dir.Read("stdout.txt");
     place_t loaded;
-    ASSERT_TRUE(Report(game, dir, "loaded", loaded)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(Report(game, dir, LINES, "loaded", loaded)) << dir.Read("stdout.txt");
     EXPECT_NEAR(loaded.x, saved.x, 0.01f);
     EXPECT_NEAR(loaded.y, saved.y, 0.01f);
     EXPECT_NEAR(loaded.z, saved.z, 0.01f);
 
-    ASSERT_TRUE(TypeConfirmed(game, "testsave")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, "testsave")) << dir.Read("stdout.txt");
     EXPECT_EQ(SavedClasses(dir.Read("saves/save_00.sav")), firstClasses) << "the crate spawned since is gone";
 
     // Cut short: refused before the level is left.
     std::filesystem::resize_file(dir.Path() / "saves/save_00.sav", 3000);
-    ASSERT_TRUE(TypeConfirmed(game, "bugitgo 600 600 0 1 1 0 0")) << dir.Read("stdout.txt");
-    ASSERT_TRUE(TypeAndWaitForLog(game, "testload", "Couldn't load saves/save_00.sav")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, AWAY)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, "testload") &&
+                consoletyping::WaitForLogged(game, "Couldn't load saves/save_00.sav")) << dir.Read("stdout.txt");
     place_t refused;
-    ASSERT_TRUE(Report(game, dir, "refused", refused)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(Report(game, dir, LINES, "refused", refused)) << dir.Read("stdout.txt");
     EXPECT_NEAR(refused.x, moved.x, 0.01f);
     EXPECT_NEAR(refused.y, moved.y, 0.01f);
     EXPECT_EQ(consoletyping::CountLogged(dir, "Loaded saves/save_00.sav"), 1) << "no second load";

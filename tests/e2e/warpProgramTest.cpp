@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/pakFile.h"
+#include "support/boundLines.h"
 #include "support/consoleTyping.h"
 #include "support/demoFigure.h"
 #include "support/packedMap.h"
@@ -21,6 +22,13 @@ namespace {
 constexpr const char* LEVEL_READY = "qelWorld::LinkSectorBridges: ";
 constexpr const char* CHEATS_WARNING = "Cheats have been enabled. All achievements will be disabled.";
 constexpr const char* NO_WARP = "qelGameModeSP::DoPlayerWarp: Could not warp to 1 in level 9";
+// Each step is a key bound at the start.
+const BoundLines LINES({demofigure::BOUND_COMMAND, "listwarps", "warp", "warp 9 1", "warp 1 6", "bugit warped"});
+
+// Runs the bound line and waits until the log holds the text.
+bool SendAndWait(RunningGame& game, const std::string& line, const std::string& text) {
+    return LINES.Send(game, line) && consoletyping::WaitForLogged(game, text);
+}
 
 // The packed demo level's warp destination with that tag, as "x y".
 std::string PackedWarpDestination(int32 tag) {
@@ -41,7 +49,7 @@ std::string PackedWarpDestination(int32 tag) {
 
 // "bugit"'s position of the local puppet, "x y".
 std::string Position(RunningGame& game, TempDir& dir, const std::string& title) {
-    if (!TypeConfirmed(game, "bugit " + title)) return "";
+    if (!LINES.Send(game, "bugit " + title)) return "";
     const std::string text = dir.Read(title + ".txt");
     const size_t at = text.find("bugitgo ");
     float x = 0.0f, y = 0.0f;
@@ -56,13 +64,15 @@ TEST(WarpProgram, ListWarpsWarpUsageAFailedWarpAndAWarpToDestinationSix) {
     const std::string destination = PackedWarpDestination(6);
     ASSERT_FALSE(destination.empty()) << "the packed demo level holds warp destination 6";
     TempDir dir;
-    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    dir.Write("autoexec.cfg", LINES.Binds() + "map levels/demo.map\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog(LEVEL_READY) && !game.Ended()) << dir.Read("stdout.txt");
-    ASSERT_TRUE(demofigure::Remove(game, dir)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(WaitForPlay(game)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(demofigure::RemoveWithKey(game, dir, LINES.KeyOf(demofigure::BOUND_COMMAND)))
+        << dir.Read("stdout.txt");
 
-    ASSERT_TRUE(TypeAndWaitForLog(game, "listwarps", "6:\n")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(SendAndWait(game, "listwarps", "6:\n")) << dir.Read("stdout.txt");
     const std::string log = dir.Read("stdout.txt");
     // Each line in order (the log puts the time before each).
     size_t at = 0;
@@ -71,15 +81,17 @@ TEST(WarpProgram, ListWarpsWarpUsageAFailedWarpAndAWarpToDestinationSix) {
         ASSERT_NE(at, std::string::npos) << line << log;
     }
 
-    ASSERT_TRUE(TypeAndWaitForLog(game, "warp", "warp <level id> <warp id>")) << dir.Read("stdout.txt");
-    ASSERT_TRUE(TypeAndWaitForLog(game, "warp 9 1", NO_WARP)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(SendAndWait(game, "warp", "warp <level id> <warp id>")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(SendAndWait(game, "warp 9 1", NO_WARP)) << dir.Read("stdout.txt");
     const std::string afterFailure = dir.Read("stdout.txt") + dir.Read("stderr.txt");
     EXPECT_EQ(consoletyping::CountLogged(dir, CHEATS_WARNING), 1);
     EXPECT_LT(afterFailure.find(CHEATS_WARNING), afterFailure.find(NO_WARP)) << "the cheats warning comes first";
 
     const int loads = consoletyping::CountLogged(dir, LEVEL_READY);
-    ASSERT_TRUE(TypeConfirmed(game, "warp 1 6")) << dir.Read("stdout.txt");
+    const int fades = consoletyping::CountLogged(dir, FADED_IN);
+    ASSERT_TRUE(LINES.Send(game, "warp 1 6")) << dir.Read("stdout.txt");
     ASSERT_TRUE(consoletyping::WaitForLogged(game, LEVEL_READY, loads)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(WaitForPlay(game, fades)) << dir.Read("stdout.txt");
     EXPECT_EQ(consoletyping::CountLogged(dir, CHEATS_WARNING), 1) << "warned once";
     EXPECT_EQ(Position(game, dir, "warped"), destination) << dir.Read("stdout.txt");
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/boundLines.h"
 #include "support/consoleTyping.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -95,13 +97,17 @@ int BlasterBluePixels(const Picture& picture) {
     return blue;
 }
 
-// Asks for the ammo line until it reads as wanted or the asks run out.
+// Each step is a key bound at the start.
+const BoundLines LINES({"god", "callfile ammo.txt f", "callfile give.txt f", "giveammo"});
+constexpr auto ASK_TIME = std::chrono::seconds(60);
+
+// Asks for the ammo line until it reads as wanted or the time is up.
 bool AskAmmoUntil(RunningGame& game, const TempDir& dir, const std::string& wanted) {
-    for (int ask = 0; ask < 8 && !consoletyping::Logged(dir, wanted); ask++) {
+    const auto end = std::chrono::steady_clock::now() + ASK_TIME;
+    while (!consoletyping::Logged(dir, wanted) && std::chrono::steady_clock::now() < end) {
         const int before = consoletyping::CountLogged(dir, "ammo: ");
-        if (!consoletyping::SubmitInConsole(game, "callfile ammo.txt f")) return false;
-        if (!consoletyping::WaitForLogged(game, "ammo: ", before)) return false;
-        if (!CloseConsole(game)) return false;
+        if (!LINES.Send(game, "callfile ammo.txt f")) return false;
+        if (consoletyping::CountLogged(dir, "ammo: ") == before) return false;
     }
     return consoletyping::Logged(dir, wanted);
 }
@@ -109,22 +115,24 @@ bool AskAmmoUntil(RunningGame& game, const TempDir& dir, const std::string& want
 TEST(WeaponProgram, TheGivenBlasterIsRaisedAndFiresWhileTheButtonIsHeld) {
     if (!CanTypeIntoTheGame() || !CanCaptureWindows()) GTEST_SKIP() << "needs its own X server and xdotool";
     TempDir dir;
-    dir.Write("autoexec.cfg", "bind F9 \"callfile aim.txt aim\"\nmap levels/demo.map\n");
+    dir.Write("autoexec.cfg", LINES.Binds() + "bind F9 \"callfile aim.txt aim\"\nmap levels/demo.map\n");
     dir.Write("give.txt", GIVE_SCRIPT);
     dir.Write("aim.txt", AIM_SCRIPT);
     dir.Write("ammo.txt", AMMO_SCRIPT);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+    ASSERT_TRUE(WaitForPlay(game)) << dir.Read("stdout.txt");
     // The figure comes for the player at once; it must not win.
-    ASSERT_TRUE(TypeConfirmed(game, "god")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, "god")) << dir.Read("stdout.txt");
     ASSERT_TRUE(AskAmmoUntil(game, dir, "ammo: 0 0\n")) << "nothing held at the start\n" << dir.Read("stdout.txt");
 
     // Kept in test-output for a person to look at.
     std::filesystem::create_directories("test-output");
     Picture unarmed;
     ASSERT_TRUE(TakePicture(game, "test-output/demo_unarmed.png", unarmed));
-    ASSERT_TRUE(TypeAndWaitForLog(game, "callfile give.txt f", "given: ")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, "callfile give.txt f") && consoletyping::Logged(dir, "given: "))
+        << dir.Read("stdout.txt");
     EXPECT_TRUE(consoletyping::Logged(dir, "given: true\n")) << dir.Read("stdout.txt");
     ASSERT_TRUE(AskAmmoUntil(game, dir, "ammo: 1 20\n")) << dir.Read("stdout.txt");
 
@@ -132,7 +140,8 @@ TEST(WeaponProgram, TheGivenBlasterIsRaisedAndFiresWhileTheButtonIsHeld) {
     EXPECT_LT(BlasterBluePixels(unarmed), 50) << "nothing held";
     Picture armed;
     int blue = 0;
-    for (int look = 0; look < 20 && blue < 500; look++) {
+    const auto end = std::chrono::steady_clock::now() + ASK_TIME;
+    while (std::chrono::steady_clock::now() < end && blue < 500) {
         ASSERT_TRUE(TakePicture(game, "test-output/demo_blaster.png", armed));
         blue = BlasterBluePixels(armed);
     }
@@ -141,9 +150,8 @@ TEST(WeaponProgram, TheGivenBlasterIsRaisedAndFiresWhileTheButtonIsHeld) {
     ASSERT_TRUE(consoletyping::SendKeys(game, "mousedown 1 sleep 2 mouseup 1"));
     // xdotool returns once the button is up again: the shots are in.
     const int before = consoletyping::CountLogged(dir, "ammo: 1 ");
-    ASSERT_TRUE(consoletyping::SubmitInConsole(game, "callfile ammo.txt f"));
+    ASSERT_TRUE(LINES.Send(game, "callfile ammo.txt f"));
     ASSERT_TRUE(consoletyping::WaitForLogged(game, "ammo: 1 ", before)) << dir.Read("stdout.txt");
-    ASSERT_TRUE(CloseConsole(game));
     const std::string log = dir.Read("stdout.txt");
     const size_t last = log.rfind("ammo: 1 ");
     ASSERT_NE(last, std::string::npos) << log;
@@ -155,7 +163,7 @@ TEST(WeaponProgram, TheGivenBlasterIsRaisedAndFiresWhileTheButtonIsHeld) {
     // pixels a radian measured by a first move), the button held until its
     // health falls (a press and release read in one tick would fire
     // nothing), until it dies.
-    ASSERT_TRUE(TypeConfirmed(game, "giveammo")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, "giveammo")) << dir.Read("stdout.txt");
     aim_t aim;
     ASSERT_TRUE(ReadAim(game, dir, aim)) << dir.Read("stdout.txt");
     ASSERT_FALSE(aim.gone);

@@ -57,6 +57,23 @@ protected:
         for (const qelParticle* p : LiveParticles()) count += p->m_bRemove ? 0 : 1;
         return count;
     }
+    // The demo figure (null when the level holds none).
+    qelActor* Figure() {
+        for (qelActor* actor : Actors()) {
+            if (actor->Type == 2000) return actor;
+        }
+        return nullptr;
+    }
+    // The figure's world component, linked in the actor tree and ticked
+    // once, as the level's start leaves it; null without figure or component.
+    qelWorldComponent* StandingFigure(qelActor*& figure) {
+        figure = Figure();
+        auto* world = figure ? static_cast<qelWorldComponent*>(figure->m_pWorldComponent) : nullptr;
+        if (!world) return nullptr;
+        world->LinkArea();
+        world->Tick();
+        return world;
+    }
     // One tick of every live particle, as the object list would run them.
     static void TickLive() {
         for (qelParticle* p : LiveParticles()) {
@@ -154,15 +171,8 @@ namespace {
 // gore file's drops, gore being allowed for an impact's children.
 TEST_F(ParticleDemoTest, TheShotBleedsTheFigure) {
     qelActor* figure = nullptr;
-    for (qelActor* actor : Actors()) {
-        if (actor->Type == 2000) figure = actor;
-    }
-    ASSERT_NE(figure, nullptr);
-    auto* world = static_cast<qelWorldComponent*>(figure->m_pWorldComponent);
+    qelWorldComponent* world = StandingFigure(figure);
     ASSERT_NE(world, nullptr);
-    // Linked in the actor tree and ticked once, as the level's start leaves it.
-    world->LinkArea();
-    world->Tick();
     const qelVec3 from(figure->vOrigin.x - 150.0f, figure->vOrigin.y, figure->vOrigin.z + world->height / 2.0f);
     qelParticle* shot = Spawn("particles/bullet.particle", from, qelQuat(0, 0, 0, 1));
     ASSERT_NE(shot, nullptr);
@@ -194,14 +204,8 @@ namespace {
 // shot flies along the view and hurts the figure.
 TEST_F(ParticleDemoTest, ThePuppetsShotFliesAlongItsViewIntoTheFigure) {
     qelActor* figure = nullptr;
-    for (qelActor* actor : Actors()) {
-        if (actor->Type == 2000) figure = actor;
-    }
-    ASSERT_NE(figure, nullptr);
-    auto* world = static_cast<qelWorldComponent*>(figure->m_pWorldComponent);
+    qelWorldComponent* world = StandingFigure(figure);
     ASSERT_NE(world, nullptr);
-    world->LinkArea();
-    world->Tick();
     for (float distance : {55.0f, 230.0f}) {
         auto* puppet = qelObject::ConstructObject<qelPuppet>();
         puppet->vOrigin = figure->vOrigin - qelVec3(distance, 0.0f, 0.0f);
@@ -227,10 +231,7 @@ TEST_F(ParticleDemoTest, ThePuppetsShotFliesAlongItsViewIntoTheFigure) {
 // to where it hit, and keeps to the point halfway between the hit and
 // that node while it lives on past its life.
 TEST_F(ParticleDemoTest, AStickyParticleHoldsToTheFiguresClosestNode) {
-    qelActor* figure = nullptr;
-    for (qelActor* actor : Actors()) {
-        if (actor->Type == 2000) figure = actor;
-    }
+    qelActor* figure = Figure();
     ASSERT_NE(figure, nullptr);
     auto* world = static_cast<qelWorldComponent*>(figure->m_pWorldComponent);
     world->LinkArea();

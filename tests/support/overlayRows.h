@@ -4,6 +4,7 @@
 // ended by "stat: end of frame".
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "support/consoleTyping.h"
@@ -14,10 +15,15 @@ namespace overlayrows {
 
 constexpr const char* FRAME_END = "stat: end of frame";
 
-// One frame's rows, the console left open; empty when none came.
-inline std::string ReadFrame(RunningGame& game, const TempDir& dir) {
+// Sends "statprint": typed into the console (left open) unless given, as
+// through a key the game's start bound to it.
+using Ask = std::function<bool()>;
+
+// One frame's rows; empty when none came.
+inline std::string ReadFrame(RunningGame& game, const TempDir& dir, const Ask& ask = {}) {
     const int before = consoletyping::CountLogged(dir, FRAME_END);
-    if (!consoletyping::SubmitInConsole(game, "statprint")) return "";
+    const bool asked = ask ? ask() : consoletyping::SubmitInConsole(game, "statprint");
+    if (!asked) return "";
     if (!consoletyping::WaitForLogged(game, FRAME_END, before)) return "";
     const std::string log = dir.Read("stdout.txt");
     const size_t end = log.rfind(FRAME_END);
@@ -36,9 +42,9 @@ inline double Value(const std::string& frame, const std::string& label) {
 
 // Reads frames until one passes the test, at most `asks` of them.
 template <typename Test>
-bool WaitForFrame(RunningGame& game, const TempDir& dir, int asks, Test test) {
-    for (int ask = 0; ask < asks; ask++) {
-        const std::string frame = ReadFrame(game, dir);
+bool WaitForFrame(RunningGame& game, const TempDir& dir, int asks, Test test, const Ask& ask = {}) {
+    for (int asked = 0; asked < asks; asked++) {
+        const std::string frame = ReadFrame(game, dir, ask);
         if (frame.empty()) return false;
         if (test(frame)) return true;
     }
