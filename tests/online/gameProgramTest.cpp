@@ -25,7 +25,7 @@ TEST_F(OnlineGameProgram, SignsInAndUnlocksWhatACinemaGives) {
     ScopedEnv name("QEL_ONLINE_NAME", "Ann");
     TempDir dir;
     dir.Write("cinemas/achievement.txt", ACHIEVEMENT_CINEMA);
-    RunningGame game(dir, {"-skipintromovies"});
+    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("Online service: Successfully signed in as 'Ann'") && !game.Ended()) << Output(dir);
     ASSERT_TRUE(consoletyping::WaitForLogged(game, "Successfully retrieved user stats and achievements"))

@@ -228,8 +228,9 @@ TEST_P(OnlineStart, FailsToTheOfflineGameWithoutShowingTheSecret) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, OnlineStart, testing::ValuesIn(START_CASES));
 
-TEST_F(OnlineStart, ShutdownReleasesTheServiceAndItsListeners) {
+TEST_F(OnlineStart, SubsystemsListenOnceAndShutdownReleasesTheServiceAndItsListeners) {
     ASSERT_TRUE(StartAs("Ann"));
+    static_cast<qelSocialManagerOnline*>(g_pSocialManager)->ReinitSubsystems();
     std::shared_ptr<Registrar> registrar = Factory::GetInstance()->ListenerRegistrar()->shared_from_this();
     for (listenerType_t type : {LISTENER_AUTH, LISTENER_PERSONA_CHANGE, LISTENER_ACHIEVEMENT_CHANGE,
                                 LISTENER_STATS_RETRIEVE, LISTENER_STATS_STORE}) {

@@ -45,6 +45,7 @@ qelOnline::IStats* Stats() {
 bool qelSocialAchievementsOnline::Init() {
     m_pending.clear();
     m_unlocked.clear();
+    Shutdown();  // a second start listens once all the same
     return qelOnlineGuarded([this] {
         m_pChangeListener = new qelOnlineAchChangeListener(*this);
         m_pRetrieveListener = new qelOnlineAchRetrieveListener;

@@ -55,6 +55,7 @@ void qelOnlinePersonaDataChangedListener::OnPersonaDataChanged(qelOnline::Identi
 }  // namespace
 
 bool qelOnlineUser::InitUser() {
+    ReleaseUser();  // a second start listens once all the same
     return qelOnlineGuarded([] { s_pPersonaListener = new qelOnlinePersonaDataChangedListener; });
 }
 
