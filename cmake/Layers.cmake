@@ -41,6 +41,18 @@ function(qel_layer name)
   endif()
 endfunction()
 
+# The file that declares the layers of a folder of QEL_LAYER_FOLDERS:
+# <folder>/layers.cmake when the folder has one (its CMakeLists.txt then
+# builds something else, as source/tools builds the programs), else
+# <folder>/CMakeLists.txt.
+function(qel_layer_declaration folder out)
+  if(EXISTS ${QEL_SOURCE_DIR}/${folder}/layers.cmake)
+    set(${out} ${QEL_SOURCE_DIR}/${folder}/layers.cmake PARENT_SCOPE)
+  else()
+    set(${out} ${QEL_SOURCE_DIR}/${folder}/CMakeLists.txt PARENT_SCOPE)
+  endif()
+endfunction()
+
 # qel_composition_root(<file>): a file (below source/) that wires the layers
 # together and so may include any of them; it belongs to no layer.
 function(qel_composition_root file)

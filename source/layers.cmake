@@ -4,11 +4,13 @@
 # network, the online services or the user interface; the renderer's front
 # end never sees the game (only renderer/scene, which draws the game's world,
 # does). Lower layers that need something of a higher one declare an
-# interface the higher one implements.
+# interface the higher one implements. The tools (the editor and the map
+# builders) stand above everything and see every layer; nothing below them
+# sees them.
 set(QEL_LAYER_FOLDERS
   framework math core system win32 rhi
   movie renderer renderer/scene
-  social network game script ui)
+  social network game script ui tools)
 
 # Composition roots: the places that wire the layers together. Each keeps its
 # folder, belongs to no layer, may include any layer and is compiled into the

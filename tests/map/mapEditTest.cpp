@@ -45,20 +45,6 @@ std::string WriteMap(const TempDir& dir, const std::string& name, const qelMapDa
     return WriteBytes(dir, name, Build(map));
 }
 
-ByteVector ReadBytes(const std::string& path) {
-    const std::string text = ReadWholeFile(path);
-    return ByteVector(text.begin(), text.end());
-}
-
-// The bytes of one top-level block, padding included.
-ByteVector TopBlock(const ByteVector& file, int32 block) {
-    ByteVector copy = file;
-    qelBlockArchive view(copy.data(), static_cast<int32>(copy.size()));
-    int32 size = 0;
-    const uint8* data = view.GetBlock(block, &size);
-    return data ? ByteVector(data, data + size) : ByteVector();
-}
-
 mapPlacementEntry_t MissingMeshPlacement(float x, float y) {
     mapPlacementEntry_t placement;
     placement.record = Placement(x, y, 0.0f);

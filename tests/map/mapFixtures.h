@@ -2,10 +2,29 @@
 // Small maps built in code for the map-file tests.
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "core/blockArchive.h"
 #include "game/levelData/mapData.h"
+#include "support/tempDir.h"
 
 namespace mapfixture {
+
+// A file's bytes.
+inline std::vector<uint8> ReadBytes(const std::string& path) {
+    const std::string text = ReadWholeFile(path);
+    return std::vector<uint8>(text.begin(), text.end());
+}
+
+// The bytes of one top-level block of a map file, padding included.
+inline std::vector<uint8> TopBlock(const std::vector<uint8>& file, int32 block) {
+    std::vector<uint8> copy = file;
+    qelBlockArchive view(copy.data(), static_cast<int32>(copy.size()));
+    int32 size = 0;
+    const uint8* data = view.GetBlock(block, &size);
+    return data ? std::vector<uint8>(data, data + size) : std::vector<uint8>();
+}
 
 inline mapRegionSet_t DefaultRegionSet() {
     mapRegionSet_t set{};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
 
 #include "game/components/platformComponent.h"
 #include "game/particles/particle.h"
@@ -489,7 +490,7 @@ TEST_F(EventLinkTest, EditorArrowsOfARegionLinkStartAtItsRegions) {
     qelActor* target = Receiver(12, qelVec3(0.0f, 100.0f, 0.0f));
     qelEventLinkComponent* link = Link({{"triggerFlags", REGION_ENTER}, {"sourceTID", "5"}, {"targetTID", "12"}});
     link->GetOwner()->vOrigin = qelVec3(10.0f, 10.0f, 0.0f);
-    qelEventLinkComponent::s_editorRegions = EditorRegions;
+    const auto provided = std::exchange(qelEventLinkComponent::s_editorRegions, EditorRegions);
     m_game->m_gameState = GAMESTATE_EDITOR;
     qelArray<qelEventLinkComponent::arrow_t> arrows;
     link->CollectArrows(arrows);
@@ -498,7 +499,7 @@ TEST_F(EventLinkTest, EditorArrowsOfARegionLinkStartAtItsRegions) {
     m_game->m_gameState = GS_LEVEL;
     qelArray<qelEventLinkComponent::arrow_t> outside;
     link->CollectArrows(outside);
-    qelEventLinkComponent::s_editorRegions = nullptr;
+    qelEventLinkComponent::s_editorRegions = provided;
 
     ASSERT_EQ(arrows.Length(), 3u);
     EXPECT_EQ(arrows[0].start, qelVec3(10.0f, 10.0f, 1.0f)) << "the first triangle's centre";

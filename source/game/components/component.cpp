@@ -222,14 +222,18 @@ static bool PropertyText(const qelComponentPropertyBase& property, qelStr& text)
     }
 }
 
-void qelComponent::WriteMapProperties(qelBlockArchive& archive) {
-    qelDict dict;
+void qelComponent::CollectMapProperties(qelDict& dict) {
     for (const qelSharedPtr<qelComponentPropertyBase>& property : m_pProperties) {
         if (property->m_flags & PF_OWN_BLOCK_ONLY) continue;
         qelStr text;
         if (PropertyText(*property, text)) dict.Add(property->GetName(), text.c_str());
     }
     SaveProperties(dict);
+}
+
+void qelComponent::WriteMapProperties(qelBlockArchive& archive) {
+    qelDict dict;
+    CollectMapProperties(dict);
     qelBlockArchive nested(qelBlockArchive::NEW);
     nested.WriteTextChunk(GetClassName());
     nested.WriteDict(dict);

@@ -49,6 +49,8 @@ public:
     // The current values as text (defaults included) for the editor's map
     // files: one block holding the class name and the dictionary.
     void WriteMapProperties(qelBlockArchive& archive);
+    // The same values as a dictionary.
+    void CollectMapProperties(qelDict& dict);
 
     qelActor* GetOwner() const;
 

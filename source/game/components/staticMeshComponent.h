@@ -11,6 +11,7 @@
 #include "game/components/component.h"
 #include "math/bounds.h"
 #include "math/matrix.h"
+#include "rhi/rhiResources.h"
 
 class qelRHIOcclusionQuery;
 class qelStaticMesh;
@@ -61,6 +62,14 @@ public:
     int32& AltTexture() { return m_altTexture; }
     uint8 Flags() const { return m_flags; }
     float SunLightShadowClipPlane() const { return m_sunLightShadowClipPlane; }
+    void SetSunLightShadowClipPlane(float plane) { m_sunLightShadowClipPlane = plane; }
+    // A placement's own matrix and bounds, as a level's map computes them.
+    void SetPlacement(const qelMatrix& transform, const qelBBox& bounds) {
+        m_transform = transform;
+        m_bounds = bounds;
+    }
+    // The per-vertex colours the scene lights the mesh with in the editor.
+    qelRefCountPtr<qelRHIBuffer>& ColorBuffer() { return m_colorBuffer; }
     qelRHIOcclusionQuery* OcclusionQuery() const { return m_pOcclusionQuery.Get(); }
 
     static constexpr uint8 SMF_STATIC_PLACEMENT = 0x1;
@@ -78,6 +87,7 @@ private:
     int32 m_altTexture = -1;
     qelRefCountPtr<qelRHIOcclusionQuery> m_pOcclusionQuery;
     float m_sunLightShadowClipPlane = DEFAULT_CLIP_PLANE;
+    qelRefCountPtr<qelRHIBuffer> m_colorBuffer;
     // A further rendering object the scene may attach; released with us.
     qelRefCountPtr<qelRefCountObject> m_pSecondRenderObject;
 

@@ -14,12 +14,6 @@ namespace {
 // Cell bounds reach this far past their placements.
 constexpr float CELL_BOUNDS_MARGIN = 10.24f;
 
-qelVec3 PlaneNormal(const qelVec3 (&v)[3]) {
-    qelVec3 normal = (v[1] - v[0]).Cross(v[2] - v[1]);
-    normal.NormalizeExact();  // a degenerate triangle keeps its zero normal
-    return normal;
-}
-
 bool SameRecord(const mapRegionSet_t& a, const mapRegionSet_t& b) {
     mapRegionSet_t left = a;
     mapRegionSet_t right = b;
@@ -87,14 +81,20 @@ bool MapBuild_CounterClockwise(const mapPoint_t& p0, const mapPoint_t& p1, const
     return ax * by - ay * bx > 0.0;
 }
 
+qelVec3 qelTrianglePlane_Normal(const qelVec3 (&v)[3]) {
+    qelVec3 normal = (v[1] - v[0]).Cross(v[2] - v[1]);
+    normal.NormalizeExact();  // a degenerate triangle keeps its zero normal
+    return normal;
+}
+
 float qelTrianglePlane_HeightAt(const qelVec3 (&v)[3], float x, float y) {
-    const qelVec3 n = PlaneNormal(v);
+    const qelVec3 n = qelTrianglePlane_Normal(v);
     if (n.z == 0.0f) return (v[0].z + v[1].z + v[2].z) / 3.0f;
     return v[0].z - (n.x * (x - v[0].x) + n.y * (y - v[0].y)) / n.z;
 }
 
 bool qelTrianglePlane_ContainsXY(const qelVec3 (&v)[3], float x, float y) {
-    const qelVec3 n = PlaneNormal(v);
+    const qelVec3 n = qelTrianglePlane_Normal(v);
     const qelVec3 p(x, y, qelTrianglePlane_HeightAt(v, x, y));
     for (int32 i = 0; i < 3; i++) {
         const qelVec3 a = v[i] - p;

@@ -18,6 +18,9 @@ struct mapBuildRegion_t {
     uint16 drawOrder = 0;
 };
 
+// The unit normal (v1 - v0) x (v2 - v1) of a region's plane; zero for a
+// degenerate triangle.
+qelVec3 qelTrianglePlane_Normal(const qelVec3 (&vertices)[3]);
 // The region's plane at x, y: with n = (v1 - v0) x (v2 - v1), the z that puts
 // (x, y, z) on the plane through v0; the mean height of a vertical triangle.
 float qelTrianglePlane_HeightAt(const qelVec3 (&vertices)[3], float x, float y);

@@ -4,7 +4,9 @@
 // back byte for byte. Nothing here points into the file's bytes.
 
 #include "framework/array.h"
+#include "framework/dict.h"
 #include "framework/kstring.h"
+#include "framework/sharedPtr.h"
 #include "game/levelData/mapRecords.h"
 
 struct mapComponentEntry_t {
@@ -80,6 +82,9 @@ struct qelMapData {
     mapLightmaps_t lightmaps;
     mapBitTable_t reject;
 };
+
+// A component's properties as the dictionary its LoadProperties reads.
+qelSharedPtr<qelDict> MapData_PropertyDictionary(const mapComponentEntry_t& component);
 
 // Appends count bytes to a byte array.
 void MapData_AppendBytes(qelArray<uint8>& out, const void* bytes, int32 count);

@@ -164,6 +164,14 @@ void AddLightmaps(const mapLightmaps_t& lightmaps, qelBlockArchive& out) {
 
 }  // namespace
 
+qelSharedPtr<qelDict> MapData_PropertyDictionary(const mapComponentEntry_t& component) {
+    qelSharedPtr<qelDict> dict(new qelDict);
+    for (uint32 i = 0; i + 1 < component.properties.Length(); i += 2) {
+        dict->Set(component.properties[i].c_str(), component.properties[i + 1].c_str());
+    }
+    return dict;
+}
+
 void MapData_AppendBytes(qelArray<uint8>& out, const void* bytes, int32 count) {
     const uint8* source = static_cast<const uint8*>(bytes);
     out.Resize(out.Length() + static_cast<uint32>(count) + 1);

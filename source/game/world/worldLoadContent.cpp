@@ -41,14 +41,6 @@ bool SpawnsOnThisDifficulty(const mapActor_t& header) {
     return (header.mapFlags & (1 << difficulty)) != 0;
 }
 
-qelSharedPtr<qelDict> PropertyDictionary(const mapComponentEntry_t& component) {
-    qelSharedPtr<qelDict> dict(new qelDict);
-    for (uint32 i = 0; i + 1 < component.properties.Length(); i += 2) {
-        dict->Set(component.properties[i].c_str(), component.properties[i + 1].c_str());
-    }
-    return dict;
-}
-
 // The owned copy of a table: every row of the reader's bytes.
 qelChunkArchive* CopyRows(const mapBitTable_t& table) {
     auto* rows = new qelChunkArchive(table.rowBytes, table.rowCount);
@@ -124,7 +116,7 @@ void qelWorldLocal::LoadComponents(qelActor& actor, int32 actorIndex, const mapA
         }
         qelComponent* added = actor.AddComponent(record);
         if (!added || !component.hasProperties) continue;
-        const qelSharedPtr<qelDict> dict = PropertyDictionary(component);
+        const qelSharedPtr<qelDict> dict = MapData_PropertyDictionary(component);
         added->LoadProperties(dict.Get());
     }
 }

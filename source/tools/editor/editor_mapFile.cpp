@@ -1,0 +1,344 @@
+#include "tools/editor/editor_mapFile.h"
+
+#include "core/classRegistry.h"
+#include "framework/dict.h"
+#include "framework/sharedPtr.h"
+#include "game/actors/actorFactory.h"
+#include "game/components/component.h"
+#include "game/components/staticMeshComponent.h"
+#include "game/gameLoop.h"
+#include "game/levelData/mapDisk.h"
+#include "game/levelData/mapEdit.h"
+#include "game/levelData/mapPlacement.h"
+#include "renderer/renderResources.h"
+#include "renderer/renderView.h"
+#include "renderer/scene/renderScene.h"
+#include "renderer/staticMesh.h"
+#include "rhi/rhi.h"
+#include "rhi/rhiState.h"
+#include "system/system.h"
+#include "tools/editor/editor.h"
+#include "tools/editor/editor_object.h"
+#include "ui/uiWidgetViewport.h"
+
+namespace {
+
+// Every editor object is made through its class record, as the editor's
+// insert and duplicate operations make them.
+template <typename T>
+T* ConstructObject() {
+    qelObject* object = T::s_runtimeClass.m_pfnCreate ? T::s_runtimeClass.m_pfnCreate() : nullptr;
+    if (!object) {
+        g_pSystem->Error("qelObject::ConstructObject: could not construct object (\"%s\")\n",
+                         T::s_runtimeClass.m_pName);
+    }
+    return static_cast<T*>(object);
+}
+
+bool MeshBounds(const char* name, qelBBox& out) {
+    const qelStaticMesh* mesh = g_pRenderResources ? g_pRenderResources->LoadStaticMesh(name, RBU_STATIC, false) : nullptr;
+    if (!mesh) return false;
+    out = qelBBox(qelVec3(mesh->m_mins[0], mesh->m_mins[1], mesh->m_mins[2]),
+                  qelVec3(mesh->m_maxs[0], mesh->m_maxs[1], mesh->m_maxs[2]));
+    return true;
+}
+
+void ClearLevel(const char* path) {
+    qelEditor::highlightedVertex.Release();
+    qelGame::cLocal->ResetPlayers();
+    g_pRenderScene->Shutdown();
+    if (qelEditor::cLocal) qelEditor::cLocal->m_lightmapLookups.Empty();
+    qelEditor::mapPath = path;
+}
+
+void LoadPoints(const mapEditLevel_t& level, qelArray<qelVertexObject*>& vertices) {
+    for (const mapPoint_t& point : level.points) {
+        qelVertexObject* vertex = ConstructObject<qelVertexObject>();
+        vertex->m_point = point;
+        vertex->vOrigin = qelVec3(point.x, point.y, point.floorZ);
+        vertices.Push(vertex);
+    }
+}
+
+bool ValidPoints(const mapBuildRegion_t& read, uint32 pointCount) {
+    for (int16 point : read.points) {
+        if (point < 0 || static_cast<uint32>(point) >= pointCount) return false;
+    }
+    return true;
+}
+
+void LoadRegions(const mapEditLevel_t& level, const qelArray<qelVertexObject*>& vertices,
+                 qelArray<qelRegionObject*>& regions) {
+    for (const mapBuildRegion_t& read : level.regions) {
+        qelRegionObject* region = ConstructObject<qelRegionObject>();
+        if (!ValidPoints(read, vertices.Length())) {
+            region->Remove();
+            regions.Push(nullptr);
+            continue;
+        }
+        for (int32 v = 0; v < 3; v++) {
+            region->m_vertices[v] = vertices[static_cast<uint32>(read.points[v])];
+            region->m_bounds.AddPoint(region->Vertex(v)->vOrigin);
+        }
+        region->m_record = read.record;
+        region->m_drawOrder = read.drawOrder;
+        for (int32 c = 0; c < 3; c++) {
+            region->m_landColor[c] = static_cast<float>(read.record.landColor[c] / 255.0);
+            region->m_waterColor[c] = static_cast<float>(read.record.waterColor[c] / 255.0);
+        }
+        region->vOrigin = region->Centre();
+        regions.Push(region);
+    }
+    for (uint32 r = 0; r < regions.Length(); r++) {
+        if (!regions[r]) continue;
+        for (int32 e = 0; e < 3; e++) {
+            const int16 link = level.regions[r].links[e];
+            if (link >= 0 && static_cast<uint32>(link) < regions.Length()) regions[r]->m_links[e] = regions[link];
+        }
+    }
+}
+
+void LoadStaticMeshes(const mapEditLevel_t& level, qelArray<qelStaticMeshComponent*>& components) {
+    for (const mapPlacementEntry_t& placement : level.placements) {
+        const mapStaticMesh_t& record = placement.record;
+        qelStaticMeshObject* object = ConstructObject<qelStaticMeshObject>();
+        object->m_placement = record;
+        object->vOrigin = record.origin;
+        object->vScale = record.scale;
+        object->yaw = record.yaw;
+        object->pitch = record.pitch;
+        object->roll = record.roll;
+        auto* component =
+            static_cast<qelStaticMeshComponent*>(object->AddComponent(&qelStaticMeshComponent::s_runtimeClass));
+        if (!component) continue;
+        component->SetMeshName(placement.meshName.c_str());
+        component->Spawn();
+        component->SetPlacement(MapPlacement_Matrix(record), qelBBox(record.boundsMin, record.boundsMax));
+        component->AltTexture() = record.textureIndex;
+        component->SetSunLightShadowClipPlane(record.shadowClipPlane);
+        components.Push(component);
+    }
+}
+
+void LoadActors(const mapEditLevel_t& level) {
+    for (uint32 i = 0; i < level.actors.Length(); i++) {
+        const mapActorEntry_t& entry = level.actors[i];
+        const mapActor_t& header = entry.header;
+        qelActorObject* actor = ConstructObject<qelActorObject>();
+        actor->Type = header.type;
+        actor->vOrigin = qelVec3(header.origin[0], header.origin[1], header.origin[2]);
+        actor->vScale = qelVec3(header.scale[0], header.scale[1], header.scale[2]);
+        actor->yaw = header.yaw;
+        actor->pitch = header.pitch;
+        actor->roll = header.roll;
+        actor->TID = header.tid;
+        actor->Flags = 0;
+        actor->ApplyMapFlags(header.mapFlags);
+        actor->actorID = static_cast<int32>(i);
+        const qelSharedPtr<qelActorDefinition> definition = g_pActorFactory->FindDefinition(header.type);
+        actor->definition = definition.IsValid() ? definition->dictionary.Get() : nullptr;
+        g_pActorFactory->AddComponents(actor, header.type);
+        ParseComponent(static_cast<int32>(i), *actor, entry);
+        for (qelComponent* component : actor->m_pComponents) component->Spawn();
+    }
+}
+
+void LoadLightmaps(const qelMapData& map) {
+    if (!map.lightmaps.present) return;
+    if (qelEditor::cLocal && qelRHI::cState) {
+        for (const mapLightmapSection_t& section : map.lightmaps.sections) {
+            for (const mapLightmapLookup_t& lookup : section.lookups) {
+                if (lookup.vertices.Length() == 0 || lookup.indices.Length() == 0) continue;
+                qelEditor::lightmapLookup_t* record = qelEditor::cLocal->m_lightmapLookups.PushNew();
+                record->page = lookup.page;
+                record->vertexBuffer = qelRHI::cState->CreateVertexBuffer(
+                    lookup.vertices.begin(), lookup.vertices.Length(), sizeof(mapLightmapVertex_t), RBU_STATIC);
+                record->indexBuffer = qelRHI::cState->CreateIndexBuffer(lookup.indices.begin(), lookup.indices.Length(),
+                                                                        sizeof(uint16), RBU_STATIC);
+            }
+        }
+    }
+    qelBlockArchive pages(qelBlockArchive::NEW);
+    for (const qelArray<uint8>& page : map.lightmaps.compressedPages) {
+        pages.AddBlock(page.begin(), static_cast<int32>(page.Length()));
+    }
+    g_pRenderScene->LoadLightmaps(pages);
+}
+
+void InitScene() {
+    QelViewport* viewport = qelEditor::cLocal ? qelEditor::cLocal->MainViewport() : nullptr;
+    if (viewport) {
+        g_pRenderScene->Init(viewport->m_view);
+        return;
+    }
+    qelRenderView view;
+    g_pRenderScene->Init(view);
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+template <typename T>
+void CollectObjects(qelArray<T*>& out) {
+    for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
+        if (!object->IsStale() && object->IsKindOf(T::s_runtimeClass)) out.Push(static_cast<T*>(object));
+    }
+}
+
+template <typename T>
+int16 IndexOf(const qelArray<T*>& list, const qelGameObject* object) {
+    for (uint32 i = 0; i < list.Length(); i++) {
+        if (list[i] == object) return static_cast<int16>(i);
+    }
+    return -1;
+}
+
+void SaveRegions(const qelArray<qelVertexObject*>& vertices, mapEditLevel_t& level) {
+    qelArray<qelRegionObject*> regions;
+    CollectObjects(regions);
+    for (const qelRegionObject* region : regions) {
+        mapBuildRegion_t* out = level.regions.PushNew();
+        *out = mapBuildRegion_t();
+        out->record = region->m_record;
+        for (int32 v = 0; v < 3; v++) out->points[v] = IndexOf(vertices, region->Vertex(v));
+        out->drawOrder = region->m_drawOrder;
+    }
+}
+
+void SavePlacements(mapEditLevel_t& level) {
+    qelArray<qelStaticMeshObject*> objects;
+    CollectObjects(objects);
+    for (const qelStaticMeshObject* object : objects) {
+        const qelStaticMeshComponent* component = object->StaticMeshComponent();
+        if (!component) continue;
+        mapPlacementEntry_t* out = level.placements.PushNew();
+        out->record = object->m_placement;
+        out->record.origin = object->vOrigin;
+        out->record.scale = object->vScale;
+        out->record.yaw = object->yaw;
+        out->record.pitch = object->pitch;
+        out->record.roll = object->roll;
+        // The grid is laid over these: an inserted mesh's empty box would
+        // put it nowhere.
+        out->record.boundsMin = component->Bounds().min;
+        out->record.boundsMax = component->Bounds().max;
+        out->meshName = component->Mesh() ? component->Mesh()->GetName() : component->MeshName().c_str();
+    }
+}
+
+bool IsPlacedActor(const qelGameObject& object) {
+    return object.IsKindOf(qelActor::s_runtimeClass) && !object.IsKindOf(qelStaticMeshObject::s_runtimeClass) &&
+           !object.IsKindOf(qelVertexObject::s_runtimeClass) && !object.IsKindOf(qelRegionObject::s_runtimeClass);
+}
+
+mapComponentEntry_t ComponentEntry(qelComponent& component) {
+    mapComponentEntry_t entry;
+    entry.className = component.GetClassName();
+    entry.hasProperties = true;
+    qelDict dict;
+    component.CollectMapProperties(dict);
+    dict.GetMap().ForEach([&entry](const qelDict::node_t& node) {
+        entry.properties.Push(node.key);
+        entry.properties.Push(node.value);
+    });
+    return entry;
+}
+
+void SaveActors(mapEditLevel_t& level) {
+    for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
+        if (object->IsStale() || !IsPlacedActor(*object)) continue;
+        qelActor& actor = *static_cast<qelActor*>(object);
+        mapActorEntry_t* out = level.actors.PushNew();
+        *out = mapActorEntry_t();
+        mapActor_t& header = out->header;
+        header.type = actor.Type;
+        for (int32 axis = 0; axis < 3; axis++) {
+            header.origin[axis] = actor.vOrigin[axis];
+            header.scale[axis] = actor.vScale[axis];
+        }
+        header.yaw = actor.yaw;
+        header.pitch = actor.pitch;
+        header.roll = actor.roll;
+        header.tid = actor.TID;
+        header.mapFlags = static_cast<uint16>(actor.GetMapFlags());
+        for (qelComponent* component : actor.m_pComponents) out->components.Push(ComponentEntry(*component));
+    }
+}
+
+}  // namespace
+
+bool MapFile_CheckComponentClasses(const qelMapData& map) {
+    for (uint32 i = 0; i < map.actors.Length(); i++) {
+        for (const mapComponentEntry_t& component : map.actors[i].components) {
+            const qelRuntimeClass* record = qelRuntimeClass::Find(component.className.c_str());
+            if (record && record->IsKindOf(qelComponent::s_runtimeClass)) continue;
+            g_pSystem->Warning("ParseComponent: Actor #%i contains unknown or invalid component class: %s\n",
+                               static_cast<int32>(i), component.className.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseComponent(int32 actorIndex, qelActor& actor, const mapActorEntry_t& entry) {
+    if (!entry.hasComponentList) return true;
+    for (const mapComponentEntry_t& component : entry.components) {
+        const qelRuntimeClass* record = qelRuntimeClass::Find(component.className.c_str());
+        // A class that is no component would be made as something else entirely.
+        if (!record || !record->IsKindOf(qelComponent::s_runtimeClass)) {
+            g_pSystem->Warning("ParseComponent: Actor #%i contains unknown or invalid component class: %s\n",
+                               actorIndex, component.className.c_str());
+            return false;
+        }
+        qelComponent* target = actor.FindComponent(record);
+        if (!target) target = actor.AddComponent(record);
+        if (!target || !component.hasProperties) continue;
+        const qelSharedPtr<qelDict> dict = MapData_PropertyDictionary(component);
+        target->LoadProperties(dict.Get());
+    }
+    return true;
+}
+
+bool MapFile_Load(const char* path) {
+    qelMapData map;
+    mapReadReport_t report;
+    if (!MapFile_ReadDisk(path, map, report)) {
+        g_pSystem->Warning("MapFile_Load: %s\n", report.error.c_str());
+        return false;
+    }
+    // Nothing is cleared before the whole file is known to load.
+    if (!MapFile_CheckComponentClasses(map)) return false;
+    ClearLevel(path);
+    if (map.sky.present) g_pRenderScene->SetSky(map.sky);
+    mapEditLevel_t level;
+    MapEdit_FromMapData(map, MeshBounds, level);
+    qelArray<qelVertexObject*> vertices;
+    LoadPoints(level, vertices);
+    qelArray<qelRegionObject*> regions;
+    LoadRegions(level, vertices, regions);
+    qelArray<qelStaticMeshComponent*> components;
+    LoadStaticMeshes(level, components);
+    LoadActors(level);
+    LoadLightmaps(map);
+    InitScene();
+    for (qelStaticMeshComponent* component : components) {
+        if (!component->Mesh()) continue;
+        g_pRenderScene->BuildVertexLighting(component->Mesh(), component->ColorBuffer(), component->Bounds(),
+                                            component->Transform());
+    }
+    return true;
+}
+
+bool MapFile_Save(const char* path) {
+    mapEditLevel_t level;
+    qelArray<qelVertexObject*> vertices;
+    CollectObjects(vertices);
+    for (const qelVertexObject* vertex : vertices) {
+        level.points.Push(mapPoint_t{vertex->vOrigin.x, vertex->vOrigin.y, vertex->vOrigin.z, vertex->m_point.ceilingZ});
+    }
+    SaveRegions(vertices, level);
+    SavePlacements(level);
+    SaveActors(level);
+    g_pRenderScene->GetSky(level.sky);
+    return MapEdit_Save(level, path, qelEditor::mapPath.c_str());
+}

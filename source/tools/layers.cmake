@@ -1,0 +1,9 @@
+# The tools layer: the level editor and, beside it, the map builders. Each
+# folder is a library of its own (one layer each), so that a program can take
+# one builder alone; every one of them sees every layer of the engine, and
+# no engine layer sees them.
+set(QEL_TOOLS_SEES framework math core system win32 rhi movie renderer renderer/scene
+  social network game script ui/toolkit ui)
+
+# The level editor: its loop state, its objects and its map loading and saving.
+qel_layer(tools/editor SEES ${QEL_TOOLS_SEES})

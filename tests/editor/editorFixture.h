@@ -1,0 +1,133 @@
+#pragma once
+// The editor in a test program: a real GL context with the scene's targets,
+// the game's package and actor definitions loaded, the game in loop 7 and a
+// started editor. Helpers make editor objects through their class records
+// and views that look at them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/pakFile.h"
+#include "game/actors/actorFactory.h"
+#include "math/mathlib.h"
+#include "renderer/material.h"
+#include "renderer/renderView.h"
+#include "renderer/scene/renderSceneLocal.h"
+#include "renderer/sceneStandIn.h"
+#include "rhi/rhi.h"
+#include "rhi/rhiState.h"
+#include "tools/editor/editor.h"
+#include "tools/editor/editor_object.h"
+
+namespace editortest {
+
+using gltest::H;
+using gltest::W;
+
+template <typename T>
+T* Make() {
+    qelObject* object = T::s_runtimeClass.m_pfnCreate();
+    EXPECT_NE(object, nullptr) << T::s_runtimeClass.m_pName;
+    return static_cast<T*>(object);
+}
+
+inline qelVertexObject* MakeVertex(float x, float y, float z, float ceiling = 0.0f) {
+    qelVertexObject* vertex = Make<qelVertexObject>();
+    vertex->m_point = {x, y, z, ceiling};
+    vertex->vOrigin = qelVec3(x, y, z);
+    return vertex;
+}
+
+inline qelRegionObject* MakeRegion(qelVertexObject* a, qelVertexObject* b, qelVertexObject* c) {
+    qelRegionObject* region = Make<qelRegionObject>();
+    region->m_vertices[0] = a;
+    region->m_vertices[1] = b;
+    region->m_vertices[2] = c;
+    return region;
+}
+
+// A view of the test window's size at the eye, turned by the quaternion.
+inline void AimView(qelRenderView& view, const qelVec3& eye, const qelQuat& orientation) {
+    view.m_origin = eye;
+    view.m_width = static_cast<float>(W);
+    view.m_height = static_cast<float>(H);
+    view.m_aspect = view.m_width / view.m_height;
+    view.m_zNear = 1.0f;
+    view.SetFov(90.0f);
+    view.m_orientation = orientation;
+    view.Setup();
+    view.BuildFrustum();
+}
+
+// Straight down from the eye, upright as the editor's cameras are: world x
+// to the right on screen and world y up. Of the quarter turns about x, with
+// or without a half turn about z, the one that shows it so.
+inline void LookDown(qelRenderView& view, const qelVec3& eye) {
+    for (float turn : {0.0f, qelMath::PI}) {
+        for (float sign : {-1.0f, 1.0f}) {
+            AimView(view, eye, qelQuat(sign * qelMath::HALF_PI, 0.0f, turn));
+            if (view.m_planes[VP_NEAR][2] > -0.99f) continue;
+            qelVec3 centre;
+            qelVec3 east;
+            qelVec3 north;
+            const qelVec3 below = eye - qelVec3(0.0f, 0.0f, 100.0f);
+            view.ProjectPoint(centre, below);
+            view.ProjectPoint(east, below + qelVec3(10.0f, 0.0f, 0.0f));
+            view.ProjectPoint(north, below + qelVec3(0.0f, 10.0f, 0.0f));
+            if (east.x > centre.x && north.y < centre.y) return;
+        }
+    }
+    ADD_FAILURE() << "no turn looks down upright";
+}
+
+class EditorGLTest : public scenetest::SceneStandInTest {
+protected:
+    void SetUp() override {
+        SceneStandInTest::SetUp();
+        g_pPakFile->Init();
+        g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+        g_materialManager.Init();
+        g_pActorFactory->LoadDefinitions();
+        m_game->m_gameState = GAMESTATE_EDITOR;
+        m_editor.Start();
+    }
+
+    void TearDown() override {
+        m_editor.Stop();
+        m_game->RemoveAllGameObjects();
+        // The scene's own buffers from the level's loading.
+        g_pRenderScene->Shutdown();
+        // GL objects go while the context lives, not with the scene at exit.
+        g_renderSceneLocal.m_lightmapPages.Empty();
+        g_renderSceneLocal.m_lightmapSurfaces.Free();
+        static_cast<qelActorFactoryLocal*>(g_pActorFactory)->FreeDefinitions();
+        g_materialManager.Clear();
+        SceneStandInTest::TearDown();
+        g_pPakFile->Shutdown();
+    }
+
+    // The window cleared to black, the objects drawn, read back: how many
+    // pixels are not black.
+    static int DrawnPixels(const std::vector<qelEditorObject*>& objects, qelRenderView& view) {
+        qelRHIState* state = qelRHI::cState;
+        state->UnbindRenderTarget();
+        state->SetViewport(0, 0, W, H);
+        state->SetClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        state->Clear(RBB_COLOR | RBB_DEPTH);
+        for (qelEditorObject* object : objects) object->Draw(&view);
+        std::vector<uint8> pixels(static_cast<size_t>(W * H * 4));
+        qglReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        int drawn = 0;
+        for (size_t at = 0; at < pixels.size(); at += 4) {
+            if (pixels[at] || pixels[at + 1] || pixels[at + 2]) drawn++;
+        }
+        return drawn;
+    }
+
+    ScopedGame<> m_game;
+    qelEditor m_editor;
+};
+
+}  // namespace editortest

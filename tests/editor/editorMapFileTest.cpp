@@ -1,0 +1,234 @@
+// The editor's map loading and saving over a disk copy of the demo level
+// and small maps made here: what loading makes, what a save right after
+// keeps byte for byte, a file refused before anything is cleared, colour
+// bytes through load, tick and save, and the component list of an actor
+// block. Last, the demo level loaded, drawn and saved by the editor, and
+// the saved file played by the real program.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/memHeap.h"
+#include "editor/editorFixture.h"
+#include "game/components/lightComponent.h"
+#include "game/levelData/mapDisk.h"
+#include "game/levelData/mapWriter.h"
+#include "game/levelData/regionFlags.h"
+#include "map/mapFixtures.h"
+#include "support/consoleTyping.h"
+#include "support/packedMap.h"
+#include "support/runningGame.h"
+#include "support/tempDir.h"
+#include "tools/editor/editor_mapFile.h"
+
+using namespace editortest;
+
+namespace {
+
+using mapfixture::ReadBytes;
+using mapfixture::TopBlock;
+using Bytes = std::vector<uint8>;
+
+constexpr const char* DEMO = "levels/demo.map";
+constexpr int32 PLAYER_START = 100;
+constexpr float EYE_HEIGHT = 64.0f;
+
+std::string WriteMap(const TempDir& dir, const std::string& name, const qelMapData& map) {
+    qelBlockArchive archive;
+    MapFile_Build(map, archive);
+    qelStr error;
+    const std::string path = dir.File(name);
+    EXPECT_TRUE(MapFile_WriteArchive(archive, path.c_str(), error)) << error.c_str();
+    return path;
+}
+
+template <typename T>
+int CountObjects() {
+    int count = 0;
+    for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
+        if (object->IsKindOf(T::s_runtimeClass)) count++;
+    }
+    return count;
+}
+
+int CountAllObjects() {
+    int count = 0;
+    for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) count++;
+    return count;
+}
+
+class EditorMapFileGL : public EditorGLTest {
+protected:
+    void SetUp() override {
+        EditorGLTest::SetUp();
+        void* data = nullptr;
+        const int32 size = g_pPakFile->OpenFile(DEMO, &data, g_tagFile);
+        ASSERT_GT(size, 0);
+        m_demoPath = m_dir.Write("demo.map", std::string(static_cast<const char*>(data), static_cast<size_t>(size)));
+        QEL_FREE(data);
+        mapReadReport_t report;
+        ASSERT_TRUE(MapFile_ReadDisk(m_demoPath.c_str(), m_demo, report)) << report.error.c_str();
+    }
+
+    TempDir m_dir;
+    std::string m_demoPath;
+    qelMapData m_demo;
+};
+
+TEST_P(EditorMapFileGL, TheDemoBecomesOneObjectPerRecordAndASaveRightAfterKeepsItsTablesGeometryAndGrid) {
+    ASSERT_TRUE(MapFile_Load(m_demoPath.c_str()));
+    EXPECT_EQ(qelEditor::mapPath, m_demoPath.c_str());
+    EXPECT_EQ(CountObjects<qelVertexObject>(), static_cast<int>(m_demo.points.Length()));
+    EXPECT_EQ(CountObjects<qelRegionObject>(), static_cast<int>(m_demo.regions.Length()));
+    EXPECT_EQ(CountObjects<qelStaticMeshObject>(), MapData_PlacementCount(m_demo));
+    EXPECT_EQ(CountObjects<qelActorObject>(), static_cast<int>(m_demo.actors.Length()));
+    EXPECT_EQ(CountObjects<qelEditorObject>(), CountAllObjects()) << "the level is editor objects only";
+
+    const std::string saved = m_dir.File("saved.map");
+    ASSERT_TRUE(MapFile_Save(saved.c_str()));
+    EXPECT_EQ(qelEditor::mapPath, m_demoPath.c_str()) << "saving keeps the path last loaded";
+    const Bytes before = ReadBytes(m_demoPath);
+    const Bytes after = ReadBytes(saved);
+    for (int32 block : {mapFile::BLOCK_GEOMETRY, mapFile::BLOCK_GRID_BOUNDS, mapFile::BLOCK_VISIBILITY,
+                        mapFile::BLOCK_LIGHTMAPS, mapFile::BLOCK_REJECT}) {
+        EXPECT_TRUE(TopBlock(before, block) == TopBlock(after, block)) << mapFile::BlockName(block);
+    }
+    qelMapData read;
+    mapReadReport_t report;
+    ASSERT_TRUE(MapFile_ReadDisk(saved.c_str(), read, report)) << report.error.c_str();
+    EXPECT_EQ(read.actors.Length(), m_demo.actors.Length());
+    EXPECT_EQ(MapData_PlacementCount(read), MapData_PlacementCount(m_demo));
+}
+
+TEST_P(EditorMapFileGL, AnUnknownComponentClassIsRefusedBeforeTheLevelIsTouched) {
+    ASSERT_TRUE(MapFile_Load(m_demoPath.c_str()));
+    const int objects = CountAllObjects();
+    qelMapData damaged = m_demo;
+    int32 actorIndex = -1;
+    for (uint32 i = 0; i < damaged.actors.Length() && actorIndex < 0; i++) {
+        if (damaged.actors[i].components.Length() == 0) continue;
+        damaged.actors[i].components[0].className = "qelNoSuchComponent";
+        actorIndex = static_cast<int32>(i);
+    }
+    ASSERT_GE(actorIndex, 0) << "the demo has an actor with components";
+    const std::string path = WriteMap(m_dir, "damaged.map", damaged);
+
+    EXPECT_FALSE(MapFile_Load(path.c_str()));
+    const std::vector<std::string> warnings = m_system.Warnings();
+    char expected[160];
+    std::snprintf(expected, sizeof(expected),
+                  "ParseComponent: Actor #%i contains unknown or invalid component class: qelNoSuchComponent\n",
+                  actorIndex);
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), std::string(expected)), warnings.end());
+    EXPECT_EQ(CountAllObjects(), objects) << "the level stays as it was";
+    EXPECT_EQ(qelEditor::mapPath, m_demoPath.c_str());
+}
+
+// 43 regions, each with a set of its own whose six colour bytes run on
+// from the previous one's: every byte 0 to 255 once.
+TEST_P(EditorMapFileGL, EveryColourByteSurvivesLoadTickAndSave) {
+    qelMapData map = mapfixture::StackedBridgeMap(43);
+    map.regionSets.Clear();
+    int32 next = 0;
+    for (uint32 r = 0; r < map.regions.Length(); r++) {
+        mapRegionSet_t set = mapfixture::DefaultRegionSet();
+        set.flags = RSF_BRIDGE;
+        for (int32 c = 0; c < 3; c++) {
+            set.landColor[c] = static_cast<uint8>(std::min(next++, 255));
+            set.waterColor[c] = static_cast<uint8>(std::min(next++, 255));
+        }
+        map.regionSets.Push(set);
+        map.regions[r].region_id = static_cast<int16>(r);
+    }
+    ASSERT_GE(next, 256);
+    const std::string path = WriteMap(m_dir, "colours.map", map);
+    ASSERT_TRUE(MapFile_Load(path.c_str()));
+    for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
+        if (object->IsKindOf(qelRegionObject::s_runtimeClass)) object->Tick();
+    }
+    const std::string saved = m_dir.File("colours-saved.map");
+    ASSERT_TRUE(MapFile_Save(saved.c_str()));
+    qelMapData read;
+    mapReadReport_t report;
+    ASSERT_TRUE(MapFile_ReadDisk(saved.c_str(), read, report)) << report.error.c_str();
+    ASSERT_EQ(read.regions.Length(), map.regions.Length());
+    for (uint32 r = 0; r < map.regions.Length(); r++) {
+        const mapRegionSet_t& want = map.regionSets[r];
+        const mapRegionSet_t& got = read.regionSets[static_cast<uint32>(read.regions[r].region_id)];
+        for (int32 c = 0; c < 3; c++) {
+            EXPECT_EQ(got.landColor[c], want.landColor[c]) << "region " << r;
+            EXPECT_EQ(got.waterColor[c], want.waterColor[c]) << "region " << r;
+        }
+    }
+}
+
+TEST_P(EditorMapFileGL, AnActorBlockFillsTheComponentsItsActorHasAndReadsNothingWithoutAList) {
+    qelActorObject* actor = Make<qelActorObject>();
+    auto* light = static_cast<qelLightComponent*>(actor->AddComponent(&qelLightComponent::s_runtimeClass));
+    ASSERT_NE(light, nullptr);
+    mapActorEntry_t entry;
+    mapComponentEntry_t* component = entry.components.PushNew();
+    component->className = "qelLightComponent";
+    component->hasProperties = true;
+    for (const char* text : {"falloff", "300"}) component->properties.Push(text);
+
+    entry.hasComponentList = false;
+    EXPECT_TRUE(ParseComponent(4, *actor, entry));
+    EXPECT_NE(light->falloff, 300.0f) << "an actor block of one block has no components";
+
+    entry.hasComponentList = true;
+    EXPECT_TRUE(ParseComponent(4, *actor, entry));
+    EXPECT_EQ(actor->m_pComponents.Length(), 1u) << "filled, not added twice";
+    EXPECT_EQ(light->falloff, 300.0f);
+}
+
+// The editor in loop 7 loads the demo, draws its objects from the player
+// start and saves the level; the game then plays the saved file.
+TEST_P(EditorMapFileGL, TheEditorsSaveOfTheDemoLoadsInTheGame) {
+    ASSERT_TRUE(MapFile_Load(m_demoPath.c_str()));
+    const mapActorEntry_t* start = FindMapActorOfType(m_demo, PLAYER_START);
+    ASSERT_NE(start, nullptr);
+    const qelVec3 eye(start->header.origin[0], start->header.origin[1], start->header.origin[2] + EYE_HEIGHT);
+    // Toward +x and +y, across the level.
+    qelRenderView view;
+    AimView(view, eye, qelQuat(-0.35f, 0.0f, -qelMath::PI / 4));
+    std::vector<qelEditorObject*> objects;
+    for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
+        if (object->IsKindOf(qelEditorObject::s_runtimeClass)) objects.push_back(static_cast<qelEditorObject*>(object));
+    }
+    EXPECT_GT(DrawnPixels(objects, view), W * H / 100);
+    std::vector<uint8> pixels(static_cast<size_t>(W * H * 4));
+    qglReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    rendertest::SaveReadback(pixels, W, H, "editor_objects");
+
+    std::filesystem::create_directories("test-output");
+    ASSERT_TRUE(MapFile_Save("test-output/editor_saved.map"));
+
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    TempDir base;
+    std::filesystem::create_directories(base.Path() / "levels");
+    std::filesystem::copy_file("test-output/editor_saved.map", base.Path() / "levels/editor_saved.map");
+    RunningGame game(base, {"-skipintromovies", "-setvar", "developer", "1"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << base.Read("stdout.txt");
+    ASSERT_TRUE(TypeAndWaitForLog(game, "map levels/editor_saved.map", "qelWorld::LinkSectorBridges: "))
+        << base.Read("stdout.txt");
+    const std::string loaded = base.Read("stdout.txt") + base.Read("stderr.txt");
+    for (const char* step : {"LoadPoints: ", "LoadRegionSets: ", "LoadRegions: ", "LoadGridBounds: ",
+                             "LoadGridSections: ", "LoadActors: ", "LoadVisibilitySet: ", "LoadReject: ",
+                             "LoadLightmaps: "}) {
+        EXPECT_NE(loaded.find(step), std::string::npos) << step;
+    }
+    EXPECT_EQ(loaded.find("qelWorld::LoadMap -"), std::string::npos) << loaded;
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << base.Read("stderr.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulated, EditorMapFileGL, testing::Values(false), gltest::ModeName);
+
+}  // namespace

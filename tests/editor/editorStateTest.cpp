@@ -1,0 +1,26 @@
+// The editor's shared state across its loop's start and stop.
+
+#include <gtest/gtest.h>
+
+#include "tools/editor/editor.h"
+
+namespace {
+
+TEST(EditorState, StartResetsTheSwitchesAndModesAndStopLetsTheEditorGo) {
+    qelEditor editor;
+    qelEditor::editMode = EDITMODE_ACTOR;
+    qelEditor::bRegionShapeMode = true;
+    qelEditor::viewDistance = 512.0f;
+    editor.m_flags = EDF_HIDEMESHES | EDF_OBJECTDELETED;
+    editor.Start();
+    EXPECT_EQ(qelEditor::cLocal, &editor);
+    EXPECT_EQ(editor.m_flags, 0u);
+    EXPECT_EQ(qelEditor::editMode, EDITMODE_MESH);
+    EXPECT_FALSE(qelEditor::bRegionShapeMode);
+    EXPECT_EQ(qelEditor::viewDistance, 4096.0f);
+    EXPECT_EQ(editor.MainViewport(), nullptr) << "no interface is built yet";
+    editor.Stop();
+    EXPECT_EQ(qelEditor::cLocal, nullptr);
+}
+
+}  // namespace
