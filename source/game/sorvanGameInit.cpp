@@ -41,7 +41,7 @@
 #include "rhi/rhiShaderManager.h"
 #include "rhi/rhiState.h"
 #include "script/scriptManager.h"
-#include "social/achievements.h"
+#include "social/socialAchievements.h"
 #include "social/socialManager.h"
 #include "system/fileSystem.h"
 #include "system/system.h"
@@ -90,9 +90,8 @@ void RegisterAchievements() {
         info.index = i;
         info.identifier = ACHIEVEMENTS[i].identifier;
         std::snprintf(info.title, sizeof(info.title), "%s", ACHIEVEMENTS[i].title);
-        g_achievements.entries.Push(info);
+        g_pAchievements->Add(info);
     }
-    g_achievements.count = static_cast<int32>(g_achievements.entries.Length());
 }
 
 // Runs one start-up step and prints how long it took (0 without the

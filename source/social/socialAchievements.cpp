@@ -1,34 +1,29 @@
 #include "social/socialAchievements.h"
 
-#include "social/achievements.h"
-
-namespace {
-
-qelAchievementInfo* Entry(int32 n) {
-    if (n < 0 || static_cast<uint32>(n) >= g_achievements.entries.Length()) return nullptr;
-    return &g_achievements.entries[static_cast<uint32>(n)];
+void qelSocialAchievements::Add(const qelAchievementInfo& record) {
+    m_achievements.Push(record);
+    m_registeredCount = static_cast<int32>(m_achievements.Length());
 }
 
-}  // namespace
-
-bool qelSocialAchievements::Unlock(int32 n) {
-    qelAchievementInfo* entry = Entry(n);
-    if (!entry || entry->flag) return false;
-    entry->flag = 1;
-    return true;
+bool qelSocialAchievements::IsReady() const {
+    return m_achievements.Length() > 0 && m_registeredCount == static_cast<int32>(m_achievements.Length());
 }
 
-bool qelSocialAchievements::IsUnlocked(int32 n) const {
-    const qelAchievementInfo* entry = Entry(n);
-    return entry && entry->flag;
+int32 qelSocialAchievements::GetProgress(int32 index) const {
+    return index >= 0 && static_cast<uint32>(index) < m_achievements.Length()
+               ? m_achievements[static_cast<uint32>(index)].value
+               : 0;
 }
 
-void qelSocialAchievements::SetProgress(int32 n, int32 value, int32 goal) {
-    qelAchievementInfo* entry = Entry(n);
-    if (!entry) return;
-    entry->value = value;
-    if (goal > 0 && value >= goal) Unlock(n);
+void qelSocialAchievements::RemoveAll() {
+    m_achievements.Empty();
+    m_registeredCount = 0;
 }
 
-static qelSocialAchievements s_achievements;
-qelSocialAchievements* g_pAchievements = &s_achievements;
+// The list's own check would let an index between its length and its
+// storage through; outside the list nothing is read.
+bool qelSocialAchievements::Registered(int32 index) const {
+    if (index >= 0 && static_cast<uint32>(index) < m_achievements.Length()) return true;
+    Assert_Fail("index < m_dwSize", __FILE__, __LINE__);
+    return false;
+}

@@ -1,6 +1,9 @@
 #pragma once
-// The online service: started by the program entry before anything else,
-// pumped once per pass of the session loop and released last at shutdown.
+// The online services: started by the program entry before anything else,
+// pumped once per pass of the session loop (and between the steps of the
+// game's start and while a movie plays) and released last at shutdown. The
+// base answers as if no service were there; the online manager
+// (social/online/socialManagerOnline.h) is the instance the game uses.
 
 #include "core/types.h"
 
@@ -9,12 +12,26 @@ enum socialFlags_t : uint32 {
     SOCIALF_CHEATSUSED = 0x1,
 };
 
+// What a platform needs to start its service client.
+struct qelPlatformCredentials {
+    int32 platform = 0;  // 0 none, 2 the online service
+    const char* clientId = nullptr;
+    const char* clientSecret = nullptr;
+};
+
 class qelSocialManager {
 public:
     virtual ~qelSocialManager() = default;
-    virtual void Init() = 0;
-    virtual void Update() = 0;
-    virtual void Shutdown() = 0;
+
+    // True when the service started; without it the game runs offline.
+    virtual bool Init() { return false; }
+    virtual void Shutdown() {}
+    virtual void Update() {}
+    virtual bool IsInitialised() const { return false; }
+    // The name of a local player (0 the first; further players on one
+    // machine follow it). Never null.
+    virtual const char* GetUserName(int32 localPlayer);
+    virtual qelPlatformCredentials SetPlatformCredentials() { return {}; }
 
     bool CheatsUsed() const { return (m_flags & SOCIALF_CHEATSUSED) != 0; }
 

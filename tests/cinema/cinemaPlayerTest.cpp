@@ -10,7 +10,6 @@
 #include "game/extras/creditsObject.h"
 #include "game/extras/gallery.h"
 #include "game/player/player.h"
-#include "social/achievements.h"
 #include "support/playRecorders.h"
 #include "social/socialAchievements.h"
 #include "system/input.h"
@@ -110,9 +109,28 @@ TEST_F(CinemaStart, TheDesiredMapIsAskedForOnceAtTheRightMoment) {
     }
 }
 
+// Achievements "ACH_0", "ACH_1", ... registered for the test, removed after it.
+struct RegisteredAchievements {
+    explicit RegisteredAchievements(int32 count) {
+        static const char* const IDENTIFIERS[] = {"ACH_0", "ACH_1", "ACH_2",  "ACH_3",  "ACH_4",  "ACH_5",
+                                                  "ACH_6", "ACH_7", "ACH_8",  "ACH_9",  "ACH_10", "ACH_11",
+                                                  "ACH_12", "ACH_13", "ACH_14", "ACH_15"};
+        g_pAchievements->RemoveAll();
+        for (int32 i = 0; i < count; i++) {
+            qelAchievementInfo info;
+            info.index = i;
+            info.identifier = IDENTIFIERS[i];
+            g_pAchievements->Add(info);
+        }
+    }
+    ~RegisteredAchievements() {
+        for (uint32 i = 0; i < g_pAchievements->Length(); i++) g_pAchievements->Clear(static_cast<int32>(i));
+        g_pAchievements->RemoveAll();
+    }
+};
+
 TEST_F(CinemaStart, TypeRewardsGoToCheatsGalleryAndAchievements) {
-    g_achievements.entries.Empty();
-    for (int i = 0; i < 16; i++) g_achievements.entries.PushNew();
+    RegisteredAchievements registered(16);
     recorders::GalleryUnlocks gallery;
     struct Row {
         int type;
@@ -131,7 +149,7 @@ TEST_F(CinemaStart, TypeRewardsGoToCheatsGalleryAndAchievements) {
     };
     for (const Row& row : rows) {
         const std::string name = "type " + std::to_string(row.type) + " difficulty " + std::to_string(row.difficulty);
-        for (qelAchievementInfo& entry : g_achievements.entries) entry.flag = 0;
+        for (int32 i = 0; i < 16; i++) g_pAchievements->Clear(i);
         g_pCheatManager->LockCheats(qelCheatManager::ALL_UNLOCKS);
         gallery.enabled.clear();
         Game().difficulty = row.difficulty;
@@ -145,7 +163,6 @@ TEST_F(CinemaStart, TypeRewardsGoToCheatsGalleryAndAchievements) {
         }
         EXPECT_EQ(gallery.enabled, row.gallery ? std::vector<std::string>{"model0069"} : std::vector<std::string>{}) << name;
     }
-    g_achievements.entries.Empty();
 }
 
 class CinemaTick : public CinemaPlayerTest {
@@ -258,12 +275,10 @@ TEST_F(CinemaTick, CinemaEndChainsToTheNextCinemaOrTheTitle) {
     EXPECT_STREQ(m_player.FileName().c_str(), "cinemas/credits.txt") << "credits never chain";
     EXPECT_EQ(creditsObjects(), spawned + 1);
 
-    g_achievements.entries.Empty();
-    for (int i = 0; i < 4; i++) g_achievements.entries.PushNew();
+    RegisteredAchievements registered(4);
     m_player.StartCinema("cinemas/500.txt");
     TicksUntil([&] { return m_player.CinemaEnded(); });
     EXPECT_TRUE(g_pAchievements->IsUnlocked(3));
-    g_achievements.entries.Empty();
 }
 
 TEST_F(CinemaTick, SaveHubCinemasKeepPlayingAndOpenTheirMenu) {

@@ -17,7 +17,7 @@
 #include "support/recordingMenuManager.h"
 #include "script/scriptManager.h"
 #include "game/sorvanGame.h"
-#include "social/achievements.h"
+#include "social/socialAchievements.h"
 #include "support/gameRecorders.h"
 #include "support/glContext.h"
 #include "support/playRecorders.h"
@@ -119,8 +119,7 @@ protected:
     }
     void TearDown() override {
         if (m_bInitRan) g_pScriptManager->Shutdown();
-        g_achievements.entries.Clear();
-        g_achievements.count = 0;
+        g_pAchievements->RemoveAll();
         g_pPakFile->Shutdown();
     }
 
@@ -156,7 +155,7 @@ TEST_F(GameStartupTest, InitRunsTheSavedConfigurationFirstAndTheDefaultsOnlyWith
     m_dir.Write("qelengine.cfg", "\n");
     m_dir.Write("autoexec.cfg", "\n");
     g_pPakFile->Shutdown();
-    g_achievements.entries.Clear();
+    g_pAchievements->RemoveAll();
     Init();
     EXPECT_EQ(Only("exec "), (Log{"exec qelengine.cfg found", "exec autoexec.cfg found"}));
 }
@@ -166,18 +165,18 @@ TEST_F(GameStartupTest, InitRegistersTheFourteenAchievementsInOrder) {
     const char* identifiers[] = {"ACH_BORE",     "ACH_FEATHER",   "ACH_NUKE",   "ACH_NULLMARK",  "ACH_KORRATHKEY",
                                  "ACH_TALISMAN", "ACH_INFIGHTING", "ACH_MOTHER", "ACH_QUEEN",    "ACH_BLINDLAIR",
                                  "ACH_PYRO",     "ACH_TREASURE",  "ACH_KORRATH", "ACH_HARDCORE"};
-    ASSERT_EQ(g_achievements.entries.Length(), 14u);
-    EXPECT_EQ(g_achievements.count, 14);
+    ASSERT_EQ(g_pAchievements->Length(), 14u);
+    EXPECT_TRUE(g_pAchievements->IsReady());
     for (uint32 i = 0; i < 14; i++) {
-        const qelAchievementInfo& info = g_achievements.entries[i];
+        const qelAchievementInfo& info = g_pAchievements->Record(i);
         EXPECT_EQ(info.index, static_cast<int32>(i));
         EXPECT_STREQ(info.identifier, identifiers[i]);
         EXPECT_STREQ(info.description, "");
         EXPECT_EQ(info.flag, 0);
         EXPECT_EQ(info.value, 0);
     }
-    EXPECT_STREQ(g_achievements.entries[9].title, "We don't need no stinkin' strategy guide!");
-    EXPECT_STREQ(g_achievements.entries[13].title, "I AM SORVAN!");
+    EXPECT_STREQ(g_pAchievements->Record(9).title, "We don't need no stinkin' strategy guide!");
+    EXPECT_STREQ(g_pAchievements->Record(13).title, "I AM SORVAN!");
 }
 
 TEST_F(GameStartupTest, AFileInTheWayOfTheSavesFolderIsReported) {

@@ -40,8 +40,9 @@ public:
         }
         return false;
     }
-    void SetProgress(int32 n, int32 value, int32 goal) override {
+    bool SetProgress(int32 n, int32 value, int32 goal) override {
         calls.push_back("SetProgress " + std::to_string(n) + " " + std::to_string(value) + " " + std::to_string(goal));
+        return true;
     }
     strings_t calls;
     std::vector<int32> unlocked;

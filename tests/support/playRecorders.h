@@ -209,7 +209,7 @@ private:
 class SocialRecorder : public Installed<qelSocialManager> {
 public:
     explicit SocialRecorder(Log& log) : Installed(log, g_pSocialManager) {}
-    void Init() override {}
+    bool Init() override { return false; }
     void Update() override { Note("social:Update"); }
     void Shutdown() override {}
 };

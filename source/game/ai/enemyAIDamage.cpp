@@ -20,7 +20,6 @@
 #include "game/particles/particle.h"
 #include "math/random.h"
 #include "renderer/skinnedMesh.h"
-#include "social/achievements.h"
 #include "social/socialAchievements.h"
 #include "system/system.h"
 
@@ -319,9 +318,8 @@ void qelEnemyAIComponent::MODE_ReactionBore() {
     int32 deathMode = EAIM_DEATH;
     if (m_headBlownOffDeathModel != -1) {
         deathMode = EAIM_DEATH_HEAD_BLOWN_OFF;
-        if (g_pAchievements && static_cast<uint32>(ACH_BORE) < g_achievements.entries.Length()) {
-            const int32 count = g_achievements.entries[ACH_BORE].value + 1;
-            g_pAchievements->SetProgress(ACH_BORE, count, ACH_BORE_GOAL);
+        if (g_pAchievements && static_cast<uint32>(ACH_BORE) < g_pAchievements->Length()) {
+            g_pAchievements->SetProgress(ACH_BORE, g_pAchievements->GetProgress(ACH_BORE) + 1, ACH_BORE_GOAL);
         }
     }
     ModeState()->SetMode(deathMode);

@@ -22,7 +22,6 @@
 #include "game/world/regionSet.h"
 #include "math/random.h"
 #include "renderer/skinnedMesh.h"
-#include "social/achievements.h"
 #include "social/socialAchievements.h"
 
 namespace {
@@ -78,8 +77,8 @@ float ChanceDraw() { return static_cast<float>(qelMath::Rand()) / 32768.0f; }
 bool InBlock(int32 id, int32 first) { return id >= first && id <= first + 4; }
 
 void AdvanceAchievement(int32 index, int32 goal) {
-    if (!g_pAchievements || index < 0 || static_cast<uint32>(index) >= g_achievements.entries.Length()) return;
-    g_pAchievements->SetProgress(index, g_achievements.entries[static_cast<uint32>(index)].value + 1, goal);
+    if (!g_pAchievements || index < 0 || static_cast<uint32>(index) >= g_pAchievements->Length()) return;
+    g_pAchievements->SetProgress(index, g_pAchievements->GetProgress(index) + 1, goal);
 }
 
 }  // namespace

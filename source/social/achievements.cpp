@@ -1,3 +1,0 @@
-#include "social/achievements.h"
-
-qelAchievementList g_achievements;

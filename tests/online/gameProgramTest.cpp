@@ -1,0 +1,82 @@
+// The real game with the online service: signed in through the broker at a
+// private socket, its service log in its working folder, an achievement a
+// cinema gives reaching the service; a refused sign-in; no credentials.
+
+#include <gtest/gtest.h>
+
+#include "online/brokerProcesses.h"
+#include "support/consoleTyping.h"
+#include "support/runningGame.h"
+
+namespace {
+
+// A cinema that gives its achievement when it ends: one short path.
+const char* const ACHIEVEMENT_CINEMA =
+    "type = 500\n"
+    "data = { paths = { { pathPoints : 0 = { { 0 0 0 } 0 { 100 0 0 } 1 } } } }\n";
+
+class OnlineGameProgram : public BrokerTest {
+protected:
+    std::string Output(const TempDir& dir) const { return dir.Read("stdout.txt") + dir.Read("stderr.txt"); }
+};
+
+TEST_F(OnlineGameProgram, SignsInAndUnlocksWhatACinemaGives) {
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    ScopedEnv name("QEL_ONLINE_NAME", "Ann");
+    TempDir dir;
+    dir.Write("cinemas/achievement.txt", ACHIEVEMENT_CINEMA);
+    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("Online service: Successfully signed in as 'Ann'") && !game.Ended()) << Output(dir);
+    ASSERT_TRUE(consoletyping::WaitForLogged(game, "Successfully retrieved user stats and achievements"))
+        << Output(dir);
+    const std::string log = dir.Read("qelMirelOnline.log");
+    EXPECT_NE(log.find("Online service: Successfully signed in as 'Ann'\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Successfully retrieved user stats and achievements\n"), std::string::npos) << log;
+    int exitStatus = -1;
+    const std::string status = Status(exitStatus);
+    EXPECT_EQ(exitStatus, 0);
+    EXPECT_NE(NumberAfter(status, "user"), 0u) << status;
+    EXPECT_NE(status.find(" Ann\n"), std::string::npos) << status;
+
+    // A new game, on the demo level ("map" would turn achievements off).
+    ASSERT_TRUE(TypeAndWaitForLog(game, "newGame", "qelWorld::LinkSectorBridges: ")) << Output(dir);
+    ASSERT_TRUE(TypeAndWaitForLog(game, "testcinematic cinemas/achievement.txt",
+                                  "Successfully stored Online service achievements"))
+        << Output(dir);
+    EXPECT_TRUE(consoletyping::Logged(dir, "Unlocked achievement: ACH_NULLMARK")) << Output(dir);
+    EXPECT_NE(dir.Read("qelMirelOnline.log").find("Unlocked achievement: ACH_NULLMARK\n"), std::string::npos);
+    EXPECT_EQ(Output(dir).find(TEST_CLIENT_SECRET), std::string::npos);
+    EXPECT_EQ(dir.Read("qelMirelOnline.log").find(TEST_CLIENT_SECRET), std::string::npos);
+    game.Terminate();
+}
+
+TEST_F(OnlineGameProgram, ARefusedSignInIsReported) {
+    ScopedEnv faults("QEL_ONLINE_FAULTS", "auth=5");
+    TempDir dir;
+    RunningGame game(dir, {"-skipintromovies"});
+    ASSERT_TRUE(game.Spawned());
+    EXPECT_TRUE(game.WaitForLog("Online service: Failed to authorize with Online service client: Username, "
+                                "password or session token is invalid.") &&
+                !game.Ended())
+        << Output(dir);
+    game.Terminate();
+}
+
+TEST_F(OnlineGameProgram, WithoutCredentialsTheGameRunsOffline) {
+    ScopedEnv id("QEL_ONLINE_CLIENT_ID", "");
+    ScopedEnv secret("QEL_ONLINE_CLIENT_SECRET", "");
+    TempDir dir;
+    RunningGame game(dir, {"-skipintromovies"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << Output(dir);
+    const std::string log = dir.Read("qelMirelOnline.log");
+    EXPECT_EQ(log.rfind("Online service exception caught at ", 0), 0u) << log;
+    EXPECT_NE(log.find("(Init): Invalid argument\n"), std::string::npos) << log;
+    int exitStatus = -1;
+    Status(exitStatus);
+    EXPECT_EQ(exitStatus, 1) << "no broker was started";
+    game.Terminate();
+}
+
+}  // namespace
