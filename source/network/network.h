@@ -20,63 +20,103 @@ enum netRole_t : int32 {
     NETROLE_CLIENT = 4,
 };
 
+class qelNetwork;
+
+// Watches what the session is asked to do: the developer's tools and the
+// tests of the session's callers see each step as it is asked, in order.
+// The session does its work whether or not anyone watches.
+class qelNetworkWatcher {
+public:
+    virtual ~qelNetworkWatcher() = default;
+    // A step by name ("Init", "Shutdown", "ExecuteCommands", ...), before it runs.
+    virtual void OnStep(const char* step) {}
+    // A message queued for a peer node.
+    virtual void OnCommandQueued(int32 node, const qelNetCommand& command) {}
+    // A datagram's payload handed to the datagram layer for a node.
+    virtual void OnDatagramToNode(int32 node, const qelPacketBuffer& payload) {}
+    // A step about one game object ("SendSimOnDeath", "NetObjApplyLatestDelta", ...).
+    virtual void OnObjectStep(const char* step, qelGameObject* object) {}
+};
+
+// The program's one network session. Tests build their own and point
+// g_pNetwork at it.
 class qelNetwork {
 public:
-    virtual ~qelNetwork() = default;
-    virtual void RunFrame() = 0;
-    virtual void DrawStats() = 0;
-    virtual netRole_t GetRole() const = 0;
+    qelNetwork() = default;
+    ~qelNetwork() = default;
+    qelNetwork(const qelNetwork&) = delete;
+    qelNetwork& operator=(const qelNetwork&) = delete;
+
+    // Once per frame before the frame's ticks. The handshake and the lobby
+    // flow that it runs come with their own parts: until then nothing.
+    void RunFrame();
+    // The statnetwork report's rows while showStats is set.
+    void DrawStats();
+    netRole_t GetRole() const { return static_cast<netRole_t>(role); }
     // Whether the object may leave the game: an object without a network id
-    // always may; a host or a local game tells the peers, releases the id and
-    // answers yes; a client waits for the host's word.
-    virtual bool NetObjRemove(qelGameObject* object) = 0;
-    // The damage and death messages a host sends its peers; a local game
-    // has none to tell.
-    virtual void SendSimOnDamage(qelActor* target, const qelDamageInfo& info) {}
-    virtual void SendSimOnDeath(qelActor* actor, const qelDamageInfo& info) {}
+    // always may. Until the networked-object pool exists no object holds an
+    // id for long, so every object may (its id is forgotten).
+    bool NetObjRemove(qelGameObject* object);
+    // The damage and death messages a host sends its peers. The protocol
+    // messages come with their own part: until then nothing is sent.
+    void SendSimOnDamage(qelActor* target, const qelDamageInfo& info);
+    void SendSimOnDeath(qelActor* actor, const qelDamageInfo& info);
 
     // The game object's per-tick steps: the commands received for this tick,
     // the local input sent to the host, the received deltas and this tick's
-    // data. A local game has nothing to run or send.
-    virtual void ExecuteCommands() {}
-    virtual void SendInput() {}
-    virtual void ApplyDeltas() {}
-    virtual void SendTic() {}
-    // False only on a client that has heard nothing from its host for 180 ticks.
-    virtual bool IsHostResponsive() { return true; }
-    // Leaves the network game; nothing in a local game.
-    virtual void Shutdown() {}
-    // Asks the platform to invite a friend into the game; the platform says
-    // itself when that is not possible. Nothing until sessions go online.
-    virtual void InvitePlayer() {}
-    // Forgets the session's player bookkeeping when the local players are
-    // set up again; a local game keeps none.
-    virtual void ResetSession() {}
-    // Queues a message for every connected node; nothing to send locally.
-    virtual void PushCommand(const qelNetCommand& command) {}
+    // data. Each comes with the part that carries it; until then nothing
+    // travels.
+    void ExecuteCommands();
+    void SendInput();
+    void ApplyDeltas();
+    void SendTic();
+    // False only on a client that has heard nothing from its host for
+    // HOST_SILENT_TICS ticks.
+    bool IsHostResponsive() const;
+    static constexpr int32 HOST_SILENT_TICS = 180;
+    // Leaves the network game at once, telling the peers with
+    // DISCONNECT_REPEATS disconnect datagrams each; nothing in a local game.
+    void Shutdown();
+    static constexpr int32 DISCONNECT_REPEATS = 8;
+    static constexpr uint8 DATAGRAM_DISCONNECT = 2;
+    static constexpr int32 DISCONNECT_PAYLOAD_BYTES = 1;
+    // Frames the payload for the node and sends it (the datagram layer).
+    void SendPacketToNode(int32 node, qelPacketBuffer& payload, bool mayThread);
+    // Asks the platform to invite a friend into the game. Nothing until
+    // sessions go online.
+    void InvitePlayer();
+    // Back to the local role: every player record unbound from its node, the
+    // local players bound to the own node, every node free.
+    void ResetSession();
+    // Queues a message for every peer: a client's to the host node, a host's
+    // to every node in use but its own; nothing in the other roles.
+    void PushCommand(const qelNetCommand& command);
+    // Queues a message for one peer node in use. The reliable stream that
+    // carries it comes with its own part: until then the message is only
+    // shown to the watcher.
+    void PushCommandToNode(int32 node, const qelNetCommand& command);
     // Sends the line as local player 0's chat message. Until the session
     // carries chat the line is only kept (the last one and a count).
-    virtual void SendChat(const qelStr& text) {
-        m_lastChat = text;
-        m_chatCount++;
-    }
-    // A node's round trip in milliseconds; a local game has no nodes (0).
-    virtual int32 NodeLatency(int32 node) const { return 0; }
+    void SendChat(const qelStr& text);
     qelStr m_lastChat;
     int32 m_chatCount = 0;
 
-    // Forgets what the other nodes had of the last match.
-    virtual void ResetNodesForNewGame() {}
+    // Before a new multiplayer game: every node but the own one not ready.
+    void ResetNodesForNewGame();
     // The start-up at the game's start: true when it began a connection named
-    // on the command line. A local game starts none.
-    virtual bool Init() { return false; }
-    // Gives the object a network id and answers it; a local game gives none (-1).
-    virtual int32 NetObjAssignID(qelGameObject* object) { return -1; }
-    // Empties the pool of networked objects; a local game keeps none.
-    virtual void NetObjClearPool() {}
+    // on the command line.
+    bool Init();
+    // Gives the object a network id and answers it. The networked-object
+    // pool comes with the delta frames: until then no id is given (-1).
+    int32 NetObjAssignID(qelGameObject* object);
+    // Empties the pool of networked objects (none are kept yet).
+    void NetObjClearPool();
     // Applies the newest received delta frame to the object once more (a
-    // client's prediction starts its replay from it); a local game has none.
-    virtual void NetObjApplyLatestDelta(qelGameObject* object) {}
+    // client's prediction starts its replay from it); none are received yet.
+    void NetObjApplyLatestDelta(qelGameObject* object);
+
+    // Null when nobody watches.
+    qelNetworkWatcher* watcher = nullptr;
 
     // The match being played; storing copies every field and the map name.
     const qelMPGameSettings& CurrentSettings() const { return m_currentSettings; }
@@ -106,6 +146,12 @@ public:
     int32 BeginConnect();
     // Starts a game from the lobby menu by sv_networkmode; only in a local game.
     void HostGame();
+    // The same server on the online service's peer-to-peer transport.
+    int32 SpawnManagedServer();
+    // Connects to a lobby's owner over the online service's transport.
+    int32 ConnectToLobbyOwner(netAddress_t ownerId);
+    // Joins an online-service lobby; only in a local game.
+    void JoinLobby(uint64 lobbyId, bool useSecondService);
 
     // ---- The own node and its players ----
     // The node becomes this machine's: the active local slots' players, each
@@ -149,8 +195,6 @@ public:
     // ---- Diagnostics ----
     // Appends the text to net.log while net_lognet or net_logpredict is on.
     static void NetLog(const char* text);
-    // The statnetwork report's rows while showStats is set.
-    void DrawStatsReport();
     // The cl_networktickmod change: the own node's divisor, the value kept 1-10.
     static void OnTickModChanged(qelCvar* cvar);
 
@@ -200,14 +244,20 @@ public:
     bool ClientMovement() const { return m_bClientMovement; }
     void SetClientMovement(bool allowed) { m_bClientMovement = allowed; }
 
-protected:
+private:
+    void Watch(const char* step) const {
+        if (watcher) watcher->OnStep(step);
+    }
+    // The disconnect datagrams of a Shutdown.
+    void SendDisconnects();
+    // The pool emptied as part of another step.
+    void ClearObjectPool();
     // The socket and packet handed back to their transport.
     void ReleaseTransport();
     // The UDP transport with a socket on the port and its default packet.
     void OpenUDP(uint16 socketPort);
     void ResetDeltaStatistics();
 
-private:
     bool m_bClientMovement = false;
     qelMPGameSettings m_currentSettings;
 };

@@ -199,3 +199,26 @@ void qelNetwork::HostGame() {
     // Lobby games (2-4) need the online service's lobbies.
     g_pSystem->Printf("No lobby service (sv_networkmode %d)\n", mode);
 }
+
+// The online service's lobbies and its peer-to-peer transport come with
+// their own issue: until then these starts say so and the game stays local.
+// Each is still a start, so a leave left pending is over.
+
+int32 qelNetwork::SpawnManagedServer() {
+    leavePending = false;
+    g_pSystem->Printf("No lobby service (managed server)\n");
+    return -1;
+}
+
+int32 qelNetwork::ConnectToLobbyOwner(netAddress_t ownerId) {
+    g_pSystem->Printf("No lobby service (lobby owner %llu)\n", static_cast<unsigned long long>(ownerId));
+    return 0;
+}
+
+void qelNetwork::JoinLobby(uint64 lobbyId, bool useSecondService) {
+    if (GetRole() != NETROLE_LOCAL) return;
+    leavePending = false;
+    // A second service would fall back to the platform's; neither exists yet.
+    g_pSystem->Printf("No lobby service (join lobby %llu%s)\n", static_cast<unsigned long long>(lobbyId),
+                      useSecondService ? ", second service" : "");
+}

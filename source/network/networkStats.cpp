@@ -77,7 +77,7 @@ void qelNetwork::NetLog(const char* text) {
     s_netLog.Write(text);
 }
 
-void qelNetwork::DrawStatsReport() {
+void qelNetwork::DrawStats() {
     if (!showStats) return;
     Row("State", "%i", static_cast<int32>(GetRole()));
     Row("Console", "%i", static_cast<int32>(m_consolenode));

@@ -20,26 +20,11 @@
 #include "game/components/platformComponent.h"
 #include "game/components/worldComponent.h"
 #include "level/levelTestSupport.h"
-#include "network/network.h"
+#include "support/sessionInRole.h"
 
 using namespace leveltest;
 
 namespace {
-
-class RoleNetwork : public qelNetwork {
-public:
-    RoleNetwork() : m_pSaved(std::exchange(g_pNetwork, this)) {}
-    ~RoleNetwork() override { g_pNetwork = m_pSaved; }
-    void RunFrame() override {}
-    void DrawStats() override {}
-    netRole_t GetRole() const override { return role; }
-    bool NetObjRemove(qelGameObject*) override { return true; }
-
-    netRole_t role = NETROLE_LOCAL;
-
-private:
-    qelNetwork* m_pSaved;
-};
 
 // Counts the touches an actor is told of; may trace from inside its handler.
 class TouchListener : public qelBindable {
@@ -128,7 +113,7 @@ protected:
         EXPECT_NEAR(m_clip.vInterceptVector.x, x - 14.24f, 1e-3f);
     }
 
-    RoleNetwork m_network;
+    SessionInRole m_network;
     qelWorldComponent* m_mover = nullptr;
     qelCModelTrace m_state;
     qelClipInfo m_clip;
@@ -157,7 +142,7 @@ TEST_F(ActorPass, TouchesOnlyLocallyOrOnTheHost) {
     TouchListener listener(*other->GetOwner());
     for (auto [role, touches] : {std::pair{NETROLE_LOCAL, 1u}, std::pair{NETROLE_HOST, 1u},
                                  std::pair{NETROLE_CLIENT, 0u}}) {
-        m_network.role = role;
+        m_network.SetRole(role);
         listener.instigators.clear();
         // Moving away: only the origins before the move are near enough.
         Move({600, 650, 0}, {-50, 0, 0});

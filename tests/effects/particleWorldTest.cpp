@@ -15,7 +15,7 @@
 #include "game/particles/particle.h"
 #include "game/particles/particleManager.h"
 #include "game/player/player.h"
-#include "network/network.h"
+#include "support/sessionInRole.h"
 #include "network/particleCommand.h"
 #include "renderer/renderView.h"
 #include "support/particleTypes.h"
@@ -24,26 +24,6 @@
 using namespace worldtest;
 
 namespace {
-
-// A network whose role the test sets; it keeps the commands it is given.
-class RoleNetwork : public qelNetwork {
-public:
-    RoleNetwork() : m_saved(std::exchange(g_pNetwork, this)) {}
-    ~RoleNetwork() override { g_pNetwork = m_saved; }
-    void RunFrame() override {}
-    void DrawStats() override {}
-    netRole_t GetRole() const override { return role; }
-    bool NetObjRemove(qelGameObject*) override { return true; }
-    int32 NetObjAssignID(qelGameObject*) override { return nextID++; }
-    void PushCommand(const qelNetCommand& command) override { commands.push_back(command); }
-
-    netRole_t role = NETROLE_LOCAL;
-    int32 nextID = 77;
-    std::vector<qelNetCommand> commands;
-
-private:
-    qelNetwork* m_saved;
-};
 
 class ParticleWorldTest : public TileLevel {
 protected:
@@ -203,7 +183,7 @@ TEST_F(ParticleWorldTest, AnAlertMakesANoiseInSinglePlayer) {
 }
 
 TEST_F(ParticleWorldTest, NetworkParticlesByRole) {
-    RoleNetwork net;
+    SessionInRole net;
     const qelStr spawned = Write("bNetSpawned = 1 velocity = 10 direction = { 1 0 0 }");
     m_baseDir.Write("particles/net.particle", "fx [1] = { typeID = 9 { probability = 100 instances = 1 frames = 10 "
                                               "bNetSpawned = 1 velocity = 10 direction = { 1 0 0 } } }\n");
@@ -214,11 +194,11 @@ TEST_F(ParticleWorldTest, NetworkParticlesByRole) {
     qelGame::cParticleManager->Load(latched.c_str());
     const qelVec3 at = InLower(T_FLOOR, 0.0f);
 
-    net.role = NETROLE_CLIENT;
+    net.SetRole(NETROLE_CLIENT);
     EXPECT_EQ(Spawn(spawned, at, Region(Lower(T_FLOOR))), nullptr) << "a client waits for the host";
     EXPECT_TRUE(net.commands.empty());
 
-    net.role = NETROLE_HOST;
+    net.SetRole(NETROLE_HOST);
     qelParticle* p = qelGame::cParticleManager->SpawnParticleByIndex(9, nullptr, qelVec3(0, 0, 0), at,
                                                                      qelQuat(0, 0, 0, 1), Region(Lower(T_FLOOR)),
                                                                      nullptr, 0);
@@ -236,12 +216,16 @@ TEST_F(ParticleWorldTest, NetworkParticlesByRole) {
     std::memcpy(&velocityX, &message.data[11], 4);
     EXPECT_EQ(velocityX, p->m_velocity.x);
     EXPECT_EQ(message.data[59], 0xFC) << "alignment 0's attach code -4";
+    EXPECT_TRUE(net.Objects("NetObjAssignID").empty()) << "no id asked for a particle that is not latched";
     net.commands.clear();
-    ASSERT_NE(Spawn(latched, at, Region(Lower(T_FLOOR))), nullptr);
+    qelParticle* latchedParticle = Spawn(latched, at, Region(Lower(T_FLOOR)));
+    ASSERT_NE(latchedParticle, nullptr);
+    EXPECT_EQ(net.Objects("NetObjAssignID"), std::vector<qelGameObject*>{latchedParticle}) << "a latched one asks";
     ASSERT_EQ(net.commands.size(), 1u);
-    EXPECT_EQ(net.commands[0].data[0] | (net.commands[0].data[1] << 8), 77) << "the id assigned";
+    // The session's pool hands out no ids yet: the message carries its answer, none.
+    EXPECT_EQ(net.commands[0].data[0] | (net.commands[0].data[1] << 8), 0xFFFF) << "the id assigned";
 
-    net.role = NETROLE_CLIENT;
+    net.SetRole(NETROLE_CLIENT);
     const qelVec3 received(0.0f, 0.0f, 55.0f);
     qelParticle* made = qelGame::cParticleManager->SpawnNetParticleClient(9, 0, nullptr, received, at,
                                                                           qelQuat(0, 0, 0, 1), nullptr, -1, 0);

@@ -15,7 +15,7 @@
 #include "core/blockArchive.h"
 #include "framework/dict.h"
 #include "game/actors/actorFactory.h"
-#include "network/network.h"
+#include "support/sessionInRole.h"
 #include "game/actorTestSupport.h"
 #include "support/recordingSystem.h"
 #include "support/tempDir.h"
@@ -401,23 +401,6 @@ TEST_F(GameObjectListTest, ActorIteratorAnswersOnlyActors) {
 
 namespace {
 
-// Records what the actor asks of the network.
-class RecordingNetwork : public qelNetwork {
-public:
-    RecordingNetwork() : m_pPrevious(g_pNetwork) { g_pNetwork = this; }
-    ~RecordingNetwork() override { g_pNetwork = m_pPrevious; }
-    void RunFrame() override {}
-    void DrawStats() override {}
-    netRole_t GetRole() const override { return role; }
-    bool NetObjRemove(qelGameObject*) override { return role != NETROLE_CLIENT; }
-    void SendSimOnDeath(qelActor* actor, const qelDamageInfo&) override { deaths.push_back(actor); }
-
-    netRole_t role = NETROLE_LOCAL;
-    std::vector<qelActor*> deaths;
-
-private:
-    qelNetwork* m_pPrevious;
-};
 
 TEST_F(GameObjectListTest, GenerateActorsAsksTheFactoryOnce) {
     RecordingFactory factory;
@@ -431,19 +414,19 @@ TEST_F(GameObjectListTest, GenerateActorsAsksTheFactoryOnce) {
 }
 
 TEST_F(GameObjectListTest, DamageFollowsTheNetworkRole) {
-    RecordingNetwork network;
+    SessionInRole network;
     auto* actor = new qelActor;
     actor->Health = 10.0f;
     qelDamageInfo info = {};
     info.hits = 4.0f;
-    network.role = NETROLE_CLIENT;  // the host's messages replay the damage
+    network.SetRole(NETROLE_CLIENT);  // the host's messages replay the damage
     actor->InflictDamage(info);
     EXPECT_EQ(actor->Health, 10.0f);
-    network.role = NETROLE_HOST;
+    network.SetRole(NETROLE_HOST);
     info.hits = 15.0f;
     actor->InflictDamage(info);
     EXPECT_EQ(actor->Health, -5.0f);
-    EXPECT_EQ(network.deaths, std::vector<qelActor*>{actor});
+    EXPECT_EQ(network.Objects("SendSimOnDeath"), std::vector<qelGameObject*>{actor});
 }
 
 TEST_F(GameObjectListTest, SpawnReadsHealthAndFlagsFromTheDefinition) {

@@ -32,7 +32,7 @@ TEST(GameDebugCommands, TestSplitScreenRefusesNoneAndTooManyWithItsTextsAlone) {
     ScopedGame<> game;
     ScopedCvar players(g_desiredlocalplayers, "1");
     recorders::Log log;
-    recorders::NetworkRecorder network(log);
+    SessionInRole network(log);
     for (const row_t& row : rows) {
         RecordingSystem system;
         Cmd_ExecuteString(row.line, 0);
@@ -47,7 +47,7 @@ TEST(GameDebugCommands, TestSplitScreenWithoutACountStartsFourPlayers) {
     ScopedGame<> game;
     ScopedCvar players(g_desiredlocalplayers, "1");
     recorders::Log log;
-    recorders::NetworkRecorder network(log);
+    SessionInRole network(log);
     RecordingSystem system;
     Cmd_ExecuteString("testsplitscreen", 0);
     EXPECT_EQ(g_desiredlocalplayers.GetInt(), 4);

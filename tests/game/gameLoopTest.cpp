@@ -203,11 +203,11 @@ TEST_F(LoopTest, APausedTickSkipsOnlyTheLoop) {
 }
 
 TEST_F(LoopTest, InputGoesToTheHostOnlyWhileItAnswers) {
-    m_network.role = NETROLE_CLIENT;
-    m_network.hostResponsive = false;
+    m_network.SetRole(NETROLE_CLIENT);
+    m_network.SetHostSilent(true);
     Game().Tick();
     EXPECT_FALSE(Contains(TheLog(), "net:SendInput"));
-    m_network.hostResponsive = true;
+    m_network.SetHostSilent(false);
     Game().Tick();
     EXPECT_TRUE(Contains(TheLog(), "net:SendInput"));
 }

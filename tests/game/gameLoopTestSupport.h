@@ -12,7 +12,7 @@
 
 #include "core/session.h"
 #include "game/sorvanGame.h"
-#include "network/network.h"
+#include "support/sessionInRole.h"
 #include "support/recordingSystem.h"
 #include "support/standInGame.h"
 #include "system/sdl/timerSDL.h"
@@ -51,28 +51,11 @@ private:
     Log& m_log;
 };
 
-class RecordingNetwork : public qelNetwork {
+// The session logs the steps it is asked for; ApplyDeltas with the tick and
+// the newest message's time.
+class RecordingNetwork : public SessionInRole {
 public:
-    explicit RecordingNetwork(Log& log) : m_log(log), m_pSaved(std::exchange(g_pNetwork, this)) {}
-    ~RecordingNetwork() override { g_pNetwork = m_pSaved; }
-
-    void RunFrame() override {}
-    void DrawStats() override {}
-    netRole_t GetRole() const override { return role; }
-    bool NetObjRemove(qelGameObject*) override { return true; }
-    void ExecuteCommands() override { m_log.push_back("net:ExecuteCommands"); }
-    void SendInput() override { m_log.push_back("net:SendInput"); }
-    void ApplyDeltas() override;
-    void SendTic() override { m_log.push_back("net:SendTic"); }
-    bool IsHostResponsive() override { return hostResponsive; }
-    void Shutdown() override { m_log.push_back("net:Shutdown"); }
-
-    netRole_t role = NETROLE_LOCAL;
-    bool hostResponsive = true;
-
-private:
-    Log& m_log;
-    qelNetwork* m_pSaved;
+    explicit RecordingNetwork(Log& log);
 };
 
 // The performance counter moves only when a step moves it, 1000 counts a
@@ -149,13 +132,17 @@ protected:
     }
 };
 
-inline void RecordingNetwork::ApplyDeltas() {
-    auto* game = static_cast<qelSorvanGame*>(qelGame::cLocal);
-    const int newestTicks = game->m_messages.Count() ? game->m_messages.Top().ticks : -1;
-    m_log.push_back("net:ApplyDeltas tick=" + std::to_string(game->m_tick) +
-                    " newest=" + std::to_string(newestTicks));
+inline RecordingNetwork::RecordingNetwork(Log& log) : SessionInRole(log) {
+    onStep = [&log](const char* step) {
+        if (std::string(step) != "ApplyDeltas") {
+            log.push_back(std::string("net:") + step);
+            return;
+        }
+        auto* game = static_cast<qelSorvanGame*>(qelGame::cLocal);
+        const int newestTicks = game->m_messages.Count() ? game->m_messages.Top().ticks : -1;
+        log.push_back("net:ApplyDeltas tick=" + std::to_string(game->m_tick) + " newest=" + std::to_string(newestTicks));
+    };
 }
-
 // The loop game installed as the game with a recording network; the
 // session's one-tick flag is put back as it was.
 class LoopTest : public testing::Test {

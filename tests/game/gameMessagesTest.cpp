@@ -85,7 +85,7 @@ TEST_F(MessagesTest, AtMost1024AreKeptAndTheOldestGoFirst) {
 
 TEST_F(MessagesTest, AnErrorInALoopDropsTheGameToTheTitleScreen) {
     SwitchTo(GS_LEVEL);
-    m_network.role = NETROLE_HOST;
+    m_network.SetRole(NETROLE_HOST);
     Game().Error("lost %s", "contact");
     EXPECT_TRUE(Game().ErrorRaised());
     EXPECT_EQ(Game().m_pendingGameState, GAMESTATE_TITLE);

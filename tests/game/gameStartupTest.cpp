@@ -129,7 +129,7 @@ protected:
     StartupSystem m_system;
     ScopedGame<StartupGame> m_game;
     recorders::CinemaRecorder m_cinema;
-    recorders::NetworkRecorder m_network;
+    SessionInRole m_network;
     recorders::HudRecorder m_hud;
     recorders::ParticleRecorder m_particles;
     recorders::GalleryRecorder m_gallery;
@@ -245,9 +245,16 @@ TEST_F(GameStartupTest, TheStartOfPlayGoesToTheIntroOrTheTitleUnlessConnecting) 
     EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_TITLE) << "an intro that does not play: the title";
 
     m_game->m_pendingGameState = GAMESTATE_NONE;
-    m_network.connecting = true;
+    char program[] = "qel", connect[] = "-connect", host[] = "127.0.0.1";
+    char* arguments[] = {program, connect, host};
+    const int savedCount = g_pSystem->ArgCount();
+    char** savedValues = g_pSystem->ArgValues();
+    g_pSystem->SetArgs(3, arguments);
     m_game->qelSorvanGame::Start();
-    EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NONE) << "a connection argument requests nothing";
+    g_pSystem->SetArgs(savedCount, savedValues);
+    EXPECT_EQ(m_network.Role(), NETROLE_CONNECTING);
+    EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NETWORK)
+        << "a connection argument: the session's network screen, nothing of the start";
     m_game->qelSorvanGame::Stop();
 }
 

@@ -89,7 +89,7 @@ protected:
     RecordingSystem m_system;
     ScopedGame<RoutingGame> m_game;
     recorders::Log m_log;
-    recorders::NetworkRecorder m_network;
+    SessionInRole m_network;
     ScopedCvar m_basePath;
 };
 
@@ -249,7 +249,7 @@ TEST_F(InputRoutingTest, TheTickBuildsActiveSlotsOnlyAndNothingOnAClient) {
     EXPECT_EQ(Game().m_players[1].m_cmd.buttons, 0) << "slot 1 is not active";
     EXPECT_EQ(g_playerInputs[1].buttonHeldTime[FORWARD], 0);
 
-    m_network.role = NETROLE_CLIENT;
+    m_network.SetRole(NETROLE_CLIENT);
     Game().m_players[0].m_cmd = qelPlayerInput();
     Game().Tick();
     EXPECT_EQ(Game().m_players[0].m_cmd.buttons, 0) << "a client's commands go with its input";

@@ -73,7 +73,7 @@ TEST_F(LocalPlayersTest, SetupClampsTheCountAndBindsSlotNToPlayerN) {
     }
 }
 
-TEST_F(LocalPlayersTest, InactiveSlotsKeepTheirBindingButCountForNothing) {
+TEST_F(LocalPlayersTest, InactiveSlotsAreBoundToTheirNumberButCountForNothing) {
     Game().SetLocalPlayer(2, 9);
     Game().SetLocalPlayerActive(2, true);
     qelPuppet* puppet = GivePuppet(9, qelVec3(0, 0, 0));
@@ -82,7 +82,9 @@ TEST_F(LocalPlayersTest, InactiveSlotsKeepTheirBindingButCountForNothing) {
 
     Setup("2");
     qelPlayer* nine = Game().GetPlayer(9);
-    EXPECT_EQ(Game().GetLocalPlayer(2), nine) << "the record last bound to the slot";
+    // The session's own node binds every slot, active or not, to the player
+    // of its number.
+    EXPECT_EQ(Game().GetLocalPlayer(2), Game().GetPlayer(2)) << "the session binds slot 2 to player 2";
     EXPECT_EQ(nine->m_state, PLAYER_FREE);
     EXPECT_EQ(Game().GetLocalIndex(Game().GetPlayer(2)), -1);
     EXPECT_EQ(Game().GetLocalIndex(nine), -1);

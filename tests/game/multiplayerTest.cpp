@@ -93,7 +93,7 @@ protected:
     RecordingSystem m_system;
     Log m_log;
     recorders::CinemaRecorder m_cinema;
-    recorders::NetworkRecorder m_network;
+    SessionInRole m_network;
     uint64 m_savedSeed;
     ScopedCvar m_rotation, m_map, m_mode, m_frags, m_points, m_time;
     ScopedGame<> m_game;
@@ -240,7 +240,7 @@ TEST_F(MultiplayerTest, ModesOutsideOneToFiveFallBackToDeathmatch) {
 }
 
 TEST_F(MultiplayerTest, AHostTellsEveryNodeAndResetsThem) {
-    m_network.role = NETROLE_HOST;
+    m_network.SetRole(NETROLE_HOST);
     sv_gamemode.Set("2");
     sv_fraglimit.Set("7");
     sv_pointlimit.Set("-1");
@@ -263,7 +263,7 @@ TEST_F(MultiplayerTest, AHostTellsEveryNodeAndResetsThem) {
     EXPECT_EQ(std::vector<uint8>(command.data.begin(), command.data.end()), expected);
 
     m_log.clear();
-    m_network.role = NETROLE_CLIENT;
+    m_network.SetRole(NETROLE_CLIENT);
     Game().NewMultiplayerGame(false);
     EXPECT_EQ(m_log, Log{"StopCinema"}) << "only a host tells the others";
 }

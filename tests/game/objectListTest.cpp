@@ -13,23 +13,11 @@
 #include "game/components/staticMeshComponent.h"
 #include "game/gameTestSupport.h"
 #include "game/player/puppet.h"
-#include "network/network.h"
+#include "support/sessionInRole.h"
 #include "support/standInGame.h"
 
 namespace {
 
-class HostNetwork : public qelNetwork {
-public:
-    HostNetwork() : m_pPrevious(std::exchange(g_pNetwork, this)) {}
-    ~HostNetwork() override { g_pNetwork = m_pPrevious; }
-    void RunFrame() override {}
-    void DrawStats() override {}
-    netRole_t GetRole() const override { return NETROLE_HOST; }
-    bool NetObjRemove(qelGameObject*) override { return true; }
-
-private:
-    qelNetwork* m_pPrevious;
-};
 
 TEST(ObjectList, EmptyingTheListFreesThePlayersAndEveryObject) {
     ScopedGame<LoopFreeGame> game;
@@ -63,7 +51,7 @@ TEST(ObjectList, EmptyingTheListFreesThePlayersAndEveryObject) {
 
 TEST(ObjectList, FrozenObjectsInANetworkGameTickNoPuppet) {
     ScopedGame<LoopFreeGame> game;
-    HostNetwork network;
+    SessionInRole network(NETROLE_HOST);
     auto* puppet = new qelPuppet;
     auto* other = new TestGameObject;
     Cmd_ExecuteString("freezeobjects", 0);

@@ -139,7 +139,7 @@ protected:
     Log m_log;
     ScopedGame<StandInGame> m_game;
     recorders::CinemaRecorder m_cinema;
-    recorders::NetworkRecorder m_network;
+    SessionInRole m_network;
     recorders::PlayMode* m_mode;
     recorders::HudRecorder m_hud;
     recorders::SceneRecorder m_scene;
@@ -420,12 +420,12 @@ TEST_F(PlayLoopTest, QuickLoadLoadsOnlyAPresentQuickSaveOutsideNetgamesAndCinema
     EXPECT_EQ(m_log, Log{});
     EXPECT_EQ(Game().m_pendingGameState, GAMESTATE_NONE);
 
-    m_network.role = NETROLE_CLIENT;
+    m_network.SetRole(NETROLE_CLIENT);
     loop.QuickLoad();
     EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"You cannot quick load while in a netgame"});
     EXPECT_EQ(Game().m_pendingGameState, GAMESTATE_NONE);
 
-    m_network.role = NETROLE_LOCAL;
+    m_network.SetRole(NETROLE_LOCAL);
     m_cinema.SetPlaying(false);
     loop.QuickLoad();
     EXPECT_EQ(Game().m_pendingGameState, GAMESTATE_LOAD);

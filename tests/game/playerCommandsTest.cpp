@@ -86,7 +86,7 @@ protected:
     RecordingSystem m_system;
     ScopedGame<LoopFreeGame> m_game;
     recorders::Log m_log;
-    recorders::NetworkRecorder m_network;
+    SessionInRole m_network;
 };
 
 TEST_F(PlayerCommandsTest, TheNetworkFormIsAVarIntAndFourBigEndianFloats) {
@@ -170,7 +170,7 @@ TEST_F(PlayerCommandsTest, ASectionsFlagsComeFromItsPlayerAlone) {
     g_playerInputs[0].buttons = BC_ATTACK;
     for (const SectionCase& c : cases) {
         Player(0).m_bAltAmmo = c.altAmmo;
-        m_network.SetClientMovement(c.clientMovement);
+        m_network.session.SetClientMovement(c.clientMovement);
         Player(0).m_puppet.Release();
         if (c.puppet) GivePuppet(0)->PlayerFlags = c.dead ? PF_DEAD : 0;
         const Bytes section = Section();
@@ -181,7 +181,7 @@ TEST_F(PlayerCommandsTest, ASectionsFlagsComeFromItsPlayerAlone) {
 }
 
 TEST_F(PlayerCommandsTest, APositionReportIsTwentyTwoBytesWithRegionMinusOneOutsideARegion) {
-    m_network.SetClientMovement(true);
+    m_network.session.SetClientMovement(true);
     qelPuppet* puppet = GivePuppet(0);
     puppet->vOrigin = qelVec3(1.0f, 2.0f, 3.0f);
     puppet->pitch = 0.5f;
@@ -207,7 +207,7 @@ TEST_F(PlayerCommandsTest, AfterItsSectionTheCommandIsTheClientsOwnOrGoesToPredi
     netInput::WriteLocalSection(buffer, 1, 3);
     EXPECT_EQ(PlayerPrediction_PendingCount(), 1);
 
-    m_network.SetClientMovement(true);
+    m_network.session.SetClientMovement(true);
     Section(4);
     EXPECT_EQ(PlayerPrediction_PendingCount(), 1);
     EXPECT_EQ(Player(0).m_cmd.buttons, BC_JUMP);
@@ -215,10 +215,10 @@ TEST_F(PlayerCommandsTest, AfterItsSectionTheCommandIsTheClientsOwnOrGoesToPredi
 }
 
 TEST_F(PlayerCommandsTest, TheHostDropsANodeForAReportItDidNotAllowOrACutSection) {
-    m_network.SetClientMovement(true);
+    m_network.session.SetClientMovement(true);
     GivePuppet(0);
     const Bytes withReport = Section();
-    m_network.SetClientMovement(false);
+    m_network.session.SetClientMovement(false);
     const Bytes plain = Section();
     const struct {
         Bytes bytes;
@@ -237,14 +237,14 @@ TEST_F(PlayerCommandsTest, TheHostDropsANodeForAReportItDidNotAllowOrACutSection
         EXPECT_EQ(Player(5).m_cmdBuffers.Length(), 0u);
         EXPECT_EQ(last, 0);
     }
-    m_network.SetClientMovement(true);
+    m_network.session.SetClientMovement(true);
     qelPacketBuffer cut = BufferOf(Bytes(withReport.begin(), withReport.end() - 2));
     qelPlayerCmd command;
     EXPECT_STREQ(netInput::ReadSection(cut, command), "Illegal input length");
 }
 
 TEST_F(PlayerCommandsTest, TheHostQueuesASectionByteForByteOnlyForANewerInput) {
-    m_network.SetClientMovement(true);
+    m_network.session.SetClientMovement(true);
     qelPuppet* puppet = GivePuppet(0);
     puppet->vOrigin = qelVec3(-5.0f, 6.5f, 100.0f);
     puppet->yaw = 0.25f;
@@ -295,7 +295,7 @@ TEST_F(PlayerCommandsTest, TheEchoCarriesEveryPlayerInPlayAndComesBackOnTheClien
         uint16 localButtons;
     } cases[] = {{false, BC_JUMP}, {true, BC_CROUCH}};
     for (const auto& c : cases) {
-        m_network.SetClientMovement(c.clientMovement);
+        m_network.session.SetClientMovement(c.clientMovement);
         remote.m_cmd = qelPlayerInput();
         remote.m_bAltAmmo = 0;
         Player(0).m_cmd.buttons = BC_CROUCH;
@@ -420,7 +420,7 @@ TEST_F(PlayerCommandsTest, AnOutOfRangeRegionWarnsOnlyInDeveloperMode) {
 }
 
 TEST_F(PlayerCommandsTest, TheHostDrainsFifteenCommandsForTheDeadAndFourForTheLiving) {
-    m_network.role = NETROLE_HOST;
+    m_network.SetRole(NETROLE_HOST);
     qelPlayer& dead = Player(1);
     qelPlayer& alive = Player(2);
     qelPlayer& local = Player(0);
@@ -459,7 +459,7 @@ TEST_F(PlayerCommandsTest, EveryOtherPlayerStepsOncePerTick) {
         {NETROLE_LOCAL, {0, 0, 1, 0}},
     };
     for (const auto& c : cases) {
-        m_network.role = c.role;
+        m_network.SetRole(c.role);
         const int32 states[] = {PLAYER_PRESENT, PLAYER_OUTOFPLAY, PLAYER_INLEVEL, PLAYER_FREE};
         for (int32 id = 0; id < 4; id++) {
             Player(id).m_state = states[id];
@@ -468,7 +468,7 @@ TEST_F(PlayerCommandsTest, EveryOtherPlayerStepsOncePerTick) {
         Player_TickNetworkModePlayers();
         for (int32 id = 0; id < 4; id++) EXPECT_EQ(Player(id).m_tickCount, c.ticks[id]) << c.role << " " << id;
     }
-    m_network.role = NETROLE_HOST;
+    m_network.SetRole(NETROLE_HOST);
     Player(0).m_state = PLAYER_OUTOFPLAY;
     Player(0).m_tickCount = 0;
     Player_TickNetworkModePlayers();

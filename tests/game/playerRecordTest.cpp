@@ -166,7 +166,7 @@ TEST_F(PlayerRecordTest, AnEnabledCinemaStopsTheTickAfterTheViewport) {
 
 // Attack brings a local player out of play back in; a client asks the host.
 TEST_F(PlayerRecordTest, AttackBringsALocalPlayerBackIntoPlay) {
-    RecordingNetwork network;
+    SessionInRole network;
     ActivateLocalSlots(1);
     Player().m_state = PLAYER_OUTOFPLAY;
     Player().Tick();
@@ -174,16 +174,16 @@ TEST_F(PlayerRecordTest, AttackBringsALocalPlayerBackIntoPlay) {
     Player().m_cmd.buttons = BC_ATTACK;
     Player().Tick();
     EXPECT_EQ(m_mode->calls, std::vector<std::string>({"in 0"}));
-    network.role = NETROLE_CLIENT;
+    network.SetRole(NETROLE_CLIENT);
     Player().m_id = 2;
     Player().Tick();
-    ASSERT_EQ(network.pushed.size(), 1u);
-    EXPECT_EQ(network.pushed[0].type, 33);
-    EXPECT_EQ(network.pushed[0].data, std::vector<uint8>({2}));
+    ASSERT_EQ(network.commands.size(), 1u);
+    EXPECT_EQ(network.commands[0].type, 33);
+    EXPECT_EQ(network.Bytes(0), std::vector<uint8>({2}));
     Player(5).m_state = PLAYER_OUTOFPLAY;
     Player(5).m_cmd.buttons = BC_ATTACK;
     Player(5).Tick();
-    EXPECT_EQ(network.pushed.size(), 1u) << "a remote player";
+    EXPECT_EQ(network.commands.size(), 1u) << "a remote player";
 }
 
 // Single-precision steps of 1/60: a second of light lasts 61 ticks.
@@ -293,7 +293,7 @@ TEST_F(PlayerRecordTest, FloatCamTogglesInSinglePlayerOnly) {
 }
 
 TEST_F(PlayerRecordTest, SpectateTakesThePlayerOutOfPlayUnlessTheScreenIsSplit) {
-    RecordingNetwork network;
+    SessionInRole network;
     Game().m_gameState = GS_LEVEL;
     ActivateLocalSlots(2);
     Cmd_ExecuteString("spectate", 0);
@@ -302,10 +302,10 @@ TEST_F(PlayerRecordTest, SpectateTakesThePlayerOutOfPlayUnlessTheScreenIsSplit) 
     ActivateLocalSlots(1);
     Cmd_ExecuteString("spectate", 0);
     EXPECT_EQ(m_mode->calls, std::vector<std::string>({"out 0"}));
-    network.role = NETROLE_CLIENT;
+    network.SetRole(NETROLE_CLIENT);
     Cmd_ExecuteString("spectate", 0);
-    ASSERT_EQ(network.pushed.size(), 1u);
-    EXPECT_EQ(network.pushed[0].type, 32);
+    ASSERT_EQ(network.commands.size(), 1u);
+    EXPECT_EQ(network.commands[0].type, 32);
     Game().m_gameState = GAMESTATE_NONE;
 }
 
@@ -313,7 +313,7 @@ TEST_F(PlayerRecordTest, SpectateTakesThePlayerOutOfPlayUnlessTheScreenIsSplit) 
 // on the host; in a network game each also tells the other side.
 TEST_F(PlayerRecordTest, TheAutoSwitchSettingReachesTheLocalPlayers) {
     extern qelCvar g_autoswitchnewweapon;
-    RecordingNetwork network;
+    SessionInRole network;
     ActivateLocalSlots(2);
     Player(0).m_id = 0;
     Player(1).m_id = 1;
@@ -321,14 +321,14 @@ TEST_F(PlayerRecordTest, TheAutoSwitchSettingReachesTheLocalPlayers) {
     EXPECT_EQ(Player(0).m_bAutoSwitch, 0);
     EXPECT_EQ(Player(1).m_bAutoSwitch, 0);
     EXPECT_EQ(Player(2).m_bAutoSwitch, 1) << "not a local player";
-    EXPECT_TRUE(network.pushed.empty());
+    EXPECT_TRUE(network.commands.empty());
 
-    network.role = NETROLE_CLIENT;
+    network.SetRole(NETROLE_CLIENT);
     g_autoswitchnewweapon.Set("1");
     EXPECT_EQ(Player(0).m_bAutoSwitch, 0) << "a client waits for the host";
-    ASSERT_EQ(network.pushed.size(), 2u);
-    EXPECT_EQ(network.pushed[1].type, 30);
-    EXPECT_EQ(network.pushed[1].data, std::vector<uint8>({1, 1}));
+    ASSERT_EQ(network.commands.size(), 2u);
+    EXPECT_EQ(network.commands[1].type, 30);
+    EXPECT_EQ(network.Bytes(1), std::vector<uint8>({1, 1}));
 
     Player_CopyAutoSwitchToAll();
     for (const qelPlayer& player : Game().m_players) EXPECT_EQ(player.m_bAutoSwitch, 1);

@@ -20,7 +20,7 @@
 #include "game/player/player.h"
 #include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"
-#include "network/network.h"
+#include "support/sessionInRole.h"
 #include "support/recordingSystem.h"
 #include "support/standInGame.h"
 #include "text/textTestUtil.h"
@@ -37,30 +37,6 @@ public:
     std::vector<std::string> calls;
 };
 
-// A network of a given role that keeps the messages pushed to it.
-class RecordingNetwork : public qelNetwork {
-public:
-    RecordingNetwork() : m_pSaved(std::exchange(g_pNetwork, this)) {}
-    ~RecordingNetwork() override { g_pNetwork = m_pSaved; }
-    void RunFrame() override {}
-    void DrawStats() override {}
-    netRole_t GetRole() const override { return role; }
-    bool NetObjRemove(qelGameObject*) override { return true; }
-    void PushCommand(const qelNetCommand& command) override {
-        std::vector<uint8> bytes(command.data.begin(), command.data.end());
-        pushed.push_back({command.type, bytes});
-    }
-
-    struct message_t {
-        uint8 type;
-        std::vector<uint8> data;
-    };
-    netRole_t role = NETROLE_LOCAL;
-    std::vector<message_t> pushed;
-
-private:
-    qelNetwork* m_pSaved;
-};
 
 class PlayerTest : public GameObjectListTest {
 protected:

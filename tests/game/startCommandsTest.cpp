@@ -73,7 +73,7 @@ protected:
     Log m_log;
     recorders::CinemaRecorder m_cinema;
     recorders::CheatRecorder m_cheats;
-    recorders::NetworkRecorder m_network;
+    SessionInRole m_network;
     ScopedCvar m_players;
     ScopedGame<> m_game;
 };
@@ -85,7 +85,7 @@ TEST_F(MapCommandTest, WrongArgumentCountsPrintTheUsageAndANetgameWarns) {
         EXPECT_EQ(m_system.Warnings().size(), 0u);
     }
     for (netRole_t role : {NETROLE_HOST, NETROLE_CLIENT}) {
-        m_network.role = role;
+        m_network.SetRole(role);
         Run("map levels/quiet.map");
         EXPECT_EQ(m_system.Warnings(),
                   std::vector<std::string>{"Cannot change the map with debug commands while in a netgame!\n"});

@@ -37,7 +37,7 @@ protected:
     RecordingSystem m_system;
     Log m_log;
     recorders::CinemaRecorder m_cinema;
-    recorders::NetworkRecorder m_network;
+    SessionInRole m_network;
     ScopedCvar m_players;
     ScopedGame<StartGame> m_game;
 };
@@ -70,7 +70,7 @@ TEST_F(StartGameTest, LoadGameOverridesAPendingStartUnlessInANetgame) {
     EXPECT_FALSE(Game().IsLocalPlayerActive(1));
 
     for (netRole_t role : {NETROLE_HOST, NETROLE_CLIENT}) {
-        m_network.role = role;
+        m_network.SetRole(role);
         g_desiredlocalplayers.Set("3");
         Game().m_pendingGameState = GAMESTATE_STARTGAME;
         m_system.Forget();
@@ -109,22 +109,13 @@ TEST_F(StartGameTest, NewGameStartsTheCinemaAndRequestsNothing) {
 }
 
 // The network is left last: by then the flag, the mode and the request are set.
-class ShutdownWatcher : public recorders::NetworkRecorder {
-public:
-    ShutdownWatcher(Log& log, qelGameLocal& game) : NetworkRecorder(log), m_log(log), m_game(game) {}
-    void Shutdown() override {
-        m_log.push_back("net:Shutdown pending=" + std::to_string(m_game.m_bNewGamePending) +
-                        " mode=" + std::to_string(m_game.m_gameMode) +
-                        " request=" + std::to_string(m_game.m_pendingGameState));
-    }
-
-private:
-    Log& m_log;
-    qelGameLocal& m_game;
-};
-
 TEST_F(StartGameTest, ReturnToTitleSetsTheFlagModeAndRequestThenLeavesTheNetwork) {
-    ShutdownWatcher network(m_log, Game());
+    m_network.onStep = [this](const char* step) {
+        if (std::string(step) != "Shutdown") return;
+        m_log.push_back("net:Shutdown pending=" + std::to_string(Game().m_bNewGamePending) +
+                        " mode=" + std::to_string(Game().m_gameMode) +
+                        " request=" + std::to_string(Game().m_pendingGameState));
+    };
     Game().m_gameMode = 2;
     Game().m_bNewGamePending = 0;
     Game().ReturnToTitle();

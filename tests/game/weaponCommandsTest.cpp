@@ -76,12 +76,12 @@ protected:
         Player().m_pendingWeapon = -1;
         Player().m_changeDelay = 0;
         m_log.clear();
-        m_network.pushed.clear();
+        m_network.commands.clear();
     }
 
     recorders::Log m_log;
     WheelRecorder m_hud{m_log};
-    RecordingNetwork m_network;
+    SessionInRole m_network;
     std::vector<ammoInfo_t> m_ammo;
     weaponTables_t m_savedTables;
 };
@@ -140,7 +140,7 @@ TEST_F(WeaponCommandsTest, WeaponAndWeaponSlotChooseAsTheTableSays) {
         EXPECT_EQ(Player().m_currentWeapon, row.current);
         EXPECT_EQ(m_log, row.expectedWheel ? recorders::Log{row.expectedWheel} : recorders::Log{});
         // A single-player game tells nobody.
-        EXPECT_TRUE(m_network.pushed.empty());
+        EXPECT_TRUE(m_network.commands.empty());
     }
 }
 
@@ -167,7 +167,7 @@ TEST_F(WeaponCommandsTest, TheIssuingDevicesPlayerChanges) {
 }
 
 TEST_F(WeaponCommandsTest, AClientSendsTheChangeAfterEachCommand) {
-    m_network.role = NETROLE_CLIENT;
+    m_network.SetRole(NETROLE_CLIENT);
     Player().m_id = 0;
     const struct {
         const char* command;
@@ -179,15 +179,15 @@ TEST_F(WeaponCommandsTest, AClientSendsTheChangeAfterEachCommand) {
         ArmAll({SLOT2, SLOT1, SLOT1}, row.current);
         Cmd_ExecuteString(row.command, 0);
         ASSERT_EQ(Player().m_pendingWeapon, row.pending);
-        ASSERT_EQ(m_network.pushed.size(), 1u);
-        EXPECT_EQ(m_network.pushed[0].type, 31);
+        ASSERT_EQ(m_network.commands.size(), 1u);
+        EXPECT_EQ(m_network.commands[0].type, 31);
         // Player id byte, then the weapon as a little-endian int32.
-        EXPECT_EQ(m_network.pushed[0].data, (std::vector<uint8>{0, uint8(row.pending), 0, 0, 0}));
+        EXPECT_EQ(m_network.Bytes(0), (std::vector<uint8>{0, uint8(row.pending), 0, 0, 0}));
     }
     // Nothing changed: nothing sent.
     ArmAll({SLOT2, SLOT1, SLOT1}, 0);
     Cmd_ExecuteString("weapon 0", 0);
-    EXPECT_TRUE(m_network.pushed.empty());
+    EXPECT_TRUE(m_network.commands.empty());
 }
 
 TEST_F(WeaponCommandsTest, NextAndPreviousTurnTheWheelTheirWay) {
@@ -218,7 +218,7 @@ TEST_F(WeaponCommandsTest, NothingOutsideALevelWithoutAPuppetOrWeapons) {
         for (const char* command : commands) {
             SCOPED_TRACE(std::string(command) + " situation " + std::to_string(situation));
             ArmAll({SLOT1, SLOT1, SLOT2}, 0);
-            m_network.role = NETROLE_HOST;
+            m_network.SetRole(NETROLE_HOST);
             Player().m_bAltAmmo = 0;
             if (situation == 0) Game().m_gameState = GAMESTATE_TITLE;
             if (situation == 1) Player().m_puppet.Release();
@@ -227,7 +227,7 @@ TEST_F(WeaponCommandsTest, NothingOutsideALevelWithoutAPuppetOrWeapons) {
             EXPECT_EQ(Player().m_pendingWeapon, -1);
             if (situation != 2) EXPECT_EQ(Player().m_bAltAmmo, 0);
             EXPECT_TRUE(m_log.empty());
-            EXPECT_TRUE(m_network.pushed.empty());
+            EXPECT_TRUE(m_network.commands.empty());
             Game().m_gameState = GS_LEVEL;
             if (!Player().Puppet()) GivePuppet(0);
         }

@@ -10,6 +10,7 @@
 #include "game/player/puppet.h"
 #include "hud/hudTestSupport.h"
 #include "network/network.h"
+#include "support/sessionInRole.h"
 #include "system/input.h"
 
 namespace {
@@ -227,17 +228,8 @@ TEST_F(HudScoreboardTest, RowColours) {
 }
 
 TEST_F(HudScoreboardTest, PingIsTheNodesLatencyAndZeroWithoutANode) {
-    class Latency : public qelNetwork {
-    public:
-        Latency() : m_pSaved(std::exchange(g_pNetwork, this)) {}
-        ~Latency() override { g_pNetwork = m_pSaved; }
-        void RunFrame() override {}
-        void DrawStats() override {}
-        netRole_t GetRole() const override { return NETROLE_HOST; }
-        bool NetObjRemove(qelGameObject*) override { return true; }
-        int32 NodeLatency(int32 node) const override { return 100 + node; }
-        qelNetwork* m_pSaved;
-    } network;
+    SessionInRole network(NETROLE_HOST);
+    for (int32 n = 0; n < MAX_NETNODES; n++) network.session.NetNodes[n].latency = static_cast<uint16>(100 + n);
     const int32 nodes[] = {-1, 0, 15, 16};
     const int32 expected[] = {0, 100, 115, 0};
     for (int32 i = 0; i < 4; i++) {

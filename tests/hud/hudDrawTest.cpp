@@ -40,12 +40,6 @@ namespace {
 
 constexpr const char* TRUETYPE_FACE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-class AnsweringNetwork : public recorders::NetworkRecorder {
-public:
-    explicit AnsweringNetwork(recorders::Log& log) : NetworkRecorder(log) {}
-    bool IsHostResponsive() override { return responsive; }
-    bool responsive = true;
-};
 
 struct pixels_t {
     int width = 0;
@@ -128,7 +122,7 @@ protected:
     int BandBottom(int view) const { return view * TestGLWindow::HEIGHT / 2 + TestGLWindow::HEIGHT / 2 * 360 / 480; }
 
     recorders::Log m_log;
-    AnsweringNetwork m_network{m_log};
+    SessionInRole m_network{m_log};
     IdleCinemaPlayer m_cinema;
     qelCinemaPlayer* m_pSavedCinema = std::exchange(g_pCinemaPlayer, &m_cinema);
     ScopedGame<> m_game;
@@ -249,7 +243,8 @@ TEST_P(HudDrawGL, TheConnectionWarningOnlyWhileTheHostDoesNotAnswer) {
     const int h = TestGLWindow::HEIGHT;
     const pixels_t answering = DrawAndRead();
     EXPECT_EQ(Count(answering, 0, 0, w, h, Orangeish), 0);
-    m_network.responsive = false;
+    m_network.SetRole(NETROLE_CLIENT);
+    m_network.SetHostSilent(true);
     const pixels_t silent = DrawAndRead();
     EXPECT_GT(Count(silent, w / 4, h / 2 - h / 8, w * 3 / 4, h / 2 + h / 8, Orangeish), 20);
 }

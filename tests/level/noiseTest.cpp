@@ -158,8 +158,8 @@ TEST_F(NoiseDemoTest, TheModeAlertsTheFigureInALocalGameOnly) {
 
     recorders::Log log;
     {
-        recorders::NetworkRecorder network(log);
-        network.role = NETROLE_HOST;
+        SessionInRole network(log);
+        network.SetRole(NETROLE_HOST);
         mode->EmitNoise(1, near, 256.0f);
         EXPECT_EQ(ai->m_fAlertTime, 0.0f) << "a network game has no noises";
     }

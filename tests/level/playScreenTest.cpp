@@ -95,7 +95,7 @@ protected:
     Log m_log;
     ScopedGame<ClockedGame> m_game;
     recorders::CinemaRecorder m_cinema;
-    recorders::NetworkRecorder m_network;
+    SessionInRole m_network;
     recorders::SceneRecorder m_scene;
 };
 

@@ -9,29 +9,13 @@
 #include "countingMusic.h"
 #include "game/gameModes/gameMode.h"
 #include "game/menu/uiMainMenus.h"
-#include "network/network.h"
+#include "support/sessionInRole.h"
 #include "system/music.h"
 
 using namespace gltest;
 
 namespace {
 
-class RoleNetwork : public qelNetwork {
-public:
-    RoleNetwork() : m_saved(std::exchange(g_pNetwork, this)) {}
-    ~RoleNetwork() override { g_pNetwork = m_saved; }
-    void RunFrame() override {}
-    void DrawStats() override {}
-    netRole_t GetRole() const override { return role; }
-    bool NetObjRemove(qelGameObject*) override { return true; }
-    void InvitePlayer() override { invites++; }
-
-    netRole_t role = NETROLE_LOCAL;
-    int32 invites = 0;
-
-private:
-    qelNetwork* m_saved;
-};
 
 // A page standing in for an option page.
 class qelTestOptionPage : public qelUIMenuInstance {
@@ -55,7 +39,7 @@ protected:
     void Multiplayer(netRole_t role) {
         m_game->m_gameMode = GM_SINGLEPLAYER + 1;
         UseMode(new qelGameModeDM);
-        m_network.role = role;
+        m_network.SetRole(role);
     }
     void UseMode(qelGameMode* mode) {
         mode->Init();
@@ -66,7 +50,7 @@ protected:
         Key(Rows(Current())[static_cast<size_t>(row)], SELECT_KEY);
     }
 
-    RoleNetwork m_network;
+    SessionInRole m_network;
     CountingMusic m_music;
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, MainMenus, testing::Values(false), ModeName);
@@ -122,7 +106,7 @@ TEST_P(MainMenus, TheInGameRowsFollowTheGameKindAndNetworkRole) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.multiplayer << " role " << c.role);
         if (c.multiplayer) Multiplayer(c.role);
-        m_network.role = c.role;
+        m_network.SetRole(c.role);
         g_pMenuManager->Open("qelUIInGameMenuInstance");
         ASSERT_NE(Current(), nullptr);
         EXPECT_EQ(Rows(Current()).size(), c.rows);
@@ -184,5 +168,5 @@ TEST_P(MainMenus, InviteAsksTheNetworkSession) {
     Multiplayer(NETROLE_CLIENT);
     g_pMenuManager->Open("qelUIInGameMenuInstance");
     Select(2);
-    EXPECT_EQ(m_network.invites, 1);
+    EXPECT_EQ(m_network.Count("InvitePlayer"), 1);
 }

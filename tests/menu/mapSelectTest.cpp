@@ -74,7 +74,7 @@ protected:
 
     RecordingSystem m_system;
     recorders::Log m_netLog;
-    recorders::NetworkRecorder m_network{m_netLog};
+    SessionInRole m_network{m_netLog};
     ScopedGame<ChooserGame> m_game;
     qelGameModeSP* m_mode = nullptr;
 };
@@ -88,7 +88,7 @@ TEST_F(MapSelect, RefusedWithoutCheatsOrInANetworkGame) {
     EXPECT_EQ(m_system.Warnings().back(), "Cannot bring up the map selector at this time!\n");
     m_mode->m_flags = GMF_CHEATS_ALLOWED;
     for (netRole_t role : {NETROLE_HOST, NETROLE_CLIENT}) {
-        m_network.role = role;
+        m_network.SetRole(role);
         EXPECT_EQ(MapSelect_Open(), nullptr);
         EXPECT_EQ(m_system.Warnings().back(), "Cannot change the map with debug commands while in a netgame!\n");
     }

@@ -466,8 +466,8 @@ TEST_F(LevelWarpsTest, TheWarpCommandStepByStep) {
 }
 
 TEST_F(LevelWarpsTest, TheWarpCommandDoesNothingInANetworkGame) {
-    recorders::NetworkRecorder network(m_log);
-    network.role = NETROLE_HOST;
+    SessionInRole network(m_log);
+    network.SetRole(NETROLE_HOST);
     Hub();
     Run("warp 1 1");
     Run("warp");

@@ -24,7 +24,7 @@
 #include "game/player/puppet.h"
 #include "game/saves/saveManager.h"
 #include "game/world/region.h"
-#include "network/network.h"
+#include "support/sessionInRole.h"
 #include "modes/modesTestSupport.h"
 #include "social/socialAchievements.h"
 #include "support/standInGame.h"
@@ -399,19 +399,6 @@ TEST_F(PickupTest, CollectionRunsItsStepsInOrder) {
     EXPECT_TRUE(m_calls.empty());
 }
 
-// A host that tells its peers of each pickup taken, by network id.
-class HostNetwork : public qelNetwork {
-public:
-    HostNetwork() : m_pSaved(std::exchange(g_pNetwork, this)) {}
-    ~HostNetwork() override { g_pNetwork = m_pSaved; }
-    void RunFrame() override {}
-    void DrawStats() override {}
-    netRole_t GetRole() const override { return NETROLE_HOST; }
-    bool NetObjRemove(qelGameObject*) override { return true; }
-
-private:
-    qelNetwork* m_pSaved;
-};
 
 // What a region hears of a pickup taken inside it.
 class RegionListener : public qelBindable {
@@ -420,7 +407,7 @@ public:
 };
 
 TEST_F(PickupTest, TheHostTellsItsPeersAndTheRegionHearsBeforeTheFlash) {
-    HostNetwork host;
+    SessionInRole host(NETROLE_HOST);
     RegionListener listener;
     qelRegion region;
     qelPickup* pickup = Spawn(PLAIN);

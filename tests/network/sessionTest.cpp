@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "network/network.h"
 #include "support/networkNamespace.h"
 #include "support/recordingSystem.h"
+#include "support/sessionInRole.h"
 #include "support/scopedCvar.h"
 #include "support/standInGame.h"
 
@@ -55,6 +58,36 @@ TEST_F(Session, InitWithoutArgumentsLeavesALocalGameWithEveryNodeFree) {
     EXPECT_TRUE(g_pNetwork->IsAuthority());
     EXPECT_STREQ(g_pNetwork->GetNATInfo(), "No NAT info avalible");
     for (int32 n = 0; n < MAX_NETNODES; n++) EXPECT_EQ(Node(n).state, NETN_FREE) << "node " << n;
+}
+
+// Every record leaves its node; the two active slots are bound to players 0
+// and 1 of the own node, with their names and skins, though the node is free.
+TEST_F(Session, ResetSessionBindsTheActiveSlotsAndUnbindsEveryOtherPlayer) {
+    m_game->SetupLocalPlayers();
+    ScopedCvar autoSwitch(*qelCvar::Find("g_autoswitchnewweapon"), "0");
+    for (int32 id = 0; id < MAX_PLAYERS; id++) {
+        m_game->GetPlayer(id)->m_netNode = 7;
+        m_game->GetPlayer(id)->m_name = "old";
+        m_game->GetPlayer(id)->m_bAutoSwitch = 1;
+    }
+    m_game->SetLocalPlayer(1, 9);
+    g_pNetwork->ResetSession();
+    const char* skins[] = {"playerskin1", "playerskin2"};
+    for (int32 slot = 0; slot < 2; slot++) {
+        EXPECT_EQ(m_game->GetLocalPlayerID(slot), slot);
+        const qelPlayer* player = m_game->GetPlayer(slot);
+        EXPECT_EQ(player->m_netNode, 0) << "slot " << slot;
+        EXPECT_STREQ(player->m_name.c_str(), "0-length name placeholder");
+        EXPECT_STREQ(player->m_skinName.c_str(), qelCvar::Find(skins[slot])->GetValue());
+    }
+    for (int32 id = 2; id < MAX_PLAYERS; id++) {
+        EXPECT_EQ(m_game->GetPlayer(id)->m_netNode, -1) << "player " << id;
+        EXPECT_STREQ(m_game->GetPlayer(id)->m_name.c_str(), "old") << "player " << id;
+    }
+    for (int32 id = 0; id < MAX_PLAYERS; id++) EXPECT_EQ(m_game->GetPlayer(id)->m_bAutoSwitch, 0) << "player " << id;
+    for (int32 n = 0; n < MAX_NETNODES; n++) EXPECT_EQ(Node(n).state, NETN_FREE) << "node " << n;
+    EXPECT_EQ(g_pNetwork->GetRole(), NETROLE_LOCAL);
+    for (int32 id = 0; id < 2; id++) m_game->GetPlayer(id)->m_netNode = -1;
 }
 
 TEST_F(Session, TheOwnNodeTakesTheActiveSlotsWithTheirNamesAndSkins) {
@@ -115,6 +148,74 @@ TEST_F(Session, HostGameDoesNothingOutsideALocalGame) {
     }
     g_pNetwork->role = NETROLE_LOCAL;
     g_pNetwork->transportKind = NETTRANSPORT_NONE;
+}
+
+// Until the online service's lobbies exist the lobby starts say so and stay
+// local; the two that start a session still end a leave left pending.
+TEST_F(Session, LobbyStartsSayThereIsNoServiceAndStayLocal) {
+    const struct {
+        const char* name;
+        std::function<void()> start;
+        const char* printed;
+        bool lowersLeave;
+    } cases[] = {
+        {"SpawnManagedServer", [] { EXPECT_NE(g_pNetwork->SpawnManagedServer(), 0); },
+         "No lobby service (managed server)\n", true},
+        {"ConnectToLobbyOwner", [] { EXPECT_EQ(g_pNetwork->ConnectToLobbyOwner(76561198000000001ull), 0); },
+         "No lobby service (lobby owner 76561198000000001)\n", false},
+        {"JoinLobby", [] { g_pNetwork->JoinLobby(1234, false); }, "No lobby service (join lobby 1234)\n", true},
+        {"JoinLobby second", [] { g_pNetwork->JoinLobby(99, true); },
+         "No lobby service (join lobby 99, second service)\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_system.Forget();
+        g_pNetwork->leavePending = true;
+        m_game->m_pendingGameState = GAMESTATE_NONE;
+        c.start();
+        EXPECT_EQ(m_system.All(), c.printed);
+        EXPECT_EQ(g_pNetwork->GetRole(), NETROLE_LOCAL);
+        EXPECT_EQ(g_pNetwork->socket, nullptr);
+        EXPECT_EQ(g_pNetwork->leavePending, !c.lowersLeave);
+        EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NONE);
+    }
+    // JoinLobby only from a local game.
+    g_pNetwork->role = NETROLE_CONNECTING;
+    g_pNetwork->leavePending = true;
+    m_system.Forget();
+    g_pNetwork->JoinLobby(1234, false);
+    EXPECT_TRUE(m_system.messages.empty());
+    EXPECT_TRUE(g_pNetwork->leavePending);
+    g_pNetwork->role = NETROLE_LOCAL;
+    g_pNetwork->leavePending = false;
+}
+
+// Every peer is told eight times with a payload of the one byte 2, each
+// built anew; a client tells only its host, a machine still joining nobody.
+TEST_F(Session, ShutdownTellsEveryPeerEightTimes) {
+    const struct {
+        netRole_t role;
+        std::vector<int32> extraClients;
+        std::map<int32, int32> perNode;
+    } cases[] = {
+        {NETROLE_CLIENT, {}, {{0, 8}}},
+        {NETROLE_HOST, {2, 3}, {{1, 8}, {2, 8}, {3, 8}}},
+        {NETROLE_LOBBY, {}, {}},
+        {NETROLE_CONNECTING, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "role " << c.role);
+        SessionInRole session(c.role);
+        for (int32 n : c.extraClients) session.session.NetNodes[n].state = NETN_INGAME;
+        session.session.Shutdown();
+        std::map<int32, int32> perNode;
+        for (const auto& [node, payload] : session.datagrams) {
+            perNode[node]++;
+            EXPECT_EQ(payload, std::vector<uint8>{2}) << "node " << node;
+        }
+        EXPECT_EQ(perNode, c.perNode);
+        EXPECT_EQ(session.Role(), NETROLE_LOCAL);
+    }
 }
 
 TEST_F(Session, ShutdownOfALocalGameChangesNothing) {

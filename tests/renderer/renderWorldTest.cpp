@@ -503,7 +503,7 @@ protected:
 
     ScopedGame<> m_game;
     recorders::Log m_netLog;
-    recorders::NetworkRecorder m_network{m_netLog};
+    SessionInRole m_network{m_netLog};
     qelWorldLocal m_world;
     qelWorld* m_savedWorld = nullptr;
     LoggingScene m_scene;
@@ -549,7 +549,7 @@ TEST_P(RenderWorldDraw, ShowCollisionDrawsNoScenePass) {
 
 TEST_P(RenderWorldDraw, AHostOrAClientClearsTheShowSwitchesEveryView) {
     for (netRole_t role : {NETROLE_HOST, NETROLE_CLIENT}) {
-        m_network.role = role;
+        m_network.SetRole(role);
         g_renderWorldOverlays.bShowCollision = g_renderWorldOverlays.bShowOrigins = true;
         g_renderWorldOverlays.bShowGridBounds = g_renderWorldOverlays.bDebugRejectTable = true;
         m_scene.log.clear();

@@ -15,7 +15,7 @@
 #include "game/gameObject.h"
 #include "game/saves/saveManager.h"
 #include "game/world/world.h"
-#include "network/network.h"
+#include "support/sessionInRole.h"
 
 namespace recorders {
 
@@ -43,39 +43,6 @@ public:
 private:
     Log& m_log;
     qelCheatManager* m_pSaved;
-};
-
-class NetworkRecorder : public qelNetwork {
-public:
-    explicit NetworkRecorder(Log& log) : m_log(log), m_pSaved(std::exchange(g_pNetwork, this)) {}
-    ~NetworkRecorder() override { g_pNetwork = m_pSaved; }
-
-    void RunFrame() override {}
-    void DrawStats() override {}
-    netRole_t GetRole() const override { return role; }
-    bool NetObjRemove(qelGameObject*) override { return true; }
-    void Shutdown() override { m_log.push_back("net:Shutdown"); }
-    void PushCommand(const qelNetCommand& command) override {
-        m_log.push_back("net:PushCommand " + std::to_string(command.type));
-        commands.push_back(command);
-    }
-    void ResetNodesForNewGame() override { m_log.push_back("net:ResetNodesForNewGame"); }
-    void SendInput() override { m_log.push_back("net:SendInput"); }
-    bool Init() override {
-        m_log.push_back("net:Init");
-        return connecting;
-    }
-    void NetObjClearPool() override { m_log.push_back("net:NetObjClearPool"); }
-
-    // Init answers that a connection named on the command line was started.
-    bool connecting = false;
-
-    netRole_t role = NETROLE_LOCAL;
-    std::vector<qelNetCommand> commands;
-
-private:
-    Log& m_log;
-    qelNetwork* m_pSaved;
 };
 
 // Logs its Init, PreNewMap and the region marks it is told of, with whether

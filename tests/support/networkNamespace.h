@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -30,6 +31,22 @@ inline void BringLoopbackUp() {
     close(s);
 }
 
+// The namespace's user 0 is the user who made it, so that programs run
+// there (an X server checks who owns its folders) see their files as theirs.
+inline void MapOwnUser(uid_t ownUid, gid_t ownGid) {
+    const std::string uid = "0 " + std::to_string(ownUid) + " 1";
+    const std::string gid = "0 " + std::to_string(ownGid) + " 1";
+    const auto write = [](const char* file, const std::string& text) {
+        FILE* f = std::fopen(file, "w");
+        if (!f) return;
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    };
+    write("/proc/self/setgroups", "deny");
+    write("/proc/self/uid_map", uid);
+    write("/proc/self/gid_map", gid);
+}
+
 inline std::string Run(const std::function<std::string()>& body) {
     int fds[2];
     if (pipe(fds) != 0) return std::string("skip pipe: ") + std::strerror(errno);
@@ -37,9 +54,12 @@ inline std::string Run(const std::function<std::string()>& body) {
     if (child == 0) {
         close(fds[0]);
         std::string answer;
+        const uid_t uid = getuid();
+        const gid_t gid = getgid();
         if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
             answer = std::string("skip no network namespace: ") + std::strerror(errno);
         } else {
+            MapOwnUser(uid, gid);
             BringLoopbackUp();
             answer = body();
         }

@@ -24,7 +24,7 @@
 #include "game/world/regionSet.h"
 #include "level/levelTestSupport.h"
 #include "math/random.h"
-#include "network/network.h"
+#include "support/sessionInRole.h"
 #include "support/particleTypes.h"
 
 using namespace leveltest;
@@ -35,25 +35,6 @@ constexpr int32 CRATE = 1002;
 constexpr int32 BLASTER_PICKUP = 1100;
 constexpr int32 BULLETS_PICKUP = 1101;
 const qelVec3 EAST_FLOOR(2400, 650, 0);
-
-// A network of the test's role that records what it would send.
-class RoleNetwork : public qelNetwork {
-public:
-    explicit RoleNetwork(netRole_t role) : m_role(role), m_saved(g_pNetwork) { g_pNetwork = this; }
-    ~RoleNetwork() override { g_pNetwork = m_saved; }
-    void RunFrame() override {}
-    void DrawStats() override {}
-    netRole_t GetRole() const override { return m_role; }
-    bool NetObjRemove(qelGameObject*) override { return true; }
-    void PushCommand(const qelNetCommand& command) override { commands.push_back(command); }
-    int32 NetObjAssignID(qelGameObject*) override { return 321; }
-
-    std::vector<qelNetCommand> commands;
-
-private:
-    netRole_t m_role;
-    qelNetwork* m_saved;
-};
 
 class Generator : public LoadedDemoLevelTest {
 protected:
@@ -169,18 +150,22 @@ TEST_F(Generator, LimitsHoldTheWaitUntilAProductIsGone) {
 // queues the pickup's spawn for its clients.
 TEST_F(Generator, AClientNeverProducesAndAHostTellsItsClients) {
     {
-        RoleNetwork client(NETROLE_CLIENT);
+        SessionInRole client(NETROLE_CLIENT);
         qelGeneratorComponent* generator = MakeGenerator([](qelGeneratorComponent&) {});
         EXPECT_EQ(TicksToProduce(*generator, CRATE, 60), -1);
     }
-    RoleNetwork host(NETROLE_HOST);
+    SessionInRole host(NETROLE_HOST);
     qelGeneratorComponent* generator = MakeGenerator([](qelGeneratorComponent& g) { g.singleObjectType = BULLETS_PICKUP; });
     ASSERT_GT(TicksToProduce(*generator, BULLETS_PICKUP, 30), 0);
     ASSERT_EQ(host.commands.size(), 1u);
     const qelNetCommand& command = host.commands[0];
     EXPECT_EQ(command.type, 19);
     ASSERT_EQ(command.data.Length(), 2u + 4u + 12u);
-    EXPECT_EQ(command.data[0] | command.data[1] << 8, 321);
+    const std::vector<qelGameObject*> asked = host.Objects("NetObjAssignID");
+    ASSERT_EQ(asked.size(), 1u) << "the product is given a network id";
+    EXPECT_EQ(asked[0], Products(BULLETS_PICKUP).back());
+    // The session's pool hands out no ids yet: the message carries its answer, none.
+    EXPECT_EQ(command.data[0] | command.data[1] << 8, 0xFFFF);
     EXPECT_EQ(command.data[2] | command.data[3] << 8, BULLETS_PICKUP);
 }
 

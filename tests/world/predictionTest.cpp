@@ -37,7 +37,7 @@ class PredictionTest : public PuppetLevel {
 protected:
     void SetUp() override {
         PuppetLevel::SetUp();
-        m_network.role = NETROLE_CLIENT;
+        m_network.SetRole(NETROLE_CLIENT);
         m_puppet = Spawn<ReplayLog>(T_FLOOR);
         PlayerPrediction_Reset();
     }
@@ -51,7 +51,7 @@ protected:
         for (float id : ids) PlayerPrediction_AddCommand(Command(id), PlayerPrediction_PendingCount() + 1);
     }
 
-    RoleNetwork m_network;
+    SessionInRole m_network;
     ReplayLog* m_puppet = nullptr;
 };
 
@@ -68,7 +68,7 @@ TEST_F(PredictionTest, TheListHoldsWhatTheHostHasNotRun) {
     PlayerPrediction_Predict();
     EXPECT_FALSE(PlayerPrediction_IsPredicting());
     EXPECT_TRUE(m_puppet->commands.empty());
-    EXPECT_TRUE(m_network.deltas.empty());
+    EXPECT_TRUE(m_network.Objects("NetObjApplyLatestDelta").empty());
 }
 
 TEST_F(PredictionTest, AHostThatNeverAcknowledgesIsCappedWithOneWarning) {
@@ -88,7 +88,7 @@ TEST_F(PredictionTest, ReplaysRunInOrderAndCountOnlyCommandsAlreadyRun) {
     EXPECT_EQ(m_puppet->commands, (std::vector<float>{0.01f, 0.02f}));
     EXPECT_EQ(m_puppet->replaying, (std::vector<bool>{false, false})) << "first runs play their sounds";
     EXPECT_TRUE(PlayerPrediction_IsReplaying(m_puppet)) << "after the replay";
-    EXPECT_EQ(m_network.deltas, std::vector<qelGameObject*>{m_puppet});
+    EXPECT_EQ(m_network.Objects("NetObjApplyLatestDelta"), std::vector<qelGameObject*>{m_puppet});
     PlayerPrediction_Restore();
     EXPECT_FALSE(PlayerPrediction_IsPredicting());
 
@@ -121,10 +121,10 @@ TEST_F(PredictionTest, OnlyTheOwnPuppetOfAClientReplays) {
     EXPECT_FALSE(PlayerPrediction_IsReplaying(other));
     EXPECT_FALSE(PlayerPrediction_IsReplaying(nullptr));
     for (netRole_t role : {NETROLE_LOCAL, NETROLE_HOST}) {
-        m_network.role = role;
+        m_network.SetRole(role);
         EXPECT_FALSE(PlayerPrediction_IsReplaying(m_puppet)) << role;
     }
-    m_network.role = NETROLE_CLIENT;
+    m_network.SetRole(NETROLE_CLIENT);
     PlayerPrediction_Restore();
     m_puppet->PlayerFlags |= PF_DEAD;
     m_puppet->commands.clear();
@@ -137,7 +137,7 @@ TEST_F(PredictionTest, ClientMovementLeavesEveryStateAlone) {
     Send({0.01f, 0.02f});
     PlayerPrediction_Predict();
     ASSERT_TRUE(PlayerPrediction_IsPredicting());
-    m_network.SetClientMovement(true);
+    m_network.session.SetClientMovement(true);
     m_puppet->commands.clear();
     PlayerPrediction_AddCommand(Command(0.5f), 1);
     PlayerPrediction_AddCommand(Command(0.5f), 0);
@@ -149,7 +149,7 @@ TEST_F(PredictionTest, ClientMovementLeavesEveryStateAlone) {
     EXPECT_EQ(Pending(), (std::vector<float>{0.01f, 0.02f}));
     EXPECT_TRUE(m_puppet->commands.empty());
     EXPECT_FALSE(PlayerPrediction_IsReplaying(m_puppet));
-    m_network.SetClientMovement(false);
+    m_network.session.SetClientMovement(false);
 }
 
 TEST_F(PredictionTest, TheSnapshotPutsBackAllButTheOriginAndAngles) {

@@ -108,8 +108,8 @@ TEST_F(PuppetDamageTest, AHitFlashesTheLocalViewAndPlaysItsSound) {
 }
 
 TEST_F(PuppetDamageTest, ALocalAttackerHearsItsHitInANetworkGame) {
-    RoleNetwork network;
-    network.role = NETROLE_HOST;
+    SessionInRole network;
+    network.SetRole(NETROLE_HOST);
     m_game->SetLocalPlayer(1, 1);
     m_game->SetLocalPlayerActive(1, true);
     qelPuppet* attacker = Spawn(T_FLOOR, 0.0f, 1);
@@ -123,7 +123,7 @@ TEST_F(PuppetDamageTest, ALocalAttackerHearsItsHitInANetworkGame) {
     m_sounds.played.clear();
     qelDamageInfo self = Hit(*target, 1.0f, DF_NORMAL);
     target->InflictDamage(self);
-    network.role = NETROLE_LOCAL;
+    network.SetRole(NETROLE_LOCAL);
     qelDamageInfo local = Hit(*target, 1.0f, DF_NORMAL, attacker);
     target->InflictDamage(local);
     EXPECT_TRUE(m_sounds.played.empty());
@@ -334,12 +334,12 @@ TEST_F(PuppetDamageTest, NoBurningForTeamMatesClientsOrTheDead) {
     puppet->OnParticleImpact(Particle(296, mate));
     EXPECT_EQ(puppet->burning.seconds, 3.0f) << "the other team's";
 
-    RoleNetwork network;
-    network.role = NETROLE_CLIENT;
+    SessionInRole network;
+    network.SetRole(NETROLE_CLIENT);
     puppet->burning.Clear();
     puppet->OnParticleImpact(Particle(296, mate));
     EXPECT_EQ(puppet->burning.seconds, 0.0f) << "a client waits for its host";
-    network.role = NETROLE_LOCAL;
+    network.SetRole(NETROLE_LOCAL);
     puppet->Flags |= AF_DEAD;
     puppet->OnParticleImpact(Particle(296, mate));
     EXPECT_EQ(puppet->burning.seconds, 0.0f) << "the dead";

@@ -15,7 +15,7 @@
 #include "game/gameModes/gameMode.h"
 #include "support/hudStandIn.h"
 #include "game/player/player.h"
-#include "network/network.h"
+#include "support/sessionInRole.h"
 #include "support/actorSoundLog.h"
 #include "support/idleCinemaPlayer.h"
 #include "world/worldComponentSupport.h"
@@ -54,23 +54,6 @@ public:
         kills.push_back({playerID, damage});
     }
     std::vector<std::pair<int32, const qelDamageInfo*>> kills;
-};
-
-// A network of a settable role that counts the deltas applied again.
-class RoleNetwork : public qelNetwork {
-public:
-    RoleNetwork() : m_pSaved(std::exchange(g_pNetwork, this)) {}
-    ~RoleNetwork() override { g_pNetwork = m_pSaved; }
-    void RunFrame() override {}
-    void DrawStats() override {}
-    netRole_t GetRole() const override { return role; }
-    bool NetObjRemove(qelGameObject*) override { return true; }
-    void NetObjApplyLatestDelta(qelGameObject* object) override { deltas.push_back(object); }
-    netRole_t role = NETROLE_LOCAL;
-    std::vector<qelGameObject*> deltas;
-
-private:
-    qelNetwork* m_pSaved;
 };
 
 // The puppet's named events by name.

@@ -60,7 +60,7 @@ void DrawHeader(qelFont* font, const char* key, float x) {
 
 int32 qelSorvanHud::Ping(const qelPlayer& player) {
     const int32 node = player.m_netNode;
-    return node >= 0 && node < 16 ? g_pNetwork->NodeLatency(node) : 0;
+    return node >= 0 && node < 16 ? g_pNetwork->GetNodeLatency(node) : 0;
 }
 
 bool qelSorvanHud::CompareScoreRows(const qelHudScoreRow& a, const qelHudScoreRow& b, bool teamGame) {

@@ -1,3 +1,6 @@
+// The session's start-up at the game's start, its return to the local role
+// and its end.
+
 #include <cstdlib>
 
 #include "core/jobTask.h"
@@ -19,24 +22,8 @@ const char* ArgumentAfter(const char* name) {
 
 }  // namespace
 
-// The program's network session. The datagram layer, the handshake and the
-// per-frame service come with their own parts; until then a session starts,
-// holds its nodes and ends, but nothing travels between machines.
-class qelNetworkLocal final : public qelNetwork {
-public:
-    void RunFrame() override {}
-    void DrawStats() override { DrawStatsReport(); }
-    netRole_t GetRole() const override { return static_cast<netRole_t>(role); }
-    bool NetObjRemove(qelGameObject* object) override {
-        if (object) object->NetID = -1;
-        return true;
-    }
-    bool Init() override;
-    void ResetSession() override;
-    void Shutdown() override;
-};
-
-bool qelNetworkLocal::Init() {
+bool qelNetwork::Init() {
+    Watch("Init");
     for (int32 n = 0; n < MAX_NETNODES; n++) ClearNode(n);
     m_consolenode = 0;
     NetNodes[0].state = NETN_LOCAL;
@@ -44,7 +31,7 @@ bool qelNetworkLocal::Init() {
     hostNode = 0;
     serverFlag = false;
     ResetDeltaStatistics();
-    NetObjClearPool();
+    ClearObjectPool();
     ResetSession();
 
     if (const char* lobby = ArgumentAfter("+connect_lobby")) {
@@ -62,22 +49,25 @@ bool qelNetworkLocal::Init() {
     return false;
 }
 
-void qelNetworkLocal::ResetSession() {
-    // Unbinding every player record from its node and binding the local
-    // players to the own node (with their names and skins) wait for the
-    // session to replace the game's own set-up of local players.
+void qelNetwork::ResetSession() {
+    if (qelGame::cLocal) {
+        for (int32 id = 0; id < MAX_PLAYERS; id++) qelGame::cLocal->GetPlayer(id)->m_netNode = -1;
+    }
     Player_CopyAutoSwitchToAll();
+    SetLocalNode(0);
+    BindLocalPlayers();
     hostNode = 0;
     role = NETROLE_LOCAL;
-    // Every node ends free; the player records keep their bindings.
+    // Every node ends free, the own node too: the player records keep the
+    // bindings, names and skins just given.
     for (int32 n = 0; n < MAX_NETNODES; n++) ClearNode(n);
 }
 
-void qelNetworkLocal::Shutdown() {
+void qelNetwork::Shutdown() {
+    Watch("Shutdown");
     if (role == NETROLE_LOCAL) return;
-    // The eight disconnect datagrams per peer go out through the datagram
-    // layer, which comes with the reliable command stream.
-    NetObjClearPool();
+    SendDisconnects();
+    ClearObjectPool();
     JobTask_WaitAndFree();
     ReleaseTransport();
     ResetSession();
@@ -87,5 +77,22 @@ void qelNetworkLocal::Shutdown() {
     }
 }
 
-static qelNetworkLocal s_network;
+// Sending masks the payload under the node's key where it lies, so each of
+// the datagrams is built anew. Nothing goes out in the lobby or connecting
+// role.
+void qelNetwork::SendDisconnects() {
+    qelPacketBuffer payload(DISCONNECT_PAYLOAD_BYTES);
+    for (int32 pass = 0; pass < DISCONNECT_REPEATS; pass++) {
+        for (int32 n = 0; n < MAX_NETNODES; n++) {
+            const bool peer = role == NETROLE_CLIENT ? n == static_cast<int32>(hostNode)
+                                                     : role == NETROLE_HOST && n != static_cast<int32>(m_consolenode);
+            if (!peer || !IsNodeInUse(n)) continue;
+            payload.Clear();
+            payload.WriteByte(DATAGRAM_DISCONNECT);
+            SendPacketToNode(n, payload, false);
+        }
+    }
+}
+
+static qelNetwork s_network;
 qelNetwork* g_pNetwork = &s_network;
