@@ -7,3 +7,5 @@ set(QEL_TOOLS_SEES framework math core system win32 rhi movie renderer renderer/
 
 # The level editor: its loop state, its objects and its map loading and saving.
 qel_layer(tools/editor SEES ${QEL_TOOLS_SEES})
+# The sprite sheet maker: "makesprite" packs a folder's pictures onto one sheet.
+qel_layer(tools/sprite SEES ${QEL_TOOLS_SEES})

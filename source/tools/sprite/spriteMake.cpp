@@ -1,0 +1,211 @@
+#include "tools/sprite/spriteMake.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/assert.h"
+#include "core/cmd.h"
+#include "core/memHeap.h"
+#include "core/pakFile.h"
+#include "renderer/image.h"
+#include "system/system.h"
+
+namespace {
+
+// The folder as a listing prefix: '/' separates folders whichever the
+// author typed, and exactly one ends the prefix.
+qelStr FolderPrefix(const char* folder) {
+    qelStr prefix;
+    for (const char* c = folder; *c; c++) {
+        const bool separator = *c == '/' || *c == '\\';
+        if (separator && prefix.Length() > 0 && prefix[prefix.Length() - 1] == '/') continue;
+        prefix += separator ? '/' : *c;
+    }
+    if (prefix.Length() == 0 || prefix[prefix.Length() - 1] != '/') prefix += '/';
+    return prefix;
+}
+
+bool IsImageName(const qelStr& name) { return name.Contains(".tga") || name.Contains(".png"); }
+
+// The output name with '/' separators, or "" when it would lead out of the
+// base path (an absolute name or a ".." part).
+qelStr OutputName(const char* name) {
+    qelStr output(name);
+    output.ReplaceChars("\\", '/');
+    if (output.Length() == 0 || !qelPakFile_StaysUnderBasePath(output.c_str())) return qelStr();
+    return output;
+}
+
+// The "wrote" line for a file written, a warning naming it for one that was not.
+bool Report(bool written, const qelStr& path) {
+    if (written) {
+        g_pSystem->Printf("wrote %s\n", path.c_str());
+    } else {
+        g_pSystem->Warning("makesprite: could not write %s\n", path.c_str());
+    }
+    return written;
+}
+
+}  // namespace
+
+qelSpriteMake g_spriteMake;
+
+qelSpriteMake::~qelSpriteMake() { Clear(); }
+
+int32 qelSpriteMake::SideFromWord(const char* word) {
+    const long value = std::strtol(word, nullptr, 10);
+    if (value < 1) return 0;
+    if (value > LARGEST_SHEET_SIDE) return -1;
+    return qelImage::RoundToPowerOfTwo(static_cast<int32>(value));
+}
+
+bool qelSpriteMake::LoadImages(const char* folder) {
+    qelArray<qelStr> names;
+    g_pPakFile->GetFileList(names, FolderPrefix(folder).c_str(), 1);
+    for (const qelStr& name : names) {
+        if (!IsImageName(name)) continue;
+        auto* image = new qelImage();
+        image->LoadFromFile(name.c_str());
+        images.Push(image);
+        m_fileNames.Push(name);
+        if (image->IsEmpty()) {
+            g_pSystem->Warning("makesprite: %s could not be read; nothing written\n", name.c_str());
+            return false;
+        }
+    }
+    if (images.Length() == 0) {
+        g_pSystem->Warning("qelSpriteMake::GenerateSprite: no sprites found\n");
+        return false;
+    }
+    return true;
+}
+
+void qelSpriteMake::SizeFromArea(int32& width, int32& height) const {
+    int64 sum = 0;
+    for (const qelImage* image : images) sum += int64(image->m_width) * int64(image->m_height);
+    qelAssert(sum != 0);
+    width = m_sheetWidth;
+    height = m_sheetHeight;
+    for (int32 side = 2; side <= LARGEST_AREA_SIDE; side *= 2) {
+        if (int64(side) * int64(side) < sum) continue;
+        width = height = 2 * side;
+        return;
+    }
+}
+
+bool qelSpriteMake::Pack(int32& width, int32& height) {
+    auto* columns = static_cast<int32*>(QEL_CALLOC(sizeof(int32) * size_t(width > 0 ? width : 1), g_tagStatic));
+    int32 right = 0;
+    int32 bottom = 0;
+    bool placed = true;
+    for (uint32 i = 0; i < images.Length() && placed; i++) {
+        const int32 w = images[i]->m_width;
+        const int32 h = images[i]->m_height;
+        const int32 span = w + SPACING;
+        int32 bestX = -1;
+        int32 best = height;
+        for (int32 x = 0; x <= width - span; x++) {
+            int32 level = 0;
+            int32 column = 0;
+            for (; column < span && columns[x + column] < best; column++) {
+                if (columns[x + column] > level) level = columns[x + column];
+            }
+            if (column < span) continue;
+            bestX = x;
+            best = level;
+        }
+        placed = bestX >= 0 && best + h + SPACING <= height;
+        if (!placed) {
+            g_pSystem->Warning("makesprite: %s does not fit on a %i x %i sheet\n", m_fileNames[i].c_str(), width,
+                               height);
+            break;
+        }
+        for (int32 column = 0; column < span; column++) columns[bestX + column] = best + h + SPACING;
+        spriteInfos.Push({bestX, best, w, h});
+        if (bestX + w > right) right = bestX + w;
+        if (best + h > bottom) bottom = best + h;
+    }
+    QEL_FREE(columns);
+    if (!placed) return false;
+    if (right > 0 && bottom > 0) {
+        if (qelImage::RoundToPowerOfTwo(right) < width) width = qelImage::RoundToPowerOfTwo(right);
+        if (qelImage::RoundToPowerOfTwo(bottom) < height) height = qelImage::RoundToPowerOfTwo(bottom);
+    }
+    return true;
+}
+
+bool qelSpriteMake::WriteSheet(const qelStr& path, int32 width, int32 height) const {
+    qelImage sheet(width, height);
+    qelAssert(spriteInfos.Length() == images.Length());
+    for (uint32 i = 0; i < images.Length(); i++) sheet.Blit(*images[i], spriteInfos[i].x, spriteInfos[i].y);
+    // The writer stores the last row first: reversed, row 0 is the file's top.
+    sheet.FlipVertically();
+    return Report(sheet.WritePNGFile(path.c_str()), path);
+}
+
+bool qelSpriteMake::WriteText(const qelStr& path, const char* name) const {
+    FILE* file = std::fopen(path.c_str(), "w");
+    bool written = file != nullptr;
+    if (file) {
+        written = std::fprintf(file, "texture \"%s.png\"\n\n", name) > 0;
+        for (uint32 i = 0; i < spriteInfos.Length() && written; i++) {
+            const spriteInfo_t& info = spriteInfos[i];
+            written = std::fprintf(file, "// %s\n", m_fileNames[i].c_str()) > 0 &&
+                      std::fprintf(file, "sprite %i %i %i %i %i\n\n", int32(i), info.x, info.y, info.width,
+                                   info.height) > 0;
+        }
+        written = std::fclose(file) == 0 && written;
+    }
+    return Report(written, path);
+}
+
+bool qelSpriteMake::GenerateSprite(const char* folder, const char* name, int32 width, int32 height) {
+    const qelStr output = OutputName(name);
+    if (output.IsEmpty()) {
+        g_pSystem->Warning("makesprite: \"%s\" is not a file name below the base path\n", name);
+        return false;
+    }
+    if (!LoadImages(folder)) {
+        Clear();
+        return false;
+    }
+    int32 sheetWidth = 0;
+    int32 sheetHeight = 0;
+    SizeFromArea(sheetWidth, sheetHeight);
+    if (width > 0) sheetWidth = width;
+    if (height > 0) sheetHeight = height;
+    if (!Pack(sheetWidth, sheetHeight)) {
+        Clear();
+        return false;
+    }
+    m_sheetWidth = sheetWidth;
+    m_sheetHeight = sheetHeight;
+    const bool sheetWritten = WriteSheet(qelStr::MakeBasePath((output + ".png").c_str()), sheetWidth, sheetHeight);
+    const bool textWritten = WriteText(qelStr::MakeBasePath((output + "_sprite.txt").c_str()), output.c_str());
+    Clear();
+    return sheetWritten && textWritten;
+}
+
+void qelSpriteMake::Clear() {
+    for (qelImage* image : images) delete image;
+    images.Clear();
+    spriteInfos.Clear();
+    m_fileNames.Clear();
+}
+
+namespace {
+
+void MakeSprite_f() {
+    if (Cmd_Argc() < 3) return;
+    const int32 width = qelSpriteMake::SideFromWord(Cmd_Argv(3));
+    const int32 height = qelSpriteMake::SideFromWord(Cmd_Argv(4));
+    if (width < 0 || height < 0) {
+        g_pSystem->Warning("makesprite: a sheet side is at most %i\n", qelSpriteMake::LARGEST_SHEET_SIDE);
+        return;
+    }
+    g_spriteMake.GenerateSprite(Cmd_Argv(1), Cmd_Argv(2), width, height);
+}
+
+qelCommand s_makeSprite("makesprite", MakeSprite_f);
+
+}  // namespace

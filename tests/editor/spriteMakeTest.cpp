@@ -1,0 +1,369 @@
+// The sprite sheet maker: pictures of a package folder packed onto one
+// sheet, the sheet and its sprite text written under the base path.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/cmd.h"
+#include "core/cvar.h"
+#include "core/pakFile.h"
+#include "renderer/image.h"
+#include "support/recordingSystem.h"
+#include "support/scopedCvar.h"
+#include "support/tempDir.h"
+#include "tools/sprite/spriteMake.h"
+#include "zipWriter.h"
+
+namespace {
+
+struct rect_t {
+    int x, y, width, height;
+    bool operator==(const rect_t&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const rect_t& r) {
+    return out << "(" << r.x << ", " << r.y << ", " << r.width << " x " << r.height << ")";
+}
+
+// The colour a fixture picture is filled with; its top row may be marked red.
+struct fill_t {
+    uint8 r = 0, g = 0, b = 255, a = 255;
+    bool alpha = true;
+    bool markTopRow = false;
+};
+
+std::filesystem::path MadeFolder(const std::filesystem::path& path) {
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+class SpriteMake : public testing::Test {
+protected:
+    void SetUp() override { g_pPakFile->Init(); }
+    void TearDown() override { g_pPakFile->Shutdown(); }
+
+    // A PNG file's bytes, written through the engine's own image writer.
+    std::string Png(int32 width, int32 height, const fill_t& fill = {}) const {
+        qelImage image;
+        image.AllocateExact(width, height, fill.alpha);
+        for (int32 y = 0; y < height; y++) {
+            for (int32 x = 0; x < width; x++) {
+                const bool marked = fill.markTopRow && y == 0;
+                uint8* p = image.Pixel(x, y);
+                p[0] = marked ? 255 : fill.r;
+                p[1] = marked ? 0 : fill.g;
+                p[2] = marked ? 0 : fill.b;
+                if (fill.alpha) p[3] = fill.a;
+            }
+        }
+        // The writer stores the last row first; turned, the file's top is row 0.
+        image.FlipVertically();
+        const std::string path = m_fixtures.File("fixture.png");
+        EXPECT_TRUE(image.WritePNGFile(path.c_str()));
+        return ReadWholeFile(path);
+    }
+
+    void Mount(const ZipWriter& zip) {
+        const std::string path = zip.WriteTo(m_fixtures.File("fixture" + std::to_string(m_packages++) + ".qpf"));
+        g_pPakFile->LoadZipFile(path.c_str(), false);
+        m_system.Forget();
+    }
+
+    // The "sprite" lines of a written text, as rectangles in index order.
+    std::vector<rect_t> Rects(const std::string& name) const {
+        std::istringstream text(ReadWholeFile(m_base / (name + "_sprite.txt")));
+        std::vector<rect_t> rects;
+        std::string word;
+        while (text >> word) {
+            if (word != "sprite") continue;
+            int index;
+            rect_t r;
+            text >> index >> r.x >> r.y >> r.width >> r.height;
+            EXPECT_EQ(index, int(rects.size()));
+            rects.push_back(r);
+        }
+        return rects;
+    }
+
+    // The written sheet decoded: rows top first.
+    void ReadSheet(const std::string& name, qelImage& sheet) const {
+        const std::string bytes = ReadWholeFile(m_base / (name + ".png"));
+        sheet.Decode("sheet.png", reinterpret_cast<const uint8*>(bytes.data()), bytes.size());
+    }
+
+    std::vector<std::string> Prints() const {
+        std::vector<std::string> prints;
+        for (const auto& m : m_system.messages) {
+            if (m.kind == RecordingSystem::PRINT) prints.push_back(m.text);
+        }
+        return prints;
+    }
+
+    // The base path is a folder of its own inside the temporary one, so that
+    // a file written just outside it is seen.
+    TempDir m_root;
+    const std::filesystem::path m_base = MadeFolder(m_root.Path() / "base");
+    TempDir m_fixtures;
+    RecordingSystem m_system;
+    ScopedCvar m_basePath{qf_basepath, m_base.string().c_str()};
+    ScopedCvar m_developer{developer, "0"};
+    qelSpriteMake m_maker;
+    int m_packages = 0;
+};
+
+TEST_F(SpriteMake, PacksLeftmostLowestWithSpacingAndShrinksTheSheet) {
+    ZipWriter zip;
+    for (const char* name : {"a", "b", "c", "d"}) zip.Add(std::string("four/") + name + ".png", Png(64, 64));
+    zip.Add("one/only.png", Png(40, 40));
+    Mount(zip);
+    const std::vector<rect_t> four = {{0, 0, 64, 64}, {68, 0, 64, 64}, {136, 0, 64, 64}, {0, 68, 64, 64}};
+    const std::vector<rect_t> inARow = {{0, 0, 64, 64}, {68, 0, 64, 64}, {136, 0, 64, 64}, {204, 0, 64, 64}};
+    struct {
+        const char* command;
+        std::vector<rect_t> rects;
+        int32 width, height;
+    } cases[] = {
+        // area 16,384: p 128, a 256 x 256 sheet; the fourth finds no room beside the others
+        {"makesprite four sheet", four, 256, 256},
+        // area 1,600: p 64, a 128 x 128 sheet that shrinks to what 40 x 40 needs
+        {"makesprite one sheet", {{0, 0, 40, 40}}, 64, 64},
+        // a width word packs on that many columns; the height shrinks to the one row
+        {"makesprite four sheet 512", inARow, 512, 64},
+        {"makesprite four sheet 300", inARow, 512, 64},
+        // a word of 0 leaves the side to the area
+        {"makesprite four sheet 0 0", four, 256, 256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::filesystem::remove(m_base / "sheet.png");
+        Cmd_ExecuteString(c.command, 0);
+        EXPECT_EQ(Rects("sheet"), c.rects);
+        EXPECT_EQ(g_spriteMake.SheetWidth(), c.width);
+        EXPECT_EQ(g_spriteMake.SheetHeight(), c.height);
+        qelImage sheet;
+        ReadSheet("sheet", sheet);
+        EXPECT_EQ(sheet.m_width, c.width);
+        EXPECT_EQ(sheet.m_height, c.height);
+        EXPECT_TRUE(m_system.Warnings().empty()) << m_system.All();
+    }
+}
+
+TEST_F(SpriteMake, SizeWordsRoundUpToPowersOfTwoWithinTheLimit) {
+    const struct {
+        const char* word;
+        int32 side;
+    } cases[] = {{"1", 1}, {"300", 512}, {"512", 512}, {"8192", 8192}, {"0", 0}, {"-3", 0}, {"wide", 0},
+                 {"8193", -1}, {"2000000000", -1}};
+    for (const auto& c : cases) EXPECT_EQ(qelSpriteMake::SideFromWord(c.word), c.side) << c.word;
+
+    ZipWriter zip;
+    zip.Add("pics/a.png", Png(8, 8));
+    Mount(zip);
+    Cmd_ExecuteString("makesprite pics sheet 100000", 0);
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"makesprite: a sheet side is at most 8192\n"});
+    EXPECT_FALSE(std::filesystem::exists(m_base / "sheet.png"));
+}
+
+TEST_F(SpriteMake, KeptSizeServesOnlyWhenTheAreaIsBeyondTheLargestSheet) {
+    ZipWriter zip;
+    for (const char* name : {"a", "b", "c", "d"}) zip.Add(std::string("four/") + name + ".png", Png(64, 64));
+    zip.Add("one/only.png", Png(40, 40));
+    // 2,050 x 8,188 pixels are more than 4,096 x 4,096.
+    zip.Add("huge/big.png", Png(2050, 8188, {.alpha = false}));
+    Mount(zip);
+
+    EXPECT_FALSE(m_maker.GenerateSprite("huge", "first", 0, 0)) << "a first run has no size to start from";
+    EXPECT_EQ(m_system.Warnings(),
+              std::vector<std::string>{"makesprite: huge/big.png does not fit on a 0 x 0 sheet\n"});
+    EXPECT_EQ(m_maker.SheetWidth(), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_base / "first.png"));
+    EXPECT_FALSE(std::filesystem::exists(m_base / "first_sprite.txt"));
+
+    ASSERT_TRUE(m_maker.GenerateSprite("four", "sheet", 512, 0));
+    EXPECT_EQ(m_maker.SheetWidth(), 512);
+    EXPECT_EQ(m_maker.SheetHeight(), 64);
+    ASSERT_TRUE(m_maker.GenerateSprite("one", "sheet", 0, 0));
+    EXPECT_EQ(m_maker.SheetWidth(), 64) << "the area decides again, not the size the last run left";
+    EXPECT_EQ(m_maker.SheetHeight(), 64);
+
+    m_system.Forget();
+    EXPECT_FALSE(m_maker.GenerateSprite("huge", "big", 0, 0));
+    EXPECT_EQ(m_system.Warnings(),
+              std::vector<std::string>{"makesprite: huge/big.png does not fit on a 64 x 64 sheet\n"});
+    EXPECT_EQ(m_maker.SheetWidth(), 64) << "a run that stops keeps the size";
+    EXPECT_FALSE(std::filesystem::exists(m_base / "big.png"));
+}
+
+TEST_F(SpriteMake, TakesEveryNameHoldingAnImageSuffixBelowTheFolderOnly) {
+    ZipWriter zip;
+    zip.Add("pics/a.png", Png(8, 8));
+    zip.Add("pics/deeper/b.png", Png(4, 4));
+    zip.Add("pics/c.png.old", Png(2, 2));
+    zip.Add("pics/pics_sprite.txt", "texture \"pics/a.png\"\n");
+    zip.Add("pics/upper.PNG", Png(16, 16));
+    zip.Add("picsmore/d.png", Png(16, 16));
+    zip.Add("other/pics/e.png", Png(16, 16));
+    zip.Add("empty/readme_sprite.txt", "nothing");
+    Mount(zip);
+
+    for (const char* folder : {"pics", "pics/", "pics\\\\", "pics//"}) {
+        SCOPED_TRACE(folder);
+        ASSERT_TRUE(m_maker.GenerateSprite(folder, "sheet", 0, 0)) << m_system.All();
+        const std::string text = ReadWholeFile(m_base / "sheet_sprite.txt");
+        EXPECT_EQ(Rects("sheet"), (std::vector<rect_t>{{0, 0, 8, 8}, {12, 0, 4, 4}, {20, 0, 2, 2}}));
+        for (const char* name : {"// pics/a.png\n", "// pics/deeper/b.png\n", "// pics/c.png.old\n"}) {
+            EXPECT_NE(text.find(name), std::string::npos) << name;
+        }
+    }
+
+    m_system.Forget();
+    EXPECT_FALSE(m_maker.GenerateSprite("empty", "none", 0, 0));
+    EXPECT_FALSE(m_maker.GenerateSprite("absent", "none", 0, 0));
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>(2, "qelSpriteMake::GenerateSprite: no sprites found\n"));
+    EXPECT_FALSE(std::filesystem::exists(m_base / "none.png"));
+    EXPECT_FALSE(std::filesystem::exists(m_base / "none_sprite.txt"));
+}
+
+TEST_F(SpriteMake, AnUnreadablePictureStopsTheRunUnwritten) {
+    ZipWriter zip;
+    zip.Add("pics/a.png", Png(8, 8));
+    zip.Add("pics/b.png", "not a picture at all");
+    Mount(zip);
+    EXPECT_FALSE(m_maker.GenerateSprite("pics", "sheet", 0, 0));
+    EXPECT_NE(m_system.All().find("makesprite: pics/b.png could not be read; nothing written\n"), std::string::npos)
+        << m_system.All();
+    EXPECT_FALSE(std::filesystem::exists(m_base / "sheet.png"));
+    EXPECT_FALSE(std::filesystem::exists(m_base / "sheet_sprite.txt"));
+}
+
+TEST_F(SpriteMake, PictureThatFindsNoRoomStopsTheRunUnwritten) {
+    ZipWriter zip;
+    zip.Add("pics/a.png", Png(60, 60));
+    zip.Add("pics/b.png", Png(62, 62));
+    Mount(zip);
+    // On 64 columns 60 + 4 just fits; 62 + 4 does not.
+    EXPECT_FALSE(m_maker.GenerateSprite("pics", "sheet", 64, 0));
+    EXPECT_EQ(m_system.Warnings(),
+              std::vector<std::string>{"makesprite: pics/b.png does not fit on a 64 x 256 sheet\n"});
+    // Below the first there is no room for the second's height and spacing.
+    m_system.Forget();
+    EXPECT_FALSE(m_maker.GenerateSprite("pics", "sheet", 128, 64));
+    EXPECT_EQ(m_system.Warnings(),
+              std::vector<std::string>{"makesprite: pics/b.png does not fit on a 128 x 64 sheet\n"});
+    EXPECT_FALSE(std::filesystem::exists(m_base / "sheet.png"));
+    EXPECT_FALSE(std::filesystem::exists(m_base / "sheet_sprite.txt"));
+    EXPECT_EQ(m_maker.SheetWidth(), 0);
+}
+
+TEST_F(SpriteMake, BlitsKeepAlphaRulesAndThePngTopRowIsSheetRowZero) {
+    ZipWriter zip;
+    zip.Add("pics/a_opaque.png", Png(8, 8, {.r = 10, .g = 20, .b = 30, .alpha = false, .markTopRow = true}));
+    zip.Add("pics/b_clear.png", Png(8, 8, {.a = 0}));
+    zip.Add("pics/c_half.png", Png(8, 8, {.a = 128}));
+    Mount(zip);
+    ASSERT_TRUE(m_maker.GenerateSprite("pics", "sheet", 64, 0));
+    ASSERT_EQ(Rects("sheet"), (std::vector<rect_t>{{0, 0, 8, 8}, {12, 0, 8, 8}, {24, 0, 8, 8}}));
+    qelImage sheet;
+    ReadSheet("sheet", sheet);
+    ASSERT_EQ(sheet.m_width, 32);
+    ASSERT_EQ(sheet.m_height, 8);
+    const uint8* top = sheet.Pixel(3, 0);
+    EXPECT_EQ((std::vector<int>{top[0], top[1], top[2], top[3]}), (std::vector<int>{255, 0, 0, 255}));
+    const uint8* below = sheet.Pixel(3, 7);
+    EXPECT_EQ((std::vector<int>{below[0], below[1], below[2], below[3]}), (std::vector<int>{10, 20, 30, 255}))
+        << "a picture without alpha is opaque";
+    EXPECT_EQ(sheet.Pixel(14, 4)[3], 0) << "a clear pixel stays clear";
+    EXPECT_EQ(sheet.Pixel(26, 4)[3], 128);
+    EXPECT_EQ(sheet.Pixel(10, 4)[3], 0) << "the spacing is left empty";
+}
+
+TEST_F(SpriteMake, WritesTheTextByteForByteAndReportsEachFile) {
+    ZipWriter zip;
+    zip.Add("pics/a.png", Png(16, 8));
+    zip.Add("pics/b.png", Png(4, 4));
+    Mount(zip);
+    Cmd_ExecuteString("makesprite pics sub\\sheet", 0);
+    Cmd_ExecuteString("makesprite pics", 0);
+    std::filesystem::create_directory(m_base / "sub");
+    Cmd_ExecuteString("makesprite pics sub\\sheet", 0);
+    EXPECT_EQ(ReadWholeFile(m_base / "sub/sheet_sprite.txt"),
+              "texture \"sub/sheet.png\"\n\n"
+              "// pics/a.png\nsprite 0 0 0 16 8\n\n"
+              "// pics/b.png\nsprite 1 20 0 4 4\n\n");
+    const std::string base = m_base.string();
+    EXPECT_EQ(m_system.Warnings(), (std::vector<std::string>{"makesprite: could not write " + base + "/sub/sheet.png\n",
+                                                              "makesprite: could not write " + base +
+                                                                  "/sub/sheet_sprite.txt\n"}))
+        << "the folder did not exist yet";
+    EXPECT_EQ(Prints(), (std::vector<std::string>{"wrote " + base + "/sub/sheet.png\n",
+                                                  "wrote " + base + "/sub/sheet_sprite.txt\n"}));
+}
+
+TEST_F(SpriteMake, AnUnwritableTextWarnsInsteadOfReportingIt) {
+    ZipWriter zip;
+    zip.Add("pics/a.png", Png(8, 8));
+    Mount(zip);
+    std::filesystem::create_directory(m_base / "sheet_sprite.txt");
+    EXPECT_FALSE(m_maker.GenerateSprite("pics", "sheet", 0, 0));
+    const std::string base = m_base.string();
+    EXPECT_EQ(Prints(), std::vector<std::string>{"wrote " + base + "/sheet.png\n"});
+    EXPECT_EQ(m_system.Warnings(),
+              std::vector<std::string>{"makesprite: could not write " + base + "/sheet_sprite.txt\n"});
+}
+
+TEST_F(SpriteMake, NamesLeadingOutOfTheBasePathAreRefused) {
+    ZipWriter zip;
+    zip.Add("pics/a.png", Png(8, 8));
+    Mount(zip);
+    const std::filesystem::path outside = m_base.parent_path();
+    const std::string absolute = (m_fixtures.Path() / "abs").string();
+    const std::string names[] = {"../escape", "..\\escape", "sub/../../escape", absolute, "\\escape", ""};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        m_system.Forget();
+        EXPECT_FALSE(m_maker.GenerateSprite("pics", name.c_str(), 0, 0));
+        EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"makesprite: \"" + name +
+                                                                "\" is not a file name below the base path\n"});
+    }
+    EXPECT_FALSE(std::filesystem::exists(outside / "escape.png"));
+    EXPECT_FALSE(std::filesystem::exists(outside / "escape_sprite.txt"));
+    EXPECT_FALSE(std::filesystem::exists(m_fixtures.Path() / "abs.png"));
+    EXPECT_TRUE(std::filesystem::is_empty(m_base));
+}
+
+TEST_F(SpriteMake, PacksTheDemoSprites) {
+    g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+    m_system.Forget();
+    Cmd_ExecuteString("makesprite sprites fxsheet", 0);
+    EXPECT_EQ(Rects("fxsheet"), (std::vector<rect_t>{{0, 0, 32, 32}, {36, 0, 64, 64}, {104, 0, 64, 64},
+                                                     {172, 0, 32, 32}}));
+    const std::string text = ReadWholeFile(m_base / "fxsheet_sprite.txt");
+    for (const char* line : {"texture \"fxsheet.png\"\n\n// sprites/fx_blood.png\nsprite 0 0 0 32 32\n",
+                             "// sprites/fx_glow.png\nsprite 1 36 0 64 64\n",
+                             "// sprites/fx_smoke.png\nsprite 2 104 0 64 64\n",
+                             "// sprites/fx_spark.png\nsprite 3 172 0 32 32\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
+    }
+    qelImage sheet;
+    ReadSheet("fxsheet", sheet);
+    EXPECT_EQ(sheet.m_width, 256);
+    EXPECT_EQ(sheet.m_height, 64);
+    const std::string base = m_base.string();
+    EXPECT_EQ(Prints(), (std::vector<std::string>{"wrote " + base + "/fxsheet.png\n",
+                                                  "wrote " + base + "/fxsheet_sprite.txt\n"}));
+    // Each sprite's picture is on the sheet: every rectangle holds a pixel drawn.
+    for (const rect_t& r : Rects("fxsheet")) {
+        int drawn = 0;
+        for (int y = r.y; y < r.y + r.height; y++) {
+            for (int x = r.x; x < r.x + r.width; x++) drawn += sheet.Pixel(x, y)[3] != 0;
+        }
+        EXPECT_GT(drawn, 0) << r;
+    }
+}
+
+}  // namespace
