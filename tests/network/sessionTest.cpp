@@ -430,6 +430,37 @@ TEST_F(Session, ReportShowsTheSessionAndEachNodeInUse) {
     EXPECT_EQ(overlay.rows, expected);
 }
 
+// The own and host node indexes and the own node's player ids are read back
+// from the session wherever they are used: one outside 0-15 reads no node and
+// binds no player.
+TEST_F(Session, HeldIndexesOutsideTheTableReadNothing) {
+    RecordingOverlay overlay;
+    m_game->SetupLocalPlayers();
+    m_game->m_tick = 120;
+    g_pNetwork->role = NETROLE_CLIENT;
+    g_pNetwork->hostNode = 1000;
+    g_pNetwork->m_consolenode = 1000;
+    g_pNetwork->showStats = true;
+    g_pNetwork->DrawStats();
+    g_pNetwork->showStats = false;
+    ASSERT_GE(overlay.rows.size(), 11u);
+    EXPECT_EQ(overlay.rows[5], "Game tic (S C G)=0 0 120");
+    EXPECT_EQ(overlay.rows[10], "Server type=Dedicated");
+    EXPECT_TRUE(g_pNetwork->IsHostResponsive());
+    m_system.Forget();
+    g_pNetwork->BindLocalPlayers();
+    EXPECT_TRUE(m_system.Warnings().empty());
+
+    g_pNetwork->m_consolenode = 0;
+    g_pNetwork->hostNode = 0;
+    g_pNetwork->role = NETROLE_LOCAL;
+    for (int32 id : {3, 1000}) Node(0).players.Push(id);
+    g_pNetwork->BindLocalPlayers();
+    EXPECT_EQ(m_game->GetLocalPlayerID(0), 3);
+    EXPECT_EQ(m_game->GetLocalPlayerID(1), 1) << "id 1000 is not bound";
+    m_game->GetPlayer(3)->m_netNode = -1;
+}
+
 TEST_F(Session, NetLogWritesOnlyWhileALogIsOn) {
     const std::string path = qelStr::MakeBasePath("net.log").c_str();
     auto size = [&] {
