@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -166,12 +167,16 @@ int MagentaPixels(const Picture& picture) {
     return count;
 }
 
-// The most outline pixels in a few pictures taken with the attack button
-// held (the target is tracked only while it is).
-int OutlineWhileAttacking(RunningGame& game, const std::string& file) {
+// The most outline pixels in pictures taken with the attack button held (the
+// target is tracked only while it is). With the outline off a few pictures
+// show it stays off; with it on, pictures go on until it shows or a minute
+// has passed: the figure may step out of sight of the lookout for a while
+// before it comes for the player, and a busy machine runs the game slowly.
+int OutlineWhileAttacking(RunningGame& game, const std::string& file, bool untilSeen) {
     int most = 0;
     if (!consoletyping::SendKeys(game, "mousedown 1")) return -1;
-    for (int look = 0; look < 4 && most < 50; look++) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int look = 0; most < 50 && (untilSeen ? std::chrono::steady_clock::now() < end : look < 4); look++) {
         Picture picture;
         if (!TakePicture(game, file, picture)) break;
         most = std::max(most, MagentaPixels(picture));
@@ -224,10 +229,10 @@ TEST(PickupProgram, TheTrackedFigureIsOutlinedInMagentaUnlessTheCvarIsOff) {
     // Off first: the figure is still whole when the outline is looked for.
     ASSERT_TRUE(LINES.Send(game, "g_weaponHightlightTrackedTargets 0")) << dir.Read("stdout.txt");
     ASSERT_TRUE(FaceTheFigure(game, dir)) << dir.Read("stdout.txt");
-    EXPECT_EQ(OutlineWhileAttacking(game, "test-output/demo_tracked_off.png"), 0);
+    EXPECT_EQ(OutlineWhileAttacking(game, "test-output/demo_tracked_off.png", false), 0);
     ASSERT_TRUE(LINES.Send(game, "g_weaponHightlightTrackedTargets 1")) << dir.Read("stdout.txt");
     ASSERT_TRUE(FaceTheFigure(game, dir)) << dir.Read("stdout.txt");
-    EXPECT_GE(OutlineWhileAttacking(game, "test-output/demo_tracked.png"), 50) << "the figure's outline";
+    EXPECT_GE(OutlineWhileAttacking(game, "test-output/demo_tracked.png", true), 50) << "the figure's outline";
     // The blaster does track the figure while the button is held.
     ASSERT_TRUE(consoletyping::SendKeys(game, "mousedown 1"));
     EXPECT_TRUE(SendAndCheck(game, "callfile figure.txt target", "tracked: 2000\n")) << dir.Read("stdout.txt");
