@@ -1,0 +1,29 @@
+#include "tools/obj/objProgress.h"
+
+#include "renderer/draw2D.h"
+#include "renderer/renderFont.h"
+#include "rhi/rhi.h"
+#include "rhi/rhiShaderManager.h"
+#include "rhi/rhiState.h"
+#include "system/input.h"
+#include "system/system.h"
+
+void qelObjProgress::Show(const char* text, bool always) {
+    if (!qelRHI::cState) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!always && m_bShown && now - m_lastShown < std::chrono::milliseconds(FRAME_MS)) return;
+    m_lastShown = now;
+    m_bShown = true;
+
+    qelRHI::cState->Clear(RBB_COLOR | RBB_DEPTH | RBB_STENCIL);
+    if (g_pInput) g_pInput->PollInput();
+    float width = 0.0f;
+    float height = 0.0f;
+    Draw_WindowSize(width, height);
+    Draw_SetOrtho2D(0.0f, 0.0f, width, height);
+    if (qelRHI::cShaderManager) qelRHI::cShaderManager->BindDefaultShader();
+    const qelColor4b yellow{0xff, 0xff, 0x00, 0xff};
+    qelFont::DrawString(qelFont::Get("confont"), text, 8.0f, 8.0f, 1.0f, false, yellow, yellow);
+    qelRHI::cState->PipelineSync();
+    if (g_pSystem->GetWindow()) qelRHI::cState->SwapBuffers();
+}
