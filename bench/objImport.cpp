@@ -61,9 +61,10 @@ public:
         std::filesystem::create_directories(m_folder / "models");
         std::ofstream(m_folder / "models/grid.mtl") << "newmtl stone\nmap_Kd stone.png\n";
         for (int triangles : {2000, 8000}) std::ofstream(m_folder / Name(triangles)) << GridObj(triangles);
+        // The file system's start takes the base path its own way: set ours after it.
+        g_pPakFile->Init();
         qf_basepath.Set(m_folder.c_str());
         developer.Set("1");
-        g_pPakFile->Init();
     }
     ~GeneratedModels() {
         std::error_code ignored;

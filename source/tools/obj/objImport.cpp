@@ -118,7 +118,7 @@ bool qelObjImport::Convert(const char* objName, const char* materialPath) {
     g_parser.Close();
     converted = converted && SplitSharedPositions();
     if (converted) {
-        progress.Show(qelStr::Format("Writing %s", output.c_str()), true);
+        progress.Show(true, "Writing %s", output.c_str());
         converted = WriteMesh(temporary.c_str(), path.c_str());
         if (converted && std::rename(temporary.c_str(), path.c_str()) != 0) {
             g_pSystem->Warning("convertobj: could not write %s\n", path.c_str());
@@ -150,7 +150,7 @@ bool qelObjImport::ParseObj(qelLexer* lexer) {
     qelObjProgress progress;
     lexer->ReadToken();
     while (!lexer->IsEndToken()) {
-        progress.Show(qelStr::Format("Parsing .obj file line## %i", lexer->Line()), false);
+        progress.Show(false, "Parsing .obj file line## %i", lexer->Line());
         bool read = true;
         if (lexer->GetTokenType() == TK_POUND || TokenIs(lexer, "s")) {
             lexer->SkipLine();
@@ -388,7 +388,7 @@ bool qelObjImport::SplitSharedPositions() {
     qelObjProgress progress;
     const uint32 count = m_corners.Length();
     for (uint32 r = 0; r < count; r++) {
-        progress.Show(qelStr::Format("Checking face## %04u/%04u for shared indexes", r + 1, count), false);
+        progress.Show(false, "Checking face## %04u/%04u for shared indexes", r + 1, count);
         const corner_t& mine = m_corners[r];
         int32 s = lists.First(mine.position);
         for (; s >= 0; s = lists.Next(s)) {

@@ -1,5 +1,9 @@
 #include "tools/obj/objProgress.h"
 
+#include <cstdarg>
+
+#include "framework/kstring.h"
+
 #include "renderer/draw2D.h"
 #include "renderer/renderFont.h"
 #include "rhi/rhi.h"
@@ -8,12 +12,16 @@
 #include "system/input.h"
 #include "system/system.h"
 
-void qelObjProgress::Show(const char* text, bool always) {
+void qelObjProgress::Show(bool always, const char* format, ...) {
     if (!qelRHI::cState) return;
     const auto now = std::chrono::steady_clock::now();
     if (!always && m_bShown && now - m_lastShown < std::chrono::milliseconds(FRAME_MS)) return;
     m_lastShown = now;
     m_bShown = true;
+    va_list args;
+    va_start(args, format);
+    const char* text = qelStr::VFormat(format, args);
+    va_end(args);
 
     qelRHI::cState->Clear(RBB_COLOR | RBB_DEPTH | RBB_STENCIL);
     if (g_pInput) g_pInput->PollInput();

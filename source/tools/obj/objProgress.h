@@ -13,8 +13,9 @@ class qelObjProgress {
 public:
     static constexpr int32 FRAME_MS = 33;
 
-    // Draws the text now when `always`, else when a frame's time has passed.
-    void Show(const char* text, bool always);
+    // Draws the formatted text now when `always`, else when a frame's time
+    // has passed (the text is formatted only then).
+    void Show(bool always, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 private:
     std::chrono::steady_clock::time_point m_lastShown{};
