@@ -28,6 +28,7 @@
 #include "renderer/staticMesh.h"
 #include "support/tempDir.h"
 #include "tools/obj/objExport.h"
+#include "tools/obj/objProgress.h"
 
 using namespace gltest;
 using namespace rendertest;
@@ -391,6 +392,50 @@ TEST_P(ObjExport, PosesTheDemoFigure) {
     EXPECT_GT(lowest, -0.01f);
     EXPECT_LT(lowest, 0.05f);
     EXPECT_GT(highest, 0.25f);
+}
+
+// The test window's size, but no window to present.
+class WindowlessSystem : public RecordingSystem {
+public:
+    void GetWindowSize(int32& width, int32& height) override {
+        width = W;
+        height = H;
+    }
+};
+
+TEST_P(ObjExport, ProgressLineIsYellowTextAtTheTopLeft) {
+    auto readTopDown = [] {
+        std::vector<uint8> pixels(size_t(W) * H * 4);
+        qglReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    qelObjProgress progress;
+    {
+        // Without a window nothing is presented: the frame stays to be read.
+        WindowlessSystem windowless;
+        progress.Show(true, "Writing %s", "models/box.staticmesh");
+    }
+    const std::vector<uint8> pixels = readTopDown();
+    int yellow = 0, dark = 0, left = W, top = H, bottom = -1;
+    for (int row = 0; row < H; row++) {
+        for (int x = 0; x < W; x++) {
+            const uint8* p = &pixels[(size_t(H - 1 - row) * W + x) * 4];
+            if (p[0] > 200 && p[1] > 200 && p[2] < 60) {
+                yellow++;
+                left = std::min(left, x);
+                top = std::min(top, row);
+                bottom = std::max(bottom, row);
+            } else if (row >= 8 && row < 24 && x >= 8 && x < 160 && p[0] < 60 && p[1] < 60) {
+                dark++;
+            }
+        }
+    }
+    EXPECT_GT(yellow, 50);
+    EXPECT_GE(left, 8);
+    EXPECT_LE(left, 12);
+    EXPECT_GE(top, 8);
+    EXPECT_LT(bottom, 8 + 24) << "one line of text";
+    EXPECT_GT(dark, yellow / 4) << "glyph shapes, not filled cells";
 }
 
 }  // namespace

@@ -30,6 +30,10 @@ void qelObjProgress::Show(bool always, const char* format, ...) {
     Draw_WindowSize(width, height);
     Draw_SetOrtho2D(0.0f, 0.0f, width, height);
     if (qelRHI::cShaderManager) qelRHI::cShaderManager->BindDefaultShader();
+    // The glyphs' shapes are in their alpha, as the console draws them.
+    qelRHI::cState->SetDepthTest(false);
+    qelRHI::cState->SetBlend(true);
+    qelRHI::cState->SetBlendFunc(RBF_SRC_ALPHA, RBF_ONE_MINUS_SRC_ALPHA, RBF_ZERO, RBF_ZERO);
     const qelColor4b yellow{0xff, 0xff, 0x00, 0xff};
     qelFont::DrawString(qelFont::Get("confont"), text, 8.0f, 8.0f, 1.0f, false, yellow, yellow);
     qelRHI::cState->PipelineSync();
