@@ -31,7 +31,15 @@ void DataCheck_CheckComponentProperties() {
     qelDefManager descriptions;
     descriptions.LoadFile(DESCRIPTIONS_FILE);
     if (descriptions.EntryCount() == 0) g_pSystem->Warning("%s: missing or empty\n", DESCRIPTIONS_FILE);
-    for (const qelStr& name : descriptions.GetNames()) {
+    const qelArray<qelStr>& names = descriptions.GetNames();
+    for (uint32 i = 0; i < names.Length(); i++) {
+        const qelStr& name = names[i];
+        bool repeated = false;
+        for (uint32 earlier = 0; earlier < i && !repeated; earlier++) repeated = names[earlier] == name;
+        if (repeated) {
+            g_pSystem->Warning("%s: %s has more than one entry\n", DESCRIPTIONS_FILE, name.c_str());
+            continue;
+        }
         if (!qelRuntimeClass::Find(name.c_str())) {
             g_pSystem->Warning("%s: %s is no registered class\n", DESCRIPTIONS_FILE, name.c_str());
             continue;
