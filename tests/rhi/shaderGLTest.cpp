@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "core/cmd.h"
+#include "core/cvar.h"
 #include "core/parser.h"
 #include "rhi/glDrawUtil.h"
 #include "rhi/opengl/rhiOpenGLBuffers.h"
+#include "rhi/rhi.h"
 #include "support/glHook.h"
 
 using namespace gltest;
@@ -310,6 +312,40 @@ TEST_P(ShaderModes, ReloadKeepsShadersAndRepointsTheSharingOnes) {
     missing->Bind();
     DrawClientQuad(Quad(-1, -1, 0, 1, RED));
     EXPECT_EQ(At(ReadViewport(), W, 10, 10), RED);
+}
+
+// A program built in one uniform-block mode is built again when the
+// interface comes up in the other: else its members are plain uniforms no
+// block update reaches, or a block emulation cannot set.
+TEST_P(ShaderModes, ProgramsAreRebuiltWhenTheBlockModeChanges) {
+    Write("switching", R"(#ifdef SHADER_VERTEX
+var_in vec3 attrib0;
+void main() { gl_Position = vec4(attrib0, 1.0); }
+#endif
+#ifdef SHADER_PIXEL
+#ifdef EMULATE_UNIFORM_BUFFERS
+uniform vec4 uS;
+#else
+layout(std140) uniform BlockS { vec4 uS; };
+#endif
+var_out vec4 fragColor;
+void main() { fragColor = uS; }
+#endif
+)");
+    qelRHIShaderGL* shader = Find("switching");
+    const auto declaredAsBlock = [&] { return qglGetUniformBlockIndex(shader->m_program, "BlockS") != GL_INVALID_INDEX; };
+    ASSERT_TRUE(shader->IsLinked());
+    ASSERT_EQ(declaredAsBlock(), GetParam());
+
+    const bool otherMode = !GetParam();
+    if (otherMode) m_baseDir.Write("qelengine.cfg", "");
+    r_gl_useUniformBuffers.Set(otherMode ? "1" : "0");
+    qelRHI::Init();
+    ASSERT_EQ(g_rhiContextGL.SupportsUniformBuffers(), otherMode);
+    EXPECT_EQ(Find("switching"), shader);
+    EXPECT_TRUE(shader->IsLinked());
+    EXPECT_EQ(declaredAsBlock(), otherMode);
+    EXPECT_EQ(qglGetUniformLocation(shader->m_program, "uS") != -1, !otherMode);
 }
 
 TEST_P(ShaderModes, ReloadedShaderThatNoLongerLinksKeepsItsFailure) {

@@ -56,7 +56,17 @@ void qelRHIShaderManagerGL::Init() {
                          m_glslVersion);
     }
 
-    LoadDefaultShader();
+    // Programs built before, for the other way of feeding uniform blocks (or
+    // another GLSL version), declare their blocks differently: they are all
+    // built again, else they draw with uniforms nothing sets any more.
+    const qelStr defines = BuildDefines(0, m_glslVersion, g_rhiContextGL);
+    const bool rebuildAll = m_pDefaultShader && !(defines == m_builtDefines);
+    m_builtDefines = defines;
+    if (rebuildAll) {
+        ReloadShaders();
+    } else {
+        LoadDefaultShader();
+    }
     BindDefaultShader();
     // The default shader stays the current shader, but the next Bind of any
     // program, the default one included, reaches the driver.

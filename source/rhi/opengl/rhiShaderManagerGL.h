@@ -56,6 +56,8 @@ private:
     uint32 m_currentProgram = 0;
     qelStr m_glslVersionText;
     int32 m_glslVersion = 0;
+    // The definitions the programs in the table were built with.
+    qelStr m_builtDefines;
 };
 
 // The shader manager the interface runs on.
