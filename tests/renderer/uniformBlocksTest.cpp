@@ -137,8 +137,11 @@ TEST_P(UniformBlocksGL, AWritePastTheEndAssertsAndWritesNothing) {
 }
 
 TEST_P(UniformBlocksGL, AProgramReadsTheValuesWrittenIntoTheBlocks) {
-    m_baseDir.Write("progs/blockColor.shader", BLOCK_COLOR_SHADER);
-    auto* shader = static_cast<qelRHIShaderGL*>(g_rhiShaderManagerGL.FindShader("progs/blockColor"));
+    // Programs outlive the test and are rebuilt from the folder of the test
+    // that changes the block mode: each mode's program has a name of its own.
+    const std::string name = std::string("progs/blockColor") + (GetParam() ? "Buffers" : "Emulated");
+    m_baseDir.Write(name + ".shader", BLOCK_COLOR_SHADER);
+    auto* shader = static_cast<qelRHIShaderGL*>(g_rhiShaderManagerGL.FindShader(name.c_str()));
     ASSERT_TRUE(shader->IsLinked()) << m_system.All();
 
     const float viewWidth = 51.0f;
