@@ -224,6 +224,21 @@ TEST_F(LightmapBuild, PastSixteenBitsOfVerticesAPageGetsAFurtherLookup) {
     for (uint32 i = 0; i < 3; i++) EXPECT_EQ(lookups[1].indices[i], i);
 }
 
+TEST_F(LightmapBuild, ASectionNeedingMoreThanEightPagesIsLeftUnlitWithAWarning) {
+    RecordingSystem system;
+    qelMapData map = lightmapfixture::OneCellMap();
+    // 21,846 triangles scaled to 100,000 units: a full page each.
+    lightmapfixture::Place(map, "meshes/many.staticmesh", qelVec3())->record.scale = qelVec3(1e5f, 1e5f, 1);
+    lightmapfixture::Place(map, "meshes/floor.staticmesh", qelVec3());
+    qelLightmapBuilder builder;
+    ASSERT_TRUE(builder.LoadSections(map));
+    Lightmap_RunJobs(&builder);
+    EXPECT_EQ(builder.PageCount(), 0);
+    EXPECT_TRUE(lightmapfixture::Surfaces(builder).empty());
+    ASSERT_EQ(system.Warnings().size(), 1u);
+    EXPECT_NE(system.Warnings()[0].find("left without lightmaps"), std::string::npos) << system.Warnings()[0];
+}
+
 TEST_F(LightmapBuild, AMapWithoutALitSurfaceGetsNoLightmaps) {
     qelMapData map = lightmapfixture::OneCellMap();
     lightmapfixture::Place(map, "meshes/none.staticmesh", qelVec3());

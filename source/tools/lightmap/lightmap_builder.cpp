@@ -22,6 +22,10 @@ using namespace qelLightmap;
 namespace {
 
 constexpr int32 MAX_MATERIAL_NAME = 512;
+// A section's texels are held to what eight full pages take: a map's
+// placement scales are outside input, and a texel array sized from them
+// unchecked could ask for any amount of memory.
+constexpr int64 MAX_SECTION_PAGES = 8;
 // The material sort of parts that occlude and are drawn with their lightmap.
 constexpr uint32 SORT_DEFAULT = 0;
 
@@ -285,6 +289,15 @@ void qelLightmapBuilder::PrepareSection(lightmapSection_t& section) {
         }
     }
     m_texels.Clear();
+    const int64 limit = MAX_SECTION_PAGES * m_pageWidth * m_pageHeight;
+    if (total > limit) {
+        g_pSystem->Warning("lightmap: section %d needs %lld texels, more than the %lld of %lld pages; its surfaces are "
+                           "left without lightmaps\n", section.meshes.Length() > 0 ? section.meshes[0].section : -1,
+                           static_cast<long long>(total), static_cast<long long>(limit),
+                           static_cast<long long>(MAX_SECTION_PAGES));
+        for (lightmapMesh_t& mesh : section.meshes) mesh.surfaces.Clear();
+        return;
+    }
     if (total > 0) m_texels.Resize(static_cast<uint32>(total) + 1);
     for (const lightmapMesh_t& mesh : section.meshes) {
         for (const qelArray<lightmapSurface_t>& part : mesh.surfaces) {

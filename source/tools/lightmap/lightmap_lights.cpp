@@ -306,6 +306,7 @@ void qelLightmapBuilder::WriteLightmapBlock(qelBlockArchive& out) const {
                 for (uint32 p = 0; p < mesh.surfaces.Length(); p++) {
                     const bool drawn = mesh.mesh->parts[p].opaque;
                     for (const lightmapSurface_t& surface : mesh.surfaces[p]) {
+                        if (surface.page < 0) continue;  // never allocated: its section was not prepared
                         int32& entry = current[static_cast<uint32>(surface.page)];
                         const bool full =
                             entry >= 0 && written.lookups[static_cast<uint32>(entry)].vertices.Length() + 3 >
