@@ -3,7 +3,8 @@
 // actor effects, the sound shaders (and the WAV files they name), the game's
 // definitions, the level maps, the cinemas and the animation files load
 // through their own readers, every skin's meshes, animations and voice set
-// are there and fit, the particle files read cleanly, and the core scripts and every map's level script build
+// are there and fit, the particle files read cleanly, the editor's
+// component property descriptions name registered classes and read whole, and the core scripts and every map's level script build
 // with the game's own script manager; every text reference ("$key") that the
 // text files or the C++ sources below the given folders quote finds an
 // English string. A diagnostic, a parser error, a compiler message or a
@@ -33,6 +34,7 @@
 #include "script/scriptManagerLocal.h"
 #include "system/system.h"
 #include "tools/common/toolSystem.h"
+#include "tools/datacheck/componentPropertyCheck.h"
 #include "tools/datacheck/particleCheck.h"
 #include "tools/datacheck/shaderWaveCheck.h"
 #include "tools/datacheck/trailCheck.h"
@@ -317,6 +319,7 @@ int main(int argc, char** argv) {
     CheckSkins(system);
     CheckParticleFiles(system);
     CheckTrailFiles(system);
+    DataCheck_CheckComponentProperties();
     g_pPakFile->Shutdown();
     return system.m_warnings == 0 ? 0 : 1;
 }

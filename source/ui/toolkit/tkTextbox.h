@@ -11,7 +11,8 @@ constexpr uint32 QEL_TK_TEXTBOX_READONLY = 0x0100;
 
 class qelTkTextbox : public qelTkWidget {
 public:
-    static constexpr int32 MAX_TEXT = 256;
+    // Property rows show texts of up to 1023 characters.
+    static constexpr int32 MAX_TEXT = 1024;
     static constexpr int32 PADDING = 3;
 
     // The flags are a caller's widget flag word (0x100 read-only kept as
