@@ -69,11 +69,18 @@ bool PackFolders(const std::vector<fs::path>& folders, const fs::path& package) 
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
         std::error_code error;
         for (fs::recursive_directory_iterator it(*folder, error), end; !error && it != end; it.increment(error)) {
-            if (!it->is_regular_file()) continue;
+            std::error_code typeError;
+            if (!it->is_regular_file(typeError)) continue;
             const std::string name = fs::relative(it->path(), *folder).generic_string();
             if (std::find(names.begin(), names.end(), name) != names.end()) continue;
             std::string data;
-            if (!ReadWhole(it->path(), data)) return false;
+            if (!ReadWhole(it->path(), data)) {
+                // Other build steps write their files into the same folder while
+                // the level is made: one that went away between the listing and
+                // the read was a temporary file, never one the level names.
+                if (!fs::exists(it->path(), typeError)) continue;
+                return false;
+            }
             names.push_back(name);
             writer.Add(name, data);
         }
