@@ -18,6 +18,7 @@
 #include "game/components/eventLinkComponent.h"
 #include "game/components/lightComponent.h"
 #include "game/components/platformComponent.h"
+#include "game/components/scriptComponent.h"
 #include "renderer/material.h"
 #include "renderer/rendererGL.h"
 #include "support/standInGame.h"
@@ -323,6 +324,83 @@ TEST_P(ActorPropertiesTest, OnlySelectedActorObjectsAreShown) {
     ASSERT_NE(bare, nullptr);
     bare->Flags |= AF_EDITORSELECTED;
     EXPECT_EQ(Tabs(OpenActorProperties()), std::vector<std::string>{"General"});
+}
+
+// A script component's page: its descriptors, then its editor copy of the
+// definition dictionary, shown only.
+TEST_P(ActorPropertiesTest, ScriptDictionaryRowsShowTheEditorCopyOnly) {
+    auto* actor = static_cast<qelActor*>(qelActorObject::s_runtimeClass.m_pfnCreate());
+    ASSERT_NE(actor, nullptr);
+    actor->Flags |= AF_EDITORSELECTED;
+    auto* script = static_cast<qelScriptComponent*>(actor->AddComponent(&qelScriptComponent::s_runtimeClass));
+    ASSERT_NE(script, nullptr);
+    qelDict definition;
+    definition.Add("scriptClass", "DemoCounter");
+    definition.Add("count", "3");
+    script->LoadProperties(&definition);
+
+    qelTkWindow* window = OpenActorProperties();
+    const std::vector<ShownRow> rows = Rows(window);
+    const std::string page = "qelScriptComponent";
+    EXPECT_EQ(State(rows, page, "scriptClass"), "text:DemoCounter");
+    EXPECT_EQ(State(rows, page, "count"), "dictionary:3");
+    ASSERT_EQ(rows.back().kind, "dictionary");
+
+    std::vector<qelTkWidget*> inputs;
+    NotebookOf(window)->WalkWidgets([&](qelTkWidget& widget) {
+        if (dynamic_cast<qelTkTextbox*>(&widget) || dynamic_cast<qelTkButton*>(&widget)) inputs.push_back(&widget);
+        return true;
+    });
+    for (qelTkWidget* input : inputs) {
+        if (auto* button = dynamic_cast<qelTkButton*>(input)) {
+            if (std::strcmp(button->GetText(), "-") == 0) Push(button);
+        } else if (input != Find(rows, page, "scriptClass")->input && input != Find(rows, "General", "TID")->input) {
+            Type(input, "changed");
+        }
+    }
+    EXPECT_EQ(script->EditorDict().Count(), 2u);
+    qelStr value;
+    EXPECT_TRUE(script->EditorDict().GetString("count", value));
+    EXPECT_STREQ(value.c_str(), "3");
+    EXPECT_STREQ(script->ScriptClass().c_str(), "DemoCounter");
+}
+
+// A component with descriptors gets its page even when none of them gives a
+// row; one without descriptors gets none.
+TEST_P(ActorPropertiesTest, APageForEveryComponentWithDescriptors) {
+    auto* actor = static_cast<qelActor*>(qelActorObject::s_runtimeClass.m_pfnCreate());
+    ASSERT_NE(actor, nullptr);
+    actor->Flags |= AF_EDITORSELECTED;
+    qelComponent* hidden = actor->AddComponent(&qelLightComponent::s_runtimeClass);
+    qelComponent* empty = actor->AddComponent(&qelPlatformComponent::s_runtimeClass);
+    ASSERT_TRUE(hidden && empty);
+    for (auto& property : hidden->m_pProperties) property->m_flags |= PF_OWN_BLOCK_ONLY;
+    empty->m_pProperties.Empty();
+    qelTkWindow* window = OpenActorProperties();
+    EXPECT_EQ(Tabs(window), (std::vector<std::string>{"General", "qelLightComponent"}));
+    for (const ShownRow& row : Rows(window)) EXPECT_EQ(row.page, "General") << row.label;
+}
+
+// The colour flag is the editor's alone: the light's colour is written,
+// copied and read back as before.
+TEST_P(ActorPropertiesTest, TheColourFlagLeavesSavingAndCopyingAlone) {
+    qelActor* lamp = Spawn(LAMP);
+    qelActor* other = Spawn(LAMP);
+    ASSERT_TRUE(lamp && other);
+    auto* light = ComponentOf<qelLightComponent>(lamp);
+    light->color = qelVec3(0.25f, 0.5f, 0.75f);
+    qelDict saved;
+    light->CollectMapProperties(saved);
+    qelVec3 written;
+    EXPECT_TRUE(saved.GetVector("color", written));
+    EXPECT_EQ(written, qelVec3(0.25f, 0.5f, 0.75f));
+    auto* copy = ComponentOf<qelLightComponent>(other);
+    copy->CopyFrom(*light);
+    EXPECT_EQ(copy->color, qelVec3(0.25f, 0.5f, 0.75f));
+    copy->color = qelVec3();
+    for (auto& property : copy->m_pProperties) property->m_flags &= ~PF_PARSED;
+    copy->ApplyProperties(&saved);
+    EXPECT_EQ(copy->color, qelVec3(0.25f, 0.5f, 0.75f));
 }
 
 // Region rows need every bit of their mask; the others any bit.
