@@ -1,21 +1,15 @@
 #include "tools/datacheck/actorDefinitionCheck.h"
 
-#include <cstdlib>
-
 #include "core/defManager.h"
 #include "core/pakFile.h"
 #include "framework/dict.h"
 #include "system/system.h"
+#include "tools/editor/editorActorProperties.h"
 
 namespace {
 
 constexpr const char* ACTOR_FOLDER = "defs/actors/";
 constexpr int32 PREFIX_LISTING = 1;
-
-bool IsPlaceable(const qelDict* definition) {
-    const qelDict::node_t* node = definition ? definition->Find("placeable") : nullptr;
-    return node && std::atoi(node->value.c_str()) != 0;
-}
 
 void CheckFile(const qelStr& path) {
     qelIndexDefManager definitions;
@@ -26,7 +20,7 @@ void CheckFile(const qelStr& path) {
         for (uint32 j = 0; j < i && !earlier; j++) earlier = names[j] == names[i];
         uint32 count = 0;
         for (const qelStr& name : names) count += name == names[i] ? 1 : 0;
-        if (earlier || count < 2 || !IsPlaceable(definitions.GetEntry(names[i].c_str()))) continue;
+        if (earlier || count < 2 || !ActorDefinition_IsPlaceable(definitions.GetEntry(names[i].c_str()))) continue;
         g_pSystem->Warning("%s: the placeable name %s is declared %u times; the editor finds only the last\n",
                            path.c_str(), names[i].c_str(), count);
     }

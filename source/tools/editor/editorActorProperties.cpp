@@ -446,15 +446,11 @@ constexpr const char* PLACEABLE_KEY = "placeable";
 constexpr int32 PREFIX_LISTING = 1;
 constexpr int32 FILE_DEPTH = 1;
 constexpr int32 DEFINITION_DEPTH = 2;
+constexpr uint32 LIST_GRANULARITY = 64;
 
 qelArray<editorActorDefFile_t>& DefinitionFiles() {
-    static qelArray<editorActorDefFile_t> files(qelEditorProperty::GRANULARITY);
+    static qelArray<editorActorDefFile_t> files(LIST_GRANULARITY);
     return files;
-}
-
-bool IsPlaceable(const qelDict* definition) {
-    const qelDict::node_t* node = definition ? definition->Find(PLACEABLE_KEY) : nullptr;
-    return node && std::atoi(node->value.c_str()) != 0;
 }
 
 void FillSlot(editorActorDefFile_t& slot, const qelStr& path) {
@@ -466,6 +462,11 @@ void FillSlot(editorActorDefFile_t& slot, const qelStr& path) {
 }
 
 }  // namespace
+
+bool ActorDefinition_IsPlaceable(const qelDict* definition) {
+    const qelDict::node_t* node = definition ? definition->Find(PLACEABLE_KEY) : nullptr;
+    return node && std::atoi(node->value.c_str()) != 0;
+}
 
 uint32 editorActorDefList_Count() { return DefinitionFiles().Length(); }
 
@@ -502,7 +503,7 @@ void FillActorList(qelTkTlist* tree) {
         bool listed = false;
         if (file.definitions.IsValid()) {
             for (const qelStr& name : file.definitions->GetNames()) {
-                if (!IsPlaceable(file.definitions->GetEntry(name.c_str()))) continue;
+                if (!ActorDefinition_IsPlaceable(file.definitions->GetEntry(name.c_str()))) continue;
                 tree->Add(name.c_str(), DEFINITION_DEPTH, &file);
                 listed = true;
             }

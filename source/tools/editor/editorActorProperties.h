@@ -100,6 +100,11 @@ struct editorActorDefFile_t {
     qelSharedPtr<qelIndexDefManager> definitions;
 };
 
+class qelDict;
+// Whether the tree offers the definition: its "placeable" value read as an
+// integer is not 0.
+bool ActorDefinition_IsPlaceable(const qelDict* definition);
+
 void LoadActorDefinitionFiles();
 // Under the root the caller has added: a depth-1 item per file with at
 // least one placeable definition, then a depth-2 item per such definition
