@@ -9,3 +9,6 @@ set(QEL_TOOLS_SEES framework math core system win32 rhi movie renderer renderer/
 qel_layer(tools/editor SEES ${QEL_TOOLS_SEES})
 # The sprite sheet maker: "makesprite" packs a folder's pictures onto one sheet.
 qel_layer(tools/sprite SEES ${QEL_TOOLS_SEES})
+# The OBJ tools: "convertobj" makes a static mesh of an OBJ model, "exportobj"
+# and "exportanimobj" write meshes out as OBJ models.
+qel_layer(tools/obj SEES ${QEL_TOOLS_SEES})

@@ -33,13 +33,18 @@ namespace {
 
 constexpr int32 PLAYER_START = 100;
 
+// Every renderer switch a case may change, set back to the level's start.
+constexpr const char* SWITCHES_AT_START =
+    "r_wireframe 0; r_vertexlighting 1; r_lightmaps 1; r_shadowmaps 1; r_showsunshadowvolumes 0; "
+    "r_water_refraction 0; r_showDeferredDecals 1";
 // Every console line the cases run, each bound to a key of its own.
 const BoundLines LINES({"freezeobjects", "r_wireframe 0", "r_wireframe 1", "r_vertexlighting 0", "r_lightmaps 0",
                         "r_lightmaps 1", "showdeferredlightrects", "hidedrawactors", "r_shadowmaps 0",
                         "r_shadowmaps 1", "r_showsunshadowvolumes 1", "statscene", "traceworldinfo",
                         "bugitgo 120 30 0 0 0 0 0", "r_water_refraction 0", "r_water_refraction 1", "showbounds",
-                        "showbounds; showcollision", "god", "spawnparticle particles/demo_drop.particle",
-                        "r_showDeferredDecals 1", "r_showDeferredDecals 0", "statprint"});
+                        "showbounds; showcollision", "showcollision", "god",
+                        "spawnparticle particles/demo_drop.particle", "r_showDeferredDecals 1",
+                        "r_showDeferredDecals 0", "statprint", SWITCHES_AT_START});
 constexpr int SAMPLE_STEP = 4;
 
 bool Near(const uint8* p, const uint8 colour[3], int tolerance) {
@@ -217,51 +222,127 @@ int CountNear(const Picture& picture, const uint8 colour[3], int tolerance) {
     return count;
 }
 
+// The commands that flip a switch each time they run.
+constexpr const char* TOGGLES[] = {"hidedrawactors", "showdeferredlightrects", "statscene", "showbounds",
+                                   "showcollision", "freezeobjects", "god"};
+
+bool IsToggle(const std::string& command) {
+    for (const char* toggle : TOGGLES) {
+        if (command == toggle) return true;
+    }
+    return false;
+}
+
+// The commands of a line ("a; b"), without the spaces around them.
+std::vector<std::string> CommandsOf(const std::string& line) {
+    std::vector<std::string> commands;
+    size_t from = 0;
+    while (from <= line.size()) {
+        const size_t end = std::min(line.find(';', from), line.size());
+        const size_t first = line.find_first_not_of(' ', from);
+        const size_t last = line.find_last_not_of(' ', end == 0 ? 0 : end - 1);
+        if (first != std::string::npos && first < end && last >= first) {
+            commands.push_back(line.substr(first, last - first + 1));
+        }
+        from = end + 1;
+    }
+    return commands;
+}
+
+// The cases share one running game (its start and the level's load are the
+// slowest part of each): after a case, the switches it flipped are flipped
+// back and the renderer's settings set to the start's, so that the next
+// case sees the level as a fresh game shows it. A case that moves the
+// player or lets the objects go, and one that failed, leave a game that
+// cannot be set back: it is ended, and the next case starts another.
 class DemoLevelPicture : public testing::Test {
 protected:
+    static void TearDownTestSuite() { EndGame(); }
+
     void SetUp() override {
         if (!CanTypeIntoTheGame() || !CanCaptureWindows()) {
             GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
         }
-        ASSERT_TRUE(StartFogColour(m_fog));
+        m_game = s_game.get();
+        m_dir = s_dir.get();
+        if (m_game && !m_game->Ended()) return;
+        EndGame();
+        StartGame();
+        m_game = s_game.get();
+        m_dir = s_dir.get();
+    }
+
+    void TearDown() override {
+        if (!m_game) return;
+        if (HasFailure() || m_bLeavesChanges || m_game->Ended() || !SetBackSwitches()) EndGame();
+    }
+
+    static void StartGame() {
+        ASSERT_TRUE(StartFogColour(s_fog));
+        s_dir = std::make_unique<TempDir>();
         // Clouds cover the open sky; in wireframe there is none, and the fog
         // shows there once the level is drawn.
-        m_dir.Write("autoexec.cfg", LINES.Binds() + "r_wireframe 1\nmap levels/demo.map\n");
-        m_game = std::make_unique<RunningGame>(m_dir, std::vector<std::string>{"-skipintromovies", "-setvar",
+        s_dir->Write("autoexec.cfg", LINES.Binds() + "r_wireframe 1\nmap levels/demo.map\n");
+        s_game = std::make_unique<RunningGame>(*s_dir, std::vector<std::string>{"-skipintromovies", "-setvar",
                                                                                "developer", "1"});
-        ASSERT_TRUE(m_game->Spawned());
-        ASSERT_TRUE(m_game->WaitForLog("qelWorld::LinkSectorBridges: ") && !m_game->Ended())
-            << m_dir.Read("stdout.txt");
+        RunningGame& game = *s_game;
+        ASSERT_TRUE(game.Spawned());
+        ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << s_dir->Read("stdout.txt");
         // The figure walks at the player: held still as soon as the level
         // has faded in (its first ticks have stood it on the floor and given
         // it its flat shadow), every picture shows it near where it was
         // placed.
-        ASSERT_TRUE(WaitForPlay(*m_game)) << m_dir.Read("stdout.txt");
-        ASSERT_TRUE(LINES.Run(*m_game, "freezeobjects"));
-        ASSERT_TRUE(LevelDrawn()) << "the window never showed the level";
-        ASSERT_TRUE(LINES.Run(*m_game, "r_wireframe 0"));
+        ASSERT_TRUE(WaitForPlay(game)) << s_dir->Read("stdout.txt");
+        ASSERT_TRUE(LINES.Run(game, "freezeobjects"));
+        ASSERT_TRUE(LevelDrawn(game)) << "the window never showed the level";
+        ASSERT_TRUE(LINES.Run(game, "r_wireframe 0"));
+    }
+
+    static void EndGame() {
+        if (s_game) {
+            s_game->Terminate();
+            EXPECT_EQ(s_game->WaitForExit(), 0) << s_dir->Read("stderr.txt");
+        }
+        s_game.reset();
+        s_dir.reset();
     }
 
     // The level's first frame comes some time after its load on a loaded
     // machine: until then the window holds the loading picture, or one
     // colour. The level shows its fog in the open sky.
-    bool LevelDrawn() {
+    static bool LevelDrawn(RunningGame& game) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < end && !m_game->Ended()) {
+        while (std::chrono::steady_clock::now() < end && !game.Ended()) {
             Picture picture;
-            if (CaptureWindow(*m_game, m_dir.File("first.png"), picture) && !OneColour(picture) &&
-                Near(SkyPixel(picture), m_fog, 2)) {
+            if (CaptureWindow(game, game.Dir().File("first.png"), picture) && !OneColour(picture) &&
+                Near(SkyPixel(picture), s_fog, 2)) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
     }
-    void TearDown() override {
-        if (!m_game) return;
-        m_game->Terminate();
-        EXPECT_EQ(m_game->WaitForExit(), 0) << m_dir.Read("stderr.txt");
+
+    // The switches this case flipped an odd number of times, flipped back,
+    // and every setting at the start's.
+    bool SetBackSwitches() {
+        for (const auto& [toggle, times] : m_toggled) {
+            if (times % 2 != 0 && !LINES.Run(*m_game, toggle)) return false;
+        }
+        return LINES.Run(*m_game, SWITCHES_AT_START);
     }
+
+    // Runs the bound line and waits for a frame drawn after it.
+    bool Run(const std::string& line) {
+        for (const std::string& command : CommandsOf(line)) {
+            if (IsToggle(command)) m_toggled[command]++;
+        }
+        return LINES.Run(*m_game, line);
+    }
+
+    // What the case does cannot be set back (the player moved, the objects
+    // let go): the game ends with it.
+    void LeavesChanges() { m_bLeavesChanges = true; }
 
     // The bound line run and a frame drawn after it on the window, then the
     // window, kept as
@@ -269,7 +350,7 @@ protected:
     // colour fails the test.
     Picture Take(const std::string& command, const std::string& name) {
         if (!command.empty()) {
-            EXPECT_TRUE(LINES.Run(*m_game, command)) << command;
+            EXPECT_TRUE(Run(command)) << command;
         }
         Picture picture;
         std::filesystem::create_directories("test-output");
@@ -281,9 +362,15 @@ protected:
         return [this] { return LINES.Send(*m_game, "statprint"); };
     }
 
-    TempDir m_dir;
-    std::unique_ptr<RunningGame> m_game;
-    uint8 m_fog[3] = {};
+    static inline std::unique_ptr<TempDir> s_dir;
+    static inline std::unique_ptr<RunningGame> s_game;
+    static inline uint8 s_fog[3] = {};
+
+    RunningGame* m_game = nullptr;
+    TempDir* m_dir = nullptr;
+    const uint8* m_fog = s_fog;
+    std::map<std::string, int> m_toggled;
+    bool m_bLeavesChanges = false;
 };
 
 TEST_F(DemoLevelPicture, TheLevelShowsLitAndAnswersVertexLighting) {
@@ -475,9 +562,11 @@ namespace {
 // The probe traces along the start view: over the figure (actors are let
 // through) onto the level's own surfaces, and names the material it hits.
 TEST_F(DemoLevelPicture, TraceWorldInfoNamesTheMaterialInView) {
-    ASSERT_TRUE(LINES.Run(*m_game, "traceworldinfo"));
-    EXPECT_TRUE(m_game->WaitForLog("Traced ")) << m_dir.Read("stdout.txt");
-    EXPECT_TRUE(m_game->WaitForLog("Env Color: "));
+    const int traced = consoletyping::CountLogged(*m_dir, "Traced ");
+    const int colours = consoletyping::CountLogged(*m_dir, "Env Color: ");
+    ASSERT_TRUE(Run("traceworldinfo"));
+    EXPECT_TRUE(consoletyping::WaitForLogged(*m_game, "Traced ", traced)) << m_dir->Read("stdout.txt");
+    EXPECT_TRUE(consoletyping::WaitForLogged(*m_game, "Env Color: ", colours));
 }
 
 }  // namespace
@@ -503,7 +592,7 @@ int CountDarkerEverywhere(const Picture& from, const Picture& to, int levels) {
 // floor where the pillar's shadow falls (about 2,700 pixels, from the view
 // and the sun), and the sun volumes shown change the picture again.
 TEST_F(DemoLevelPicture, ShadowMapsDarkenThePillarsShadowAndTheVolumesShow) {
-    ASSERT_TRUE(LINES.Run(*m_game, "hidedrawactors"));
+    ASSERT_TRUE(Run("hidedrawactors"));
     const Picture without = Take("r_shadowmaps 0", "no_shadow_maps");
     const Picture with = Take("r_shadowmaps 1", "shadow_maps_only");
     ASSERT_GT(without.width, 0);
@@ -513,11 +602,11 @@ TEST_F(DemoLevelPicture, ShadowMapsDarkenThePillarsShadowAndTheVolumesShow) {
     ASSERT_EQ(volumes.width, with.width);
     EXPECT_GE(Shift(with, volumes, 2).changed, 1000);
     // The pillar's map is cached after its first frame.
-    ASSERT_TRUE(LINES.Run(*m_game, "statscene"));
+    ASSERT_TRUE(Run("statscene"));
     const auto cached = [](const std::string& frame) {
         return overlayrows::Value(frame, "Cached Static Shadows") >= 1 && overlayrows::Value(frame, "Shadow Time") > 0;
     };
-    EXPECT_TRUE(overlayrows::WaitForFrame(*m_game, m_dir, 10, cached, StatPrint())) << m_dir.Read("stdout.txt");
+    EXPECT_TRUE(overlayrows::WaitForFrame(*m_game, *m_dir, 10, cached, StatPrint())) << m_dir->Read("stdout.txt");
 }
 
 // Pixels of the lower half whose channels moved by more than the levels
@@ -531,21 +620,6 @@ int CountChangedInLowerHalf(const Picture& a, const Picture& b, const Picture& a
         }
     }
     return count;
-}
-
-// The basin behind the start, seen from the south wall (start floor, region
-// 0) looking north over it: its water moves the floor tiles seen through it
-// when refraction is on.
-TEST_F(DemoLevelPicture, RefractionMovesTheFloorSeenThroughTheBasin) {
-    ASSERT_TRUE(LINES.Run(*m_game, "hidedrawactors"));
-    ASSERT_TRUE(LINES.Run(*m_game, "bugitgo 120 30 0 0 0 0 0"));
-    const Picture plain = Take("r_water_refraction 0", "refraction_off");
-    const Picture refracted = Take("r_water_refraction 1", "refraction_on");
-    const Picture plainAgain = Take("r_water_refraction 0", "refraction_off_again");
-    ASSERT_GT(plain.width, 0);
-    ASSERT_EQ(refracted.width, plain.width);
-    ASSERT_EQ(plainAgain.width, plain.width);
-    EXPECT_GE(CountChangedInLowerHalf(plain, refracted, plainAgain, 4), 500);
 }
 
 // The collision view paints the camera's region in light grey; the boxes
@@ -562,6 +636,22 @@ TEST_F(DemoLevelPicture, TheCollisionAndBoundsViewsShowTheirColours) {
     const Picture collision = Take("showbounds; showcollision", "collision");
     ASSERT_EQ(collision.width, plain.width);
     EXPECT_GE(CountNear(collision, cameraRegion, 2), collision.width * collision.height / 100);
+}
+
+// The basin behind the start, seen from the south wall (start floor, region
+// 0) looking north over it: its water moves the floor tiles seen through it
+// when refraction is on.
+TEST_F(DemoLevelPicture, RefractionMovesTheFloorSeenThroughTheBasin) {
+    LeavesChanges();
+    ASSERT_TRUE(Run("hidedrawactors"));
+    ASSERT_TRUE(Run("bugitgo 120 30 0 0 0 0 0"));
+    const Picture plain = Take("r_water_refraction 0", "refraction_off");
+    const Picture refracted = Take("r_water_refraction 1", "refraction_on");
+    const Picture plainAgain = Take("r_water_refraction 0", "refraction_off_again");
+    ASSERT_GT(plain.width, 0);
+    ASSERT_EQ(refracted.width, plain.width);
+    ASSERT_EQ(plainAgain.width, plain.width);
+    EXPECT_GE(CountChangedInLowerHalf(plain, refracted, plainAgain, 4), 500);
 }
 
 // Pixels from the row `top` down that differ between `a` and `b` by more
@@ -584,8 +674,9 @@ int ChangedBelow(int top, const Picture& a, const Picture& b, const Picture* aga
 // are hidden and the player cannot be hurt, so that only the drop and the
 // splat change the picture below the sky.
 TEST_F(DemoLevelPicture, TheDemoDropShowsAndLaysASplatTheDecalSwitchShows) {
-    ASSERT_TRUE(LINES.Run(*m_game, "hidedrawactors"));
-    ASSERT_TRUE(LINES.Run(*m_game, "god"));
+    LeavesChanges();
+    ASSERT_TRUE(Run("hidedrawactors"));
+    ASSERT_TRUE(Run("god"));
     const Picture before = Take("", "drop_before");
     ASSERT_GT(before.width, 0);
     const int belowTheSky = before.height * 2 / 5;
@@ -593,7 +684,7 @@ TEST_F(DemoLevelPicture, TheDemoDropShowsAndLaysASplatTheDecalSwitchShows) {
     ASSERT_EQ(held.width, before.width);
     EXPECT_GE(ChangedBelow(belowTheSky, before, held), 200);
 
-    ASSERT_TRUE(LINES.Run(*m_game, "freezeobjects"));
+    ASSERT_TRUE(Run("freezeobjects"));
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int splat = 0;
     while (splat < 300 && std::chrono::steady_clock::now() < end && !m_game->Ended()) {
@@ -605,12 +696,12 @@ TEST_F(DemoLevelPicture, TheDemoDropShowsAndLaysASplatTheDecalSwitchShows) {
         splat = ChangedBelow(belowTheSky, shown, hidden, &again);
     }
     EXPECT_GE(splat, 300);
-    ASSERT_TRUE(LINES.Run(*m_game, "statscene"));
+    ASSERT_TRUE(Run("statscene"));
     const auto timed = [](const std::string& frame) {
         return overlayrows::Value(frame, "Deferred Decal Time") > 0 &&
                overlayrows::Value(frame, "Special Effects Draw Time") > 0;
     };
-    EXPECT_TRUE(overlayrows::WaitForFrame(*m_game, m_dir, 10, timed, StatPrint())) << m_dir.Read("stdout.txt");
+    EXPECT_TRUE(overlayrows::WaitForFrame(*m_game, *m_dir, 10, timed, StatPrint())) << m_dir->Read("stdout.txt");
 }
 
 }  // namespace

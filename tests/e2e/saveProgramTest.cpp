@@ -3,7 +3,7 @@
 // writes slot 0, "testload" puts the player back where the save was made and
 // leaves out what was spawned since, a damaged file is refused while the
 // level goes on, and the loaded game pauses under the in-game menu and takes
-// cheats.
+// cheats; after a load refused half-way the title still takes typed lines.
 
 #include <gtest/gtest.h>
 
@@ -18,22 +18,13 @@
 #include "support/bugitReport.h"
 #include "support/consoleTyping.h"
 #include "support/runningGame.h"
+#include "support/saveFileBytes.h"
 #include "support/tempDir.h"
 
 namespace {
 
-std::string BlockText(qelBlockArchive& archive, int32 block) {
-    int32 size = 0;
-    const uint8* bytes = archive.GetBlock(block, &size);
-    const std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
-    return text.substr(0, text.find('\0'));
-}
-
-int32 Int32At(qelBlockArchive& archive, int32 block) {
-    int32 value = 0;
-    std::memcpy(&value, archive.GetBlock(block), sizeof(value));
-    return value;
-}
+using savebytes::BlockText;
+using savebytes::Int32At;
 
 // The classes of the saved game objects, in list order; the particles come
 // and go by themselves and are left out.
@@ -161,6 +152,53 @@ TEST(SaveProgram, TestSaveAndTestLoadBringThePlayerBackAndADamagedFileIsRefused)
     EXPECT_EQ(ticksAfter, ticksBefore) << "paused under the menu";
     EXPECT_EQ(consoletyping::CountLogged(dir, "Cheating has been disabled!"), cheatsRefused)
         << dir.Read("stdout.txt");
+
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+}
+
+// A file that passes the whole-file check but that an actor's own reader
+// refuses ends the load at the title screen. Lines typed into the console
+// there still arrive whole, the level starts again, and the game's keys
+// work in it; a file the check refuses at the title changes none of that.
+TEST(SaveProgram, AfterALoadRefusedHalfWayTheTitleTakesTypedLinesAndKeys) {
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    TempDir dir;
+    dir.Write("autoexec.cfg", LINES.Binds() + "map levels/demo.map\n");
+    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
+    ASSERT_TRUE(game.Spawned());
+    const std::string levelLinked = "qelWorld::LinkSectorBridges: ";
+    ASSERT_TRUE(game.WaitForLog(levelLinked) && !game.Ended()) << dir.Read("stdout.txt");
+    ASSERT_TRUE(WaitForPlay(game)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, "god")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, "testsave")) << dir.Read("stdout.txt");
+
+    // The first actor's origin (its record's block 2) cut to one float.
+    const std::string save = dir.Read("saves/save_00.sav");
+    const int32 actor = savebytes::FindObject(save, "qelActor");
+    ASSERT_GE(actor, 0);
+    dir.Write("saves/save_00.sav", savebytes::Changed(save, {11, 23, actor}, [](const std::string& record) {
+                  return savebytes::WithBlock(record, 2, std::string(4, '\0'));
+              }));
+    ASSERT_TRUE(LINES.Send(game, "testload")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(consoletyping::WaitForLogged(game, "Couldn't load saves/save_00.sav: the game block"))
+        << dir.Read("stdout.txt");
+
+    // An actor's class name without its NUL: the check refuses it at the title.
+    dir.Write("saves/save_00.sav", savebytes::Changed(save, {11, 23, actor}, [](const std::string& record) {
+                  return savebytes::WithBlock(record, 0, std::string(8, 'q'));
+              }));
+    const int refusals = consoletyping::CountLogged(dir, "Couldn't load saves/save_00.sav");
+    ASSERT_TRUE(LINES.Send(game, "testload") &&
+                consoletyping::WaitForLogged(game, "Couldn't load saves/save_00.sav", refusals))
+        << dir.Read("stdout.txt");
+
+    const int fades = consoletyping::CountLogged(dir, FADED_IN);
+    ASSERT_TRUE(consoletyping::SubmitInConsole(game, "map levels/demo.map"));
+    EXPECT_TRUE(consoletyping::WaitForLogged(game, levelLinked, 1)) << dir.Read("stdout.txt");
+    EXPECT_TRUE(WaitForPlay(game, fades)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(CloseConsole(game));
+    EXPECT_TRUE(LINES.Send(game, "god")) << "a bound key in the level started again";
 
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");

@@ -17,6 +17,7 @@
 #include "game/player/puppet.h"
 #include "game/saves/saveManager.h"
 #include "level/levelTestSupport.h"
+#include "support/saveFileBytes.h"
 #include "support/scopedCvar.h"
 
 extern qelCvar g_desiredlocalplayers;
@@ -26,53 +27,17 @@ namespace leveltest {
 constexpr const char* DATE_TEXT = "Mon Dec  7 09:05:03 2026\n";
 constexpr int32 DEMO_MAP_ID = 3;
 
-// A block's padded bytes.
-inline std::string BlockBytes(qelBlockArchive& archive, int32 block) {
-    int32 size = 0;
-    const uint8* bytes = archive.GetBlock(block, &size);
-    return bytes ? std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size)) : std::string();
-}
-inline std::string BlockText(qelBlockArchive& archive, int32 block) {
-    const std::string bytes = BlockBytes(archive, block);
-    return bytes.substr(0, bytes.find('\0'));
-}
-inline int32 Int32At(qelBlockArchive& archive, int32 block) {
-    int32 value = 0;
-    std::memcpy(&value, BlockBytes(archive, block).data(), sizeof(value));
-    return value;
-}
-// A copy of a nested archive of its own.
-inline qelBlockArchive Nested(qelBlockArchive& archive, int32 block) {
-    qelBlockArchive view;
-    EXPECT_TRUE(archive.GetArchive(block, view)) << "block " << block;
-    return qelBlockArchive(view);
-}
-inline std::string ArchiveBytes(const qelBlockArchive& archive) {
-    void* data = nullptr;
-    int32 size = 0;
-    archive.GetData(&data, &size);
-    return std::string(static_cast<const char*>(data), static_cast<size_t>(size));
-}
+using savebytes::ArchiveBytes;
+using savebytes::BlockBytes;
+using savebytes::BlockText;
+using savebytes::Changed;
+using savebytes::FindObject;
+using savebytes::Int32At;
+using savebytes::Nested;
+using savebytes::NestedBytes;
+using savebytes::Rebuilt;
+using savebytes::WithBlock;
 
-// The archive's blocks with block n replaced by the bytes (count blocks
-// kept from the front; -1 for all).
-inline std::string Rebuilt(const std::string& bytes, int32 replaced, const std::string& with, int32 count = -1) {
-    std::string copy = bytes;
-    qelBlockArchive in(copy.data(), static_cast<int32>(copy.size()));
-    qelBlockArchive out(qelBlockArchive::NEW);
-    const int32 kept = count < 0 ? in.GetBlockCount() : count;
-    for (int32 i = 0; i < kept; i++) {
-        if (i == replaced) {
-            out.AddBlock(with.data(), static_cast<int32>(with.size()));
-        } else {
-            out.AddBlockFrom(in, i);
-        }
-    }
-    return ArchiveBytes(out);
-}
-inline std::string WithBlock(const std::string& save, int32 block, const std::string& with) {
-    return Rebuilt(save, block, with);
-}
 inline std::string WithoutLastBlock(const std::string& save) { return Rebuilt(save, -1, "", 12); }
 // The nested archive of the block without its last block.
 inline std::string WithShortNested(const std::string& save, int32 block) {

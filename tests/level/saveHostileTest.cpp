@@ -26,37 +26,6 @@ std::string WithCount(std::string archive, uint32 count) {
     return archive;
 }
 
-std::string NestedBytes(const std::string& save, std::initializer_list<int32> path) {
-    std::string bytes = save;
-    for (int32 block : path) {
-        std::string copy = bytes;
-        qelBlockArchive archive(copy.data(), static_cast<int32>(copy.size()));
-        bytes = BlockBytes(archive, block);
-    }
-    return bytes;
-}
-
-// The save with the archive at the path (game block 11, then 23, ...)
-// replaced by what change makes of it.
-template <typename Change>
-std::string Changed(const std::string& save, std::vector<int32> path, Change change) {
-    if (path.empty()) return change(save);
-    const int32 block = path.front();
-    const std::string inner = NestedBytes(save, {block});
-    return WithBlock(save, block, Changed(inner, std::vector<int32>(path.begin() + 1, path.end()), change));
-}
-
-// The first object record of that class in the save's object list.
-int32 FindObject(const std::string& save, const char* className) {
-    std::string list = NestedBytes(save, {11, 23});
-    qelBlockArchive archive(list.data(), static_cast<int32>(list.size()));
-    for (int32 i = 0; i < archive.GetBlockCount(); i++) {
-        qelBlockArchive record = Nested(archive, i);
-        if (BlockText(record, 0) == className) return i;
-    }
-    return -1;
-}
-
 struct HostileCase {
     const char* name;
     std::string file;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -239,5 +240,12 @@ TEST_P(DrawUtilsGL, StatPrintPrintsTheRowsOfTheNextWholeFrameOnce) {
     g_pStatsOverlay->Reset();
     Draw_DebugText("next frame:", "%d", 3);
     g_pStatsOverlay->Reset();
-    EXPECT_EQ(log.All(), "stat: Trail Pool Size: 128\nstat: a b\nstat: end of frame\n");
+    // Only the rows: a first use of the console font may also say it is
+    // missing from this test's files.
+    std::string rows;
+    std::istringstream lines(log.All());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("stat: ", 0) == 0) rows += line + "\n";
+    }
+    EXPECT_EQ(rows, "stat: Trail Pool Size: 128\nstat: a b\nstat: end of frame\n");
 }

@@ -1,0 +1,107 @@
+// "convertobj" on generated OBJ models of 2,000 and 8,000 triangles against
+// lexing the same files alone. Each triangle has a normal of its own, so
+// every shared position is split: the split is the part whose cost grows
+// with the corners. No window: the progress line is not drawn.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/cvar.h"
+#include "core/lexer.h"
+#include "core/memHeap.h"
+#include "core/pakFile.h"
+#include "core/parser.h"
+#include "tools/obj/objImport.h"
+
+namespace {
+
+std::string Name(int triangles) { return "models/grid" + std::to_string(triangles) + ".obj"; }
+
+// A square grid of quads, two triangles each, every triangle with its own normal.
+std::string GridObj(int triangles) {
+    int side = 1;
+    while (2 * side * side < triangles) side++;
+    std::string text = "mtllib grid.mtl\nvt 0 0\nvt 1 0\nvt 0 1\n";
+    for (int y = 0; y <= side; y++) {
+        for (int x = 0; x <= side; x++) text += "v " + std::to_string(x) + " " + std::to_string(y) + " 0\n";
+    }
+    text += "usemtl stone\n";
+    int written = 0;
+    for (int y = 0; y < side && written < triangles; y++) {
+        for (int x = 0; x < side && written < triangles; x++) {
+            const int a = y * (side + 1) + x + 1;
+            const int b = a + 1;
+            const int c = a + side + 1;
+            const int d = c + 1;
+            const int pair[2][3] = {{a, b, c}, {b, d, c}};
+            for (const auto& corners : pair) {
+                if (written == triangles) break;
+                written++;
+                text += "vn 0 0." + std::to_string(written % 10) + " 1\nf";
+                for (int k = 0; k < 3; k++) {
+                    text += " " + std::to_string(corners[k]) + "/" + std::to_string(k + 1) + "/" +
+                            std::to_string(written);
+                }
+                text += "\n";
+            }
+        }
+    }
+    return text;
+}
+
+class GeneratedModels {
+public:
+    GeneratedModels() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qelobjbench-XXXXXX").string();
+        m_folder = mkdtemp(pattern.data());
+        std::filesystem::create_directories(m_folder / "models");
+        std::ofstream(m_folder / "models/grid.mtl") << "newmtl stone\nmap_Kd stone.png\n";
+        for (int triangles : {2000, 8000}) std::ofstream(m_folder / Name(triangles)) << GridObj(triangles);
+        // The file system's start takes the base path its own way: set ours after it.
+        g_pPakFile->Init();
+        qf_basepath.Set(m_folder.c_str());
+        developer.Set("1");
+    }
+    ~GeneratedModels() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+
+private:
+    std::filesystem::path m_folder;
+};
+
+void Models() { static GeneratedModels models; }
+
+void BM_ConvertObj(benchmark::State& state) {
+    Models();
+    const std::string name = Name(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        qelObjImport importer;
+        if (!importer.Convert(name.c_str(), "materials/bench")) state.SkipWithError("the model was not converted");
+    }
+}
+BENCHMARK(BM_ConvertObj)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// The baseline: the same file read and cut into tokens, nothing more.
+void BM_LexObj(benchmark::State& state) {
+    Models();
+    const std::string name = Name(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        void* data = nullptr;
+        const int32 length = g_pPakFile->OpenFile(name.c_str(), &data, g_tagFile);
+        qelLexer* lexer = g_parser.OpenBuffer(name.c_str(), static_cast<char*>(data), length);
+        lexer->SetFlags(LEXFL_UNKNOWN_SYMBOLS | LEXFL_QUOTE_CHAR);
+        int64_t tokens = 0;
+        for (lexer->ReadToken(); !lexer->IsEndToken(); lexer->ReadToken()) tokens++;
+        g_parser.Close();
+        benchmark::DoNotOptimize(tokens);
+    }
+}
+BENCHMARK(BM_LexObj)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

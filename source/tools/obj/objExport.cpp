@@ -1,0 +1,308 @@
+#include "tools/obj/objExport.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/cmd.h"
+#include "core/memHeap.h"
+#include "core/pakFile.h"
+#include "framework/array.h"
+#include "game/animation/animManager.h"
+#include "math/matrix.h"
+#include "renderer/material.h"
+#include "renderer/meshFormat.h"
+#include "renderer/renderResources.h"
+#include "renderer/skinnedMesh.h"
+#include "renderer/staticMesh.h"
+#include "rhi/rhiResources.h"
+#include "system/system.h"
+
+namespace {
+
+constexpr float POSITION_SCALE = 256.0f;
+
+using qelMeshFormat::skinnedVertex_t;
+using qelMeshFormat::staticVertex_t;
+
+qelStr FilePart(const char* name) {
+    qelStr part(name);
+    part.StripPath();
+    return part;
+}
+
+// The texture a section's material draws with: its first sampler that has one.
+const qelTexture* FirstTexture(const qelMaterial* material) {
+    if (!material) return nullptr;
+    for (const qelMaterial::sampler_t& sampler : material->m_samplers) {
+        if (sampler.texture.IsValid()) return sampler.texture.Get();
+    }
+    return nullptr;
+}
+
+// The OBJ and MTL being written, in the working folder.
+class objFiles_t {
+public:
+    objFiles_t(const char* command, const qelStr& baseName) : m_command(command), m_baseName(baseName) {}
+    ~objFiles_t() {
+        if (m_obj) std::fclose(m_obj);
+        if (m_mtl) std::fclose(m_mtl);
+    }
+
+    bool Open() {
+        m_mtlName = m_baseName + ".mtl";
+        m_objName = m_baseName + ".obj";
+        m_mtl = std::fopen(m_mtlName.c_str(), "w");
+        if (!m_mtl) return Refuse(m_mtlName);
+        m_obj = std::fopen(m_objName.c_str(), "w");
+        if (!m_obj) return Refuse(m_objName);
+        std::fprintf(m_obj, "mtllib %s.mtl\n", m_baseName.c_str());
+        return true;
+    }
+
+    void Vertex(const float* xyz, float u, float v, const float* normal) {
+        std::fprintf(m_obj, "v %f %f %f\n", xyz[0] / POSITION_SCALE, xyz[1] / POSITION_SCALE, xyz[2] / POSITION_SCALE);
+        std::fprintf(m_obj, "vt %f %f\n", u, v);
+        std::fprintf(m_obj, "vn %f %f %f\n", normal[0], normal[1], normal[2]);
+    }
+
+    // The section's object line, its material entry and texture, its triangles.
+    bool Section(int32 number, const qelMaterial* material, const uint16* indices, uint32 triangles) {
+        const char* name = material ? material->GetName() : "";
+        std::fprintf(m_obj, "o section_%03d\n", number);
+        std::fprintf(m_obj, "usemtl %s\n", name);
+        const qelTexture* texture = FirstTexture(material);
+        const qelStr textureName = texture ? FilePart(texture->GetName()) : qelStr();
+        const float* colour = material ? material->m_diffuseColor : nullptr;
+        std::fprintf(m_mtl, "newmtl %s\n", name);
+        std::fprintf(m_mtl, "map_Kd %s\n", textureName.c_str());
+        std::fprintf(m_mtl, "Kd %f %f %f\n", colour ? colour[0] : 1.0f, colour ? colour[1] : 1.0f,
+                     colour ? colour[2] : 1.0f);
+        std::fprintf(m_mtl, "Ks 1.000000 1.000000 1.000000\n\n");
+        if (texture && !CopyTexture(texture->GetName(), textureName)) return false;
+        for (uint32 t = 0; t < triangles; t++) {
+            const int32 a = indices[3 * t] + 1;
+            const int32 b = indices[3 * t + 1] + 1;
+            const int32 c = indices[3 * t + 2] + 1;
+            std::fprintf(m_obj, "f %i/%i/%i %i/%i/%i %i/%i/%i\n", a, a, a, b, b, b, c, c, c);
+        }
+        return true;
+    }
+
+    // Both files closed; false, with a warning, when one was not written whole.
+    bool Close() {
+        const bool objWritten = std::ferror(m_obj) == 0 && std::fclose(m_obj) == 0;
+        const bool mtlWritten = std::ferror(m_mtl) == 0 && std::fclose(m_mtl) == 0;
+        m_obj = m_mtl = nullptr;
+        if (!objWritten) return Refuse(m_objName);
+        if (!mtlWritten) return Refuse(m_mtlName);
+        return true;
+    }
+
+private:
+    // A texture the packages do not hold is left out without a word.
+    bool CopyTexture(const char* resourceName, const qelStr& fileName) {
+        void* data = nullptr;
+        const int32 length = g_pPakFile->OpenFile(resourceName, &data, g_tagFile);
+        if (length < 0 || !data) return true;
+        FILE* copy = std::fopen(fileName.c_str(), "wb");
+        bool written = copy && std::fwrite(data, 1, static_cast<size_t>(length), copy) == static_cast<size_t>(length);
+        if (copy) written = std::fclose(copy) == 0 && written;
+        QEL_FREE(data);
+        return written || Refuse(fileName);
+    }
+
+    bool Refuse(const qelStr& name) const {
+        g_pSystem->Warning("%s: could not write %s\n", m_command, name.c_str());
+        return false;
+    }
+
+    const char* m_command;
+    qelStr m_baseName;
+    qelStr m_objName;
+    qelStr m_mtlName;
+    FILE* m_obj = nullptr;
+    FILE* m_mtl = nullptr;
+};
+
+// A GPU buffer's bytes read back through the rendering interface.
+bool ReadBuffer(qelRHIBuffer* buffer, qelArray<uint8>& bytes) {
+    buffer->Bind();
+    const void* mapped = buffer->AllocateAndMap(RBA_READWRITE, false);
+    if (mapped) {
+        bytes.Resize(buffer->m_dwSize + 1);
+        bytes.Clear();
+        const auto* from = static_cast<const uint8*>(mapped);
+        for (uint32 i = 0; i < buffer->m_dwSize; i++) bytes.Push(from[i]);
+        buffer->Unmap();
+    }
+    buffer->Unbind();
+    return mapped != nullptr;
+}
+
+// The first key of a node in an animation: frame 0 when it has frames,
+// else its base pose; a node the animation does not hold stays in place.
+animKey_s FirstKey(const anim_s& anim, uint32 node) {
+    if (node < anim.frames.Length() && anim.frames[node].Length() > 0) return anim.frames[node][0];
+    if (node < anim.basePose.Length()) return anim.basePose[node];
+    return animKey_s();
+}
+
+// The bone matrices of the pose: W = L x P from bone 0 down the child
+// lists. The lists come from a file: a child out of range or a bone
+// reached twice (a cycle) refuses the pose rather than run without end.
+class posedSkeleton_t {
+public:
+    posedSkeleton_t(const qelSkinnedMesh& mesh, const anim_s& anim) : m_mesh(mesh), m_anim(anim) {}
+
+    bool Build() {
+        const uint32 bones = m_mesh.m_nodes.Length();
+        m_matrices.Resize(bones + 1);
+        m_visited.Resize(bones + 1);
+        for (uint32 b = 0; b < bones; b++) {
+            m_matrices.Push(qelMatrix());
+            m_visited.Push(false);
+        }
+        return Pose(0, qelMatrix());
+    }
+
+    const qelMatrix& operator[](uint32 bone) const { return m_matrices[bone]; }
+
+private:
+    bool Pose(uint32 bone, const qelMatrix& parent) {
+        if (bone >= m_matrices.Length() || m_visited[bone]) {
+            g_pSystem->Warning("exportanimobj: %s: the child lists reach bone %u %s\n", m_mesh.GetName(), bone,
+                               bone >= m_matrices.Length() ? "past the skeleton" : "twice");
+            return false;
+        }
+        m_visited[bone] = true;
+        const animKey_s key = FirstKey(m_anim, bone);
+        qelMatrix local(key.rotation);
+        local.SetTranslation(key.translation);
+        m_matrices[bone] = local * parent;
+        if (bone >= m_mesh.m_children.Length()) return true;
+        for (uint16 child : m_mesh.m_children[bone]) {
+            if (!Pose(child, m_matrices[bone])) return false;
+        }
+        return true;
+    }
+
+    const qelSkinnedMesh& m_mesh;
+    const anim_s& m_anim;
+    qelArray<qelMatrix> m_matrices{64};
+    qelArray<bool> m_visited{64};
+};
+
+}  // namespace
+
+qelStr qelObjExport::BaseName(const char* meshName) {
+    qelStr name = FilePart(meshName);
+    name.StripExtension();
+    return name;
+}
+
+qelStr qelObjExport::DefaultAnimName(const char* meshName) {
+    return qelStr::Format("%s%s.anim", qelAnimManager::FOLDER, BaseName(meshName).c_str());
+}
+
+bool qelObjExport::ExportStatic(const char* meshName) {
+    const qelRefCountPtr<qelStaticMesh> mesh = g_pRenderResources->LoadStaticMesh(meshName, RBU_STATIC, false);
+    if (!mesh.IsValid() || !mesh->m_loaded || !mesh->m_pVertexBuffer.IsValid() || !mesh->m_pIndexBuffer.IsValid()) {
+        return false;
+    }
+    objFiles_t files("exportobj", BaseName(meshName));
+    if (!files.Open()) return false;
+    for (const staticVertex_t& v : mesh->m_vertices) files.Vertex(v.xyz, v.st[0], v.st[1], v.normal);
+    for (uint32 s = 0; s < mesh->m_sections.Length(); s++) {
+        const qelStaticMesh::section_t& section = mesh->m_sections[s];
+        const uint32 first = static_cast<uint32>(section.firstIndex);
+        const uint32 triangles = static_cast<uint32>(section.indexCount) / 3;
+        if (first + triangles * 3 > mesh->m_indices.Length()) return false;
+        const uint16* indices = triangles > 0 ? &mesh->m_indices[first] : nullptr;
+        if (!files.Section(static_cast<int32>(s), section.material.Get(), indices, triangles)) return false;
+    }
+    return files.Close();
+}
+
+bool qelObjExport::ExportSkinned(const char* meshName, const char* animName) {
+    const qelRefCountPtr<qelSkinnedMesh> mesh = g_pRenderResources->LoadSkinnedMesh(meshName, false);
+    if (!mesh.IsValid() || !mesh->m_pVertexBuffer.IsValid()) return false;
+    const qelStr animation = animName ? qelStr(animName) : DefaultAnimName(meshName);
+    const animBlock_s* block = qelAnimManager::Load(animation.c_str());
+    if (!block) return false;
+    if (block->anims.Length() < 2) {
+        g_pSystem->Warning("exportanimobj: %s holds %u animations; the pose is the second's\n", animation.c_str(),
+                           block->anims.Length());
+        return false;
+    }
+    const uint32 bones = mesh->m_nodes.Length();
+    if (bones == 0) {
+        g_pSystem->Warning("exportanimobj: %s has no bones\n", meshName);
+        return false;
+    }
+    posedSkeleton_t pose(*mesh, block->anims[1]);
+    if (!pose.Build()) return false;
+
+    qelArray<uint8> vertexBytes(4096);
+    qelRHIBuffer* vertexBuffer = mesh->m_pVertexBuffer.Get();
+    if (vertexBuffer->m_dwStride != sizeof(skinnedVertex_t) || !ReadBuffer(vertexBuffer, vertexBytes)) return false;
+    const uint32 vertexCount = vertexBuffer->m_dwSize / vertexBuffer->m_dwStride;
+    qelArray<skinnedVertex_t> vertices(4096);
+    vertices.Resize(vertexCount + 1);
+    for (uint32 i = 0; i < vertexCount; i++) {
+        skinnedVertex_t v;
+        std::memcpy(&v, &vertexBytes[i * sizeof(skinnedVertex_t)], sizeof(v));
+        if (v.node >= bones) {
+            g_pSystem->Warning("exportanimobj: %s: vertex %u is on bone %u of %u\n", meshName, i, v.node, bones);
+            return false;
+        }
+        vertices.Push(v);
+    }
+
+    objFiles_t files("exportanimobj", BaseName(meshName));
+    if (!files.Open()) return false;
+    for (const skinnedVertex_t& v : vertices) {
+        const qelVec3 posed = pose[v.node].TransformPoint(qelVec3(v.xyz[0], v.xyz[1], v.xyz[2]));
+        const float xyz[3] = {posed.x, posed.y, posed.z};
+        files.Vertex(xyz, v.st[0], 1.0f - v.st[1], v.normal);
+    }
+    qelArray<uint8> indexBytes(4096);
+    for (uint32 s = 0; s < mesh->m_sections.Length(); s++) {
+        const qelSkinnedMesh::section_t& section = mesh->m_sections[s];
+        if (!section.indexBuffer.IsValid()) continue;
+        qelRHIBuffer* buffer = section.indexBuffer.Get();
+        if (buffer->m_dwStride != sizeof(uint16) || !ReadBuffer(buffer, indexBytes)) return false;
+        const uint32 triangles = buffer->m_dwSize / buffer->m_dwStride / 3;
+        qelArray<uint16> indices(64);
+        indices.Resize(triangles * 3 + 1);
+        for (uint32 i = 0; i < triangles * 3; i++) {
+            uint16 index;
+            std::memcpy(&index, &indexBytes[i * 2], sizeof(index));
+            indices.Push(index);
+        }
+        if (!files.Section(static_cast<int32>(s), section.material.Get(), indices.Data(), triangles)) return false;
+    }
+    return files.Close();
+}
+
+namespace {
+
+void ExportObj_f() {
+    if (Cmd_Argc() != 2) {
+        g_pSystem->Printf("exportobj <file.staticmesh>\n");
+        return;
+    }
+    qelObjExport::ExportStatic(Cmd_Argv(1));
+}
+
+void ExportAnimObj_f() {
+    if (Cmd_Argc() != 2 && Cmd_Argc() != 3) {
+        g_pSystem->Printf("exportanimobj <file.skinnedmesh> <file.anim (optional)>\n");
+        return;
+    }
+    qelObjExport::ExportSkinned(Cmd_Argv(1), Cmd_Argc() == 3 ? Cmd_Argv(2) : nullptr);
+}
+
+qelCommand s_exportObj("exportobj", ExportObj_f);
+qelCommand s_exportAnimObj("exportanimobj", ExportAnimObj_f);
+
+}  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// "exportobj <file.staticmesh>" and "exportanimobj <file.skinnedmesh>
+// [<file.anim>]": a mesh loaded as the game loads it, written into the
+// working folder as "<name>.obj" and "<name>.mtl" (name: the mesh's file
+// name up to its first '.') with a copy of each section's texture, for other
+// programs to read. Positions are divided by 256 back into OBJ units; every
+// corner of an "f" line repeats its vertex number three times.
+//
+// exportanimobj poses the skinned mesh first: each vertex moves by its
+// bone's matrix, built from the first key of the animation file's second
+// entry (anims/<name>.anim unless a file is given), children after their
+// parent. A child list that names a bone out of range or reaches a bone
+// twice, a vertex on a bone past the skeleton, an animation file with fewer
+// than two entries and a file that cannot be created are warnings; then
+// nothing more is written. A mesh or animation that does not load ends the
+// command without a word, as the game would simply not draw it.
+
+#include "framework/kstring.h"
+
+class qelObjExport {
+public:
+    // True when the files were written.
+    static bool ExportStatic(const char* meshName);
+    static bool ExportSkinned(const char* meshName, const char* animName);
+
+    // The mesh's file name up to its first '.': "models/crate.staticmesh" gives "crate".
+    static qelStr BaseName(const char* meshName);
+    // "anims/<base name>.anim".
+    static qelStr DefaultAnimName(const char* meshName);
+};

@@ -1,0 +1,441 @@
+// "exportobj" and "exportanimobj" over real GL, and "convertobj" with the
+// game's loader: meshes written by the mesh writer or converted here, loaded
+// as the game loads them, written out as OBJ and MTL texts in a working
+// folder of the test's own.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/cmd.h"
+#include "core/memHeap.h"
+#include "core/pakFile.h"
+#include "game/animation/animManager.h"
+#include "math/matrix.h"
+#include "meshWriter.h"
+#include "renderer/material.h"
+#include "renderer/renderResources.h"
+#include "renderer/rendererGL.h"
+#include "renderer/skinnedMesh.h"
+#include "renderer/staticMesh.h"
+#include "support/tempDir.h"
+#include "tools/obj/objExport.h"
+#include "tools/obj/objProgress.h"
+
+using namespace gltest;
+using namespace rendertest;
+
+namespace {
+
+using qelMeshFormat::skinnedVertex_t;
+
+skinnedVertex_t Vertex(float x, float y, float z, float u, float v, uint16 node = 0) {
+    return {{x, y, z}, {u, v}, {0, 0, 1}, node, 0};
+}
+
+qelMeshFormat::skinnedNode_t Node(int8 parent) {
+    qelMeshFormat::skinnedNode_t node{};
+    node.parent = parent;
+    return node;
+}
+
+animKey_s Key(const qelVec3& translation, const qelQuat& rotation = qelQuat(0, 0, 0, 1)) {
+    animKey_s key;
+    key.translation = translation;
+    key.rotation = rotation;
+    return key;
+}
+
+// One frame holding the keys, one per node.
+anim_s Pose(int32 id, const std::vector<animKey_s>& keys) {
+    anim_s anim;
+    anim.id = id;
+    anim.numFrames = 1;
+    anim.numNodes = static_cast<uint32>(keys.size());
+    anim.frameRate = 15.0f;
+    anim.loopKeyScale = 1.0f;
+    for (const animKey_s& key : keys) {
+        anim.basePose.Push(key);
+        qelArray<animKey_s> frames;
+        frames.Push(key);
+        anim.frames.Push(frames);
+    }
+    anim.yaw.Push(0.0f);
+    return anim;
+}
+
+// A quarter turn about an axis, as a unit quaternion.
+qelQuat QuarterTurn(float x, float y, float z) {
+    const float s = std::sqrt(0.5f);
+    return qelQuat(x * s, y * s, z * s, s);
+}
+
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& start) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(start, 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+// The "v" lines' positions.
+std::vector<qelVec3> Positions(const std::string& text) {
+    std::vector<qelVec3> positions;
+    for (const std::string& line : LinesStartingWith(text, "v ")) {
+        qelVec3 p;
+        EXPECT_EQ(std::sscanf(line.c_str(), "v %f %f %f", &p.x, &p.y, &p.z), 3) << line;
+        positions.push_back(p);
+    }
+    return positions;
+}
+
+std::string V(float x, float y, float z) {
+    char line[128];
+    std::snprintf(line, sizeof(line), "v %f %f %f", x, y, z);
+    return line;
+}
+
+class ObjExport : public RendererGLTest {
+protected:
+    void SetUp() override {
+        RendererGLTest::SetUp();
+        g_pPakFile->Init();
+        g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+        g_pRenderResources->Init();
+        g_materialManager.Init();
+        ASSERT_TRUE(getcwd(m_savedFolder, sizeof(m_savedFolder)));
+        ASSERT_EQ(chdir(m_work.Path().c_str()), 0);
+        m_system.Forget();
+    }
+    void TearDown() override {
+        EXPECT_EQ(chdir(m_savedFolder), 0);
+        qelAnimManager::Shutdown();
+        g_materialManager.Clear();
+        g_pRenderResources->Shutdown();
+        g_pPakFile->Shutdown();
+    }
+
+    void WriteMesh(const qelMeshDescription& mesh, const std::string& name) {
+        std::filesystem::create_directories((m_baseDir.Path() / name).parent_path());
+        ASSERT_TRUE(WriteMeshFile(mesh, m_baseDir.File(name).c_str()));
+    }
+    void WriteAnims(const std::vector<anim_s>& anims, const std::string& name) {
+        animBlock_s block;
+        for (const anim_s& anim : anims) {
+            block.ids.Push(anim.id);
+            *block.anims.PushNew() = anim;
+        }
+        std::filesystem::create_directories((m_baseDir.Path() / name).parent_path());
+        ASSERT_TRUE(qelAnimManager::WriteAnimFile(&block, m_baseDir.File(name).c_str()));
+    }
+    void WriteText(const std::string& name, const std::string& text) {
+        std::filesystem::create_directories((m_baseDir.Path() / name).parent_path());
+        std::ofstream(m_baseDir.Path() / name, std::ios::binary) << text;
+    }
+    std::string Written(const std::string& name) const { return ReadWholeFile(m_work.Path() / name); }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(m_work.Path() / name); }
+    // Empties the working folder; the folder itself stays, as the working folder.
+    void ClearWork() const {
+        for (const auto& entry : std::filesystem::directory_iterator(m_work.Path())) {
+            std::filesystem::remove_all(entry.path());
+        }
+    }
+    std::vector<std::string> WorkFiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_work.Path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static std::string PackageFile(const char* name) {
+        void* data = nullptr;
+        const int32 length = g_pPakFile->OpenFile(name, &data, g_tagFile);
+        if (length < 0) return "";
+        std::string bytes(static_cast<const char*>(data), static_cast<size_t>(length));
+        QEL_FREE(data);
+        return bytes;
+    }
+
+    // A skinned mesh of the nodes (child lists from the parents unless
+    // given) with one triangle on the given vertices.
+    void WriteSkinned(const std::string& name, std::vector<qelMeshFormat::skinnedNode_t> nodes,
+                      std::vector<skinnedVertex_t> vertices, std::vector<std::vector<uint16>> children = {}) {
+        qelMeshDescription mesh;
+        mesh.skinned = true;
+        mesh.nodes = std::move(nodes);
+        mesh.children = std::move(children);
+        mesh.vertices = std::move(vertices);
+        mesh.sections = {{"materials/props/crate", {0, 1, 2}}};
+        WriteMesh(mesh, name);
+    }
+
+    TempDir m_work;
+    char m_savedFolder[4096] = {};
+};
+INSTANTIATE_TEST_SUITE_P(Emulated, ObjExport, testing::Values(false), ModeName);
+
+const char* const CRATE_MTL_ENTRY =
+    "newmtl materials/props/crate\nmap_Kd planks.png\nKd 1.000000 1.000000 1.000000\n"
+    "Ks 1.000000 1.000000 1.000000\n\n";
+
+TEST_P(ObjExport, StaticMeshBecomesObjMtlAndTextureCopy) {
+    qelMeshDescription mesh;
+    mesh.vertices = {Vertex(256, 512, -768, 0.25f, 0.25f), Vertex(512, 0, 0, 1, 0), Vertex(0, 256, 0, 0, 1)};
+    mesh.sections = {{"materials/props/crate", {0, 1, 2}}, {"materials/props/crate", {2, 1, 0}}};
+    WriteMesh(mesh, "models/crate.staticmesh");
+
+    Cmd_ExecuteString("exportobj models/crate.staticmesh", 0);
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{});
+    // The loader keeps 1 - v of the file; the export writes v as loaded.
+    EXPECT_EQ(Written("crate.obj"),
+              "mtllib crate.mtl\n"
+              "v 1.000000 2.000000 -3.000000\nvt 0.250000 0.750000\nvn 0.000000 0.000000 1.000000\n"
+              "v 2.000000 0.000000 0.000000\nvt 1.000000 1.000000\nvn 0.000000 0.000000 1.000000\n"
+              "v 0.000000 1.000000 0.000000\nvt 0.000000 0.000000\nvn 0.000000 0.000000 1.000000\n"
+              "o section_000\nusemtl materials/props/crate\nf 1/1/1 2/2/2 3/3/3\n"
+              "o section_001\nusemtl materials/props/crate\nf 3/3/3 2/2/2 1/1/1\n");
+    EXPECT_EQ(Written("crate.mtl"), std::string(CRATE_MTL_ENTRY) + CRATE_MTL_ENTRY);
+    const std::string planks = PackageFile("textures/props/planks.png");
+    ASSERT_FALSE(planks.empty());
+    EXPECT_EQ(Written("planks.png"), planks);
+    EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"crate.mtl", "crate.obj", "planks.png"}));
+
+    // Wrong word counts and meshes that do not load write nothing.
+    ClearWork();
+    m_system.Forget();
+    for (const char* command : {"exportobj", "exportobj a b", "exportobj models/missing.staticmesh",
+                                "exportanimobj", "exportanimobj a b c", "exportanimobj models/missing.skinnedmesh"}) {
+        Cmd_ExecuteString(command, 0);
+    }
+    EXPECT_EQ(m_system.All(),
+              "exportobj <file.staticmesh>\nexportobj <file.staticmesh>\n"
+              "exportanimobj <file.skinnedmesh> <file.anim (optional)>\n"
+              "exportanimobj <file.skinnedmesh> <file.anim (optional)>\n");
+    EXPECT_EQ(WorkFiles(), std::vector<std::string>{});
+}
+
+TEST_P(ObjExport, FilesThatCannotBeCreatedAreWarnings) {
+    qelMeshDescription mesh;
+    mesh.vertices = {Vertex(0, 0, 0, 0, 0), Vertex(256, 0, 0, 1, 0), Vertex(0, 256, 0, 0, 1)};
+    mesh.sections = {{"materials/props/crate", {0, 1, 2}}};
+    WriteMesh(mesh, "models/crate.staticmesh");
+    const struct {
+        const char* blocked;
+        const char* warning;
+    } cases[] = {
+        {"crate.mtl", "exportobj: could not write crate.mtl\n"},
+        {"crate.obj", "exportobj: could not write crate.obj\n"},
+        {"planks.png", "exportobj: could not write planks.png\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.blocked);
+        ClearWork();
+        std::filesystem::create_directories(m_work.Path() / c.blocked);
+        m_system.Forget();
+        EXPECT_FALSE(qelObjExport::ExportStatic("models/crate.staticmesh"));
+        EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{c.warning});
+    }
+}
+
+TEST_P(ObjExport, SkinnedMeshIsPosedByTheSecondAnimation) {
+    // Node 1 hangs below node 0; the vertices: two on the root, one on node 1.
+    const std::vector<skinnedVertex_t> vertices = {Vertex(256, 512, -768, 0.25f, 0.25f, 0), Vertex(0, 0, 0, 1, 0, 0),
+                                                   Vertex(256, 0, 0, 0, 1, 1)};
+    WriteSkinned("models/soldier.skinnedmesh", {Node(-1), Node(0)}, vertices);
+    const qelQuat aboutX = QuarterTurn(1, 0, 0);
+    const qelQuat aboutZ = QuarterTurn(0, 0, 1);
+    const animKey_s parent = Key(qelVec3(0, 0, 512), aboutX);
+    const animKey_s child = Key(qelVec3(2560, 0, 0), aboutZ);
+    const animKey_s identity = Key(qelVec3(0, 0, 0));
+    // Entry 0 is not the pose: it would move everything far away.
+    const anim_s away = Pose(1, {Key(qelVec3(25600, 0, 0)), Key(qelVec3(25600, 0, 0))});
+    WriteAnims({away, Pose(2, {identity, identity})}, "anims/soldier.anim");
+    WriteAnims({away, Pose(2, {parent, child})}, "anims/run.anim");
+
+    // The identity pose: stored positions / 256, v of the file (1 - v as loaded).
+    Cmd_ExecuteString("exportanimobj models/soldier.skinnedmesh", 0);
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{});
+    const std::string identityObj = Written("soldier.obj");
+    EXPECT_EQ(LinesStartingWith(identityObj, "v "),
+              (std::vector<std::string>{V(1, 2, -3), V(0, 0, 0), V(1, 0, 0)}));
+    EXPECT_EQ(LinesStartingWith(identityObj, "vt "),
+              (std::vector<std::string>{"vt 0.250000 0.250000", "vt 1.000000 0.000000", "vt 0.000000 1.000000"}));
+    EXPECT_EQ(LinesStartingWith(identityObj, "f "), std::vector<std::string>{"f 1/1/1 2/2/2 3/3/3"});
+    EXPECT_EQ(Written("soldier.mtl"), CRATE_MTL_ENTRY);
+
+    // W = L x P: the child's own turn and move first, then the parent's.
+    Cmd_ExecuteString("exportanimobj models/soldier.skinnedmesh anims/run.anim", 0);
+    auto place = [&](const qelVec3& p, const animKey_s& key) {
+        return qelMatrix(key.rotation).TransformVector(p) + key.translation;
+    };
+    const qelVec3 onRoot = place(qelVec3(256, 512, -768), parent) * (1.0f / 256.0f);
+    const qelVec3 onChild = place(place(qelVec3(256, 0, 0), child), parent) * (1.0f / 256.0f);
+    const qelVec3 origin = place(qelVec3(0, 0, 0), parent) * (1.0f / 256.0f);
+    // The text keeps six decimals; the two ways of summing differ below that.
+    const std::vector<qelVec3> posed = Positions(Written("soldier.obj"));
+    const qelVec3 expected[] = {onRoot, origin, onChild};
+    ASSERT_EQ(posed.size(), 3u);
+    for (size_t i = 0; i < 3; i++) {
+        for (int axis = 0; axis < 3; axis++) EXPECT_NEAR(posed[i][axis], expected[i][axis], 1e-5f) << i << " " << axis;
+    }
+}
+
+TEST_P(ObjExport, RefusesPosesItCannotBuild) {
+    const std::vector<skinnedVertex_t> vertices = {Vertex(0, 0, 0, 0, 0, 0), Vertex(256, 0, 0, 1, 0, 1),
+                                                   Vertex(0, 256, 0, 0, 1, 1)};
+    const animKey_s identity = Key(qelVec3(0, 0, 0));
+    WriteSkinned("models/cycle.skinnedmesh", {Node(-1), Node(0)}, vertices, {{1}, {0}});
+    WriteSkinned("models/twice.skinnedmesh", {Node(-1), Node(0), Node(0)}, vertices, {{1, 2}, {2}, {}});
+    WriteSkinned("models/plain.skinnedmesh", {Node(-1), Node(0)}, vertices);
+    for (const char* name : {"cycle", "twice", "plain"}) {
+        WriteAnims({Pose(1, {identity, identity, identity}), Pose(2, {identity, identity, identity})},
+                   std::string("anims/") + name + ".anim");
+    }
+    WriteAnims({Pose(1, {identity, identity})}, "anims/single.anim");
+    const struct {
+        const char* command;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"exportanimobj models/cycle.skinnedmesh", {"exportanimobj: models/cycle.skinnedmesh: the child lists reach "
+                                                    "bone 0 twice\n"}},
+        {"exportanimobj models/twice.skinnedmesh", {"exportanimobj: models/twice.skinnedmesh: the child lists reach "
+                                                    "bone 2 twice\n"}},
+        {"exportanimobj models/plain.skinnedmesh anims/single.anim",
+         {"exportanimobj: anims/single.anim holds 1 animations; the pose is the second's\n"}},
+        // An animation that does not load ends the command without a word.
+        {"exportanimobj models/plain.skinnedmesh anims/absent.anim", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        m_system.Forget();
+        Cmd_ExecuteString(c.command, 0);
+        EXPECT_EQ(m_system.Warnings(), c.warnings);
+        EXPECT_EQ(WorkFiles(), std::vector<std::string>{});
+    }
+}
+
+// The fixture of the split: four positions, a quad and a triangle with
+// another normal; the crate's material and texture.
+const char* const CRATE_OBJ =
+    "mtllib box.mtl\n"
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+    "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+    "vn 0 0 1\nvn 0 0 -1\n"
+    "usemtl wood\nf 1/1/1 2/2/1 3/3/1 4/4/1\nf 1/1/2 3/3/2 4/4/2\n";
+
+TEST_P(ObjExport, ConvertedBoxLoadsAndExportsItsPositionsAndTexture) {
+    WriteText("models/box.obj", CRATE_OBJ);
+    WriteText("models/box.mtl", "newmtl wood\nKd 0.5 0.5 0.5\nmap_Kd crate.png\n");
+    Cmd_ExecuteString("convertobj models/box.obj materials/props", 0);
+    ASSERT_EQ(m_system.Warnings(), std::vector<std::string>{});
+    ASSERT_TRUE(std::filesystem::exists(m_baseDir.Path() / "models/box.staticmesh"));
+
+    Cmd_ExecuteString("exportobj models/box.staticmesh", 0);
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{});
+    EXPECT_EQ(LinesStartingWith(Written("box.obj"), "v "),
+              (std::vector<std::string>{V(0, 0, 0), V(1, 0, 0), V(1, 1, 0), V(0, 0, 0), V(1, 1, 0), V(0, 1, 0)}));
+    EXPECT_EQ(LinesStartingWith(Written("box.obj"), "f "),
+              (std::vector<std::string>{"f 1/1/1 2/2/2 3/3/3", "f 4/4/4 5/5/5 6/6/6"}));
+    EXPECT_EQ(Written("box.mtl"), CRATE_MTL_ENTRY);
+    EXPECT_EQ(Written("planks.png"), PackageFile("textures/props/planks.png"));
+}
+
+TEST_P(ObjExport, TwoMaterialsLoadAsTwoSections) {
+    WriteText("models/two.obj", std::string(CRATE_OBJ).replace(0, 14, "mtllib two.mtl") +
+                                    "usemtl metal\nf 2/2/1 3/3/1 4/4/1\n");
+    WriteText("models/two.mtl", "newmtl wood\nmap_Kd crate.png\nnewmtl metal\nmap_Kd crate.tga\n");
+    Cmd_ExecuteString("convertobj models/two.obj materials/props", 0);
+    ASSERT_EQ(m_system.Warnings(), std::vector<std::string>{});
+    const qelRefCountPtr<qelStaticMesh> mesh =
+        g_pRenderResources->LoadStaticMesh("models/two.staticmesh", RBU_STATIC, false);
+    ASSERT_TRUE(mesh.IsValid());
+    ASSERT_EQ(mesh->m_sections.Length(), 2u);
+    EXPECT_EQ(mesh->m_vertexCount, 9);
+    for (uint32 s = 0; s < 2; s++) {
+        EXPECT_STREQ(mesh->m_sections[s].material->GetName(), "materials/props/crate");
+    }
+    EXPECT_EQ(mesh->m_sections[0].indexCount, 6);
+    EXPECT_EQ(mesh->m_sections[1].indexCount, 3);
+    // The second section's triangle is its own three vertices after the first's six.
+    EXPECT_EQ(mesh->m_indices[uint32(mesh->m_sections[1].firstIndex)], 6);
+    EXPECT_EQ(mesh->m_vertices[6].xyz[0], 256.0f);
+}
+
+TEST_P(ObjExport, PosesTheDemoFigure) {
+    Cmd_ExecuteString("exportanimobj models/figure.skinnedmesh", 0);
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{});
+    const qelRefCountPtr<qelSkinnedMesh> figure = g_pRenderResources->LoadSkinnedMesh("models/figure.skinnedmesh", false);
+    ASSERT_TRUE(figure.IsValid());
+    const std::string obj = Written("figure.obj");
+    const size_t vertices = figure->m_pVertexBuffer->m_dwSize / figure->m_pVertexBuffer->m_dwStride;
+    EXPECT_EQ(LinesStartingWith(obj, "v ").size(), vertices);
+    EXPECT_EQ(LinesStartingWith(obj, "mtllib "), std::vector<std::string>{"mtllib figure.mtl"});
+    EXPECT_NE(Written("figure.mtl").find("newmtl materials/figure/skin\n"), std::string::npos);
+    // Posed, the figure stands about 78 units tall with its feet near the
+    // ground; unposed, every box would sit at the origin in its node's space.
+    float lowest = 1e9f;
+    float highest = -1e9f;
+    for (const qelVec3& p : Positions(obj)) {
+        lowest = std::min(lowest, p.z);
+        highest = std::max(highest, p.z);
+    }
+    EXPECT_GT(lowest, -0.01f);
+    EXPECT_LT(lowest, 0.05f);
+    EXPECT_GT(highest, 0.25f);
+}
+
+// The test window's size, but no window to present.
+class WindowlessSystem : public RecordingSystem {
+public:
+    void GetWindowSize(int32& width, int32& height) override {
+        width = W;
+        height = H;
+    }
+};
+
+TEST_P(ObjExport, ProgressLineIsYellowTextAtTheTopLeft) {
+    auto readTopDown = [] {
+        std::vector<uint8> pixels(size_t(W) * H * 4);
+        qglReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    qelObjProgress progress;
+    {
+        // Without a window nothing is presented: the frame stays to be read.
+        WindowlessSystem windowless;
+        progress.Show(true, "Writing %s", "models/box.staticmesh");
+    }
+    const std::vector<uint8> pixels = readTopDown();
+    int yellow = 0, dark = 0, left = W, top = H, bottom = -1;
+    for (int row = 0; row < H; row++) {
+        for (int x = 0; x < W; x++) {
+            const uint8* p = &pixels[(size_t(H - 1 - row) * W + x) * 4];
+            if (p[0] > 200 && p[1] > 200 && p[2] < 60) {
+                yellow++;
+                left = std::min(left, x);
+                top = std::min(top, row);
+                bottom = std::max(bottom, row);
+            } else if (row >= 8 && row < 24 && x >= 8 && x < 160 && p[0] < 60 && p[1] < 60) {
+                dark++;
+            }
+        }
+    }
+    EXPECT_GT(yellow, 50);
+    EXPECT_GE(left, 8);
+    EXPECT_LE(left, 12);
+    EXPECT_GE(top, 8);
+    EXPECT_LT(bottom, 8 + 24) << "one line of text";
+    EXPECT_GT(dark, yellow / 4) << "glyph shapes, not filled cells";
+}
+
+}  // namespace

@@ -1,0 +1,328 @@
+// "convertobj": OBJ and MTL texts written here as loose files under the base
+// path, converted, and the static mesh read back byte by byte by the test's
+// own reader of the format.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/cmd.h"
+#include "core/cvar.h"
+#include "core/pakFile.h"
+#include "support/recordingSystem.h"
+#include "support/scopedCvar.h"
+#include "support/tempDir.h"
+#include "tools/obj/objImport.h"
+
+namespace {
+
+struct vertex_t {
+    float values[8];  // x y z, u v, normal x y z
+    bool operator==(const vertex_t& other) const { return std::memcmp(values, other.values, sizeof(values)) == 0; }
+};
+
+struct section_t {
+    std::string name;
+    std::vector<int> indices;
+};
+
+// A static mesh file as the test reads it: the sections' names and indices,
+// then one block of vertices.
+struct meshFile_t {
+    int version = 0;
+    std::vector<section_t> sections;
+    std::vector<vertex_t> vertices;
+    size_t size = 0;
+};
+
+template <typename T>
+T Take(const std::string& bytes, size_t& at) {
+    T value{};
+    if (at + sizeof(T) <= bytes.size()) std::memcpy(&value, bytes.data() + at, sizeof(T));
+    at += sizeof(T);
+    return value;
+}
+
+meshFile_t ReadMesh(const std::string& bytes) {
+    meshFile_t mesh;
+    mesh.size = bytes.size();
+    size_t at = 0;
+    mesh.version = Take<int32>(bytes, at);
+    at += 24;
+    const int32 sections = Take<int32>(bytes, at);
+    for (int32 s = 0; s < sections && at < bytes.size(); s++) {
+        section_t section;
+        section.name = bytes.c_str() + at;
+        at += section.name.size() + 1;
+        const int32 triangles = Take<int32>(bytes, at);
+        for (int32 i = 0; i < 3 * triangles && at < bytes.size(); i++) section.indices.push_back(Take<uint16>(bytes, at));
+        mesh.sections.push_back(section);
+    }
+    const int32 vertices = Take<int32>(bytes, at);
+    for (int32 v = 0; v < vertices && at < bytes.size(); v++) {
+        vertex_t vertex;
+        for (float& value : vertex.values) value = Take<float>(bytes, at);
+        mesh.vertices.push_back(vertex);
+    }
+    EXPECT_EQ(at, bytes.size()) << "the file holds exactly what its counts say";
+    return mesh;
+}
+
+class ObjImport : public testing::Test {
+protected:
+    void SetUp() override {
+        g_pPakFile->Init();
+        m_system.Forget();
+    }
+    void TearDown() override { g_pPakFile->Shutdown(); }
+
+    void Write(const std::string& name, const std::string& text) {
+        std::filesystem::create_directories((m_base / name).parent_path());
+        std::ofstream(m_base / name, std::ios::binary) << text;
+    }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(m_base / name); }
+    meshFile_t Mesh(const std::string& name) const { return ReadMesh(ReadWholeFile(m_base / name)); }
+    // Nothing but the fixtures: no mesh and no temporary left.
+    std::vector<std::string> MeshFiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_base)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".staticmesh") != std::string::npos) names.push_back(name);
+        }
+        return names;
+    }
+
+    TempDir m_root;
+    const std::filesystem::path m_base = m_root.Path();
+    RecordingSystem m_system;
+    ScopedCvar m_basePath{qf_basepath, m_base.string().c_str()};
+    ScopedCvar m_developer{developer, "1"};
+};
+
+// A square of four positions, four texture coordinates and two normals.
+const char* const SQUARE =
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+    "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+    "vn 0 0 1\nvn 0 0 -1\n";
+
+vertex_t V(float x, float y, float z, float u, float v, float nx, float ny, float nz) {
+    return {{x, y, z, u, v, nx, ny, nz}};
+}
+
+TEST_F(ObjImport, ConvertsWhatTheCommandAndTheFilesSay) {
+    Write("models/crate.mtl", "newmtl wood\nmap_Kd crate.png\n");
+    Write("models/quad.obj", std::string("mtllib crate.mtl\n") + SQUARE + "usemtl wood\nf 1/1/1 2/2/1 3/3/1 4/4/1\n");
+    Write("models/early.obj", std::string("mtllib crate.mtl\n") + SQUARE +
+                                  "f 1/1/1 2/2/1 3/3/1\nusemtl wood\nf 1/1/1 3/3/1 4/4/1\n");
+    Write("models/one.obj", "mtllib crate.mtl\nv 1 2 3\nvt 0.25 0.5\nvn 0 1 0\nusemtl wood\nf 1/1/1 1/1/1 1/1/1\n");
+    Write("skins/skin.mtl", "# a comment\nnewmtl body\nKd 1 1 1\nmap_Kd skin.tga\n");
+    Write("skins/figure.obj", "mtllib skin.mtl\nv 0 0 0\nvt 0 0\nvn 0 0 1\nusemtl body\nf 1/1/1 1/1/1 1/1/1\n");
+    Write("models/two.mtl", "newmtl wood\nmap_Kd crate.png\nnewmtl spare\nmap_Kd spare.png\n");
+    Write("models/unused.obj", std::string("mtllib two.mtl\n") + SQUARE + "usemtl wood\nf 1/1/1 2/2/1 3/3/1\n");
+    struct {
+        const char* command;
+        const char* output;
+        std::vector<section_t> sections;
+        std::vector<vertex_t> vertices;
+    } cases[] = {
+        {"convertobj models/quad.obj materials/props", "models/quad.staticmesh",
+         {{"materials/props/crate", {0, 1, 2}}},
+         {V(0, 0, 0, 0, 0, 0, 0, 1), V(256, 0, 0, 1, 0, 0, 0, 1), V(256, 256, 0, 1, 1, 0, 0, 1)}},
+        // The face before "usemtl" has the empty name, which no section has.
+        {"convertobj models/early.obj materials/props", "models/early.staticmesh",
+         {{"materials/props/crate", {0, 1, 2}}},
+         {V(0, 0, 0, 0, 0, 0, 0, 1), V(256, 256, 0, 1, 1, 0, 0, 1), V(0, 256, 0, 0, 1, 0, 0, 1)}},
+        {"convertobj models/one.obj m", "models/one.staticmesh", {{"m/crate", {0, 0, 0}}},
+         {V(256, 512, 768, 0.25f, 0.5f, 0, 1, 0)}},
+        {"convertobj skins/figure.obj tex/a", "skins/figure.staticmesh", {{"tex/a/skin", {0, 0, 0}}},
+         {V(0, 0, 0, 0, 0, 0, 0, 1)}},
+        {"convertobj models/unused.obj materials/props", "models/unused.staticmesh",
+         {{"materials/props/crate", {0, 1, 2}}, {"materials/props/spare", {}}},
+         {V(0, 0, 0, 0, 0, 0, 0, 1), V(256, 0, 0, 1, 0, 0, 0, 1), V(256, 256, 0, 1, 1, 0, 0, 1)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        m_system.Forget();
+        Cmd_ExecuteString(c.command, 0);
+        EXPECT_EQ(m_system.All(), "");
+        const meshFile_t mesh = Mesh(c.output);
+        EXPECT_EQ(mesh.version, 2);
+        ASSERT_EQ(mesh.sections.size(), c.sections.size());
+        for (size_t s = 0; s < c.sections.size(); s++) {
+            EXPECT_EQ(mesh.sections[s].name, c.sections[s].name);
+            EXPECT_EQ(mesh.sections[s].indices, c.sections[s].indices);
+        }
+        EXPECT_EQ(mesh.vertices, c.vertices);
+    }
+
+    m_system.Forget();
+    for (const char* command : {"convertobj models/quad.obj", "convertobj", "convertobj a b c"}) {
+        Cmd_ExecuteString(command, 0);
+    }
+    EXPECT_EQ(m_system.All(), "convertobj <file.obj> <material path>\n"
+                              "convertobj <file.obj> <material path>\n"
+                              "convertobj <file.obj> <material path>\n");
+}
+
+TEST_F(ObjImport, SplitsAPositionUsedWithTwoNormals) {
+    Write("models/crate.mtl", "newmtl wood\nmap_Kd crate.png\n");
+    Write("models/crate.obj", std::string("mtllib crate.mtl\n") + SQUARE +
+                                  "usemtl wood\nf 1/1/1 2/2/1 3/3/1 4/4/1\nf 1/1/2 3/3/2 4/4/2\n");
+    Cmd_ExecuteString("convertobj models/crate.obj materials/props", 0);
+    EXPECT_EQ(m_system.All(), "");
+
+    // The bytes as the format lays them out, built here field by field.
+    std::string expected;
+    auto put = [&](const void* data, size_t size) { expected.append(static_cast<const char*>(data), size); };
+    auto put32 = [&](int32 value) { put(&value, 4); };
+    put32(2);
+    const float zeros[6] = {};
+    put(zeros, sizeof(zeros));
+    put32(1);
+    put("materials/props/crate", 22);
+    put32(2);
+    for (uint16 index = 0; index < 6; index++) put(&index, 2);
+    put32(6);
+    // Positions 1 and 3 are split: the second face's copies carry normal 2.
+    const vertex_t vertices[] = {V(0, 0, 0, 0, 0, 0, 0, 1),        V(256, 0, 0, 1, 0, 0, 0, 1),
+                                 V(256, 256, 0, 1, 1, 0, 0, 1),    V(0, 0, 0, 0, 0, 0, 0, -1),
+                                 V(256, 256, 0, 1, 1, 0, 0, -1),   V(0, 256, 0, 0, 1, 0, 0, -1)};
+    for (const vertex_t& v : vertices) put(v.values, sizeof(v.values));
+    ASSERT_EQ(expected.size(), 266u);
+    EXPECT_EQ(ReadWholeFile(m_base / "models/crate.staticmesh"), expected);
+
+    // Corners equal in all three indices share one vertex; a position used
+    // three ways becomes three vertices.
+    Write("models/shared.obj", std::string("mtllib crate.mtl\n") + SQUARE +
+                                   "usemtl wood\nf 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\nf 1/1/2 2/2/2 3/4/2\n");
+    Cmd_ExecuteString("convertobj models/shared.obj materials/props", 0);
+    const meshFile_t shared = Mesh("models/shared.staticmesh");
+    ASSERT_EQ(shared.sections.size(), 1u);
+    EXPECT_EQ(shared.sections[0].indices, (std::vector<int>{0, 1, 2, 0, 2, 3, 4, 5, 6}));
+    ASSERT_EQ(shared.vertices.size(), 7u);
+    EXPECT_EQ(shared.vertices[4], V(0, 0, 0, 0, 0, 0, 0, -1));
+    EXPECT_EQ(shared.vertices[5], V(256, 0, 0, 1, 0, 0, 0, -1));
+    EXPECT_EQ(shared.vertices[6], V(256, 256, 0, 0, 1, 0, 0, -1));
+}
+
+TEST_F(ObjImport, SeveralMaterialsShareOneVertexBlock) {
+    Write("models/two.mtl", "newmtl wood\nmap_Kd crate.png\nnewmtl iron\nmap_Kd iron.tga\n");
+    Write("models/two.obj", std::string("mtllib two.mtl\n") + SQUARE +
+                                "usemtl iron\nf 1/1/1 2/2/1 3/3/1\nusemtl wood\nf 1/1/1 3/3/1 4/4/1\n");
+    Cmd_ExecuteString("convertobj models/two.obj materials/props", 0);
+    const meshFile_t mesh = Mesh("models/two.staticmesh");
+    ASSERT_EQ(mesh.sections.size(), 2u);
+    EXPECT_EQ(mesh.sections[0].name, "materials/props/crate");
+    EXPECT_EQ(mesh.sections[0].indices, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(mesh.sections[1].name, "materials/props/iron");
+    EXPECT_EQ(mesh.sections[1].indices, (std::vector<int>{3, 4, 5}));
+    EXPECT_EQ(mesh.vertices, (std::vector<vertex_t>{V(0, 0, 0, 0, 0, 0, 0, 1), V(256, 256, 0, 1, 1, 0, 0, 1),
+                                                    V(0, 256, 0, 0, 1, 0, 0, 1), V(0, 0, 0, 0, 0, 0, 0, 1),
+                                                    V(256, 0, 0, 1, 0, 0, 0, 1), V(256, 256, 0, 1, 1, 0, 0, 1)}));
+}
+
+std::string Repeat(const std::string& line, int times) {
+    std::string text;
+    text.reserve(line.size() * size_t(times));
+    for (int i = 0; i < times; i++) text += line;
+    return text;
+}
+
+TEST_F(ObjImport, RefusesWhatItCannotTakeAndWritesNothing) {
+    Write("models/crate.mtl", "newmtl wood\nmap_Kd crate.png\n");
+    Write("models/uneven.mtl", "newmtl wood\nmap_Kd crate.png\nnewmtl iron\n");
+    const std::string head = std::string("mtllib crate.mtl\n") + SQUARE + "usemtl wood\n";  // 12 lines
+    // 65,537 positions, each used once.
+    std::string many = "mtllib crate.mtl\nvt 0 0\nvn 0 0 1\nusemtl wood\n";
+    for (int v = 1; v <= 65537; v++) many += "v " + std::to_string(v) + " 0 0\n";
+    for (int v = 1; v <= 65537; v++) {
+        many += "f " + std::to_string(v) + "/1/1 " + std::to_string(v) + "/1/1 " + std::to_string(v) + "/1/1\n";
+    }
+    std::string longWord(600, 'a');
+    struct {
+        const char* name;
+        std::string text;
+        std::string warning;
+    } cases[] = {
+        {"no_normal", head + "f 1/1 2/2/1 3/3/1\n",
+         " line 13: a face corner needs a position, texture coordinate and normal index\n"},
+        {"no_coord", head + "f 1//1 2//1 3//1\n",
+         " line 13: a face corner needs a position, texture coordinate and normal index\n"},
+        {"words", head + "f a b c\n", " line 13: a face corner needs a position, texture coordinate and normal index\n"},
+        {"two_corners", head + "f 1/1/1 2/2/1\n",
+         " line 13: a face corner needs a position, texture coordinate and normal index\n"},
+        {"zero", head + "f 0/1/1 2/2/1 3/3/1\n", " line 13: index 0 names none of the 4 entries read\n"},
+        {"negative", head + "f 1/1/1 2/-1/1 3/3/1\n", " line 13: index -1 names none of the 4 entries read\n"},
+        {"beyond", head + "f 1/1/1 2/2/1 3/3/3\n", " line 13: index 3 names none of the 2 entries read\n"},
+        {"ahead", head + "f 1/1/1 2/2/1 5/3/1\nv 5 5 5\n", " line 13: index 5 names none of the 4 entries read\n"},
+        {"huge", head + "f 1/1/1 2/2/1 99999999999999999999/3/1\n",
+         " line 13: index 99999999999999999999 names none of the 4 entries read\n"},
+        {"not_number", head + "v 1 two 3\n", " line 13: \"two\" is not a number in range\n"},
+        {"infinite", head + "v 1 2 " + std::string(60, '9') + "\n", " line 13: \"" + std::string(60, '9') +
+                                                                        "\" is not a number in range\n"},
+        {"uneven", "# uneven\nmtllib uneven.mtl\n" + std::string(SQUARE),
+         " line 2: models/uneven.mtl has 2 \"newmtl\" and 1 \"map_Kd\" lines\n"},
+        {"long_word", head + "g " + longWord + "\n", " line 13: a word longer than 511 characters\n"},
+        {"entries", "vt 0 0\n" + Repeat("vt 0 0\n", 300000), " line 300001: more than 300000 texture coordinates\n"},
+        {"vertices", many, ": the mesh needs more than 65536 vertices\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string obj = std::string("models/") + c.name + ".obj";
+        Write(obj, c.text);
+        m_system.Forget();
+        Cmd_ExecuteString(("convertobj " + obj + " materials/props").c_str(), 0);
+        EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"convertobj: " + obj + c.warning});
+        EXPECT_EQ(MeshFiles(), std::vector<std::string>{});
+    }
+
+    // A missing library: the two warnings and no file, where the first 28
+    // bytes of a mesh were once left behind.
+    Write("models/nolib.obj", "mtllib absent.mtl\n" + std::string(SQUARE));
+    m_system.Forget();
+    Cmd_ExecuteString("convertobj models/nolib.obj materials/props", 0);
+    EXPECT_EQ(m_system.Warnings(), (std::vector<std::string>{"qelParser::Open: models/absent.mtl not found\n",
+                                                              "absent.mtl not found\n"}));
+    m_system.Forget();
+    Cmd_ExecuteString("convertobj models/missing.obj materials/props", 0);
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"qelParser::Open: models/missing.obj not found\n"});
+    EXPECT_EQ(MeshFiles(), std::vector<std::string>{});
+}
+
+TEST_F(ObjImport, OutputStaysUnderTheBasePath) {
+    Write("models/crate.mtl", "newmtl wood\nmap_Kd crate.png\n");
+    Write("models/crate.obj", std::string("mtllib crate.mtl\n") + SQUARE + "usemtl wood\nf 1/1/1 2/2/1 3/3/1\n");
+    const struct {
+        const char* command;
+        const char* warning;
+    } cases[] = {
+        {"convertobj /tmp/escape.obj materials/props", "convertobj: \"/tmp/escape.obj\" does not name a mesh below the base path\n"},
+        {"convertobj \"sub/../../escape.obj\" materials/props",
+         "convertobj: \"sub/../../escape.obj\" does not name a mesh below the base path\n"},
+        {"convertobj .obj materials/props", "convertobj: \".obj\" does not name a mesh below the base path\n"},
+    };
+    for (const auto& c : cases) {
+        m_system.Forget();
+        Cmd_ExecuteString(c.command, 0);
+        EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{c.warning}) << c.command;
+    }
+    m_system.Forget();
+    EXPECT_FALSE(qelObjImport().Convert("models/crate.obj", ""));
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"convertobj: the material path is empty\n"});
+    EXPECT_EQ(MeshFiles(), std::vector<std::string>{});
+
+    // An output that cannot be created: a folder stands where the file would go.
+    std::filesystem::create_directories(m_base / "models/crate.staticmesh");
+    m_system.Forget();
+    Cmd_ExecuteString("convertobj models/crate.obj materials/props", 0);
+    EXPECT_EQ(m_system.Warnings(),
+              std::vector<std::string>{"convertobj: could not write " + (m_base / "models/crate.staticmesh").string() +
+                                       "\n"});
+    EXPECT_FALSE(std::filesystem::exists(m_base / "models/crate.staticmesh.tmp"));
+}
+
+}  // namespace
