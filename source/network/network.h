@@ -6,6 +6,7 @@
 #include "core/types.h"
 #include "network/mpGameSettings.h"
 #include "network/netNode.h"
+#include "network/packetbuff/packetBuffer.h"
 
 class qelActor;
 class qelCvar;
@@ -30,8 +31,8 @@ public:
     virtual ~qelNetworkWatcher() = default;
     // A step by name ("Init", "Shutdown", "ExecuteCommands", ...), before it runs.
     virtual void OnStep(const char* step) {}
-    // A message queued for a peer node.
-    virtual void OnCommandQueued(int32 node, const qelNetCommand& command) {}
+    // A message (opcode byte, then its fields) queued for a peer node.
+    virtual void OnCommandQueued(int32 node, const qelPacketBuffer& message) {}
     // A datagram's payload handed to the datagram layer for a node.
     virtual void OnDatagramToNode(int32 node, const qelPacketBuffer& payload) {}
     // A step about one game object ("SendSimOnDeath", "NetObjApplyLatestDelta", ...).
@@ -43,7 +44,7 @@ public:
 class qelNetwork {
 public:
     qelNetwork() = default;
-    ~qelNetwork() = default;
+    ~qelNetwork();
     qelNetwork(const qelNetwork&) = delete;
     qelNetwork& operator=(const qelNetwork&) = delete;
 
@@ -64,8 +65,7 @@ public:
 
     // The game object's per-tick steps: the commands received for this tick,
     // the local input sent to the host, the received deltas and this tick's
-    // data. Each comes with the part that carries it; until then nothing
-    // travels.
+    // data (the command blocks; input and deltas come with their own parts).
     void ExecuteCommands();
     void SendInput();
     void ApplyDeltas();
@@ -78,28 +78,102 @@ public:
     // DISCONNECT_REPEATS disconnect datagrams each; nothing in a local game.
     void Shutdown();
     static constexpr int32 DISCONNECT_REPEATS = 8;
-    static constexpr uint8 DATAGRAM_DISCONNECT = 2;
     static constexpr int32 DISCONNECT_PAYLOAD_BYTES = 1;
-    // Frames the payload for the node and sends it (the datagram layer).
-    void SendPacketToNode(int32 node, qelPacketBuffer& payload, bool mayThread);
     // Asks the platform to invite a friend into the game. Nothing until
     // sessions go online.
     void InvitePlayer();
     // Back to the local role: every player record unbound from its node, the
     // local players bound to the own node, every node free.
     void ResetSession();
+    // ---- The reliable command stream ----
+    // Each peer node has 1024 numbered outgoing and incoming slots; the
+    // messages of one tic fill the current outgoing slot, every tic resends
+    // what the peer has not acknowledged, and the receiver runs each slot
+    // once, in number order.
+
+    // The longest message: a slot less the framing of its block entry.
+    static constexpr int32 MAX_COMMAND_BYTES = qelNetCommandRing::SLOT_BYTES - 8;
+    static constexpr int32 MAX_CHAT_CHARS = 512;
+    static constexpr int32 CHAT_SOUND = 31014;
     // Queues a message for every peer: a client's to the host node, a host's
     // to every node in use but its own; nothing in the other roles.
+    void PushCommand(const qelPacketBuffer& message);
+    // A message made by a builder that still returns its bytes apart from
+    // its opcode: a stand-in until every builder returns a packet buffer.
     void PushCommand(const qelNetCommand& command);
-    // Queues a message for one peer node in use. The reliable stream that
-    // carries it comes with its own part: until then the message is only
-    // shown to the watcher.
+    // Queues a message for one peer node in use but the own one.
+    void PushCommandToNode(int32 node, const qelPacketBuffer& message);
     void PushCommandToNode(int32 node, const qelNetCommand& command);
-    // Sends the line as local player 0's chat message. Until the session
-    // carries chat the line is only kept (the last one and a count).
+    // Sends the node's unacknowledged slots and closes the current one.
+    void CycleAndSend(int32 node);
+    // Stores the slots of a received command block (read from its position).
+    void ReadCommands(int32 node, qelPacketBuffer& payload);
+    // Tells the node the highest of its slots executed here.
+    void SendCommandAck(int32 node);
+    // A received acknowledgement (read from its position); false when it was
+    // refused.
+    bool ReadCommandAck(int32 node, qelPacketBuffer& payload);
+    // Sends the line as local player 0's chat message.
     void SendChat(const qelStr& text);
-    qelStr m_lastChat;
-    int32 m_chatCount = 0;
+
+    // Drops a peer node with the reason; on a client, dropping the host ends
+    // the session.
+    void DisconnectNode(int32 node, const char* reason);
+
+    // ---- Datagrams ----
+    // A datagram is the big-endian CRC-32 of the payload, then the payload
+    // masked with a 32-bit key (payload byte i with key byte i mod 4, the
+    // most significant first).
+    enum datagramType_t : uint8 {
+        DATAGRAM_CONNECT = 1,
+        DATAGRAM_DISCONNECT = 2,
+        DATAGRAM_QUERY = 3,
+        DATAGRAM_COMMANDS = 4,
+        DATAGRAM_DELTA_ACK = 5,
+        DATAGRAM_DELTA = 6,
+        DATAGRAM_INPUT = 7,
+        DATAGRAM_COMMAND_ACK = 9,
+        DATAGRAM_COMPRESSED = qelPacketBuffer::COMPRESSED_TYPE,
+    };
+    static constexpr int32 DATAGRAM_BYTES = NET_DATAGRAM_MAX;
+    static constexpr int32 CRC_BYTES = 4;
+    static constexpr int32 PAYLOAD_BYTES = qelPacketBuffer::DEFAULT_SIZE;
+    // The key of datagrams sent before a connection has one of its own
+    // (connect requests, server queries).
+    static constexpr uint32 DEFAULT_KEY = 0x5EC7A11Du;
+
+    // The datagram of the payload under the key in a 1200-byte output; the
+    // output is in error when the payload does not fit.
+    static void BuildDatagram(qelPacketBuffer& out, const qelPacketBuffer& payload, uint32 key);
+    // True when the datagram's checksum holds under the key: the buffer then
+    // holds the unmasked payload from position 0. Otherwise the bytes are
+    // left as they were, so another key can be tried.
+    static bool CheckDatagram(qelPacketBuffer& received, uint32 key);
+    // Inflates the bytes after the type-10 byte in place; false when they
+    // do not inflate or inflate past one slot.
+    static bool DecompressPacket(qelPacketBuffer& received);
+    // A new key for a connection: never 0, the default key or the last one.
+    uint32 PickConnectionKey();
+    // The payload compressed when that is shorter, framed under the node's
+    // key and sent to it; on a worker when mayThread allows it.
+    void SendPacketToNode(int32 node, const qelPacketBuffer& payload, bool mayThread);
+    // Under the default key to serverAddress: connect requests.
+    void SendPacketToServer(const qelPacketBuffer& payload);
+    // Under the key to the address: rejects and server answers.
+    void SendPacketToAddress(netAddress_t address, const qelPacketBuffer& payload, uint32 key);
+    // Receives and dispatches every waiting datagram.
+    void CheckForMessages();
+    // A test's stand-in for a lossy network: when set, a received datagram
+    // for which it answers true is dropped before it is checked.
+    bool (*receiveFilter)(void* context, const qelPacketBuffer& datagram) = nullptr;
+    void* receiveFilterContext = nullptr;
+
+    // The copies the send jobs of this tic own; reused every tic.
+    qelArray<qelPacketBuffer*> threadPackets{16};
+    int32 threadPacketsUsed = 0;
+    uint32 lastConnectionKey = 0;
+    // Datagrams dropped on receipt: unreadable, refused or lost to the filter.
+    int32 datagramsDropped = 0;
 
     // Before a new multiplayer game: every node but the own one not ready.
     void ResetNodesForNewGame();
@@ -250,6 +324,20 @@ private:
     }
     // The disconnect datagrams of a Shutdown.
     void SendDisconnects();
+    // The datagram's handlers by role once it is checked and unpacked.
+    void HostReceive(qelPacketBuffer& payload, int32 node, netAddress_t sender);
+    void ClientReceive(qelPacketBuffer& payload);
+    // One received datagram checked, unpacked and handed on.
+    void ReceiveDatagram(qelPacketBuffer& datagram, netAddress_t sender);
+    // A malformed datagram is dropped with a warning naming its sender.
+    void DropMalformed(int32 node, const char* what);
+    // The framed datagram to the address through the session's packet.
+    void SendFramed(const qelPacketBuffer& datagram, netAddress_t address, bool setAddress);
+    void QueueSendJob(int32 node, const qelPacketBuffer& payload);
+    void SendUnpacked(const char* caller, netAddress_t address, bool setAddress, const qelPacketBuffer& payload,
+                      uint32 key);
+    // Whether the game is between loops.
+    static bool LoopChangePending();
     // The pool emptied as part of another step.
     void ClearObjectPool();
     // The socket and packet handed back to their transport.

@@ -69,6 +69,11 @@ void qelNetwork::Shutdown() {
     SendDisconnects();
     ClearObjectPool();
     JobTask_WaitAndFree();
+    // Send jobs queued this tic but not yet submitted would run after the
+    // socket is gone: their copies are emptied, which they take as nothing
+    // to send.
+    for (qelPacketBuffer* copy : threadPackets) copy->Clear();
+    threadPacketsUsed = 0;
     ReleaseTransport();
     ResetSession();
     if (qelGame::cLocal) {
@@ -77,9 +82,7 @@ void qelNetwork::Shutdown() {
     }
 }
 
-// Sending masks the payload under the node's key where it lies, so each of
-// the datagrams is built anew. Nothing goes out in the lobby or connecting
-// role.
+// Nothing goes out in the lobby or connecting role.
 void qelNetwork::SendDisconnects() {
     qelPacketBuffer payload(DISCONNECT_PAYLOAD_BYTES);
     for (int32 pass = 0; pass < DISCONNECT_REPEATS; pass++) {

@@ -2,16 +2,25 @@
 // machine. Indexes arrive from peers' datagrams and from menus, so every one
 // is checked before it is used.
 
+#include "core/cvar.h"
 #include "game/gameLoop.h"
+#include "game/hud/hud.h"
+#include "game/menu/uiMenuManager.h"
 #include "game/player/player.h"
+#include "network/netGameText.h"
+#include "network/netProtocol.h"
 #include "network/network.h"
 #include "system/system.h"
+
+extern qelCvar g_autoswitchnewweapon;
 
 namespace {
 
 // Bits 0-47: the UDP host and port; the bits above may differ between two
 // forms of one peer's address.
 constexpr netAddress_t HOST_AND_PORT = 0xFFFFFFFFFFFFull;
+
+constexpr qelColor4b DISCONNECT_COLOR = {255, 255, 255, 255};
 
 bool IsValidPlayerId(int32 id) { return id >= 0 && id < MAX_NETPLAYERS; }
 
@@ -105,4 +114,35 @@ void qelNetwork::GetPlayerNames(qelArray<qelStr>& names) const {
             if (qelPlayer* player = PlayerRecord(id)) names.Push(player->m_name);
         }
     }
+}
+
+void qelNetwork::DisconnectNode(int32 node, const char* reason) {
+    if (!NetNode_IsValidIndex(node)) return;
+    if (role == NETROLE_CLIENT && node == static_cast<int32>(hostNode)) {
+        NetGame_Printf("Disconnected from Server: %s\n", reason);
+        Shutdown();
+        if (g_pMenuManager) g_pMenuManager->Notify("Disconnected from Server", reason, 0, nullptr);
+        return;
+    }
+    if (!IsNodeInUse(node) || node == static_cast<int32>(m_consolenode)) return;
+    qelNetNode& peer = NetNodes[node];
+    peer.state = NETN_FREE;
+    peer.ready = false;
+    // Every one of the node's players, player 0 too: a record left bound to
+    // a freed node would be taken for the next client's.
+    const bool playing = qelGame::cLocal && qelGame::cLocal->m_gameState == GAMESTATE_PLAY;
+    for (int32 id : peer.players) {
+        qelPlayer* player = PlayerRecord(id);
+        if (!player) continue;
+        if (g_pHud) {
+            g_pHud->AddMessage(qelStr::Format("Player %s disconnected: %s", player->m_name.c_str(), reason),
+                               DISCONNECT_COLOR);
+        }
+        player->m_state = PLAYER_FREE;
+        player->m_netNode = -1;
+        player->m_bAutoSwitch = g_autoswitchnewweapon.GetBool() ? 1 : 0;
+        if (playing) player->ResetActor();
+    }
+    // The rings and the address stay until the node is handed out again.
+    if (role == NETROLE_HOST) PushCommand(qelNetProtocol::Send::PlayerDisconnected(static_cast<uint8>(node), reason));
 }

@@ -1,20 +1,44 @@
-// The session's per-frame and per-tick steps, the messages it queues for its
-// peers and its networked objects. The parts that carry datagrams, messages
-// and deltas between machines come with their own issues; until then each
-// step here is the least that is true of a session that sends nothing.
+// The session's per-frame and per-tick steps and its networked objects. The
+// input and delta exchanges come with their own issues; until then those
+// steps are the least that is true of a session that sends neither.
 
+#include <algorithm>
+
+#include "core/cvar.h"
+#include "core/jobTask.h"
 #include "game/actors/actor.h"
+#include "game/gameLoop.h"
 #include "network/network.h"
 
-void qelNetwork::RunFrame() {}
+extern qelCvar cl_maxresendqueue;
 
-void qelNetwork::ExecuteCommands() { Watch("ExecuteCommands"); }
+void qelNetwork::RunFrame() {}
 
 void qelNetwork::SendInput() { Watch("SendInput"); }
 
 void qelNetwork::ApplyDeltas() { Watch("ApplyDeltas"); }
 
-void qelNetwork::SendTic() { Watch("SendTic"); }
+void qelNetwork::SendTic() {
+    Watch("SendTic");
+    if (!IsNetgame()) return;
+    if (cl_maxresendqueue.GetInt() < 1) cl_maxresendqueue.SetInt(1);
+    // The game waits for the last tic's send jobs before this tic begins;
+    // their copies are reused from here on.
+    JobTask_WaitAndFree();
+    threadPacketsUsed = 0;
+    const int32 tic = qelGame::cLocal ? qelGame::cLocal->m_tick : 0;
+    const int32 own = static_cast<int32>(m_consolenode);
+    if (!NetNode_IsValidIndex(own)) return;
+    for (int32 n = 0; n < MAX_NETNODES; n++) {
+        const bool peer = IsClient() ? n == static_cast<int32>(hostNode) : n != own && IsNodeInUse(n);
+        if (!peer) continue;
+        // A node that asked for fewer updates gets them on every divisor-th tic.
+        const int32 divisor = std::max(NetNodes[n].tickMod, NetNodes[own].tickMod);
+        if (divisor >= 2 && tic % divisor != 0) continue;
+        CycleAndSend(n);
+        // The host's delta datagrams come with the delta exchange.
+    }
+}
 
 bool qelNetwork::IsHostResponsive() const {
     if (role != NETROLE_CLIENT || !NetNode_IsValidIndex(static_cast<int32>(hostNode))) return true;
@@ -22,27 +46,6 @@ bool qelNetwork::IsHostResponsive() const {
 }
 
 void qelNetwork::InvitePlayer() { Watch("InvitePlayer"); }
-
-void qelNetwork::PushCommand(const qelNetCommand& command) {
-    if (role == NETROLE_CLIENT) {
-        PushCommandToNode(static_cast<int32>(hostNode), command);
-    } else if (role == NETROLE_HOST) {
-        for (int32 n = 0; n < MAX_NETNODES; n++) {
-            if (n != static_cast<int32>(m_consolenode)) PushCommandToNode(n, command);
-        }
-    }
-}
-
-void qelNetwork::PushCommandToNode(int32 node, const qelNetCommand& command) {
-    if (role != NETROLE_HOST && role != NETROLE_CLIENT) return;
-    if (!IsNodeInUse(node) || node == static_cast<int32>(m_consolenode)) return;
-    if (watcher) watcher->OnCommandQueued(node, command);
-}
-
-void qelNetwork::SendChat(const qelStr& text) {
-    m_lastChat = text;
-    m_chatCount++;
-}
 
 void qelNetwork::ResetNodesForNewGame() {
     Watch("ResetNodesForNewGame");
@@ -78,13 +81,4 @@ void qelNetwork::ClearObjectPool() {}
 
 void qelNetwork::NetObjApplyLatestDelta(qelGameObject* object) {
     if (watcher) watcher->OnObjectStep("NetObjApplyLatestDelta", object);
-}
-
-// A stand-in for the datagram layer, which comes with the reliable command
-// stream: it frames the payload (checksum, key mask) and sends it to the
-// node's address. Until then no datagram leaves the machine; the watcher
-// sees what would.
-void qelNetwork::SendPacketToNode(int32 node, qelPacketBuffer& payload, bool mayThread) {
-    if (!IsNodeInUse(node)) return;
-    if (watcher) watcher->OnDatagramToNode(node, payload);
 }

@@ -12,3 +12,6 @@ qel_layer(tools/sprite SEES ${QEL_TOOLS_SEES})
 # The OBJ tools: "convertobj" makes a static mesh of an OBJ model, "exportobj"
 # and "exportanimobj" write meshes out as OBJ models.
 qel_layer(tools/obj SEES ${QEL_TOOLS_SEES})
+# The lightmap builder: bakes a map's lights and sun into lightmap pages;
+# qelmap and the game's build command run it.
+qel_layer(tools/lightmap SEES ${QEL_TOOLS_SEES})

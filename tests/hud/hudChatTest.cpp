@@ -84,12 +84,17 @@ TEST_F(HudChatTest, KeysOfTheOpenLine) {
         m_hud.m_bChatActive = 0;
         std::memset(m_hud.m_chatText, 0, sizeof(m_hud.m_chatText));
         OpenWith(row.typed);
-        const int32 sentBefore = g_pNetwork->m_chatCount;
+        // A client's line goes to its host as local player 0's chat message.
+        SessionInRole client(NETROLE_CLIENT);
         EXPECT_EQ(m_hud.ProcessInput(KeyDown(row.key)), row.consumed);
         EXPECT_EQ(Text(), row.textAfter);
         EXPECT_EQ(m_hud.m_bChatActive != 0, row.openAfter);
-        EXPECT_EQ(g_pNetwork->m_chatCount - sentBefore, row.sent ? 1 : 0);
-        if (row.sent) EXPECT_STREQ(g_pNetwork->m_lastChat.c_str(), row.typed);
+        ASSERT_EQ(client.commands.size(), row.sent ? 1u : 0u);
+        if (!row.sent) continue;
+        EXPECT_EQ(client.commands[0].type, 5);
+        std::vector<uint8> expected = {0, uint8(std::strlen(row.typed))};
+        expected.insert(expected.end(), row.typed, row.typed + std::strlen(row.typed));
+        EXPECT_EQ(client.Bytes(0), expected);
     }
 }
 

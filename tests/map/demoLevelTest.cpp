@@ -162,39 +162,18 @@ TEST_F(DemoLevelTest, PlacesThePlayerStartCrateLampAndSun) {
     EXPECT_TRUE(g_pPakFile->FileExists("models/pickups/healthpack_small.staticmesh"));
 }
 
-TEST_F(DemoLevelTest, OneLightmapPageLiesOverBothFloorsOnTheirTiles) {
-    ASSERT_TRUE(m_map.lightmaps.present);
-    EXPECT_EQ(m_map.lightmaps.compressedPages.Length(), 1u);
-    int surfaces = 0;
-    for (const mapLightmapSection_t& section : m_map.lightmaps.sections) {
-        for (const mapLightmapLookup_t& lookup : section.lookups) {
-            surfaces++;
-            EXPECT_EQ(lookup.page, 0);
-            // Every vertex on a tile corner of a floor placed at x 16 or 2016,
-            // y 16, 128-unit tiles, six of them a side.
-            ASSERT_EQ(lookup.vertices.Length(), 49u);
-            EXPECT_EQ(lookup.indices.Length(), 6u * 6u * 6u);
-            for (const mapLightmapVertex_t& v : lookup.vertices) {
-                const float x = std::fmod(v.x - 16.0f, 2000.0f);
-                EXPECT_EQ(std::fmod(x, 128.0f), 0.0f) << v.x;
-                EXPECT_EQ(std::fmod(v.y - 16.0f, 128.0f), 0.0f) << v.y;
-                EXPECT_LE(x, 768.0f);
-                EXPECT_LE(v.y, 784.0f);
-                EXPECT_EQ(v.z, 0.0f);
-            }
-        }
-    }
-    EXPECT_EQ(surfaces, 2);
-}
-
 TEST_F(DemoLevelTest, TheToolMakesTheSameBytesAgain) {
     TempDir dir;
     const std::string output = dir.File("demo.map");
     const std::string command = std::string(QEL_MAP_TOOL) + " " + QEL_DATA_DIR + "/levels/demo.txt " + output + " " +
-                                QEL_DATA_DIR + " " + QEL_MADE_DATA_DIR + " " + QEL_MAP_PICTURES_DIR + " > " +
+                                QEL_DATA_DIR + " " + QEL_MADE_DATA_DIR + " > " +
                                 dir.File("notes.txt");
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    // The lightmaps are baked again too, a line for each of the four cells.
     EXPECT_EQ(dir.Read("demo.map"), m_bytes);
+    const std::string notes = dir.Read("notes.txt");
+    EXPECT_NE(notes.find("qelmap: lightmaps: section 1 of 4, "), std::string::npos) << notes;
+    EXPECT_NE(notes.find("qelmap: lightmaps: section 4 of 4, "), std::string::npos) << notes;
 }
 
 TEST_F(DemoLevelTest, ReadFromDiskAndSavedAsTheEditorSavesGivesTheSameBytes) {
@@ -263,4 +242,26 @@ TEST(MapTool, ATriangleRunningClockwiseFailsNamingItsLineAndWritesNothing) {
               std::string::npos)
         << errors;
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.map")));
+}
+
+TEST(MapTool, BakedAndHandMadeLightmapsInOneDescriptionFailNamingTheSecondLine) {
+    const struct {
+        const char* text;
+        const char* line;
+    } cases[] = {{"bakelightmaps\nlightmappage \"page.png\"\n", "line = 2"},
+                 {"lightmappage \"page.png\"\n\nbakelightmaps\n", "line = 3"}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.Write("both.txt", c.text);
+        const std::string command = std::string(QEL_MAP_TOOL) + " " + dir.File("both.txt") + " " +
+                                    dir.File("out.map") + " 2> " + dir.File("errors.txt");
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const std::string errors = dir.Read("errors.txt");
+        EXPECT_NE(errors.find("bakelightmaps and lightmappage or lightmapsurface lines in one description"),
+                  std::string::npos) << errors;
+        EXPECT_NE(errors.find(c.line), std::string::npos) << errors;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("out.map")));
+    }
 }

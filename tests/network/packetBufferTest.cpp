@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/kstring.h"
@@ -415,6 +416,47 @@ TEST(PacketCompress, ZerosShrinkBehindTheTypeByteAndInflateBack) {
     uLongf size = plain.size();
     ASSERT_EQ(uncompress(plain.data(), &size, buffer.GetData() + 1, buffer.GetLength() - 1), Z_OK);
     EXPECT_EQ(plain, Bytes(1000, 0));
+}
+
+// The stream is zlib's one-call stream at the default level byte for byte,
+// call after call (the deflate state is kept and reset between datagrams),
+// on this thread and on another.
+TEST(PacketCompress, TheStreamIsZlibsOneCallStreamEveryTime) {
+    std::mt19937 random(12);
+    std::vector<Bytes> inputs = {Bytes(1000, 0), Bytes(1196, 7)};
+    for (int length : {60, 700, 1196}) {
+        Bytes text;
+        for (int i = 0; i < length; i++) text.push_back(static_cast<uint8>("the quick brown fox "[random() % 20]));
+        inputs.push_back(text);
+    }
+    const auto oracle = [](const Bytes& input) {
+        Bytes stream(compressBound(static_cast<uLong>(input.size())));
+        uLongf size = stream.size();
+        compress(stream.data(), &size, input.data(), static_cast<uLong>(input.size()));
+        stream.resize(size);
+        stream.insert(stream.begin(), 0x0A);
+        return stream;
+    };
+    const auto compressAll = [&] {
+        std::vector<Bytes> out;
+        for (int pass = 0; pass < 2; pass++) {
+            for (const Bytes& input : inputs) {
+                qelPacketBuffer buffer = Holding(input);
+                buffer.Compress();
+                out.push_back(Content(buffer));
+            }
+        }
+        return out;
+    };
+    std::vector<Bytes> expected;
+    for (int pass = 0; pass < 2; pass++) {
+        for (const Bytes& input : inputs) expected.push_back(oracle(input));
+    }
+    EXPECT_EQ(compressAll(), expected);
+    std::vector<Bytes> onWorker;
+    std::thread worker([&] { onWorker = compressAll(); });
+    worker.join();
+    EXPECT_EQ(onWorker, expected);
 }
 
 TEST(PacketCompress, RoundTripThroughTheReceiversBuffer) {

@@ -333,14 +333,16 @@ TEST_F(Commands, ConnectIPResolvesWithTheDefaultOrGivenPort) {
 }
 
 TEST_F(Commands, SaySendsOneNonEmptyMessage) {
-    const int32 before = g_pNetwork->m_chatCount;
+    SessionInRole client(NETROLE_CLIENT);
     Run("say one two");
     EXPECT_EQ(m_system.All(), "say \"message\"\n");
     Run("say \"\"");  // the console drops the empty argument: the usage line again
-    EXPECT_EQ(g_pNetwork->m_chatCount, before);
+    EXPECT_TRUE(client.commands.empty());
     Run("say \"hello there\"");
-    EXPECT_EQ(g_pNetwork->m_chatCount, before + 1);
-    EXPECT_STREQ(g_pNetwork->m_lastChat.c_str(), "hello there");
+    ASSERT_EQ(client.commands.size(), 1u);
+    EXPECT_EQ(client.commands[0].type, 5);
+    const std::string text(client.commands[0].data.begin() + 2, client.commands[0].data.end());
+    EXPECT_EQ(text, "hello there");
 }
 
 TEST_F(Commands, TickModIsKeptBetweenOneAndTen) {

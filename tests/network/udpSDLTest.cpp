@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "network/networkSDL/udpSDL.h"
+#include "support/loopbackEndpoint.h"
 #include "support/networkNamespace.h"
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
@@ -25,35 +26,18 @@
 
 namespace {
 
+using loopback::BoundPort;
+using loopback::Endpoint;
+using loopback::PortOf;
+using loopback::ReceiveWithin;
+netAddress_t Loopback(uint16 port) { return loopback::Address(port); }
+
 constexpr netAddress_t LOOPBACK_5029 = 0xA5130100007Full;  // 127.0.0.1:5029 as SDL_net holds it here
-
-// The address of 127.0.0.1 on a port, built with the C library, not the transport.
-netAddress_t Loopback(uint16 port) {
-    return static_cast<netAddress_t>(inet_addr("127.0.0.1")) | (static_cast<netAddress_t>(htons(port)) << 32);
-}
-
-uint16 PortOf(netAddress_t address) { return ntohs(static_cast<uint16>(address >> 32)); }
 
 std::string Dotted(netAddress_t address) {
     in_addr host;
     host.s_addr = static_cast<uint32>(address & 0xFFFFFFFFu);
     return inet_ntoa(host);
-}
-
-uint16 BoundPort(qelNetworkSocket* socket) {
-    const netAddress_t* own = socket->GetPeerAddress(-1);
-    return own ? PortOf(*own) : 0;
-}
-
-// Waits until a datagram arrives (a bounded wait, so that a lost one fails
-// the test instead of hanging it): the receive result, 0 when none came.
-int32 ReceiveWithin(qelNetworkSocket* socket, qelNetworkPacket* packet, int32 milliseconds = 2000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    for (;;) {
-        int32 result = socket->ReceivePacket(packet);
-        if (result != 0 || std::chrono::steady_clock::now() > deadline) return result;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
 }
 
 // The system answering every assertion with "Continue" and keeping its text.
@@ -70,17 +54,6 @@ public:
         return false;
     }
     std::vector<std::string> boxes;
-};
-
-// A socket and a packet of the SDL transport, released at the end of the scope.
-struct Endpoint {
-    explicit Endpoint(uint16 port = 0)
-        : socket(g_networkUDPSDL.OpenDefaultSocket(port)), packet(g_networkUDPSDL.AllocDefaultPacket()) {}
-    ~Endpoint() {
-        if (socket) g_networkUDPSDL.FreeSocketPacket(packet, socket);
-    }
-    qelNetworkSocket* socket;
-    qelNetworkPacket* packet;
 };
 
 // ---- Addresses ----

@@ -52,8 +52,8 @@ TEST(TextKeyDataCheck, UnknownKeysInTheDataOrTheSourcesFailTheCheck) {
               "const char* PLAIN = \"$ and more\";\n");
     EXPECT_EQ(RunDataCheck(dir, package, dir.File("sources")), 1) << dir.Read("check.txt");
     const std::string output = dir.Read("check.txt");
-    for (const char* expected : {"defs/actors/pickups.txt:11: \"$pickup_nowhere\" has no English string",
-                                 "defs/actors/pickups.txt:52: \"$str_100000\" has no English string",
+    for (const char* expected : {"defs/actors/pickups.txt:12: \"$pickup_nowhere\" has no English string",
+                                 "defs/actors/pickups.txt:55: \"$str_100000\" has no English string",
                                  "menus.cpp:6: \"$menu_nowhere\" has no English string"}) {
         EXPECT_NE(output.find(expected), std::string::npos) << expected << "\n" << output;
     }

@@ -54,6 +54,7 @@ const PackedShader PACKED_SHADERS[] = {
     {"pickup_weapon", 3012, false},
     {"enemy_blow", 3100, false},
     {"enemy_death", 3101, false},
+    {"chat", 31014, false},
 };
 
 uint32_t LittleEndian(const std::string& bytes, size_t at, int size) {

@@ -3,6 +3,9 @@
 // the game-flow tests that check which menu the game asks for; installed in
 // g_pMenuManager for its scope.
 
+#include <string>
+#include <vector>
+
 #include "framework/kstring.h"
 #include "game/gameLoop.h"
 #include "game/menu/uiMenuManager.h"
@@ -18,7 +21,9 @@ public:
     void Back() override { m_current.Clear(); }
     void Confirm(const char* text, qelUIConfirmFunctorBase* functor) override { delete functor; }
     void ConfirmCallbacks(const char* text, void (*yes)(), void (*no)()) override {}
-    void Notify(const char* heading, const char* detail, int32 buttonKind, void (*callback)()) override {}
+    void Notify(const char* heading, const char* detail, int32 buttonKind, void (*callback)()) override {
+        notices.push_back(std::string(heading) + "|" + detail);
+    }
     void NotifyNoTitle(const char* heading, int32 buttonKind, void (*callback)()) override {}
     void BindPrompt(const char* label, const qelUIBindingRecord* binding) override {}
     bool IsActive() override { return !m_current.IsEmpty(); }
@@ -31,6 +36,8 @@ public:
     void Update() override {}
 
     qelStr m_current;
+    // Each notification as "heading|detail".
+    std::vector<std::string> notices;
 
 private:
     qelUIMenuManager* m_pPrevious;

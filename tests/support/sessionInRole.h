@@ -1,6 +1,7 @@
 #pragma once
 // The program's own network session object for a test: installed as
-// g_pNetwork while it lives and put into a role with its nodes. It watches
+// g_pNetwork while it lives and put into a role with its nodes, its
+// datagrams going to a socket that delivers none. It watches
 // the session: every step asked of it (written to the log as "net:<step>"
 // when a log is given), the messages queued for its first peer node and the
 // game objects the object steps name.
@@ -11,6 +12,30 @@
 #include <vector>
 
 #include "network/network.h"
+
+// A packet and socket that take every datagram and deliver none: a session
+// in a role has somewhere to send, and nothing leaves the process.
+class QuietPacket : public qelNetworkPacket {
+public:
+    int32 Resize(int32) override { return NET_DATAGRAM_MAX; }
+    uint8* Data() override { return m_data; }
+    void SetLength(int32 length) override { m_length = length; }
+    int32 Length() const override { return m_length; }
+    void SetAddress(netAddress_t address) override { m_address = address; }
+    netAddress_t GetAddress() const override { return m_address; }
+
+private:
+    uint8 m_data[NET_DATAGRAM_MAX] = {};
+    int32 m_length = 0;
+    netAddress_t m_address = 0;
+};
+
+class QuietSocket : public qelNetworkSocket {
+public:
+    int32 SendPacket(const void*, int32, netAddress_t, int32) override { return 1; }
+    int32 SendPacket(qelNetworkPacket*, int32) override { return 1; }
+    int32 ReceivePacket(qelNetworkPacket*) override { return 0; }
+};
 
 class SessionInRole : public qelNetworkWatcher {
 public:
@@ -24,6 +49,10 @@ public:
     explicit SessionInRole(Log& stepLog) : SessionInRole(NETROLE_LOCAL, &stepLog) {}
     ~SessionInRole() override {
         session.watcher = nullptr;
+        if (session.socket == &m_quietSocket) {
+            session.socket = nullptr;
+            session.packet = nullptr;
+        }
         g_pNetwork = m_pSaved;
     }
     SessionInRole(const SessionInRole&) = delete;
@@ -42,6 +71,13 @@ public:
         session.NetNodes[own].ready = true;
         if (newRole == NETROLE_HOST) session.NetNodes[CLIENT_NODE].state = NETN_INGAME;
         if (newRole == NETROLE_CLIENT) session.NetNodes[0].state = NETN_INGAME;
+        // Hosts and clients send to the quiet socket; a machine in another
+        // role has none until it opens its own.
+        const bool peer = newRole == NETROLE_HOST || newRole == NETROLE_CLIENT;
+        if (peer || session.socket == &m_quietSocket) {
+            session.socket = peer ? &m_quietSocket : nullptr;
+            session.packet = peer ? &m_quietPacket : nullptr;
+        }
     }
     netRole_t Role() const { return session.GetRole(); }
 
@@ -76,8 +112,12 @@ public:
             log->push_back(std::string("net:") + step);
         }
     }
-    void OnCommandQueued(int32 node, const qelNetCommand& command) override {
-        if (node != FirstPeer()) return;
+    // Kept as the opcode and the bytes after it.
+    void OnCommandQueued(int32 node, const qelPacketBuffer& message) override {
+        if (node != FirstPeer() || message.GetLength() == 0) return;
+        qelNetCommand command;
+        command.type = message.GetData()[0];
+        for (int32 i = 1; i < message.GetLength(); i++) command.data.Push(message.GetData()[i]);
         commands.push_back(command);
         if (log) log->push_back("net:PushCommand " + std::to_string(command.type));
     }
@@ -102,4 +142,6 @@ private:
     int32 FirstPeer() const { return Role() == NETROLE_CLIENT ? 0 : CLIENT_NODE; }
 
     qelNetwork* m_pSaved;
+    QuietSocket m_quietSocket;
+    QuietPacket m_quietPacket;
 };

@@ -33,6 +33,7 @@ enum propertyFlags_t : uint32 {
     PF_BITMASK = 0x4,         // the default is a mask that the key switches on or off
     PF_PARSE_ONCE = 0x8,      // skipped once parsed
     PF_PARSED = 0x10,         // set after each Parse
+    PF_COLOR = 0x20,          // a vector the editor shows as a colour; nothing else reads it
 };
 
 class qelComponentPropertyBase {

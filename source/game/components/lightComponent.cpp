@@ -19,7 +19,7 @@ void qelLightComponent::RegisterProperties(qelPropertyList& list) {
     AddProperty(list, &falloff, "falloff", 0.0f, PF_PARSE_ONCE);
     AddProperty(list, &ambience, "ambience", 0.0f, PF_PARSE_ONCE);
     AddProperty(list, &shape, "shape", 0, PF_PARSE_ONCE);
-    AddProperty(list, &color, "color", qelVec3(), PF_PARSE_ONCE);
+    AddProperty(list, &color, "color", qelVec3(), PF_PARSE_ONCE | PF_COLOR);
     AddProperty(list, &boundsMin, "bounds_min", qelVec3(), PF_NOT_OWN_BLOCK);
     AddProperty(list, &boundsMax, "bounds_max", qelVec3(), PF_NOT_OWN_BLOCK);
     AddProperty(list, &brightness, "brightness", 1.0f, PF_PARSE_ONCE);
@@ -109,8 +109,8 @@ qelSunLightComponent::qelSunLightComponent() = default;
 qelSunLightComponent::~qelSunLightComponent() = default;
 
 void qelSunLightComponent::RegisterProperties(qelPropertyList& list) {
-    AddProperty(list, &color, "color", qelVec3(), PF_PARSE_ONCE);
-    AddProperty(list, &ambience, "ambience", qelVec3(), PF_PARSE_ONCE);
+    AddProperty(list, &color, "color", qelVec3(), PF_PARSE_ONCE | PF_COLOR);
+    AddProperty(list, &ambience, "ambience", qelVec3(), PF_PARSE_ONCE | PF_COLOR);
     AddProperty(list, &lightmapBrightness, "lightmapBrightness", DEFAULT_LIGHTMAP_BRIGHTNESS, PF_PARSE_ONCE);
     AddProperty(list, &flags, "bNoLightmap", uint8(0x1), PF_BITMASK | PF_PARSE_ONCE);
 }

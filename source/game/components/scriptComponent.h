@@ -76,6 +76,8 @@ public:
     AngelScript::asIScriptFunction* FindHandler(const char* name) const;
     const qelStr& ClassName() const { return m_className; }
     const qelStr& ScriptClass() const { return m_scriptClass; }
+    // The editor's copy of the definition dictionary (kept only in the editor).
+    const qelDict& EditorDict() const { return m_editorDict; }
 
 private:
     int32 PrepareCallOn(AngelScript::asIScriptFunction* function, void* object);

@@ -299,6 +299,10 @@ bool ReadLookup(qelBlockArchive& vertexLists, qelBlockArchive& indexLists, int32
     if (!CheckElementSize(vertices, sizeof(mapLightmapVertex_t), true, "il_vertices", error)) return false;
     if (!CheckElementSize(indices, sizeof(uint16), true, "il_triangles", error)) return false;
     const int32 vertexCount = vertices.GetChunkCount();
+    // The counts are held to the bytes their lists hold: sized once, not
+    // grown a step at a time over a lookup of 65,536 vertices.
+    out.vertices.Resize(static_cast<uint32>(vertexCount) + 1);
+    out.indices.Resize(static_cast<uint32>(indices.GetChunkCount()) + 1);
     for (int32 v = 0; v < vertexCount; v++) *out.vertices.PushNew() = ElementAt<mapLightmapVertex_t>(vertices, v);
     for (int32 n = 0; n < indices.GetChunkCount(); n++) {
         const uint16 index = ElementAt<uint16>(indices, n);

@@ -147,22 +147,20 @@ void AddLightmapSection(const mapLightmapSection_t& section, qelBlockArchive& ou
     out.AddArchive(entry);
 }
 
-void AddLightmaps(const mapLightmaps_t& lightmaps, qelBlockArchive& out) {
-    qelBlockArchive block(qelBlockArchive::NEW);
-    if (lightmaps.present) {
-        qelBlockArchive sections(qelBlockArchive::NEW);
-        for (const mapLightmapSection_t& section : lightmaps.sections) AddLightmapSection(section, sections);
-        qelBlockArchive pages(qelBlockArchive::NEW);
-        for (const qelArray<uint8>& page : lightmaps.compressedPages) {
-            pages.AddBlock(page.begin(), static_cast<int32>(page.Length()));
-        }
-        block.AddArchive(sections);
-        block.AddArchive(pages);
-    }
-    out.AddArchive(block);
-}
-
 }  // namespace
+
+void MapFile_BuildLightmaps(const mapLightmaps_t& lightmaps, qelBlockArchive& out) {
+    out = qelBlockArchive(qelBlockArchive::NEW);
+    if (!lightmaps.present) return;
+    qelBlockArchive sections(qelBlockArchive::NEW);
+    for (const mapLightmapSection_t& section : lightmaps.sections) AddLightmapSection(section, sections);
+    qelBlockArchive pages(qelBlockArchive::NEW);
+    for (const qelArray<uint8>& page : lightmaps.compressedPages) {
+        pages.AddBlock(page.begin(), static_cast<int32>(page.Length()));
+    }
+    out.AddArchive(sections);
+    out.AddArchive(pages);
+}
 
 qelSharedPtr<qelDict> MapData_PropertyDictionary(const mapComponentEntry_t& component) {
     qelSharedPtr<qelDict> dict(new qelDict);
@@ -187,7 +185,9 @@ void MapFile_Build(const qelMapData& map, qelBlockArchive& out) {
     AddGridSections(map, out);
     AddActors(map, out);
     AddBitTable(map.visibility, out);
-    AddLightmaps(map.lightmaps, out);
+    qelBlockArchive lightmaps;
+    MapFile_BuildLightmaps(map.lightmaps, lightmaps);
+    out.AddArchive(lightmaps);
     AddBitTable(map.reject, out);
 }
 
@@ -213,9 +213,10 @@ bool MapFile_WriteArchive(const qelBlockArchive& archive, const char* path, qelS
 
 bool MapFile_CompressLightmapPage(const uint8* pixels, qelArray<uint8>& out) {
     z_stream stream{};
-    // Negative window bits: a raw deflate stream without the zlib header.
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-    const uLong bound = deflateBound(&stream, mapFile::LIGHTMAP_PAGE_BYTES);
+    // Negative window bits: a raw deflate stream without the zlib header;
+    // the most memory and the highest level for the smallest page.
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    const uLong bound = compressBound(mapFile::LIGHTMAP_PAGE_BYTES);
     qelArray<uint8> buffer;
     buffer.Resize(static_cast<uint32>(bound) + 1);
     stream.next_in = const_cast<Bytef*>(pixels);

@@ -14,6 +14,10 @@ void MapFile_Build(const qelMapData& map, qelBlockArchive& out);
 // The scene renderer writes its sky through this too.
 void MapFile_AddSky(const mapSky_t& sky, qelBlockArchive& out);
 
+// Block 7, the lightmaps: the empty archive when there are none. The
+// lightmap builder makes its block through this too.
+void MapFile_BuildLightmaps(const mapLightmaps_t& lightmaps, qelBlockArchive& out);
+
 // Writes the archive to a disk path under a temporary name and renames it
 // into place, so a failed write never leaves a truncated map behind. False
 // with error set when the file cannot be written.

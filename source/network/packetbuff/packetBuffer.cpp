@@ -17,6 +17,37 @@ constexpr int32 DATAGRAM_SIZE = 1200;
 // being inflated to its end.
 constexpr int32 INFLATE_ROOM = 2000;
 
+// One deflate state per thread, reset for each datagram: zlib's one-call
+// form builds and frees a quarter megabyte of state every time, which costs
+// more than compressing a datagram. The stream is the same byte for byte.
+class qelDeflater {
+public:
+    qelDeflater() { m_ready = deflateInit(&m_stream, Z_DEFAULT_COMPRESSION) == Z_OK; }
+    ~qelDeflater() {
+        if (m_ready) deflateEnd(&m_stream);
+    }
+    qelDeflater(const qelDeflater&) = delete;
+    qelDeflater& operator=(const qelDeflater&) = delete;
+
+    // False when the stream does not fit in outSize bytes.
+    bool Compress(uint8* out, uLong& outSize, const uint8* in, uLong inSize) {
+        if (!m_ready || deflateReset(&m_stream) != Z_OK) return false;
+        m_stream.next_in = const_cast<Bytef*>(in);
+        m_stream.avail_in = static_cast<uInt>(inSize);
+        m_stream.next_out = out;
+        m_stream.avail_out = static_cast<uInt>(outSize);
+        if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END) return false;
+        outSize = m_stream.total_out;
+        return true;
+    }
+
+private:
+    z_stream m_stream = {};
+    bool m_ready = false;
+};
+
+thread_local qelDeflater t_deflater;
+
 }  // namespace
 
 qelPacketBuffer::qelPacketBuffer() : qelPacketBuffer(DEFAULT_SIZE) {}
@@ -289,8 +320,8 @@ bool qelPacketBuffer::Compress() {
     if (!m_pData || m_length <= 0) return false;
     uint8 scratch[DATAGRAM_SIZE];
     scratch[0] = COMPRESSED_TYPE;
-    uLongf streamSize = static_cast<uLongf>(std::min(m_capacity, DATAGRAM_SIZE) - 1);
-    if (compress(scratch + 1, &streamSize, m_pData, static_cast<uLong>(m_length)) != Z_OK) return false;
+    uLong streamSize = static_cast<uLong>(std::min(m_capacity, DATAGRAM_SIZE) - 1);
+    if (!t_deflater.Compress(scratch + 1, streamSize, m_pData, static_cast<uLong>(m_length))) return false;
     // Only worth sending when the type byte and the stream are shorter.
     if (1 + int64(streamSize) >= int64(m_length)) return false;
     ReplaceContent(scratch, 1 + static_cast<int32>(streamSize));

@@ -34,6 +34,7 @@
 #include "script/scriptManagerLocal.h"
 #include "system/system.h"
 #include "tools/common/toolSystem.h"
+#include "tools/datacheck/actorDefinitionCheck.h"
 #include "tools/datacheck/componentPropertyCheck.h"
 #include "tools/datacheck/particleCheck.h"
 #include "tools/datacheck/shaderWaveCheck.h"
@@ -320,6 +321,7 @@ int main(int argc, char** argv) {
     CheckParticleFiles(system);
     CheckTrailFiles(system);
     DataCheck_CheckComponentProperties();
+    DataCheck_CheckActorDefinitions();
     g_pPakFile->Shutdown();
     return system.m_warnings == 0 ? 0 : 1;
 }

@@ -434,6 +434,13 @@ void ParseLightmapGrid(qelLexer* lexer, qelMapDescription& out) {
     }
 }
 
+// Baked pages and hand-made pages would both claim page 0 and block 7.
+void RefuseBothLightmapKinds(const qelMapDescription& out) {
+    if (out.bakeLightmaps && (out.lightmapPages.Length() > 0 || out.lightmapSurfaces.Length() > 0)) {
+        g_parser.Error("bakelightmaps and lightmappage or lightmapsurface lines in one description");
+    }
+}
+
 }  // namespace
 
 void MapDescription_Parse(const char* fileName, const char* text, int32 length, qelMapDescription& out) {
@@ -460,10 +467,16 @@ void MapDescription_Parse(const char* fileName, const char* text, int32 length, 
             ParseSky(lexer, out);
         } else if (keyword == "lightmappage") {
             ParseLightmapPage(lexer, out);
+            RefuseBothLightmapKinds(out);
         } else if (keyword == "lightmapsurface") {
             ParseLightmapSurface(lexer, out);
+            RefuseBothLightmapKinds(out);
         } else if (keyword == "lightmapgrid") {
             ParseLightmapGrid(lexer, out);
+            RefuseBothLightmapKinds(out);
+        } else if (keyword == "bakelightmaps") {
+            out.bakeLightmaps = true;
+            RefuseBothLightmapKinds(out);
         } else {
             g_parser.Error("unknown keyword %s", keyword.c_str());
         }

@@ -35,6 +35,9 @@
 //                                         triangles a tile, the page
 //                                         coordinates spread from s0 t0 to
 //                                         s1 t1 over it
+//   bakelightmaps                         the map's lightmaps baked from its
+//                                         lights and sun by the lightmap
+//                                         builder (not with the three above)
 
 #include "framework/array.h"
 #include "framework/kstring.h"
@@ -95,6 +98,7 @@ struct qelMapDescription {
     qelArray<mapDescSkyLayer_t> sky;
     qelArray<mapDescLightmapPage_t> lightmapPages;
     qelArray<mapDescLightmapSurface_t> lightmapSurfaces;
+    bool bakeLightmaps = false;
 };
 
 // Parses the text; a mistake ends the program through the parser's error.

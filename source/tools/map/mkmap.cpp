@@ -12,6 +12,9 @@
 // - the map is written under a temporary name and renamed into place, then
 //   read back with the checking reader; a map that fails the check is removed,
 //   so the build never packs a broken one;
+// - a description that says bakelightmaps gets its lightmap block baked by
+//   the lightmap builder from the written map (its lights, sun and meshes),
+//   one line a section on standard output, before the map is read back;
 // - a mistake in the description fails naming the file and line; a class the
 //   engine does not build yet is left out with a note naming the line.
 // A resave reads the map from disk through the checking reader, gives its
@@ -37,7 +40,9 @@
 #include "game/levelData/mapEdit.h"
 #include "game/levelData/mapReader.h"
 #include "game/levelData/mapWriter.h"
+#include "system/parallelJobManager.h"
 #include "tools/common/toolSystem.h"
+#include "tools/lightmap/lightmap.h"
 #include "tools/map/engineClasses.h"
 #include "tools/map/mapBuilder.h"
 #include "tools/map/mapDescription.h"
@@ -64,11 +69,18 @@ bool PackFolders(const std::vector<fs::path>& folders, const fs::path& package) 
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
         std::error_code error;
         for (fs::recursive_directory_iterator it(*folder, error), end; !error && it != end; it.increment(error)) {
-            if (!it->is_regular_file()) continue;
+            std::error_code typeError;
+            if (!it->is_regular_file(typeError)) continue;
             const std::string name = fs::relative(it->path(), *folder).generic_string();
             if (std::find(names.begin(), names.end(), name) != names.end()) continue;
             std::string data;
-            if (!ReadWhole(it->path(), data)) return false;
+            if (!ReadWhole(it->path(), data)) {
+                // Other build steps write their files into the same folder while
+                // the level is made: one that went away between the listing and
+                // the read was a temporary file, never one the level names.
+                if (!fs::exists(it->path(), typeError)) continue;
+                return false;
+            }
             names.push_back(name);
             writer.Add(name, data);
         }
@@ -130,6 +142,31 @@ bool MountFolders(const std::vector<fs::path>& folders, const fs::path& output) 
     return true;
 }
 
+void PrintSection(int32 section, int32 sections, int32 texels, void*) {
+    std::printf("qelmap: lightmaps: section %d of %d, %d texels\n", section + 1, sections, texels);
+    std::fflush(stdout);
+}
+
+// Bakes the written map's lightmaps on the job manager and puts them into
+// its block 7; false with error set when the map or the block is refused.
+bool BakeLightmaps(const char* path, qelStr& error) {
+    qelLightmapBuilder builder(path);
+    if (!builder.IsLoaded()) {
+        error = builder.LoadError();
+        return false;
+    }
+    builder.LoadLights(builder.Map());
+    g_pParallelJobManager->Init();
+    Lightmap_RunJobs(&builder, PrintSection);
+    g_pParallelJobManager->Shutdown();
+    qelBlockArchive block;
+    builder.WriteLightmapBlock(block);
+    void* data = nullptr;
+    int32 size = 0;
+    block.GetData(&data, &size);
+    return MapFile_ReplaceBlock(path, mapFile::BLOCK_LIGHTMAPS, data, size, error);
+}
+
 int Resave(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(stderr, "usage: qelmap -resave <in.map> <out.map> [folder ...]\n");
@@ -173,14 +210,19 @@ int main(int argc, char** argv) {
     qelMapData map;
     const bool built = builder.Build(description, map);
     for (const qelStr& note : builder.Notes()) std::printf("qelmap: note: %s\n", note.c_str());
-    g_pPakFile->Shutdown();
-    RemovePackage();
     if (!built) return Fail(builder.Error().c_str());
 
     qelBlockArchive archive;
     MapFile_Build(map, archive);
     qelStr error;
     if (!MapFile_WriteArchive(archive, output.c_str(), error)) return Fail(error.c_str());
+    // The meshes the lightmaps are baked on are read from the folders' package.
+    if (description.bakeLightmaps && !BakeLightmaps(output.c_str(), error)) {
+        fs::remove(output);
+        return Fail(std::string("lightmaps: ") + error.c_str());
+    }
+    g_pPakFile->Shutdown();
+    RemovePackage();
     std::string written;
     qelMapData read;
     mapReadReport_t report;

@@ -1,0 +1,139 @@
+// Receiving: every waiting datagram is checked under the key its sender
+// should use, unpacked when compressed and handed to the handler of the
+// session's role. Senders may be hostile: a datagram that fails a check is
+// dropped and counted, and nothing is read past its end.
+
+#include "core/cvar.h"
+#include "framework/kstring.h"
+#include "game/menu/uiMenuManager.h"
+#include "network/netGameText.h"
+#include "network/network.h"
+#include "system/system.h"
+
+extern qelCvar net_lognet;
+
+void qelNetwork::CheckForMessages() {
+    if (!socket || !packet) {
+        NetGame_Printf("qelNetwork::CheckForMessages: Network state was dirty\n");
+        Shutdown();
+        return;
+    }
+    qelPacketBuffer datagram(DATAGRAM_BYTES);
+    // A handler may end the session, taking the socket and packet with it.
+    while (socket && packet && socket->ReceivePacket(packet) > 0) {
+        datagram.Resize(DATAGRAM_BYTES);
+        datagram.Clear();
+        // A datagram longer than any sender makes counts as empty.
+        const int32 length = packet->Length();
+        if (length > 0 && length <= DATAGRAM_BYTES) datagram.SetData(packet->Data(), length);
+        if (receiveFilter && receiveFilter(receiveFilterContext, datagram)) {
+            datagramsDropped++;
+            continue;
+        }
+        ReceiveDatagram(datagram, packet->GetAddress());
+    }
+}
+
+void qelNetwork::ReceiveDatagram(qelPacketBuffer& datagram, netAddress_t sender) {
+    const int32 node = FindNodeByAddress(sender);
+    const bool longEnough = datagram.GetLength() > CRC_BYTES;
+    if (role == NETROLE_HOST) {
+        const uint32 key = node >= 0 ? NetNodes[node].key : DEFAULT_KEY;
+        if (!longEnough || !CheckDatagram(datagram, key)) {
+            // A connected client still asking to connect (under the
+            // default key) is the handshake's to answer; until it exists,
+            // that too is dropped.
+            datagramsDropped++;
+            return;
+        }
+    } else if (role == NETROLE_CONNECTING || role == NETROLE_CLIENT) {
+        // A client hears only its host: the key alone would let anyone who
+        // learnt it speak for the host.
+        const bool fromHost = role == NETROLE_CONNECTING || node == static_cast<int32>(hostNode);
+        if (!fromHost || !longEnough || !CheckDatagram(datagram, connectionKey)) {
+            datagramsDropped++;
+            return;
+        }
+    } else {
+        datagramsDropped++;
+        return;
+    }
+    const bool compressed = datagram.PeekByte() == DATAGRAM_COMPRESSED;
+    if (compressed) {
+        if (node < 0) {
+            datagramsDropped++;
+            return;
+        }
+        datagram.ReadByte();
+        if (!DecompressPacket(datagram)) {
+            NetGame_Printf("qelNetwork::CheckForMessages: Packet decompression failure\n");
+            DropMalformed(node, "a compressed payload that does not inflate to one slot");
+            return;
+        }
+    }
+    if (net_lognet.GetBool()) {
+        qelStr line(qelStr::Format("R%02i%s ", node, compressed ? "C" : "-"));
+        datagram.HexDump(line);
+        NetLog(line.c_str());
+    }
+    if (role == NETROLE_HOST) {
+        HostReceive(datagram, node, sender);
+    } else if (role == NETROLE_CLIENT) {
+        ClientReceive(datagram);
+    }
+    // The connecting role's handler comes with the handshake.
+}
+
+void qelNetwork::DropMalformed(int32 node, const char* what) {
+    datagramsDropped++;
+    const netAddress_t address = GetNodeAddress(node);
+    g_pSystem->Warning("Datagram from node %d (%llx) dropped: %s (%d dropped so far)\n", node,
+                       static_cast<unsigned long long>(address), what, datagramsDropped);
+}
+
+// The connected part: datagrams from nodes in use. Unknown senders are the
+// handshake's.
+void qelNetwork::HostReceive(qelPacketBuffer& payload, int32 node, netAddress_t sender) {
+    if (!IsNodeInUse(node)) return;
+    const uint8 type = payload.ReadByte();
+    bool signOfLife = false;
+    switch (type) {
+        case DATAGRAM_DISCONNECT:
+            DisconnectNode(node, "Left the game");
+            return;
+        case DATAGRAM_COMMANDS:
+            ReadCommands(node, payload);
+            signOfLife = !payload.Error() && IsNodeInUse(node);
+            break;
+        case DATAGRAM_COMMAND_ACK:
+            signOfLife = ReadCommandAck(node, payload);
+            break;
+        default:
+            // Connect repeats, deltas and input come with their own parts.
+            return;
+    }
+    if (signOfLife) NetNodes[node].silentTics = 0;
+}
+
+void qelNetwork::ClientReceive(qelPacketBuffer& payload) {
+    const int32 host = static_cast<int32>(hostNode);
+    const uint8 type = payload.ReadByte();
+    bool signOfLife = false;
+    switch (type) {
+        case DATAGRAM_DISCONNECT:
+            NetGame_Printf("Server shutdown\n");
+            Shutdown();
+            if (g_pMenuManager) g_pMenuManager->Notify("Host shutdown the game", "", 0, nullptr);
+            return;
+        case DATAGRAM_COMMANDS:
+            ReadCommands(host, payload);
+            signOfLife = !payload.Error() && role == NETROLE_CLIENT;
+            break;
+        case DATAGRAM_COMMAND_ACK:
+            signOfLife = ReadCommandAck(host, payload);
+            break;
+        default:
+            return;
+    }
+    if (signOfLife && NetNode_IsValidIndex(host)) NetNodes[host].silentTics = 0;
+}
