@@ -138,7 +138,7 @@ qelEditorProperty* qelEditorPropertyController::Find(const char* label) const {
 }
 
 qelEditorProperty* qelEditorPropertyController::FindOrCreate(const char* label, qelTkBox* parent,
-                                                            const rowSpec_t& spec, int32 kind) {
+                                                            const rowLayout_t& layout, int32 kind) {
     auto* node = m_fields.Find(label);
     if (node) return node->value.Get();
     node = m_fields.Add(qelStr(label), qelEditorPropertyPtr(new qelEditorProperty));
@@ -147,7 +147,7 @@ qelEditorProperty* qelEditorPropertyController::FindOrCreate(const char* label, 
     if (!pProp) return nullptr;
     qelAssert(pProp->Get());
     if (!pProp->Get()) return nullptr;
-    switch (spec.row) {
+    switch (layout.row) {
         case ROW_TEXT:
             if (kind == EPT_VEC3) {
                 BuildVectorPropertyRow(*pProp, parent, label);
@@ -155,8 +155,8 @@ qelEditorProperty* qelEditorPropertyController::FindOrCreate(const char* label, 
                 BuildTextPropertyRow(*pProp, parent, label);
             }
             break;
-        case ROW_FLAG: BuildFlagPropertyRow(*pProp, parent, label, spec.initialState, spec.mask); break;
-        case ROW_COLOR: BuildColorPropertyRow(*pProp, parent, label, spec.color); break;
+        case ROW_FLAG: BuildFlagPropertyRow(*pProp, parent, label, layout.initialState, layout.mask); break;
+        case ROW_COLOR: BuildColorPropertyRow(*pProp, parent, label, layout.color); break;
     }
     return pProp->Get();
 }

@@ -120,7 +120,7 @@ public:
 
 private:
     enum rowKind_t { ROW_TEXT, ROW_FLAG, ROW_COLOR };
-    struct rowSpec_t {
+    struct rowLayout_t {
         rowKind_t row;
         bool initialState;
         uint64 mask;
@@ -129,7 +129,7 @@ private:
 
     // The field of that label, made with its row when new; null only when
     // the insertion failed.
-    qelEditorProperty* FindOrCreate(const char* label, qelTkBox* parent, const rowSpec_t& spec, int32 kind);
+    qelEditorProperty* FindOrCreate(const char* label, qelTkBox* parent, const rowLayout_t& layout, int32 kind);
 
     qelHashMap<qelStr, qelEditorPropertyPtr> m_fields;
 };
