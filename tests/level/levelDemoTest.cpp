@@ -356,12 +356,13 @@ TEST_F(DemoLevel, LoadsItsLampAndSunAndEveryMaterialOfItsMeshes) {
     EXPECT_EQ(m_levelSystem.Warnings(), std::vector<std::string>());
 
     // The lamp (1003): a vertex and deferred point light of scale 0.25 ahead
-    // of the player start, which stands outside its volume grown by 64.
+    // of the player start, which stands outside its volume grown by 64; it is
+    // also baked into the level's lightmaps.
     qelArray<qelLightComponent*>& lights = g_renderSceneLocal.m_lightComponents;
     ASSERT_EQ(lights.Length(), 1u);
     const qelLightComponent& lamp = *lights[0];
     EXPECT_EQ(lamp.GetOwner()->Type, 1003);
-    EXPECT_EQ(lamp.flags, LCF_VERTEX | LCF_DEFERRED);
+    EXPECT_EQ(lamp.flags, LCF_VERTEX | LCF_DEFERRED | LCF_LIGHTMAP);
     EXPECT_EQ(lamp.shape, LIGHT_SHAPE_SPHERE);
     EXPECT_EQ(lamp.color, qelVec3(1.0f, 0.6f, 0.2f));
     EXPECT_EQ(lamp.brightness, 1.5f);
