@@ -7,7 +7,9 @@
 // budget, and the
 // cost per figure (the mean over that of the same case without figures).
 // The rows marked "plain" run the actor pass's plain walk over every linked
-// actor ("cm_plainactorwalk" 1), for comparison with its broad phase.
+// actor ("cm_plainactorwalk" 1) and turn the level meshes' triangles afresh
+// on every trace ("cm_plaintriangles" 1), for comparison with the broad
+// phase and the kept triangles.
 // "--smallest" runs the smallest case alone; "--case=N,P,players,plain"
 // one case (for a profiler). The pose jobs run on the job
 // threads as in the game, between the timed ticks. Real OpenGL in the

@@ -1,6 +1,7 @@
 #include "renderer/staticMesh.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "framework/binFile.h"
 #include "rhi/rhi.h"
@@ -47,10 +48,16 @@ int64 CountIndices(qelBinFile& file, int32 sections) {
     return total;
 }
 
+// Meshes may be made on the loading jobs' threads.
+uint64 NextSerial() {
+    static std::atomic<uint64> serial{0};
+    return ++serial;
+}
+
 }  // namespace
 
 qelStaticMesh::qelStaticMesh(qelResourceNode& list, const char* name)
-    : qelResource(list, name), m_sections(64), m_vertices(64), m_indices(64) {}
+    : qelResource(list, name), m_serial(NextSerial()), m_sections(64), m_vertices(64), m_indices(64) {}
 
 qelStaticMesh::~qelStaticMesh() = default;
 

@@ -32,6 +32,9 @@ public:
     // at constant white.
     void Draw();
 
+    // A number no other mesh made in this run has: what is kept from a mesh
+    // is told from one made later at the same address by it.
+    const uint64 m_serial;
     qelArray<section_t> m_sections;
     float m_mins[3] = {1e30f, 1e30f, 1e30f};
     float m_maxs[3] = {-1e30f, -1e30f, -1e30f};

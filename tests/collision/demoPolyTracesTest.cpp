@@ -15,11 +15,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
+#include "game/collision/cmodel_meshTriangles.h"
 #include "game/collision/cmodel_trace.h"
 #include "level/levelTestSupport.h"
+#include "support/scopedCvar.h"
 
 using namespace leveltest;
 
@@ -199,6 +202,65 @@ TEST_F(DemoPolyTraces, PolygonTracesFromThePlayerStart) {
     EXPECT_GE(figureHits, 1) << "the figure is hit";
     EXPECT_GE(creatureHits, 1) << "the creature is hit";
     for (uint32 f = 0; f < std::size(FACES); f++) EXPECT_GT(faceHits[f], 0) << FACES[f].name;
+}
+
+// What a trace found, field by field.
+struct traceResult_t {
+    bool hit;
+    uint32 clipResult;
+    float fraction;
+    qelVec3 intercept, normal, waterPoint;
+    bool water;
+    int32 impactType;
+    const qelMaterial* material;
+
+    bool operator==(const traceResult_t& o) const {
+        return hit == o.hit && clipResult == o.clipResult && fraction == o.fraction && intercept == o.intercept &&
+               normal == o.normal && waterPoint == o.waterPoint && water == o.water && impactType == o.impactType &&
+               material == o.material;
+    }
+};
+
+traceResult_t TraceOnce(qelCModelTrace& state, const qelVec3& start, const qelVec3& end, uint32 flags) {
+    qelClipInfo clip;
+    const bool hit = state.Trace(clip, nullptr, start, end, CF_POLYCOLLISION | CF_NOCLIPACTORS | flags, nullptr, 0.0f);
+    return {hit, clip.clipResult, clip.fraction, clip.vInterceptVector, clip.vContactNormal, clip.vWaterPoint,
+            clip.bHitWater, clip.impactType, clip.pMaterial};
+}
+
+TEST_F(DemoPolyTraces, KeptTrianglesFindWhatTheMeshesFind) {
+    constexpr int32 SEGMENTS = 1500;
+    const gridInfo_t& grid = World().m_gridInfo;
+    ASSERT_GT(grid.size.x, 0.0f);
+    std::mt19937 random(125);
+    std::uniform_real_distribution<float> x(grid.min.x - 100.0f, grid.max.x + 100.0f);
+    std::uniform_real_distribution<float> y(grid.min.y - 100.0f, grid.max.y + 100.0f);
+    std::uniform_real_distribution<float> z(-50.0f, 400.0f);
+    const uint32 flagSets[] = {0, CF_NOBACKFACECULLING, CF_NOBACKFACECULLING | CF_COLLIDEWATER};
+    qelCModelTrace state;
+    int32 hits = 0;
+    int32 backFaceHits = 0;
+    for (int32 i = 0; i < SEGMENTS; i++) {
+        const qelVec3 start(x(random), y(random), z(random));
+        const qelVec3 end(x(random), y(random), z(random));
+        for (uint32 flags : flagSets) {
+            traceResult_t fresh;
+            {
+                const ScopedCvar plain(cm_plaintriangles, "1");
+                fresh = TraceOnce(state, start, end, flags);
+            }
+            const traceResult_t kept = TraceOnce(state, start, end, flags);
+            ASSERT_TRUE(kept == fresh) << "segment " << i << " flags " << flags << ": kept " << kept.fraction
+                                       << " against " << fresh.fraction;
+            if (!kept.hit) continue;
+            hits++;
+            // A face met from behind turns its normal along the segment.
+            backFaceHits += kept.normal.Dot(end - start) > 0.0f ? 1 : 0;
+        }
+    }
+    // The comparison means something only when the segments meet the level.
+    EXPECT_GE(hits, SEGMENTS / 4);
+    EXPECT_GE(backFaceHits, 10);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // made in memory and placed in one grid section of the world, traced with
 // CF_POLYCOLLISION. A placement's recorded bounds, which choose and order
 // the candidates, need not match its mesh, and the tests use that to see
-// which objects were tested.
+// which objects were tested. Traces keep each placement's triangles in
+// world space; the tests also see that the kept copy follows the placement.
 
 #include <gtest/gtest.h>
 
@@ -232,6 +233,28 @@ TEST_F(PolyTrace, TheNearestOfSeveralTrianglesAndObjectsWins) {
     ASSERT_TRUE(Trace(qelVec3(0, 0, 0), qelVec3(0, 200, 0)));
     EXPECT_FLOAT_EQ(m_clip.fraction, 0.4f);
     EXPECT_EQ(m_clip.vInterceptVector, qelVec3(0, 80, 0));
+}
+
+// The triangles a trace keeps of a placement follow it when it is moved,
+// and when its slot is given another mesh.
+TEST_F(PolyTrace, APlacementMovedOrRefilledIsTracedWhereItNowStands) {
+    qelStaticMeshPlacement& placement = PlaceTriangles({WALL}, 0);
+    placement.map.boundsMin = qelVec3(-1000, -1000, -1000);
+    placement.map.boundsMax = qelVec3(1000, 1000, 1000);
+    ASSERT_TRUE(Trace(qelVec3(0, 0, 0), qelVec3(0, 200, 0)));
+    EXPECT_FLOAT_EQ(m_clip.fraction, 0.5f);
+    // Moved 50 along y: the wall stands at y 150.
+    placement.modelMatrix[3][1] = 50.0f;
+    ASSERT_TRUE(Trace(qelVec3(0, 0, 0), qelVec3(0, 200, 0)));
+    EXPECT_FLOAT_EQ(m_clip.fraction, 0.75f);
+    // The same slot, cleared and filled with a mesh of the same shape at y 40.
+    for (float y : {40.0f, 160.0f}) {
+        ClearPlacements();
+        qelStaticMeshPlacement& refilled = PlaceTriangles({WallAt(y)}, 0);
+        ASSERT_EQ(&refilled, &placement);
+        ASSERT_TRUE(Trace(qelVec3(0, 0, 0), qelVec3(0, 200, 0)));
+        EXPECT_FLOAT_EQ(m_clip.fraction, y / 200.0f);
+    }
 }
 
 TEST_F(PolyTrace, HostileMeshesTestOnlyWhatTheyHold) {

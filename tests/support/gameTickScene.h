@@ -23,6 +23,7 @@
 #include "game/actors/actor.h"
 #include "game/actors/actorFactory.h"
 #include "game/collision/cmodel_actor.h"
+#include "game/collision/cmodel_meshTriangles.h"
 #include "game/cheats/cheatFlags.h"
 #include "game/components/modeStateComponent.h"
 #include "game/components/worldComponent.h"
@@ -64,7 +65,9 @@ struct case_t {
     int32 figures;
     int32 particles;
     int32 players;
-    bool plainWalk;  // the actor pass walks every linked actor, as it did before its broad phase
+    // The actor pass walks every linked actor, as it did before its broad
+    // phase, and traces turn the level meshes' triangles afresh each time.
+    bool plainWalk;
 };
 
 struct figureState_t {
@@ -122,6 +125,7 @@ public:
         m_game = &game;
         m_case = c;
         m_plainWalk.emplace(cm_plainactorwalk, c.plainWalk ? "1" : "0");
+        m_plainTriangles.emplace(cm_plaintriangles, c.plainWalk ? "1" : "0");
         qelMath::RestoreRandomSeed(seed);
         qelMath::SeedTwister(seed);
         game.m_cheatFlags |= CHEAT_INVINCIBILITY;  // the players stand the whole run
@@ -157,6 +161,7 @@ public:
         if (m_game) m_game->RemoveAllGameObjects();
         figures.clear();
         m_plainWalk.reset();
+        m_plainTriangles.reset();
     }
 
     // One tick of the game's objects, with the smoke topped up; the pose jobs
@@ -261,6 +266,7 @@ private:
     qelSorvanGame* m_game = nullptr;
     case_t m_case{};
     std::optional<ScopedCvar> m_plainWalk;
+    std::optional<ScopedCvar> m_plainTriangles;
     uint32 m_nextPuff = 0;
 };
 

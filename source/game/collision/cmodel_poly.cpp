@@ -5,10 +5,12 @@
 
 #include <algorithm>
 
+#include "core/cvar.h"
 #include "game/actors/actor.h"
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
 #include "game/collision/cmodel_actor.h"
+#include "game/collision/cmodel_meshTriangles.h"
 #include "game/collision/cmodel_trace.h"
 #include "game/components/movementComponent.h"
 #include "game/components/platformComponent.h"
@@ -43,24 +45,20 @@ bool PassEnds(const qelClipInfo& clip, float entryFraction) {
     return clip.fraction <= 0.0f || clip.fraction < entryFraction;
 }
 
-const qelVec3& VertexPosition(const qelStaticMesh& mesh, uint16 index) {
-    return reinterpret_cast<const qelVec3&>(mesh.m_vertices[index].xyz);
-}
-
 // Where the segment crossed a triangle, and the normal of the side it met.
 struct triangleHit_t {
     qelVec3 normal;
     float fraction;
 };
 
-// The segment crossing the triangle a, b, c (counter-clockwise seen from
-// its front) from front to back, inside its edges.
-bool CrossTriangle(const qelVec3& a, const qelVec3& b, const qelVec3& c, const qelVec3& start, const qelVec3& end,
-                   triangleHit_t& hit) {
-    qelVec3 normal = (b - a).Cross(c - b);
-    normal.NormalizeExact();
+// The segment crossing the triangle a, b, c, whose plane (through the
+// corners, facing the side from which they run counter-clockwise) is given,
+// from front to back, inside its edges.
+bool CrossTrianglePlane(const qelVec3& a, const qelVec3& b, const qelVec3& c, const qelPlane& plane,
+                        const qelVec3& start, const qelVec3& end, triangleHit_t& hit) {
     float fraction = 1.0f;
-    if (!qelPlane(normal, normal.Dot(a)).LineIntersect(start, end, fraction, 0.0f, false)) return false;
+    if (!plane.LineIntersect(start, end, fraction, 0.0f, false)) return false;
+    const qelVec3& normal = plane.normal;
     const qelVec3 x = start + (end - start) * fraction;
     const qelVec3* corners[3] = {&a, &b, &c};
     for (int32 edge = 0; edge < 3; edge++) {
@@ -73,9 +71,50 @@ bool CrossTriangle(const qelVec3& a, const qelVec3& b, const qelVec3& c, const q
     return true;
 }
 
+bool CrossTriangle(const qelVec3& a, const qelVec3& b, const qelVec3& c, const qelVec3& start, const qelVec3& end,
+                   triangleHit_t& hit) {
+    return CrossTrianglePlane(a, b, c, qelPlane(a, b, c), start, end, hit);
+}
+
+// Whether the section's triangles are tested, and as water.
+struct sectionTest_t {
+    qelMaterial* material;
+    bool water;
+};
+
+sectionTest_t TestOfSection(const qelStaticMesh::section_t& section, uint32 flags) {
+    qelMaterial* material = section.material.Get();
+    if (!material) return {nullptr, false};
+    const bool water = material->m_sort == SORT_WATER && (flags & CF_COLLIDEWATER);
+    if (material->m_sort != SORT_DEFAULT && !water) return {nullptr, false};
+    return {material, water};
+}
+
 uint32 ClipResultOfNormal(const qelVec3& n) {
     const float z = qelMath::Fabs(n.z);
     return (z > qelMath::Fabs(n.x) && z > qelMath::Fabs(n.y)) ? CR_FLOOR : CR_EDGE;
+}
+
+// Keeps the crossing when it is nearer than the record's: a solid triangle
+// stops the segment (true), water only marks where it was met.
+bool RecordTriangleHit(qelCModelTrace& state, const triangleHit_t& found, const sectionTest_t& test) {
+    qelClipInfo& clip = *state.m_pClipInfo;
+    if (!(found.fraction < clip.fraction)) return false;
+    const qelVec3 point = state.m_start + (state.m_end - state.m_start) * found.fraction;
+    bool hit = false;
+    if (test.water) {
+        clip.vWaterPoint = point;
+        clip.bHitWater = true;
+    } else {
+        clip.fraction = found.fraction;
+        clip.vInterceptVector = point;
+        clip.clipResult = ClipResultOfNormal(found.normal);
+        hit = true;
+    }
+    clip.vContactNormal = found.normal;
+    clip.impactType = static_cast<int32>(test.material->m_surfaceType);
+    clip.pMaterial = test.material;
+    return hit;
 }
 
 // The node's box, grown about its centre when the joints are expanded.
@@ -316,8 +355,8 @@ bool qelCModelTrace::ClipStaticMeshes() {
     bool hit = false;
     for (const cmodelStaticCandidate_t* it = m_staticCandidates.Begin(); it != m_staticCandidates.End(); it++) {
         if (PassEnds(*m_pClipInfo, it->fraction)) break;
-        const qelStaticMeshPlacement& object = *it->object;
-        if (object.mesh.Get() && object.modelMatrix.IsFinite() && ClipMeshTriangles(*object.mesh, object.modelMatrix)) {
+        qelStaticMeshPlacement& object = *it->object;
+        if (object.mesh.Get() && object.modelMatrix.IsFinite() && ClipPlacedTriangles(object)) {
             hit = true;
         }
     }
@@ -339,50 +378,54 @@ void qelCModelTrace::ClipActorParts() {
 
 bool qelCModelTrace::ClipMeshTriangles(const qelStaticMesh& mesh, const qelMatrix& transform) {
     qelAssert(m_pClipInfo);
-    qelClipInfo& clip = *m_pClipInfo;
-    const uint32 vertexCount = mesh.m_vertices.Length();
-    const uint32 indexCount = mesh.m_indices.Length();
     bool hit = false;
     for (const qelStaticMesh::section_t& section : mesh.m_sections) {
-        qelMaterial* material = section.material.Get();
-        if (!material) continue;
-        const bool water = material->m_sort == SORT_WATER && (m_flags & CF_COLLIDEWATER);
-        if (material->m_sort != SORT_DEFAULT && !water) continue;
-        const qelBBox box = qelBBox(qelVec3(section.mins[0], section.mins[1], section.mins[2]),
-                                    qelVec3(section.maxs[0], section.maxs[1], section.maxs[2])) *
-                            transform;
-        if (!box.Overlaps(m_moveBounds)) continue;
-        // The section's range, kept within the index array.
-        if (section.firstIndex < 0 || section.indexCount < 0) continue;
-        const uint32 first = static_cast<uint32>(section.firstIndex);
-        const uint32 last = qelMath::Min(indexCount, first + static_cast<uint32>(section.indexCount / 3) * 3);
-        for (uint32 i = first; i + 3 <= last; i += 3) {
-            const uint16 i0 = mesh.m_indices[i], i1 = mesh.m_indices[i + 1], i2 = mesh.m_indices[i + 2];
-            if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) continue;
-            const qelVec3 p0 = transform.TransformPoint(VertexPosition(mesh, i0));
-            const qelVec3 p1 = transform.TransformPoint(VertexPosition(mesh, i1));
-            const qelVec3 p2 = transform.TransformPoint(VertexPosition(mesh, i2));
-            if (!p0.IsFinite() || !p1.IsFinite() || !p2.IsFinite()) continue;
-            triangleHit_t found;
-            // Seen from behind, the triangle walked the other way round faces the segment.
-            if (!CrossTriangle(p0, p1, p2, m_start, m_end, found) &&
-                !((m_flags & CF_NOBACKFACECULLING) && CrossTriangle(p2, p1, p0, m_start, m_end, found))) {
-                continue;
+        const sectionTest_t test = TestOfSection(section, m_flags);
+        if (!test.material || !CModel_SectionBox(section, transform).Overlaps(m_moveBounds)) continue;
+        CModel_ForEachTriangle(mesh, section, transform,
+                               [this, &test, &hit](const qelVec3& p0, const qelVec3& p1, const qelVec3& p2) {
+                                   triangleHit_t found;
+                                   // Seen from behind, the triangle walked the other way round faces the segment.
+                                   if (!CrossTriangle(p0, p1, p2, m_start, m_end, found) &&
+                                       !((m_flags & CF_NOBACKFACECULLING) &&
+                                         CrossTriangle(p2, p1, p0, m_start, m_end, found))) {
+                                       return;
+                                   }
+                                   hit |= RecordTriangleHit(*this, found, test);
+                               });
+    }
+    return hit;
+}
+
+bool qelCModelTrace::ClipPlacedTriangles(qelStaticMeshPlacement& placement) {
+    const qelStaticMesh& mesh = *placement.mesh;
+    if (cm_plaintriangles.GetBool()) return ClipMeshTriangles(mesh, placement.modelMatrix);
+    qelAssert(m_pClipInfo);
+    qelCModelMeshTriangles& kept = placement.collisionTriangles;
+    if (!kept.MadeFrom(mesh, placement.modelMatrix)) kept.Make(mesh, placement.modelMatrix);
+    bool hit = false;
+    const qelCModelMeshTriangles::section_t* sections = kept.Sections();
+    const qelCModelMeshTriangles::run_t* runs = kept.Runs();
+    const qelCModelMeshTriangles::triangle_t* triangles = kept.Triangles();
+    for (uint32 s = 0; s < kept.SectionCount(); s++) {
+        const sectionTest_t test = TestOfSection(mesh.m_sections[s], m_flags);
+        if (!test.material || !sections[s].box.Overlaps(m_moveBounds)) continue;
+        for (uint32 r = sections[s].firstRun; r < sections[s].endRun; r++) {
+            float entry = 1.0f;
+            if (!runs[r].box.SegmentEntry(m_start, m_end, entry)) continue;
+            for (uint32 t = runs[r].first; t < runs[r].end; t++) {
+                const qelCModelMeshTriangles::triangle_t& triangle = triangles[t];
+                const qelVec3& p0 = triangle.corners[0];
+                const qelVec3& p1 = triangle.corners[1];
+                const qelVec3& p2 = triangle.corners[2];
+                triangleHit_t found;
+                if (!CrossTrianglePlane(p0, p1, p2, triangle.plane, m_start, m_end, found) &&
+                    !((m_flags & CF_NOBACKFACECULLING) &&
+                      CrossTrianglePlane(p2, p1, p0, triangle.back, m_start, m_end, found))) {
+                    continue;
+                }
+                hit |= RecordTriangleHit(*this, found, test);
             }
-            if (!(found.fraction < clip.fraction)) continue;
-            const qelVec3 point = m_start + (m_end - m_start) * found.fraction;
-            if (water) {
-                clip.vWaterPoint = point;
-                clip.bHitWater = true;
-            } else {
-                clip.fraction = found.fraction;
-                clip.vInterceptVector = point;
-                clip.clipResult = ClipResultOfNormal(found.normal);
-                hit = true;
-            }
-            clip.vContactNormal = found.normal;
-            clip.impactType = static_cast<int32>(material->m_surfaceType);
-            clip.pMaterial = material;
         }
     }
     return hit;

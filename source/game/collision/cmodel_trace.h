@@ -94,6 +94,8 @@ public:
     // The mesh's solid (and, with CF_COLLIDEWATER, water) triangles placed by
     // the transform; true when a solid one stopped the segment.
     bool ClipMeshTriangles(const qelStaticMesh& mesh, const qelMatrix& transform);
+    // The same for a level placement, over its kept world-space triangles.
+    bool ClipPlacedTriangles(qelStaticMeshPlacement& placement);
 
     // The mover's wall radius (0 when not positive); TRACE_WALL_RADIUS without one.
     float WallRadius() const;

@@ -5,6 +5,7 @@
 
 #include "framework/array.h"
 #include "framework/refCount.h"
+#include "game/collision/cmodel_meshTriangles.h"
 #include "game/levelData/mapRecords.h"
 #include "math/bounds.h"
 #include "math/matrix.h"
@@ -21,6 +22,7 @@ struct qelStaticMeshPlacement {
     // order: its bit in a visibility row.
     int32 index = 0;
     qelRefCountPtr<qelRHIBuffer> colorBuffer;  // made by the render world
+    qelCModelMeshTriangles collisionTriangles;  // kept by the traces
 };
 
 struct qelGridSection {
