@@ -17,7 +17,7 @@
 #include "network/networkSDL/udpSDL.h"
 #include "social/online/qelOnline.h"
 #include "social/online/socialP2POnline.h"
-#include "support/tempDir.h"
+#include "onlineBroker.h"
 
 using namespace qelOnline;
 
@@ -37,10 +37,7 @@ bool ReceiveOne(qelNetworkSocket& socket, qelNetworkPacket& packet) {
 
 void BM_OnlineTransportHostBound(benchmark::State& state) {
     TempDir dir;
-    setenv("QEL_ONLINE_SOCKET", dir.File("broker.sock").c_str(), 1);
-    const std::string tool = QEL_ONLINE_TOOL;
-    const char* path = std::getenv("PATH");
-    setenv("PATH", (tool.substr(0, tool.rfind('/')) + ":" + (path ? path : "/usr/bin")).c_str(), 1);
+    UsePrivateBroker(dir);
     Factory::InstallInstance(CreateBrokerClient("BenchHost"));
     IService* service = Factory::GetInstance();
     service->Init(CLIENT_ID, CLIENT_SECRET, true);

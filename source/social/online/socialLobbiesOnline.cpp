@@ -41,6 +41,20 @@ qelOnline::IFriends* Friends() {
 
 unsigned long long Printed(uint64 id) { return static_cast<unsigned long long>(id); }
 
+// A create or join request through the matchmaking interface; false when it
+// did not go out (the interface missing, with the message, or an error).
+template <typename CALL>
+bool SendRequest(CALL call, const char* missingMessage) {
+    bool missing = false;
+    const bool called = qelOnlineGuarded([&] {
+        qelOnline::IMatchmaking* matchmaking = Matchmaking();
+        missing = !matchmaking;
+        if (matchmaking) call(*matchmaking);
+    });
+    if (missing) qelOnlineLogPrint("%s", missingMessage);
+    return called && !missing;
+}
+
 const char* EnterResultText(int32 result) {
     switch (result) {
         case qelOnline::LOBBY_ENTER_MISSING:
@@ -145,18 +159,13 @@ bool qelSocialLobbyOnline::CreateNew(int32 type) {
 }
 
 void qelSocialLobbyOnline::ImplCreateNew() {
-    bool missing = false;
-    const bool called = qelOnlineGuarded([this, &missing] {
-        qelOnline::IMatchmaking* matchmaking = Matchmaking();
-        if (!matchmaking) {
-            missing = true;
-            return;
-        }
-        matchmaking->LobbyCreate(ServiceLobbyType(m_createType), MAX_MEMBERS, true, qelOnline::TOPOLOGY_STAR);
-        qelOnlineLogPrint("Creating new lobby\n");
-    });
-    if (missing) qelOnlineLogPrint("qelSocialLobbyOnline::ImplCreateNew: invalid Matchmaking() interface\n");
-    if (missing || !called) CreateFailed();
+    const bool sent = SendRequest(
+        [this](qelOnline::IMatchmaking& matchmaking) {
+            matchmaking.LobbyCreate(ServiceLobbyType(m_createType), MAX_MEMBERS, true, qelOnline::TOPOLOGY_STAR);
+            qelOnlineLogPrint("Creating new lobby\n");
+        },
+        "qelSocialLobbyOnline::ImplCreateNew: invalid Matchmaking() interface\n");
+    if (!sent) CreateFailed();
 }
 
 void qelSocialLobbyOnline::CreateFailed() {
@@ -219,18 +228,13 @@ bool qelSocialLobbyOnline::JoinNew(uint64 lobbyId) {
 }
 
 void qelSocialLobbyOnline::ImplJoinNew(uint64 lobbyId) {
-    bool missing = false;
-    const bool called = qelOnlineGuarded([lobbyId, &missing] {
-        qelOnline::IMatchmaking* matchmaking = Matchmaking();
-        if (!matchmaking) {
-            missing = true;
-            return;
-        }
-        matchmaking->LobbyJoin(lobbyId);
-        qelOnlineLogPrint("Joining lobby %llu\n", Printed(lobbyId));
-    });
-    if (missing) qelOnlineLogPrint("qelSocialLobbyOnline::ImplJoinNew: invalid Matchmaking() interface\n");
-    if (missing || !called) JoinFailed();
+    const bool sent = SendRequest(
+        [lobbyId](qelOnline::IMatchmaking& matchmaking) {
+            matchmaking.LobbyJoin(lobbyId);
+            qelOnlineLogPrint("Joining lobby %llu\n", Printed(lobbyId));
+        },
+        "qelSocialLobbyOnline::ImplJoinNew: invalid Matchmaking() interface\n");
+    if (!sent) JoinFailed();
 }
 
 void qelSocialLobbyOnline::JoinFailed() {
@@ -353,22 +357,27 @@ void qelSocialLobbyOnline::WriteLobbyValue(const char* key, const char* value) {
     });
 }
 
-uint32 qelSocialLobbyOnline::getNumMembers() {
-    uint32 count = 0;
-    qelOnlineGuarded([this, &count] {
+// A question about the joined lobby; 0 without a lobby or an answer.
+template <typename RESULT, typename CALL>
+RESULT qelSocialLobbyOnline::AskLobby(CALL call) {
+    RESULT answer = 0;
+    qelOnlineGuarded([&] {
         qelOnline::IMatchmaking* matchmaking = Matchmaking();
-        if (matchmaking && m_serviceLobbyId != 0) count = matchmaking->LobbyMemberCount(m_serviceLobbyId);
+        if (matchmaking && m_serviceLobbyId != 0) answer = call(*matchmaking, m_serviceLobbyId);
     });
-    return count;
+    return answer;
+}
+
+uint32 qelSocialLobbyOnline::getNumMembers() {
+    return AskLobby<uint32>([](qelOnline::IMatchmaking& matchmaking, uint64 lobby) {
+        return matchmaking.LobbyMemberCount(lobby);
+    });
 }
 
 uint64 qelSocialLobbyOnline::getOwner() {
-    uint64 owner = 0;
-    qelOnlineGuarded([this, &owner] {
-        qelOnline::IMatchmaking* matchmaking = Matchmaking();
-        if (matchmaking && m_serviceLobbyId != 0) owner = matchmaking->LobbyOwner(m_serviceLobbyId);
+    return AskLobby<uint64>([](qelOnline::IMatchmaking& matchmaking, uint64 lobby) {
+        return matchmaking.LobbyOwner(lobby);
     });
-    return owner;
 }
 
 bool qelSocialLobbyOnline::userIsOwner() {
@@ -403,12 +412,9 @@ bool qelSocialLobbyOnline::checkStartGame() {
 }
 
 uint64 qelSocialLobbyOnline::getUserIDAt(uint32 index) {
-    uint64 user = 0;
-    qelOnlineGuarded([this, index, &user] {
-        qelOnline::IMatchmaking* matchmaking = Matchmaking();
-        if (matchmaking && m_serviceLobbyId != 0) user = matchmaking->LobbyMemberAt(m_serviceLobbyId, index);
+    return AskLobby<uint64>([index](qelOnline::IMatchmaking& matchmaking, uint64 lobby) {
+        return matchmaking.LobbyMemberAt(lobby, index);
     });
-    return user;
 }
 
 const char* qelSocialLobbyOnline::getUserNameAt(uint32 index) {

@@ -84,6 +84,8 @@ private:
     void WriteMemberValue(const char* key, const char* value);
     void WriteLobbyValue(const char* key, const char* value);
     bool ReadGameRunning();
+    template <typename RESULT, typename CALL>
+    RESULT AskLobby(CALL call);
 
     uint64 m_serviceLobbyId = 0;  // 0: none
     bool m_invitationBusy = false;
