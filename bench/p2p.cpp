@@ -3,8 +3,9 @@
 // user sending to its own identity, as every packet of a host's clients
 // arrives: one send, one size query and one read, each a message to the
 // broker), against the UDP transport on loopback. items_per_second is
-// datagrams per second; the first figure over the second is what a lobby
-// game's transport costs against UDP.
+// datagrams per second of wall time (the broker works in its own process);
+// the first figure over the second is what a lobby game's transport costs
+// against UDP.
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -58,7 +59,7 @@ void BM_OnlineTransportHostBound(benchmark::State& state) {
     service->Shutdown();
     Factory::ResetInstance();
 }
-BENCHMARK(BM_OnlineTransportHostBound)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OnlineTransportHostBound)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_UDPTransportHostBound(benchmark::State& state) {
     qelNetworkSocket* host = g_networkUDPSDL.OpenSocket(0);
@@ -78,6 +79,6 @@ void BM_UDPTransportHostBound(benchmark::State& state) {
     g_networkUDPSDL.CloseSocket(client);
     g_networkUDPSDL.FreeSocketPacket(packet, host);
 }
-BENCHMARK(BM_UDPTransportHostBound)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UDPTransportHostBound)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

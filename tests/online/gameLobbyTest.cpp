@@ -111,6 +111,16 @@ const StateCase STATE_CASES[] = {
      {"Creating new lobby\n", "Lobby creation failed due to negative API result\n",
       "Set rich presence connect string to ''\n"},
      nullptr},
+    // A result the service does not send leaves the creation open.
+    {"CreateOtherResult",
+     "create=2",
+     [](HubUser&) {
+         g_pSocialLobby->CreateNew(qelSocialLobby::LOBBY_TYPE_PUBLIC);
+         Pump();
+     },
+     qelSocialLobby::STATE_CREATING,
+     {"Creating new lobby\n", "Set rich presence connect string to ''\n"},
+     "failed"},
     {"CreateWithoutMatchmaking",
      "null:Matchmaking",
      [](HubUser&) { g_pSocialLobby->CreateNew(qelSocialLobby::LOBBY_TYPE_PUBLIC); },
