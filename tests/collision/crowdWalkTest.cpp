@@ -1,7 +1,9 @@
 // A crowd of demo figures hunting player 0 over the demo level's start
 // floor: the actor pass's broad phase, with the lists the figures' steering
-// probes share, leaves every figure where the plain walk over every linked
-// actor leaves it, in the same mode, tick by tick; and the game-tick
+// probes share, and the level meshes' kept triangles, which their sight
+// traces test, leave every figure where the plain walk over every linked
+// actor and the triangles turned afresh leave it, in the same mode, tick by
+// tick; and the game-tick
 // benchmark's smallest case runs here as it does there, its particle rows
 // holding the particles they ask for.
 
