@@ -240,9 +240,13 @@ TEST_F(DemoPolyTraces, KeptTrianglesFindWhatTheMeshesFind) {
     qelCModelTrace state;
     int32 hits = 0;
     int32 backFaceHits = 0;
+    // Every third segment starts inside the pillar, whose sides it meets
+    // from behind on its way out.
+    const qelVec3 inPillar(static_cast<float>(PILLAR_X), static_cast<float>(PILLAR_Y), 40.0f);
     for (int32 i = 0; i < SEGMENTS; i++) {
-        const qelVec3 start(x(random), y(random), z(random));
+        const qelVec3 start = i % 3 == 0 ? inPillar : qelVec3(x(random), y(random), z(random));
         const qelVec3 end(x(random), y(random), z(random));
+        float culledFraction = 1.0f;
         for (uint32 flags : flagSets) {
             traceResult_t fresh;
             {
@@ -252,15 +256,15 @@ TEST_F(DemoPolyTraces, KeptTrianglesFindWhatTheMeshesFind) {
             const traceResult_t kept = TraceOnce(state, start, end, flags);
             ASSERT_TRUE(kept == fresh) << "segment " << i << " flags " << flags << ": kept " << kept.fraction
                                        << " against " << fresh.fraction;
-            if (!kept.hit) continue;
-            hits++;
-            // A face met from behind turns its normal along the segment.
-            backFaceHits += kept.normal.Dot(end - start) > 0.0f ? 1 : 0;
+            hits += kept.hit ? 1 : 0;
+            if (flags == 0) culledFraction = kept.fraction;
+            // Nearer without culling: a face met from behind stopped it.
+            if (flags == CF_NOBACKFACECULLING && kept.fraction < culledFraction) backFaceHits++;
         }
     }
     // The comparison means something only when the segments meet the level.
     EXPECT_GE(hits, SEGMENTS / 4);
-    EXPECT_GE(backFaceHits, 10);
+    EXPECT_GE(backFaceHits, SEGMENTS / 10);
 }
 
 }  // namespace
