@@ -15,3 +15,6 @@ qel_layer(tools/obj SEES ${QEL_TOOLS_SEES})
 # The lightmap builder: bakes a map's lights and sun into lightmap pages;
 # qelmap and the game's build command run it.
 qel_layer(tools/lightmap SEES ${QEL_TOOLS_SEES})
+# The visibility builder: "buildvis" renders every region's views in the
+# game's window and writes the map's visibility rows.
+qel_layer(tools/visibility SEES ${QEL_TOOLS_SEES})
