@@ -46,14 +46,6 @@ std::string BoxMesh(const qelVec3& half, const char* material) {
     return lightmapfixture::MeshBytes(triangles, material);
 }
 
-// Block i of a map file's bytes.
-std::string Block(const std::string& file, int32 block) {
-    qelBlockArchive archive(const_cast<char*>(file.data()), static_cast<int32>(file.size()));
-    int32 size = 0;
-    const uint8* bytes = archive.GetBlock(block, &size);
-    return bytes ? std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size)) : std::string("?");
-}
-
 class VisBuild : public RendererGLTest {
 protected:
     void SetUp() override {
@@ -115,12 +107,12 @@ protected:
         return row;
     }
 
-    std::string WriteMap(const qelMapData& map, const char* name) {
+    std::vector<uint8> WriteMap(const qelMapData& map, const char* name) {
         qelBlockArchive archive;
         MapFile_Build(map, archive);
         qelStr error;
         EXPECT_TRUE(MapFile_WriteArchive(archive, m_baseDir.File(name).c_str(), error)) << error.c_str();
-        return m_baseDir.Read(name);
+        return mapfixture::ReadBytes(m_baseDir.File(name));
     }
 
     // The builder's own warnings (the renderer warns of data this small
@@ -191,11 +183,13 @@ TEST_P(VisBuild, TheColourCounterRunsOnFromOneBuildToTheNext) {
 }
 
 TEST_P(VisBuild, TheCommandWritesOutMapAndTheTableFile) {
-    const std::string input = WriteMap(WallScene(), "level.map");
+    const std::vector<uint8> input = WriteMap(WallScene(), "level.map");
     Cmd_ExecuteString("buildvis level.map 10", 0);
-    const std::string out = m_baseDir.Read("out.map");
+    const std::vector<uint8> out = mapfixture::ReadBytes(m_baseDir.File("out.map"));
     ASSERT_FALSE(out.empty()) << m_system.All();
-    for (int32 b : {0, 1, 2, 3, 4, 5, 7, 8}) EXPECT_EQ(Block(out, b), Block(input, b)) << b;
+    for (int32 b : {0, 1, 2, 3, 4, 5, 7, 8}) {
+        EXPECT_EQ(mapfixture::TopBlock(out, b), mapfixture::TopBlock(input, b)) << b;
+    }
     qelMapData read;
     mapReadReport_t report;
     ASSERT_TRUE(MapFile_ReadDisk(m_baseDir.File("out.map").c_str(), read, report)) << report.error.c_str();
@@ -204,11 +198,11 @@ TEST_P(VisBuild, TheCommandWritesOutMapAndTheTableFile) {
     ASSERT_EQ(read.visibility.bytes.Length(), 8u);
     EXPECT_EQ(read.visibility.bytes[0], 0x1D);  // placements 0, 2, 3 and 4
     // The table file: an archive whose one block is the same chunk list.
-    const std::string table = m_baseDir.Read("visibility.bin");
-    EXPECT_EQ(Block(table, 0), Block(out, 6));
-    EXPECT_EQ(Block(table, 1), "?");
+    const std::vector<uint8> table = mapfixture::ReadBytes(m_baseDir.File("visibility.bin"));
+    EXPECT_EQ(mapfixture::TopBlock(table, 0), mapfixture::TopBlock(out, 6));
+    EXPECT_TRUE(mapfixture::TopBlock(table, 1).empty());
     // The input is never rewritten.
-    EXPECT_EQ(m_baseDir.Read("level.map"), input);
+    EXPECT_EQ(mapfixture::ReadBytes(m_baseDir.File("level.map")), input);
 }
 
 TEST_P(VisBuild, AnEmptyTableStillWritesBlockSixAndKeepsTheLightmapsInPlace) {
@@ -228,12 +222,15 @@ TEST_P(VisBuild, AnEmptyTableStillWritesBlockSixAndKeepsTheLightmapsInPlace) {
         map.visibility.rowBytes = map.reject.rowBytes = 8;
         map.visibility.rowCount = map.reject.rowCount = 1;
         for (int32 i = 0; i < 8; i++) map.visibility.bytes.Push(0xFF), map.reject.bytes.Push(0x01);
-        const std::string input = WriteMap(map, "level.map");
+        const std::vector<uint8> input = WriteMap(map, "level.map");
         EXPECT_TRUE(Vis_Command("level.map", WIDE, c.program ? VIS_PROGRAM : "progs/none")) << c.name;
-        const std::string out = m_baseDir.Read("out.map");
-        EXPECT_EQ(Block(out, 6), std::string(8, '\0')) << c.name;
-        for (int32 b : {0, 1, 2, 3, 4, 5, 7, 8}) EXPECT_EQ(Block(out, b), Block(input, b)) << c.name << " " << b;
-        EXPECT_EQ(Block(m_baseDir.Read("visibility.bin"), 0), std::string(8, '\0')) << c.name;
+        const std::vector<uint8> out = mapfixture::ReadBytes(m_baseDir.File("out.map"));
+        const std::vector<uint8> emptyList(8, 0);
+        EXPECT_EQ(mapfixture::TopBlock(out, 6), emptyList) << c.name;
+        for (int32 b : {0, 1, 2, 3, 4, 5, 7, 8}) {
+            EXPECT_EQ(mapfixture::TopBlock(out, b), mapfixture::TopBlock(input, b)) << c.name << " " << b;
+        }
+        EXPECT_EQ(mapfixture::TopBlock(mapfixture::ReadBytes(m_baseDir.File("visibility.bin")), 0), emptyList) << c.name;
         const std::vector<std::string> warnings = BuilderWarnings();
         ASSERT_FALSE(warnings.empty()) << c.name;
         EXPECT_NE(warnings.back().find(c.reason), std::string::npos) << warnings.back();

@@ -203,7 +203,12 @@ bool Vis_Command(const char* mapName, float spacing, const char* program) {
                                            mapFile::BLOCK_VISIBILITY, table.begin(), static_cast<int32>(table.Length()),
                                            error);
     }
-    if (!written) g_pSystem->Warning("buildvis: %s\n", error.c_str());
+    if (written) {
+        g_pSystem->Printf("buildvis: wrote %s and %s: %d rows of %d bytes\n", OUTPUT_MAP, OUTPUT_TABLE, result.rows,
+                          result.rowBytes);
+    } else {
+        g_pSystem->Warning("buildvis: %s\n", error.c_str());
+    }
     if (qelRHI::cState) qelRHI::cState->SetViewport2();
     return written;
 }
