@@ -73,47 +73,38 @@ private:
     }
 };
 
-void ReportCounts(benchmark::State& state, const VisibilityBench& bench, int32 found) {
+// Each iteration copies the picture, prepares it (the count of values to
+// look in) and looks every candidate's colour up in it.
+template <typename Prepare, typename Contains>
+void TimeReadBack(benchmark::State& state, Prepare prepare, Contains contains) {
+    VisibilityBench& bench = VisibilityBench::Get();
+    if (!bench.ready) return state.SkipWithError("no demo level or no program");
+    std::vector<uint32> pixels(VIS_PIXEL_COUNT);
+    int32 found = 0;
+    for (auto _ : state) {
+        std::memcpy(pixels.data(), bench.picture.data(), VIS_READBACK_BYTES);
+        const int32 count = prepare(pixels.data());
+        found = 0;
+        for (const visMesh_t* candidate : bench.candidates) {
+            if (candidate->pixel != VIS_BACKGROUND && contains(pixels.data(), count, candidate->pixel)) found++;
+        }
+        benchmark::DoNotOptimize(found);
+    }
     state.counters["candidates"] = static_cast<double>(bench.candidates.Length());
     state.counters["found"] = found;
 }
 
 void BM_ReadBackSortedDistinct(benchmark::State& state) {
-    VisibilityBench& bench = VisibilityBench::Get();
-    if (!bench.ready) return state.SkipWithError("no demo level or no program");
-    std::vector<uint32> pixels(VIS_PIXEL_COUNT);
-    int32 found = 0;
-    for (auto _ : state) {
-        std::memcpy(pixels.data(), bench.picture.data(), VIS_READBACK_BYTES);
-        const int32 distinct = Vis_DistinctPixels(pixels.data(), VIS_PIXEL_COUNT);
-        found = 0;
-        for (const visMesh_t* candidate : bench.candidates) {
-            if (candidate->pixel != VIS_BACKGROUND &&
-                std::binary_search(pixels.data(), pixels.data() + distinct, candidate->pixel)) {
-                found++;
-            }
-        }
-        benchmark::DoNotOptimize(found);
-    }
-    ReportCounts(state, bench, found);
+    TimeReadBack(
+        state, [](uint32* pixels) { return Vis_DistinctPixels(pixels, VIS_PIXEL_COUNT); },
+        [](const uint32* pixels, int32 count, uint32 value) { return std::binary_search(pixels, pixels + count, value); });
 }
 BENCHMARK(BM_ReadBackSortedDistinct)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadBackPlainScan(benchmark::State& state) {
-    VisibilityBench& bench = VisibilityBench::Get();
-    if (!bench.ready) return state.SkipWithError("no demo level or no program");
-    std::vector<uint32> pixels(VIS_PIXEL_COUNT);
-    int32 found = 0;
-    for (auto _ : state) {
-        std::memcpy(pixels.data(), bench.picture.data(), VIS_READBACK_BYTES);
-        found = 0;
-        for (const visMesh_t* candidate : bench.candidates) {
-            if (candidate->pixel == VIS_BACKGROUND) continue;
-            if (std::find(pixels.begin(), pixels.end(), candidate->pixel) != pixels.end()) found++;
-        }
-        benchmark::DoNotOptimize(found);
-    }
-    ReportCounts(state, bench, found);
+    TimeReadBack(
+        state, [](uint32*) { return VIS_PIXEL_COUNT; },
+        [](const uint32* pixels, int32 count, uint32 value) { return std::find(pixels, pixels + count, value) != pixels + count; });
 }
 BENCHMARK(BM_ReadBackPlainScan)->Unit(benchmark::kMicrosecond);
 
