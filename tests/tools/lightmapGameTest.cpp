@@ -4,7 +4,6 @@
 // pillar's shadow, the page as a picture, and the level loading again.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <string>
@@ -46,18 +45,6 @@ const uint8* FloorTexel(const qelMapData& map, const std::vector<uint8>& page, f
     return hits.size() == 1 && hits[0].page == 0 ? lightmapoutput::Pixel(page, hits[0]) : nullptr;
 }
 
-std::vector<uint8> ReadPicture(const std::string& path, png_uint_32& width, png_uint_32& height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-    image.format = PNG_FORMAT_RGBA;
-    width = image.width;
-    height = image.height;
-    std::vector<uint8> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
-    return pixels;
-}
-
 TEST(LightmapGame, BuildsTheDemoLevelsLightmapsInTheGameAndTheLevelLoadsWithThem) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb and xdotool";
     TempDir base;
@@ -90,7 +77,7 @@ TEST(LightmapGame, BuildsTheDemoLevelsLightmapsInTheGameAndTheLevelLoadsWithThem
     EXPECT_GT(open[0] + open[1] + open[2], 3 * 150);
 
     png_uint_32 width = 0, height = 0;
-    const std::vector<uint8> picture = ReadPicture(base.File("lightmap00.png"), width, height);
+    const std::vector<uint8> picture = lightmapoutput::ReadPNG(base.File("lightmap00.png"), width, height);
     ASSERT_EQ(width, 2048u);
     ASSERT_EQ(height, 2048u);
     const size_t row = 2048 * 4;

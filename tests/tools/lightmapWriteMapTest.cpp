@@ -4,7 +4,6 @@
 // back with libpng.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "support/tempDir.h"
 #include "tools/lightmap/lightmap.h"
 #include "tools/lightmapFixtures.h"
+#include "tools/lightmapOutput.h"
 
 namespace {
 
@@ -37,19 +37,6 @@ std::string Block(const std::string& file, int32 index) {
 int32 BlockCount(const std::string& file) {
     std::string bytes = file;
     return qelBlockArchive(bytes.data(), static_cast<int32>(bytes.size())).GetBlockCount();
-}
-
-// The picture's rows, top first, as libpng reads them; empty when it cannot.
-std::vector<uint8> ReadRGBA(const std::string& path, png_uint_32& width, png_uint_32& height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-    image.format = PNG_FORMAT_RGBA;
-    width = image.width;
-    height = image.height;
-    std::vector<uint8> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
-    return pixels;
 }
 
 class LightmapWriteMap : public testing::Test {
@@ -178,7 +165,7 @@ TEST_F(LightmapWriteMap, ThePicturesFirstRowIsThePagesLastRow) {
         }
     });
     png_uint_32 width = 0, height = 0;
-    const std::vector<uint8> pixels = ReadRGBA(m_work.Dir().File("lightmap00.png"), width, height);
+    const std::vector<uint8> pixels = lightmapoutput::ReadPNG(m_work.Dir().File("lightmap00.png"), width, height);
     ASSERT_FALSE(pixels.empty());
     ASSERT_EQ(width, 2048u);
     ASSERT_EQ(height, 2048u);

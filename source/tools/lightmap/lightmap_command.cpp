@@ -6,7 +6,6 @@
 #include "tools/lightmap/lightmap_command.h"
 
 #include "core/cmd.h"
-#include "core/memHeap.h"
 #include "system/system.h"
 #include "tools/lightmap/lightmap.h"
 
