@@ -274,6 +274,7 @@ private:
                  const uint32 length = g_pNetwork->NetObjPool.Length();
                  const bool refused = g_pNetwork->NetObjAssignIDForce(pickup, 32767) == -1 &&
                                       g_pNetwork->NetObjPool.Length() == length && pickup->NetID == -1;
+                 g_pNetwork->NetObjReleaseID(pickup);
                  pickup->ReleaseComponents();
                  delete pickup;
                  return refused;

@@ -12,8 +12,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "core/cvar.h"
+#include "core/jobTask.h"
 #include "game/actors/actorFactory.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
@@ -21,11 +24,12 @@
 #include "game/world/world.h"
 #include "network/deltaFrame.h"
 #include "network/network.h"
+#include "support/demoPuppets.h"
+#include "support/scopedCvar.h"
 
 namespace deltademo {
 
 inline constexpr const char* DEMO = "levels/demo.map";
-inline constexpr int32 PUPPET_TYPE = 20000;
 inline constexpr int32 PUPPETS = 16;
 inline constexpr int32 TICS = 600;
 // The client acknowledges each tic this many tics late.
@@ -33,17 +37,6 @@ inline constexpr int32 ACK_DELAY = 6;
 inline constexpr int32 CLIENT = 1;
 inline constexpr int32 AMMO_TYPES = 3;
 inline constexpr int32 WEAPONS = 4;
-
-// The command of a puppet on a tic: a cycle of 150 tics of walking,
-// strafing, turning and a jump, shifted per puppet.
-inline void Script(qelPlayerInput& cmd, int32 puppet, int32 tic) {
-    const int32 phase = (tic + puppet * 37) % 150;
-    cmd.buttons = BC_FORWARD;
-    cmd.yawDelta = 0.0f;
-    if (phase >= 60 && phase < 90) cmd.buttons = BC_STRAFERIGHT;
-    if (phase >= 90 && phase < 120) cmd.yawDelta = 0.05f;
-    if (phase >= 120 && phase < 130) cmd.buttons |= BC_JUMP;
-}
 
 // A registered variable's bits, by the width of its type.
 inline uint64 Bits(int32 type, const void* variable) {
@@ -139,23 +132,21 @@ public:
     // their tables and bound; false when something did not load.
     bool Load(qelSorvanGame& game) {
         m_game = &game;
+        // Poses at once: no job threads run here.
+        m_useTasks.emplace(jobs_useTasks, "0");
+        JobTask_WaitAndFree();
         // The postures give the puppets their speeds.
         game.ParseDefinitionFiles();
         if (!g_pWorld->LoadMap(DEMO)) return false;
         g_pNetwork->NetObjClearPool();
         game.RemoveAllGameObjects();
-        const uint32 regions = g_pWorld->m_regions.Length();
         for (int32 i = 0; i < PUPPETS; i++) {
-            qelRegion& region = g_pWorld->m_regions[static_cast<uint32>(i * 7) % regions];
-            qelVec3 at = region.Centroid();
-            at.z = region.GetFloorHeight(at);
-            qelActor* actor = g_pActorFactory->Spawn(PUPPET_TYPE, at, 0, 0, 0, true,
-                                                     static_cast<int16>(g_pWorld->RegionIndex(&region)));
-            if (!actor || !actor->IsKindOf(qelPuppet::s_runtimeClass)) return false;
+            qelPuppet* puppet = demopuppets::Spawn(i);
+            if (!puppet) return false;
             qelPlayer& player = *game.GetPlayer(i);
             GiveTables(player, i);
-            player.AttachPuppet(actor, i);
-            puppets.push_back(static_cast<qelPuppet*>(actor));
+            player.AttachPuppet(puppet, i);
+            puppets.push_back(puppet);
         }
         for (qelPuppet* puppet : puppets) {
             if (g_pNetwork->NetObjAssignID(puppet) < 0) return false;
@@ -175,6 +166,7 @@ public:
         g_pWorld->Unload();
         puppets.clear();
         mirrors.clear();
+        m_useTasks.reset();
     }
 
     // One tick of the game's objects; in a network game the puppets are
@@ -183,7 +175,7 @@ public:
         m_game->m_tick = tic;
         m_game->TickGameObjects();
         for (int32 i = 0; i < PUPPETS; i++) {
-            Script(m_game->GetPlayer(i)->m_cmd, i, tic);
+            demopuppets::Script(m_game->GetPlayer(i)->m_cmd, i, tic);
             puppets[static_cast<size_t>(i)]->Tick();
         }
     }
@@ -214,6 +206,7 @@ private:
     }
 
     qelSorvanGame* m_game = nullptr;
+    std::optional<ScopedCvar> m_useTasks;
 };
 
 }  // namespace deltademo
