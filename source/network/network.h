@@ -14,6 +14,7 @@ class qelActor;
 class qelCvar;
 class qelGameObject;
 class qelParticle;
+class qelSocialLobby;
 struct qelDamageInfo;
 
 enum netRole_t : int32 {
@@ -246,7 +247,9 @@ public:
     void ConnectToAddress(netAddress_t address);
     // Starts sending connect requests to serverAddress.
     int32 BeginConnect();
-    // Starts a game from the lobby menu by sv_networkmode; only in a local game.
+    // Starts a game from the lobby menu by sv_networkmode (0 local, 1 UDP,
+    // 2-4 a lobby on the online service, which starts the game once it is
+    // created); only in a local game.
     void HostGame();
     // The same server on the online service's peer-to-peer transport.
     int32 SpawnManagedServer();
@@ -273,6 +276,8 @@ public:
     netAddress_t serverAddress = 0;
     qelNetworkSocket* socket = nullptr;
     qelNetworkPacket* packet = nullptr;
+    // The lobby service of a lobby game; null before the first.
+    qelSocialLobby* lobby = nullptr;
     int32 transportKind = NETTRANSPORT_NONE;
     int32 role = NETROLE_LOCAL;
     bool useSecondLobby = false;
@@ -372,6 +377,8 @@ private:
     void ReleaseTransport();
     // The UDP transport with a socket on the port and its default packet.
     void OpenUDP(uint16 socketPort);
+    // This machine becomes the host, node 0, with the session's counters fresh.
+    void BecomeHost();
     void ResetDeltaStatistics();
 
     bool m_bClientMovement = false;
