@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "editor/levelLoadsInTheGame.h"
 #include "support/consoleTyping.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -75,17 +76,7 @@ TEST(EditorProgram, OpensTheDemoSavesItUnderANewNameAndLeavesForTheTitleWhereItL
 
     ASSERT_TRUE(SendKeys(game, "key ctrl+x"));
     ASSERT_TRUE(WaitForLogged(game, "ui: closed \"Qel Editor - (")) << base.Read("stdout.txt");
-    ASSERT_TRUE(TypeAndWaitForLog(game, "map levels/saved.map", "qelWorld::LinkSectorBridges: "))
-        << base.Read("stdout.txt");
-    const std::string loaded = base.Read("stdout.txt") + base.Read("stderr.txt");
-    for (const char* step : {"LoadPoints: ", "LoadRegionSets: ", "LoadRegions: ", "LoadGridBounds: ",
-                             "LoadGridSections: ", "LoadActors: ", "LoadVisibilitySet: ", "LoadReject: ",
-                             "LoadLightmaps: "}) {
-        EXPECT_NE(loaded.find(step), std::string::npos) << step;
-    }
-    EXPECT_EQ(loaded.find("qelWorld::LoadMap -"), std::string::npos) << loaded;
-    game.Terminate();
-    EXPECT_EQ(game.WaitForExit(), 0) << base.Read("stderr.txt");
+    ExpectTheLevelLoadsInTheGame(game, "levels/saved.map");
 }
 
 }  // namespace
