@@ -15,7 +15,7 @@
 
 #include "social/online/qelOnline.h"
 #include "social/online/qelOnlineHub.h"
-#include "support/tempDir.h"
+#include "onlineBroker.h"
 
 using namespace qelOnline;
 
@@ -53,10 +53,7 @@ void SignIn(IService& service) {
 
 void BM_BrokerRoundTrip(benchmark::State& state) {
     TempDir dir;
-    setenv("QEL_ONLINE_SOCKET", dir.File("broker.sock").c_str(), 1);
-    const std::string tool = QEL_ONLINE_TOOL;
-    const char* path = std::getenv("PATH");
-    setenv("PATH", (tool.substr(0, tool.rfind('/')) + ":" + (path ? path : "/usr/bin")).c_str(), 1);
+    UsePrivateBroker(dir);
     std::unique_ptr<IService> a = CreateBrokerClient("BenchA");
     std::unique_ptr<IService> b = CreateBrokerClient("BenchB");
     SignIn(*a);

@@ -8,6 +8,7 @@
 #include "game/gameObject.h"
 #include "game/player/player.h"
 #include "network/network.h"
+#include "social/socialLobby.h"
 #include "system/system.h"
 
 namespace {
@@ -34,19 +35,21 @@ bool qelNetwork::Init() {
     ClearObjectPool();
     ResetSession();
 
-    if (const char* lobby = ArgumentAfter("+connect_lobby")) {
-        g_pSystem->Printf("Fast tracking to lobby %llu\n", static_cast<unsigned long long>(std::strtoll(lobby, nullptr, 10)));
-        // Joining needs the online service's lobbies: the game stays local.
-        g_pSystem->Printf("No lobby service (+connect_lobby)\n");
-        return false;
-    }
-    if (const char* host = ArgumentAfter("-connect")) {
+    bool connecting = false;
+    if (const char* lobbyText = ArgumentAfter("+connect_lobby")) {
+        const uint64 lobbyId = static_cast<uint64>(std::strtoll(lobbyText, nullptr, 10));
+        g_pSystem->Printf("Fast tracking to lobby %llu\n", static_cast<unsigned long long>(lobbyId));
+        JoinLobby(lobbyId, false);
+        connecting = true;
+    } else if (const char* host = ArgumentAfter("-connect")) {
         if (ResolveServer(host, DEFAULT_PORT)) {
             BeginConnect();
-            return true;
+            connecting = true;
         }
     }
-    return false;
+    // Invitations and join requests reach the frame service from now on.
+    g_pSocialLobbyJoinListener->SetEnabled(true);
+    return connecting;
 }
 
 void qelNetwork::ResetSession() {
@@ -75,6 +78,10 @@ void qelNetwork::Shutdown() {
     for (qelPacketBuffer* copy : threadPackets) copy->Clear();
     threadPacketsUsed = 0;
     ReleaseTransport();
+    if (lobby) {
+        lobby->leave();
+        lobby->cleanUp();
+    }
     ResetSession();
     if (qelGame::cLocal) {
         qelGame::cLocal->m_pendingGameState = GAMESTATE_TITLE;

@@ -7,6 +7,8 @@
 #include "game/player/player.h"
 #include "network/network.h"
 #include "network/networkSDL/udpSDL.h"
+#include "social/online/socialP2POnline.h"
+#include "social/socialLobby.h"
 #include "system/system.h"
 
 extern qelCvar g_autoswitchnewweapon;
@@ -134,6 +136,11 @@ int32 qelNetwork::SpawnServer() {
         return -1;
     }
     g_pSystem->Printf("Server spawned on port %d\n", port);
+    BecomeHost();
+    return 0;
+}
+
+void qelNetwork::BecomeHost() {
     role = NETROLE_HOST;
     lastLobbyPlayers = 0;
     lastLobbyMaxPlayers = 0;
@@ -146,7 +153,6 @@ int32 qelNetwork::SpawnServer() {
     ResetDeltaStatistics();
     banList.Empty();
     leavePending = false;
-    return 0;
 }
 
 bool qelNetwork::ResolveServer(const char* host, uint16 serverPort) {
@@ -196,29 +202,50 @@ void qelNetwork::HostGame() {
         if (SpawnServer() == 0 && Game()) Game()->NewMultiplayerGame(true);
         return;
     }
-    // Lobby games (2-4) need the online service's lobbies.
-    g_pSystem->Printf("No lobby service (sv_networkmode %d)\n", mode);
-}
-
-// The online service's lobbies and its peer-to-peer transport come with
-// their own issue: until then these starts say so and the game stays local.
-// Each is still a start, so a leave left pending is over.
-
-int32 qelNetwork::SpawnManagedServer() {
+    // Lobby games: 2 public, 3 and 4 private (no second service exists, so 4
+    // is the platform's lobby too). The game starts once the lobby exists.
+    RequestNetworkScreen();
+    lobby = g_pSocialLobby;
+    useSecondLobby = false;
     leavePending = false;
-    g_pSystem->Printf("No lobby service (managed server)\n");
-    return -1;
+    lobby->CreateNew(mode == 2 ? qelSocialLobby::LOBBY_TYPE_PUBLIC : qelSocialLobby::LOBBY_TYPE_PRIVATE);
+    role = NETROLE_LOBBY;
+    CloseAllMenus();
 }
 
-int32 qelNetwork::ConnectToLobbyOwner(netAddress_t ownerId) {
-    g_pSystem->Printf("No lobby service (lobby owner %llu)\n", static_cast<unsigned long long>(ownerId));
+// The UDP server's start on the online service's transport: peers are users.
+int32 qelNetwork::SpawnManagedServer() {
+    if (Game()) Game()->SetupLocalPlayers();
+    port = DEFAULT_PORT;
+    ReleaseTransport();
+    transport = &g_networkUDPOnline;
+    transportKind = NETTRANSPORT_MANAGED;
+    socket = transport->OpenDefaultSocket(port);
+    packet = transport->AllocDefaultPacket();
+    g_pSystem->Printf("Server spawned on managed socket\n");
+    BecomeHost();
     return 0;
 }
 
-void qelNetwork::JoinLobby(uint64 lobbyId, bool useSecondService) {
+int32 qelNetwork::ConnectToLobbyOwner(netAddress_t ownerId) {
+    ReleaseTransport();
+    transportKind = NETTRANSPORT_MANAGED;
+    transport = &g_networkUDPOnline;
+    serverAddress = ownerId;
+    socket = transport->OpenDefaultSocket(0);
+    packet = transport->AllocDefaultPacket();
+    if (packet) packet->SetAddress(serverAddress);
+    return 1;
+}
+
+// No second lobby service exists: either flag joins through the platform's.
+void qelNetwork::JoinLobby(uint64 lobbyId, bool) {
     if (GetRole() != NETROLE_LOCAL) return;
     leavePending = false;
-    // A second service would fall back to the platform's; neither exists yet.
-    g_pSystem->Printf("No lobby service (join lobby %llu%s)\n", static_cast<unsigned long long>(lobbyId),
-                      useSecondService ? ", second service" : "");
+    RequestNetworkScreen();
+    lobby = g_pSocialLobby;
+    useSecondLobby = false;
+    role = NETROLE_LOBBY;
+    lobby->JoinNew(lobbyId);
+    CloseAllMenus();
 }

@@ -7,6 +7,11 @@
 #include "core/types.h"
 #include "framework/kstring.h"
 
+// The program version hosts publish under "qVersion" and the lobby search
+// asks for.
+constexpr int32 SOCIAL_LOBBY_VERSION[3] = {1, 5, 2};
+constexpr const char* SOCIAL_LOBBY_VERSION_FORMAT = "%i.%i.%i";
+
 class qelSocialLobby {
 public:
     enum state_t : int32 {
@@ -19,6 +24,14 @@ public:
         STATE_GAMERUNNING = 6,
     };
 
+    // The program's lobby types; the service has its own numbering.
+    enum lobbyType_t : int32 {
+        LOBBY_TYPE_PUBLIC = 0,
+        LOBBY_TYPE_FRIENDS = 1,
+        LOBBY_TYPE_INVISIBLE = 2,
+        LOBBY_TYPE_PRIVATE = 3,
+    };
+
     virtual void SetLobbyID(uint64 id) { m_lobbyId = id; }
     virtual ~qelSocialLobby() = default;
     virtual bool Init() { return false; }
@@ -29,6 +42,8 @@ public:
     virtual void leave() {}
     virtual void cleanUp() {}
     virtual int32 GetState() const { return m_state; }
+    // No implementation sets the flag; nothing asks for it.
+    virtual bool GetFlag() const { return m_flag; }
     virtual uint32 getNumMembers() { return 0; }
     virtual bool userIsOwner() { return false; }
     virtual uint64 getOwner() { return 0; }
@@ -48,12 +63,47 @@ public:
     virtual uint64 GetLobbyID() const { return m_lobbyId; }
     virtual void setLobbyName() {}
     virtual const char* GetLocalUser() { return ""; }
+    // Kept in the table of operations; nothing calls it.
+    virtual int32 Reserved() const { return -1; }
 
 protected:
     uint64 m_lobbyId = 0;  // 0: none
     int32 m_state = STATE_UNINITED;
     int32 m_createType = 0;  // the type of the last CreateNew
+    bool m_flag = false;
     qelStr m_name;
 };
 
+// A lobby the player asked to join from outside the game (an invitation or
+// a join request), waiting for the network session's frame service. The
+// base never holds one.
+class qelSocialLobbyJoinListener {
+public:
+    virtual ~qelSocialLobbyJoinListener() = default;
+    virtual void Reset() {}
+    virtual bool IsPending() const { return m_pending; }
+    virtual uint64 GetLobbyID() const { return m_lobbyId; }
+    virtual void SetEnabled(bool) {}
+    virtual bool IsEnabled() const { return m_enabled; }
+
+protected:
+    bool m_enabled = false;
+    bool m_pending = false;
+    uint64 m_lobbyId = 0;
+};
+
+// What the lobby tells the network session, which lives above this layer
+// and installs its handler at its start. Without one nothing happens.
+class qelSocialLobbyEvents {
+public:
+    virtual ~qelSocialLobbyEvents() = default;
+    // The service closed the lobby or lost it (the service's reason).
+    virtual void OnLobbyLeft(int32 reason) = 0;
+    // A member left the lobby.
+    virtual void OnLobbyMemberLeft(uint64 member) = 0;
+};
+
 extern qelSocialLobby* g_pSocialLobby;
+extern qelSocialLobbyJoinListener* g_pSocialLobbyJoinListener;
+// Null while the session has installed no handler.
+extern qelSocialLobbyEvents* g_pSocialLobbyEvents;

@@ -51,3 +51,7 @@ protected:
 };
 
 extern qelSocialLobbyMgr* g_pSocialLobbyMgr;
+
+// Points g_pSocialLobby and g_pSocialLobbyMgr back at the bases: no lobby
+// service.
+void SocialLobby_UseBases();

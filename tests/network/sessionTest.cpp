@@ -19,6 +19,8 @@
 #include "core/statsOverlay.h"
 #include "game/player/player.h"
 #include "network/network.h"
+#include "social/online/socialP2POnline.h"
+#include "social/socialLobby.h"
 #include "support/networkNamespace.h"
 #include "support/recordingSystem.h"
 #include "support/sessionInRole.h"
@@ -150,44 +152,123 @@ TEST_F(Session, HostGameDoesNothingOutsideALocalGame) {
     g_pNetwork->transportKind = NETTRANSPORT_NONE;
 }
 
-// Until the online service's lobbies exist the lobby starts say so and stay
-// local; the two that start a session still end a leave left pending.
-TEST_F(Session, LobbyStartsSayThereIsNoServiceAndStayLocal) {
+// A lobby that records what the session asks of it, installed as the
+// program's for the scope.
+class RecordingLobby final : public qelSocialLobby {
+public:
+    RecordingLobby() : m_pPrevious(g_pSocialLobby) { g_pSocialLobby = this; }
+    ~RecordingLobby() override {
+        g_pSocialLobby = m_pPrevious;
+        g_pNetwork->lobby = nullptr;
+    }
+    bool CreateNew(int32 type) override { return Record("CreateNew " + std::to_string(type)); }
+    bool JoinNew(uint64 id) override { return Record("JoinNew " + std::to_string(id)); }
+    void leave() override { Record("leave"); }
+    void cleanUp() override { Record("cleanUp"); }
+
+    std::vector<std::string> calls;
+
+private:
+    bool Record(std::string call) {
+        calls.push_back(std::move(call));
+        return true;
+    }
+    qelSocialLobby* m_pPrevious;
+};
+
+void HostLobbyGame(int32 mode) {
+    qelCvar::Find("sv_networkmode")->SetInt(mode);
+    g_pNetwork->HostGame();
+}
+
+// Hosting a lobby game and joining a lobby wait in the lobby role on the
+// network screen; leaving that role leaves the lobby and cleans it up.
+TEST_F(Session, LobbyStartsGoThroughTheLobbyService) {
     const struct {
         const char* name;
         std::function<void()> start;
-        const char* printed;
-        bool lowersLeave;
+        const char* call;
     } cases[] = {
-        {"SpawnManagedServer", [] { EXPECT_NE(g_pNetwork->SpawnManagedServer(), 0); },
-         "No lobby service (managed server)\n", true},
-        {"ConnectToLobbyOwner", [] { EXPECT_EQ(g_pNetwork->ConnectToLobbyOwner(76561198000000001ull), 0); },
-         "No lobby service (lobby owner 76561198000000001)\n", false},
-        {"JoinLobby", [] { g_pNetwork->JoinLobby(1234, false); }, "No lobby service (join lobby 1234)\n", true},
-        {"JoinLobby second", [] { g_pNetwork->JoinLobby(99, true); },
-         "No lobby service (join lobby 99, second service)\n", true},
+        {"HostGame 2", [] { HostLobbyGame(2); }, "CreateNew 0"},
+        {"HostGame 3", [] { HostLobbyGame(3); }, "CreateNew 3"},
+        {"HostGame 4", [] { HostLobbyGame(4); }, "CreateNew 3"},
+        {"JoinLobby", [] { g_pNetwork->JoinLobby(1234, false); }, "JoinNew 1234"},
+        {"JoinLobby second", [] { g_pNetwork->JoinLobby(99, true); }, "JoinNew 99"},
     };
+    ScopedCvar mode(*qelCvar::Find("sv_networkmode"), "0");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        RecordingLobby lobby;
         m_system.Forget();
         g_pNetwork->leavePending = true;
         m_game->m_pendingGameState = GAMESTATE_NONE;
         c.start();
-        EXPECT_EQ(m_system.All(), c.printed);
+        EXPECT_EQ(lobby.calls, std::vector<std::string>{c.call});
+        EXPECT_EQ(g_pNetwork->GetRole(), NETROLE_LOBBY);
+        EXPECT_EQ(g_pNetwork->lobby, &lobby);
+        EXPECT_FALSE(g_pNetwork->useSecondLobby);
+        EXPECT_FALSE(g_pNetwork->leavePending);
+        EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NETWORK);
+        EXPECT_EQ(g_pNetwork->socket, nullptr) << "no transport until the game starts";
+
+        // Nothing is sent from the lobby role.
+        g_pNetwork->Shutdown();
+        EXPECT_EQ(lobby.calls, (std::vector<std::string>{c.call, "leave", "cleanUp"}));
         EXPECT_EQ(g_pNetwork->GetRole(), NETROLE_LOCAL);
-        EXPECT_EQ(g_pNetwork->socket, nullptr);
-        EXPECT_EQ(g_pNetwork->leavePending, !c.lowersLeave);
-        EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NONE);
     }
     // JoinLobby only from a local game.
+    RecordingLobby lobby;
     g_pNetwork->role = NETROLE_CONNECTING;
     g_pNetwork->leavePending = true;
-    m_system.Forget();
     g_pNetwork->JoinLobby(1234, false);
-    EXPECT_TRUE(m_system.messages.empty());
+    EXPECT_TRUE(lobby.calls.empty());
     EXPECT_TRUE(g_pNetwork->leavePending);
     g_pNetwork->role = NETROLE_LOCAL;
     g_pNetwork->leavePending = false;
+}
+
+TEST_F(Session, StartedWithALobbyOnTheCommandLineItJoinsIt) {
+    char program[] = "sorvan2";
+    char option[] = "+connect_lobby";
+    char id[] = "144115188075855873";
+    char* argv[] = {program, option, id};
+    m_system.SetArgs(3, argv);
+    RecordingLobby lobby;
+    g_pSocialLobbyJoinListener->SetEnabled(false);
+    EXPECT_TRUE(g_pNetwork->Init());
+    m_system.SetArgs(0, nullptr);
+    EXPECT_EQ(m_system.All(), "Fast tracking to lobby 144115188075855873\n");
+    EXPECT_EQ(lobby.calls, std::vector<std::string>{"JoinNew 144115188075855873"});
+    EXPECT_EQ(g_pNetwork->GetRole(), NETROLE_LOBBY);
+    EXPECT_TRUE(g_pSocialLobbyJoinListener->IsEnabled()) << "requests from the service are heard from now on";
+    g_pNetwork->Shutdown();
+}
+
+// The online service's transport: peers are users, no port is bound.
+TEST_F(Session, ManagedStartsUseThePeerToPeerTransport) {
+    m_system.Forget();
+    g_pNetwork->leavePending = true;
+    EXPECT_EQ(g_pNetwork->SpawnManagedServer(), 0);
+    EXPECT_EQ(m_system.All(), "Server spawned on managed socket\n");
+    EXPECT_EQ(g_pNetwork->GetRole(), NETROLE_HOST);
+    EXPECT_EQ(g_pNetwork->transportKind, NETTRANSPORT_MANAGED);
+    EXPECT_EQ(g_pNetwork->transport, &g_networkUDPOnline);
+    EXPECT_NE(g_pNetwork->socket, nullptr);
+    EXPECT_FALSE(g_pNetwork->leavePending);
+    EXPECT_TRUE(g_pNetwork->serverFlag);
+    g_pNetwork->Shutdown();
+    EXPECT_EQ(g_pNetwork->socket, nullptr);
+
+    const netAddress_t owner = 72057594037927937ull;
+    EXPECT_EQ(g_pNetwork->ConnectToLobbyOwner(owner), 1);
+    EXPECT_EQ(g_pNetwork->transportKind, NETTRANSPORT_MANAGED);
+    EXPECT_EQ(g_pNetwork->serverAddress, owner);
+    ASSERT_NE(g_pNetwork->packet, nullptr);
+    EXPECT_EQ(g_pNetwork->packet->GetAddress(), owner);
+    EXPECT_NE(g_pNetwork->socket, nullptr);
+    g_pNetwork->BeginConnect();
+    g_pNetwork->Shutdown();
+    EXPECT_EQ(g_pNetwork->packet, nullptr);
 }
 
 // Every peer is told eight times with a payload of the one byte 2, each

@@ -1,6 +1,7 @@
 // The real game with the online service: signed in through the broker at a
 // private socket, its service log in its working folder, an achievement a
-// cinema gives reaching the service; a refused sign-in; no credentials.
+// cinema gives reaching the service; joining a lobby named on the command
+// line; a refused sign-in; no credentials.
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,38 @@ TEST_F(OnlineGameProgram, SignsInAndUnlocksWhatACinemaGives) {
     EXPECT_NE(dir.Read("qelMirelOnline.log").find("Unlocked achievement: ACH_NULLMARK\n"), std::string::npos);
     EXPECT_EQ(Output(dir).find(TEST_CLIENT_SECRET), std::string::npos);
     EXPECT_EQ(dir.Read("qelMirelOnline.log").find(TEST_CLIENT_SECRET), std::string::npos);
+    game.Terminate();
+}
+
+// Ann hosts a lobby from the broker's command line; the game, as Bob, is
+// started with it and waits there with its presence naming it.
+TEST_F(OnlineGameProgram, JoinsTheLobbyNamedOnTheCommandLine) {
+    Start({"as", "Ann", "create", "2", "set", "name", "Ann's lobby", "wait", "25"}, "ann.txt");
+    const uint64 lobby = NumberAfter(WaitForOutput("ann.txt", "lobby "), "lobby");
+    ASSERT_NE(lobby, 0u) << Dir().Read("ann.txt");
+    const std::string id = std::to_string(lobby);
+    ScopedEnv name("QEL_ONLINE_NAME", "Bob");
+    TempDir dir;
+    RunningGame game(dir, {"-skipintromovies", "+connect_lobby", id});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("Set rich presence connect string to '+connect_lobby " + id + "'") && !game.Ended())
+        << Output(dir);
+    const std::string output = Output(dir);
+    const size_t joining = output.find("Joining lobby " + id + "\n");
+    const size_t joined = output.find("Successfully joined lobby " + id + "\n");
+    EXPECT_NE(joining, std::string::npos) << output;
+    EXPECT_NE(joined, std::string::npos) << output;
+    EXPECT_LT(joining, joined);
+    int exitStatus = -1;
+    const std::string status = Status(exitStatus);
+    EXPECT_EQ(exitStatus, 0);
+    EXPECT_NE(status.find("lobby " + id + " owner "), std::string::npos) << status;
+    EXPECT_NE(status.find(" members 2/32\n"), std::string::npos) << status;
+    const size_t bobEnd = status.find(" Bob\n");
+    const size_t bobLine = status.rfind("user ", bobEnd);
+    ASSERT_TRUE(bobEnd != std::string::npos && bobLine != std::string::npos) << status;
+    const std::string bob = status.substr(bobLine + 5, bobEnd - bobLine - 5);
+    EXPECT_NE(status.find("presence " + bob + " connect=+connect_lobby " + id + "\n"), std::string::npos) << status;
     game.Terminate();
 }
 

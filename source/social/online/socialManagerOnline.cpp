@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "core/memHeap.h"
+#include "social/online/socialLobbiesOnline.h"
+#include "social/online/socialLobbyManagerOnline.h"
 #include "social/online/socialOnlineUser.h"
 #include "social/online/socialOnlineUtils.h"
 #include "social/socialAchievements.h"
@@ -69,6 +71,9 @@ bool qelSocialManagerOnline::Init() {
         // Null credentials: the service reads them from its settings.
         qelOnline::Factory::CreateInstance()->Init(nullptr, nullptr, true);
         m_pAuthListener = new qelOnlineAuthListener;
+        // The lobby and the lobby search are the service's while it runs.
+        g_pSocialLobby = &g_socialLobbyOnline;
+        g_pSocialLobbyMgr = &g_socialLobbyMgrOnline;
         ReinitSubsystems();
         SignIn();
         m_initialised = true;
@@ -77,6 +82,7 @@ bool qelSocialManagerOnline::Init() {
         // A service left half started would fail every later call (and log
         // it, every frame).
         ShutdownSubsystems();
+        SocialLobby_UseBases();
         qelOnlineRelease(m_pAuthListener);
         qelOnline::Factory::ResetInstance();
     }
@@ -85,6 +91,7 @@ bool qelSocialManagerOnline::Init() {
 
 void qelSocialManagerOnline::Shutdown() {
     ShutdownSubsystems();
+    SocialLobby_UseBases();
     qelOnlineRelease(m_pAuthListener);
     m_initialised = false;
     qelOnlineGuarded([] {
