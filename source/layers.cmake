@@ -25,6 +25,3 @@ qel_composition_root(main.cpp)
 # Upward includes that remain. The build lets the headers named here through
 # for every layer and the check holds each file to its own lines; an entry
 # whose include is gone fails the check, so that the list only shrinks.
-# The editor is a loop state the game object creates; until the editor and a
-# way for it to register its loop land, the game reaches its header.
-qel_layer_exception(game/sorvanGame.cpp tools/editor/editor.h)

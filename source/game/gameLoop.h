@@ -40,6 +40,27 @@ public:
     virtual bool ProcessInput(const qelInputEvent& event) { return false; }
 };
 
+// A loop state that a higher layer brings (the level editor): a static
+// record made before main, found by its loop id when the game switches to
+// it. The game builds its own loops itself; a record is asked only for an id
+// the game does not know.
+class qelGameLoopRecord {
+public:
+    using create_t = qelGameLoop* (*)();
+
+    qelGameLoopRecord(uint8 id, create_t create);
+    qelGameLoopRecord(const qelGameLoopRecord&) = delete;
+    qelGameLoopRecord& operator=(const qelGameLoopRecord&) = delete;
+
+    // A new loop object of the record with that id; null when none has it.
+    static qelGameLoop* Create(uint8 id);
+
+private:
+    uint8 m_id;
+    create_t m_create;
+    qelGameLoopRecord* m_pNext;
+};
+
 // The loop ids: what m_gameState holds and a request stores.
 enum gameState_t : uint8 {
     GAMESTATE_NONE = 0,

@@ -30,7 +30,6 @@
 #include "system/sound.h"
 #include "system/system.h"
 #include "system/timer.h"
-#include "tools/editor/editor.h"
 
 qelProfileItem g_gameLoopTime("Game Loop Time", g_profileCPUItems);
 // Defined here, right after the game loop's, so that it follows it in the list.
@@ -160,10 +159,9 @@ qelGameLoop* qelSorvanGame::CreateLoop(uint8 id) {
             return new qelWarpScreen;
         case GAMESTATE_NETWORK:
             return new qelNetworkScreen;
-        case GAMESTATE_EDITOR:
-            return new qelEditor;
         default:
-            return nullptr;
+            // The level editor registers its loop from above the game.
+            return qelGameLoopRecord::Create(id);
     }
 }
 

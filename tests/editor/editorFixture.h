@@ -91,11 +91,13 @@ protected:
         g_materialManager.Init();
         g_pActorFactory->LoadDefinitions();
         m_game->m_gameState = GAMESTATE_EDITOR;
+        BeforeStart();
         m_editor.Start();
     }
 
     void TearDown() override {
         m_editor.Stop();
+        AfterStop();
         m_game->RemoveAllGameObjects();
         // The scene's own buffers from the level's loading.
         g_pRenderScene->Shutdown();
@@ -107,6 +109,11 @@ protected:
         SceneStandInTest::TearDown();
         g_pPakFile->Shutdown();
     }
+
+    // What a fixture with an interface brings up before the editor starts
+    // and takes down after it stops.
+    virtual void BeforeStart() {}
+    virtual void AfterStop() {}
 
     // The window cleared to black, the objects drawn, read back: how many
     // pixels are not black.

@@ -15,6 +15,7 @@
 
 #include "core/memHeap.h"
 #include "editor/editorFixture.h"
+#include "editor/levelLoadsInTheGame.h"
 #include "game/components/lightComponent.h"
 #include "game/levelData/mapDisk.h"
 #include "game/levelData/mapWriter.h"
@@ -216,17 +217,7 @@ TEST_P(EditorMapFileGL, TheEditorsSaveOfTheDemoLoadsInTheGame) {
     RunningGame game(base, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << base.Read("stdout.txt");
-    ASSERT_TRUE(TypeAndWaitForLog(game, "map levels/editor_saved.map", "qelWorld::LinkSectorBridges: "))
-        << base.Read("stdout.txt");
-    const std::string loaded = base.Read("stdout.txt") + base.Read("stderr.txt");
-    for (const char* step : {"LoadPoints: ", "LoadRegionSets: ", "LoadRegions: ", "LoadGridBounds: ",
-                             "LoadGridSections: ", "LoadActors: ", "LoadVisibilitySet: ", "LoadReject: ",
-                             "LoadLightmaps: "}) {
-        EXPECT_NE(loaded.find(step), std::string::npos) << step;
-    }
-    EXPECT_EQ(loaded.find("qelWorld::LoadMap -"), std::string::npos) << loaded;
-    game.Terminate();
-    EXPECT_EQ(game.WaitForExit(), 0) << base.Read("stderr.txt");
+    ExpectTheLevelLoadsInTheGame(game, "levels/editor_saved.map");
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulated, EditorMapFileGL, testing::Values(false), gltest::ModeName);

@@ -1,4 +1,5 @@
-// The editor's shared state across its loop's start and stop.
+// The editor's shared state across its loop's start and stop, without a GUI
+// to show it in.
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,11 @@ TEST(EditorState, StartResetsTheSwitchesAndModesAndStopLetsTheEditorGo) {
     editor.m_flags = EDF_HIDEMESHES | EDF_OBJECTDELETED;
     editor.Start();
     EXPECT_EQ(qelEditor::cLocal, &editor);
-    EXPECT_EQ(editor.m_flags, 0u);
+    EXPECT_EQ(editor.m_flags, uint32{EDF_LEVELRUNS}) << "only the level runs";
     EXPECT_EQ(qelEditor::editMode, EDITMODE_MESH);
     EXPECT_FALSE(qelEditor::bRegionShapeMode);
     EXPECT_EQ(qelEditor::viewDistance, 4096.0f);
-    EXPECT_EQ(editor.MainViewport(), nullptr) << "no interface is built yet";
+    EXPECT_EQ(editor.MainViewport(), nullptr) << "no interface without a GUI";
     editor.Stop();
     EXPECT_EQ(qelEditor::cLocal, nullptr);
 }

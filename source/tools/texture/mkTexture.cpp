@@ -1,15 +1,18 @@
 // qeltexture: writes a PNG texture from a recipe, for the game's pictures
 // and surfaces.
 //
-//   qeltexture <output.png> <width> <height> <mode> [words of the mode ...]
+//   qeltexture <output.png|output.bmp> <width> <height> <mode> [words of the mode ...]
 //
 // The modes and their words are listed by the usage (textureModes.cpp holds
 // them). What it promises: the same arguments give the same file (random
 // grain comes from the engine's twister with the recipe's seed); the picture
 // is width x height pixels at the top left of the stored image, whose sides
 // the image writer rounds up to powers of two, and the padding repeats the
-// picture's last column and row; the file is written under a temporary name
-// and renamed into place, so a failed run leaves nothing half-made.
+// picture's last column and row; an output whose name ends ".bmp" is the
+// picture alone (width x height, no padding) as a 24-bit uncompressed BMP,
+// the form the toolkit's reader takes, laid over black by its alpha; the file is
+// written under a temporary name and renamed into place, so a failed run
+// leaves nothing half-made.
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +29,7 @@ namespace {
 constexpr int LARGEST_SIDE = 4096;
 
 int Usage() {
-    std::fprintf(stderr, "usage: qeltexture <output.png> <width> <height> <mode> [words ...]\nmodes:\n");
+    std::fprintf(stderr, "usage: qeltexture <output.png|output.bmp> <width> <height> <mode> [words ...]\nmodes:\n");
     for (const textureMode_t& mode : TextureModes()) std::fprintf(stderr, "  %s\n", mode.usage);
     return 2;
 }
@@ -37,6 +40,24 @@ bool ReadSide(const char* word, int& side) {
     if (*word == '\0' || *end != '\0' || value < 1 || value > LARGEST_SIDE) return false;
     side = static_cast<int>(value);
     return true;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The picture's rows, top first, are the image's last rows (the PNG writer
+// writes the last row first). A BMP keeps no alpha: a shape on a clear
+// ground shows on black.
+bool WriteBMP(const char* path, qelImage& image, int width, int height) {
+    uint8 laid[3];
+    const std::vector<uint8> bytes = Tool_BMPBytes(width, height, [&image, &laid](int32 x, int32 row) {
+        const uint8* pixel = image.Pixel(x, image.m_height - 1 - row);
+        const int alpha = image.BytesPerPixel() == 4 ? pixel[3] : 255;
+        for (int c = 0; c < 3; c++) laid[c] = static_cast<uint8>((pixel[c] * alpha + 127) / 255);
+        return static_cast<const uint8*>(laid);
+    });
+    return Tool_WriteBytesInPlace(path, bytes);
 }
 
 }  // namespace
@@ -66,7 +87,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     PadTextureEdges(image, width, height);
-    if (!Tool_WritePNGInPlace(argv[1], image)) {
+    const bool written =
+        EndsWith(argv[1], ".bmp") ? WriteBMP(argv[1], image, width, height) : Tool_WritePNGInPlace(argv[1], image);
+    if (!written) {
         std::fprintf(stderr, "qeltexture: cannot write %s\n", argv[1]);
         return 1;
     }

@@ -1,0 +1,216 @@
+// The editor's commands: the toolbar, the grid size, the file dialogs with
+// what their choice does, rebuilding the vertex lighting and the build
+// commands run through the console.
+
+#include <algorithm>
+
+#include "core/cmd.h"
+#include "core/cvar.h"
+#include "game/actors/actor.h"
+#include "game/components/lightComponent.h"
+#include "game/components/staticMeshComponent.h"
+#include "renderer/scene/renderSceneLocal.h"
+#include "tools/editor/editor.h"
+#include "tools/editor/editor_mapFile.h"
+#include "ui/toolkit/toolkit.h"
+#include "ui/uiControlMap.h"
+#include "ui/uiUtils.h"
+#include "ui/uiWidgetViewport.h"
+
+namespace {
+
+constexpr uint32 DIALOG_WINDOW_FLAGS = 0x1801;
+constexpr uint32 OPEN_DIALOG_FLAGS = 0x3B02;
+constexpr uint32 SAVE_DIALOG_FLAGS = 0x3B0A;
+constexpr float DIALOG_HEIGHT_RATIO = 0.618034f;
+constexpr const char* MAP_FILE_TYPE = "Qel Sorvan 2 ZT Map Files";
+constexpr const char* MAP_EXTENSION = ".map";
+constexpr const char* MODE_BUTTONS[] = {"editor_tbmodemesh", "editor_tbmoderegion", "editor_tbmodeactor"};
+constexpr const char* MODE_TEXTS[] = {"Mesh Edit Mode", "Region Edit Mode", "Actor Edit Mode"};
+
+// The toggles that set a bit of the editor's switches.
+struct hideButton_t {
+    int32 number;
+    const char* name;
+    uint32 flag;
+};
+constexpr hideButton_t HIDE_BUTTONS[] = {
+    {TB_HIDEMESH, "editor_btnhidemesh", EDF_HIDEMESHES},
+    {TB_HIDEFOG, "editor_btnhidefog", EDF_HIDEFOG},
+    {TB_HIDEREGION, "editor_btnhideregion", EDF_HIDEREGIONS},
+    {TB_HIDEACTOR, "editor_btnhideactor", EDF_HIDEACTORS},
+};
+
+void RunOnConsole(const char* line) { Cmd_ExecuteString(line, 0); }
+
+void OnFileChosen(const qelTkEvent& event) {
+    if (qelEditor::cLocal) {
+        qelEditor::cLocal->FileChosen(static_cast<editorFileAction_t>(event.Int(1)), event.String(2));
+    }
+}
+
+// The build command that follows a save, or null.
+const char* BuildCommandAfter(editorFileAction_t action) {
+    switch (action) {
+        case EFA_SAVE_THEN_LIGHTMAP:
+            return "buildlightmap";
+        case EFA_SAVE_THEN_REJECT:
+            return "buildreject";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+qelEditor::commandRunner_t qelEditor::runCommand = RunOnConsole;
+
+void qelEditor::ToolbarAction(int32 button) {
+    const char* name = nullptr;
+    switch (button) {
+        case TB_WIREFRAME:
+            name = "editor_btnwireframe";
+            break;
+        case TB_ORTHO:
+            name = "editor_btnortho";
+            break;
+        case TB_GRIDSNAP:
+            name = "editor_tbgridsnap";
+            break;
+        case TB_MODEMESH:
+        case TB_MODEREGION:
+        case TB_MODEACTOR:
+            SetModeButtons(button - TB_MODEMESH);
+            return;
+        case TB_REBUILDLIGHTING:
+            RebuildLighting();
+            return;
+        case TB_REBUILDLIGHTMAP:
+            OpenFileDialog(EFA_SAVE_THEN_LIGHTMAP);
+            return;
+        case TB_REBUILDREJECT:
+            OpenFileDialog(EFA_SAVE_THEN_REJECT);
+            return;
+        default:
+            break;
+    }
+    for (const hideButton_t& hide : HIDE_BUTTONS) {
+        if (hide.number != button) continue;
+        if (const qelTkButton* pressed = FindButton(hide.name)) {
+            m_flags = pressed->GetState() ? m_flags | hide.flag : m_flags & ~hide.flag;
+        }
+        return;
+    }
+    const qelTkButton* toggle = name ? FindButton(name) : nullptr;
+    if (!toggle) return;
+    const bool pressed = toggle->GetState();
+    QelViewport* viewport = MainViewport();
+    if (button == TB_WIREFRAME) {
+        g_pRenderScene->m_bWireframe = pressed;
+    } else if (button == TB_ORTHO && viewport) {
+        viewport->m_modeFlags =
+            pressed ? viewport->m_modeFlags | QEL_VIEWPORT_ORTHOGRAPHIC : viewport->m_modeFlags & ~QEL_VIEWPORT_ORTHOGRAPHIC;
+    } else if (button == TB_GRIDSNAP && viewport) {
+        viewport->m_snap = pressed ? 1 : 0;
+    }
+}
+
+void qelEditor::SetModeButtons(int32 mode) {
+    editMode = mode;
+    for (int32 i = 0; i < EDITMODE_ACTOR + 1; i++) {
+        if (qelTkButton* button = FindButton(MODE_BUTTONS[i])) button->SetState(i == mode);
+    }
+    SetStatusText("editor_statusmode", MODE_TEXTS[mode]);
+}
+
+void qelEditor::SetGridSize(float size) {
+    QelViewport* viewport = MainViewport();
+    if (!viewport) return;
+    viewport->m_gridSize = size;
+    SetStatusText("editor_gridsize", qelStr::Format("Grid Snap Size: %f", viewport->m_gridSize));
+}
+
+// The toolbar's button follows, so that both always say the same.
+void qelEditor::ToggleGridSnap() {
+    QelViewport* viewport = MainViewport();
+    if (!viewport) return;
+    viewport->m_snap = viewport->m_snap ? 0 : 1;
+    if (qelTkButton* button = FindButton("editor_tbgridsnap")) button->SetState(viewport->m_snap != 0);
+}
+
+qelTkWindow* qelEditor::OpenFileDialog(editorFileAction_t action) {
+    qelTkWindow* window = qelTkWindow::New(qelTkGetDriver(), qelTkWindowFlagsFromCaller(DIALOG_WINDOW_FLAGS));
+    if (!window) return nullptr;
+    const bool load = action == EFA_OPEN;
+    qelTkFileDialog* dialog = qelTkFileDialog::New(window, load ? OPEN_DIALOG_FLAGS : SAVE_DIALOG_FLAGS);
+    if (!dialog) {
+        window->Close();
+        return nullptr;
+    }
+    dialog->AddType(MAP_FILE_TYPE, MAP_EXTENSION);
+    dialog->SetDirectory(Cvar_VariableString("qf_basepath"));
+    dialog->Events().Add("file-chosen", OnFileChosen, "%i", static_cast<int32>(action));
+    window->ShowWindow();
+    UI_CenterWindow(window, DIALOG_HEIGHT_RATIO, nullptr);
+    return window;
+}
+
+void qelEditor::FileChosen(editorFileAction_t action, const char* path) {
+    if (!path) return;
+    qelTkWindow* window = FindWindow("editor_mainwindow");
+    if (action == EFA_OPEN) {
+        if (MapFile_Load(path) && window) window->SetCaption("Qel Editor - (%s)", mapPath.c_str());
+        return;
+    }
+    if (!MapFile_Save(path)) return;
+    if (window) window->SetCaption("Qel Editor - (%s)", path);
+    const char* command = BuildCommandAfter(action);
+    qelStr line;
+    if (command && BuildCommandLine(command, path, line)) runCommand(line.c_str());
+}
+
+// The console splits its lines at blanks and ';' outside double quotes and
+// drops control characters and bytes above 0x7F: the path goes as one
+// quoted word, and a path the line cannot carry unchanged is not run.
+bool qelEditor::BuildCommandLine(const char* command, const char* path, qelStr& line) {
+    for (const char* c = path; *c; c++) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte == '"' || byte < 0x20 || byte >= 0x7F) {
+            g_pSystem->Warning("%s: the path \"%s\" cannot be passed to the console; nothing was built\n", command,
+                               path);
+            return false;
+        }
+    }
+    line = qelStr::Format("%s \"%s\"", command, path);
+    return true;
+}
+
+// The sun's direction goes to the scene as its component puts it there each
+// tick (the owner's forward vector), so the rebuilt lighting matches what
+// the running game lights the meshes with.
+void qelEditor::RebuildLighting() {
+    qelArray<qelStaticMeshComponent*> meshes;
+    qelRenderSceneLocal& scene = g_renderSceneLocal;
+    for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
+        auto* actor = dynamic_cast<qelActor*>(object);
+        if (!actor) continue;
+        if (auto* mesh = static_cast<qelStaticMeshComponent*>(
+                actor->FindComponent(&qelStaticMeshComponent::s_runtimeClass))) {
+            meshes.Push(mesh);
+        }
+        const auto* sun =
+            static_cast<const qelSunLightComponent*>(actor->FindComponent(&qelSunLightComponent::s_runtimeClass));
+        if (!sun) continue;
+        const float color[4] = {sun->color.x, sun->color.y, sun->color.z, 1.0f};
+        const float ambience[4] = {sun->ambience.x, sun->ambience.y, sun->ambience.z, 1.0f};
+        std::copy(color, color + 4, scene.m_lightDirectionColor);
+        std::copy(ambience, ambience + 4, scene.m_lightAmbience);
+        const qelVec3 forward = actor->GetForwardVector();
+        const float direction[3] = {forward.x, forward.y, forward.z};
+        std::copy(direction, direction + 3, scene.m_pendingLightDirection);
+        std::copy(direction, direction + 3, scene.m_lightDirection);
+    }
+    for (qelStaticMeshComponent* mesh : meshes) {
+        g_pRenderScene->BuildVertexLighting(mesh->Mesh(), mesh->ColorBuffer(), mesh->Bounds(), mesh->Transform());
+    }
+}
