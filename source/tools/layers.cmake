@@ -15,3 +15,7 @@ qel_layer(tools/obj SEES ${QEL_TOOLS_SEES})
 # The lightmap builder: bakes a map's lights and sun into lightmap pages;
 # qelmap and the game's build command run it.
 qel_layer(tools/lightmap SEES ${QEL_TOOLS_SEES})
+# The reject builder: "buildreject" computes which collision regions can see
+# which on the job threads and rewrites the map's reject block; it reloads
+# the map into the editor when the editor runs.
+qel_layer(tools/reject SEES ${QEL_TOOLS_SEES} tools/editor)
