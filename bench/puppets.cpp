@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gamePackageBench.h"
+#include "support/demoPuppets.h"
 #include "game/actors/actorFactory.h"
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr const char* DEMO = "levels/demo.map";
-constexpr int32 PUPPET_TYPE = 20000;
 constexpr int32 PUPPETS = 16;
 constexpr int32 TICKS = 600;
 constexpr uint32 WALK_CLIP = 0x92E185;
@@ -39,17 +39,6 @@ struct move_t {
     qelVec3 start;
     qelVec3 displacement;
 };
-
-// The command of a puppet on a tick: a cycle of 150 ticks of walking,
-// strafing, turning and a jump, shifted per puppet.
-void Script(qelPlayerInput& cmd, int32 puppet, int32 tick) {
-    const int32 phase = (tick + puppet * 37) % 150;
-    cmd.buttons = BC_FORWARD;
-    cmd.yawDelta = 0.0f;
-    if (phase >= 60 && phase < 90) cmd.buttons = BC_STRAFERIGHT;
-    if (phase >= 90 && phase < 120) cmd.yawDelta = 0.05f;
-    if (phase >= 120 && phase < 130) cmd.buttons |= BC_JUMP;
-}
 
 class PuppetBench {
 public:
@@ -68,7 +57,7 @@ public:
         }
     }
     void Tick(int32 tick) {
-        for (int32 i = 0; i < PUPPETS; i++) Script(qelGame::cLocal->GetPlayer(i)->m_cmd, i, tick);
+        for (int32 i = 0; i < PUPPETS; i++) demopuppets::Script(qelGame::cLocal->GetPlayer(i)->m_cmd, i, tick);
         qelGame::cLocal->TickGameObjects();
     }
 
@@ -81,16 +70,11 @@ private:
         if (!m_package.opened) return;
         if (!g_pWorld->LoadMap(DEMO)) return;
         m_package.game->RemoveAllGameObjects();
-        const uint32 regions = g_pWorld->m_regions.Length();
         for (int32 i = 0; i < PUPPETS; i++) {
-            qelRegion& region = g_pWorld->m_regions[static_cast<uint32>(i * 7) % regions];
-            qelVec3 at = region.Centroid();
-            at.z = region.GetFloorHeight(at);
-            qelActor* actor = g_pActorFactory->Spawn(PUPPET_TYPE, at, 0, 0, 0, true,
-                                                     static_cast<int16>(g_pWorld->RegionIndex(&region)));
-            if (!actor || !actor->IsKindOf(qelPuppet::s_runtimeClass)) return;
-            m_package.game->GetPlayer(i)->AttachPuppet(actor, i);
-            starts.push_back({static_cast<qelPuppet*>(actor), at, &region});
+            qelPuppet* puppet = demopuppets::Spawn(i);
+            if (!puppet) return;
+            m_package.game->GetPlayer(i)->AttachPuppet(puppet, i);
+            starts.push_back({puppet, puppet->vOrigin, static_cast<qelWorldComponent*>(puppet->m_pWorldComponent)->Region()});
         }
         Reset();
         Record();

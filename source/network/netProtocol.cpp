@@ -60,3 +60,11 @@ qelPacketBuffer qelNetProtocol::Send::PlayerDisconnected(uint8 node, const char*
     message.WriteString(qelStr(reason));
     return message;
 }
+
+qelPacketBuffer qelNetProtocol::Send::RemoveObject(int16 netID) {
+    qelPacketBuffer message;
+    if (!InRole(true, false)) return message;
+    message.WriteByte(NETCMD_REMOVEOBJECT);
+    message.WriteInt16(netID);
+    return message;
+}

@@ -12,6 +12,7 @@ class qelStr;
 enum : uint8 {
     NETCMD_CHATMESSAGE = 5,
     NETCMD_PLAYERDISCONNECTED = 11,
+    NETCMD_REMOVEOBJECT = 22,
 };
 
 // Runs the messages of a received slot from its read position.
@@ -40,6 +41,8 @@ namespace Send {
 qelPacketBuffer ChatMessage(uint8 playerId, const qelStr& text);
 // Host: the node dropped and why. Empty in the other roles.
 qelPacketBuffer PlayerDisconnected(uint8 node, const char* reason);
+// Host: the NETID of an object removed from the game. Empty in the other roles.
+qelPacketBuffer RemoveObject(int16 netID);
 }  // namespace Send
 
 }  // namespace qelNetProtocol

@@ -4,13 +4,16 @@
 // session's role and the removal of networked objects.
 
 #include "core/types.h"
+#include "framework/stack.h"
 #include "network/mpGameSettings.h"
 #include "network/netNode.h"
+#include "network/netObjPool.h"
 #include "network/packetbuff/packetBuffer.h"
 
 class qelActor;
 class qelCvar;
 class qelGameObject;
+class qelParticle;
 class qelSocialLobby;
 struct qelDamageInfo;
 
@@ -55,9 +58,9 @@ public:
     // The statnetwork report's rows while showStats is set.
     void DrawStats();
     netRole_t GetRole() const { return static_cast<netRole_t>(role); }
-    // Whether the object may leave the game: an object without a network id
-    // always may. Until the networked-object pool exists no object holds an
-    // id for long, so every object may (its id is forgotten).
+    // Removes a networked object on every machine: true when done or the
+    // object is not networked; false on a client, in a lobby or connecting
+    // (only the authority removes networked objects).
     bool NetObjRemove(qelGameObject* object);
     // The damage and death messages a host sends its peers. The protocol
     // messages come with their own part: until then nothing is sent.
@@ -181,14 +184,39 @@ public:
     // The start-up at the game's start: true when it began a connection named
     // on the command line.
     bool Init();
-    // Gives the object a network id and answers it. The networked-object
-    // pool comes with the delta frames: until then no id is given (-1).
+    // ---- Networked objects ----
+    // A NETID names an object on every machine: an index into NetObjPool.
+    // The host hands them out, reusing released ones last released first;
+    // clients bind the ones the host's messages name.
+
+    // The object's NETID, given one first when it has none; -1 for no object
+    // or a full pool.
     int32 NetObjAssignID(qelGameObject* object);
-    // Empties the pool of networked objects (none are kept yet).
-    void NetObjClearPool();
-    // Applies the newest received delta frame to the object once more (a
-    // client's prediction starts its replay from it); none are received yet.
+    // Binds the object to that NETID; the NETID, or -1 (a game error when the
+    // entry is bound already or the NETID is past the pool's cap).
+    int32 NetObjAssignIDForce(qelGameObject* object, int32 id);
+    // Unbinds the object; a host keeps its NETID for reuse.
+    void NetObjReleaseID(qelGameObject* object);
+    // The bound object; null for a NETID outside the pool or unbound.
+    qelGameObject* NetObjGet(int32 id) const;
+    // The bound object when it is an actor / a particle; else null.
+    qelActor* GetNetActor(int16 id) const;
+    qelParticle* GetNetParticle(int16 id) const;
+    // Applies every value the object's frame set holds once more (a client's
+    // prediction starts its replay from it).
     void NetObjApplyLatestDelta(qelGameObject* object);
+    // Unbinds every object and frees the pool, the released NETIDs and the
+    // list of generic frame sets.
+    void NetObjClearPool();
+    // A frame set of a game mode's values, sent with the index it gets here.
+    void AddGenericDelta(qelDeltaFrame* frame);
+    // Sizes and seeds every frame set's ring for the node by the role.
+    void InitDeltaFrames(int32 node);
+
+    qelArray<qelNetObjEntry> NetObjPool{64};
+    qelStack<int16> freeIds{64};
+    // Owned by the game modes that register them.
+    qelArray<qelDeltaFrame*> genericDeltas{64};
 
     // Null when nobody watches.
     qelNetworkWatcher* watcher = nullptr;

@@ -34,12 +34,14 @@ qelPlayer* PlayerRecord(int32 id) {
 void qelNetwork::ClearNode(int32 node) {
     if (!NetNode_IsValidIndex(node)) return;
     NetNodes[node].Clear();
+    InitDeltaFrames(node);
 }
 
 void qelNetwork::ResetNodeRings(int32 node) {
     if (!NetNode_IsValidIndex(node)) return;
     NetNodes[node].inRing.Reset();
     NetNodes[node].outRing.Reset();
+    InitDeltaFrames(node);
 }
 
 int32 qelNetwork::FindNodeByAddress(netAddress_t address) const {

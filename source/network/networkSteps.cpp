@@ -1,6 +1,6 @@
-// The session's per-frame and per-tick steps and its networked objects. The
-// input and delta exchanges come with their own issues; until then those
-// steps are the least that is true of a session that sends neither.
+// The session's per-frame and per-tick steps. The input and delta exchanges
+// come with their own issues; until then those steps are the least that is
+// true of a session that sends neither.
 
 #include <algorithm>
 
@@ -60,25 +60,4 @@ void qelNetwork::SendSimOnDamage(qelActor* target, const qelDamageInfo& info) {
 
 void qelNetwork::SendSimOnDeath(qelActor* actor, const qelDamageInfo& info) {
     if (watcher) watcher->OnObjectStep("SendSimOnDeath", actor);
-}
-
-bool qelNetwork::NetObjRemove(qelGameObject* object) {
-    if (object) object->NetID = -1;
-    return true;
-}
-
-int32 qelNetwork::NetObjAssignID(qelGameObject* object) {
-    if (watcher) watcher->OnObjectStep("NetObjAssignID", object);
-    return -1;
-}
-
-void qelNetwork::NetObjClearPool() {
-    Watch("NetObjClearPool");
-    ClearObjectPool();
-}
-
-void qelNetwork::ClearObjectPool() {}
-
-void qelNetwork::NetObjApplyLatestDelta(qelGameObject* object) {
-    if (watcher) watcher->OnObjectStep("NetObjApplyLatestDelta", object);
 }

@@ -222,8 +222,9 @@ TEST_F(ParticleWorldTest, NetworkParticlesByRole) {
     ASSERT_NE(latchedParticle, nullptr);
     EXPECT_EQ(net.Objects("NetObjAssignID"), std::vector<qelGameObject*>{latchedParticle}) << "a latched one asks";
     ASSERT_EQ(net.commands.size(), 1u);
-    // The session's pool hands out no ids yet: the message carries its answer, none.
-    EXPECT_EQ(net.commands[0].data[0] | (net.commands[0].data[1] << 8), 0xFFFF) << "the id assigned";
+    // The message carries the NETID the pool gave: a fresh host's first.
+    EXPECT_EQ(latchedParticle->NetID, 0);
+    EXPECT_EQ(net.commands[0].data[0] | (net.commands[0].data[1] << 8), 0) << "the id assigned";
 
     net.SetRole(NETROLE_CLIENT);
     const qelVec3 received(0.0f, 0.0f, 55.0f);

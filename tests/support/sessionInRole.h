@@ -71,6 +71,8 @@ public:
         session.NetNodes[own].ready = true;
         if (newRole == NETROLE_HOST) session.NetNodes[CLIENT_NODE].state = NETN_INGAME;
         if (newRole == NETROLE_CLIENT) session.NetNodes[0].state = NETN_INGAME;
+        // The frame sets already pooled get the rings of the new role.
+        for (int32 n = 0; n < MAX_NETNODES; n++) session.InitDeltaFrames(n);
         // Hosts and clients send to the quiet socket; a machine in another
         // role has none until it opens its own.
         const bool peer = newRole == NETROLE_HOST || newRole == NETROLE_CLIENT;

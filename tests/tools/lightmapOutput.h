@@ -1,8 +1,10 @@
 #pragma once
 // Reading a baked map the way the renderer does: block 7 through the
 // checking reader, each page inflated by zlib alone, and the page pixel
-// under a world point found through the lookups' triangles.
+// under a world point found through the lookups' triangles; and the pages'
+// pictures read by libpng alone.
 
+#include <png.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -57,6 +59,20 @@ inline std::vector<texelHit_t> TexelsUnder(const qelMapData& map, float x, float
         }
     }
     return hits;
+}
+
+// A PNG file's pixels as RGBA rows, top first, read by libpng alone; empty
+// when it cannot be read.
+inline std::vector<uint8> ReadPNG(const std::string& path, png_uint_32& width, png_uint_32& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+    image.format = PNG_FORMAT_RGBA;
+    width = image.width;
+    height = image.height;
+    std::vector<uint8> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+    return pixels;
 }
 
 inline const uint8* Pixel(const std::vector<uint8>& page, const texelHit_t& hit) {

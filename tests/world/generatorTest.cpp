@@ -164,8 +164,9 @@ TEST_F(Generator, AClientNeverProducesAndAHostTellsItsClients) {
     const std::vector<qelGameObject*> asked = host.Objects("NetObjAssignID");
     ASSERT_EQ(asked.size(), 1u) << "the product is given a network id";
     EXPECT_EQ(asked[0], Products(BULLETS_PICKUP).back());
-    // The session's pool hands out no ids yet: the message carries its answer, none.
-    EXPECT_EQ(command.data[0] | command.data[1] << 8, 0xFFFF);
+    // The message carries the NETID the pool gave: a fresh host's first.
+    EXPECT_EQ(asked[0]->NetID, 0);
+    EXPECT_EQ(command.data[0] | command.data[1] << 8, 0);
     EXPECT_EQ(command.data[2] | command.data[3] << 8, BULLETS_PICKUP);
 }
 

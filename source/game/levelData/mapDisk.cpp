@@ -45,6 +45,11 @@ bool MapFile_ReadDisk(const char* path, qelMapData& out, mapReadReport_t& report
 }
 
 bool MapFile_ReplaceBlock(const char* path, int32 block, const void* bytes, int32 size, qelStr& error) {
+    return MapFile_ReplaceBlockInto(path, path, block, bytes, size, error);
+}
+
+bool MapFile_ReplaceBlockInto(const char* path, const char* outPath, int32 block, const void* bytes, int32 size,
+                              qelStr& error) {
     qelAssert(block >= 0 && block < mapFile::BLOCK_COUNT);
     qelBinFile file;
     qelMapData map;
@@ -71,5 +76,5 @@ bool MapFile_ReplaceBlock(const char* path, int32 block, const void* bytes, int3
         error = qelStr::Format("the new %s block is refused: %s", mapFile::BlockName(block), report.error.c_str());
         return false;
     }
-    return MapFile_WriteArchive(rewritten, path, error);
+    return MapFile_WriteArchive(rewritten, outPath, error);
 }

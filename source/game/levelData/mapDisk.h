@@ -21,3 +21,6 @@ bool MapFile_ReadDisk(const char* path, qelMapData& out, mapReadReport_t& report
 // temporary name and renamed into place. False with error set (the file
 // untouched) when the file or the result is refused or cannot be written.
 bool MapFile_ReplaceBlock(const char* path, int32 block, const void* bytes, int32 size, qelStr& error);
+// The same, with the result written to outPath and the file at path left as it is.
+bool MapFile_ReplaceBlockInto(const char* path, const char* outPath, int32 block, const void* bytes, int32 size,
+                              qelStr& error);

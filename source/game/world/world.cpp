@@ -1,6 +1,7 @@
 #include <cstdint>
 
 #include "game/world/worldLocal.h"
+#include "game/world/worldRegions.h"
 
 namespace {
 qelWorldLocal s_world;
@@ -23,3 +24,9 @@ qelWorldLocal::~qelWorldLocal() {
     delete m_pVisibility;
     delete m_pReject;
 }
+
+uint32 World_RegionCount() { return g_pWorld ? g_pWorld->m_regions.Length() : 0; }
+
+qelRegion* World_RegionAt(uint32 index) { return index < World_RegionCount() ? &g_pWorld->m_regions[index] : nullptr; }
+
+int32 World_RegionIndex(const qelRegion* region) { return g_pWorld ? g_pWorld->RegionIndex(region) : -1; }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "core/memHeap.h"
 #include "framework/array.h"
 #include "framework/kstring.h"
 #include "framework/refCount.h"
@@ -117,7 +118,7 @@ struct lightmapLight_t {
 
 }  // namespace qelLightmap
 
-class qelLightmapBuilder {
+class qelLightmapBuilder : public qelHeapObject {
 public:
     static constexpr int32 DEFAULT_TEXEL_SIZE = 16;
     static constexpr int32 PAGE_SIDE = 2048;
@@ -129,7 +130,7 @@ public:
     // Reads the map file from disk with the checking reader; IsLoaded says
     // whether it could, and LoadError why not.
     explicit qelLightmapBuilder(const char* mapPath);
-    ~qelLightmapBuilder();
+    ~qelLightmapBuilder() override;
     qelLightmapBuilder(const qelLightmapBuilder&) = delete;
     qelLightmapBuilder& operator=(const qelLightmapBuilder&) = delete;
 
@@ -160,6 +161,15 @@ public:
 
     // Block 7 of the map: the empty archive when no page was made.
     void WriteLightmapBlock(qelBlockArchive& out) const;
+    // The build's output, once its jobs have ended: the map at its path
+    // rewritten with the new block 7 (blocks 0 to 6 and 8 as they are on
+    // disk, later ones dropped) through a temporary name, so a failed write
+    // leaves the old map; then "lightmap%02d.png" per page in the working
+    // folder; then, when the map was rewritten and the editor runs, the map
+    // reloaded into it. Each
+    // file that cannot be written is named in a warning; the others are
+    // still written.
+    void WriteMap() const;
 
     const qelArray<uint8*>& Textures() const { return m_pages; }
     int32 PageCount() const { return m_pageCount; }
@@ -199,9 +209,11 @@ private:
     qelArray<qelRefCountPtr<qelLightmap::qelLightmapMeshFile>> m_meshFiles;
 };
 
-// Progress of the build that runs: texels traced in the current section and
-// sections finished. Written by the jobs and the build's thread, read by any.
+// Progress of the build that runs: texels traced in the current section (of
+// the section's texels) and sections finished. Written by the jobs and the
+// build's thread, read by any.
 extern std::atomic<int32> g_lightmapTracedTexels;
+extern std::atomic<int32> g_lightmapSectionTexels;
 extern std::atomic<int32> g_lightmapFinishedSections;
 
 // Called after each section is stored: its index, the section count and its texels.

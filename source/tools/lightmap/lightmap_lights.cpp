@@ -17,6 +17,7 @@
 using namespace qelLightmap;
 
 std::atomic<int32> g_lightmapTracedTexels{0};
+std::atomic<int32> g_lightmapSectionTexels{0};
 std::atomic<int32> g_lightmapFinishedSections{0};
 
 namespace {
@@ -351,6 +352,7 @@ int32 Lightmap_RunJobs(qelLightmapBuilder* builder, lightmapSectionDone_t done, 
         g_lightmapTracedTexels = 0;
         qelArray<lightmapTexel_t>& texels = builder->Texels();
         const int32 texelCount = static_cast<int32>(texels.Length());
+        g_lightmapSectionTexels = texelCount;
         qelParallelJobList* list = g_pParallelJobManager->AllocJobList(0, JOB_PRIORITY_MEDIUM, texelCount, 0);
         for (lightmapTexel_t& texel : texels) list->AddJob(Job_ProcessTexel, &texel);
         list->Submit(nullptr);

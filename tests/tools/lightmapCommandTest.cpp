@@ -1,0 +1,119 @@
+// "buildlightmap" at the console with the GUI up: its usage line, a map that
+// cannot be read, and a build that runs in its window until the window's
+// timer writes the map, refusing a second build meanwhile.
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "core/cmd.h"
+#include "game/levelData/mapDisk.h"
+#include "game/levelData/mapWriter.h"
+#include "support/tempDir.h"
+#include "tools/lightmap/lightmap_command.h"
+#include "tools/lightmapFixtures.h"
+#include "ui/engineWidgetsFixture.h"
+#include "ui/uiControlMap.h"
+
+namespace {
+
+class LightmapCommand : public WidgetGLTest {
+protected:
+    void TearDown() override {
+        // A failed case leaves no build running.
+        for (int32 i = 0; i < 5000 && Lightmap_BuildRuns(); i++) RunTimers();
+        WidgetGLTest::TearDown();
+    }
+
+    static void Run(const std::string& line) { Cmd_ExecuteString(line.c_str(), 0); }
+    std::string Printed() const { return m_system.All(); }
+    static qelTkWindow* Window() {
+        return qelUIControlMap::FindTyped<ag_window, qelTkWindow>(Lightmap_ProgressWindow().ControlMap(),
+                                                                  "progressWindow");
+    }
+    void RunTimers() {
+        m_step += 10;
+        qelTkProcessTimeouts(qelTkGetTicks() + 100000 + m_step);
+        qelTkProcessQueues();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::filesystem::path Work(const char* name) const { return m_work.Dir().Path() / name; }
+
+    ScopedWorkDir m_work;
+    uint32 m_step = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(Emulated, LightmapCommand, testing::Values(false), gltest::ModeName);
+
+TEST_P(LightmapCommand, AnyOtherWordCountThanOnePathPrintsTheUsageAndBuildsNothing) {
+    for (const char* line : {"buildlightmap", "buildlightmap a.map b.map"}) {
+        m_system.Forget();
+        Run(line);
+        EXPECT_EQ(Printed(), "buildlightmap <file.map>\n") << line;
+        EXPECT_FALSE(Lightmap_BuildRuns()) << line;
+        EXPECT_EQ(Window(), nullptr) << line;
+    }
+}
+
+TEST_P(LightmapCommand, AMapThatCannotBeReadEndsTheCommandSilently) {
+    m_work.Dir().Write("damaged.map", "not a map");
+    for (const char* line : {"buildlightmap missing.map", "buildlightmap damaged.map"}) {
+        m_system.Forget();
+        Run(line);
+        EXPECT_EQ(Printed(), "") << line;
+        EXPECT_FALSE(Lightmap_BuildRuns()) << line;
+        EXPECT_EQ(Window(), nullptr) << line;
+    }
+    EXPECT_EQ(m_work.Dir().Read("damaged.map"), "not a map");
+    EXPECT_FALSE(std::filesystem::exists(Work("missing.map")));
+    EXPECT_FALSE(std::filesystem::exists(Work("lightmap00.png")));
+}
+
+TEST_P(LightmapCommand, ABuildRunsInItsWindowRefusesASecondAndEndsWithTheMapWritten) {
+    // One cell and nothing lit: the build makes no page.
+    qelBlockArchive archive;
+    MapFile_Build(lightmapfixture::OneCellMap(), archive);
+    qelStr error;
+    ASSERT_TRUE(MapFile_WriteArchive(archive, "empty.map", error)) << error.c_str();
+    std::filesystem::copy_file(Work("empty.map"), Work("other.map"));
+    const std::string other = ReadWholeFile(Work("other.map"));
+
+    Run("buildlightmap empty.map");
+    ASSERT_TRUE(Lightmap_BuildRuns()) << Printed();
+    qelTkWindow* window = Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(window->GetCaption(), "Building lightmaps...");
+    const QelLabel* text = qelUIControlMap::FindTyped<ag_qel_label, QelLabel>(
+        Lightmap_ProgressWindow().ControlMap(), "progressText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text->m_text.c_str(), "Tracing world...");
+    EXPECT_NE((qelUIControlMap::FindTyped<ag_progress_bar, qelTkProgressBar>(Lightmap_ProgressWindow().ControlMap(),
+                                                                              "progressBar2")),
+              nullptr);
+
+    m_system.Forget();
+    Run("buildlightmap other.map");
+    EXPECT_EQ(Printed(), "buildlightmap: a build is already running\n");
+    EXPECT_EQ(Window(), window) << "the running build keeps its window";
+
+    for (int32 i = 0; i < 5000 && Lightmap_BuildRuns(); i++) RunTimers();
+    ASSERT_FALSE(Lightmap_BuildRuns());
+    EXPECT_EQ(Window(), nullptr);
+    EXPECT_NE(Printed().find("buildlightmap: empty.map rewritten with 0 lightmap pages\n"), std::string::npos)
+        << Printed();
+    qelMapData read;
+    mapReadReport_t report;
+    EXPECT_TRUE(MapFile_ReadDisk("empty.map", read, report)) << report.error.c_str();
+    EXPECT_FALSE(read.lightmaps.present);
+    EXPECT_FALSE(std::filesystem::exists(Work("lightmap00.png")));
+    EXPECT_EQ(ReadWholeFile(Work("other.map")), other) << "the refused build wrote nothing";
+
+    // The next build runs as the first did.
+    Run("buildlightmap other.map");
+    EXPECT_TRUE(Lightmap_BuildRuns());
+    for (int32 i = 0; i < 5000 && Lightmap_BuildRuns(); i++) RunTimers();
+    EXPECT_NE(Printed().find("buildlightmap: other.map rewritten"), std::string::npos) << Printed();
+}
+
+}  // namespace
