@@ -21,3 +21,7 @@ qel_layer(tools/lightmap SEES ${QEL_TOOLS_SEES} tools/progress tools/editor)
 # The visibility builder: "buildvis" renders every region's views in the
 # game's window and writes the map's visibility rows.
 qel_layer(tools/visibility SEES ${QEL_TOOLS_SEES})
+# The reject builder: "buildreject" computes which collision regions can see
+# which on the job threads and rewrites the map's reject block; it reloads
+# the map into the editor when the editor runs.
+qel_layer(tools/reject SEES ${QEL_TOOLS_SEES} tools/editor)

@@ -1,0 +1,194 @@
+// "buildreject" on map files written by the map writer: its words, the
+// blocks it keeps and drops, damaged maps, and the demo level.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/cmd.h"
+#include "game/levelData/mapBuild.h"
+#include "game/levelData/mapDisk.h"
+#include "game/levelData/mapWriter.h"
+#include "support/recordingSystem.h"
+#include "support/tempDir.h"
+#include "tools/rejectFixtures.h"
+
+namespace {
+
+using mapfixture::ReadBytes;
+using mapfixture::TopBlock;
+
+// The map's archive, with extra blocks after the nine when asked.
+std::string WriteMap(const TempDir& dir, const char* name, const qelMapData& map, int32 extraBlocks = 0) {
+    qelBlockArchive archive(qelBlockArchive::NEW);
+    MapFile_Build(map, archive);
+    for (int32 i = 0; i < extraBlocks; i++) archive.AddBlock("extra!!!", 8);
+    const std::string path = dir.File(name);
+    qelStr error;
+    EXPECT_TRUE(MapFile_WriteArchive(archive, path.c_str(), error)) << error.c_str();
+    return path;
+}
+
+void RunCommand(const std::string& line) { Cmd_ExecuteString(line.c_str(), 0); }
+
+qelMapData ReadBack(const std::string& path) {
+    qelMapData map;
+    mapReadReport_t report;
+    EXPECT_TRUE(MapFile_ReadDisk(path.c_str(), map, report)) << report.error.c_str();
+    return map;
+}
+
+bool RowHas(const mapBitTable_t& table, int32 row, int32 bit) {
+    return table.bytes[static_cast<uint32>(row * table.rowBytes + (bit >> 3))] & (1 << (bit & 7));
+}
+
+struct usageCase_t {
+    const char* line;
+};
+
+void PrintTo(const usageCase_t& c, std::ostream* os) { *os << c.line; }
+
+class RejectUsage : public testing::TestWithParam<usageCase_t> {};
+
+TEST_P(RejectUsage, WrongWordCountPrintsTheUsageAlone) {
+    RecordingSystem system;
+    RunCommand(GetParam().line);
+    EXPECT_EQ(system.All(), "buildreject <file.map> <subdiv samples (default = 3)>\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RejectUsage,
+                         testing::Values(usageCase_t{"buildreject"}, usageCase_t{"buildreject a.map 3 4"}));
+
+TEST(RejectCommand, WritesTheTableAndKeepsBlocksZeroToSeven) {
+    TempDir dir;
+    const qelMapData map = rejectfixture::Squares(rejectfixture::LCorridor(10, 4));
+    const std::string path = WriteMap(dir, "level.map", map);
+    const std::vector<uint8> before = ReadBytes(path);
+    RecordingSystem system;
+    RunCommand("buildreject " + path);
+    EXPECT_TRUE(system.Warnings().empty()) << system.All();
+    const std::vector<uint8> after = ReadBytes(path);
+    for (int32 block = 0; block < 8; block++) EXPECT_EQ(TopBlock(after, block), TopBlock(before, block)) << block;
+    const qelMapData read = ReadBack(path);
+    ASSERT_EQ(read.reject.rowCount, 28);
+    ASSERT_EQ(read.reject.rowBytes, 8);
+    EXPECT_TRUE(RowHas(read.reject, 0, 21));
+    EXPECT_FALSE(RowHas(read.reject, 0, 22));
+}
+
+TEST(RejectCommand, ThirdWordChangesNothingAndLaterBlocksGo) {
+    TempDir dir;
+    const qelMapData map = rejectfixture::Squares(rejectfixture::LCorridor(4, 2));
+    const std::string plain = WriteMap(dir, "plain.map", map);
+    const std::string worded = WriteMap(dir, "worded.map", map, 1);
+    RecordingSystem system;
+    RunCommand("buildreject " + plain);
+    RunCommand("buildreject " + worded + " 7");
+    const std::vector<uint8> plainBytes = ReadBytes(plain);
+    EXPECT_EQ(ReadBytes(worded), plainBytes);
+    std::vector<uint8> copy = plainBytes;
+    EXPECT_EQ(qelBlockArchive(copy.data(), static_cast<int32>(copy.size())).GetBlockCount(), 9);
+}
+
+TEST(RejectCommand, MissingOrEmptyFileEndsSilently) {
+    TempDir dir;
+    const std::string empty = dir.Write("empty.map", "");
+    RecordingSystem system;
+    RunCommand("buildreject " + dir.File("none.map"));
+    RunCommand("buildreject " + empty);
+    EXPECT_EQ(system.All(), "");
+    EXPECT_EQ(ReadWholeFile(empty), "");
+}
+
+struct damageCase_t {
+    const char* name;
+    void (*spoil)(qelMapData& map);
+    const char* rule;  // a word of the refusal
+};
+
+void PrintTo(const damageCase_t& c, std::ostream* os) { *os << c.name; }
+
+const damageCase_t DAMAGE_CASES[] = {
+    {"point out of range", [](qelMapData& map) { map.regions[1].points[2] = 999; }, "point 999"},
+    {"link out of range", [](qelMapData& map) { map.regions[0].links[1] = 77; }, "region 77"},
+    {"link below -1", [](qelMapData& map) { map.regions[0].links[1] = -5; }, "region -5"},
+};
+
+class RejectDamagedMap : public testing::TestWithParam<damageCase_t> {};
+
+TEST_P(RejectDamagedMap, IsRefusedByNameAndLeftAsItWas) {
+    TempDir dir;
+    qelMapData map = rejectfixture::Squares(rejectfixture::Corridor(2));
+    GetParam().spoil(map);
+    const std::string path = WriteMap(dir, "broken.map", map);
+    const std::vector<uint8> before = ReadBytes(path);
+    RecordingSystem system;
+    RunCommand("buildreject " + path);
+    const std::vector<std::string> warnings = system.Warnings();
+    ASSERT_EQ(warnings.size(), 1u) << system.All();
+    EXPECT_NE(warnings[0].find(path), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find(GetParam().rule), std::string::npos) << warnings[0];
+    EXPECT_EQ(ReadBytes(path), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RejectDamagedMap, testing::ValuesIn(DAMAGE_CASES));
+
+TEST(RejectCommand, CutShortFileIsRefused) {
+    TempDir dir;
+    const std::string path = WriteMap(dir, "level.map", rejectfixture::Squares(rejectfixture::Corridor(2)));
+    std::filesystem::resize_file(path, 40);
+    const std::vector<uint8> before = ReadBytes(path);
+    RecordingSystem system;
+    RunCommand("buildreject " + path);
+    EXPECT_EQ(system.Warnings().size(), 1u) << system.All();
+    EXPECT_EQ(ReadBytes(path), before);
+}
+
+TEST(RejectCommand, FailedWriteWarnsAndKeepsTheMap) {
+    TempDir dir;
+    const std::string path = WriteMap(dir, "level.map", rejectfixture::Squares(rejectfixture::Corridor(2)));
+    const std::vector<uint8> before = ReadBytes(path);
+    // A folder where the temporary file would go: the write cannot start.
+    std::filesystem::create_directory(path + ".tmp");
+    RecordingSystem system;
+    RunCommand("buildreject " + path);
+    const std::vector<std::string> warnings = system.Warnings();
+    ASSERT_EQ(warnings.size(), 1u) << system.All();
+    EXPECT_NE(warnings[0].find(path), std::string::npos) << warnings[0];
+    EXPECT_EQ(ReadBytes(path), before);
+}
+
+// The region of the demo level under (x, y).
+int32 RegionAt(const qelMapData& map, float x, float y) {
+    for (uint32 i = 0; i < map.regions.Length(); i++) {
+        qelVec3 corners[3];
+        for (int32 j = 0; j < 3; j++) {
+            const mapPoint_t& p = map.points[static_cast<uint32>(map.regions[i].points[j])];
+            corners[j] = qelVec3(p.x, p.y, p.floorZ);
+        }
+        if (qelTrianglePlane_ContainsXY(corners, x, y)) return static_cast<int32>(i);
+    }
+    return -1;
+}
+
+TEST(RejectCommand, DemoLevelStartFloorDoesNotSeeTheLedge) {
+    TempDir dir;
+    const std::string path = dir.File("demo2.map");
+    std::filesystem::copy_file(std::string(QEL_MADE_DATA_DIR) + "/levels/demo.map", path);
+    RecordingSystem system;
+    RunCommand("buildreject " + path);
+    EXPECT_TRUE(system.Warnings().empty()) << system.All();
+    const qelMapData map = ReadBack(path);
+    ASSERT_EQ(map.reject.rowCount, 56);
+    ASSERT_EQ(map.reject.rowBytes, 8);
+    for (int32 i = 0; i < 56; i++) EXPECT_TRUE(RowHas(map.reject, i, i)) << i;
+    const int32 start = RegionAt(map, 200.0f, 650.0f);
+    const int32 ledge = RegionAt(map, 420.0f, 2760.0f);
+    ASSERT_GE(start, 0);
+    ASSERT_GE(ledge, 0);
+    EXPECT_FALSE(RowHas(map.reject, start, ledge));
+}
+
+}  // namespace
