@@ -53,9 +53,11 @@ TEST_F(OnlineGameProgram, SignsInAndUnlocksWhatACinemaGives) {
 }
 
 // Ann hosts a lobby from the broker's command line; the game, as Bob, is
-// started with it and waits there with its presence naming it.
+// started with it and waits there with its presence naming it. Ann stays far
+// longer than the test needs (the fixture stops her at its end), so a game
+// slow to start on a busy machine still finds her lobby open.
 TEST_F(OnlineGameProgram, JoinsTheLobbyNamedOnTheCommandLine) {
-    Start({"as", "Ann", "create", "2", "set", "name", "Ann's lobby", "wait", "25"}, "ann.txt");
+    Start({"as", "Ann", "create", "2", "set", "name", "Ann's lobby", "wait", "600"}, "ann.txt");
     const uint64 lobby = NumberAfter(WaitForOutput("ann.txt", "lobby "), "lobby");
     ASSERT_NE(lobby, 0u) << Dir().Read("ann.txt");
     const std::string id = std::to_string(lobby);
