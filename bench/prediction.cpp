@@ -21,15 +21,6 @@ constexpr const char* DEMO = "levels/demo.map";
 constexpr int32 PUPPET_TYPE = 20000;
 constexpr int32 COMMANDS = PREDICTION_MAX_PENDING;
 
-// A client whose host has run none of the commands.
-class ClientNetwork : public qelNetwork {
-public:
-    void RunFrame() override {}
-    void DrawStats() override {}
-    netRole_t GetRole() const override { return NETROLE_CLIENT; }
-    bool NetObjRemove(qelGameObject*) override { return true; }
-};
-
 qelPlayerInput Command(int32 tick) {
     qelPlayerInput cmd;
     const int32 phase = tick % 60;
@@ -59,7 +50,9 @@ public:
     qelPlayer* player = nullptr;
 
 private:
+    // A client whose host has run none of the commands.
     PredictionBench() : m_pSaved(std::exchange(g_pNetwork, &m_network)) {
+        m_network.role = NETROLE_CLIENT;
         if (!m_package.opened || !g_pWorld->LoadMap(DEMO)) return;
         m_package.game->RemoveAllGameObjects();
         region = &g_pWorld->m_regions[0];
@@ -79,7 +72,7 @@ private:
     ~PredictionBench() { g_pNetwork = m_pSaved; }
 
     GamePackageBench m_package;
-    ClientNetwork m_network;
+    qelNetwork m_network;
     qelNetwork* m_pSaved;
     qelRegion* region = nullptr;
     qelVec3 start;
