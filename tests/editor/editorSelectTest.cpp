@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/editorFixture.h"
+#include "editor/editorScreenPlaces.h"
 #include "game/actors/actorFx.h"
 #include "game/components/staticMeshComponent.h"
 #include "meshWriter.h"
@@ -635,6 +636,36 @@ TEST_P(EditorSelectGL, StaticMeshPropertiesShareOneRowPerLabelCancelRestoresBoth
     EXPECT_EQ(first->m_placement.textureIndex, 3);
     EXPECT_EQ(second->m_placement.textureIndex, 3);
     EXPECT_EQ(second->m_placement.flags, uint32{SMF_COLLISION});
+}
+
+}  // namespace
+
+namespace {
+
+struct Centre {
+    int x;
+    int y;
+};
+
+Centre CentreOf(const qelTkRect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
+
+TEST_P(EditorSelectGL, TheProgramTestClicksWhereTheInterfaceAndTheCrateAre) {
+    using namespace editorplaces;
+    const Centre ortho = CentreOf(m_editor.FindButton("editor_btnortho")->DisplayRect());
+    const Centre actorMode = CentreOf(m_editor.FindButton("editor_tbmodeactor")->DisplayRect());
+    const Centre field = CentreOf(m_editor.FindTextbox("editor_tbtransformx")->DisplayRect());
+    EXPECT_EQ(std::vector<int>({ortho.x, ortho.y}), std::vector<int>({ORTHO_BUTTON_X, ORTHO_BUTTON_Y}));
+    EXPECT_EQ(std::vector<int>({actorMode.x, actorMode.y}), std::vector<int>({ACTOR_MODE_BUTTON_X, ACTOR_MODE_BUTTON_Y}));
+    EXPECT_EQ(std::vector<int>({field.x, field.y}), std::vector<int>({ORIGIN_X_FIELD_X, ORIGIN_X_FIELD_Y}));
+
+    m_viewport->m_modeFlags |= QEL_VIEWPORT_ORTHOGRAPHIC;
+    m_viewport->m_view.m_origin = qelVec3(0, 0, QelViewport::ORIGIN_Z);
+    QelViewportSetupView(m_viewport);
+    qelVec3 crate;
+    m_viewport->m_view.ProjectPoint(crate, qelVec3(1400, 400, 128));
+    const qelTkRect v = m_viewport->DisplayRect();
+    EXPECT_NEAR(v.x + crate.x, CRATE_X, 1.0f);
+    EXPECT_NEAR(v.y + crate.y, CRATE_Y, 1.0f);
 }
 
 }  // namespace
