@@ -8,6 +8,8 @@
 
 #include "game/levelData/mapData.h"
 #include "map/mapFixtures.h"
+#include "system/parallelJobManager.h"
+#include "tools/reject/rejectBuilder.h"
 
 namespace rejectfixture {
 
@@ -66,6 +68,15 @@ inline std::vector<std::pair<int, int>> LCorridor(int eastLength, int northLengt
     std::vector<std::pair<int, int>> squares = Corridor(eastLength);
     for (int i = 1; i <= northLength; i++) squares.push_back({eastLength - 1, i});
     return squares;
+}
+
+// Prepares the map and runs every region's job on the job manager: the rows
+// are then in Reject_Regions().
+inline void BuildRows(const qelMapData& map) {
+    Reject_PrepareRegions(map);
+    qelParallelJobList* list = Reject_AllocJobList();
+    Reject_RunJobs(list);
+    g_pParallelJobManager->FreeJobList(list);
 }
 
 }  // namespace rejectfixture
