@@ -25,6 +25,7 @@ namespace {
 
 using mapfixture::ReadBytes;
 using mapfixture::TopBlock;
+using rejectfixture::RowHas;
 
 // The map's archive, with extra blocks after the nine when asked.
 std::string WriteMap(const TempDir& dir, const char* name, const qelMapData& map, int32 extraBlocks = 0) {
@@ -44,10 +45,6 @@ qelMapData ReadBack(const std::string& path) {
     mapReadReport_t report;
     EXPECT_TRUE(MapFile_ReadDisk(path.c_str(), map, report)) << report.error.c_str();
     return map;
-}
-
-bool RowHas(const mapBitTable_t& table, int32 row, int32 bit) {
-    return table.bytes[static_cast<uint32>(row * table.rowBytes + (bit >> 3))] & (1 << (bit & 7));
 }
 
 struct usageCase_t {
@@ -266,33 +263,12 @@ TEST_P(RejectCommand, FailedWriteWarnsAndKeepsTheMap) {
     EXPECT_EQ(ReadBytes(path), before);
 }
 
-// The region of the demo level under (x, y).
-int32 RegionAt(const qelMapData& map, float x, float y) {
-    for (uint32 i = 0; i < map.regions.Length(); i++) {
-        qelVec3 corners[3];
-        for (int32 j = 0; j < 3; j++) {
-            const mapPoint_t& p = map.points[static_cast<uint32>(map.regions[i].points[j])];
-            corners[j] = qelVec3(p.x, p.y, p.floorZ);
-        }
-        if (qelTrianglePlane_ContainsXY(corners, x, y)) return static_cast<int32>(i);
-    }
-    return -1;
-}
-
 TEST_P(RejectCommand, DemoLevelStartFloorDoesNotSeeTheLedge) {
     const std::string path = m_dir.File("demo2.map");
     std::filesystem::copy_file(std::string(QEL_MADE_DATA_DIR) + "/levels/demo.map", path);
     Build("buildreject " + path);
     EXPECT_TRUE(m_system.Warnings().empty()) << Printed();
-    const qelMapData map = ReadBack(path);
-    ASSERT_EQ(map.reject.rowCount, 56);
-    ASSERT_EQ(map.reject.rowBytes, 8);
-    for (int32 i = 0; i < 56; i++) EXPECT_TRUE(RowHas(map.reject, i, i)) << i;
-    const int32 start = RegionAt(map, 200.0f, 650.0f);
-    const int32 ledge = RegionAt(map, 420.0f, 2760.0f);
-    ASSERT_GE(start, 0);
-    ASSERT_GE(ledge, 0);
-    EXPECT_FALSE(RowHas(map.reject, start, ledge));
+    rejectfixture::ExpectDemoTable(ReadBack(path));
 }
 
 }  // namespace
