@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/cmd.h"
@@ -16,6 +14,7 @@
 #include "game/levelData/mapWriter.h"
 #include "support/recordingSystem.h"
 #include "support/tempDir.h"
+#include "tools/progressFrames.h"
 #include "tools/reject/rejectCommand.h"
 #include "tools/rejectFixtures.h"
 #include "ui/engineWidgetsFixture.h"
@@ -80,18 +79,9 @@ protected:
     }
 
     std::string Printed() const { return m_system.All(); }
-    static qelTkWindow* Window() {
-        return qelUIControlMap::FindTyped<ag_window, qelTkWindow>(Reject_ProgressWindow().ControlMap(),
-                                                                  "progressWindow");
-    }
-    void RunTimers() {
-        m_step += 10;
-        qelTkProcessTimeouts(qelTkGetTicks() + 100000 + m_step);
-        qelTkProcessQueues();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    static qelTkWindow* Window() { return ProgressWindowOf(Reject_ProgressWindow()); }
     void RunToTheEnd() {
-        for (int32 i = 0; i < 20000 && Reject_BuildRuns(); i++) RunTimers();
+        m_frames.RunWhile(Reject_BuildRuns, 20000);
         ASSERT_FALSE(Reject_BuildRuns());
     }
     // The command, run to its end.
@@ -101,7 +91,7 @@ protected:
     }
 
     TempDir m_dir;
-    uint32 m_step = 0;
+    ProgressFrames m_frames;
 };
 
 INSTANTIATE_TEST_SUITE_P(Emulated, RejectCommand, testing::Values(false), gltest::ModeName);

@@ -40,7 +40,8 @@ bool FileHasBytes(const char* path) {
 void Reject_ForgetBuild() {
     if (s_pJobList) g_pParallelJobManager->FreeJobList(s_pJobList);
     s_pJobList = nullptr;
-    s_mapBytes.Clear();
+    // The copy of a map with its lightmap pages is megabytes: not kept.
+    s_mapBytes.Empty();
     s_mapPath.Clear();
 }
 
