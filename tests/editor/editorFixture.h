@@ -6,13 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "core/memHeap.h"
 #include "core/pakFile.h"
 #include "game/actors/actorFactory.h"
 #include "math/mathlib.h"
+#include "renderer/batchedVertices.h"
 #include "renderer/material.h"
+#include "renderer/renderFont.h"
 #include "renderer/renderView.h"
 #include "renderer/scene/renderSceneLocal.h"
 #include "renderer/sceneStandIn.h"
@@ -20,6 +24,8 @@
 #include "rhi/rhiState.h"
 #include "tools/editor/editor.h"
 #include "tools/editor/editor_object.h"
+#include "ui/ui.h"
+#include "ui/uiDriver.h"
 
 namespace editortest {
 
@@ -135,6 +141,43 @@ protected:
 
     ScopedGame<> m_game;
     qelEditor m_editor;
+};
+
+constexpr int32 SCREEN_W = 1280;
+constexpr int32 SCREEN_H = 720;
+constexpr const char* DEMO = "levels/demo.map";
+
+// The editor with its interface on the real GUI driver over a 1280 x 720
+// display.
+class EditorInterfaceGLTest : public EditorGLTest {
+protected:
+    void BeforeStart() override {
+        m_system.windowWidth = SCREEN_W;
+        m_system.windowHeight = SCREEN_H;
+        ASSERT_TRUE(UI_Init());
+        m_driver = UI_GetDriver();
+        m_driver->SetDisplaySize(SCREEN_W, SCREEN_H);
+    }
+    void AfterStop() override {
+        qelTkProcessQueues();
+        UI_Shutdown();
+        qelFont::Clear();
+        m_system.windowWidth = m_system.windowHeight = -1;
+        g_batchedVertices.Reset();
+    }
+
+    // A disk copy of a packed file under the base folder.
+    std::string PlaceFromPackage(const char* name) {
+        void* data = nullptr;
+        const int32 size = g_pPakFile->OpenFile(name, &data, g_tagFile);
+        EXPECT_GT(size, 0) << name;
+        const std::string path =
+            m_baseDir.Write(name, std::string(static_cast<const char*>(data), static_cast<size_t>(std::max(size, 0))));
+        QEL_FREE(data);
+        return path;
+    }
+
+    qelUIDriverRHI* m_driver = nullptr;
 };
 
 }  // namespace editortest

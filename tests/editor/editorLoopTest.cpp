@@ -33,9 +33,6 @@ using namespace editortest;
 
 namespace {
 
-constexpr int32 SCREEN_W = 1280;
-constexpr int32 SCREEN_H = 720;
-constexpr const char* DEMO = "levels/demo.map";
 
 // A component that counts the removal hooks run on its owners.
 class RemovalCountingComponent : public qelComponent {
@@ -54,24 +51,16 @@ namespace {
 std::vector<std::string> s_ranLines;
 void RecordLine(const char* line) { s_ranLines.emplace_back(line); }
 
-class EditorLoopGL : public EditorGLTest {
+class EditorLoopGL : public EditorInterfaceGLTest {
 protected:
     void BeforeStart() override {
-        m_system.windowWidth = SCREEN_W;
-        m_system.windowHeight = SCREEN_H;
-        ASSERT_TRUE(UI_Init());
-        m_driver = UI_GetDriver();
-        m_driver->SetDisplaySize(SCREEN_W, SCREEN_H);
+        EditorInterfaceGLTest::BeforeStart();
         s_ranLines.clear();
         qelEditor::runCommand = RecordLine;
     }
     void AfterStop() override {
         qelEditor::runCommand = m_savedRunner;
-        qelTkProcessQueues();
-        UI_Shutdown();
-        qelFont::Clear();
-        m_system.windowWidth = m_system.windowHeight = -1;
-        g_batchedVertices.Reset();
+        EditorInterfaceGLTest::AfterStop();
     }
 
     std::string StatusText(const char* name) const {
@@ -124,17 +113,6 @@ protected:
         qelTkProcessQueues();
     }
 
-    // A disk copy of a packed file under the base folder.
-    std::string PlaceFromPackage(const char* name) {
-        void* data = nullptr;
-        const int32 size = g_pPakFile->OpenFile(name, &data, g_tagFile);
-        EXPECT_GT(size, 0) << name;
-        const std::string path =
-            m_baseDir.Write(name, std::string(static_cast<const char*>(data), static_cast<size_t>(std::max(size, 0))));
-        QEL_FREE(data);
-        return path;
-    }
-
     static qelTkFileDialog* DialogOf(qelTkWindow* window) {
         for (qelTkObject* child = window ? window->GetFirstChild() : nullptr; child; child = child->GetNextSibling()) {
             if (auto* dialog = dynamic_cast<qelTkFileDialog*>(child)) return dialog;
@@ -142,7 +120,6 @@ protected:
         return nullptr;
     }
 
-    qelUIDriverRHI* m_driver = nullptr;
     qelEditor::commandRunner_t m_savedRunner = qelEditor::runCommand;
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, EditorLoopGL, testing::Values(false), gltest::ModeName);
