@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "game/levelData/regionFlags.h"
 #include "renderer/matrixStack.h"
 #include "renderer/rendererGL.h"
+#include "renderer/sceneStandIn.h"
 #include "renderer/scene/renderSceneCvars.h"
 #include "rhi/rhiContext.h"
 #include "support/scopedCvar.h"
@@ -353,6 +355,88 @@ TEST_P(EditorViewGL, AViewportOrWindowWithoutAreaDrawsNothing) {
     Frame(qelVec3(0, 0, 1000));
     EXPECT_FALSE(m_scene.steps.empty()) << "with area the frame is drawn";
     detached->Destroy();
+}
+
+// The demo level through the real scene, looking down on the start floor
+// from 600 units: the scene's picture (the test window's size) read back.
+class EditorViewDrawnGL : public EditorViewGL {
+protected:
+    void SetUp() override {
+        EditorViewGL::SetUp();
+        if (HasFatalFailure()) return;
+        m_editor.m_pScene = &g_renderSceneLocal;
+    }
+
+    std::vector<uint8> Picture() {
+        LookDown(m_viewport->m_view, qelVec3(400, 400, 600));
+        m_editor.DrawLevelInto(m_viewport);
+        qelRHITexture* picture = g_renderSceneLocal.SceneColorTexture();
+        EXPECT_NE(picture, nullptr);
+        m_width = g_sceneRenderSize.width;
+        m_height = g_sceneRenderSize.height;
+        const size_t bytes = static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * 4;
+        return picture ? scenetest::ReadTexture(picture, bytes) : std::vector<uint8>{};
+    }
+
+    static std::set<uint32> Colours(const std::vector<uint8>& pixels) {
+        std::set<uint32> colours;
+        for (size_t at = 0; at + 3 < pixels.size(); at += 4) {
+            colours.insert(pixels[at] | (pixels[at + 1] << 8) | (pixels[at + 2] << 16));
+        }
+        return colours;
+    }
+
+    static int32 Differing(const std::vector<uint8>& a, const std::vector<uint8>& b) {
+        int32 differing = 0;
+        for (size_t at = 0; at + 3 < a.size() && at + 3 < b.size(); at += 4) {
+            differing += std::abs(a[at] - b[at]) + std::abs(a[at + 1] - b[at + 1]) + std::abs(a[at + 2] - b[at + 2]) > 24;
+        }
+        return differing;
+    }
+
+    int32 m_width = 0;
+    int32 m_height = 0;
+};
+INSTANTIATE_TEST_SUITE_P(Emulated, EditorViewDrawnGL, testing::Values(false), gltest::ModeName);
+
+TEST_P(EditorViewDrawnGL, TheDemoLevelShowsItsSurfacesAndTheActorHideTakesOnlyTheActorObjects) {
+    const std::vector<uint8> empty = Picture();
+    EXPECT_LT(Colours(empty).size(), 8u) << "no level: the grid alone";
+
+    ASSERT_TRUE(MapFile_Load(PlaceFromPackage(DEMO).c_str()));
+    // The scene counts an object that was never queried as hidden: the
+    // program's first frame after the load queries them, its next shows them.
+    Picture();
+    const std::vector<uint8> level = Picture();
+    std::filesystem::create_directories("test-output");
+    rendertest::SaveReadback(level, m_width, m_height, "editor_view");
+    const int32 area = m_width * m_height;
+    EXPECT_GT(Colours(level).size(), 200u) << "lit, textured surfaces";
+    EXPECT_GT(Differing(empty, level), area / 2) << "the start floor fills the view";
+
+    m_editor.m_flags |= EDF_HIDEACTORS;
+    const std::vector<uint8> withoutActors = Picture();
+    const int32 gone = Differing(level, withoutActors);
+    EXPECT_GT(gone, 0) << "the actor objects on the start floor go";
+    EXPECT_LT(gone, area / 10) << "the surfaces stay";
+    EXPECT_GT(Differing(empty, withoutActors), area / 2);
+
+    // Where the view meets nothing: the start floor's fog colour in the
+    // perspective view, none in the orthographic one.
+    auto corner = [](const std::vector<uint8>& pixels) {
+        return std::vector<int32>{pixels[0], pixels[1], pixels[2]};
+    };
+    const std::vector<int32> fog = {150, 170, 190};
+    for (int32 i = 0; i < 3; i++) EXPECT_NEAR(corner(level)[i], fog[i], 8) << i;
+    m_viewport->m_modeFlags |= QEL_VIEWPORT_ORTHOGRAPHIC;
+    m_viewport->m_view.m_origin = qelVec3(400, 400, 3000);
+    QelViewportSetupView(m_viewport);
+    m_editor.DrawLevelInto(m_viewport);
+    const std::vector<uint8> topDown =
+        scenetest::ReadTexture(g_renderSceneLocal.SceneColorTexture(), static_cast<size_t>(area) * 4);
+    rendertest::SaveReadback(topDown, m_width, m_height, "editor_view_top");
+    EXPECT_GT(Colours(topDown).size(), 50u) << "the level from above";
+    EXPECT_GT(std::abs(corner(topDown)[0] - fog[0]) + std::abs(corner(topDown)[2] - fog[2]), 100);
 }
 
 // The cursor drawn at a point into the test window, looking straight down
