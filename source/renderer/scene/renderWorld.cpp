@@ -396,10 +396,8 @@ void qelRenderWorld::ReportViewMissing(const char* reason) {
     g_pSystem->DPrintf("qelRenderWorld::Draw: nothing drawn: %s\n", reason);
 }
 
-// The sun's shadow volumes collected while they are shown: filled grey, then
-// outlined in white.
-void qelRenderWorld::DrawDebugVolumes(qelRenderView& view) {
-    qelStack<qelBoxVolume>& volumes = m_scene.m_debugVolumes;
+void qelRenderScene_DrawDebugVolumes(qelRenderSceneLocal& scene, const qelRenderView& view) {
+    qelStack<qelBoxVolume>& volumes = scene.m_debugVolumes;
     if (volumes.Count() == 0) return;
     g_pMatrixStack->Load(MM_PROJECTION, view.m_current.projection);
     g_pMatrixStack->Load(MM_MODELVIEW, view.m_current.modelView);
@@ -410,3 +408,5 @@ void qelRenderWorld::DrawDebugVolumes(qelRenderView& view) {
         Draw_DebugHexahedron(volumes[i].corners, DEBUG_VOLUME_WIRE, true);
     }
 }
+
+void qelRenderWorld::DrawDebugVolumes(qelRenderView& view) { qelRenderScene_DrawDebugVolumes(m_scene, view); }

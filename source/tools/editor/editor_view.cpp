@@ -33,7 +33,6 @@ constexpr int32 GRID_EXTENT = 1400;
 constexpr float CURSOR_HALF_SIZE = 2.0f;
 constexpr uint32 OPAQUE_WHITE = 0xFFFFFFFF;
 constexpr qelColor4b WHITE = {255, 255, 255, 255};
-constexpr qelColor4b DEBUG_VOLUME_FILL = {128, 128, 128, 64};
 
 // The hide switch that keeps the object out of the frame, 0 for none.
 uint32 HideFlagOf(const qelEditorObject& object) {
@@ -172,16 +171,10 @@ void qelEditor::DrawSceneOverlays(qelRenderSceneLocal& scene, QelViewport* viewp
     state->BindRenderTarget(scene.m_sceneColor.Get());
     qelRenderScene_SetSceneViewport();
     qelRHI::cShaderManager->BindDefaultShader();
+    qelRenderScene_DrawDebugVolumes(scene, view);
+    state->SetBlend(false);
     g_pMatrixStack->Load(MM_PROJECTION, view.m_current.projection);
     g_pMatrixStack->Load(MM_MODELVIEW, view.m_current.modelView);
-    Draw_BindWhite();
-    state->SetBlend(true);
-    qelStack<qelBoxVolume>& volumes = scene.m_debugVolumes;
-    for (uint32 i = 0; i < volumes.Count(); i++) {
-        Draw_DebugHexahedron(volumes[i].corners, DEBUG_VOLUME_FILL, false);
-        Draw_DebugHexahedron(volumes[i].corners, WHITE, true);
-    }
-    state->SetBlend(false);
     QelViewportDrawGrid(viewport, GRID_STEP, GRID_EXTENT);
     state->UnbindRenderTarget();
 }
