@@ -6,25 +6,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "core/memHeap.h"
 #include "core/pakFile.h"
 #include "game/actors/actorFactory.h"
 #include "math/mathlib.h"
+#include "renderer/batchedVertices.h"
 #include "renderer/material.h"
+#include "renderer/renderFont.h"
 #include "renderer/renderView.h"
 #include "renderer/scene/renderSceneLocal.h"
 #include "renderer/sceneStandIn.h"
 #include "rhi/rhi.h"
 #include "rhi/rhiState.h"
-#include "renderer/batchedVertices.h"
-#include "renderer/renderFont.h"
+#include "tools/editor/editor.h"
+#include "tools/editor/editor_object.h"
 #include "ui/toolkit/toolkit.h"
 #include "ui/ui.h"
 #include "ui/uiDriver.h"
-#include "tools/editor/editor.h"
-#include "tools/editor/editor_object.h"
 
 namespace editortest {
 
@@ -144,6 +146,7 @@ protected:
 
 constexpr int32 SCREEN_W = 1280;
 constexpr int32 SCREEN_H = 720;
+constexpr const char* DEMO = "levels/demo.map";
 
 // The editor with its interface on the real GUI driver over a 1280 x 720
 // display; the build commands it runs are restored after each test.
@@ -163,6 +166,17 @@ protected:
         qelFont::Clear();
         m_system.windowWidth = m_system.windowHeight = -1;
         g_batchedVertices.Reset();
+    }
+
+    // A disk copy of a packed file under the base folder.
+    std::string PlaceFromPackage(const char* name) {
+        void* data = nullptr;
+        const int32 size = g_pPakFile->OpenFile(name, &data, g_tagFile);
+        EXPECT_GT(size, 0) << name;
+        const std::string path =
+            m_baseDir.Write(name, std::string(static_cast<const char*>(data), static_cast<size_t>(std::max(size, 0))));
+        QEL_FREE(data);
+        return path;
     }
 
     qelUIDriverRHI* m_driver = nullptr;

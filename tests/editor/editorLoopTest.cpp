@@ -33,7 +33,6 @@ using namespace editortest;
 
 namespace {
 
-constexpr const char* DEMO = "levels/demo.map";
 
 // A component that counts the removal hooks run on its owners.
 class RemovalCountingComponent : public qelComponent {
@@ -108,17 +107,6 @@ protected:
     static void PassSplashTime(uint32 milliseconds) {
         qelTkProcessTimeouts(UI_GetTicks() + milliseconds);
         qelTkProcessQueues();
-    }
-
-    // A disk copy of a packed file under the base folder.
-    std::string PlaceFromPackage(const char* name) {
-        void* data = nullptr;
-        const int32 size = g_pPakFile->OpenFile(name, &data, g_tagFile);
-        EXPECT_GT(size, 0) << name;
-        const std::string path =
-            m_baseDir.Write(name, std::string(static_cast<const char*>(data), static_cast<size_t>(std::max(size, 0))));
-        QEL_FREE(data);
-        return path;
     }
 
     static qelTkFileDialog* DialogOf(qelTkWindow* window) {

@@ -207,8 +207,8 @@ bool qelRenderWorld::TestCellOcclusion(qelRenderWorld& world, qelRenderView& vie
     return true;
 }
 
-void qelRenderWorld::AddLights(qelRenderView& view) {
-    qelArray<qelLightComponent*>& lights = m_scene.m_lightComponents;
+void qelRenderScene_AddSceneLights(qelRenderSceneLocal& scene, qelRenderView& view) {
+    qelArray<qelLightComponent*>& lights = scene.m_lightComponents;
     for (uint32 i = 0; i < lights.Length(); i++) {
         const qelLightComponent& light = *lights[i];
         if (!(light.flags & LCF_DEFERRED) || !qelRenderWorld_BoxInView(view, light.bounds)) continue;
@@ -225,9 +225,13 @@ void qelRenderWorld::AddLights(qelRenderView& view) {
         entry.inverse = (light.flags & LCF_INVERSE) ? 1 : 0;
         entry.bounds = light.bounds;
         entry.extra = static_cast<uint32>(light.shape);
-        if (light.flags & LCF_FLICKER) entry.vColor = entry.vColor * m_scene.GetFlicker(owner->vOrigin);
-        m_scene.m_lights.Push(entry);
+        if (light.flags & LCF_FLICKER) entry.vColor = entry.vColor * scene.GetFlicker(owner->vOrigin);
+        scene.m_lights.Push(entry);
     }
+}
+
+void qelRenderWorld::AddLights(qelRenderView& view) {
+    qelRenderScene_AddSceneLights(m_scene, view);
     qelPuppet* puppet = qelRenderWorld_PuppetOf(g_pRenderWorldPlayer);
     if (!puppet) return;
     const bool cinema = g_pCinemaPlayer && g_pCinemaPlayer->Playing();
@@ -392,10 +396,8 @@ void qelRenderWorld::ReportViewMissing(const char* reason) {
     g_pSystem->DPrintf("qelRenderWorld::Draw: nothing drawn: %s\n", reason);
 }
 
-// The sun's shadow volumes collected while they are shown: filled grey, then
-// outlined in white.
-void qelRenderWorld::DrawDebugVolumes(qelRenderView& view) {
-    qelStack<qelBoxVolume>& volumes = m_scene.m_debugVolumes;
+void qelRenderScene_DrawDebugVolumes(qelRenderSceneLocal& scene, const qelRenderView& view) {
+    qelStack<qelBoxVolume>& volumes = scene.m_debugVolumes;
     if (volumes.Count() == 0) return;
     g_pMatrixStack->Load(MM_PROJECTION, view.m_current.projection);
     g_pMatrixStack->Load(MM_MODELVIEW, view.m_current.modelView);
@@ -406,3 +408,5 @@ void qelRenderWorld::DrawDebugVolumes(qelRenderView& view) {
         Draw_DebugHexahedron(volumes[i].corners, DEBUG_VOLUME_WIRE, true);
     }
 }
+
+void qelRenderWorld::DrawDebugVolumes(qelRenderView& view) { qelRenderScene_DrawDebugVolumes(m_scene, view); }

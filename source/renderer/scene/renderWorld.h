@@ -137,6 +137,12 @@ bool qelRenderWorld_BoxInView(const qelRenderView& view, const qelBBox& box);
 // The box's twelve edges through the debug drawing, in the colour.
 void qelRenderWorld_DrawBox(const qelBBox& box, const qelColor4b& color);
 uint32 qelRenderWorld_CheatFlags();
+// Every enabled light of the scene whose bounds the view sees, onto the
+// frame's light list as the deferred lighting takes it.
+void qelRenderScene_AddSceneLights(qelRenderSceneLocal& scene, qelRenderView& view);
+// The sun's shadow volumes collected while they are shown, in the view's
+// space: filled grey, then outlined in white (blending left on).
+void qelRenderScene_DrawDebugVolumes(qelRenderSceneLocal& scene, const qelRenderView& view);
 
 // Overlays that belong to no render world's state.
 void qelRenderWorld_DrawActorBounds(qelRenderView& view);

@@ -14,6 +14,7 @@
 #include "framework/array.h"
 #include "framework/kstring.h"
 #include "framework/refCount.h"
+#include "framework/stack.h"
 #include "game/gameLoop.h"
 #include "game/gameObject.h"
 #include "rhi/rhiResources.h"
@@ -33,6 +34,9 @@ class qelTkWindow;
 class qelUIControlMap;
 class QelViewport;
 struct qelTransformGizmo;
+class qelRenderSceneLocal;
+class qelRenderView;
+class qelVertexObject;
 
 // The editor's switches (qelEditor::m_flags).
 enum editorFlags_t : uint32 {
@@ -243,6 +247,26 @@ public:
     static void RegionCommand(int32 command);
     static void OpenRegionProperties();
 
+    // Drawing the level into the main viewport (editor_view.cpp). DrawLevel
+    // is the viewport's "qel-viewport-draw"; DrawLevelInto draws one frame
+    // through m_pScene; DrawRegionCursor draws the point under the mouse and
+    // the shape being drawn, DrawRegionCursorAt the same at a given point.
+    static void DrawLevel(const qelTkEvent& event);
+    void DrawLevelInto(QelViewport* viewport);
+    void DrawRegionCursor(QelViewport* viewport);
+    void DrawRegionCursorAt(QelViewport* viewport, qelVec3 point);
+    void AddObjectsToFrame(qelRenderSceneLocal& scene, qelRenderView& view, bool ortho);
+    void DrawSceneOverlays(qelRenderSceneLocal& scene, QelViewport* viewport);
+    // Black fog too far away to be seen: the orthographic view's, and the
+    // first frames' until a region under the camera gives its own.
+    static void SetNoFog(qelRenderSceneLocal& scene);
+    qelRenderSceneLocal* m_pScene;
+    // What region editing provides (editorRegionLeast.cpp until it lands):
+    // the polygon of the shape mode (vertex objects, not counted) and the
+    // world point under the mouse, true when the trace hit something.
+    static qelStack<qelVertexObject*> shapeVertices;
+    bool GetMouseWorldPoint(qelVec3& point);
+
 private:
     // Building the interface (editor_interface.cpp), in Start's order.
     qelTkWindow* BuildMainWindow();
@@ -256,12 +280,6 @@ private:
     void SetModeButtons(int32 mode);
     void TickObjects(const QelViewport* viewport);
 };
-
-// The least form of the main viewport's level drawing (its
-// "qel-viewport-draw"): every editor object that the hide switches and the
-// view let through draws itself over the viewport's grid; an orthographic
-// view draws to the fixed far clip.
-void EditorView_DrawLevelLeast(const qelTkEvent& event);
 
 // The "Static Mesh Properties" window over every selected static-mesh
 // object; null without a GUI. Ok keeps the edits, Cancel puts back what the

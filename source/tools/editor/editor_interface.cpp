@@ -306,7 +306,7 @@ QelViewport* qelEditor::BuildMainViewport(qelTkObject* side) {
     viewport->m_angleSnap = QelViewport::ANGLE_SNAP;
     viewport->m_snap = 1;
     qelTkEvents& events = viewport->Events();
-    events.Add("qel-viewport-draw", EditorView_DrawLevelLeast);
+    events.Add("qel-viewport-draw", DrawLevel);
     events.Add("qel-viewport-onMouseDown", OnViewportMouseDown);
     events.Add("qel-viewport-keydown", OnViewportKeyDown);
     events.Add("qel-viewport-gizmodrag", OnViewportGizmoDrag);

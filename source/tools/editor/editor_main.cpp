@@ -8,7 +8,7 @@
 #include "core/session.h"
 #include "game/actors/actor.h"
 #include "game/player/player.h"
-#include "renderer/scene/renderScene.h"
+#include "renderer/scene/renderSceneLocal.h"
 #include "system/input.h"
 #include "system/music.h"
 #include "tools/editor/editor_object.h"
@@ -38,7 +38,7 @@ qelGameLoopRecord s_editorLoop(GAMESTATE_EDITOR, CreateEditorLoop);
 
 }  // namespace
 
-qelEditor::qelEditor() : m_controlMap(qelUIControlMap::NewCell()) {}
+qelEditor::qelEditor() : m_controlMap(qelUIControlMap::NewCell()), m_pScene(&g_renderSceneLocal) {}
 
 qelEditor::~qelEditor() {
     if (cLocal == this) cLocal = nullptr;
@@ -75,6 +75,8 @@ void qelEditor::Start() {
         ShowSplash();
         g_pRenderScene->Init(viewport->m_view);
     }
+    // The scene's own start leaves a fog that would hide everything.
+    if (m_pScene) SetNoFog(*m_pScene);
     m_flags = EDF_LEVELRUNS;
 }
 
@@ -127,6 +129,7 @@ void qelEditor::TickObjects(const QelViewport* viewport) {
 void qelEditor::Stop() {
     g_pRenderScene->Shutdown();
     highlightedVertex.Release();
+    shapeVertices.Clear();
     editorActorDefList_Free();
 
     for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
