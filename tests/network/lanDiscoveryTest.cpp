@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "game/player/player.h"
 #include "network/network.h"
 #include "support/framedBytes.h"
+#include "support/keyedPak.h"
 #include "support/loopbackEndpoint.h"
 #include "support/networkNamespace.h"
 #include "support/recordingSystem.h"
@@ -39,44 +42,6 @@ using loopback::Endpoint;
 constexpr const char* DATE_TEXT = "Tue Dec 15 12:00:07 2026\n";
 constexpr auto WAIT = std::chrono::seconds(5);
 constexpr const char* FULL_WARNING = "LAN server list full";
-
-// A package file system that answers only what LAN discovery asks of it.
-class KeyedPak : public qelPakFile {
-public:
-    KeyedPak() : m_pSaved(g_pPakFile) { g_pPakFile = this; }
-    ~KeyedPak() override { g_pPakFile = m_pSaved; }
-    KeyedPak(const KeyedPak&) = delete;
-    KeyedPak& operator=(const KeyedPak&) = delete;
-
-    void Shutdown() override {}
-    void LoadPackages() override {}
-    void LoadZipFile(const char*, bool) override {}
-    int32 OpenFile(const char*, void** data, qelHeapTag&) override {
-        *data = nullptr;
-        return -1;
-    }
-    int32 OpenFileFromDisk(const char*, void** data) override {
-        *data = nullptr;
-        return -1;
-    }
-    bool FileExists(const char*) override { return false; }
-    void GetFileList(qelArray<qelStr>&, const char*, int32) override {}
-    void GetDiskFileList(qelArray<qelStr>&, const char*) override {}
-    void Init() override {}
-    void FinishArchiveKey() override {}
-    const char* GetArchiveKey() override { return key.c_str(); }
-    qelStr GetModList(char separator) override {
-        qelStr list(mods.c_str());
-        list.ReplaceChars(" ", separator);
-        return list;
-    }
-
-    std::string key;
-    std::string mods;  // blank-separated
-
-private:
-    qelPakFile* m_pSaved;
-};
 
 // An answer's fields, as a host would send them.
 struct ServerInfo {
@@ -355,6 +320,35 @@ TEST_F(LANQuery, DisplayTextsShowTheAnswersTextsAsData) {
     EXPECT_EQ(modEntry.players, 3);
     EXPECT_EQ(modEntry.version, qelStr("1.5.2"));
     EXPECT_EQ(modEntry.modList, qelStr("x.qpf y.qpf"));
+}
+
+// Inside a namespace of its own, whose two ephemeral ports the test holds:
+// a query without a socket is reported and keeps nothing half-made, and the
+// next query, once a port is free, opens the socket and goes out.
+std::string QueryWithoutFreePorts() {
+    FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "w");
+    if (!range) return "skip the namespace's port range cannot be set";
+    const bool set = std::fputs("40000 40001", range) >= 0;
+    if (std::fclose(range) != 0 || !set) return "skip the namespace's port range cannot be set";
+    RecordingSystem system;
+    qelNetwork querier;
+    loopback::PlainSocket host;
+    auto holder = std::make_unique<loopback::PlainSocket>();
+    if (host.Port() == 0 || holder->Port() == 0) return "the two ports not taken";
+    querier.SendLANBroadcast("127.0.0.1", host.Port());
+    if (querier.lan.socket || querier.lan.packet) return "a half-made socket and packet kept";
+    if (system.All() != "qelNetwork::SendLANBroadcast: Can't send if pack data is NULL\n") return "said: " + system.All();
+    holder.reset();
+    querier.SendLANBroadcast("127.0.0.1", host.Port());
+    netAddress_t from = 0;
+    const size_t received = host.Receive(from).size();
+    return received == 9 ? "ok" : "the query after the failure: " + std::to_string(received) + " bytes";
+}
+
+TEST(LANSocket, AFailedSocketIsReportedAndOpenedAtTheNextQuery) {
+    const std::string answer = netnamespace::Run(QueryWithoutFreePorts);
+    if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
+    EXPECT_EQ(answer, "ok");
 }
 
 // ---- The host ----
