@@ -163,6 +163,8 @@ public:
 
     uint8 GameState() const { return m_gameState; }
     uint8 GameMode() const { return m_gameMode; }
+    // The current game mode's title ("Sor Match", ...); "" without a mode.
+    const char* GameModeTitle() const;
     // The id of the current map, -1 when the last start found none.
     int16 ActiveMapID() const { return m_currentMapID; }
     qelArray<hubInfo_t>& HubInfoList() { return m_hubInfoList; }

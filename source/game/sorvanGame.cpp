@@ -39,6 +39,10 @@ qelProfileItem g_particleTime("Particle Time", g_profileCPUItems);
 qelGameLocal::qelGameLocal() = default;
 qelGameLocal::~qelGameLocal() = default;
 
+const char* qelGameLocal::GameModeTitle() const {
+    return m_pGameModeObject.IsValid() && m_pGameModeObject->m_title ? m_pGameModeObject->m_title : "";
+}
+
 qelSorvanGame::qelSorvanGame() {
     for (int32 i = 0; i < MAX_PLAYERS; i++) m_players[i].m_id = i;
 }

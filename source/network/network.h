@@ -6,6 +6,7 @@
 #include "core/types.h"
 #include "framework/stack.h"
 #include "network/mpGameSettings.h"
+#include "network/netbroadcast.h"
 #include "network/netNode.h"
 #include "network/netObjPool.h"
 #include "network/packetbuff/packetBuffer.h"
@@ -52,8 +53,9 @@ public:
     qelNetwork(const qelNetwork&) = delete;
     qelNetwork& operator=(const qelNetwork&) = delete;
 
-    // Once per frame before the frame's ticks. The handshake and the lobby
-    // flow that it runs come with their own parts: until then nothing.
+    // Once per frame before the frame's ticks: the developer-mode refusal,
+    // the LAN search's answers and the receipt of datagrams. The rest of the
+    // handshake and the lobby flow come with their own parts.
     void RunFrame();
     // The statnetwork report's rows while showStats is set.
     void DrawStats();
@@ -299,6 +301,43 @@ public:
     qelStr lastLobbyGameMode;
     bool showStats = false;
 
+    // ---- LAN discovery ----
+    // A querier sends one server query to a host name or group address and
+    // lists the answers; a host answers queries from addresses without a node.
+
+    // Sends one query (a new LAN key, framed with the default key) to the
+    // host and port, and empties the LAN server list.
+    void SendLANBroadcast(const char* host, uint16 queryPort);
+    // Reads every waiting answer into the LAN server list; once a frame.
+    void ReadLANReplies();
+    // This machine's server information under the query's key to the address.
+    void SendServerInfo(netAddress_t address, uint32 key);
+    // The server information payload; in error when a field did not fit, that
+    // field and those after it left out.
+    void BuildServerInfo(qelPacketBuffer& out) const;
+    // The current map's and game mode's names as hosts announce them; empty
+    // outside a level.
+    static qelStr CurrentMapName();
+    static qelStr CurrentModeTitle();
+    // Set by the LAN page before each query.
+    void SetLANVersionFilter(bool on) { lan.versionFilter = on; }
+    void SetLANPackageFilter(bool on) { lan.packageFilter = on; }
+    void SetLANSortByPlayers(bool on) { lan.sortByPlayers = on; }
+    const qelArray<qelServerListEntry>& LANServers() const { return lan.servers; }
+    qelLANSearch lan;
+    // Developer mode was seen on: networking stays off for the rest of the run.
+    bool developerRefused = false;
+
+private:
+    // LAN discovery's parts of receiving: an answer read into the list, and
+    // a host's datagram from an address that has no node.
+    void ReadServerInfo(qelPacketBuffer& reply, netAddress_t sender);
+    void HostReceiveFromStranger(qelPacketBuffer& payload, netAddress_t sender);
+    void ReleaseLANSocket();
+    // Developer mode ends every network session: true while it does.
+    bool RefusedInDeveloperMode();
+
+public:
     // ---- Diagnostics ----
     // Appends the text to net.log while net_lognet or net_logpredict is on.
     static void NetLog(const char* text);

@@ -71,6 +71,7 @@ bool JobsTakeTasks() {
 }  // namespace
 
 qelNetwork::~qelNetwork() {
+    ReleaseLANSocket();
     for (qelPacketBuffer* copy : threadPackets) delete copy;
 }
 

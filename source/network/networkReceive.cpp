@@ -91,9 +91,12 @@ void qelNetwork::DropMalformed(int32 node, const char* what) {
                        static_cast<unsigned long long>(address), what, datagramsDropped);
 }
 
-// The connected part: datagrams from nodes in use. Unknown senders are the
-// handshake's.
+// The connected part: datagrams from nodes in use.
 void qelNetwork::HostReceive(qelPacketBuffer& payload, int32 node, netAddress_t sender) {
+    if (node < 0) {
+        HostReceiveFromStranger(payload, sender);
+        return;
+    }
     if (!IsNodeInUse(node)) return;
     const uint8 type = payload.ReadByte();
     bool signOfLife = false;

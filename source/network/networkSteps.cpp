@@ -8,11 +8,38 @@
 #include "core/jobTask.h"
 #include "game/actors/actor.h"
 #include "game/gameLoop.h"
+#include "game/menu/uiMenuManager.h"
 #include "network/network.h"
+#include "system/system.h"
 
 extern qelCvar cl_maxresendqueue;
 
-void qelNetwork::RunFrame() {}
+// Clamping sv_maxplayers, the oversize counter and the prediction's restore
+// come before the refusal, and finishing leaves, join requests, the lobby and
+// the connect and time-out steps after the receipt, each with its own part.
+void qelNetwork::RunFrame() {
+    if (RefusedInDeveloperMode()) return;
+    ReadLANReplies();
+    if (role == NETROLE_CONNECTING || role == NETROLE_HOST || role == NETROLE_CLIENT) CheckForMessages();
+}
+
+bool qelNetwork::RefusedInDeveloperMode() {
+    if (!developerRefused && developer.GetBool()) {
+        developerRefused = true;
+        g_pSystem->Printf("Developer mode enabled, network service has been disabled!\n");
+    }
+    if (!developerRefused) return false;
+    if (role != NETROLE_LOCAL) {
+        if (g_pMenuManager) {
+            g_pMenuManager->Notify("qelNetwork aborted",
+                                   "Developer mode enabled, network service has been disabled!\nRestart the program "
+                                   "with developer mode disabled to enable networking.",
+                                   0, nullptr);
+        }
+        Shutdown();
+    }
+    return true;
+}
 
 void qelNetwork::SendInput() { Watch("SendInput"); }
 

@@ -15,6 +15,7 @@
 #include "core/cvar.h"
 #include "framework/kstring.h"
 #include "network/network.h"
+#include "support/framedBytes.h"
 #include "support/loopbackEndpoint.h"
 #include "support/recordingMenuManager.h"
 #include "support/recordingSystem.h"
@@ -24,36 +25,14 @@
 
 namespace {
 
-using Bytes = std::vector<uint8>;
+using framedbytes::Bytes;
+using framedbytes::Frame;
+using framedbytes::PutBigEndian;
+using framedbytes::Unframe;
+using framedbytes::ZlibCRC;
 using loopback::Endpoint;
 
 constexpr uint32 KEY = 0x0BADCAFEu;
-
-uint32 ZlibCRC(const Bytes& bytes) { return static_cast<uint32>(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size()))); }
-
-void PutBigEndian(Bytes& out, uint32 value) {
-    for (int32 shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8>(value >> shift));
-}
-
-// The datagram as a peer frames it: CRC-32 big-endian, then the payload
-// with byte i masked by key byte i mod 4, most significant first.
-Bytes Frame(const Bytes& payload, uint32 key) {
-    Bytes out;
-    PutBigEndian(out, ZlibCRC(payload));
-    for (size_t i = 0; i < payload.size(); i++) out.push_back(payload[i] ^ static_cast<uint8>(key >> (24 - 8 * (i % 4))));
-    return out;
-}
-
-// The payload of a framed datagram when its CRC holds under the key.
-bool Unframe(const Bytes& datagram, uint32 key, Bytes& payload) {
-    if (datagram.size() < 4) return false;
-    payload.clear();
-    for (size_t i = 4; i < datagram.size(); i++) {
-        payload.push_back(datagram[i] ^ static_cast<uint8>(key >> (24 - 8 * ((i - 4) % 4))));
-    }
-    const uint32 crc = uint32(datagram[0]) << 24 | uint32(datagram[1]) << 16 | uint32(datagram[2]) << 8 | datagram[3];
-    return crc == ZlibCRC(payload);
-}
 
 Bytes Deflate(const Bytes& bytes) {
     uLongf size = compressBound(static_cast<uLong>(bytes.size()));

@@ -5,9 +5,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "network/networkSDL/udpSDL.h"
 
@@ -51,6 +55,55 @@ struct Endpoint {
 
     qelNetworkSocket* socket;
     qelNetworkPacket* packet;
+};
+
+// A socket of the C library on 127.0.0.1: it sends datagrams of any length
+// and content, as a hostile peer could, past the transport's own checks.
+class PlainSocket {
+public:
+    PlainSocket() : m_fd(socket(AF_INET, SOCK_DGRAM, 0)) {
+        sockaddr_in own = {};
+        own.sin_family = AF_INET;
+        own.sin_addr.s_addr = inet_addr("127.0.0.1");
+        if (m_fd >= 0) bind(m_fd, reinterpret_cast<sockaddr*>(&own), sizeof(own));
+    }
+    ~PlainSocket() {
+        if (m_fd >= 0) close(m_fd);
+    }
+    PlainSocket(const PlainSocket&) = delete;
+    PlainSocket& operator=(const PlainSocket&) = delete;
+
+    uint16 Port() const {
+        sockaddr_in own = {};
+        socklen_t size = sizeof(own);
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&own), &size);
+        return ntohs(own.sin_port);
+    }
+    netAddress_t Address() const { return loopback::Address(Port()); }
+
+    void SendTo(const std::vector<uint8>& bytes, netAddress_t to) const {
+        sockaddr_in peer = {};
+        peer.sin_family = AF_INET;
+        peer.sin_addr.s_addr = static_cast<in_addr_t>(to & 0xFFFFFFFFu);
+        peer.sin_port = static_cast<in_port_t>(to >> 32);
+        sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&peer), sizeof(peer));
+    }
+
+    // The next datagram within the wait, with its sender; empty when none came.
+    std::vector<uint8> Receive(netAddress_t& from, int milliseconds = 2000) const {
+        pollfd ready = {m_fd, POLLIN, 0};
+        if (poll(&ready, 1, milliseconds) <= 0) return {};
+        uint8 bytes[2048];
+        sockaddr_in peer = {};
+        socklen_t size = sizeof(peer);
+        const ssize_t got = recvfrom(m_fd, bytes, sizeof(bytes), 0, reinterpret_cast<sockaddr*>(&peer), &size);
+        if (got < 0) return {};
+        from = static_cast<netAddress_t>(peer.sin_addr.s_addr) | (static_cast<netAddress_t>(peer.sin_port) << 32);
+        return std::vector<uint8>(bytes, bytes + got);
+    }
+
+private:
+    int m_fd;
 };
 
 }  // namespace loopback

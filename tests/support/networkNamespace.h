@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -75,6 +76,16 @@ inline std::string Run(const std::function<std::string()>& body) {
     int status = 0;
     waitpid(child, &status, 0);
     return answer;
+}
+
+// Inside the namespace: loopback carries multicast and the whole group
+// range routes to it, so a datagram to a group address (LAN discovery's
+// query) reaches this namespace's sockets and nothing else. "" when done,
+// else "skip " and why.
+inline std::string RouteMulticastOnLoopback() {
+    const int status = std::system("ip link set lo up multicast on && ip route add 224.0.0.0/4 dev lo");
+    if (status != 0) return "skip no multicast route on loopback (ip exited with " + std::to_string(status) + ")";
+    return "";
 }
 
 inline bool Skipped(const std::string& answer) { return answer.rfind("skip ", 0) == 0; }

@@ -1,0 +1,104 @@
+// LAN discovery between two real programs, typed as players would: one hosts
+// with "spawnipserver", the other sends "lansearch" to the group
+// address and lists the answer with "lanlist", first with the version filter
+// on, then with "svlist_listlocalversion 0". Both run inside a network
+// namespace of the test's own whose loopback carries the group's traffic:
+// nothing leaves it, and nothing outside sees the host's fixed port.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "support/consoleTyping.h"
+#include "support/networkNamespace.h"
+#include "support/runningGame.h"
+#include "support/tempDir.h"
+
+namespace {
+
+// The host's player: the session's name for a player the online service
+// gave none; one player of at most 16. The host stays at the title screen
+// (hosting the demo level still ends the session when its objects are
+// networked), so the map and mode that follow are not checked here.
+constexpr const char* LISTED = "0: [1.5.2] 0-length name placeholder (1/16) : ";
+// A search sent before the host's socket is open finds nothing; on a machine
+// whose every core is busy with sanitizer builds a frame takes long.
+constexpr auto SEARCH_TIME = std::chrono::minutes(4);
+
+class Findings {
+public:
+    bool Check(bool condition, const std::string& what) {
+        if (!condition) m_text += what + "\n";
+        return condition;
+    }
+    const std::string& Text() const { return m_text; }
+
+private:
+    std::string m_text;
+};
+
+std::string Output(const TempDir& dir) { return "\n--- stdout\n" + dir.Read("stdout.txt"); }
+
+// Searches until the host is listed, alone: a search sent before the host
+// has its socket or its level finds nothing or an empty map, and an answer
+// arrives some frames after its query. The log's lines carry the time of
+// day before them.
+bool SearchUntilListed(RunningGame& querier, const std::string& search) {
+    const TempDir& dir = querier.Dir();
+    const auto deadline = std::chrono::steady_clock::now() + SEARCH_TIME;
+    while (std::chrono::steady_clock::now() < deadline && !querier.Ended()) {
+        const int32 searches = consoletyping::CountLogged(dir, "LAN search: 224.0.0.1:5029\n");
+        const int32 lists = consoletyping::CountLogged(dir, "LAN servers: ");
+        const int32 found = consoletyping::CountLogged(dir, LISTED);
+        const int32 alone = consoletyping::CountLogged(dir, "LAN servers: 1\n");
+        if (!consoletyping::SubmitInConsole(querier, search)) return false;
+        if (!consoletyping::WaitForLogged(querier, "LAN search: 224.0.0.1:5029\n", searches)) return false;
+        if (!consoletyping::SubmitInConsole(querier, "lanlist")) return false;
+        if (!consoletyping::WaitForLogged(querier, "LAN servers: ", lists)) return false;
+        if (consoletyping::CountLogged(dir, LISTED) > found) {
+            return CloseConsole(querier) && consoletyping::CountLogged(dir, "LAN servers: 1\n") > alone;
+        }
+    }
+    return false;
+}
+
+std::string HostAndQuerierOnTheLAN() {
+    const std::string route = netnamespace::RouteMulticastOnLoopback();
+    if (!route.empty()) return route;
+    Findings found;
+    TempDir hostDir, querierDir;
+    RunningGame host(hostDir, {"-skipintromovies"});
+    RunningGame querier(querierDir, {"-skipintromovies"});
+    if (!found.Check(host.Spawned() && host.WaitForLog("Running game session"), "host start" + Output(hostDir)) ||
+        !found.Check(querier.Spawned() && querier.WaitForLog("Running game session"),
+                     "querier start" + Output(querierDir))) {
+        return found.Text();
+    }
+    if (!found.Check(TypeAndWaitForLog(host, "spawnipserver", "Server spawned on port 5029"),
+                     "spawnipserver" + Output(hostDir))) {
+        return found.Text();
+    }
+    if (!found.Check(SearchUntilListed(querier, "lansearch"),
+                     "listed with the version filter on" + Output(querierDir) + Output(hostDir))) {
+        return found.Text();
+    }
+    found.Check(SearchUntilListed(querier, "svlist_listlocalversion 0;lansearch"),
+                "listed with the version filter off" + Output(querierDir));
+    found.Check(!consoletyping::Logged(querierDir, ": 1: ["), "a second server listed" + Output(querierDir));
+
+    querier.Terminate();
+    host.Terminate();
+    querier.WaitForExit();
+    host.WaitForExit();
+    return found.Text().empty() ? "ok" : found.Text();
+}
+
+TEST(LANProgram, AQuerierListsTheHostThroughTheGroupAddress) {
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    const std::string answer = netnamespace::Run(HostAndQuerierOnTheLAN);
+    if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
+    EXPECT_EQ(answer, "ok");
+}
+
+}  // namespace
