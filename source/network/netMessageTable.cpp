@@ -79,7 +79,8 @@ bool NetMessage_SentHere(uint8 opcode) { return (NetMessage_Info(opcode).senders
 
 bool NetMessage_TakenHere(uint8 opcode) {
     const uint8 senders = NetMessage_Info(opcode).senders;
-    const uint8 takers = ((senders & NETSENDER_HOST) ? NETSENDER_CLIENT : 0) | ((senders & NETSENDER_CLIENT) ? NETSENDER_HOST : 0);
+    const uint8 takers =
+        ((senders & NETSENDER_HOST) ? NETSENDER_CLIENT : 0) | ((senders & NETSENDER_CLIENT) ? NETSENDER_HOST : 0);
     return (takers & SendersHere()) != 0;
 }
 
@@ -225,7 +226,9 @@ void qelNetFields::ReadField(char kind, qelPacketBuffer& buffer) {
             break;
         case 'd': {
             const uint8 mask = buffer.ReadByte();
-            for (int32 i = 0; i < DAMAGE_VALUES; i++) m_damage[i] = (mask & (1u << i)) ? float(buffer.ReadInt16()) : 0.0f;
+            for (int32 i = 0; i < DAMAGE_VALUES; i++) {
+                m_damage[i] = (mask & (1u << i)) ? float(buffer.ReadInt16()) : 0.0f;
+            }
             break;
         }
         default: qelAssert(!"a field kind the table does not use");

@@ -18,9 +18,9 @@ using receiver_t = bool (*)(int32 node, qelNetFields& in);
 // The game-event receivers come with their own work: until then their
 // messages are read and do nothing.
 const receiver_t RECEIVERS[NETCMD_COUNT] = {
-    Recv::GameSettings, Recv::ObjectListEntry, Recv::SpawnObject, Recv::StartGame,      Recv::NetTickRate,
-    Recv::ChatMessage,  Recv::PrintMessage,    Recv::HudMessage,  Recv::Obituary,       Recv::PlayerConnected,
-    Recv::NodePlayers,  Recv::PlayerDisconnected, Recv::NewGame,  Recv::EndGame,        Recv::ClientReady,
+    Recv::GameSettings, Recv::ObjectListEntry,    Recv::SpawnObject, Recv::StartGame, Recv::NetTickRate,
+    Recv::ChatMessage,  Recv::PrintMessage,       Recv::HudMessage,  Recv::Obituary,  Recv::PlayerConnected,
+    Recv::NodePlayers,  Recv::PlayerDisconnected, Recv::NewGame,     Recv::EndGame,   Recv::ClientReady,
 };
 
 int32 s_refused = 0;
@@ -41,9 +41,10 @@ void BadCommand(int32 node, const qelStr& text) {
 
 void DropRest(int32 node, uint8 opcode, qelPacketBuffer& slot) {
     s_refused++;
-    NetGame_Warning("qelNetProtocol::DoCommand: %d bytes from %d dropped after command %d, whose length is not "
-                    "known here\n",
-                    slot.GetLength() - slot.GetPosition(), node, opcode);
+    NetGame_Warning(
+        "qelNetProtocol::DoCommand: %d bytes from %d dropped after command %d, whose length is not "
+        "known here\n",
+        slot.GetLength() - slot.GetPosition(), node, opcode);
     slot.Skip(slot.GetLength() - slot.GetPosition());
 }
 
@@ -74,7 +75,8 @@ void qelNetProtocol::DoCommand(int32 node, qelPacketBuffer& slot) {
         }
         if (!NetMessage_TakenHere(opcode) || !RECEIVERS[opcode]) continue;
         if (!RECEIVERS[opcode](node, fields)) {
-            BadCommand(node, qelStr::Format("qelNetProtocol::DoCommand: bad fields in command %i from %i", opcode, node));
+            BadCommand(node,
+                       qelStr::Format("qelNetProtocol::DoCommand: bad fields in command %i from %i", opcode, node));
             return;
         }
     }

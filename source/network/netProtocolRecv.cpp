@@ -35,8 +35,7 @@ bool ReadSettings(qelNetFields& in, qelMPGameSettings& settings) {
     settings.pointLimit = in.Int32();
     settings.timeLimit = in.Float();
     return settings.gameMode >= qelMPGameSettings::FIRST_NETWORK_MODE &&
-           settings.gameMode <= qelMPGameSettings::LAST_NETWORK_MODE &&
-           std::isfinite(settings.timeLimit);
+           settings.gameMode <= qelMPGameSettings::LAST_NETWORK_MODE && std::isfinite(settings.timeLimit);
 }
 
 // The settings become the current match and the game goes to its map; a

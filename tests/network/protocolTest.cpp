@@ -41,26 +41,28 @@ Bytes operator+(Bytes a, const Bytes& b) {
 Bytes Of(const qelPacketBuffer& buffer) { return Bytes(buffer.GetData(), buffer.GetData() + buffer.GetLength()); }
 
 // The sample fields, as they travel.
-const Bytes I32 = {0x00, 0x00, 0x03, 0xEA};     // 1002
-const Bytes F15 = {0x3F, 0xC0, 0x00, 0x00};     // 1.5f
-const Bytes N258 = {0x01, 0x02};                // int16 258
-const Bytes HI = {0x02, 'h', 'i'};              // "hi"
-const Bytes PLAYER3 = {0x00, 0x00, 0x00, 0x03}; // a player id as an int32
+const Bytes I32 = {0x00, 0x00, 0x03, 0xEA};      // 1002
+const Bytes F15 = {0x3F, 0xC0, 0x00, 0x00};      // 1.5f
+const Bytes N258 = {0x01, 0x02};                 // int16 258
+const Bytes HI = {0x02, 'h', 'i'};               // "hi"
+const Bytes PLAYER3 = {0x00, 0x00, 0x00, 0x03};  // a player id as an int32
 const Bytes SETTINGS = Bytes{3} + HI + I32 + I32 + F15;
 const Bytes VEC = F15 + F15 + F15;
 const Bytes PARTICLE = N258 + I32 + Bytes{3} + N258 + VEC + VEC + F15 + F15 + F15 + F15 + I32 + N258 + Bytes{3} + N258;
 // Values 0, 0.9, -1.5, 40000, 0, 0, 0, 2: mask 0x8C, then -1, -25536 and 2.
 const Bytes DAMAGE = N258 + Bytes{0xFF, 0xFF} + F15 + F15 + I32 + Bytes{0x8C, 0xFF, 0xFF, 0x9C, 0x40, 0x00, 0x02};
 
-qelMPGameSettings SampleSettings() {
+qelMPGameSettings Match(uint8 mode, const char* map, int32 fragLimit, int32 pointLimit, float timeLimit) {
     qelMPGameSettings settings;
-    settings.gameMode = 3;
-    settings.mapName = "hi";
-    settings.fragLimit = 1002;
-    settings.pointLimit = 1002;
-    settings.timeLimit = 1.5f;
+    settings.gameMode = mode;
+    settings.mapName = map;
+    settings.fragLimit = fragLimit;
+    settings.pointLimit = pointLimit;
+    settings.timeLimit = timeLimit;
     return settings;
 }
+
+qelMPGameSettings SampleSettings() { return Match(3, "hi", 1002, 1002, 1.5f); }
 
 qelNetParticleSpawn SampleParticle() {
     qelNetParticleSpawn spawn;
@@ -109,12 +111,19 @@ std::vector<WireCase> WireCases(const qelActor* target) {
         {3, true, false, [] { return Send::StartGame(); }, {}},
         {4, true, true, [] { return Send::NetTickRate(3); }, {3}},
         {5, true, true, [] { return Send::ChatMessage(3, "hi"); }, Bytes{3} + HI},
-        {6, true, false, [] { return Send::PrintMessage({0x20, 0x40, 0xFF, 0x80}, "hi"); },
+        {6, true, false,
+         [] {
+             return Send::PrintMessage({0x20, 0x40, 0xFF, 0x80}, "hi");
+         },
          Bytes{0x80, 0xFF, 0x40, 0x20} + HI},
         {7, true, false, [] { return Send::HudMessage("hi", 1002); }, HI + I32},
         {8, true, false, [] { return Send::Obituary(3, 4, 3); }, {3, 4, 3}},
-        {9, true, false, [] { return Send::PlayerConnected(3, "hi", "hi", 1); }, Bytes{3} + HI + HI + Bytes{0, 0, 0, 1}},
-        {10, true, false, [node2] { return Send::NodePlayers(2, node2, 0x0102030405060708ull); },
+        {9, true, false, [] { return Send::PlayerConnected(3, "hi", "hi", 1); },
+         Bytes{3} + HI + HI + Bytes{0, 0, 0, 1}},
+        {10,
+         true,
+         false,
+         [node2] { return Send::NodePlayers(2, node2, 0x0102030405060708ull); },
          {2, 2, 3, 4, 1, 2, 3, 4, 5, 6, 7, 8}},
         {11, true, false, [] { return Send::PlayerDisconnected(2, "hi"); }, Bytes{2} + HI},
         {12, true, false, [] { return Send::NewGame(SampleSettings()); }, SETTINGS},
@@ -156,7 +165,9 @@ public:
         notices.push_back(std::string(killer.c_str()) + "|" + victim.c_str() + "|" + std::to_string(means));
         colors.push_back(color);
     }
-    void MessageToAll(const char* text, int32 ticks) override { lines.push_back(std::string(text) + "|" + std::to_string(ticks)); }
+    void MessageToAll(const char* text, int32 ticks) override {
+        lines.push_back(std::string(text) + "|" + std::to_string(ticks));
+    }
     std::vector<std::string> lines;
     std::vector<std::string> notices;
     std::vector<qelColor4b> colors;
@@ -250,12 +261,7 @@ TEST_F(Protocol, EveryBuilderWritesItsFieldsInItsRoleAndNothingInTheOthers) {
 // ---- Dispatch ----
 
 TEST_F(Protocol, AJoiningClientRunsTheSettingsTwoPickupsAndTheStartInOneSlot) {
-    qelMPGameSettings settings;
-    settings.gameMode = 2;
-    settings.mapName = "levels/mp/arena.map";
-    settings.fragLimit = 20;
-    settings.pointLimit = 3;
-    settings.timeLimit = 600.0f;
+    const qelMPGameSettings settings = Match(2, "levels/mp/arena.map", 20, 3, 600.0f);
     const Bytes slot = FromHost([&] { return Send::GameSettings(settings); }) +
                        FromHost([] { return Send::ObjectListEntry(5, 40, qelVec3(1, 2, 3)); }) +
                        FromHost([] { return Send::ObjectListEntry(9, 41, qelVec3(4, 5, 6)); }) +
@@ -302,7 +308,8 @@ TEST_F(Protocol, AMessageThatChangesTheLoopStopsItsSlot) {
     const Bytes chat = FromHost([] { return Send::ChatMessage(4, "after"); });
     const std::vector<std::pair<const char*, Bytes>> rows = {
         {"EndGame", FromHost([] { return Send::EndGame(); })},
-        {"StartGame", FromHost([&] { return Send::GameSettings(settings); }) + FromHost([] { return Send::StartGame(); })},
+        {"StartGame",
+         FromHost([&] { return Send::GameSettings(settings); }) + FromHost([] { return Send::StartGame(); })},
         {"NewGame", FromHost([&] { return Send::NewGame(settings); })},
     };
     for (const auto& [name, stop] : rows) {
@@ -465,8 +472,8 @@ TEST_F(Protocol, AMessageCutAtAnyByteIsATruncatedCommandAndDoesNothing) {
             const int32 refused = qelNetProtocol::RefusedMessages();
             Run(Sender(row), Bytes(whole.begin(), whole.begin() + cut));
             EXPECT_EQ(qelNetProtocol::RefusedMessages(), refused + 1);
-            EXPECT_TRUE(Printed("qelNetProtocol::DoCommand: truncated command " + std::to_string(row.opcode) + " from " +
-                                std::to_string(Sender(row))));
+            EXPECT_TRUE(Printed("qelNetProtocol::DoCommand: truncated command " + std::to_string(row.opcode) +
+                                " from " + std::to_string(Sender(row))));
             if (Taker(row) == NETROLE_CLIENT) {
                 EXPECT_EQ(Session().GetRole(), NETROLE_LOCAL) << "the client leaves";
             } else {
@@ -510,9 +517,9 @@ TEST_F(Protocol, HostileFieldsAreRefusedOrIgnoredWithoutActing) {
         {"time limit NaN", FromHost([&] { return Send::NewGame(settingsWith(1, std::nanf(""))); }), true},
         {"NodePlayers count 200", crowd, true},
         {"node 16", FromHost([] { return Send::PlayerDisconnected(16, "x"); }), false},
-        {"player 16", FromHost([] { return Send::PlayerConnected(16, "x", "y", 0); }) +
-                          FromHost([] { return Send::ChatMessage(16, "x"); }) +
-                          FromHost([] { return Send::Obituary(16, 3, 0); }),
+        {"player 16", FromHost([] { return Send::PlayerConnected(16, "x", "y", 0); }) + FromHost([] {
+                          return Send::ChatMessage(16, "x");
+                      }) + FromHost([] { return Send::Obituary(16, 3, 0); }),
          false},
         {"map ../x.map", FromHost([&] { return Send::NewGame(upward); }), false},
     };
@@ -526,6 +533,8 @@ TEST_F(Protocol, HostileFieldsAreRefusedOrIgnoredWithoutActing) {
         EXPECT_EQ(Session().GetRole(), row.bad ? NETROLE_LOCAL : NETROLE_CLIENT);
         EXPECT_EQ(m_game->m_pendingGameState, row.bad ? GAMESTATE_TITLE : GAMESTATE_NONE) << "only the leave's title";
         EXPECT_EQ(Session().joinState.settings.gameMode, 1) << "nothing stored";
+        EXPECT_EQ(m_game->m_bNewGamePending, 0);
+        EXPECT_TRUE(Session().CurrentSettings().mapName.IsEmpty());
         EXPECT_TRUE(m_hud.lines.empty() && m_hud.notices.empty());
     }
     EXPECT_STREQ(m_game->GetPlayer(15)->m_name.c_str(), "P15");
