@@ -132,6 +132,9 @@ public:
 
     // The running editor: set first thing in Start, null after Stop.
     static qelEditor* cLocal;
+    // Whether the editor runs: a builder that rewrote a map loads it back
+    // into the editor only then.
+    static bool IsRunning() { return cLocal != nullptr; }
     static int32 editMode;
     static bool bVertexPlotMode;
     static bool bRegionCreateMode;
