@@ -40,7 +40,7 @@ public:
     virtual void OnCommandQueued(int32 node, const qelPacketBuffer& message) {}
     // A datagram's payload handed to the datagram layer for a node.
     virtual void OnDatagramToNode(int32 node, const qelPacketBuffer& payload) {}
-    // A step about one game object ("SendSimOnDeath", "NetObjApplyLatestDelta", ...).
+    // A step about one game object ("NetObjAssignID", "NetObjApplyLatestDelta", ...).
     virtual void OnObjectStep(const char* step, qelGameObject* object) {}
 };
 
