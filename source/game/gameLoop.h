@@ -106,6 +106,9 @@ public:
     virtual void RemoveGameObject(qelGameObject* object) = 0;
     virtual void RemoveAllGameObjects() = 0;
     virtual void ChangeMap(const char* mapFile) = 0;
+    // Map names come from the console, scripts, cvars and the network: false
+    // (with a warning naming it) for one the game refuses to load.
+    virtual bool CheckMapName(const char* mapFile) = 0;
     virtual void LoadGame(int32 slot) = 0;
     virtual float GetExtendedDrawDistance() = 0;
     virtual float GetExtendedDrawDistanceSq() = 0;

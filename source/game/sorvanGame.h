@@ -108,7 +108,7 @@ public:
     // Map names come from the console, scripts, cvars and the network: an
     // absolute name, one with a ".." element or one longer than 255 bytes is
     // refused with a warning naming it.
-    bool CheckMapName(const char* mapFile);
+    bool CheckMapName(const char* mapFile) override;
     qelPlayer* SetLocalPlayer(int32 localnum, int32 playerID) override;
     void SetLocalPlayerAltID(int32 localnum, int32 playerID) override;
     void SetLocalPlayerActive(int32 localnum, bool active) override;

@@ -8,6 +8,7 @@
 #include "game/cinema/cinemaPlayer.h"
 #include "game/sorvanGame.h"
 #include "math/random.h"
+#include "network/netProtocol.h"
 #include "network/network.h"
 
 qelCvar sv_fraglimit("sv_fraglimit", "20", "Frag limit of a multiplayer game", CVF_INT);
@@ -20,9 +21,6 @@ qelCvar sv_map("sv_map", "levels/mp/city-5.map", "Network map", CVF_STRING | CVF
 qelCvar sv_maprotation("sv_maprotation", "", "Map list rotation", CVF_STRING);
 
 namespace {
-
-constexpr int32 FIRST_NETWORK_MODE = 1;
-constexpr int32 LAST_NETWORK_MODE = 5;
 
 // Kept between calls: a rotation plays through before a map repeats.
 qelArray<qelStr> s_mapBag(16);
@@ -97,7 +95,7 @@ void qelSorvanGame::NewMultiplayerGame(bool randomMap) {
     if (!CheckMapName(mapName.c_str())) return;
     g_pCinemaPlayer->StopCinema();
     int32 mode = sv_gamemode.GetInt();
-    if (mode < FIRST_NETWORK_MODE || mode > LAST_NETWORK_MODE) {
+    if (mode < qelMPGameSettings::FIRST_NETWORK_MODE || mode > qelMPGameSettings::LAST_NETWORK_MODE) {
         if (mode == GM_SINGLEPLAYER) {
             Warning("qelSorvanGame::NewMultiplayerGame: GM_SINGLEPLAYER is not configured for multiple players, "
                     "reverting to GM_DEATHMATCH.\n");

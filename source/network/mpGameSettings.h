@@ -4,10 +4,13 @@
 // the host's NewGame message arrives, and the game modes read copies.
 
 #include "core/types.h"
-#include "framework/array.h"
 #include "framework/kstring.h"
 
 struct qelMPGameSettings {
+    // The network modes: the game-mode table's entries 1-5.
+    static constexpr int32 FIRST_NETWORK_MODE = 1;
+    static constexpr int32 LAST_NETWORK_MODE = 5;
+
     uint8 gameMode = 1;  // 1-5, an index into the game-mode table
     int32 fragLimit = 0;
     int32 pointLimit = 0;
@@ -20,29 +23,3 @@ struct qelMPGameSettings {
     // The record becomes the current one; the given record's map name goes.
     static void Apply(qelMPGameSettings& settings);
 };
-
-// A message queued for the connected nodes: its type and its bytes.
-struct qelNetCommand {
-    uint8 type = 0;
-    qelArray<uint8> data{64};
-};
-
-enum netCommandType_t : uint8 {
-    NETCMD_NEWGAME = 1,
-    NETCMD_AUTOSWITCHWEAPON = 30,
-    NETCMD_SELECTWEAPON = 31,
-    NETCMD_PLAYEROUTOFPLAY = 32,
-    NETCMD_PLAYERINPLAY = 33,
-};
-
-namespace qelNetProtocol::Send {
-// Game mode, map name (with its NUL), frag limit, point limit, time limit.
-qelNetCommand NewGame(const qelMPGameSettings& settings);
-// A player's auto-switch setting: player number, flag (1 or 0).
-qelNetCommand AutoSwitchWeapon(uint8 playerNumber, bool autoSwitch);
-// A player's weapon change: player number, weapon number (int32).
-qelNetCommand SelectWeapon(uint8 playerNumber, int32 weapon);
-// A client asks the host to take its player out of play, or into play.
-qelNetCommand PlayerOutOfPlay(uint8 playerNumber);
-qelNetCommand PlayerInPlay(uint8 playerNumber);
-}  // namespace qelNetProtocol::Send

@@ -3,9 +3,15 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "framework/kstring.h"
 #include "game/gameLoop.h"
+#include "game/hud/hud.h"
+#include "game/soundShaders/soundShader.h"
+#include "network/network.h"
 
 namespace {
+
+constexpr qelColor4b CHAT_COLOR = {0, 255, 0, 255};
 
 enum class Kind { PRINT, WARNING, ERROR };
 
@@ -38,3 +44,10 @@ void Say(Kind kind, const char* format, va_list args) {
 void NetGame_Printf(const char* format, ...) { NET_GAME_SAY(Kind::PRINT); }
 void NetGame_Warning(const char* format, ...) { NET_GAME_SAY(Kind::WARNING); }
 void NetGame_Error(const char* format, ...) { NET_GAME_SAY(Kind::ERROR); }
+
+void NetGame_ShowChat(const qelStr& name, const qelStr& text) {
+    if (g_pHud) g_pHud->AddMessage(qelStr::Format("%s: %s", name.c_str(), text.c_str()), CHAT_COLOR);
+    if (g_pSoundShaderManager) {
+        g_pSoundShaderManager->PlaySound(qelNetwork::CHAT_SOUND, 1.0f, nullptr, qelVec3::vecZero, false, false, false);
+    }
+}

@@ -6,6 +6,7 @@
 #include "core/types.h"
 #include "framework/stack.h"
 #include "network/mpGameSettings.h"
+#include "network/netMessages.h"
 #include "network/netbroadcast.h"
 #include "network/netNode.h"
 #include "network/netObjPool.h"
@@ -40,7 +41,7 @@ public:
     virtual void OnCommandQueued(int32 node, const qelPacketBuffer& message) {}
     // A datagram's payload handed to the datagram layer for a node.
     virtual void OnDatagramToNode(int32 node, const qelPacketBuffer& payload) {}
-    // A step about one game object ("SendSimOnDeath", "NetObjApplyLatestDelta", ...).
+    // A step about one game object ("NetObjAssignID", "NetObjApplyLatestDelta", ...).
     virtual void OnObjectStep(const char* step, qelGameObject* object) {}
 };
 
@@ -64,10 +65,6 @@ public:
     // object is not networked; false on a client, in a lobby or connecting
     // (only the authority removes networked objects).
     bool NetObjRemove(qelGameObject* object);
-    // The damage and death messages a host sends its peers. The protocol
-    // messages come with their own part: until then nothing is sent.
-    void SendSimOnDamage(qelActor* target, const qelDamageInfo& info);
-    void SendSimOnDeath(qelActor* actor, const qelDamageInfo& info);
 
     // The game object's per-tick steps: the commands received for this tick,
     // the local input sent to the host, the received deltas and this tick's
@@ -104,12 +101,8 @@ public:
     // Queues a message for every peer: a client's to the host node, a host's
     // to every node in use but its own; nothing in the other roles.
     void PushCommand(const qelPacketBuffer& message);
-    // A message made by a builder that still returns its bytes apart from
-    // its opcode: a stand-in until every builder returns a packet buffer.
-    void PushCommand(const qelNetCommand& command);
     // Queues a message for one peer node in use but the own one.
     void PushCommandToNode(int32 node, const qelPacketBuffer& message);
-    void PushCommandToNode(int32 node, const qelNetCommand& command);
     // Sends the node's unacknowledged slots and closes the current one.
     void CycleAndSend(int32 node);
     // Stores the slots of a received command block (read from its position).
@@ -285,6 +278,9 @@ public:
     bool useSecondLobby = false;
     // A leave of the session is under way; every start lowers it.
     bool leavePending = false;
+    // What a joining client has heard of the running game (GameSettings,
+    // ObjectListEntry and SpawnObject) until StartGame starts it.
+    qelJoinSnapshot joinState;
     float connectTimer = 0.0f;
     int32 connectAttempts = 0;
     uint32 connectionKey = 0;

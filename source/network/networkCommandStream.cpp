@@ -7,9 +7,7 @@
 
 #include "core/cvar.h"
 #include "game/gameLoop.h"
-#include "game/hud/hud.h"
 #include "game/player/player.h"
-#include "game/soundShaders/soundShader.h"
 #include "network/netGameText.h"
 #include "network/netProtocol.h"
 #include "network/network.h"
@@ -21,7 +19,6 @@ namespace {
 
 // Room a slot keeps for its block entry's slot number and byte count.
 constexpr int32 ENTRY_FRAMING = 8;
-constexpr qelColor4b CHAT_COLOR = {0, 255, 0, 255};
 
 }  // namespace
 
@@ -39,12 +36,6 @@ void qelNetwork::PushCommand(const qelPacketBuffer& message) {
             if (n != static_cast<int32>(m_consolenode)) PushCommandToNode(n, message);
         }
     }
-}
-
-void qelNetwork::PushCommand(const qelNetCommand& command) { PushCommand(qelNetProtocol::CommandToMessage(command)); }
-
-void qelNetwork::PushCommandToNode(int32 node, const qelNetCommand& command) {
-    PushCommandToNode(node, qelNetProtocol::CommandToMessage(command));
 }
 
 void qelNetwork::PushCommandToNode(int32 node, const qelPacketBuffer& message) {
@@ -244,8 +235,5 @@ void qelNetwork::SendChat(const qelStr& text) {
     PushCommand(qelNetProtocol::Send::ChatMessage(static_cast<uint8>(id), text));
     if (role != NETROLE_HOST && role != NETROLE_LOCAL) return;
     const qelPlayer* player = game->GetLocalPlayer(0);
-    if (g_pHud && player) g_pHud->AddMessage(qelStr::Format("%s: %s", player->m_name.c_str(), text.c_str()), CHAT_COLOR);
-    if (g_pSoundShaderManager) {
-        g_pSoundShaderManager->PlaySound(CHAT_SOUND, 1.0f, nullptr, qelVec3::vecZero, false, false, false);
-    }
+    if (player) NetGame_ShowChat(player->m_name, text);
 }

@@ -6,6 +6,7 @@
 #include "core/cmd.h"
 #include "core/cvar.h"
 #include "game/gameLoop.h"
+#include "network/netProtocol.h"
 #include "network/network.h"
 #include "system/system.h"
 
@@ -37,8 +38,8 @@ void qelNetwork::OnTickModChanged(qelCvar* cvar) {
         cvar->SetInt(qelNetNode::MAX_TICKMOD);
         return;
     }
-    // Telling the peers (NetTickRate) comes with the protocol messages.
     g_pNetwork->SetNodeTickRate(static_cast<int32>(g_pNetwork->m_consolenode), divisor);
+    g_pNetwork->PushCommand(qelNetProtocol::Send::NetTickRate(static_cast<uint8>(divisor)));
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "game/gameLoop.h"
 #include "game/menu/uiMenuManager.h"
 #include "game/player/player.h"
+#include "network/netProtocol.h"
 #include "network/network.h"
 #include "network/networkSDL/udpSDL.h"
 #include "social/online/socialP2POnline.h"
@@ -184,6 +185,8 @@ int32 qelNetwork::BeginConnect() {
     connectAttempts = 0;
     ResetDeltaStatistics();
     leavePending = false;
+    // A join hears the running game afresh.
+    joinState = qelJoinSnapshot();
     return 0;
 }
 

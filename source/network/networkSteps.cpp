@@ -6,7 +6,6 @@
 
 #include "core/cvar.h"
 #include "core/jobTask.h"
-#include "game/actors/actor.h"
 #include "game/gameLoop.h"
 #include "game/menu/uiMenuManager.h"
 #include "network/network.h"
@@ -79,12 +78,4 @@ void qelNetwork::ResetNodesForNewGame() {
     for (int32 n = 0; n < MAX_NETNODES; n++) {
         if (n != static_cast<int32>(m_consolenode)) NetNodes[n].ready = false;
     }
-}
-
-void qelNetwork::SendSimOnDamage(qelActor* target, const qelDamageInfo& info) {
-    if (watcher) watcher->OnObjectStep("SendSimOnDamage", target);
-}
-
-void qelNetwork::SendSimOnDeath(qelActor* actor, const qelDamageInfo& info) {
-    if (watcher) watcher->OnObjectStep("SendSimOnDeath", actor);
 }

@@ -16,7 +16,7 @@
 #include "game/particles/particleManager.h"
 #include "game/player/player.h"
 #include "support/sessionInRole.h"
-#include "network/particleCommand.h"
+#include "network/netProtocol.h"
 #include "renderer/renderView.h"
 #include "support/particleTypes.h"
 #include "world/worldComponentSupport.h"
@@ -204,18 +204,22 @@ TEST_F(ParticleWorldTest, NetworkParticlesByRole) {
                                                                      nullptr, 0);
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(net.commands.size(), 1u) << "one message per particle";
-    // Its id first: none for a particle that is not latched.
-    // id 2, typeID 4, index 1, owner 4, velocity 12, position 12, rotation
-    // 16, region 4, parent 4, attach code 1, flags 2 bytes.
-    const qelNetCommand& message = net.commands[0];
+    // Its NETID first, big-endian: none for a particle that is not latched.
+    // NETID 2, type id 4, definition 1, owner 2, velocity 12, origin 12,
+    // rotation 16, region 4, source 2, impact 1, flags 2 bytes.
+    const SessionInRole::QueuedMessage& message = net.commands[0];
     EXPECT_EQ(message.type, NETCMD_SPAWNPARTICLE);
-    ASSERT_EQ(message.data.Length(), 62u);
-    EXPECT_EQ(message.data[0] | (message.data[1] << 8), 0xFFFF);
-    EXPECT_EQ(message.data[2] | (message.data[3] << 8), 9) << "the typeID";
+    ASSERT_EQ(message.data.size(), 58u);
+    EXPECT_EQ(message.data[0] << 8 | message.data[1], 0xFFFF);
+    EXPECT_EQ(message.data[2] << 24 | message.data[3] << 16 | message.data[4] << 8 | message.data[5], 9)
+        << "the typeID";
+    const uint32 velocityBits = uint32(message.data[9]) << 24 | message.data[10] << 16 | message.data[11] << 8 |
+                                message.data[12];
     float velocityX = 0.0f;
-    std::memcpy(&velocityX, &message.data[11], 4);
+    std::memcpy(&velocityX, &velocityBits, 4);
     EXPECT_EQ(velocityX, p->m_velocity.x);
-    EXPECT_EQ(message.data[59], 0xFC) << "alignment 0's attach code -4";
+    EXPECT_EQ(message.data[53] << 8 | message.data[54], 0xFFFF) << "no source particle";
+    EXPECT_EQ(message.data[55], 0xFC) << "alignment 0's impact value -4";
     EXPECT_TRUE(net.Objects("NetObjAssignID").empty()) << "no id asked for a particle that is not latched";
     net.commands.clear();
     qelParticle* latchedParticle = Spawn(latched, at, Region(Lower(T_FLOOR)));
@@ -224,7 +228,7 @@ TEST_F(ParticleWorldTest, NetworkParticlesByRole) {
     ASSERT_EQ(net.commands.size(), 1u);
     // The message carries the NETID the pool gave: a fresh host's first.
     EXPECT_EQ(latchedParticle->NetID, 0);
-    EXPECT_EQ(net.commands[0].data[0] | (net.commands[0].data[1] << 8), 0) << "the id assigned";
+    EXPECT_EQ(net.commands[0].data[0] << 8 | net.commands[0].data[1], 0) << "the id assigned";
 
     net.SetRole(NETROLE_CLIENT);
     const qelVec3 received(0.0f, 0.0f, 55.0f);

@@ -422,11 +422,20 @@ TEST_F(GameObjectListTest, DamageFollowsTheNetworkRole) {
     network.SetRole(NETROLE_CLIENT);  // the host's messages replay the damage
     actor->InflictDamage(info);
     EXPECT_EQ(actor->Health, 10.0f);
+    EXPECT_TRUE(network.commands.empty());
     network.SetRole(NETROLE_HOST);
     info.hits = 15.0f;
     actor->InflictDamage(info);
     EXPECT_EQ(actor->Health, -5.0f);
-    EXPECT_EQ(network.Objects("SendSimOnDeath"), std::vector<qelGameObject*>{actor});
+    EXPECT_TRUE(network.commands.empty()) << "the clients cannot name an actor without a NETID";
+    auto* named = new qelActor;
+    named->Health = 10.0f;
+    named->NetID = 0x0102;
+    named->InflictDamage(info);
+    ASSERT_EQ(network.commands.size(), 1u) << "the death alone: only a player's pawn sends its hits";
+    EXPECT_EQ(network.commands[0].type, 16);
+    EXPECT_EQ(network.Bytes(0).at(0) << 8 | network.Bytes(0).at(1), 0x0102);
+    named->NetID = -1;
 }
 
 TEST_F(GameObjectListTest, SpawnReadsHealthAndFlagsFromTheDefinition) {

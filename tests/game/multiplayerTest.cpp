@@ -11,6 +11,7 @@
 
 #include "core/cvar.h"
 #include "math/random.h"
+#include "network/netProtocol.h"
 #include "support/gameRecorders.h"
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
@@ -247,20 +248,18 @@ TEST_F(MultiplayerTest, AHostTellsEveryNodeAndResetsThem) {
     sv_timelimit.Set("300");
     Game().m_pendingGameState = GAMESTATE_WARP;
     Game().NewMultiplayerGame(false);
-    EXPECT_EQ(m_log, (Log{"StopCinema", "net:PushCommand 1", "net:ResetNodesForNewGame"}));
+    EXPECT_EQ(m_log, (Log{"StopCinema", "net:PushCommand 12", "net:ResetNodesForNewGame"}));
     EXPECT_EQ(Game().m_pendingGameState, GAMESTATE_WARP) << "a pending warp keeps its request";
     ASSERT_EQ(m_network.commands.size(), 1u);
-    // Mode, the name with its NUL, frag limit, point limit, time limit.
-    std::vector<uint8> expected = {2};
-    for (char c : std::string("levels/mp/start.map")) expected.push_back(static_cast<uint8>(c));
-    expected.push_back(0);
-    for (uint8 b : {7, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}) expected.push_back(b);
-    const float time = 300.0f;
-    uint8 timeBytes[4];
-    std::memcpy(timeBytes, &time, 4);
-    for (uint8 b : timeBytes) expected.push_back(b);
-    const qelNetCommand& command = m_network.commands[0];
-    EXPECT_EQ(std::vector<uint8>(command.data.begin(), command.data.end()), expected);
+    // Mode, the counted name, frag limit, point limit, time limit, big-endian.
+    const std::string map = "levels/mp/start.map";
+    std::vector<uint8> expected = {2, static_cast<uint8>(map.size())};
+    for (char c : map) expected.push_back(static_cast<uint8>(c));
+    for (uint8 b : {0, 0, 0, 7, 0xff, 0xff, 0xff, 0xff}) expected.push_back(b);
+    for (uint8 b : {0x43, 0x96, 0x00, 0x00}) expected.push_back(b);  // 300.0f
+    const SessionInRole::QueuedMessage& command = m_network.commands[0];
+    EXPECT_EQ(command.type, NETCMD_NEWGAME);
+    EXPECT_EQ(command.data, expected);
 
     m_log.clear();
     m_network.SetRole(NETROLE_CLIENT);

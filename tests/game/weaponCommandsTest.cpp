@@ -181,8 +181,8 @@ TEST_F(WeaponCommandsTest, AClientSendsTheChangeAfterEachCommand) {
         ASSERT_EQ(Player().m_pendingWeapon, row.pending);
         ASSERT_EQ(m_network.commands.size(), 1u);
         EXPECT_EQ(m_network.commands[0].type, 31);
-        // Player id byte, then the weapon as a little-endian int32.
-        EXPECT_EQ(m_network.Bytes(0), (std::vector<uint8>{0, uint8(row.pending), 0, 0, 0}));
+        // Player id byte, then the weapon as a big-endian int32.
+        EXPECT_EQ(m_network.Bytes(0), (std::vector<uint8>{0, 0, 0, 0, uint8(row.pending)}));
     }
     // Nothing changed: nothing sent.
     ArmAll({SLOT2, SLOT1, SLOT1}, 0);

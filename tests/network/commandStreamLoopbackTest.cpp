@@ -1,6 +1,6 @@
 // Two sessions, a host and its client, over the UDP transport on 127.0.0.1
-// with a fifth of the datagrams lost: thousands of messages each way arrive
-// once and in order. The send jobs run on the job threads as in the game,
+// with a fifth of the datagrams lost: thousands of chat lines each way
+// arrive once and in order. The send jobs run on the job threads as in the game,
 // while the main thread receives on the same sockets.
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/cvar.h"
@@ -15,9 +17,11 @@
 #include "game/gameLoop.h"
 #include "network/netProtocol.h"
 #include "network/network.h"
+#include "support/hudStandIn.h"
 #include "support/loopbackEndpoint.h"
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
+#include "support/soundShaderLog.h"
 #include "support/standInGame.h"
 #include "system/parallelJobManager.h"
 
@@ -31,33 +35,41 @@ constexpr int32 MESSAGES_EACH_WAY = 3000;
 constexpr uint32 KEY = 0x600DF00Du;
 constexpr int32 LOSS_PERCENT = 20;
 
-// Message i of a stream: 1 to 1188 bytes, all drawn from the index, so the
-// receiver knows what must come next.
-Bytes MessageOf(uint32 stream, int32 index) {
+// Chat line i of a stream: 0 to 512 letters (the longest chat line), all drawn from the index, so
+// each line is known wherever it shows. The host's lines are player 0's,
+// the client's player 1's; the host passes each client line back to it.
+std::string LineOf(uint32 stream, int32 index) {
     std::mt19937 draw(stream * 100003u + static_cast<uint32>(index));
-    Bytes bytes(1 + draw() % qelNetwork::MAX_COMMAND_BYTES);
-    for (uint8& b : bytes) b = static_cast<uint8>(draw());
-    return bytes;
+    std::string text(draw() % (qelNetwork::MAX_CHAT_CHARS + 1), ' ');
+    for (char& c : text) c = static_cast<char>('a' + draw() % 26);
+    return text;
 }
 
-// Checks each slot's messages against the next ones expected.
-class InOrder : public qelNetCommandExecutor {
+constexpr uint32 HOST_STREAM = 1;
+constexpr uint32 CLIENT_STREAM = 2;
+constexpr uint8 HOST_PLAYER = 0;
+constexpr uint8 CLIENT_PLAYER = 1;
+
+// The HUD's message log of whichever peer is running its slots.
+class ChatLog : public HudStandIn {
 public:
-    explicit InOrder(uint32 stream) : m_stream(stream) {}
-    void DoCommand(int32 node, qelPacketBuffer& slot) override {
-        while (slot.GetPosition() < slot.GetLength()) {
-            const Bytes expected = MessageOf(m_stream, executed);
-            for (uint8 b : expected) inOrder = inOrder && slot.ReadByte() == b && !slot.Error();
-            if (!inOrder) return;
-            executed++;
-        }
-    }
-    int32 executed = 0;
-    bool inOrder = true;
+    ChatLog() : m_pPrevious(std::exchange(g_pHud, this)) {}
+    ~ChatLog() override { g_pHud = m_pPrevious; }
+    void AddMessage(const qelStr& text, const qelColor4b&) override { into->emplace_back(text.c_str()); }
+    std::vector<std::string>* into = nullptr;
 
 private:
-    uint32 m_stream;
+    qelHud* m_pPrevious;
 };
+
+// The lines of one player, "name: " taken off, in the order shown.
+std::vector<std::string> LinesOf(const std::vector<std::string>& lines, const std::string& name) {
+    std::vector<std::string> texts;
+    for (const std::string& line : lines) {
+        if (line.rfind(name + ": ", 0) == 0) texts.push_back(line.substr(name.size() + 2));
+    }
+    return texts;
+}
 
 // The test's lossy network: a seeded fifth of what arrives is dropped.
 struct Loss {
@@ -74,8 +86,7 @@ struct Loss {
 };
 
 struct Peer {
-    // Its own messages are stream streamId; it runs those of the other stream.
-    Peer(netRole_t role, int32 own, uint32 streamId, uint32 otherStream) : executor(otherStream), stream(streamId) {
+    Peer(netRole_t role, int32 own, uint32 streamId, uint8 playerId) : stream(streamId), player(playerId) {
         session.role = role;
         session.m_consolenode = static_cast<uint32>(own);
         session.hostNode = 0;
@@ -96,27 +107,29 @@ struct Peer {
         session.NetNodes[node].key = KEY;
         session.ResetNodeRings(node);
     }
-    void Execute() {
-        qelNetProtocol::SetCommandExecutor(&executor);
+    // Runs the received slots as this machine: its session and its log.
+    void Execute(ChatLog& log) {
+        qelNetwork* saved = std::exchange(g_pNetwork, &session);
+        log.into = &shown;
         session.ExecuteCommands();
-        qelNetProtocol::SetCommandExecutor(nullptr);
+        g_pNetwork = saved;
     }
-    // Up to three of its messages this tic.
-    void Push(int32 peerNode, std::mt19937& draw) {
+    // Up to three of its lines this tic.
+    void Push(std::mt19937& draw) {
+        qelNetwork* saved = std::exchange(g_pNetwork, &session);
         for (int32 n = static_cast<int32>(draw() % 4); n > 0 && pushed < MESSAGES_EACH_WAY; n--) {
-            const Bytes bytes = MessageOf(stream, pushed++);
-            qelPacketBuffer message;
-            message.SetData(bytes.data(), static_cast<int32>(bytes.size()));
-            session.PushCommandToNode(peerNode, message);
+            session.PushCommand(qelNetProtocol::Send::ChatMessage(player, LineOf(stream, pushed++).c_str()));
         }
+        g_pNetwork = saved;
     }
 
     loopback::Endpoint endpoint;
     qelNetwork session;
-    InOrder executor;
     Loss loss;
-    uint32 stream = 0;
+    uint32 stream;
+    uint8 player;
     int32 pushed = 0;
+    std::vector<std::string> shown;
 };
 
 TEST(CommandStreamLoopback, EveryMessageArrivesOnceAndInOrderUnderLoss) {
@@ -127,25 +140,31 @@ TEST(CommandStreamLoopback, EveryMessageArrivesOnceAndInOrderUnderLoss) {
     g_pParallelJobManager->Init();
     JobTask_Init();
 
-    Peer host(NETROLE_HOST, 0, 1, 2);
-    Peer client(NETROLE_CLIENT, 1, 2, 1);
+    ChatLog log;
+    recorders::SoundShaderLog sounds;
+    game->GetPlayer(HOST_PLAYER)->m_name = "H";
+    game->GetPlayer(HOST_PLAYER)->m_netNode = 0;
+    game->GetPlayer(CLIENT_PLAYER)->m_name = "C";
+    game->GetPlayer(CLIENT_PLAYER)->m_netNode = 1;
+    Peer host(NETROLE_HOST, 0, HOST_STREAM, HOST_PLAYER);
+    Peer client(NETROLE_CLIENT, 1, CLIENT_STREAM, CLIENT_PLAYER);
     client.session.connectionKey = KEY;
     host.Connect(1, client);
     client.Connect(0, host);
 
     std::mt19937 draw(7);
     const auto done = [&] {
-        return host.executor.executed == MESSAGES_EACH_WAY && client.executor.executed == MESSAGES_EACH_WAY;
+        return host.shown.size() == size_t(MESSAGES_EACH_WAY) && client.shown.size() == size_t(2 * MESSAGES_EACH_WAY);
     };
     // A bound on tics, not on time: a stream that stops fails here.
-    for (int32 tic = 0; tic < 100000 && !done() && host.executor.inOrder && client.executor.inOrder; tic++) {
+    for (int32 tic = 0; tic < 100000 && !done(); tic++) {
         JobTask_WaitAndFree();
         host.session.CheckForMessages();
         client.session.CheckForMessages();
-        host.Execute();
-        client.Execute();
-        host.Push(1, draw);
-        client.Push(0, draw);
+        host.Execute(log);
+        client.Execute(log);
+        host.Push(draw);
+        client.Push(draw);
         host.session.SendTic();
         client.session.SendTic();
         JobTask_Submit();
@@ -156,8 +175,16 @@ TEST(CommandStreamLoopback, EveryMessageArrivesOnceAndInOrderUnderLoss) {
 
     const int32 datagrams = host.loss.datagrams + client.loss.datagrams;
     const int32 lost = host.loss.lost + client.loss.lost;
-    const int32 executed = host.executor.executed + client.executor.executed;
-    const bool inOrder = host.executor.inOrder && client.executor.inOrder;
+    std::vector<std::string> hostLines, clientLines;
+    for (int32 i = 0; i < MESSAGES_EACH_WAY; i++) {
+        hostLines.push_back(LineOf(HOST_STREAM, i));
+        clientLines.push_back(LineOf(CLIENT_STREAM, i));
+    }
+    // The host shows the client's lines; the client the host's and, passed
+    // back, its own.
+    const bool inOrder = LinesOf(host.shown, "C") == clientLines && LinesOf(client.shown, "H") == hostLines &&
+                         LinesOf(client.shown, "C") == clientLines;
+    const size_t executed = host.shown.size() + client.shown.size();
     std::filesystem::create_directories("test-output");
     std::ofstream("test-output/command_stream.txt")
         << "pushed " << host.pushed + client.pushed << "\n"
@@ -165,8 +192,8 @@ TEST(CommandStreamLoopback, EveryMessageArrivesOnceAndInOrderUnderLoss) {
         << "datagrams " << datagrams << " lost " << lost << "\n";
 
     EXPECT_EQ(host.pushed + client.pushed, 2 * MESSAGES_EACH_WAY);
-    EXPECT_TRUE(inOrder);
-    EXPECT_EQ(executed, 2 * MESSAGES_EACH_WAY);
+    EXPECT_TRUE(inOrder) << "host shows " << host.shown.size() << ", client " << client.shown.size();
+    EXPECT_EQ(executed, size_t(3 * MESSAGES_EACH_WAY));
     EXPECT_GT(lost, 0);
     EXPECT_EQ(host.session.GetRole(), NETROLE_HOST);
     EXPECT_EQ(client.session.GetRole(), NETROLE_CLIENT);

@@ -91,25 +91,38 @@ std::vector<int32> SentAcks(const SessionInRole& session) {
     return acks;
 }
 
-// Runs a slot one byte-sized message at a time, keeping each; the message
-// 0xEE asks for the title loop and stops there, as a message that ends a
-// game does.
-class ByteExecutor : public qelNetCommandExecutor {
+// What a HUD's message log shows.
+class HudLines : public HudStandIn {
 public:
-    ByteExecutor() { qelNetProtocol::SetCommandExecutor(this); }
-    ~ByteExecutor() override { qelNetProtocol::SetCommandExecutor(nullptr); }
-    void DoCommand(int32 node, qelPacketBuffer& slot) override {
-        while (slot.GetPosition() < slot.GetLength()) {
-            const uint8 message = slot.ReadByte();
-            ran.push_back(message);
-            if (message == 0xEE) {
-                qelGame::cLocal->m_pendingGameState = GAMESTATE_TITLE;
-                return;
-            }
-        }
+    HudLines() : m_pPrevious(std::exchange(g_pHud, this)) {}
+    ~HudLines() override { g_pHud = m_pPrevious; }
+    void AddMessage(const qelStr& text, const qelColor4b& color) override {
+        lines.emplace_back(text.c_str());
+        colors.push_back(color);
     }
-    Bytes ran;
+    std::vector<std::string> lines;
+    std::vector<qelColor4b> colors;
+
+private:
+    qelHud* m_pPrevious;
 };
+
+// A chat line of the player: its message's bytes.
+Bytes Chat(uint8 player, const std::string& text) {
+    Bytes bytes = {5, player, static_cast<uint8>(text.size())};
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    return bytes;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A command block's entry: the slot number, the byte count, the messages.
+Bytes Entry(uint8 slot, const Bytes& messages) {
+    return Bytes{0, 0, 0, slot, static_cast<uint8>(messages.size())} + messages;
+}
 
 // A host (node 0) with its client on node 1, both rings in place.
 class CommandStream : public testing::Test {
@@ -194,49 +207,58 @@ TEST_F(CommandStream, AcknowledgementsEmptyTheSlotsUpToTheirNumberAndZeroNone) {
 }
 
 TEST_F(CommandStream, SlotsRunInOrderOnceAndWaitForAMissingOne) {
-    ByteExecutor executor;
+    HudLines hud;
+    m_game->GetPlayer(1)->m_netNode = 1;
+    m_game->GetPlayer(1)->m_name = "P";
     Client().inCounter = 4;
     Client().inExecuted = 4;
-    const auto read = [this](Bytes block) {
-        qelPacketBuffer payload = Payload(block, 1);
+    const auto read = [this](const Bytes& entries) {
+        qelPacketBuffer payload = Payload(Bytes{4} + entries, 1);
         Session().ReadCommands(1, payload);
         EXPECT_FALSE(payload.Error());
     };
-    read({4, 0, 0, 0, 5, 1, 0x05});
-    read({4, 0, 0, 0, 7, 2, 0x07, 0x77});
+    read(Entry(5, Chat(1, "5")));
+    read(Entry(7, Chat(1, "7") + Chat(1, "77")));
     Session().ExecuteCommands();
-    EXPECT_EQ(executor.ran, (Bytes{0x05}));
+    EXPECT_EQ(hud.lines, std::vector<std::string>{"P: 5"});
     EXPECT_EQ(Client().inExecuted, 5);
     EXPECT_EQ(SentAcks(m_host), std::vector<int32>{5});
 
     // Slots already run, or held, are read through and change nothing.
-    read({4, 0, 0, 0, 3, 1, 0x33, 0, 0, 0, 5, 1, 0x55, 0, 0, 0, 7, 1, 0x99});
+    read(Entry(3, Chat(1, "x3")) + Entry(5, Chat(1, "x5")) + Entry(7, Chat(1, "x7")));
     EXPECT_EQ(Client().inRing.Slot(5)->GetLength(), 0);
-    EXPECT_EQ(SlotBytes(Client().inRing, 7), (Bytes{0x07, 0x77}));
-    read({4, 0, 0, 0, 6, 1, 0x06});
+    EXPECT_EQ(SlotBytes(Client().inRing, 7), Chat(1, "7") + Chat(1, "77"));
+    read(Entry(6, Chat(1, "6")));
     Session().ExecuteCommands();
-    EXPECT_EQ(executor.ran, (Bytes{0x05, 0x06, 0x07, 0x77}));
+    EXPECT_EQ(hud.lines, (std::vector<std::string>{"P: 5", "P: 6", "P: 7", "P: 77"}));
     EXPECT_EQ(Client().inCounter, 7);
     EXPECT_EQ(Client().inExecuted, 7);
     EXPECT_EQ(SentAcks(m_host), (std::vector<int32>{5, 7}));
 }
 
+// On a client: the host's EndGame in mid-slot asks for the title loop.
 TEST_F(CommandStream, ALoopChangeInMidSlotLeavesTheRestForTheTicAfterIt) {
-    ByteExecutor executor;
-    qelPacketBuffer block = Payload({4, 0, 0, 0, 1, 3, 0x01, 0xEE, 0x02, 0, 0, 0, 2, 1, 0x03}, 1);
-    Session().ReadCommands(1, block);
-    Session().ExecuteCommands();
-    EXPECT_EQ(executor.ran, (Bytes{0x01, 0xEE}));
-    EXPECT_EQ(Client().inCounter, 0);
-    EXPECT_EQ(Client().inRing.Slot(1)->GetPosition(), 2);
-    EXPECT_TRUE(SentAcks(m_host).empty()) << "no acknowledgement in the tic of the change";
+    HudLines hud;
+    SessionInRole client(NETROLE_CLIENT);
+    client.session.ResetNodeRings(0);
+    m_game->GetPlayer(0)->m_name = "H";
+    const Bytes first = Chat(0, "1") + Bytes{13} + Chat(0, "2");
+    qelPacketBuffer block = Payload(Bytes{4} + Entry(1, first) + Entry(2, Chat(0, "3")), 1);
+    client.session.ReadCommands(0, block);
+    client.session.ExecuteCommands();
+    EXPECT_EQ(hud.lines, std::vector<std::string>{"H: 1"});
+    EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_TITLE);
+    EXPECT_TRUE(client.session.leavePending);
+    EXPECT_EQ(client.session.NetNodes[0].inCounter, 0);
+    EXPECT_EQ(client.session.NetNodes[0].inRing.Slot(1)->GetPosition(), int32(Chat(0, "1").size()) + 1);
+    EXPECT_TRUE(SentAcks(client).empty()) << "no acknowledgement in the tic of the change";
 
-    Session().ExecuteCommands();
-    EXPECT_EQ(executor.ran.size(), 2u) << "nothing runs while the change is pending";
+    client.session.ExecuteCommands();
+    EXPECT_EQ(hud.lines.size(), 1u) << "nothing runs while the change is pending";
     m_game->m_pendingGameState = GAMESTATE_NONE;
-    Session().ExecuteCommands();
-    EXPECT_EQ(executor.ran, (Bytes{0x01, 0xEE, 0x02, 0x03}));
-    EXPECT_EQ(SentAcks(m_host), std::vector<int32>{2});
+    client.session.ExecuteCommands();
+    EXPECT_EQ(hud.lines, (std::vector<std::string>{"H: 1", "H: 2", "H: 3"}));
+    EXPECT_EQ(SentAcks(client), std::vector<int32>{2});
 }
 
 TEST_F(CommandStream, AMessageLongerThanASlotLessItsFramingIsRefused) {
@@ -269,21 +291,6 @@ TEST_F(CommandStream, TheRingComingRoundDisconnects) {
 }
 
 // ---- Chat ----
-
-class HudLines : public HudStandIn {
-public:
-    HudLines() : m_pPrevious(std::exchange(g_pHud, this)) {}
-    ~HudLines() override { g_pHud = m_pPrevious; }
-    void AddMessage(const qelStr& text, const qelColor4b& color) override {
-        lines.emplace_back(text.c_str());
-        colors.push_back(color);
-    }
-    std::vector<std::string> lines;
-    std::vector<qelColor4b> colors;
-
-private:
-    qelHud* m_pPrevious;
-};
 
 TEST_F(CommandStream, ChatGoesToThePeersAndShowsOnTheHost) {
     HudLines hud;

@@ -40,6 +40,11 @@ public:
 class SessionInRole : public qelNetworkWatcher {
 public:
     using Log = std::vector<std::string>;
+    // A queued message: its opcode and the bytes after it.
+    struct QueuedMessage {
+        uint8 type = 0;
+        std::vector<uint8> data;
+    };
 
     explicit SessionInRole(netRole_t startRole = NETROLE_LOCAL, Log* stepLog = nullptr)
         : log(stepLog), m_pSaved(std::exchange(g_pNetwork, &session)) {
@@ -96,7 +101,7 @@ public:
         return count;
     }
     // The bytes of the i-th message queued for the first peer.
-    std::vector<uint8> Bytes(size_t i) const { return {commands.at(i).data.begin(), commands.at(i).data.end()}; }
+    std::vector<uint8> Bytes(size_t i) const { return commands.at(i).data; }
     // The objects an object step named, in order.
     std::vector<qelGameObject*> Objects(const std::string& step) const {
         std::vector<qelGameObject*> named;
@@ -117,9 +122,9 @@ public:
     // Kept as the opcode and the bytes after it.
     void OnCommandQueued(int32 node, const qelPacketBuffer& message) override {
         if (node != FirstPeer() || message.GetLength() == 0) return;
-        qelNetCommand command;
+        QueuedMessage command;
         command.type = message.GetData()[0];
-        for (int32 i = 1; i < message.GetLength(); i++) command.data.Push(message.GetData()[i]);
+        command.data.assign(message.GetData() + 1, message.GetData() + message.GetLength());
         commands.push_back(command);
         if (log) log->push_back("net:PushCommand " + std::to_string(command.type));
     }
@@ -134,7 +139,7 @@ public:
     std::function<void(const char* step)> onStep;
     std::vector<std::string> steps;
     // The messages queued for the first peer node (the host's, on a client).
-    std::vector<qelNetCommand> commands;
+    std::vector<QueuedMessage> commands;
     std::vector<std::pair<std::string, qelGameObject*>> objectSteps;
     // The payloads handed to the datagram layer, with their nodes.
     std::vector<std::pair<int32, std::vector<uint8>>> datagrams;

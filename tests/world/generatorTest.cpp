@@ -158,16 +158,16 @@ TEST_F(Generator, AClientNeverProducesAndAHostTellsItsClients) {
     qelGeneratorComponent* generator = MakeGenerator([](qelGeneratorComponent& g) { g.singleObjectType = BULLETS_PICKUP; });
     ASSERT_GT(TicksToProduce(*generator, BULLETS_PICKUP, 30), 0);
     ASSERT_EQ(host.commands.size(), 1u);
-    const qelNetCommand& command = host.commands[0];
+    const SessionInRole::QueuedMessage& command = host.commands[0];
     EXPECT_EQ(command.type, 19);
-    ASSERT_EQ(command.data.Length(), 2u + 4u + 12u);
+    ASSERT_EQ(command.data.size(), 2u + 4u + 12u);
     const std::vector<qelGameObject*> asked = host.Objects("NetObjAssignID");
     ASSERT_EQ(asked.size(), 1u) << "the product is given a network id";
     EXPECT_EQ(asked[0], Products(BULLETS_PICKUP).back());
     // The message carries the NETID the pool gave: a fresh host's first.
     EXPECT_EQ(asked[0]->NetID, 0);
-    EXPECT_EQ(command.data[0] | command.data[1] << 8, 0);
-    EXPECT_EQ(command.data[2] | command.data[3] << 8, BULLETS_PICKUP);
+    EXPECT_EQ(command.data[0] << 8 | command.data[1], 0) << "big-endian";
+    EXPECT_EQ(command.data[2] << 24 | command.data[3] << 16 | command.data[4] << 8 | command.data[5], BULLETS_PICKUP);
 }
 
 // A pickup appears with the spawn particle's fall: a body of mass 10.24

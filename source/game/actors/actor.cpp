@@ -15,6 +15,7 @@
 #include "game/gameLoop.h"
 #include "game/liveObjects.h"
 #include "game/saves/saveManager.h"
+#include "network/netProtocol.h"
 #include "network/network.h"
 #include "system/system.h"
 
@@ -154,7 +155,7 @@ void qelActor::InflictDamage(qelDamageInfo& info) {
         return;
     }
     if (!LocalOrHost()) return;
-    if (IsKindOf("qelPuppet")) g_pNetwork->SendSimOnDamage(this, info);
+    if (IsKindOf("qelPuppet")) g_pNetwork->PushCommand(qelNetProtocol::Send::SimOnDamage(this, info));
     Damage(info);
 }
 
@@ -174,7 +175,7 @@ void qelActor::Damage(qelDamageInfo& info) {
         }
     }
     if (Health > 0.0f && Health - info.hits <= 0.0f && LocalOrHost()) {
-        g_pNetwork->SendSimOnDeath(this, info);
+        g_pNetwork->PushCommand(qelNetProtocol::Send::SimOnDeath(this, info));
         OnDeath(info);
     }
     m_events.InvokePointer("OnDamage", &info);

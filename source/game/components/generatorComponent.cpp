@@ -24,7 +24,7 @@
 #include "game/world/world.h"
 #include "math/random.h"
 #include "network/network.h"
-#include "network/pickupCommand.h"
+#include "network/netProtocol.h"
 #include "renderer/renderView.h"
 #include "rhi/rhiResources.h"
 #include "system/system.h"
@@ -361,7 +361,7 @@ bool qelGeneratorComponent::SpawnObject(int32 typeID) {
     Track(*product);
     if (IsHost()) {
         const int32 netID = g_pNetwork->NetObjAssignID(product);
-        g_pNetwork->PushCommand(qelNetProtocol::Send::SpawnPickup(static_cast<int16>(netID), typeID, owner->vOrigin));
+        g_pNetwork->PushCommand(qelNetProtocol::Send::SpawnPickup(static_cast<int16>(netID), static_cast<uint32>(typeID), owner->vOrigin));
     }
     return true;
 }

@@ -17,7 +17,7 @@
 #include "game/world/world.h"
 #include "math/random.h"
 #include "network/network.h"
-#include "network/particleCommand.h"
+#include "network/netProtocol.h"
 #include "renderer/renderView.h"
 #include "system/system.h"
 
@@ -232,18 +232,18 @@ bool qelParticleManager::SpawnNetParticle(qelParticle* particle, int32 typeID, i
     if (particle->m_pInfo && particle->m_pInfo->bNetLatched) {
         netID = particle->NetID >= 0 ? particle->NetID : g_pNetwork->NetObjAssignID(particle);
     }
-    netParticleSpawn_t spawn{};
-    spawn.netID = static_cast<uint16>(netID < 0 ? 0xFFFF : netID);
+    qelNetParticleSpawn spawn;
+    spawn.netID = static_cast<int16>(netID);
     spawn.typeID = typeID;
-    spawn.definitionIndex = static_cast<uint8>(definitionIndex);
-    spawn.ownerID = owner ? owner->objID : 0;
+    spawn.definition = static_cast<uint8>(definitionIndex);
+    spawn.owner = owner ? owner->NetID : int16(-1);
     spawn.velocity = velocity;
-    spawn.position = position;
+    spawn.origin = position;
     spawn.rotation = rotation;
-    spawn.regionID = region && g_pWorld ? g_pWorld->RegionIndex(region) : -1;
-    spawn.parentID = parentParticle ? parentParticle->objID : 0;
-    spawn.attachCode = static_cast<int8>(attachCode);
-    spawn.flags = flags;
+    spawn.region = region && g_pWorld ? g_pWorld->RegionIndex(region) : -1;
+    spawn.source = parentParticle ? parentParticle->NetID : int16(-1);
+    spawn.impact = static_cast<uint8>(attachCode);
+    spawn.flags = static_cast<int16>(flags);
     g_pNetwork->PushCommand(qelNetProtocol::Send::SpawnParticle(spawn));
     return true;
 }

@@ -9,6 +9,7 @@
 #include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"
 #include "game/world/world.h"
+#include "network/netProtocol.h"
 #include "network/network.h"
 #include "system/system.h"
 

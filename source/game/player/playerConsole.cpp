@@ -12,6 +12,7 @@
 #include "game/components/worldComponent.h"
 #include "game/player/puppet.h"
 #include "math/angle.h"
+#include "network/netProtocol.h"
 #include "network/network.h"
 #include "system/system.h"
 

@@ -12,6 +12,7 @@
 #include "game/player/player.h"
 #include "game/player/playerWeapon.h"
 #include "game/player/puppet.h"
+#include "network/netProtocol.h"
 #include "network/network.h"
 #include "system/system.h"
 
