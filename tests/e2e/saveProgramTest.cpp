@@ -45,7 +45,7 @@ std::vector<std::string> SavedClasses(std::string bytes) {
 
 constexpr const char* AT_THE_START = "bugitgo 400 100 0 0 0 0 0";
 constexpr const char* AWAY = "bugitgo 600 600 0 1 1 0 0";
-const BoundLines LINES({"god", AT_THE_START, "testsave", AWAY, "spawnactor 1002", "testload", "bugit saved",
+const BoundLines LINES({"god", "freezeobjects", AT_THE_START, "testsave", AWAY, "spawnactor 1002", "testload", "bugit saved",
                         "bugit moved", "bugit loaded", "bugit refused"});
 
 // The sum of every actor's ticks: it stands still while the game is paused.
@@ -85,6 +85,10 @@ TEST(SaveProgram, TestSaveAndTestLoadBringThePlayerBackAndADamagedFileIsRefused)
     // The level's enemy would otherwise kill the player between the steps.
     ASSERT_TRUE(LINES.Send(game, "god")) << dir.Read("stdout.txt");
 
+    // The level's crate generator makes a crate on its own timer, which the
+    // load winds back: stilled from before the first save to the second, the
+    // two saves differ only by what the test spawns.
+    ASSERT_TRUE(LINES.Send(game, "freezeobjects")) << dir.Read("stdout.txt");
     ASSERT_TRUE(LINES.Send(game, AT_THE_START)) << dir.Read("stdout.txt");
     place_t saved;
     ASSERT_TRUE(Report(game, dir, LINES, "saved", saved)) << dir.Read("stdout.txt");
@@ -124,6 +128,8 @@ TEST(SaveProgram, TestSaveAndTestLoadBringThePlayerBackAndADamagedFileIsRefused)
 
     ASSERT_TRUE(LINES.Send(game, "testsave")) << dir.Read("stdout.txt");
     EXPECT_EQ(SavedClasses(dir.Read("saves/save_00.sav")), firstClasses) << "the crate spawned since is gone";
+    // Moving again: the pause below is seen in the actors' ticks.
+    ASSERT_TRUE(LINES.Send(game, "freezeobjects")) << dir.Read("stdout.txt");
 
     // Cut short: refused before the level is left.
     std::filesystem::resize_file(dir.Path() / "saves/save_00.sav", 3000);

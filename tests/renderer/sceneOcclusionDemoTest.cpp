@@ -69,10 +69,10 @@ protected:
         if (m_player) m_player->m_pView = nullptr;
         delete m_renderWorld;
         g_pWorld->Unload();
-        // The level's lightmap page is a GL texture: it must go while the
-        // context lives, not with the scene at exit.
-        g_renderSceneLocal.m_lightmapPages.Empty();
-        g_renderSceneLocal.m_lightmapSurfaces.Free();
+        // The level's lightmap page, its sky layers and the shadow cache's
+        // occlusion queries are GL objects: they must go while the context
+        // lives, not with the scene at exit.
+        g_pRenderScene->Shutdown();
         m_game->RemoveAllGameObjects();
         static_cast<qelActorFactoryLocal*>(g_pActorFactory)->FreeDefinitions();
         g_materialManager.Clear();
