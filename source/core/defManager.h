@@ -58,6 +58,11 @@ public:
     // The dictionary of a block with that number, or null.
     qelDict* GetEntry(int32 index) const { return m_entries.Find(index); }
     qelDict* GetEntry(const char* name) const { return qelDefManager::GetEntry(name); }
+    // The number of the newest block of that name; -1 when there is none.
+    int32 NumberOf(const char* name) const {
+        const auto* key = m_entries.FindKey(name);
+        return key ? key->number : -1;
+    }
     // The largest number of any block; 0 when there is none.
     int32 FindHighestIndex() const;
     int32 GetMaxIndex() const { return FindHighestIndex(); }

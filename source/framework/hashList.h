@@ -40,9 +40,15 @@ public:
     T* Add(const char* name, int32 number) { return &Insert(name, number)->value; }
 
     T* Find(const char* name) const {
+        hashKey_t* key = FindKey(name);
+        return key ? &key->value : nullptr;
+    }
+
+    // The newest entry filed under the name, with its number.
+    hashKey_t* FindKey(const char* name) const {
         if (!name) return nullptr;
         for (hashKey_t* key = m_pBuckets[BucketOf(name)]; key; key = key->next) {
-            if (std::strcmp(key->name, name) == 0) return &key->value;
+            if (std::strcmp(key->name, name) == 0) return key;
         }
         return nullptr;
     }

@@ -22,6 +22,6 @@ qel_layer(tools/lightmap SEES ${QEL_TOOLS_SEES} tools/progress tools/editor)
 # game's window and writes the map's visibility rows.
 qel_layer(tools/visibility SEES ${QEL_TOOLS_SEES})
 # The reject builder: "buildreject" computes which collision regions can see
-# which on the job threads and rewrites the map's reject block; it reloads
-# the map into the editor when the editor runs.
-qel_layer(tools/reject SEES ${QEL_TOOLS_SEES} tools/editor)
+# which on the job threads, shown in the progress window, and rewrites the
+# map's reject block; it reloads the map into the editor when the editor runs.
+qel_layer(tools/reject SEES ${QEL_TOOLS_SEES} tools/progress tools/editor)

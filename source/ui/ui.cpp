@@ -122,6 +122,10 @@ qelTkDriverEvent Translate(const qelInputEvent& event) {
             if (event.code < 1 || event.code > qelTkMouse::MAX_BUTTON) break;
             out = {down ? qelTkEventType::MOUSE_BUTTON_DOWN : qelTkEventType::MOUSE_BUTTON_UP, nullptr, event.x,
                    event.y, event.code, 0, 0};
+            // The pointer's motion is polled after the frame's button events:
+            // a press right after a move would otherwise act where the
+            // pointer was before it.
+            driver.Mouse().SetPosition(event.x, event.y);
             driver.Mouse().ButtonUpdate(action, event.code);
             break;
         case IEV_GAMEPADDOWN:

@@ -18,6 +18,11 @@
 #include "renderer/sceneStandIn.h"
 #include "rhi/rhi.h"
 #include "rhi/rhiState.h"
+#include "renderer/batchedVertices.h"
+#include "renderer/renderFont.h"
+#include "ui/toolkit/toolkit.h"
+#include "ui/ui.h"
+#include "ui/uiDriver.h"
 #include "tools/editor/editor.h"
 #include "tools/editor/editor_object.h"
 
@@ -135,6 +140,33 @@ protected:
 
     ScopedGame<> m_game;
     qelEditor m_editor;
+};
+
+constexpr int32 SCREEN_W = 1280;
+constexpr int32 SCREEN_H = 720;
+
+// The editor with its interface on the real GUI driver over a 1280 x 720
+// display; the build commands it runs are restored after each test.
+class EditorUIGLTest : public EditorGLTest {
+protected:
+    void BeforeStart() override {
+        m_system.windowWidth = SCREEN_W;
+        m_system.windowHeight = SCREEN_H;
+        ASSERT_TRUE(UI_Init());
+        m_driver = UI_GetDriver();
+        m_driver->SetDisplaySize(SCREEN_W, SCREEN_H);
+    }
+    void AfterStop() override {
+        qelEditor::runCommand = m_savedRunner;
+        qelTkProcessQueues();
+        UI_Shutdown();
+        qelFont::Clear();
+        m_system.windowWidth = m_system.windowHeight = -1;
+        g_batchedVertices.Reset();
+    }
+
+    qelUIDriverRHI* m_driver = nullptr;
+    qelEditor::commandRunner_t m_savedRunner = qelEditor::runCommand;
 };
 
 }  // namespace editortest

@@ -33,8 +33,6 @@ using namespace editortest;
 
 namespace {
 
-constexpr int32 SCREEN_W = 1280;
-constexpr int32 SCREEN_H = 720;
 constexpr const char* DEMO = "levels/demo.map";
 
 // A component that counts the removal hooks run on its owners.
@@ -54,24 +52,12 @@ namespace {
 std::vector<std::string> s_ranLines;
 void RecordLine(const char* line) { s_ranLines.emplace_back(line); }
 
-class EditorLoopGL : public EditorGLTest {
+class EditorLoopGL : public EditorUIGLTest {
 protected:
     void BeforeStart() override {
-        m_system.windowWidth = SCREEN_W;
-        m_system.windowHeight = SCREEN_H;
-        ASSERT_TRUE(UI_Init());
-        m_driver = UI_GetDriver();
-        m_driver->SetDisplaySize(SCREEN_W, SCREEN_H);
+        EditorUIGLTest::BeforeStart();
         s_ranLines.clear();
         qelEditor::runCommand = RecordLine;
-    }
-    void AfterStop() override {
-        qelEditor::runCommand = m_savedRunner;
-        qelTkProcessQueues();
-        UI_Shutdown();
-        qelFont::Clear();
-        m_system.windowWidth = m_system.windowHeight = -1;
-        g_batchedVertices.Reset();
     }
 
     std::string StatusText(const char* name) const {
@@ -142,8 +128,6 @@ protected:
         return nullptr;
     }
 
-    qelUIDriverRHI* m_driver = nullptr;
-    qelEditor::commandRunner_t m_savedRunner = qelEditor::runCommand;
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, EditorLoopGL, testing::Values(false), gltest::ModeName);
 

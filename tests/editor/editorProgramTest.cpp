@@ -1,14 +1,17 @@
 // The editor in the real program, driven as a person would: "qelstudio" at
 // the console, a disk copy of the demo level opened with Ctrl+O, the level
 // saved under a new name with Ctrl+S, Ctrl+X back to the title, where the
-// saved level loads with "map".
+// saved level loads with "map"; and the demo's crate selected with a
+// Ctrl+click and moved through the Transform tab before the save.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include "editor/editorScreenPlaces.h"
 #include "editor/levelLoadsInTheGame.h"
+#include "game/levelData/mapDisk.h"
 #include "support/consoleTyping.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -77,6 +80,81 @@ TEST(EditorProgram, OpensTheDemoSavesItUnderANewNameAndLeavesForTheTitleWhereItL
     ASSERT_TRUE(SendKeys(game, "key ctrl+x"));
     ASSERT_TRUE(WaitForLogged(game, "ui: closed \"Qel Editor - (")) << base.Read("stdout.txt");
     ExpectTheLevelLoadsInTheGame(game, "levels/saved.map");
+}
+
+bool ReadMap(const std::string& path, qelMapData& map) {
+    mapReadReport_t report;
+    const bool read = MapFile_ReadDisk(path.c_str(), map, report);
+    EXPECT_TRUE(read) << path << ": " << report.error.c_str();
+    return read;
+}
+
+std::string ClickAt(int x, int y, const std::string& window) {
+    return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+}
+
+TEST(EditorProgram, ACtrlClickedCrateMovedThroughTheTransformTabIsSavedThereAndTheLevelLoads) {
+    using namespace editorplaces;
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    TempDir base;
+    std::filesystem::create_directories(base.Path() / "levels");
+    std::filesystem::create_directories(base.Path() / "test-output");
+    const std::string demo = std::string(QEL_MADE_DATA_DIR) + "/levels/demo.map";
+    std::filesystem::copy_file(demo, base.Path() / "levels/demo.map");
+    const std::string folder = std::filesystem::canonical(base.Path()).string();
+    RunningGame game(base, {"-skipintromovies", "-setvar", "developer", "1", "ui_logwindows", "1"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << base.Read("stdout.txt");
+    ASSERT_TRUE(TypeAndWaitForLog(game, "qelstudio", "ui: shown \"Qel Editor\" 0 0 1280 720\n"))
+        << base.Read("stdout.txt") << base.Read("stderr.txt");
+    ASSERT_TRUE(WaitForLogged(game, "ui: closed \"\"")) << base.Read("stdout.txt");
+    ASSERT_TRUE(ChooseInDialog(game, "ctrl+o", "levels/demo.map")) << base.Read("stdout.txt");
+    ASSERT_TRUE(WaitForLogged(game, "ui: caption \"Qel Editor - (" + folder + "/levels/demo.map)\""))
+        << base.Read("stdout.txt");
+
+    // The top-down view shows the crate from the starting camera; actor mode
+    // makes it pickable. The game takes the events in the order sent.
+    const std::string& window = game.Window();
+    ASSERT_TRUE(SendKeys(game, ClickAt(ORTHO_BUTTON_X, ORTHO_BUTTON_Y, window)));
+    ASSERT_TRUE(SendKeys(game, ClickAt(ACTOR_MODE_BUTTON_X, ACTOR_MODE_BUTTON_Y, window)));
+    ASSERT_TRUE(SendKeys(game, "mousemove --window " + window + " " + std::to_string(CRATE_X) + " " +
+                                   std::to_string(CRATE_Y) + " keydown ctrl click 1 keyup ctrl"));
+    ASSERT_TRUE(SendKeys(game, ClickAt(ORIGIN_X_FIELD_X, ORIGIN_X_FIELD_Y, window) + " key End key --repeat 16 BackSpace type 2400"));
+    // "type" takes every word after it as text: Return goes on its own.
+    ASSERT_TRUE(SendKeys(game, "key Return"));
+
+    // The toolkit's text fields take a key's unshifted character, so the
+    // name typed into the dialog has no underscore; the copy kept with the
+    // test's output has.
+    const std::string typed = "test-output/editormoved.map";
+    const std::string saved = "test-output/editor_moved.map";
+    ASSERT_TRUE(ChooseInDialog(game, "ctrl+s", typed)) << base.Read("stdout.txt");
+    ASSERT_TRUE(WaitForLogged(game, "ui: caption \"Qel Editor - (" + folder + "/" + typed + ")\""))
+        << base.Read("stdout.txt");
+    std::filesystem::create_directories("test-output");
+    std::filesystem::copy_file(base.Path() / typed, saved, std::filesystem::copy_options::overwrite_existing);
+
+    qelMapData before;
+    qelMapData after;
+    ASSERT_TRUE(ReadMap(demo, before) && ReadMap(saved, after));
+    ASSERT_EQ(after.actors.Length(), before.actors.Length());
+    int crates = 0;
+    for (uint32 i = 0; i < after.actors.Length(); i++) {
+        const mapActor_t& was = before.actors[i].header;
+        const mapActor_t& now = after.actors[i].header;
+        ASSERT_EQ(now.type, was.type) << i;
+        const bool crate = now.type == 1002 && now.tid == 12;
+        crates += crate;
+        EXPECT_EQ(now.origin[0], crate ? 2400.0f : was.origin[0]) << i;
+        EXPECT_EQ(now.origin[1], was.origin[1]) << i;
+        EXPECT_EQ(now.origin[2], was.origin[2]) << i;
+    }
+    EXPECT_EQ(crates, 1);
+    if (testing::Test::HasFailure()) ADD_FAILURE() << base.Read("stdout.txt") << base.Read("stderr.txt");
+
+    ASSERT_TRUE(SendKeys(game, "key ctrl+x"));
+    ASSERT_TRUE(WaitForLogged(game, "ui: closed \"Qel Editor - (")) << base.Read("stdout.txt");
+    ExpectTheLevelLoadsInTheGame(game, typed);
 }
 
 }  // namespace

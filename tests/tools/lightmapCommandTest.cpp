@@ -2,10 +2,8 @@
 // cannot be read, and a build that runs in its window until the window's
 // timer writes the map, refusing a second build meanwhile.
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "core/cmd.h"
 #include "game/levelData/mapDisk.h"
@@ -13,6 +11,7 @@
 #include "support/tempDir.h"
 #include "tools/lightmap/lightmap_command.h"
 #include "tools/lightmapFixtures.h"
+#include "tools/progressFrames.h"
 #include "ui/engineWidgetsFixture.h"
 #include "ui/uiControlMap.h"
 
@@ -22,26 +21,19 @@ class LightmapCommand : public WidgetGLTest {
 protected:
     void TearDown() override {
         // A failed case leaves no build running.
-        for (int32 i = 0; i < 5000 && Lightmap_BuildRuns(); i++) RunTimers();
+        RunToTheEnd();
         WidgetGLTest::TearDown();
     }
 
     static void Run(const std::string& line) { Cmd_ExecuteString(line.c_str(), 0); }
     std::string Printed() const { return m_system.All(); }
-    static qelTkWindow* Window() {
-        return qelUIControlMap::FindTyped<ag_window, qelTkWindow>(Lightmap_ProgressWindow().ControlMap(),
-                                                                  "progressWindow");
-    }
-    void RunTimers() {
-        m_step += 10;
-        qelTkProcessTimeouts(qelTkGetTicks() + 100000 + m_step);
-        qelTkProcessQueues();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    static qelTkWindow* Window() { return ProgressWindowOf(Lightmap_ProgressWindow()); }
+    // Frames until the build has ended.
+    void RunToTheEnd() { m_frames.RunWhile(Lightmap_BuildRuns, 5000); }
     std::filesystem::path Work(const char* name) const { return m_work.Dir().Path() / name; }
 
     ScopedWorkDir m_work;
-    uint32 m_step = 0;
+    ProgressFrames m_frames;
 };
 
 INSTANTIATE_TEST_SUITE_P(Emulated, LightmapCommand, testing::Values(false), gltest::ModeName);
@@ -97,7 +89,7 @@ TEST_P(LightmapCommand, ABuildRunsInItsWindowRefusesASecondAndEndsWithTheMapWrit
     EXPECT_EQ(Printed(), "buildlightmap: a build is already running\n");
     EXPECT_EQ(Window(), window) << "the running build keeps its window";
 
-    for (int32 i = 0; i < 5000 && Lightmap_BuildRuns(); i++) RunTimers();
+    RunToTheEnd();
     ASSERT_FALSE(Lightmap_BuildRuns());
     EXPECT_EQ(Window(), nullptr);
     EXPECT_NE(Printed().find("buildlightmap: empty.map rewritten with 0 lightmap pages\n"), std::string::npos)
@@ -112,7 +104,7 @@ TEST_P(LightmapCommand, ABuildRunsInItsWindowRefusesASecondAndEndsWithTheMapWrit
     // The next build runs as the first did.
     Run("buildlightmap other.map");
     EXPECT_TRUE(Lightmap_BuildRuns());
-    for (int32 i = 0; i < 5000 && Lightmap_BuildRuns(); i++) RunTimers();
+    RunToTheEnd();
     EXPECT_NE(Printed().find("buildlightmap: other.map rewritten"), std::string::npos) << Printed();
 }
 

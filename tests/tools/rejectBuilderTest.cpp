@@ -6,19 +6,12 @@
 #include <vector>
 
 #include "core/chunkArchive.h"
-#include "system/parallelJobManager.h"
 #include "tools/reject/rejectBuilder.h"
 #include "tools/rejectFixtures.h"
 
 namespace {
 
-// Prepares the map and runs every region's job on the job manager.
-void Build(const qelMapData& map) {
-    Reject_PrepareRegions(map);
-    qelParallelJobList* list = Reject_AllocJobList();
-    Reject_RunJobs(list);
-    g_pParallelJobManager->FreeJobList(list);
-}
+using rejectfixture::BuildRows;
 
 std::vector<int32> RowBits(int32 region) {
     const rejectRegion_t& record = Reject_Regions()[static_cast<uint32>(region)];
@@ -54,7 +47,7 @@ TEST_P(RejectRows, TableIsAChunkListOfWholeWords) {
             if (link >= c.regions) link = -1;
         }
     }
-    Build(map);
+    BuildRows(map);
     qelArray<uint8> bytes;
     Reject_TableBytes(bytes);
     ASSERT_EQ(bytes.Length(), static_cast<uint32>(8 + c.regions * c.rowBytes));
@@ -124,7 +117,7 @@ TEST(RejectFlood, FarLegBehindTheCornerIsNotSeen) {
     // corner's edge, the second lies beyond the grown bounds behind the
     // corridor's north wall, and the rest only through it.
     const qelMapData map = rejectfixture::Squares(rejectfixture::LCorridor(10, 4));
-    Build(map);
+    BuildRows(map);
     EXPECT_EQ(RowBits(0), Range(0, 21));
 }
 
@@ -132,7 +125,7 @@ TEST(RejectFlood, RegionInsideTheGrownBoundsIsSeenBehindAWall) {
     // The corner at x 200..300: the north leg's far squares lie behind the
     // corridor's north wall but within twice 307.2 of the source.
     const qelMapData map = rejectfixture::Squares(rejectfixture::LCorridor(3, 3));
-    Build(map);
+    BuildRows(map);
     EXPECT_EQ(RowBits(0), Range(0, 11));
 }
 
@@ -149,7 +142,7 @@ TEST(RejectFlood, RowsAreNotMadeSymmetric) {
     }
     map.regions.Push(mapfixture::Region(0, 0, 1, 2, 1, 1, 1));
     map.regions.Push(mapfixture::Region(0, 3, 4, 5, -1, 0, -1));
-    Build(map);
+    BuildRows(map);
     EXPECT_EQ(RowBits(0), (std::vector<int32>{0, 1}));
     EXPECT_EQ(RowBits(1), (std::vector<int32>{1}));
 }

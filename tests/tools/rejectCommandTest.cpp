@@ -1,5 +1,6 @@
 // "buildreject" on map files written by the map writer: its words, the
-// blocks it keeps and drops, damaged maps, and the demo level.
+// progress window it runs in, the blocks it keeps and drops, damaged maps,
+// and the demo level.
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,17 @@
 #include "game/levelData/mapWriter.h"
 #include "support/recordingSystem.h"
 #include "support/tempDir.h"
+#include "tools/progressFrames.h"
+#include "tools/reject/rejectCommand.h"
 #include "tools/rejectFixtures.h"
+#include "ui/engineWidgetsFixture.h"
+#include "ui/uiControlMap.h"
 
 namespace {
 
 using mapfixture::ReadBytes;
 using mapfixture::TopBlock;
+using rejectfixture::RowHas;
 
 // The map's archive, with extra blocks after the nine when asked.
 std::string WriteMap(const TempDir& dir, const char* name, const qelMapData& map, int32 extraBlocks = 0) {
@@ -40,10 +46,6 @@ qelMapData ReadBack(const std::string& path) {
     return map;
 }
 
-bool RowHas(const mapBitTable_t& table, int32 row, int32 bit) {
-    return table.bytes[static_cast<uint32>(row * table.rowBytes + (bit >> 3))] & (1 << (bit & 7));
-}
-
 struct usageCase_t {
     const char* line;
 };
@@ -61,14 +63,71 @@ TEST_P(RejectUsage, WrongWordCountPrintsTheUsageAlone) {
 INSTANTIATE_TEST_SUITE_P(Table, RejectUsage,
                          testing::Values(usageCase_t{"buildreject"}, usageCase_t{"buildreject a.map 3 4"}));
 
-TEST(RejectCommand, WritesTheTableAndKeepsBlocksZeroToSeven) {
-    TempDir dir;
+// A build runs in its window until the window's timer, run here as the
+// game's frames run it, writes the map.
+class RejectCommand : public WidgetGLTest {
+protected:
+    void SetUp() override {
+        WidgetGLTest::SetUp();
+        // What the renderer's start printed is no part of a test.
+        m_system.Forget();
+    }
+    void TearDown() override {
+        // A failed case leaves no build running.
+        RunToTheEnd();
+        WidgetGLTest::TearDown();
+    }
+
+    std::string Printed() const { return m_system.All(); }
+    static qelTkWindow* Window() { return ProgressWindowOf(Reject_ProgressWindow()); }
+    void RunToTheEnd() {
+        m_frames.RunWhile(Reject_BuildRuns, 20000);
+        ASSERT_FALSE(Reject_BuildRuns());
+    }
+    // The command, run to its end.
+    void Build(const std::string& line) {
+        RunCommand(line);
+        RunToTheEnd();
+    }
+
+    TempDir m_dir;
+    ProgressFrames m_frames;
+};
+
+INSTANTIATE_TEST_SUITE_P(Emulated, RejectCommand, testing::Values(false), gltest::ModeName);
+
+TEST_P(RejectCommand, RunsInItsWindowRefusesASecondAndWritesTheTableAfterBlocksZeroToSeven) {
     const qelMapData map = rejectfixture::Squares(rejectfixture::LCorridor(10, 4));
-    const std::string path = WriteMap(dir, "level.map", map);
+    const std::string path = WriteMap(m_dir, "level.map", map);
+    const std::string other = WriteMap(m_dir, "other.map", map);
     const std::vector<uint8> before = ReadBytes(path);
-    RecordingSystem system;
+
     RunCommand("buildreject " + path);
-    EXPECT_TRUE(system.Warnings().empty()) << system.All();
+    ASSERT_TRUE(Reject_BuildRuns()) << Printed();
+    qelTkWindow* window = Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(window->GetCaption(), "Building rejects...");
+    const QelLabel* text =
+        qelUIControlMap::FindTyped<ag_qel_label, QelLabel>(Reject_ProgressWindow().ControlMap(), "progressText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text->m_text.c_str(), "Tracing regions...");
+    const auto bar = [](const char* name) {
+        return qelUIControlMap::FindTyped<ag_progress_bar, qelTkProgressBar>(Reject_ProgressWindow().ControlMap(),
+                                                                             name);
+    };
+    EXPECT_NE(bar("progressBar1"), nullptr);
+    EXPECT_EQ(bar("progressBar2"), nullptr) << "one bar";
+
+    m_system.Forget();
+    RunCommand("buildreject " + other);
+    EXPECT_EQ(Printed(), "buildreject: a build is already running\n");
+    EXPECT_EQ(Window(), window) << "the running build keeps its window";
+
+    RunToTheEnd();
+    EXPECT_EQ(Window(), nullptr);
+    EXPECT_TRUE(m_system.Warnings().empty()) << Printed();
+    EXPECT_NE(Printed().find("buildreject: " + path + " rewritten with the rows of 28 regions\n"), std::string::npos)
+        << Printed();
     const std::vector<uint8> after = ReadBytes(path);
     for (int32 block = 0; block < 8; block++) EXPECT_EQ(TopBlock(after, block), TopBlock(before, block)) << block;
     const qelMapData read = ReadBack(path);
@@ -76,23 +135,43 @@ TEST(RejectCommand, WritesTheTableAndKeepsBlocksZeroToSeven) {
     ASSERT_EQ(read.reject.rowBytes, 8);
     EXPECT_TRUE(RowHas(read.reject, 0, 21));
     EXPECT_FALSE(RowHas(read.reject, 0, 22));
+    EXPECT_EQ(ReadBack(other).reject.rowCount, 0) << "the refused build wrote nothing";
+
+    // The next build runs as the first did.
+    Build("buildreject " + other);
+    EXPECT_EQ(ReadBack(other).reject.rowCount, 28);
 }
 
-TEST(RejectCommand, ThirdWordChangesNothingAndLaterBlocksGo) {
-    TempDir dir;
+TEST_P(RejectCommand, WritesFromTheMapAsReadAtTheStartNotAsTheDiskHoldsItAtTheEnd) {
+    const qelMapData map = rejectfixture::Squares(rejectfixture::Corridor(3));
+    const std::string path = WriteMap(m_dir, "level.map", map);
+    const std::vector<uint8> before = ReadBytes(path);
+    RunCommand("buildreject " + path);
+    ASSERT_TRUE(Reject_BuildRuns()) << Printed();
+    // Another program saves the level meanwhile: the output comes from the
+    // timer, which has not run yet.
+    qelMapData changed = map;
+    changed.points[0].floorZ = -64.0f;
+    WriteMap(m_dir, "level.map", changed);
+    RunToTheEnd();
+    const std::vector<uint8> after = ReadBytes(path);
+    for (int32 block = 0; block < 8; block++) EXPECT_EQ(TopBlock(after, block), TopBlock(before, block)) << block;
+    EXPECT_EQ(ReadBack(path).reject.rowCount, 6);
+}
+
+TEST_P(RejectCommand, ThirdWordChangesNothingAndLaterBlocksGo) {
     const qelMapData map = rejectfixture::Squares(rejectfixture::LCorridor(4, 2));
-    const std::string plain = WriteMap(dir, "plain.map", map);
-    const std::string worded = WriteMap(dir, "worded.map", map, 1);
-    RecordingSystem system;
-    RunCommand("buildreject " + plain);
-    RunCommand("buildreject " + worded + " 7");
+    const std::string plain = WriteMap(m_dir, "plain.map", map);
+    const std::string worded = WriteMap(m_dir, "worded.map", map, 1);
+    Build("buildreject " + plain);
+    Build("buildreject " + worded + " 7");
     const std::vector<uint8> plainBytes = ReadBytes(plain);
     EXPECT_EQ(ReadBytes(worded), plainBytes);
     std::vector<uint8> copy = plainBytes;
     EXPECT_EQ(qelBlockArchive(copy.data(), static_cast<int32>(copy.size())).GetBlockCount(), 9);
 }
 
-TEST(RejectCommand, MissingOrEmptyFileEndsSilently) {
+TEST(RejectCommandInput, MissingOrEmptyFileEndsSilently) {
     TempDir dir;
     const std::string empty = dir.Write("empty.map", "");
     RecordingSystem system;
@@ -135,7 +214,7 @@ TEST_P(RejectDamagedMap, IsRefusedByNameAndLeftAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Table, RejectDamagedMap, testing::ValuesIn(DAMAGE_CASES));
 
-TEST(RejectCommand, CutShortFileIsRefused) {
+TEST(RejectCommandInput, CutShortFileIsRefused) {
     TempDir dir;
     const std::string path = WriteMap(dir, "level.map", rejectfixture::Squares(rejectfixture::Corridor(2)));
     std::filesystem::resize_file(path, 40);
@@ -146,49 +225,40 @@ TEST(RejectCommand, CutShortFileIsRefused) {
     EXPECT_EQ(ReadBytes(path), before);
 }
 
-TEST(RejectCommand, FailedWriteWarnsAndKeepsTheMap) {
+TEST(RejectCommandWithoutWindow, BuildsNothingAndLeavesTheNextCommandFree) {
     TempDir dir;
     const std::string path = WriteMap(dir, "level.map", rejectfixture::Squares(rejectfixture::Corridor(2)));
     const std::vector<uint8> before = ReadBytes(path);
+    RecordingSystem system;
+    for (int32 attempt = 0; attempt < 2; attempt++) {
+        system.Forget();
+        RunCommand("buildreject " + path);
+        EXPECT_FALSE(Reject_BuildRuns());
+        const std::vector<std::string> warnings = system.Warnings();
+        ASSERT_EQ(warnings.size(), 1u) << system.All();
+        EXPECT_NE(warnings[0].find("nothing is built"), std::string::npos) << warnings[0];
+    }
+    EXPECT_EQ(ReadBytes(path), before);
+}
+
+TEST_P(RejectCommand, FailedWriteWarnsAndKeepsTheMap) {
+    const std::string path = WriteMap(m_dir, "level.map", rejectfixture::Squares(rejectfixture::Corridor(2)));
+    const std::vector<uint8> before = ReadBytes(path);
     // A folder where the temporary file would go: the write cannot start.
     std::filesystem::create_directory(path + ".tmp");
-    RecordingSystem system;
-    RunCommand("buildreject " + path);
-    const std::vector<std::string> warnings = system.Warnings();
-    ASSERT_EQ(warnings.size(), 1u) << system.All();
+    Build("buildreject " + path);
+    const std::vector<std::string> warnings = m_system.Warnings();
+    ASSERT_EQ(warnings.size(), 1u) << Printed();
     EXPECT_NE(warnings[0].find(path), std::string::npos) << warnings[0];
     EXPECT_EQ(ReadBytes(path), before);
 }
 
-// The region of the demo level under (x, y).
-int32 RegionAt(const qelMapData& map, float x, float y) {
-    for (uint32 i = 0; i < map.regions.Length(); i++) {
-        qelVec3 corners[3];
-        for (int32 j = 0; j < 3; j++) {
-            const mapPoint_t& p = map.points[static_cast<uint32>(map.regions[i].points[j])];
-            corners[j] = qelVec3(p.x, p.y, p.floorZ);
-        }
-        if (qelTrianglePlane_ContainsXY(corners, x, y)) return static_cast<int32>(i);
-    }
-    return -1;
-}
-
-TEST(RejectCommand, DemoLevelStartFloorDoesNotSeeTheLedge) {
-    TempDir dir;
-    const std::string path = dir.File("demo2.map");
+TEST_P(RejectCommand, DemoLevelStartFloorDoesNotSeeTheLedge) {
+    const std::string path = m_dir.File("demo2.map");
     std::filesystem::copy_file(std::string(QEL_MADE_DATA_DIR) + "/levels/demo.map", path);
-    RecordingSystem system;
-    RunCommand("buildreject " + path);
-    EXPECT_TRUE(system.Warnings().empty()) << system.All();
-    const qelMapData map = ReadBack(path);
-    ASSERT_EQ(map.reject.rowCount, 56);
-    ASSERT_EQ(map.reject.rowBytes, 8);
-    for (int32 i = 0; i < 56; i++) EXPECT_TRUE(RowHas(map.reject, i, i)) << i;
-    const int32 start = RegionAt(map, 200.0f, 650.0f);
-    const int32 ledge = RegionAt(map, 420.0f, 2760.0f);
-    ASSERT_GE(start, 0);
-    ASSERT_GE(ledge, 0);
-    EXPECT_FALSE(RowHas(map.reject, start, ledge));
+    Build("buildreject " + path);
+    EXPECT_TRUE(m_system.Warnings().empty()) << Printed();
+    rejectfixture::ExpectDemoTable(ReadBack(path));
 }
 
 }  // namespace

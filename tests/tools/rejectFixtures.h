@@ -3,11 +3,16 @@
 // square two counter-clockwise triangles (lower-right first), every edge
 // two triangles share linked both ways, every other edge a wall.
 
+#include <gtest/gtest.h>
+
 #include <utility>
 #include <vector>
 
+#include "game/levelData/mapBuild.h"
 #include "game/levelData/mapData.h"
 #include "map/mapFixtures.h"
+#include "system/parallelJobManager.h"
+#include "tools/reject/rejectBuilder.h"
 
 namespace rejectfixture {
 
@@ -66,6 +71,46 @@ inline std::vector<std::pair<int, int>> LCorridor(int eastLength, int northLengt
     std::vector<std::pair<int, int>> squares = Corridor(eastLength);
     for (int i = 1; i <= northLength; i++) squares.push_back({eastLength - 1, i});
     return squares;
+}
+
+// Prepares the map and runs every region's job on the job manager: the rows
+// are then in Reject_Regions().
+inline void BuildRows(const qelMapData& map) {
+    Reject_PrepareRegions(map);
+    qelParallelJobList* list = Reject_AllocJobList();
+    Reject_RunJobs(list);
+    g_pParallelJobManager->FreeJobList(list);
+}
+
+inline bool RowHas(const mapBitTable_t& table, int32 row, int32 bit) {
+    return table.bytes[static_cast<uint32>(row * table.rowBytes + (bit >> 3))] & (1 << (bit & 7));
+}
+
+// The region of the map under (x, y), -1 for none.
+inline int32 RegionAt(const qelMapData& map, float x, float y) {
+    for (uint32 i = 0; i < map.regions.Length(); i++) {
+        qelVec3 corners[3];
+        for (int32 j = 0; j < 3; j++) {
+            const mapPoint_t& p = map.points[static_cast<uint32>(map.regions[i].points[j])];
+            corners[j] = qelVec3(p.x, p.y, p.floorZ);
+        }
+        if (qelTrianglePlane_ContainsXY(corners, x, y)) return static_cast<int32>(i);
+    }
+    return -1;
+}
+
+// The demo level's table as built: 56 rows of 8 bytes, each with its own
+// bit, and the start floor's row without the ledge behind its north edge.
+inline void ExpectDemoTable(const qelMapData& map) {
+    constexpr int32 DEMO_REGIONS = 56;
+    ASSERT_EQ(map.reject.rowCount, DEMO_REGIONS);
+    ASSERT_EQ(map.reject.rowBytes, 8);
+    for (int32 i = 0; i < DEMO_REGIONS; i++) EXPECT_TRUE(RowHas(map.reject, i, i)) << i;
+    const int32 startFloor = RegionAt(map, 200.0f, 650.0f);
+    const int32 ledge = RegionAt(map, 420.0f, 2760.0f);
+    ASSERT_GE(startFloor, 0);
+    ASSERT_GE(ledge, 0);
+    EXPECT_FALSE(RowHas(map.reject, startFloor, ledge));
 }
 
 }  // namespace rejectfixture

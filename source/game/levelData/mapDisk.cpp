@@ -50,17 +50,34 @@ bool MapFile_ReplaceBlock(const char* path, int32 block, const void* bytes, int3
 
 bool MapFile_ReplaceBlockInto(const char* path, const char* outPath, int32 block, const void* bytes, int32 size,
                               qelStr& error) {
-    qelAssert(block >= 0 && block < mapFile::BLOCK_COUNT);
     qelBinFile file;
+    if (!ReadWholeFile(path, file, error)) return false;
+    return MapFile_ReplaceBlockOfCopy(file.GetBuffer(), static_cast<int32>(file.BufferLength()), outPath, block, bytes,
+                                      size, error);
+}
+
+bool MapFile_ReadDiskCopy(const char* path, qelArray<uint8>& fileBytes, qelMapData& out, mapReadReport_t& report) {
+    report = mapReadReport_t();
+    fileBytes.Clear();
+    qelBinFile file;
+    if (!ReadWholeFile(path, file, report.error)) return false;
+    const int32 fileSize = static_cast<int32>(file.BufferLength());
+    if (!MapFile_Read(file.GetBuffer(), fileSize, out, report)) return false;
+    MapData_AppendBytes(fileBytes, file.GetBuffer(), fileSize);
+    return true;
+}
+
+bool MapFile_ReplaceBlockOfCopy(const void* fileBytes, int32 fileSize, const char* outPath, int32 block,
+                                const void* bytes, int32 size, qelStr& error) {
+    qelAssert(block >= 0 && block < mapFile::BLOCK_COUNT);
     qelMapData map;
     mapReadReport_t report;
-    if (!ReadWholeFile(path, file, error)) return false;
-    const int32 fileSize = static_cast<int32>(file.BufferLength());
-    if (!MapFile_Read(file.GetBuffer(), fileSize, map, report)) {
+    if (!MapFile_Read(fileBytes, fileSize, map, report)) {
         error = report.error;
         return false;
     }
-    qelBlockArchive old(file.GetBuffer(), fileSize);
+    // The archive reader takes a writable pointer and only reads through it.
+    qelBlockArchive old(const_cast<void*>(fileBytes), fileSize);
     qelBlockArchive rewritten(qelBlockArchive::NEW);
     for (int32 i = 0; i < mapFile::BLOCK_COUNT; i++) {
         if (i == block) {

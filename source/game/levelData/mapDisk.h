@@ -24,3 +24,10 @@ bool MapFile_ReplaceBlock(const char* path, int32 block, const void* bytes, int3
 // The same, with the result written to outPath and the file at path left as it is.
 bool MapFile_ReplaceBlockInto(const char* path, const char* outPath, int32 block, const void* bytes, int32 size,
                               qelStr& error);
+
+// For a tool that reads a map at its start and rewrites it at its end from
+// what it read, whatever the disk holds by then: MapFile_ReadDisk that also
+// keeps the file's bytes, and MapFile_ReplaceBlockInto over those bytes.
+bool MapFile_ReadDiskCopy(const char* path, qelArray<uint8>& fileBytes, qelMapData& out, mapReadReport_t& report);
+bool MapFile_ReplaceBlockOfCopy(const void* fileBytes, int32 fileSize, const char* outPath, int32 block,
+                                const void* bytes, int32 size, qelStr& error);

@@ -19,8 +19,12 @@
 #include "rhi/rhiResources.h"
 #include "tools/editor/editorActorProperties.h"
 
+class qelActor;
+class qelEditorObject;
+class qelStaticMesh;
 class qelTkButton;
 class qelTkEvent;
+class qelTkPopupMenu;
 class qelTkObject;
 class qelTkStatusbar;
 class qelTkTextbox;
@@ -28,6 +32,7 @@ class qelTkTlist;
 class qelTkWindow;
 class qelUIControlMap;
 class QelViewport;
+struct qelTransformGizmo;
 
 // The editor's switches (qelEditor::m_flags).
 enum editorFlags_t : uint32 {
@@ -132,6 +137,9 @@ public:
 
     // The running editor: set first thing in Start, null after Stop.
     static qelEditor* cLocal;
+    // Whether the editor runs: a builder that rewrote a map loads it back
+    // into the editor only then.
+    static bool IsRunning() { return cLocal != nullptr; }
     static int32 editMode;
     static bool bVertexPlotMode;
     static bool bRegionCreateMode;
@@ -152,7 +160,7 @@ public:
     qelTkWindow* m_pSplash = nullptr;
 
     // The handlers of the selection, picking and region editing that the
-    // interface is wired to (editorInputLeast.cpp until they land).
+    // interface is wired to.
     static void OnViewportMouseDown(const qelTkEvent& event);
     static void OnViewportKeyDown(const qelTkEvent& event);
     static void OnViewportGizmoDrag(const qelTkEvent& event);
@@ -166,6 +174,74 @@ public:
     static void OpenSkyLayerProperties();
     void RegionCreateStep();
     void UpdateHighlightedVertex();
+
+    // Selection, picking and viewport input (editor_select.cpp,
+    // editor_transform.cpp, editor_viewportInput.cpp, editor_modelPicker.cpp).
+    // A placed static mesh's default scale: the transform fields show scale
+    // divided by it, so a fresh mesh shows 1.
+    static constexpr float MESH_SCALE = 0.3502625f;
+    static constexpr float SELECT_RAY_LENGTH = 20000.0f;
+    static constexpr float INSERT_RAY_LENGTH = 40000.0f;
+    // Objects younger than this many ticks are not copied by an Alt-drag.
+    static constexpr int32 DUPLICATE_MIN_TICKS = 4;
+    // The model chosen in "editor_modellist" (counted), or none.
+    static qelRefCountPtr<qelStaticMesh> pickedModel;
+
+    // Whether the object may be picked or changed now; with ignoreMode the
+    // edit mode does not matter, only the hide switches.
+    static bool IsEditable(const qelGameObject* object, bool ignoreMode);
+    // The nearest editable object the segment hits (the first of equal
+    // fractions); with ignoreMode only static meshes are hit.
+    static bool Pick(QelViewport* viewport, bool ignoreMode, const qelVec3& start, const qelVec3& end,
+                     float& fraction, qelEditorObject*& object);
+    // The segment from the camera along the ray under the pointer.
+    static void MouseSegment(QelViewport* viewport, float length, qelVec3& start, qelVec3& end);
+    // Where an insert goes: the hit of the insert ray (static meshes only),
+    // else the camera.
+    static qelVec3 InsertPoint(QelViewport* viewport);
+    // The selection cue: flag 0x80 and the "Select" or "DeSelect" program.
+    static void SelectObject(qelActor* actor);
+    static void DeselectObject(qelActor* actor);
+    // Ctrl+click: picks along the segment and selects, deselects or adds.
+    static void ClickSelect(QelViewport* viewport, const qelVec3& start, const qelVec3& end, bool shift);
+    static void FillTransformFields(const qelActor& actor);
+    // A changed object ticks once while the level is not running, so the
+    // change shows.
+    static void TickChanged(qelActor* actor);
+
+    static void DeselectAll();
+    static void SelectAll();
+    static void SelectInvert();
+    static void SelectMatchingMeshes();
+    static void HideSelected();
+    static void UnhideAll();
+    static void SnapSelectedToGrid();
+    static void DeleteSelected();
+    static void InsertMeshAtMouse();
+    static void InsertActorAtMouse();
+    static void ShowSelectedMeshInModelPicker();
+    static void ScaleMeshesAgainstZFighting();
+    static void OpenProperties();
+
+    // Field 1 to 9 of the Transform tab given its text; a text that is no
+    // finite number changes nothing.
+    static void ApplyTransformField(int32 field, const char* text);
+    static void ApplyGizmoDrag(const qelTransformGizmo& gizmo, bool shift);
+    static void ApplyFreeDrag(const qelTransformGizmo& gizmo);
+    // The Alt-drag copies: older selected objects stay, their copies become
+    // the selection.
+    static void DuplicateSelected();
+    // Adds the editable actors inside the window rectangle to the selection.
+    static void BoxSelect(QelViewport* viewport, float x1, float y1, float x2, float y2);
+    // The viewport's key table.
+    static void KeyDown(int32 key, uint32 modifiers);
+    // The viewport's context menu for the current mode, shown at the pointer.
+    static qelTkPopupMenu* OpenContextMenu(QelViewport* viewport);
+    // Makes the named static mesh the picked model; none when it fails.
+    static void PickModel(const char* name);
+    // Region editing's commands and property panel.
+    static void RegionCommand(int32 command);
+    static void OpenRegionProperties();
 
 private:
     // Building the interface (editor_interface.cpp), in Start's order.
@@ -186,3 +262,10 @@ private:
 // view let through draws itself over the viewport's grid; an orthographic
 // view draws to the fixed far clip.
 void EditorView_DrawLevelLeast(const qelTkEvent& event);
+
+// The "Static Mesh Properties" window over every selected static-mesh
+// object; null without a GUI. Ok keeps the edits, Cancel puts back what the
+// objects held when it opened.
+qelTkWindow* StaticMeshProperties_Open();
+void StaticMeshProperties_OnOk(const qelTkEvent& event);
+void StaticMeshProperties_OnCancel(const qelTkEvent& event);

@@ -300,17 +300,6 @@ void AddActorPages(qelTkNotebook* notebook, qelActor* actor) {
     }
 }
 
-qelTkButton* AddWindowButton(qelTkBox* bottom, qelTkWindow* window, const char* text, qelTkEventFn handler) {
-    qelTkButton* button = qelTkButton::New(bottom, 0, text);
-    if (!button) return nullptr;
-    button->SetPadding(-1, BUTTON_RIGHT_PADDING, -1, -1);
-    button->Events().Add("button-pushed", handler, "%p %i", window, 0);
-    return button;
-}
-
-// A press reports 1 and the release inside 0: the window acts once.
-bool Released(const qelTkEvent& event) { return event.Int(3) == 0; }
-
 // A bit-mask row's starting state and mask, read at the member's width.
 template <typename T>
 void AddMaskRow(qelTkBox* box, qelEditorPropertyController* page, const qelComponentPropertyBase& property,
@@ -328,6 +317,17 @@ qelUIControlMap** ActorProperties_ControlMap() {
     return map.cell;
 }
 
+qelTkButton* PropertyWindow_AddButton(qelTkBox* bottom, qelTkWindow* window, const char* text, qelTkEventFn handler) {
+    qelTkButton* button = qelTkButton::New(bottom, 0, text);
+    if (!button) return nullptr;
+    button->SetPadding(-1, BUTTON_RIGHT_PADDING, -1, -1);
+    button->Events().Add("button-pushed", handler, "%p %i", window, 0);
+    return button;
+}
+
+// A press reports 1 and the release inside 0: the window acts once.
+bool PropertyWindow_Released(const qelTkEvent& event) { return event.Int(3) == 0; }
+
 qelTkWindow* OpenActorProperties() {
     qelTkWindow* window = qelTkWindow::New(qelTkGetDriver(), WINDOW_FLAGS);
     if (!window) return nullptr;
@@ -343,8 +343,8 @@ qelTkWindow* OpenActorProperties() {
 
     qelTkBox* bottom = qelTkBox::New(window, qelTkBoxType::HORIZONTAL, QEL_TK_BOX_HFILL);
     if (bottom) {
-        AddWindowButton(bottom, window, "Ok", OnActorPropertiesOk);
-        AddWindowButton(bottom, window, "Cancel", OnActorPropertiesCancel);
+        PropertyWindow_AddButton(bottom, window, "Ok", OnActorPropertiesOk);
+        PropertyWindow_AddButton(bottom, window, "Cancel", OnActorPropertiesCancel);
         bottom->SetHorizAlign(ALIGN_RIGHT);
     }
     window->ShowWindow();
@@ -353,13 +353,13 @@ qelTkWindow* OpenActorProperties() {
 }
 
 void OnActorPropertiesOk(const qelTkEvent& event) {
-    if (!Released(event)) return;
+    if (!PropertyWindow_Released(event)) return;
     static_cast<qelTkWindow*>(event.Ptr(1))->Events().Post(nullptr, "window-close");
     Pages().Clear();
 }
 
 void OnActorPropertiesCancel(const qelTkEvent& event) {
-    if (!Released(event)) return;
+    if (!PropertyWindow_Released(event)) return;
     static_cast<qelTkWindow*>(event.Ptr(1))->Events().Post(nullptr, "window-close");
     Pages().RestoreAll();
     Pages().Clear();

@@ -68,6 +68,14 @@ qelTkWindow* OpenActorProperties();
 // a component's class name and the class name followed by "_box").
 qelUIControlMap** ActorProperties_ControlMap();
 
+// A property window's "Ok" or "Cancel" button: its "button-pushed" handler
+// is bound with the window and 0.
+class qelTkButton;
+using qelTkEventFn = void (*)(const qelTkEvent&);
+qelTkButton* PropertyWindow_AddButton(qelTkBox* bottom, qelTkWindow* window, const char* text, qelTkEventFn handler);
+// Whether the event is the button's release inside it, so a window acts once.
+bool PropertyWindow_Released(const qelTkEvent& event);
+
 // The "button-pushed" handlers of "Ok" and "Cancel", bound with the window
 // and 0.
 void OnActorPropertiesOk(const qelTkEvent& event);

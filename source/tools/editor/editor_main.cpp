@@ -3,6 +3,7 @@
 
 #include "tools/editor/editor.h"
 
+#include "core/assert.h"
 #include "core/cmd.h"
 #include "core/session.h"
 #include "game/actors/actor.h"
@@ -187,3 +188,43 @@ qelTkTextbox* qelEditor::FindTextbox(const char* name) const {
 }
 
 QelViewport* qelEditor::MainViewport() const { return FindViewport("editor_mainviewport"); }
+
+// A copy starts with what the actor's copy carries; an editor object also
+// takes the record it stands for, so a copied mesh keeps its collision and
+// lighting settings and a copied vertex its ceiling height.
+namespace {
+
+void CopyEditorRecord(qelActor& copy, const qelActor& source) {
+    if (auto* mesh = dynamic_cast<qelStaticMeshObject*>(&copy)) {
+        mesh->m_placement = static_cast<const qelStaticMeshObject&>(source).m_placement;
+    } else if (auto* vertex = dynamic_cast<qelVertexObject*>(&copy)) {
+        vertex->m_point = static_cast<const qelVertexObject&>(source).m_point;
+    }
+}
+
+}  // namespace
+
+void qelEditor::DuplicateSelected() {
+    // The sources first: the copies join the list behind them.
+    qelArray<qelActor*> sources;
+    for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
+        if (!object->IsKindOf(qelActor::s_runtimeClass)) continue;
+        auto* actor = static_cast<qelActor*>(object);
+        if ((actor->Flags & AF_EDITORSELECTED) && IsEditable(actor, false) && actor->gameTicks > DUPLICATE_MIN_TICKS) {
+            sources.Push(actor);
+        }
+    }
+    for (qelActor* source : sources) {
+        const qelRuntimeClass* record = source->GetClass();
+        qelObject* made = record->m_pfnCreate ? record->m_pfnCreate() : nullptr;
+        if (!made) {
+            qelAssert(0);
+            return;
+        }
+        auto* copy = static_cast<qelActor*>(made);
+        DeselectObject(source);
+        copy->CopyFrom(*source);
+        CopyEditorRecord(*copy, *source);
+        SelectObject(copy);
+    }
+}

@@ -23,18 +23,6 @@
 
 namespace {
 
-// Every editor object is made through its class record, as the editor's
-// insert and duplicate operations make them.
-template <typename T>
-T* ConstructObject() {
-    qelObject* object = T::s_runtimeClass.m_pfnCreate ? T::s_runtimeClass.m_pfnCreate() : nullptr;
-    if (!object) {
-        g_pSystem->Error("qelObject::ConstructObject: could not construct object (\"%s\")\n",
-                         T::s_runtimeClass.m_pName);
-    }
-    return static_cast<T*>(object);
-}
-
 bool MeshBounds(const char* name, qelBBox& out) {
     const qelStaticMesh* mesh = g_pRenderResources ? g_pRenderResources->LoadStaticMesh(name, RBU_STATIC, false) : nullptr;
     if (!mesh) return false;
@@ -53,7 +41,7 @@ void ClearLevel(const char* path) {
 
 void LoadPoints(const mapEditLevel_t& level, qelArray<qelVertexObject*>& vertices) {
     for (const mapPoint_t& point : level.points) {
-        qelVertexObject* vertex = ConstructObject<qelVertexObject>();
+        qelVertexObject* vertex = EditorObject_Construct<qelVertexObject>();
         vertex->m_point = point;
         vertex->vOrigin = qelVec3(point.x, point.y, point.floorZ);
         vertices.Push(vertex);
@@ -70,7 +58,7 @@ bool ValidPoints(const mapBuildRegion_t& read, uint32 pointCount) {
 void LoadRegions(const mapEditLevel_t& level, const qelArray<qelVertexObject*>& vertices,
                  qelArray<qelRegionObject*>& regions) {
     for (const mapBuildRegion_t& read : level.regions) {
-        qelRegionObject* region = ConstructObject<qelRegionObject>();
+        qelRegionObject* region = EditorObject_Construct<qelRegionObject>();
         if (!ValidPoints(read, vertices.Length())) {
             region->Remove();
             regions.Push(nullptr);
@@ -101,7 +89,7 @@ void LoadRegions(const mapEditLevel_t& level, const qelArray<qelVertexObject*>& 
 void LoadStaticMeshes(const mapEditLevel_t& level, qelArray<qelStaticMeshComponent*>& components) {
     for (const mapPlacementEntry_t& placement : level.placements) {
         const mapStaticMesh_t& record = placement.record;
-        qelStaticMeshObject* object = ConstructObject<qelStaticMeshObject>();
+        qelStaticMeshObject* object = EditorObject_Construct<qelStaticMeshObject>();
         object->m_placement = record;
         object->vOrigin = record.origin;
         object->vScale = record.scale;
@@ -124,7 +112,7 @@ void LoadActors(const mapEditLevel_t& level) {
     for (uint32 i = 0; i < level.actors.Length(); i++) {
         const mapActorEntry_t& entry = level.actors[i];
         const mapActor_t& header = entry.header;
-        qelActorObject* actor = ConstructObject<qelActorObject>();
+        qelActorObject* actor = EditorObject_Construct<qelActorObject>();
         actor->Type = header.type;
         actor->vOrigin = qelVec3(header.origin[0], header.origin[1], header.origin[2]);
         actor->vScale = qelVec3(header.scale[0], header.scale[1], header.scale[2]);

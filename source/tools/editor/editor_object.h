@@ -13,6 +13,7 @@
 #include "game/levelData/mapBuild.h"
 #include "game/levelData/mapRecords.h"
 #include "math/bounds.h"
+#include "system/system.h"
 
 class qelRenderView;
 class qelStaticMeshComponent;
@@ -170,3 +171,15 @@ public:
 // The region objects' floor triangles in object-list order, as the world
 // and event-link components ask for them while the editor runs.
 void Editor_RegionTriangles(qelArray<mapTriangle_t>& out);
+
+// Every editor object is made through its class record (loading, inserting
+// and duplicating alike); a record that makes nothing is fatal.
+template <typename T>
+T* EditorObject_Construct() {
+    qelObject* object = T::s_runtimeClass.m_pfnCreate ? T::s_runtimeClass.m_pfnCreate() : nullptr;
+    if (!object) {
+        g_pSystem->Error("qelObject::ConstructObject: could not construct object (\"%s\")\n",
+                         T::s_runtimeClass.m_pName);
+    }
+    return static_cast<T*>(object);
+}

@@ -17,10 +17,6 @@ namespace {
 
 constexpr const char* PAGE_FILE_FORMAT = "lightmap%02d.png";
 
-// Whether the level editor runs, so that a rewritten map goes back into it.
-// The one place the builder asks.
-bool Lightmap_EditorRuns() { return qelEditor::cLocal != nullptr; }
-
 // The page as a PNG at the path, its last row first (the file's first row is
 // page row 2047, as the renderer's lightmaps are laid out), written under a
 // temporary name and renamed so that a failed write leaves no half file.
@@ -55,5 +51,5 @@ void qelLightmapBuilder::WriteMap() const {
     if (!rewritten) return;
     g_pSystem->Printf("buildlightmap: %s rewritten with %d lightmap pages\n", m_mapPath.c_str(), m_pageCount);
     // A map left as it was has nothing new for the editor.
-    if (Lightmap_EditorRuns()) MapFile_Load(m_mapPath.c_str());
+    if (qelEditor::IsRunning()) MapFile_Load(m_mapPath.c_str());
 }

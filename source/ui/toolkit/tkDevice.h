@@ -88,6 +88,12 @@ public:
 
     void MotionUpdate(int32 x, int32 y);
     void ButtonUpdate(qelTkKeyAction action, int32 button);
+    // Puts the pointer where a button event says it is, leaving the last
+    // relative motion as it was.
+    void SetPosition(int32 x, int32 y) {
+        m_x = x;
+        m_y = y;
+    }
     int32 GetX() const { return m_x; }
     int32 GetY() const { return m_y; }
     int32 GetRelativeX() const { return m_xRel; }
