@@ -10,12 +10,17 @@
 // actor ("cm_plainactorwalk" 1) and turn the level meshes' triangles afresh
 // on every trace ("cm_plaintriangles" 1), for comparison with the broad
 // phase and the kept triangles.
+// The cases of at most 16 figures (the baselines with them) cost a tenth of
+// a millisecond or less a tick, so that a busy machine moves their means by
+// as much as the figures cost: each is run SMALL_CASE_RUNS times and the run
+// whose mean is the median of those means gives the row.
 // "--smallest" runs the smallest case alone; "--case=N,P,players,plain"
 // one case (for a profiler). The pose jobs run on the job
 // threads as in the game, between the timed ticks. Real OpenGL in the
 // tests' hidden window (the figures' meshes): run under xvfb-run when there
 // is no display.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -29,6 +34,17 @@
 namespace {
 
 using namespace gametick;
+
+constexpr int32 SMALL_CASE_FIGURES = 16;
+constexpr int32 SMALL_CASE_RUNS = 7;
+
+int32 RunsOf(const case_t& c) { return c.figures <= SMALL_CASE_FIGURES ? SMALL_CASE_RUNS : 1; }
+
+// The run with the median mean.
+tickStats_t MedianRun(std::vector<tickStats_t> runs) {
+    std::sort(runs.begin(), runs.end(), [](const tickStats_t& a, const tickStats_t& b) { return a.mean < b.mean; });
+    return runs[runs.size() / 2];
+}
 
 // The cases; the baselines without figures first, as the cost per figure
 // of the other rows is measured against them.
@@ -81,16 +97,21 @@ int main(int argc, char** argv) {
     int status = 0;
     const std::vector<case_t> cases = one ? std::vector<case_t>{only} : Cases(smallest);
     for (const case_t& c : cases) {
-        Scene scene;
-        if (!scene.Load(package.game.Game(), c)) {
-            std::fprintf(stderr, "gameTick: the demo level or its figures did not load\n");
+        std::vector<tickStats_t> runs;
+        int32 live = 0;
+        for (int32 run = 0; run < RunsOf(c) && status == 0; run++) {
+            Scene scene;
+            if (!scene.Load(package.game.Game(), c)) {
+                std::fprintf(stderr, "gameTick: the demo level or its figures did not load\n");
+                status = 1;
+            } else {
+                runs.push_back(RunTimed(scene));
+                live = Scene::LiveParticles();
+            }
             scene.Unload();
-            status = 1;
-            break;
         }
-        const tickStats_t stats = RunTimed(scene);
-        const int32 live = Scene::LiveParticles();
-        scene.Unload();
+        if (status != 0) break;
+        const tickStats_t stats = MedianRun(runs);
         if (c.figures == 0) baselines.push_back({c, stats.mean});
         PrintRow(stdout, c, live, stats, BaselineOf(baselines, c));
     }

@@ -75,9 +75,11 @@ bool IsDead(const qelActor* actor) { return actor && (actor->Flags & AF_DEAD); }
 
 float Distance2D(const qelVec3& a, const qelVec3& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
+// The sides are compared at once: in a crowd the answer changes from actor
+// to actor, and a chain of branches the processor cannot foresee costs more.
 bool Overlaps(const qelBBox& a, const qelBBox& b) {
-    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
-           a.min.z <= b.max.z && b.min.z <= a.max.z;
+    return (a.min.x <= b.max.x) & (b.min.x <= a.max.x) & (a.min.y <= b.max.y) & (b.min.y <= a.max.y) &
+           (a.min.z <= b.max.z) & (b.min.z <= a.max.z);
 }
 
 // What the pass needs of the query, worked out once.
@@ -215,10 +217,12 @@ const qelBBox* KeptMoveBounds(const qelActor& actor, const qelWorldComponent& wo
     return &world.m_moveBounds;
 }
 
-// Overlaps(box + widen, other), as ClipActor tests it, without the box.
+// Overlaps(box + widen, other), as ClipActor tests it, without the box; its
+// sides compared at once as there.
 bool OverlapsWidened(const qelBBox& box, float widen, const qelBBox& other) {
-    return box.min.x - widen <= other.max.x && other.min.x <= box.max.x + widen && box.min.y - widen <= other.max.y &&
-           other.min.y <= box.max.y + widen && box.min.z - widen <= other.max.z && other.min.z <= box.max.z + widen;
+    return (box.min.x - widen <= other.max.x) & (other.min.x <= box.max.x + widen) &
+           (box.min.y - widen <= other.max.y) & (other.min.y <= box.max.y + widen) &
+           (box.min.z - widen <= other.max.z) & (other.min.z <= box.max.z + widen);
 }
 
 float DistanceSq2D(float x, float y) { return x * x + y * y; }
@@ -238,18 +242,17 @@ float SegmentDistanceSq2D(const qelVec3& start, const qelVec3& end, const qelVec
 // A cylinder whose axis stays farther than its reach from the segment and
 // from where the mover's velocity now ends can neither be hit (a side or
 // cap hit lies on the segment) nor push the mover out.
+// The sides of the segment's box are compared at once, as in Overlaps.
 bool CylinderOutOfReach(const actorPass_t& pass, const qelVec3& base, float reach) {
     const float limit = reach + REACH_SLACK;
     const float limitSq = limit * limit;
     const qelVec3& a = pass.start;
     const qelVec3& b = pass.end;
-    const bool beyondSegment =
-        base.x + limit < qelMath::Min(a.x, b.x) || base.x - limit > qelMath::Max(a.x, b.x) ||
-        base.y + limit < qelMath::Min(a.y, b.y) || base.y - limit > qelMath::Max(a.y, b.y) ||
-        SegmentDistanceSq2D(a, b, base) > limitSq;
-    if (!beyondSegment) return false;
     const qelVec3& velocity = pass.state.m_velocity;
-    return DistanceSq2D(a.x + velocity.x - base.x, a.y + velocity.y - base.y) > limitSq;
+    if (!(DistanceSq2D(a.x + velocity.x - base.x, a.y + velocity.y - base.y) > limitSq)) return false;
+    const bool beyondBox = (base.x + limit < qelMath::Min(a.x, b.x)) | (base.x - limit > qelMath::Max(a.x, b.x)) |
+                           (base.y + limit < qelMath::Min(a.y, b.y)) | (base.y - limit > qelMath::Max(a.y, b.y));
+    return beyondBox || SegmentDistanceSq2D(a, b, base) > limitSq;
 }
 
 // True only when ClipActor would change nothing for the actor: the common
