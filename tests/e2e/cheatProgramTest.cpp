@@ -59,7 +59,10 @@ bool LandsFromTheSky(RunningGame& game, TempDir& dir, bool alreadyUp, int& repor
 TEST(CheatProgram, CheatsOnTheDemoLevel) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     TempDir dir;
-    dir.Write("autoexec.cfg", LINES.Binds() + "god\ncvar_fly 1\nmap levels/demo.map\n");
+    // The level stands still ("freezeobjects"): on a busy machine the figure
+    // or the barrel it throws could otherwise come to stand where the player
+    // falls, and the player would land on them.
+    dir.Write("autoexec.cfg", LINES.Binds() + "god\ncvar_fly 1\nfreezeobjects\nmap levels/demo.map\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
@@ -68,8 +71,7 @@ TEST(CheatProgram, CheatsOnTheDemoLevel) {
         << "the cheat and the cheat cvar at start, before any game mode";
     EXPECT_EQ(consoletyping::CountLogged(dir, ACHIEVEMENTS_WARNING), 1) << dir.Read("stdout.txt");
 
-    // The demo figure comes for the player at once: god mode (allowed now a
-    // mode runs) keeps the player alive through the checks.
+    // God mode is allowed now a mode runs.
     ASSERT_TRUE(LINES.Send(game, "god")) << dir.Read("stdout.txt");
     ASSERT_TRUE(LINES.Send(game, "penandink")) << dir.Read("stdout.txt");
     EXPECT_EQ(consoletyping::CountLogged(dir, ACHIEVEMENTS_WARNING), 1) << "printed once, by the map";
