@@ -48,20 +48,29 @@ int PixelsThatDiffer(const Picture& a, const Picture& b) {
     return differing;
 }
 
+// A disk copy of the demo level under the base folder; the folder's full path.
+std::string PlaceTheDemo(const TempDir& base) {
+    std::filesystem::create_directories(base.Path() / "levels");
+    std::filesystem::copy_file(std::string(QEL_MADE_DATA_DIR) + "/levels/demo.map", base.Path() / "levels/demo.map");
+    return std::filesystem::canonical(base.Path()).string();
+}
+
+// The game up, "qelstudio" typed, and the splash gone by itself, leaving the
+// keys to the editor's main window.
+void StartTheEditor(RunningGame& game, const TempDir& base) {
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << base.Read("stdout.txt");
+    ASSERT_TRUE(TypeAndWaitForLog(game, "qelstudio", "ui: shown \"Qel Editor\" 0 0 1280 720\n"))
+        << base.Read("stdout.txt") << base.Read("stderr.txt");
+    ASSERT_TRUE(WaitForLogged(game, "ui: closed \"\"")) << base.Read("stdout.txt");
+}
+
 TEST(EditorProgram, OpensTheDemoSavesItUnderANewNameAndLeavesForTheTitleWhereItLoads) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     TempDir base;
-    std::filesystem::create_directories(base.Path() / "levels");
-    std::filesystem::copy_file(std::string(QEL_MADE_DATA_DIR) + "/levels/demo.map", base.Path() / "levels/demo.map");
-    const std::string folder = std::filesystem::canonical(base.Path()).string();
+    const std::string folder = PlaceTheDemo(base);
     RunningGame game(base, {"-skipintromovies", "-setvar", "developer", "1", "ui_logwindows", "1"});
-    ASSERT_TRUE(game.Spawned());
-    ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << base.Read("stdout.txt");
-
-    ASSERT_TRUE(TypeAndWaitForLog(game, "qelstudio", "ui: shown \"Qel Editor\" 0 0 1280 720\n"))
-        << base.Read("stdout.txt") << base.Read("stderr.txt");
-    // The splash goes by itself and leaves the keys to the main window.
-    ASSERT_TRUE(WaitForLogged(game, "ui: closed \"\"")) << base.Read("stdout.txt");
+    ASSERT_NO_FATAL_FAILURE(StartTheEditor(game, base));
     Picture empty;
     ASSERT_TRUE(CaptureWindow(game, base.File("empty.png"), empty));
 
@@ -97,17 +106,11 @@ TEST(EditorProgram, ACtrlClickedCrateMovedThroughTheTransformTabIsSavedThereAndT
     using namespace editorplaces;
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     TempDir base;
-    std::filesystem::create_directories(base.Path() / "levels");
     std::filesystem::create_directories(base.Path() / "test-output");
+    const std::string folder = PlaceTheDemo(base);
     const std::string demo = std::string(QEL_MADE_DATA_DIR) + "/levels/demo.map";
-    std::filesystem::copy_file(demo, base.Path() / "levels/demo.map");
-    const std::string folder = std::filesystem::canonical(base.Path()).string();
     RunningGame game(base, {"-skipintromovies", "-setvar", "developer", "1", "ui_logwindows", "1"});
-    ASSERT_TRUE(game.Spawned());
-    ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << base.Read("stdout.txt");
-    ASSERT_TRUE(TypeAndWaitForLog(game, "qelstudio", "ui: shown \"Qel Editor\" 0 0 1280 720\n"))
-        << base.Read("stdout.txt") << base.Read("stderr.txt");
-    ASSERT_TRUE(WaitForLogged(game, "ui: closed \"\"")) << base.Read("stdout.txt");
+    ASSERT_NO_FATAL_FAILURE(StartTheEditor(game, base));
     ASSERT_TRUE(ChooseInDialog(game, "ctrl+o", "levels/demo.map")) << base.Read("stdout.txt");
     ASSERT_TRUE(WaitForLogged(game, "ui: caption \"Qel Editor - (" + folder + "/levels/demo.map)\""))
         << base.Read("stdout.txt");
