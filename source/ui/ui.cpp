@@ -146,6 +146,16 @@ qelTkDriverEvent Translate(const qelInputEvent& event) {
     return out;
 }
 
+// A key reaches a text box with its unshifted character; the text the
+// system entered for it (Shift, Caps Lock, the keyboard layout) follows as
+// a text event and takes that character's place, so that capitals and '_'
+// can be typed. The event still goes on to the game, as every text event.
+void GiveEnteredCharacterToTextbox(int32 character) {
+    qelTkWindow* window = qelTkFocusedWindow();
+    qelTkWidget* focused = window ? window->GetFocusedWidget() : nullptr;
+    if (auto* box = dynamic_cast<qelTkTextbox*>(focused)) box->TakeEnteredCharacter(character);
+}
+
 // The toolkit's default font, from the package: without it the toolkit's
 // own widgets draw no text.
 void LoadDefaultFont() {
@@ -252,6 +262,7 @@ bool UI_ProcessEvent(const qelInputEvent& event) {
         g_pUIMenuHooks->BindPromptInput(event);
         return true;
     }
+    if (event.type == IEV_CHAR) GiveEnteredCharacterToTextbox(event.code);
     if (event.type > IEV_GAMEPADDOWN) return false;
     const qelTkDriverEvent translated = Translate(event);
     if (translated.type == qelTkEventType::NONE) return false;

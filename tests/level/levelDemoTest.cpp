@@ -250,7 +250,9 @@ TEST_F(DemoLevel, ASecondLoadGivesTheSameWorldAndTwentyLeaveNoLiveBlock) {
     const int64 bytes = AllocatedBytes();
     for (int i = 0; i < 20; i++) {
         ASSERT_TRUE(World().LoadMap(DEMO)) << Messages();
-        if (i == 0) EXPECT_EQ(Summary(), first);
+        if (i == 0) {
+            EXPECT_EQ(Summary(), first);
+        }
         UnloadAll();
     }
     EXPECT_EQ(LiveTaggedBlocks(), blocks);

@@ -172,6 +172,45 @@ TEST_F(UIRouting, KeysReachTheWindowTranslated) {
     }
 }
 
+// A key types its unshifted character; the system's text for the same
+// press (Shift applied) replaces it, while the text event still goes on to
+// the game.
+TEST_F(UIRouting, TheTextEnteredForAKeyReplacesItsCharacterInATextBox) {
+    struct Step {
+        int32 type;
+        int32 code;
+    };
+    struct Case {
+        const char* name;
+        bool readOnly;
+        std::vector<Step> steps;
+        const char* expected;
+    } cases[] = {
+        {"shift+minus", false, {{IEV_KEYDOWN, '-'}, {IEV_CHAR, '_'}, {IEV_KEYUP, '-'}}, "_"},
+        {"shift+a", false, {{IEV_KEYDOWN, 'a'}, {IEV_CHAR, 'A'}, {IEV_KEYDOWN, 'b'}, {IEV_CHAR, 'b'}}, "Ab"},
+        {"a key alone keeps its character", false, {{IEV_KEYDOWN, 'a'}, {IEV_KEYDOWN, '1'}}, "a1"},
+        {"text without a key types nothing", false, {{IEV_CHAR, 'Z'}}, ""},
+        {"one text per key", false, {{IEV_KEYDOWN, 'a'}, {IEV_CHAR, 'A'}, {IEV_CHAR, 'B'}}, "A"},
+        {"a key in between", false, {{IEV_KEYDOWN, 'a'}, {IEV_KEYDOWN, 279}, {IEV_CHAR, 'A'}}, "a"},
+        {"the lead byte of a longer character", false, {{IEV_KEYDOWN, '1'}, {IEV_CHAR, -61}}, "1"},
+        {"a control character", false, {{IEV_KEYDOWN, 'x'}, {IEV_CHAR, 9}}, "x"},
+        {"read only", true, {{IEV_KEYDOWN, 'a'}, {IEV_CHAR, 'A'}}, ""},
+    };
+    qelTkWindow* window = OpenWindow();
+    UI_Update();
+    ASSERT_EQ(qelTkFocusedWindow(), window);
+    for (const Case& c : cases) {
+        qelTkTextbox* box = qelTkTextbox::New(window, c.readOnly ? QEL_TK_TEXTBOX_READONLY : 0, nullptr);
+        ASSERT_TRUE(box->Focus()) << c.name;
+        for (const Step& step : c.steps) {
+            const bool taken = Send(step.type, step.code);
+            if (step.type == IEV_CHAR) EXPECT_FALSE(taken) << c.name << ": text input goes on to the game";
+        }
+        EXPECT_STREQ(box->GetText(), c.expected) << c.name;
+        box->Destroy();
+    }
+}
+
 TEST_F(UIRouting, AControllerButtonClicksOnlyWhenBoundToSelectWithThePadPointer) {
     OpenWindow();
     qelActions::Bind(316 + 2, "*menu_select");

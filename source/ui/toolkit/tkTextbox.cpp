@@ -13,6 +13,14 @@
 qelTkClass g_tkTextboxClass = {"AG_Widget:AG_Textbox", sizeof(qelTkTextbox), nullptr, nullptr, qelTkTextbox::Draw,
                                qelTkTextbox::Request, nullptr, {}, {}, nullptr};
 
+namespace {
+
+// The engine's text is single-byte: control characters and the lead byte of
+// a longer character (a negative code) are not typed.
+bool Insertable(int32 character) { return character >= 32 && character <= 255 && character != 127; }
+
+}  // namespace
+
 qelTkTextbox* qelTkTextbox::New(qelTkObject* parent, uint32 flags, const char* label) {
     qelTkTextbox* box = QEL_TK_NEW(qelTkTextbox)();
     if (!box) return nullptr;
@@ -30,6 +38,7 @@ qelTkTextbox* qelTkTextbox::New(qelTkObject* parent, uint32 flags, const char* l
 void qelTkTextbox::SetText(const char* text) {
     snprintf(m_text, sizeof(m_text), "%s", text ? text : "");
     m_cursor = static_cast<int32>(strlen(m_text));
+    m_keyedAt = -1;
 }
 
 void qelTkTextbox::SizeHint(const char* text) {
@@ -53,6 +62,7 @@ void qelTkTextbox::OnKeyDown(const qelTkEvent& event) {
     const int32 character = event.Int(3);
     const int32 length = static_cast<int32>(strlen(box->m_text));
     char* text = box->m_text;
+    box->m_keyedAt = -1;
     switch (symbol) {
         case QEL_TK_KEY_RETURN: box->Events().Post(box, "textbox-return"); return;
         case QEL_TK_KEY_LEFT: box->m_cursor = box->m_cursor > 0 ? box->m_cursor - 1 : 0; return;
@@ -70,10 +80,22 @@ void qelTkTextbox::OnKeyDown(const qelTkEvent& event) {
         box->Changed();
         return;
     }
-    if (character < 32 || character > 255 || character == 127 || length >= MAX_TEXT - 1) return;
+    if (!Insertable(character) || length >= MAX_TEXT - 1) return;
     memmove(text + box->m_cursor + 1, text + box->m_cursor, static_cast<size_t>(length - box->m_cursor + 1));
+    box->m_keyedAt = box->m_cursor;
     text[box->m_cursor++] = static_cast<char>(character);
     box->Changed();
+}
+
+bool qelTkTextbox::TakeEnteredCharacter(int32 character) {
+    const int32 at = m_keyedAt;
+    m_keyedAt = -1;
+    if (at < 0 || m_bReadOnly || !IsEnabled() || !Insertable(character)) return false;
+    if (at >= static_cast<int32>(strlen(m_text))) return false;
+    if (m_text[at] == static_cast<char>(character)) return true;
+    m_text[at] = static_cast<char>(character);
+    Changed();
+    return true;
 }
 
 void qelTkTextbox::Request(qelTkObject* object, qelTkSizeRequest* request) {

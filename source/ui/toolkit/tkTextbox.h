@@ -3,6 +3,9 @@
 // it has the focus, printable keys insert at the cursor, Backspace and
 // Delete remove, Left, Right, Home and End move the cursor; every change
 // posts "textbox-postchg" and Return posts "textbox-return".
+// A key gives its unshifted character; the text the system enters for the
+// same key press (Shift, Caps Lock and the keyboard layout applied) then
+// replaces it through TakeEnteredCharacter.
 
 #include "core/types.h"
 #include "ui/toolkit/tkWidget.h"
@@ -25,6 +28,10 @@ public:
     bool IsReadOnly() const { return m_bReadOnly; }
     // The width asked for: the text measured, padding included.
     void SizeHint(const char* text);
+    // The system's text for the key just pressed: it replaces the character
+    // that key put in. False when the last key put nothing in (a key event
+    // alone, as a test or a controller sends, keeps its own character).
+    bool TakeEnteredCharacter(int32 character);
 
     static void Draw(qelTkObject* object);
     static void Request(qelTkObject* object, qelTkSizeRequest* request);
@@ -37,6 +44,9 @@ private:
     char m_text[MAX_TEXT];
     char m_label[MAX_TEXT];
     int32 m_cursor = 0;
+    // Where the last key's character went, until the system's text for that
+    // key arrives; -1 when there is none to replace.
+    int32 m_keyedAt = -1;
     int32 m_hintWidth = 0;
     bool m_bReadOnly = false;
 };
