@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "editor/editorScreenPlaces.h"
 #include "editor/levelLoadsInTheGame.h"
@@ -174,17 +176,30 @@ TEST(EditorProgram, ACtrlClickedCrateMovedThroughTheTransformTabIsSavedThereAndT
     ExpectTheLevelLoadsInTheGame(game, typed);
 }
 
-// Right-clicks the viewport at the point, waits for the context menu and
-// chooses the entry at the given offset from the point.
+// Right-clicks the viewport at the point until the context menu shows (the
+// viewport opens it only for a right click after the button rested for some
+// frames, so a click that comes too soon is sent again), then chooses the
+// entry at the given offset from the point.
 bool ChooseFromContextMenu(RunningGame& game, int x, int y, int dx, int dy) {
+    constexpr int ATTEMPTS = 12;
+    constexpr auto PATIENCE = std::chrono::seconds(5);
     const std::string& window = game.Window();
-    const int shown = CountLogged(game.Dir(), "ui: shown \"\"");
-    if (!SendKeys(game, "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-                            " click 3")) {
-        return false;
+    const std::string shownLine = "ui: shown \"\"";
+    const int shown = CountLogged(game.Dir(), shownLine);
+    bool opened = false;
+    for (int attempt = 0; attempt < ATTEMPTS && !opened && !game.Ended(); attempt++) {
+        if (!SendKeys(game, "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                                " click 3")) {
+            return false;
+        }
+        const auto end = std::chrono::steady_clock::now() + PATIENCE;
+        while (!opened && std::chrono::steady_clock::now() < end) {
+            opened = CountLogged(game.Dir(), shownLine) > shown;
+            if (!opened) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
-    if (!WaitForLogged(game, "ui: shown \"\"", shown)) return false;
-    return SendKeys(game, ClickAt(x + dx, y + dy, window));
+    // A plain click in the viewport gives the keys back to the main window.
+    return opened && SendKeys(game, ClickAt(x + dx, y + dy, window)) && SendKeys(game, ClickAt(x, y, window));
 }
 
 std::string ClickWith(const char* keys, int button, int x, int y, const std::string& window) {

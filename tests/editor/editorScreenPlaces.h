@@ -16,15 +16,16 @@ constexpr int ORIGIN_X_FIELD_X = 1087;
 constexpr int ORIGIN_X_FIELD_Y = 143;
 constexpr int CRATE_X = 871;
 constexpr int CRATE_Y = 277;
-constexpr int REGION_MODE_BUTTON_X = 0;
-constexpr int REGION_MODE_BUTTON_Y = 0;
+constexpr int REGION_MODE_BUTTON_X = 265;
+constexpr int REGION_MODE_BUTTON_Y = 94;
 constexpr int MENU_AT_X = 200;
 constexpr int MENU_AT_Y = 200;
-// "Vertex plot mode" and "Create region from selected vertices".
-constexpr int VERTEX_PLOT_ENTRY_DX = 0;
-constexpr int VERTEX_PLOT_ENTRY_DY = 0;
-constexpr int FROM_VERTICES_ENTRY_DX = 0;
-constexpr int FROM_VERTICES_ENTRY_DY = 0;
+// "Vertex plot mode" and "Create region from selected vertices": the menu
+// is moved up to fit the window.
+constexpr int VERTEX_PLOT_ENTRY_DX = 218;
+constexpr int VERTEX_PLOT_ENTRY_DY = -72;
+constexpr int FROM_VERTICES_ENTRY_DX = 218;
+constexpr int FROM_VERTICES_ENTRY_DY = -3;
 // Inside the viewport, clear of the menu's place.
 constexpr int PLOT_X = 500;
 constexpr int PLOT_Y = 300;
