@@ -327,6 +327,32 @@ TEST_P(GrowRegion, AVertexBehindTheEdgeGrowsALinkedRegionWithTheOldRecordAWallWh
     }
 }
 
+TEST_P(GrowRegion, InCreateModeAMiddleClickOnAVertexBehindTheNearestEdgeGrowsTheRegionThere) {
+    m_viewport->m_modeFlags |= QEL_VIEWPORT_ORTHOGRAPHIC;
+    m_viewport->m_view.m_origin = qelVec3(0, 0, QelViewport::ORIGIN_Z);
+    QelViewportSetupView(m_viewport);
+    old->m_highlightedEdge = -1;
+    // Beside all three edges, nearest to edge 2 (212 units against 300).
+    qelVertexObject* v = MakeVertex(300, 300, 0);
+    qelVec3 screen;
+    m_viewport->m_view.ProjectPoint(screen, v->vOrigin);
+    const qelTkRect r = m_viewport->DisplayRect();
+    m_driver->Mouse().SetPosition(r.x + static_cast<int32>(std::lround(screen.x)),
+                                  r.y + static_cast<int32>(std::lround(screen.y)));
+    qelEditor::RegionCommand(3);
+    ASSERT_TRUE(qelEditor::bRegionCreateMode);
+    m_editor.RegionCreateStep();
+    EXPECT_EQ(old->m_highlightedEdge, 2);
+    EXPECT_EQ(qelEditor::highlightedVertex.Get(), v);
+    EXPECT_EQ(Regions().size(), 1u) << "nothing grows without a click";
+
+    qelEditor::RegionMiddleClick();
+    m_editor.RegionCreateStep();
+    ASSERT_EQ(Regions().size(), 2u);
+    EXPECT_TRUE(Is(Regions()[1], v, v2, v1));
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_P(EditorRegionGL, ShapesDrawnEitherWayBecomeCounterClockwiseRegionsFillingThemABowTieMakesNothing) {
     struct row_t {
         const char* what;

@@ -311,6 +311,7 @@ void qelEditor::RegionCommand(int32 command) {
             bVertexPlotMode = bRegionShapeMode = false;
             bool anyRegion = false;
             ForEachLive<qelRegionObject>([&](qelRegionObject& region) { anyRegion |= IsEditable(&region, false); });
+            bRegionClickPending = false;
             if (anyRegion) {
                 bRegionCreateMode = !bRegionCreateMode;
             } else {
@@ -484,11 +485,11 @@ void qelEditor::RegionCreateStep() {
         });
         if (winner) winner->m_highlightedEdge = winnerEdge;
     }
+    // A click over no vertex is dropped rather than kept for a later one.
     qelVertexObject* vertex = UpdateHighlightedVertex();
-    if (vertex && bRegionClickPending) {
-        bRegionClickPending = false;
-        CreateRegionFromEdge(vertex);
-    }
+    const bool clicked = bRegionClickPending;
+    bRegionClickPending = false;
+    if (vertex && clicked) CreateRegionFromEdge(vertex);
 }
 
 void qelEditor::CreateRegionFromEdge(qelVertexObject* vertex) {
