@@ -2,12 +2,15 @@
 // the console, a disk copy of the demo level opened with Ctrl+O, the level
 // saved under a new name with Ctrl+S, Ctrl+X back to the title, where the
 // saved level loads with "map"; and the demo's crate selected with a
-// Ctrl+click and moved through the Transform tab before the save.
+// Ctrl+click and moved through the Transform tab before the save, and a
+// region made from three vertices plotted in vertex plot mode.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "editor/editorScreenPlaces.h"
 #include "editor/levelLoadsInTheGame.h"
@@ -102,19 +105,13 @@ std::string ClickAt(int x, int y, const std::string& window) {
     return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1";
 }
 
-TEST(EditorProgram, ACtrlClickedCrateMovedThroughTheTransformTabIsSavedThereAndTheLevelLoads) {
+// The demo's disk copy opened, then its crate Ctrl+clicked in the top-down
+// view and moved to x 2400 through the Transform tab.
+void OpenTheDemoAndMoveTheCrate(RunningGame& game, const TempDir& base, const std::string& folder) {
     using namespace editorplaces;
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
-    TempDir base;
-    std::filesystem::create_directories(base.Path() / "test-output");
-    const std::string folder = PlaceTheDemo(base);
-    const std::string demo = std::string(QEL_MADE_DATA_DIR) + "/levels/demo.map";
-    RunningGame game(base, {"-skipintromovies", "-setvar", "developer", "1", "ui_logwindows", "1"});
-    ASSERT_NO_FATAL_FAILURE(StartTheEditor(game, base));
     ASSERT_TRUE(ChooseInDialog(game, "ctrl+o", "levels/demo.map")) << base.Read("stdout.txt");
     ASSERT_TRUE(WaitForLogged(game, "ui: caption \"Qel Editor - (" + folder + "/levels/demo.map)\""))
         << base.Read("stdout.txt");
-
     // The top-down view shows the crate from the starting camera; actor mode
     // makes it pickable. The game takes the events in the order sent.
     const std::string& window = game.Window();
@@ -125,21 +122,22 @@ TEST(EditorProgram, ACtrlClickedCrateMovedThroughTheTransformTabIsSavedThereAndT
     ASSERT_TRUE(SendKeys(game, ClickAt(ORIGIN_X_FIELD_X, ORIGIN_X_FIELD_Y, window) + " key End key --repeat 16 BackSpace type 2400"));
     // "type" takes every word after it as text: Return goes on its own.
     ASSERT_TRUE(SendKeys(game, "key Return"));
+}
 
-    // The toolkit's text fields take a key's unshifted character, so the
-    // name typed into the dialog has no underscore; the copy kept with the
-    // test's output has.
-    const std::string typed = "test-output/editormoved.map";
-    const std::string saved = "test-output/editor_moved.map";
+// Saves under the typed name (the toolkit's text fields take a key's
+// unshifted character, so it has no underscore) and keeps a copy with the
+// test's output under the wanted one.
+void SaveAndKeep(RunningGame& game, const TempDir& base, const std::string& folder, const std::string& typed,
+                 const std::string& kept) {
     ASSERT_TRUE(ChooseInDialog(game, "ctrl+s", typed)) << base.Read("stdout.txt");
     ASSERT_TRUE(WaitForLogged(game, "ui: caption \"Qel Editor - (" + folder + "/" + typed + ")\""))
         << base.Read("stdout.txt");
     std::filesystem::create_directories("test-output");
-    std::filesystem::copy_file(base.Path() / typed, saved, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(base.Path() / typed, kept, std::filesystem::copy_options::overwrite_existing);
+}
 
-    qelMapData before;
-    qelMapData after;
-    ASSERT_TRUE(ReadMap(demo, before) && ReadMap(saved, after));
+// Every actor as the packed demo has it, but the crate (TID 12) at x 2400.
+void ExpectOnlyTheCrateMoved(const qelMapData& before, const qelMapData& after) {
     ASSERT_EQ(after.actors.Length(), before.actors.Length());
     int crates = 0;
     for (uint32 i = 0; i < after.actors.Length(); i++) {
@@ -153,6 +151,106 @@ TEST(EditorProgram, ACtrlClickedCrateMovedThroughTheTransformTabIsSavedThereAndT
         EXPECT_EQ(now.origin[2], was.origin[2]) << i;
     }
     EXPECT_EQ(crates, 1);
+}
+
+TEST(EditorProgram, ACtrlClickedCrateMovedThroughTheTransformTabIsSavedThereAndTheLevelLoads) {
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    TempDir base;
+    std::filesystem::create_directories(base.Path() / "test-output");
+    const std::string folder = PlaceTheDemo(base);
+    const std::string demo = std::string(QEL_MADE_DATA_DIR) + "/levels/demo.map";
+    RunningGame game(base, {"-skipintromovies", "-setvar", "developer", "1", "ui_logwindows", "1"});
+    ASSERT_NO_FATAL_FAILURE(StartTheEditor(game, base));
+    ASSERT_NO_FATAL_FAILURE(OpenTheDemoAndMoveTheCrate(game, base, folder));
+    const std::string typed = "test-output/editormoved.map";
+    ASSERT_NO_FATAL_FAILURE(SaveAndKeep(game, base, folder, typed, "test-output/editor_moved.map"));
+
+    qelMapData before;
+    qelMapData after;
+    ASSERT_TRUE(ReadMap(demo, before) && ReadMap("test-output/editor_moved.map", after));
+    ExpectOnlyTheCrateMoved(before, after);
+    if (testing::Test::HasFailure()) ADD_FAILURE() << base.Read("stdout.txt") << base.Read("stderr.txt");
+
+    ASSERT_TRUE(SendKeys(game, "key ctrl+x"));
+    ASSERT_TRUE(WaitForLogged(game, "ui: closed \"Qel Editor - (")) << base.Read("stdout.txt");
+    ExpectTheLevelLoadsInTheGame(game, typed);
+}
+
+// Right-clicks the viewport at the point until the context menu shows (the
+// viewport opens it only for a right click after the button rested for some
+// frames, so a click that comes too soon is sent again), then chooses the
+// entry at the given offset from the point.
+bool ChooseFromContextMenu(RunningGame& game, int x, int y, int dx, int dy) {
+    constexpr int ATTEMPTS = 12;
+    constexpr auto PATIENCE = std::chrono::seconds(5);
+    const std::string& window = game.Window();
+    const std::string shownLine = "ui: shown \"\"";
+    const int shown = CountLogged(game.Dir(), shownLine);
+    bool opened = false;
+    for (int attempt = 0; attempt < ATTEMPTS && !opened && !game.Ended(); attempt++) {
+        if (!SendKeys(game, "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                                " click 3")) {
+            return false;
+        }
+        const auto end = std::chrono::steady_clock::now() + PATIENCE;
+        while (!opened && std::chrono::steady_clock::now() < end) {
+            opened = CountLogged(game.Dir(), shownLine) > shown;
+            if (!opened) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    // A plain click in the viewport gives the keys back to the main window.
+    return opened && SendKeys(game, ClickAt(x + dx, y + dy, window)) && SendKeys(game, ClickAt(x, y, window));
+}
+
+std::string ClickWith(const char* keys, int button, int x, int y, const std::string& window) {
+    const std::string down = keys[0] ? std::string(" keydown ") + keys : "";
+    const std::string up = keys[0] ? std::string(" keyup ") + keys : "";
+    return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + down + " click " +
+           std::to_string(button) + up;
+}
+
+TEST(EditorProgram, ThreeVerticesPlottedAndChosenClockwiseBecomeARegionTheSavedLevelLoads) {
+    using namespace editorplaces;
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    TempDir base;
+    std::filesystem::create_directories(base.Path() / "test-output");
+    const std::string folder = PlaceTheDemo(base);
+    const std::string demo = std::string(QEL_MADE_DATA_DIR) + "/levels/demo.map";
+    RunningGame game(base, {"-skipintromovies", "-setvar", "developer", "1", "ui_logwindows", "1"});
+    ASSERT_NO_FATAL_FAILURE(StartTheEditor(game, base));
+    ASSERT_NO_FATAL_FAILURE(OpenTheDemoAndMoveTheCrate(game, base, folder));
+
+    const std::string& window = game.Window();
+    ASSERT_TRUE(SendKeys(game, ClickAt(REGION_MODE_BUTTON_X, REGION_MODE_BUTTON_Y, window)));
+    ASSERT_TRUE(ChooseFromContextMenu(game, MENU_AT_X, MENU_AT_Y, VERTEX_PLOT_ENTRY_DX, VERTEX_PLOT_ENTRY_DY))
+        << base.Read("stdout.txt");
+    // Chosen in the order first, second, third: clockwise on screen (up,
+    // then down to the right). They are plotted the other way round, so
+    // list order agrees with the order of choosing should two choices fall
+    // on one tick.
+    const int points[3][2] = {{PLOT_X, PLOT_Y + 150}, {PLOT_X, PLOT_Y}, {PLOT_X + 150, PLOT_Y + 150}};
+    for (int i = 2; i >= 0; i--) ASSERT_TRUE(SendKeys(game, ClickWith("", 2, points[i][0], points[i][1], window)));
+    ASSERT_TRUE(SendKeys(game, ClickWith("ctrl", 1, points[0][0], points[0][1], window)));
+    for (int i = 1; i < 3; i++) ASSERT_TRUE(SendKeys(game, ClickWith("ctrl+shift", 1, points[i][0], points[i][1], window)));
+    ASSERT_TRUE(ChooseFromContextMenu(game, MENU_AT_X, MENU_AT_Y, FROM_VERTICES_ENTRY_DX, FROM_VERTICES_ENTRY_DY))
+        << base.Read("stdout.txt");
+
+    const std::string typed = "test-output/editorregion.map";
+    const std::string kept = "test-output/editor_region.map";
+    ASSERT_NO_FATAL_FAILURE(SaveAndKeep(game, base, folder, typed, kept));
+    qelMapData before;
+    qelMapData after;
+    ASSERT_TRUE(ReadMap(demo, before) && ReadMap(kept, after));
+    ExpectOnlyTheCrateMoved(before, after);
+    EXPECT_EQ(after.regions.Length(), before.regions.Length() + 1);
+    EXPECT_EQ(after.points.Length(), before.points.Length() + 3);
+    for (uint32 i = 0; i < after.regions.Length(); i++) {
+        const mapRegion_t& region = after.regions[i];
+        const mapPoint_t& a = after.points[static_cast<uint32>(region.points[0])];
+        const mapPoint_t& b = after.points[static_cast<uint32>(region.points[1])];
+        const mapPoint_t& c = after.points[static_cast<uint32>(region.points[2])];
+        EXPECT_GT((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x), 0.0f) << "region " << i;
+    }
     if (testing::Test::HasFailure()) ADD_FAILURE() << base.Read("stdout.txt") << base.Read("stderr.txt");
 
     ASSERT_TRUE(SendKeys(game, "key ctrl+x"));

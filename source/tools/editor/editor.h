@@ -37,6 +37,7 @@ struct qelTransformGizmo;
 class qelRenderSceneLocal;
 class qelRenderView;
 class qelVertexObject;
+struct editorEdgeLine_t;
 
 // The editor's switches (qelEditor::m_flags).
 enum editorFlags_t : uint32 {
@@ -176,8 +177,6 @@ public:
     static void OnModelSelected(const qelTkEvent& event);
     static void DrawModelPreview(const qelTkEvent& event);
     static void OpenSkyLayerProperties();
-    void RegionCreateStep();
-    void UpdateHighlightedVertex();
 
     // Selection, picking and viewport input (editor_select.cpp,
     // editor_transform.cpp, editor_viewportInput.cpp, editor_modelPicker.cpp).
@@ -243,9 +242,36 @@ public:
     static qelTkPopupMenu* OpenContextMenu(QelViewport* viewport);
     // Makes the named static mesh the picked model; none when it fails.
     static void PickModel(const char* name);
-    // Region editing's commands and property panel.
+    // Region editing (editor_region.cpp, editorRegionProperties.cpp): the
+    // region entries of the context menu (0 to 8), nothing while regions are
+    // hidden or outside region mode.
     static void RegionCommand(int32 command);
     static void OpenRegionProperties();
+    // A vertex at the point under the mouse (on the grid while snapping),
+    // with split also splitting the region it lies strictly inside.
+    static qelVertexObject* InsertVertexAtMouse(bool split);
+    static qelVertexObject* InsertVertexAt(qelVec3 point, bool split);
+    static void SplitRegionAtVertex(qelVertexObject* vertex);
+    // Grows a region from the highlighted edge of the last selected region
+    // to the vertex behind it.
+    static void CreateRegionFromEdge(qelVertexObject* vertex);
+    static void CreateRegionFromSelectedVertices();
+    static void SelectVerticesOfSelectedRegions();
+    static void FloodFillSelectedRegion();
+    // The vertex whose pick box is under the mouse becomes the highlighted
+    // one (counted); null when none is.
+    qelVertexObject* UpdateHighlightedVertex();
+    void RegionCreateStep();
+    // The middle button in the region modes: plots a vertex, asks the create
+    // step to grow a region, or adds a shape point (ending the mode when
+    // that closed the shape).
+    static void RegionMiddleClick();
+    // False when the point closed the shape (it is triangulated then).
+    static bool AddShapePoint();
+    // Triangulates the shape's polygon into counter-clockwise regions.
+    static void TriangulateShape();
+    // A middle click the create step has not taken yet.
+    static bool bRegionClickPending;
 
     // Drawing the level into the main viewport (editor_view.cpp). DrawLevel
     // is the viewport's "qel-viewport-draw"; DrawLevelInto draws one frame
@@ -261,11 +287,14 @@ public:
     // first frames' until a region under the camera gives its own.
     static void SetNoFog(qelRenderSceneLocal& scene);
     qelRenderSceneLocal* m_pScene;
-    // What region editing provides (editorRegionLeast.cpp until it lands):
-    // the polygon of the shape mode (vertex objects, not counted) and the
-    // world point under the mouse, true when the trace hit something.
+    // The polygon of the shape mode (vertex objects, not counted; a clipped
+    // ear's entry becomes null), the polygon's edges and diagonals, and the
+    // world point under the mouse, true when the trace hit a static mesh.
     static qelStack<qelVertexObject*> shapeVertices;
+    static qelStack<editorEdgeLine_t> shapeEdges;
     bool GetMouseWorldPoint(qelVec3& point);
+    // The nearest static mesh along the segment (ray test in both views).
+    static bool TraceMeshes(QelViewport* viewport, const qelVec3& start, const qelVec3& end, float& fraction);
 
 private:
     // Building the interface (editor_interface.cpp), in Start's order.

@@ -100,15 +100,16 @@ bool qelEditor::IsEditable(const qelGameObject* object, bool ignoreMode) {
     return true;
 }
 
-bool qelEditor::Pick(QelViewport* viewport, bool ignoreMode, const qelVec3& start, const qelVec3& end,
-                     float& fraction, qelEditorObject*& found) {
+namespace {
+
+bool PickAlong(QelViewport* viewport, bool ignoreMode, bool screenMode, const qelVec3& start, const qelVec3& end,
+               float& fraction, qelEditorObject*& found) {
     float best = NO_HIT;
     found = nullptr;
     const qelRenderView& view = viewport->m_view;
-    const bool screenMode = viewport->Orthographic();
     const qelVec3 pointer = viewport->Pointer();
     for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
-        if (!object->IsKindOf(qelEditorObject::s_runtimeClass) || !IsEditable(object, ignoreMode)) continue;
+        if (!object->IsKindOf(qelEditorObject::s_runtimeClass) || !qelEditor::IsEditable(object, ignoreMode)) continue;
         auto* candidate = static_cast<qelEditorObject*>(object);
         if (const qelStaticMeshComponent* mesh = MeshComponentOf(*candidate)) {
             if (!MeshIsCandidate(view, *mesh)) continue;
@@ -123,6 +124,18 @@ bool qelEditor::Pick(QelViewport* viewport, bool ignoreMode, const qelVec3& star
     }
     fraction = best;
     return found != nullptr;
+}
+
+}  // namespace
+
+bool qelEditor::Pick(QelViewport* viewport, bool ignoreMode, const qelVec3& start, const qelVec3& end,
+                     float& fraction, qelEditorObject*& found) {
+    return PickAlong(viewport, ignoreMode, viewport->Orthographic(), start, end, fraction, found);
+}
+
+bool qelEditor::TraceMeshes(QelViewport* viewport, const qelVec3& start, const qelVec3& end, float& fraction) {
+    qelEditorObject* found = nullptr;
+    return PickAlong(viewport, true, false, start, end, fraction, found);
 }
 
 // The direction is normalised with the fast inverse square root, as every

@@ -14,7 +14,6 @@ namespace {
 
 constexpr int32 BUTTON_LEFT = 1;
 constexpr int32 BUTTON_MIDDLE = 2;
-constexpr int32 REGION_INSERT_VERTEX = 0;
 constexpr const char* CONTEXT_MENU_NAME = "editor_contextmenu";
 constexpr int32 ALL_MODES = -1;
 // "Select all" is padded so the menu is wide enough for the longest
@@ -124,8 +123,8 @@ void qelEditor::OnViewportMouseDown(const qelTkEvent& event) {
         qelVec3 end;
         MouseSegment(viewport, SELECT_RAY_LENGTH, start, end);
         ClickSelect(viewport, start, end, (modifiers & QEL_TK_MOD_SHIFT) != 0);
-    } else if (button == BUTTON_MIDDLE && bVertexPlotMode) {
-        RegionCommand(REGION_INSERT_VERTEX);
+    } else if (button == BUTTON_MIDDLE) {
+        RegionMiddleClick();
     }
 }
 
