@@ -34,13 +34,22 @@ TEST(ModesProgram, BuildsTheScriptsQuietlyAndListsTheComponentClasses) {
 // network starts and its two warp destinations), not at the single-player
 // start.
 TEST(ModesProgram, ASplitScreenTestGameIsADeathmatchOnTheDemoLevel) {
-    const BoundLines lines({"bugit spot"});
+    const BoundLines lines({"testsplitscreen 2", "bugit spot"});
     TempDir dir;
-    dir.Write("autoexec.cfg", lines.Binds() + "testsplitscreen 2\n");
+    dir.Write("autoexec.cfg", lines.Binds());
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
+    // The game's start has read the hubs by its last step.
+    ASSERT_TRUE(game.WaitForLog("qelPlayerWeapon::InitWeapons(): ") && !game.Ended()) << dir.Read("stdout.txt");
+    ASSERT_TRUE(lines.Send(game, "testsplitscreen 2")) << dir.Read("stdout.txt");
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+    // The level is loaded a few frames before play starts: the report holds
+    // a place only once the player is in the level.
     place_t place;
-    ASSERT_TRUE(Report(game, dir, lines, "spot", place)) << dir.Read("stdout.txt");
+    bool placed = false;
+    for (int32 attempt = 0; attempt < 100 && !placed && !game.Ended(); attempt++) {
+        placed = Report(game, dir, lines, "spot", place);
+    }
+    ASSERT_TRUE(placed) << dir.Read("stdout.txt");
     const std::string log = dir.Read("stdout.txt");
     EXPECT_EQ(log.find("No multiplayer maps defined"), std::string::npos) << log;
     EXPECT_EQ(log.find("Invalid player spawns"), std::string::npos) << log;

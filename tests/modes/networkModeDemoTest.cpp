@@ -9,8 +9,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "framework/delegate.h"
 #include "game/components/worldComponent.h"
 #include "game/gameModes/gameModeNetwork.h"
 #include "game/particles/particle.h"
@@ -149,10 +151,11 @@ TEST_F(NetworkModeDemo, TheRespawnRestoresThePlayerMovesThePuppetAndFiresOnRespa
         bool dead = true;
         bool particleHeld = true;
     } seen;
-    struct Listener {
+    struct Listener : qelBindable {
+        explicit Listener(std::function<void()> f) : call(std::move(f)) {}
         std::function<void()> call;
         void OnRespawn() { call(); }
-    } listener{[&]() {
+    } listener([&]() {
         seen.fired = true;
         seen.state = player.m_state;
         seen.altAmmo = player.m_bAltAmmo;
@@ -160,7 +163,7 @@ TEST_F(NetworkModeDemo, TheRespawnRestoresThePlayerMovesThePuppetAndFiresOnRespa
         seen.origin = puppet->vOrigin;
         seen.dead = (puppet->PlayerFlags & PF_DEAD) != 0;
         seen.particleHeld = stuck->GetTarget() == puppet;
-    }};
+    });
     puppet->m_events.Add(qelMakeDelegate("OnRespawn", &listener, &Listener::OnRespawn));
 
     // The fourth spot in the level's order.
@@ -174,7 +177,9 @@ TEST_F(NetworkModeDemo, TheRespawnRestoresThePlayerMovesThePuppetAndFiresOnRespa
     EXPECT_FALSE(seen.dead);
     EXPECT_FALSE(seen.particleHeld) << "the stuck particle let go first";
     EXPECT_EQ(player.m_health, 100.0f);
-    EXPECT_EQ(puppet->yaw, spot.yaw);
+    // The same direction, whichever end of the circle the angle is kept at.
+    EXPECT_NEAR(std::cos(puppet->yaw), std::cos(spot.yaw), 1e-5f);
+    EXPECT_NEAR(std::sin(puppet->yaw), std::sin(spot.yaw), 1e-5f);
     EXPECT_FALSE(static_cast<qelWorldComponent*>(puppet->m_pWorldComponent)->m_flags & WCF_NONSOLID);
 }
 

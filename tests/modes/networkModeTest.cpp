@@ -411,7 +411,7 @@ TEST_F(NetworkModeTest, AViewGetsHealthAmmoATimerOnlyWithALimitAndAClockAndTheFr
         m_game->SetLocalPlayer(1, 3);
         m_mode.m_timeLimit = c.timeLimit;
         m_mode.AddPlayerHudWidgets(1, c.clock);
-        const auto& widgets = g_sorvanHud.m_views[1].widgets;
+        auto& widgets = g_sorvanHud.m_views[1].widgets;
         ASSERT_EQ(widgets.Length(), c.timer ? 4u : 3u) << c.timeLimit;
         EXPECT_NE(dynamic_cast<qelHudIconWidget*>(widgets[0].Get()), nullptr);
         EXPECT_NE(dynamic_cast<qelHudAmmoWidget*>(widgets[1].Get()), nullptr);
