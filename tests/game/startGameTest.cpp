@@ -163,7 +163,8 @@ TEST_F(StartGameTest, EachModeIndexMakesItsClassWithItsTitleAndFlags) {
         EXPECT_EQ(mode->IsNetworkGame2(), c.network) << c.className;
         EXPECT_EQ(mode->IsTeamGame(), c.team) << c.className;
         EXPECT_FALSE(mode->IsGameOver());
-        EXPECT_EQ(mode->RespawnPlayer(0, 0), -1);
+        // Without a spawn spot there is no index to choose.
+        EXPECT_EQ(mode->RespawnPlayer(0, -1), -1);
         // Single player places its puppet (on a level with a start: the level tests).
         if (c.network) EXPECT_EQ(mode->FindPlayerStart(0), nullptr) << c.className;
     }

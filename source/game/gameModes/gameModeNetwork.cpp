@@ -98,7 +98,12 @@ void qelGameModeNetwork::NewGame() {
     m_pointLimit = settings.pointLimit;
     m_timeLimit = settings.timeLimit;
     m_intermission = -1.0f;
-    for (qelDeltaFrame* frame : m_frames) g_pNetwork->AddGenericDelta(frame);
+    // The frames were registered before the session took its role: their
+    // rings are sized for the role and every node starts from no baseline.
+    for (qelDeltaFrame* frame : m_frames) {
+        for (int32 node = 0; node < MAX_NETNODES; node++) frame->InitNode(node);
+        g_pNetwork->AddGenericDelta(frame);
+    }
     if (g_pNetwork->IsClient()) {
         g_pNetwork->PushCommandToNode(static_cast<int32>(g_pNetwork->hostNode), qelNetProtocol::Send::ClientReady());
     }
