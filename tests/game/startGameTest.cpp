@@ -163,9 +163,18 @@ TEST_F(StartGameTest, EachModeIndexMakesItsClassWithItsTitleAndFlags) {
         EXPECT_EQ(mode->IsNetworkGame2(), c.network) << c.className;
         EXPECT_EQ(mode->IsTeamGame(), c.team) << c.className;
         EXPECT_FALSE(mode->IsGameOver());
-        EXPECT_EQ(mode->RespawnPlayer(0, 0), -1);
-        // Single player places its puppet (on a level with a start: the level tests).
-        if (c.network) EXPECT_EQ(mode->FindPlayerStart(0), nullptr) << c.className;
+        // Without a spawn spot there is no index to choose.
+        EXPECT_EQ(mode->RespawnPlayer(0, -1), -1);
+        // Single player places its puppet (on a level with a start: the level
+        // tests); a network mode finds no start here, which in a level is
+        // the game's error, not the program's end.
+        if (c.network) {
+            const uint8 state = Game().m_gameState;
+            Game().m_gameState = GS_LEVEL;
+            EXPECT_EQ(mode->FindPlayerStart(0), nullptr) << c.className;
+            Game().m_gameState = state;
+            Game().m_pendingGameState = GAMESTATE_NONE;
+        }
     }
     EXPECT_EQ(qelRuntimeClass::Find("qelGameMode")->m_pfnCreate(), nullptr) << "the base is abstract";
     EXPECT_STREQ(qelRuntimeClass::Find("qelGameModeDM")->m_pParent->m_pName, "qelGameModeNetwork");

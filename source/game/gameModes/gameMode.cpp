@@ -126,21 +126,6 @@ const qelRuntimeClass* gameModeObjects[GAME_MODE_COUNT] = {
     &qelGameModeFragTag::s_runtimeClass, &qelGameModeLMS::s_runtimeClass, &qelGameModeRNG::s_runtimeClass,
 };
 
-void qelGameModeNetwork::ScheduleNewGame() { qelGame::cLocal->m_bNewGamePending = 1; }
-
-void qelGameModeNetwork::EndLevel() { qelGame::cLocal->m_bNewGamePending = 1; }
-
-void qelGameModeNetwork::InitNetworkMode(const char* title) {
-    m_flags &= static_cast<uint8>(~(GMF_PAUSABLE | GMF_CHEATS_ALLOWED));
-    m_title = title;
-}
-
-void qelGameModeDM::Init() { InitNetworkMode("Sor Match"); }
-void qelGameModeTDM::Init() { InitNetworkMode("Team Sor Match"); }
-void qelGameModeFragTag::Init() { InitNetworkMode("Frag Tag"); }
-void qelGameModeLMS::Init() { InitNetworkMode("Last Sorvan Standing"); }
-void qelGameModeRNG::Init() { InitNetworkMode("Sor Mix"); }
-
 qelCvar g_showplayerdeath("g_showplayerdeath", "1", "Show player death cinematics", CVF_BOOL | CVF_SAVED, 0.0f, 1.0f);
 qelCvar sv_forcebalanceteams("sv_forcebalanceteams", "1",
                              "In team deathmatch, controls if teams are forcibly balanced", CVF_BOOL, 0.0f, 1.0f);

@@ -73,64 +73,6 @@ public:
     const char* m_title = "";
 };
 
-// The base of the five network modes: a new match follows each level.
-class qelGameModeNetwork : public qelGameMode {
-    QEL_DECLARE_CLASS(qelGameModeNetwork)
-public:
-    void ScheduleNewGame() override;
-    void EndLevel() override;
-    bool IsNetworkGame() override { return true; }
-    bool IsNetworkGame2() override { return true; }
-
-    // Per player id: frags, deaths and the mode's own count (points).
-    static constexpr int32 SCORE_ROWS = 16;
-    enum scoreColumn_t : int32 { SCORE_FRAGS = 0, SCORE_DEATHS = 1, SCORE_POINTS = 2 };
-    int32 m_scores[SCORE_ROWS][3] = {};
-
-protected:
-    // Network modes neither pause nor take cheats.
-    void InitNetworkMode(const char* title);
-};
-
-#define QEL_NETWORK_MODE(className)          \
-    class className : public qelGameModeNetwork { \
-        QEL_DECLARE_CLASS(className)          \
-    public:                                  \
-        void Init() override;                \
-    }
-
-QEL_NETWORK_MODE(qelGameModeDM);
-QEL_NETWORK_MODE(qelGameModeRNG);
-
-class qelGameModeTDM : public qelGameModeNetwork {
-    QEL_DECLARE_CLASS(qelGameModeTDM)
-public:
-    void Init() override;
-    bool IsTeamGame() override { return true; }
-
-    int32 m_redScore = 0;
-    int32 m_blueScore = 0;
-};
-
-class qelGameModeFragTag : public qelGameModeNetwork {
-    QEL_DECLARE_CLASS(qelGameModeFragTag)
-public:
-    void Init() override;
-
-    // The player id carrying the tag; -1 for none.
-    int32 m_monkey = -1;
-};
-
-class qelGameModeLMS : public qelGameModeNetwork {
-    QEL_DECLARE_CLASS(qelGameModeLMS)
-public:
-    void Init() override;
-
-    uint8 m_bRoundActive = 0;
-    // Per player id: took part in the running round (no respawn until it ends).
-    uint8 m_bInRound[SCORE_ROWS] = {};
-};
-
 // One of a hub's mission objectives, in the hub's order: the event links
 // whose group is its id count toward it; complete once progress reaches
 // required.
@@ -360,3 +302,6 @@ extern qelCvar sv_forcebalanceteams;
 // The class records by m_gameMode: 0 single player, 1 deathmatch, 2 team
 // deathmatch, 3 frag tag, 4 last player standing, 5 the mixed mode.
 extern const qelRuntimeClass* gameModeObjects[GAME_MODE_COUNT];
+
+// The network modes, for every user of the game modes.
+#include "game/gameModes/gameModeNetwork.h"

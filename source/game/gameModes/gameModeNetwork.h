@@ -1,0 +1,157 @@
+#pragma once
+// The base of the five network modes and the five modes themselves: the
+// score table and the limits of a match, every player's command processing
+// by the machine's network role, the spawn spots, the common respawn, the
+// player-state operations, the replicated score frames and the per-view HUD
+// widgets. Rules run where the authority is (a local game or the host); a
+// client mirrors the host through the score frames and the game messages.
+
+#include "game/gameModes/gameMode.h"
+#include "network/deltaFrame.h"
+
+class qelHudTimerWidget;
+class qelPlayer;
+class qelGameLocal;
+
+class qelGameModeNetwork : public qelGameMode {
+    QEL_DECLARE_CLASS(qelGameModeNetwork)
+public:
+    static constexpr int32 SCORE_ROWS = 16;
+    static constexpr int32 LOCAL_VIEWS = 4;
+    enum scoreColumn_t : int32 { SCORE_FRAGS = 0, SCORE_DEATHS = 1, SCORE_POINTS = 2 };
+    static constexpr int32 ACTOR_MP_PLAYER_START = 1120;
+    // A dead player waits more than this many of its puppet's ticks.
+    static constexpr int32 RESPAWN_DELAY_TICKS = 180;
+    // Frames a text shown to every local player stays on screen.
+    static constexpr int32 ANNOUNCE_TICKS = 120;
+
+    ~qelGameModeNetwork() override;
+
+    void Tick() override;
+    void NewGame() override;
+    void PreNewMap() override;
+    void BeginLevel() override;
+    // A puppet for the player at the level's first network start; null (with
+    // the mode's message through the game's Error) when there is none.
+    qelActor* FindPlayerStart(int32 playerID) override;
+    void ScheduleNewGame() override;
+    void EndLevel() override;
+    void PlayerJoined(int32 playerID) override;
+    void SetupPlayer(int32 playerID, int32 mapID) override;
+    void EndLevelPlayer(int32 playerID, int32 mapID) override;
+    void SetPlayerOutOfPlay(int32 playerID) override;
+    void SetPlayerInPlay(int32 playerID) override;
+    void CheckDeadPlayer(int32 playerID) override;
+    bool IsNetworkGame() override { return true; }
+    bool IsNetworkGame2() override { return true; }
+    // The common respawn; a start index of -1 chooses a spot. Answers the
+    // index used (-1 when the level has no spot: the puppet stays put).
+    int32 RespawnPlayer(int32 playerID, int32 startIndex) override;
+
+    // Appends every spawn spot of the level in object-list order: warp
+    // destinations outside teleport regions and the network starts, each
+    // with a region.
+    void CollectSpawnSpots();
+    // The spot farthest from the nearest other living, playing puppet; a
+    // random one (the engine generator) when no other player lives; -1
+    // without spots.
+    int32 ChooseSpawnSpot(const qelPlayer& player);
+    // On the host or in a local game: respawns the player at a chosen spot
+    // and tells the peers where.
+    void RespawnAndBroadcast(int32 playerID);
+    // The health icon, the ammo, the match timer (only with a time limit and
+    // a clock) and the frag counter of the local view.
+    void AddPlayerHudWidgets(int32 view, const int32* matchClock);
+    // On a client that joined a running game: the pickups and particles the
+    // host told of, spawned once the level is loaded.
+    void SpawnPendingNetObjects();
+    // A text for every local player, also on the console as it is.
+    void AnnounceToAll(const char* text);
+
+    // The match clock in seconds the timer widget shows; null for a mode
+    // without one.
+    virtual const int32* MatchClock() { return nullptr; }
+
+    const qelArray<qelActor*>& SpawnSpots() const { return m_spawnSpots; }
+    const qelArray<qelDeltaFrame*>& ReplicatedFrames() const { return m_frames; }
+
+    // Per player id: frags, deaths and the mode's own count (points).
+    int32 m_scores[SCORE_ROWS][3] = {};
+    int32 m_fragLimit = 0;
+    int32 m_pointLimit = 0;
+    // Seconds; 0 or less: none.
+    float m_timeLimit = 0.0f;
+    // Per local view: the frag count its counter showed last.
+    int32 m_lastSeenFrags[LOCAL_VIEWS] = {};
+    // Seconds of the intermission left, below 0 outside one: the modes with
+    // an intermission count it and answer InIntermission from it.
+    float m_intermission = -1.0f;
+
+    // One per program: the widgets of each local view.
+    static qelSharedPtr<qelHudTimerWidget> s_viewTimers[LOCAL_VIEWS];
+    static qelSharedPtr<qelHudSlideIconWidget<int32>> s_viewFragCounters[LOCAL_VIEWS];
+
+protected:
+    // Network modes neither pause nor take cheats; the frames start empty
+    // and the score columns are registered.
+    void InitNetworkMode(const char* title);
+    // A frame of one score column of every row.
+    void AddScoreColumnFrame(qelDeltaFrame& frame, int32 column);
+    // The player record of an id from a message or a damage record; null
+    // (with a warning naming the operation) outside 0..15.
+    static qelPlayer* CheckedPlayer(int32 playerID, const char* operation);
+    // Zeroes the player's score row.
+    void ZeroScores(int32 playerID);
+    // The frames the mode replicates, in the order they travel.
+    qelArray<qelDeltaFrame*> m_frames{4};
+    qelDeltaFrame m_fragFrame;
+    qelDeltaFrame m_deathFrame;
+    qelArray<qelActor*> m_spawnSpots{64};
+
+private:
+    void FlashFragCounters();
+    void SpawnPendingObjects();
+    void SpawnPendingParticles();
+    void ForgetFrames();
+};
+
+class qelGameModeDM : public qelGameModeNetwork {
+    QEL_DECLARE_CLASS(qelGameModeDM)
+public:
+    void Init() override;
+};
+
+class qelGameModeRNG : public qelGameModeNetwork {
+    QEL_DECLARE_CLASS(qelGameModeRNG)
+public:
+    void Init() override;
+};
+
+class qelGameModeTDM : public qelGameModeNetwork {
+    QEL_DECLARE_CLASS(qelGameModeTDM)
+public:
+    void Init() override;
+    bool IsTeamGame() override { return true; }
+
+    int32 m_redScore = 0;
+    int32 m_blueScore = 0;
+};
+
+class qelGameModeFragTag : public qelGameModeNetwork {
+    QEL_DECLARE_CLASS(qelGameModeFragTag)
+public:
+    void Init() override;
+
+    // The player id carrying the tag; -1 for none.
+    int32 m_monkey = -1;
+};
+
+class qelGameModeLMS : public qelGameModeNetwork {
+    QEL_DECLARE_CLASS(qelGameModeLMS)
+public:
+    void Init() override;
+
+    uint8 m_bRoundActive = 0;
+    // Per player id: took part in the running round (no respawn until it ends).
+    uint8 m_bInRound[SCORE_ROWS] = {};
+};
