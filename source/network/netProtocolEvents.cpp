@@ -91,9 +91,12 @@ void GiveFallingBody(qelActor& pickup) {
     body->ApplyProperties(body->m_pDefinition);
 }
 
-// The actor of the type at the origin, bound to the NETID; null (warned)
-// when the factory makes none.
-qelActor* SpawnNetActor(const char* receiver, int16 netID, uint32 typeID, const qelVec3& origin) {
+// The actor of the type at the origin, or null (warned) when the factory
+// makes none or it is not of the class the message spawns. Only pickups
+// carry frame sets: any other actor would end the game when bound, so it is
+// removed again, unbound.
+qelActor* SpawnNetPickup(const char* receiver, int16 netID, uint32 typeID, const qelVec3& origin,
+                         const qelRuntimeClass& kind) {
     qelActor* actor = g_pActorFactory ? g_pActorFactory->Spawn(static_cast<int32>(typeID), origin, 0.0f, 0.0f, 0.0f,
                                                                true, -1)
                                       : nullptr;
@@ -102,7 +105,14 @@ qelActor* SpawnNetActor(const char* receiver, int16 netID, uint32 typeID, const 
                         static_cast<int32>(typeID));
         return nullptr;
     }
+    if (!actor->IsKindOf(kind)) {
+        NetGame_Warning("qelNetProtocol::Recv::%s: What is %i? Because it isn't a pickup!\n", receiver,
+                        static_cast<int32>(typeID));
+        actor->Remove();
+        return nullptr;
+    }
     g_pNetwork->NetObjAssignIDForce(actor, netID);
+    GiveFallingBody(*actor);
     return actor;
 }
 
@@ -163,43 +173,22 @@ bool Recv::SpawnPickup(int32, qelNetFields& in) {
     const uint32 typeID = in.UInt32();
     const qelVec3 origin = in.Vec3();
     if (!Playing()) return true;
-    qelActor* actor = SpawnNetActor("SpawnPickup", netID, typeID, origin);
-    if (!actor) return true;
-    if (!actor->IsKindOf(qelPickup::s_runtimeClass)) {
-        NetGame_Warning("qelNetProtocol::Recv::SpawnPickup: What is %i? Because it isn't a pickup!\n",
-                        static_cast<int32>(typeID));
-        return true;
+    qelActor* pickup = SpawnNetPickup("SpawnPickup", netID, typeID, origin, qelPickup::s_runtimeClass);
+    if (pickup && qelGame::cParticleManager) {
+        qelGame::cParticleManager->SpawnParticleByIndex(PICKUP_SPAWN_PARTICLE, pickup, qelVec3(0.0f, 0.0f, 0.0f),
+                                                        pickup->vOrigin, qelQuat(), RegionOf(*pickup), nullptr, 0);
     }
-    if (qelGame::cParticleManager) {
-        qelGame::cParticleManager->SpawnParticleByIndex(PICKUP_SPAWN_PARTICLE, actor, qelVec3(0.0f, 0.0f, 0.0f),
-                                                        actor->vOrigin, qelQuat(), RegionOf(*actor), nullptr, 0);
-    }
-    GiveFallingBody(*actor);
     return true;
 }
 
-// Only a weapon pickup carries the value: any other actor is left as the
-// factory made it, unbound, so that no NETID names the wrong object.
 bool Recv::SpawnModdedWeapon(int32, qelNetFields& in) {
     const int16 netID = in.Int16();
     const uint32 typeID = in.UInt32();
     const qelVec3 origin = in.Vec3();
     const int32 value = in.Int32();
-    if (!Playing() || !g_pActorFactory) return true;
-    qelActor* actor = g_pActorFactory->Spawn(static_cast<int32>(typeID), origin, 0.0f, 0.0f, 0.0f, true, -1);
-    if (!actor) {
-        NetGame_Warning("qelNetProtocol::Recv::SpawnModdedWeapon: Unknown object type ID: (%i)\n",
-                        static_cast<int32>(typeID));
-        return true;
-    }
-    if (!actor->IsKindOf(qelWeaponPickup::s_runtimeClass)) {
-        NetGame_Warning("qelNetProtocol::Recv::SpawnModdedWeapon: What is %i? Because it isn't a pickup!\n",
-                        static_cast<int32>(typeID));
-        return true;
-    }
-    g_pNetwork->NetObjAssignIDForce(actor, netID);
-    static_cast<qelWeaponPickup*>(actor)->giveAmmo = value;
-    GiveFallingBody(*actor);
+    if (!Playing()) return true;
+    qelActor* weapon = SpawnNetPickup("SpawnModdedWeapon", netID, typeID, origin, qelWeaponPickup::s_runtimeClass);
+    if (weapon) static_cast<qelWeaponPickup*>(weapon)->giveAmmo = value;
     return true;
 }
 

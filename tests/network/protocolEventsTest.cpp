@@ -18,6 +18,7 @@
 #include "game/player/player.h"
 #include "game/player/puppet.h"
 #include "level/levelTestSupport.h"
+#include "network/deltaFrame.h"
 #include "network/netProtocol.h"
 #include "support/demoPuppets.h"
 #include "support/sessionInRole.h"
@@ -70,16 +71,14 @@ protected:
         ASSERT_EQ(Session().NetObjAssignIDForce(m_puppet, PUPPET_NETID), PUPPET_NETID) << Messages();
         m_crate = g_pActorFactory->Spawn(CRATE, m_puppet->vOrigin + qelVec3(64.0f, 0.0f, 0.0f), 0, 0, 0, true, -1);
         ASSERT_NE(m_crate, nullptr);
-        ASSERT_EQ(Session().NetObjAssignIDForce(m_crate, CRATE_NETID), CRATE_NETID) << Messages();
-        // The recorder sits in its pool entry without a frame set of its own.
-        while (Session().NetObjPool.Length() <= uint32(RECORDER_NETID)) Session().NetObjPool.PushNew();
-        Session().NetObjPool[RECORDER_NETID].pGameObj = &m_recorder;
+        // The crate and the recorder have no frame sets of their own: each
+        // is put in its pool entry as a binding would.
+        m_recorder = new DamageRecorder;
+        Bind(m_crate, CRATE_NETID);
+        Bind(m_recorder, RECORDER_NETID);
         m_system.Forget();
     }
     void TearDown() override {
-        if (Session().NetObjPool.Length() > uint32(RECORDER_NETID)) {
-            Session().NetObjPool[RECORDER_NETID].pGameObj = nullptr;
-        }
         Session().NetObjClearPool();
         qelGame::cParticleManager->RemoveAll();
         Player(PLAYER).m_puppet.Release();
@@ -88,6 +87,14 @@ protected:
         LoadedDemoLevelTest::TearDown();
     }
 
+    void Bind(qelGameObject* object, int16 netID) {
+        while (Session().NetObjPool.Length() <= uint32(netID)) {
+            Session().NetObjPool.PushNew()->delta = qelSharedPtr<qelDeltaFrame>(new qelDeltaFrame);
+        }
+        Session().NetObjPool[uint32(netID)].pGameObj = object;
+        object->AddRef();
+        object->NetID = netID;
+    }
     qelNetwork& Session() { return m_net.session; }
     qelPlayer& Player(int32 id) { return *m_game->GetPlayer(id); }
     Bytes FromHost(const std::function<qelPacketBuffer()>& build) {
@@ -102,7 +109,15 @@ protected:
         slot.SetData(bytes.data(), static_cast<int32>(bytes.size()));
         qelNetProtocol::DoCommand(node, slot);
     }
-    bool Printed(const std::string& text) const { return m_system.All().find(text) != std::string::npos; }
+    // On the console or among the game's on-screen messages.
+    bool Printed(const std::string& text) {
+        return m_system.All().find(text) != std::string::npos || Messages().find(text) != std::string::npos;
+    }
+    static int32 Figures() {
+        int32 count = 0;
+        for (qelActor* actor : Actors()) count += actor->Type == FIGURE && !actor->IsStale() ? 1 : 0;
+        return count;
+    }
     static std::vector<qelParticle*> Glows(const qelActor* owner) {
         std::vector<qelParticle*> glows;
         for (qelParticle* p = qelParticle::FirstLive(); p; p = p->NextLive()) {
@@ -114,7 +129,7 @@ protected:
     SessionInRole m_net{NETROLE_CLIENT};
     qelPuppet* m_puppet = nullptr;
     qelActor* m_crate = nullptr;
-    DamageRecorder m_recorder;
+    DamageRecorder* m_recorder = nullptr;
 };
 
 qelDamageInfo Hit(float hits, qelActor* source) {
@@ -127,8 +142,9 @@ qelDamageInfo Hit(float hits, qelActor* source) {
 // ---- The events, one table ----
 
 TEST_F(DemoEvents, TheHostsEventsActOnTheClientsLevel) {
-    qelActor target;
+    qelActor& target = *new qelActor;
     target.NetID = PUPPET_NETID;
+    const int32 figures = Figures();
     const struct {
         const char* name;
         Bytes slot;
@@ -184,16 +200,29 @@ TEST_F(DemoEvents, TheHostsEventsActOnTheClientsLevel) {
         {"the figure as a pickup",
          FromHost([&] { return Send::SpawnPickup(6, FIGURE, m_puppet->vOrigin + qelVec3(0, -64, 0)); }),
          [&] {
-             auto* figure = static_cast<qelActor*>(Session().NetObjGet(6));
-             ASSERT_NE(figure, nullptr) << "bound all the same";
-             EXPECT_EQ(figure->Type, FIGURE);
              EXPECT_TRUE(Printed("qelNetProtocol::Recv::SpawnPickup: What is 2000? Because it isn't a pickup!"));
-             EXPECT_TRUE(Glows(figure).empty());
+             EXPECT_EQ(Session().NetObjGet(6), nullptr) << "a figure has no frame set to bind";
+             EXPECT_EQ(Figures(), figures) << "removed again";
+         }},
+        {"a modded weapon that is an ammo box",
+         FromHost([&] { return Send::SpawnModdedWeapon(13, 1101, m_puppet->vOrigin, 50); }),
+         [&] {
+             EXPECT_TRUE(Printed("qelNetProtocol::Recv::SpawnModdedWeapon: What is 1101? Because it isn't a pickup!"));
+             EXPECT_EQ(Session().NetObjGet(13), nullptr);
+         }},
+        {"a modded weapon",
+         FromHost([&] { return Send::SpawnModdedWeapon(14, BLASTER_PICKUP, m_puppet->vOrigin, 50); }),
+         [&] {
+             auto* weapon = static_cast<qelActor*>(Session().NetObjGet(14));
+             ASSERT_NE(weapon, nullptr);
+             EXPECT_EQ(static_cast<qelWeaponPickup*>(weapon)->giveAmmo, 50);
+             EXPECT_TRUE(Glows(weapon).empty()) << "no spawn effect";
          }},
         {"an unknown type",
          FromHost([&] { return Send::SpawnPickup(12, 99999, m_puppet->vOrigin); }),
          [&] {
-             EXPECT_TRUE(Printed("qelNetProtocol::Recv::SpawnPickup: Unknown object type ID: (99999)"));
+             // The factory makes a plain actor of a type it has no definition for.
+             EXPECT_TRUE(Printed("qelNetProtocol::Recv::SpawnPickup: What is 99999? Because it isn't a pickup!"));
              EXPECT_EQ(Session().NetObjGet(12), nullptr);
          }},
         {"a crate removed",
@@ -241,7 +270,7 @@ TEST_F(DemoEvents, TheHostsEventsActOnTheClientsLevel) {
 // Values 0, 0.9, -1.5, 40000, 0, 0, 0, 2 arrive as 0, 0, -1, -25536, 0, 0, 0, 2,
 // with the source actor by its NETID.
 TEST_F(DemoEvents, TheDamageValuesArriveAsWholeSixteenBitNumbers) {
-    qelActor target;
+    qelActor& target = *new qelActor;
     target.NetID = RECORDER_NETID;
     qelDamageInfo info = Hit(12.0f, m_puppet);
     info.radius = 3.0f;
@@ -249,25 +278,25 @@ TEST_F(DemoEvents, TheDamageValuesArriveAsWholeSixteenBitNumbers) {
     const float values[8] = {0.0f, 0.9f, -1.5f, 40000.0f, 0.0f, 0.0f, 0.0f, 2.0f};
     for (int32 i = 0; i < 8; i++) info.hitValues[i] = values[i];
     Run(0, FromHost([&] { return Send::SimOnDamage(&target, info); }));
-    ASSERT_EQ(m_recorder.hits, 1);
+    ASSERT_EQ(m_recorder->hits, 1);
     const float rebuilt[8] = {0.0f, 0.0f, -1.0f, -25536.0f, 0.0f, 0.0f, 0.0f, 2.0f};
-    for (int32 i = 0; i < 8; i++) EXPECT_EQ(m_recorder.last.hitValues[i], rebuilt[i]) << i;
-    EXPECT_EQ(m_recorder.last.source, m_puppet);
-    EXPECT_EQ(m_recorder.last.hits, 12.0f);
-    EXPECT_EQ(m_recorder.last.radius, 3.0f);
-    EXPECT_EQ(m_recorder.last.flags, 0x40u);
-    EXPECT_EQ(m_recorder.last.boneID, -1);
-    EXPECT_EQ(m_recorder.last.inflictor, nullptr);
+    for (int32 i = 0; i < 8; i++) EXPECT_EQ(m_recorder->last.hitValues[i], rebuilt[i]) << i;
+    EXPECT_EQ(m_recorder->last.source, m_puppet);
+    EXPECT_EQ(m_recorder->last.hits, 12.0f);
+    EXPECT_EQ(m_recorder->last.radius, 3.0f);
+    EXPECT_EQ(m_recorder->last.flags, 0x40u);
+    EXPECT_EQ(m_recorder->last.boneID, -1);
+    EXPECT_EQ(m_recorder->last.inflictor, nullptr);
 
     // Outside a level the message is read and does nothing.
     m_game->m_gameState = GAMESTATE_TITLE;
     Run(0, FromHost([&] { return Send::SimOnDamage(&target, info); }));
     m_game->m_gameState = GS_LEVEL;
-    EXPECT_EQ(m_recorder.hits, 1);
+    EXPECT_EQ(m_recorder->hits, 1);
 }
 
 // One slot of the host's: the pickup appears with its glow, then the local
-// player collects it.
+// player collects it; the host's removal follows.
 TEST_F(DemoEvents, ASpawnedPickupIsCollectedByTheNamedPlayer) {
     const qelVec3 at = m_puppet->vOrigin + qelVec3(0.0f, 32.0f, 0.0f);
     ASSERT_FALSE(Player(PLAYER).HasWeapon(1));
@@ -278,8 +307,12 @@ TEST_F(DemoEvents, ASpawnedPickupIsCollectedByTheNamedPlayer) {
     EXPECT_TRUE(pickup->IsKindOf(qelWeaponPickup::s_runtimeClass));
     EXPECT_EQ(pickup->vOrigin, at);
     EXPECT_EQ(Glows(pickup).size(), 1u) << "the glow came with it";
-    EXPECT_TRUE(pickup->IsStale()) << "collected and gone" << Messages();
-    EXPECT_TRUE(Player(PLAYER).HasWeapon(1)) << "the blaster is the player's";
+    EXPECT_TRUE(Player(PLAYER).HasWeapon(1)) << "the blaster is the player's" << Messages();
+    // Only the host removes a networked object: its message takes it away.
+    EXPECT_FALSE(pickup->IsStale());
+    Run(0, FromHost([] { return Send::RemoveObject(5); }));
+    EXPECT_TRUE(pickup->IsStale());
+    EXPECT_EQ(Session().NetObjGet(5), nullptr);
 }
 
 TEST_F(DemoEvents, RemovingAPuppetLeavesItAndEndsTheNetworkGame) {
