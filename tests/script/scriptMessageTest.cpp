@@ -24,12 +24,13 @@ Bytes operator+(Bytes a, const Bytes& b) {
     return a;
 }
 
-const char* const MESSAGE_MAIN =
-    "void main(void) { }\n"
-    "void takeTwo(void) { note(readInt()); note(readInt()); }\n"
-    "void takeOne(int n) { note(n); }\n"
-    "int answer(void) { return 1; }\n"
-    "void divide(void) { int zero = 0; note(1 / zero); }\n";
+// Added to the core module once the test's functions exist.
+const char* const MESSAGE_FUNCTIONS[] = {
+    "void takeTwo(void) { note(readInt()); note(readInt()); }",
+    "void takeOne(int n) { note(n); }",
+    "int answer(void) { return 1; }",
+    "void divide(void) { int zero = 0; note(1 / zero); }",
+};
 
 // The message being run's next int32, as the script's receive side reads it.
 int Script_ReadInt() {
@@ -45,15 +46,24 @@ Bytes Message(const std::string& declaration, const Bytes& fields) {
 }
 
 // A chat line from the host: the message after the script's.
-const Bytes CHAT = {NETCMD_CHATMESSAGE, 2, 1, 'o', 'k'};
+const Bytes CHAT = {NETCMD_CHATMESSAGE, 1, 2, 'o', 'k'};
 
 class ScriptMessage : public ScriptTest {
 protected:
     void SetUp() override {
-        StartWith({{"scripts/main.txt", MESSAGE_MAIN}});
+        StartWith({{"scripts/main.txt", "void main(void) { }\n"}});
         RegisterNote();
         g_scriptManagerLocal.m_pEngine->RegisterGlobalFunction(
             "int readInt()", AngelScript::asFunctionPtr(Script_ReadInt), AngelScript::asCALL_CDECL);
+        // The core module again, now that the test's functions exist.
+        AngelScript::asIScriptModule* core = g_scriptManagerLocal.m_pModule;
+        ASSERT_NE(core, nullptr);
+        for (const char* code : MESSAGE_FUNCTIONS) {
+            AngelScript::asIScriptFunction* function = nullptr;
+            ASSERT_GE(core->CompileFunction("message", code, 0, AngelScript::asCOMP_ADD_TO_MODULE, &function), 0)
+                << code << m_system.All();
+            function->Release();
+        }
         m_game->m_gameState = GS_LEVEL;
         m_game->m_pendingGameState = GAMESTATE_NONE;
     }
