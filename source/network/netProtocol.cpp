@@ -4,7 +4,10 @@
 
 #include "network/netProtocol.h"
 
+#include <utility>
+
 #include "game/gameLoop.h"
+#include "game/gameScriptCall.h"
 #include "network/netGameText.h"
 #include "network/netMessageTable.h"
 #include "network/network.h"
@@ -15,15 +18,23 @@ namespace {
 
 using receiver_t = bool (*)(int32 node, qelNetFields& in);
 
-// The game-event receivers come with their own work: until then their
-// messages are read and do nothing.
+// The script message and player input are run by DoCommand itself: only
+// it knows their lengths.
 const receiver_t RECEIVERS[NETCMD_COUNT] = {
-    Recv::GameSettings, Recv::ObjectListEntry,    Recv::SpawnObject, Recv::StartGame, Recv::NetTickRate,
-    Recv::ChatMessage,  Recv::PrintMessage,       Recv::HudMessage,  Recv::Obituary,  Recv::PlayerConnected,
-    Recv::NodePlayers,  Recv::PlayerDisconnected, Recv::NewGame,     Recv::EndGame,   Recv::ClientReady,
+    Recv::GameSettings,      Recv::ObjectListEntry,    Recv::SpawnObject,      Recv::StartGame,
+    Recv::NetTickRate,       Recv::ChatMessage,        Recv::PrintMessage,     Recv::HudMessage,
+    Recv::Obituary,          Recv::PlayerConnected,    Recv::NodePlayers,      Recv::PlayerDisconnected,
+    Recv::NewGame,           Recv::EndGame,            Recv::ClientReady,      Recv::SimOnDamage,
+    Recv::SimOnDeath,        Recv::RespawnPlayer,      Recv::SpawnParticle,    Recv::SpawnPickup,
+    Recv::SpawnModdedWeapon, Recv::PickupObject,       Recv::RemoveObject,     nullptr,
+    Recv::BeginIntermission, Recv::RoundReset,         Recv::RoundStart,       Recv::FragTagMonkey,
+    Recv::GiveWeapon,        nullptr,                  Recv::AutoSwitchWeapon, Recv::SelectWeapon,
+    Recv::PlayerOutOfPlay,   Recv::PlayerInPlay,       Recv::PlayerEliminated, Recv::SetTeam,
+    Recv::TeamChangeRequest,
 };
 
 int32 s_refused = 0;
+qelPacketBuffer* s_scriptSlot = nullptr;
 
 bool LoopChangePending() { return qelGame::cLocal && qelGame::cLocal->m_pendingGameState != GAMESTATE_NONE; }
 
@@ -48,6 +59,12 @@ void DropRest(int32 node, uint8 opcode, qelPacketBuffer& slot) {
     slot.Skip(slot.GetLength() - slot.GetPosition());
 }
 
+bool Playing() { return qelGame::cLocal && qelGame::cLocal->m_gameState == GS_LEVEL; }
+
+// A host in a level reads a client's input itself; anywhere else the
+// message is read past by the field table.
+bool RunsInput(uint8 opcode) { return opcode == NETCMD_PLAYERINPUT && g_pNetwork->IsServer() && Playing(); }
+
 int32 NodePlayers(int32 node) {
     return g_pNetwork->IsNodeInUse(node) ? static_cast<int32>(g_pNetwork->NetNodes[node].players.Length()) : 0;
 }
@@ -56,6 +73,46 @@ int32 NodePlayers(int32 node) {
 
 int32 qelNetProtocol::RefusedMessages() { return s_refused; }
 
+qelPacketBuffer* qelNetProtocol::ScriptReceiveBuffer() { return s_scriptSlot; }
+
+// The script's fields follow the declaration and only the script knows them:
+// a function that is not run leaves them unread, so the rest of the slot
+// goes. A failing script ends the network game, not the program.
+bool qelNetProtocol::RunScriptMessage(int32 node, qelPacketBuffer& slot) {
+    const qelStr declaration = slot.ReadString();
+    if (slot.Error()) {
+        BadCommand(node, qelStr::Format("qelNetProtocol::DoCommand: truncated command %i from %i",
+                                        int32(NETCMD_SCRIPTMESSAGE), node));
+        return false;
+    }
+    if (declaration.IsEmpty()) return true;
+    qelStr failure;
+    qelPacketBuffer* outer = std::exchange(s_scriptSlot, &slot);
+    const gameScriptCall_t result = GameScript_CallPlain(declaration.c_str(), failure);
+    s_scriptSlot = outer;
+    if (result == GAMESCRIPT_DONE) {
+        if (!slot.Error()) return true;
+        BadCommand(node, qelStr::Format("qelNetProtocol::DoCommand: truncated command %i from %i",
+                                        int32(NETCMD_SCRIPTMESSAGE), node));
+        return false;
+    }
+    if (result == GAMESCRIPT_REFUSED) {
+        s_refused++;
+        NetGame_Warning("qelNetProtocol::RunScriptMessage: refused \"%s\" from %i: %s\n", declaration.c_str(), node,
+                        failure.c_str());
+        slot.Skip(slot.GetLength() - slot.GetPosition());
+        return false;
+    }
+    s_refused++;
+    if (qelGame::cLocal && qelGame::cLocal->m_gameState != GAMESTATE_NONE) {
+        qelGame::cLocal->Error("%s", failure.c_str());
+    } else {
+        NetGame_Printf("%s\n", failure.c_str());
+        g_pNetwork->Shutdown();
+    }
+    return false;
+}
+
 void qelNetProtocol::DoCommand(int32 node, qelPacketBuffer& slot) {
     while (slot.GetPosition() < slot.GetLength()) {
         if (LoopChangePending() || !g_pNetwork->IsNodeInUse(node)) return;
@@ -63,6 +120,14 @@ void qelNetProtocol::DoCommand(int32 node, qelPacketBuffer& slot) {
         if (opcode >= NETCMD_COUNT) {
             BadCommand(node, qelStr::Format("qelNetProtocol::DoCommand: bad command %i from %i", opcode, node));
             return;
+        }
+        if (RunsInput(opcode)) {
+            g_pNetwork->ReadInput(node, slot);
+            continue;
+        }
+        if (opcode == NETCMD_SCRIPTMESSAGE && g_pNetwork->IsClient()) {
+            if (!qelNetProtocol::RunScriptMessage(node, slot)) return;
+            continue;
         }
         if (!qelNetFields::LengthKnown(opcode)) {
             DropRest(node, opcode, slot);

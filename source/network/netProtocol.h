@@ -120,9 +120,19 @@ const char* Name(uint8 opcode);
 
 // Runs every message of a received command slot from its read position.
 void DoCommand(int32 node, qelPacketBuffer& slot);
+// A client runs the host's script message (opcode read) at the slot's
+// position: the named script function reads its own fields from the slot.
+// False when the rest of the slot cannot be read any more.
+bool RunScriptMessage(int32 node, qelPacketBuffer& slot);
 // Messages refused since start: bad or cut short, and slots whose rest could
 // not be read.
 int32 RefusedMessages();
+// Messages read and left since start because a field named nothing here (a
+// weapon, team, start spot or pawn), each warned.
+int32 IgnoredMessages();
+// The slot of the script message being run, whose fields its script reads;
+// null outside one.
+qelPacketBuffer* ScriptReceiveBuffer();
 
 namespace Send {
 // Host: the match a joining node enters, its pooled pickups and particles,
@@ -174,7 +184,7 @@ qelPacketBuffer SetTeam(uint8 playerId, int32 team);
 qelPacketBuffer TeamChangeRequest(uint8 playerId, int32 team);
 }  // namespace Send
 
-// The receivers of the game setup messages: each is reached through
+// The receivers of the game messages: each is reached through
 // DoCommand only in the role that takes the message, with its fields read.
 // False: the fields make no sense (a bad command).
 namespace Recv {
@@ -193,6 +203,27 @@ bool PlayerDisconnected(int32 node, qelNetFields& in);
 bool NewGame(int32 node, qelNetFields& in);
 bool EndGame(int32 node, qelNetFields& in);
 bool ClientReady(int32 node, qelNetFields& in);
+// The game events.
+bool SimOnDamage(int32 node, qelNetFields& in);
+bool SimOnDeath(int32 node, qelNetFields& in);
+bool RespawnPlayer(int32 node, qelNetFields& in);
+bool SpawnParticle(int32 node, qelNetFields& in);
+bool SpawnPickup(int32 node, qelNetFields& in);
+bool SpawnModdedWeapon(int32 node, qelNetFields& in);
+bool PickupObject(int32 node, qelNetFields& in);
+bool RemoveObject(int32 node, qelNetFields& in);
+bool BeginIntermission(int32 node, qelNetFields& in);
+bool RoundReset(int32 node, qelNetFields& in);
+bool RoundStart(int32 node, qelNetFields& in);
+bool FragTagMonkey(int32 node, qelNetFields& in);
+bool GiveWeapon(int32 node, qelNetFields& in);
+bool AutoSwitchWeapon(int32 node, qelNetFields& in);
+bool SelectWeapon(int32 node, qelNetFields& in);
+bool PlayerOutOfPlay(int32 node, qelNetFields& in);
+bool PlayerInPlay(int32 node, qelNetFields& in);
+bool PlayerEliminated(int32 node, qelNetFields& in);
+bool SetTeam(int32 node, qelNetFields& in);
+bool TeamChangeRequest(int32 node, qelNetFields& in);
 }  // namespace Recv
 
 }  // namespace qelNetProtocol

@@ -73,6 +73,20 @@ public:
     void SendInput();
     void ApplyDeltas();
     void SendTic();
+    // ---- The input exchange of a level being played ----
+    // Client: its local players' commands to the host (message 29).
+    // Host: the message's rest at the slot's position, the round trip
+    // measured and the commands queued on the node's players; a section the
+    // host cannot take drops the node.
+    void ReadInput(int32 node, qelPacketBuffer& slot);
+    // Host, once per tic: every due client's state datagram (type 7).
+    void SendPlayerStates();
+    // The part of the state datagram every client gets: the nodes in use
+    // with their latencies, then each playing player's command.
+    void WritePlayerStates(qelPacketBuffer& shared) const;
+    // Client: a state datagram after its type byte; a late, cut or
+    // oversized one changes nothing and counts in drops.
+    void ReadPlayerStates(qelPacketBuffer& payload);
     // False only on a client that has heard nothing from its host for
     // HOST_SILENT_TICS ticks.
     bool IsHostResponsive() const;
@@ -383,8 +397,9 @@ public:
     // Whether clients move their own puppets and report their positions with
     // their commands: set by a host that spawns a server and passed to its
     // clients when they connect; clear at start-up.
-    bool ClientMovement() const { return m_bClientMovement; }
-    void SetClientMovement(bool allowed) { m_bClientMovement = allowed; }
+    // It is the session's serverFlag under the name its users know it by.
+    bool ClientMovement() const { return serverFlag; }
+    void SetClientMovement(bool allowed) { serverFlag = allowed; }
 
 private:
     void Watch(const char* step) const {
@@ -416,7 +431,6 @@ private:
     void BecomeHost();
     void ResetDeltaStatistics();
 
-    bool m_bClientMovement = false;
     qelMPGameSettings m_currentSettings;
 };
 

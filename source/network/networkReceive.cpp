@@ -5,6 +5,7 @@
 
 #include "core/cvar.h"
 #include "framework/kstring.h"
+#include "game/gameLoop.h"
 #include "game/menu/uiMenuManager.h"
 #include "network/netGameText.h"
 #include "network/network.h"
@@ -111,8 +112,13 @@ void qelNetwork::HostReceive(qelPacketBuffer& payload, int32 node, netAddress_t 
         case DATAGRAM_COMMAND_ACK:
             signOfLife = ReadCommandAck(node, payload);
             break;
+        case DATAGRAM_INPUT:
+            if (!IsNodeReady(node)) return;
+            ReadInput(node, payload);
+            signOfLife = !payload.Error() && IsNodeInUse(node);
+            break;
         default:
-            // Connect repeats, deltas and input come with their own parts.
+            // Connect repeats and deltas come with their own parts.
             return;
     }
     if (signOfLife) NetNodes[node].silentTics = 0;
@@ -134,6 +140,10 @@ void qelNetwork::ClientReceive(qelPacketBuffer& payload) {
             break;
         case DATAGRAM_COMMAND_ACK:
             signOfLife = ReadCommandAck(host, payload);
+            break;
+        case DATAGRAM_INPUT:
+            if (qelGame::cLocal && qelGame::cLocal->m_gameState == GS_LEVEL) ReadPlayerStates(payload);
+            signOfLife = !payload.Error();
             break;
         default:
             return;

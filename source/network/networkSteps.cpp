@@ -40,8 +40,6 @@ bool qelNetwork::RefusedInDeveloperMode() {
     return true;
 }
 
-void qelNetwork::SendInput() { Watch("SendInput"); }
-
 void qelNetwork::ApplyDeltas() { Watch("ApplyDeltas"); }
 
 void qelNetwork::SendTic() {
@@ -55,6 +53,7 @@ void qelNetwork::SendTic() {
     const int32 tic = qelGame::cLocal ? qelGame::cLocal->m_tick : 0;
     const int32 own = static_cast<int32>(m_consolenode);
     if (!NetNode_IsValidIndex(own)) return;
+    if (IsServer()) SendPlayerStates();
     for (int32 n = 0; n < MAX_NETNODES; n++) {
         const bool peer = IsClient() ? n == static_cast<int32>(hostNode) : n != own && IsNodeInUse(n);
         if (!peer) continue;

@@ -8,6 +8,7 @@
 #include <angelscript.h>
 
 #include "core/types.h"
+#include "framework/kstring.h"
 
 class qelActor;
 
@@ -22,6 +23,12 @@ public:
     virtual void CallInSection(const char* fileName, const char* declaration) = 0;
     // Runs a function of the core module at once; 0 when there is none.
     virtual int32 CallDeclaration(const char* declaration) = 0;
+    enum plainCall_t : int32 { CALL_DONE, CALL_REFUSED, CALL_FAILED };
+    // Runs the core module's function of the declaration only when it
+    // returns nothing and takes no parameters. An exception in it is
+    // answered (CALL_FAILED with its text in failure), not fatal: the caller
+    // decides what a failed call ends.
+    virtual plainCall_t CallPlainDeclaration(const char* declaration, qelStr& failure) = 0;
     virtual void PrintObjectStats() = 0;
     // The nested-call discipline on the shared context: Prepare (or
     // PrepareDeclaration), set the arguments, Execute. A call made while a

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "core/assert.h"
 #include "core/cvar.h"
@@ -254,9 +255,11 @@ qelStr qelScriptManagerLocal::ExceptionReport(asIScriptContext* context) const {
     return report;
 }
 
-// An exception on the shared context ends the program with its report.
+// An exception on the shared context ends the program with its report,
+// except in a call whose caller takes the exception as its answer.
 void qelScriptManagerLocal::ExceptionCallback(asIScriptContext* context, void* param) {
     const auto* manager = static_cast<const qelScriptManagerLocal*>(param);
+    if (manager->m_answerExceptions && context == manager->m_pCtx) return;
     g_pSystem->Error("%s", manager->ExceptionReport(context).c_str());
 }
 
@@ -377,6 +380,43 @@ int32 qelScriptManagerLocal::CallDeclaration(const char* declaration) {
     }
     if (nested) m_pCtx->PopState();
     return result;
+}
+
+qelScriptManager::plainCall_t qelScriptManagerLocal::CallPlainDeclaration(const char* declaration,
+                                                                           qelStr& failure) {
+    if (WarnWhenNotRunning("CallPlainDeclaration")) {
+        failure = "the script system is not running";
+        return CALL_REFUSED;
+    }
+    asIScriptFunction* function = m_pModule ? m_pModule->GetFunctionByDecl(declaration) : nullptr;
+    if (!function) {
+        failure = "no such function";
+        return CALL_REFUSED;
+    }
+    if (function->GetParamCount() != 0 || function->GetReturnTypeId() != asTYPEID_VOID) {
+        failure = "not a function that returns nothing and takes no parameters";
+        return CALL_REFUSED;
+    }
+    const bool nested = m_pCtx->GetState() == asEXECUTION_ACTIVE;
+    if (nested && m_pCtx->PushState() < 0) {
+        failure = "the script context is busy";
+        return CALL_REFUSED;
+    }
+    plainCall_t answer = CALL_FAILED;
+    failure = "the function could not be prepared";
+    if (m_pCtx->Prepare(function) >= 0) {
+        const bool answering = std::exchange(m_answerExceptions, true);
+        const int32 result = ExecuteContext(m_pCtx);
+        m_answerExceptions = answering;
+        if (result == asEXECUTION_FINISHED) {
+            answer = CALL_DONE;
+            failure.Clear();
+        } else {
+            failure = ExceptionText(m_pCtx);
+        }
+    }
+    if (nested) m_pCtx->PopState();
+    return answer;
 }
 
 int32 qelScriptManagerLocal::RegisterHelper(const char* typeName, const char* declaration,

@@ -52,6 +52,7 @@ public:
     void Shutdown() override;
     void CallInSection(const char* fileName, const char* declaration) override;
     int32 CallDeclaration(const char* declaration) override;
+    plainCall_t CallPlainDeclaration(const char* declaration, qelStr& failure) override;
     void PrintObjectStats() override;
     void PushState() override;
     void PopState() override;
@@ -163,6 +164,8 @@ private:
     // and whether a context was stopped (it ran past the budget, or wrote a
     // number that is not finite) and why.
     int32 m_executionDepth = 0;
+    // A call under way takes a script exception as its answer.
+    bool m_answerExceptions = false;
     int64 m_executionStartMs = 0;
     int32 m_timeBudgetMs = DEFAULT_TIME_BUDGET_MS;
     AngelScript::asIScriptContext* m_pStoppedContext = nullptr;
