@@ -24,21 +24,23 @@ constexpr int32 LONG_WAITS = 8;
 
 std::string Output(const char* who, const TempDir& dir) { return std::string("\n--- ") + who + "\n" + dir.Read("stdout.txt"); }
 
+// A session ended by an error shows this line; waiting on past it is in vain.
+constexpr const char* SESSION_ERROR = "incomplete framework!";
+
 bool WaitLong(RunningGame& game, const std::string& text) {
-    for (int32 i = 0; i < LONG_WAITS && !game.Ended(); i++) {
+    for (int32 i = 0; i < LONG_WAITS && !game.Ended() && !consoletyping::Logged(game.Dir(), SESSION_ERROR); i++) {
         if (game.WaitForLog(text)) return true;
     }
     return consoletyping::Logged(game.Dir(), text);
 }
 
-std::string JoinThenLoseTheHost() {
+// The host types hostLine; with inLevel both programs must reach the level.
+std::string JoinThenLoseTheHost(const std::string& hostLine, bool inLevel) {
     TempDir hostDir, clientDir;
     RunningGame host(hostDir, {"-skipintromovies"});
     if (!host.Spawned() || !host.WaitForLog("Running game session")) return "host start" + Output("host", hostDir);
-    if (!TypeAndWaitForLog(host, "netmap levels/demo.map", "Server spawned on port 5029")) {
-        return "netmap" + Output("host", hostDir);
-    }
-    if (!WaitLong(host, "qelWorld::LinkSectorBridges: ")) return "host level" + Output("host", hostDir);
+    if (!TypeAndWaitForLog(host, hostLine, "Server spawned on port 5029")) return hostLine + Output("host", hostDir);
+    if (inLevel && !WaitLong(host, "qelWorld::LinkSectorBridges: ")) return "host level" + Output("host", hostDir);
 
     RunningGame client(clientDir, {"-skipintromovies", "-connect", "127.0.0.1"});
     if (!client.Spawned()) return "client start";
@@ -59,8 +61,8 @@ std::string JoinThenLoseTheHost() {
     check(WaitLong(client, "Connecting..."), "Connecting..." + Output("client", clientDir));
     check(WaitLong(client, "Connected!"), "Connected!" + Output("client", clientDir));
     check(WaitLong(client, "I am node 1"), "I am node 1" + Output("client", clientDir));
-    if (!check(WaitLong(client, "qelWorld::LinkSectorBridges: "), "client level" + Output("client", clientDir) +
-                                                                        Output("host", hostDir))) {
+    if (inLevel && !check(WaitLong(client, "qelWorld::LinkSectorBridges: "),
+                          "client level" + Output("client", clientDir) + Output("host", hostDir))) {
         return found;
     }
     check(!consoletyping::Logged(clientDir, "Server timed out"), "timed out while the host ran");
@@ -79,7 +81,15 @@ std::string JoinThenLoseTheHost() {
 
 TEST(JoinProgram, AClientJoinsTheDemoLevelAndGivesUpAStoppedHost) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
-    const std::string answer = netnamespace::Run(JoinThenLoseTheHost);
+    const std::string answer = netnamespace::Run([] { return JoinThenLoseTheHost("netmap levels/demo.map", true); });
+    if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
+    EXPECT_EQ(answer, "ok");
+}
+
+// The host waits at the title screen: the handshake and the time-out alone.
+TEST(JoinProgram, AClientJoinsAHostAtTheTitleAndGivesUpAStoppedHost) {
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    const std::string answer = netnamespace::Run([] { return JoinThenLoseTheHost("spawnipserver", false); });
     if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
     EXPECT_EQ(answer, "ok");
 }
