@@ -1,9 +1,10 @@
 // A client joins a host, two real programs on 127.0.0.1 each under its own X
-// server: the host types "netmap levels/demo.map", the client is started
-// with "-connect 127.0.0.1", connects, is given node 1 and loads the demo
-// level. Then the host is stopped dead (SIGSTOP) and the client gives it up
-// 1260 frames later. Both run inside a network namespace of the test's own,
-// so the host's fixed port meets nothing else on the machine.
+// server: the host types "spawnipserver" (and waits at the title) or "netmap
+// levels/demo.map"; the client is started with "-connect 127.0.0.1",
+// connects and is given node 1 (and, in the level, loads the demo level).
+// Then the host is stopped dead (SIGSTOP) and the client gives it up 1260
+// frames later. Both run inside a network namespace of the test's own, so
+// the host's fixed port meets nothing else on the machine.
 
 #include <gtest/gtest.h>
 #include <signal.h>
