@@ -168,6 +168,9 @@ public:
     uint8 GameMode() const { return m_gameMode; }
     // The current game mode's title ("Sor Match", ...); "" without a mode.
     const char* GameModeTitle() const;
+    // The current game mode's welcome of a player who joined a running
+    // game; nothing without a mode.
+    void GameModePlayerJoined(int32 playerID);
     // The id of the current map, -1 when the last start found none.
     int16 ActiveMapID() const { return m_currentMapID; }
     qelArray<hubInfo_t>& HubInfoList() { return m_hubInfoList; }

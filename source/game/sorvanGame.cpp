@@ -43,6 +43,10 @@ const char* qelGameLocal::GameModeTitle() const {
     return m_pGameModeObject.IsValid() && m_pGameModeObject->m_title ? m_pGameModeObject->m_title : "";
 }
 
+void qelGameLocal::GameModePlayerJoined(int32 playerID) {
+    if (m_pGameModeObject.Get()) m_pGameModeObject->PlayerJoined(playerID);
+}
+
 qelSorvanGame::qelSorvanGame() {
     for (int32 i = 0; i < MAX_PLAYERS; i++) m_players[i].m_id = i;
 }

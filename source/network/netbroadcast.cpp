@@ -196,12 +196,17 @@ void qelNetwork::SendServerInfo(netAddress_t address, uint32 key) {
     SendPacketToAddress(address, sent, key);
 }
 
-// Datagrams from addresses that have no node. Connect requests are the
-// handshake's, which comes with its own part; until then they are ignored.
+// Datagrams from addresses that have no node: server queries are answered
+// here, connect requests go to the handshake, the rest is ignored.
 void qelNetwork::HostReceiveFromStranger(qelPacketBuffer& payload, netAddress_t sender) {
     // A host on its way out of a match answers nobody new.
     if (leavePending) return;
-    if (payload.ReadByte() != DATAGRAM_QUERY) return;
+    const uint8 type = payload.ReadByte();
+    if (type == DATAGRAM_CONNECT) {
+        HostReceiveConnect(payload, sender);
+        return;
+    }
+    if (type != DATAGRAM_QUERY) return;
     const uint32 key = static_cast<uint32>(payload.ReadInt32());
     if (payload.Error()) return;
     SendServerInfo(sender, key);

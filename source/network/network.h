@@ -338,11 +338,42 @@ public:
     // Developer mode was seen on: networking stays off for the rest of the run.
     bool developerRefused = false;
 
+    // ---- The handshake, bans and time-outs ----
+    // The connect request as this machine would send it.
+    void BuildConnectRequest(qelPacketBuffer& out) const;
+    // Connecting, once per frame after receiving: the time-out, or a request
+    // each time the timer passes a whole second.
+    void ConnectStep();
+    // A connect request from an address without a node (read from after the
+    // type byte): checked, then refused or given a node.
+    void HostReceiveConnect(qelPacketBuffer& payload, netAddress_t sender);
+    // The accept of a node in use, with its current values.
+    void SendAccept(int32 node);
+    // The client's handler while connecting: the accept, a reject or a bare
+    // disconnect.
+    void ConnectingReceive(qelPacketBuffer& payload);
+    // Bans the address for the rest of this server and drops its node.
+    void KickAndBan(netAddress_t address);
+    // Once per frame after receiving: a silent host ends a client's session,
+    // a silent client is dropped by the host.
+    void ClientTimeOut();
+    void HostTimeOuts();
+    // The package archive's hash as a request carries it; empty without one.
+    static qelStr PackageHash();
+
 private:
     // LAN discovery's parts of receiving: an answer read into the list, and
     // a host's datagram from an address that has no node.
     void ReadServerInfo(qelPacketBuffer& reply, netAddress_t sender);
     void HostReceiveFromStranger(qelPacketBuffer& payload, netAddress_t sender);
+    // The handshake's parts: a reject to the requester, the request's
+    // players given ids, and a running game replayed to a new node.
+    void SendReject(netAddress_t address, uint32 key, const char* reason, const qelStr& detail);
+    bool FindFreePlayerIds(int32 count, qelArray<int32>& ids) const;
+    void WelcomeNode(int32 node, const qelArray<qelStr>& names, const qelArray<qelStr>& skins);
+    void ReplayRunningGame(int32 node);
+    // An accept's fields checked before anything is bound: false drops it.
+    bool AcceptIsSound(int32 node, const qelArray<int32>& ids) const;
     void ReleaseLANSocket();
     // Developer mode ends every network session: true while it does.
     bool RefusedInDeveloperMode();
@@ -433,5 +464,27 @@ private:
 
     qelMPGameSettings m_currentSettings;
 };
+
+
+// ---- The connection handshake ----
+// What a client names of itself in its connect request and what a host
+// demands of it, byte for byte.
+namespace qelNetHandshake {
+constexpr const char* ENGINE_NAME = "Qel Engine";
+constexpr const char* BUILD_NAME = "Mirel";
+constexpr uint8 ENGINE_VERSION[2] = {3, 4};
+constexpr const char* GAME_TITLE = "Sorvan 2 ZT";
+constexpr uint8 GAME_VERSION[3] = {1, 5, 2};
+// A client gives up after this long without an answer; the timer counts a
+// frame's worth each frame, whatever the real frame time.
+constexpr float CONNECT_TIMEOUT_SECONDS = 20.0f;
+constexpr float CONNECT_FRAME_SECONDS = 1.0f / 60.0f;
+// Frames a peer may stay silent before it counts as gone.
+constexpr int32 SILENT_FRAMES_LIMIT = 1260;
+// The longest name or skin a request may carry; a request names at most
+// one player per local slot.
+constexpr int32 MAX_NAME_CHARS = 64;
+constexpr int32 MAX_REQUEST_PLAYERS = 4;
+}  // namespace qelNetHandshake
 
 extern qelNetwork* g_pNetwork;

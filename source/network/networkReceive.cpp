@@ -41,9 +41,13 @@ void qelNetwork::ReceiveDatagram(qelPacketBuffer& datagram, netAddress_t sender)
     if (role == NETROLE_HOST) {
         const uint32 key = node >= 0 ? NetNodes[node].key : DEFAULT_KEY;
         if (!longEnough || !CheckDatagram(datagram, key)) {
-            // A connected client still asking to connect (under the
-            // default key) is the handshake's to answer; until it exists,
-            // that too is dropped.
+            // A connected client still asking to connect under the default
+            // key missed its accept: it gets it again.
+            if (node >= 0 && longEnough && CheckDatagram(datagram, DEFAULT_KEY) &&
+                datagram.PeekByte() == DATAGRAM_CONNECT) {
+                SendAccept(node);
+                return;
+            }
             datagramsDropped++;
             return;
         }
@@ -81,8 +85,9 @@ void qelNetwork::ReceiveDatagram(qelPacketBuffer& datagram, netAddress_t sender)
         HostReceive(datagram, node, sender);
     } else if (role == NETROLE_CLIENT) {
         ClientReceive(datagram);
+    } else if (role == NETROLE_CONNECTING) {
+        ConnectingReceive(datagram);
     }
-    // The connecting role's handler comes with the handshake.
 }
 
 void qelNetwork::DropMalformed(int32 node, const char* what) {
@@ -102,6 +107,9 @@ void qelNetwork::HostReceive(qelPacketBuffer& payload, int32 node, netAddress_t 
     const uint8 type = payload.ReadByte();
     bool signOfLife = false;
     switch (type) {
+        case DATAGRAM_CONNECT:
+            SendAccept(node);
+            return;
         case DATAGRAM_DISCONNECT:
             DisconnectNode(node, "Left the game");
             return;
@@ -129,6 +137,9 @@ void qelNetwork::ClientReceive(qelPacketBuffer& payload) {
     const uint8 type = payload.ReadByte();
     bool signOfLife = false;
     switch (type) {
+        case DATAGRAM_CONNECT:
+            g_pSystem->Printf("Got extra connect. Discarded\n");
+            return;
         case DATAGRAM_DISCONNECT:
             NetGame_Printf("Server shutdown\n");
             Shutdown();

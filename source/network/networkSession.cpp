@@ -152,6 +152,7 @@ void qelNetwork::BecomeHost() {
     BindLocalPlayers();
     serverFlag = true;
     ResetDeltaStatistics();
+    // A ban lasts as long as the server it was made on.
     banList.Empty();
     leavePending = false;
 }
@@ -178,9 +179,7 @@ int32 qelNetwork::BeginConnect() {
     if (Game()) Game()->SetupLocalPlayers();
     ResetNodeRings(static_cast<int32>(hostNode));
     role = NETROLE_CONNECTING;
-    // The connection key is picked by the datagram layer, which comes with
-    // the reliable stream; until then requests go out under key 0.
-    connectionKey = 0;
+    connectionKey = PickConnectionKey();
     connectTimer = 0.0f;
     connectAttempts = 0;
     ResetDeltaStatistics();

@@ -8,18 +8,34 @@
 #include "core/jobTask.h"
 #include "game/gameLoop.h"
 #include "game/menu/uiMenuManager.h"
+#include "game/player/playerPrediction.h"
 #include "network/network.h"
 #include "system/system.h"
 
 extern qelCvar cl_maxresendqueue;
+extern qelCvar sv_maxplayers;
 
-// Clamping sv_maxplayers, the oversize counter and the prediction's restore
-// come before the refusal, and finishing leaves, join requests, the lobby and
-// the connect and time-out steps after the receipt, each with its own part.
+// Before anything else each frame: the player limit kept in range and the
+// prediction's replay undone, so that the refusal, the receipt and the
+// handshake see the real state.
 void qelNetwork::RunFrame() {
+    sv_maxplayers.SetInt(std::clamp(sv_maxplayers.GetInt(), 1, MAX_NETPLAYERS));
+    debugOversizeCount = 0;
+    PlayerPrediction_Restore();
     if (RefusedInDeveloperMode()) return;
     ReadLANReplies();
-    if (role == NETROLE_CONNECTING || role == NETROLE_HOST || role == NETROLE_CLIENT) CheckForMessages();
+    // Finishing leaves, join requests and the lobby steps come with the
+    // lobby flow.
+    if (role != NETROLE_CONNECTING && role != NETROLE_HOST && role != NETROLE_CLIENT) return;
+    CheckForMessages();
+    // A handler may have changed the role: the step of the role now in force.
+    if (role == NETROLE_CONNECTING) {
+        ConnectStep();
+    } else if (role == NETROLE_CLIENT) {
+        ClientTimeOut();
+    } else if (role == NETROLE_HOST) {
+        HostTimeOuts();
+    }
 }
 
 bool qelNetwork::RefusedInDeveloperMode() {

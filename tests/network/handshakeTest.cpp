@@ -1,0 +1,743 @@
+// The connection handshake over real UDP sockets on 127.0.0.1: a host session
+// receives connect requests that the test frames byte by byte from the wire
+// layout (zlib's CRC-32 as the oracle), and the test reads the host's answer
+// the same way. Also the client's side (the accept, the reject, the bare
+// disconnect), bans, and the time-outs counted in frames.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/cvar.h"
+#include "game/gameLoop.h"
+#include "game/particles/particle.h"
+#include "game/pickups/pickup.h"
+#include "game/player/player.h"
+#include "network/netProtocol.h"
+#include "network/network.h"
+#include "support/framedBytes.h"
+#include "support/hudStandIn.h"
+#include "support/keyedPak.h"
+#include "support/loopbackEndpoint.h"
+#include "support/recordingMenuManager.h"
+#include "support/recordingSystem.h"
+#include "support/scopedCvar.h"
+#include "support/sessionInRole.h"
+#include "support/standInGame.h"
+
+extern qelCvar sv_maxplayers;
+extern qelCvar cl_networktickmod;
+
+namespace {
+
+using framedbytes::Bytes;
+using framedbytes::PutBigEndian;
+using framedbytes::PutString;
+using framedbytes::TakeString;
+
+constexpr uint32 DEFAULT_KEY = 0x5EC7A11Du;
+constexpr uint32 CLIENT_KEY = 0x0BADC0DEu;
+
+// A connect request as a client of any build could write it.
+struct Request {
+    uint32 key = CLIENT_KEY;
+    std::string hash;
+    std::string engine = "Qel Engine";
+    std::string build = "Mirel";
+    std::vector<uint8> engineVersion = {3, 4};
+    std::string title = "Sorvan 2 ZT";
+    std::vector<uint8> gameVersion = {1, 5, 2};
+    std::vector<std::pair<std::string, std::string>> players;
+    uint8 divisor = 1;
+    // Written after the send divisor.
+    Bytes appended;
+
+    Bytes Payload() const {
+        Bytes out{1};
+        PutBigEndian(out, key);
+        PutString(out, hash);
+        PutString(out, engine);
+        PutString(out, build);
+        out.insert(out.end(), engineVersion.begin(), engineVersion.end());
+        PutString(out, title);
+        out.insert(out.end(), gameVersion.begin(), gameVersion.end());
+        out.push_back(static_cast<uint8>(players.size()));
+        for (const auto& [name, skin] : players) {
+            PutString(out, name);
+            PutString(out, skin);
+        }
+        out.push_back(divisor);
+        out.insert(out.end(), appended.begin(), appended.end());
+        return out;
+    }
+    // The payload up to the end of the versions (the fixed part).
+    size_t FixedLength() const {
+        Request fixed = *this;
+        fixed.players.clear();
+        return fixed.Payload().size() - 2 - appended.size();
+    }
+};
+
+Request WithPlayers(int32 count) {
+    Request r;
+    for (int32 i = 0; i < count; i++) r.players.push_back({"P" + std::to_string(i), "skin" + std::to_string(i)});
+    return r;
+}
+
+// What the host answered: an accept, a reject, or nothing before the
+// server answer that followed the request.
+struct Answer {
+    enum Kind { NONE, ACCEPT, REJECT } kind = NONE;
+    int32 node = -1;
+    std::vector<int32> ids;
+    int32 serverFlag = -1;
+    int32 hostDivisor = -1;
+    std::string reason;
+    std::string detail;
+};
+
+// A host on a loopback socket with players 0 and 1 on its own node.
+class Handshake : public testing::Test {
+protected:
+    void SetUp() override {
+        m_game->m_gameState = GAMESTATE_NETWORK;
+        m_game->m_pendingGameState = GAMESTATE_NONE;
+        for (int32 id = 0; id < MAX_NETPLAYERS; id++) m_game->GetPlayer(id)->m_netNode = -1;
+        m_host.session.ClearNode(1);
+        m_host.session.NetNodes[0].players.Push(0);
+        m_host.session.NetNodes[0].players.Push(1);
+        m_game->GetPlayer(0)->m_netNode = 0;
+        m_game->GetPlayer(1)->m_netNode = 0;
+        m_host.session.socket = m_own.socket;
+        m_host.session.packet = m_own.packet;
+        m_host.session.serverFlag = true;
+        m_host.session.SetNodeTickRate(0, HOST_DIVISOR);
+    }
+    void TearDown() override {
+        m_host.session.socket = nullptr;
+        m_host.session.packet = nullptr;
+    }
+
+    // Sends the payload under the key, then a server query from another
+    // socket as a marker: the host reads its datagrams in the order they
+    // came, so its answer to the payload, if any, is sent before the
+    // marker's.
+    Answer Exchange(const loopback::PlainSocket& from, const Bytes& payload, uint32 frameKey, uint32 answerKey) {
+        from.SendTo(framedbytes::Frame(payload, frameKey), m_own.Address());
+        Bytes query{3};
+        PutBigEndian(query, MARKER_KEY);
+        m_marker.SendTo(framedbytes::Frame(query, DEFAULT_KEY), m_own.Address());
+        Answer answer;
+        bool marked = false;
+        for (int32 attempt = 0; attempt < 200 && !marked; attempt++) {
+            m_host.session.CheckForMessages();
+            netAddress_t sender = 0;
+            marked = !m_marker.Receive(sender, 10).empty();
+        }
+        if (!marked) {
+            ADD_FAILURE() << "the marker was never answered";
+            return answer;
+        }
+        netAddress_t sender = 0;
+        for (Bytes datagram = from.Receive(sender, 0); !datagram.empty(); datagram = from.Receive(sender, 0)) {
+            Bytes reply;
+            EXPECT_TRUE(framedbytes::Unframe(datagram, answerKey, reply)) << "answer framed under the request's key";
+            EXPECT_EQ(answer.kind, Answer::NONE) << "one answer to one request";
+            Parse(reply, answer);
+        }
+        return answer;
+    }
+    Answer Send(const Request& request) { return Exchange(m_client, request.Payload(), DEFAULT_KEY, request.key); }
+
+    static void Parse(const Bytes& reply, Answer& answer) {
+        ASSERT_FALSE(reply.empty());
+        size_t at = 1;
+        if (reply[0] == 2) {
+            answer.kind = Answer::REJECT;
+            ASSERT_TRUE(TakeString(reply, at, answer.reason));
+            ASSERT_TRUE(TakeString(reply, at, answer.detail));
+            EXPECT_EQ(at, reply.size());
+            return;
+        }
+        ASSERT_EQ(reply[0], 1);
+        ASSERT_GE(reply.size(), 5u);
+        answer.kind = Answer::ACCEPT;
+        answer.node = reply[at++];
+        const size_t count = reply[at++];
+        ASSERT_EQ(reply.size(), 3 + count + 2);
+        for (size_t i = 0; i < count; i++) answer.ids.push_back(reply[at++]);
+        answer.serverFlag = reply[at++];
+        answer.hostDivisor = reply[at++];
+    }
+
+    int32 NodesInUse() const {
+        int32 count = 0;
+        for (int32 n = 0; n < MAX_NETNODES; n++) count += m_host.session.IsNodeInUse(n);
+        return count;
+    }
+
+    static constexpr uint32 MARKER_KEY = 0x4D41524Bu;
+    static constexpr int32 HOST_DIVISOR = 2;
+
+    RecordingSystem m_system;
+    KeyedPak m_pak;
+    ScopedGame<> m_game;
+    RecordingMenuManager m_menus;
+    HudStandIn m_hud;
+    qelHud* m_savedHud = std::exchange(g_pHud, &m_hud);
+    SessionInRole m_host{NETROLE_HOST};
+    loopback::Endpoint m_own;
+    loopback::PlainSocket m_client;
+    loopback::PlainSocket m_marker;
+
+public:
+    ~Handshake() override { g_pHud = m_savedHud; }
+};
+
+struct RequestCase {
+    const char* name;
+    Request request;
+    int32 maxPlayers;
+    std::string mods;
+    // The expected answer: a reject's reason and detail, or an accept's ids.
+    std::string reason;
+    std::string detail;
+    std::vector<int32> ids;
+    int32 tickMod = 1;
+};
+
+std::vector<RequestCase> RequestCases() {
+    std::vector<RequestCase> cases;
+    const char* const badHeader = "Client is incompatible, out of date or malformed";
+    cases.push_back({"ThreePlayersFindTwoFreeSlots", WithPlayers(3), 4, "", "Server full",
+                     "Not enough slots for all players", {}});
+    cases.push_back({"TwoPlayersGetTheNextFreeIds", WithPlayers(2), 4, "", "", "", {2, 3}});
+    cases.push_back({"NoPlayersStillGetANode", WithPlayers(0), 4, "", "", "", {}});
+    Request newer = WithPlayers(1);
+    newer.gameVersion = {1, 5, 3};
+    cases.push_back({"ANewerGameIsAnotherBuild", newer, 16, "", "Build mismatch",
+                     "Server Qel Engine (Mirel) 3.4 Sorvan 2 ZT 1.5.2\nClient Qel Engine (Mirel) 3.4 Sorvan 2 ZT 1.5.3",
+                     {}});
+    Request otherEngine = WithPlayers(1);
+    otherEngine.engine = "qel engine";
+    otherEngine.engineVersion = {3, 5};
+    otherEngine.appended = {0};
+    cases.push_back({"NamesCompareCaseSensitivelyAndBeforeTheLength", otherEngine, 16, "", "Build mismatch",
+                     "Server Qel Engine (Mirel) 3.4 Sorvan 2 ZT 1.5.2\nClient qel engine (Mirel) 3.5 Sorvan 2 ZT 1.5.2",
+                     {}});
+    Request appended = WithPlayers(1);
+    appended.appended = {0};
+    cases.push_back({"OneByteAppendedIsABadHeader", appended, 16, "", "Bad header", badHeader, {}});
+    Request otherHash = WithPlayers(1);
+    otherHash.hash = "00ff";
+    cases.push_back({"AnotherPackageWithoutMods", otherHash, 16, "", "QPF Key mismatch",
+                     "Server QPF hash: 3a5c\nNo additional mods", {}});
+    cases.push_back({"AnotherPackageWithMods", otherHash, 16, "a.qpf b.qpf", "QPF Key mismatch",
+                     "Server QPF hash: 3a5c\nMods included:\na.qpf\nb.qpf", {}});
+    Request hashAndLength = otherHash;
+    hashAndLength.appended = {7, 7};
+    cases.push_back({"TheLengthIsCheckedBeforeThePackage", hashAndLength, 16, "", "Bad header", badHeader, {}});
+    cases.push_back({"FivePlayersAreMoreThanOneMachineHas", WithPlayers(5), 16, "", "Bad header", badHeader, {}});
+    Request longName = WithPlayers(1);
+    longName.players[0].first = std::string(65, 'n');
+    cases.push_back({"ANameOf65CharactersIsRefused", longName, 16, "", "Bad header", badHeader, {}});
+    Request longSkin = WithPlayers(1);
+    longSkin.players[0].second = std::string(65, 's');
+    cases.push_back({"ASkinOf65CharactersIsRefused", longSkin, 16, "", "Bad header", badHeader, {}});
+    Request longest = WithPlayers(1);
+    longest.players[0] = {std::string(64, 'n'), std::string(64, 's')};
+    cases.push_back({"SixtyFourCharactersAreAccepted", longest, 16, "", "", "", {2}});
+    Request zeroDivisor = WithPlayers(1);
+    zeroDivisor.divisor = 0;
+    cases.push_back({"ADivisorOf0IsKeptAs1", zeroDivisor, 16, "", "", "", {2}, 1});
+    Request hugeDivisor = WithPlayers(1);
+    hugeDivisor.divisor = 200;
+    cases.push_back({"ADivisorOf200IsKeptAs10", hugeDivisor, 16, "", "", "", {2}, 10});
+    cases.push_back({"OnePlayerWithOneSlotLeft", WithPlayers(1), 3, "", "", "", {2}});
+    cases.push_back({"NoSlotLeftUnderTheLimit", WithPlayers(1), 2, "", "Server full",
+                     "Not enough slots for all players", {}});
+    return cases;
+}
+
+void PrintTo(const RequestCase& c, std::ostream* out) { *out << c.name; }
+
+class HandshakeRequests : public Handshake, public testing::WithParamInterface<RequestCase> {};
+
+TEST_P(HandshakeRequests, TheHostAnswersAsTheChecksSay) {
+    const RequestCase& c = GetParam();
+    m_pak.key = "3a5c";
+    m_pak.mods = c.mods;
+    Request request = c.request;
+    if (request.hash.empty()) request.hash = m_pak.key;
+    ScopedCvar maxPlayers(sv_maxplayers, std::to_string(c.maxPlayers).c_str());
+    const Answer answer = Send(request);
+    if (!c.reason.empty()) {
+        ASSERT_EQ(answer.kind, Answer::REJECT);
+        EXPECT_EQ(answer.reason, c.reason);
+        EXPECT_EQ(answer.detail, c.detail);
+        EXPECT_EQ(NodesInUse(), 1) << "a refused client gets no node";
+        for (int32 id = 2; id < MAX_NETPLAYERS; id++) EXPECT_EQ(m_game->GetPlayer(id)->m_netNode, -1) << id;
+        return;
+    }
+    ASSERT_EQ(answer.kind, Answer::ACCEPT) << answer.reason << ": " << answer.detail;
+    EXPECT_EQ(answer.node, 1);
+    EXPECT_EQ(answer.ids, c.ids);
+    EXPECT_EQ(answer.serverFlag, 1);
+    EXPECT_EQ(answer.hostDivisor, HOST_DIVISOR) << "the host's own divisor";
+    const qelNetNode& node = m_host.session.NetNodes[1];
+    EXPECT_EQ(node.state, NETN_INGAME);
+    EXPECT_EQ(node.address, m_client.Address());
+    EXPECT_EQ(node.key, CLIENT_KEY);
+    EXPECT_EQ(node.tickMod, c.tickMod);
+    for (size_t i = 0; i < c.ids.size(); i++) {
+        const qelPlayer* player = m_game->GetPlayer(c.ids[i]);
+        EXPECT_EQ(player->m_netNode, 1);
+        EXPECT_EQ(player->m_name, qelStr(request.players[i].first.c_str()));
+        EXPECT_EQ(player->m_skinName, qelStr(request.players[i].second.c_str()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, HandshakeRequests, testing::ValuesIn(RequestCases()),
+                         [](const testing::TestParamInfo<RequestCase>& info) { return info.param.name; });
+
+// Hostile requests: each cut short somewhere or lying about a length. The
+// host answers what the checks say and never reads past the end.
+TEST_F(Handshake, CutAndLyingRequestsAreDroppedOrRefused) {
+    const char* const badHeader = "Client is incompatible, out of date or malformed";
+    const Request whole = WithPlayers(1);
+    const Bytes full = whole.Payload();
+    const size_t fixed = whole.FixedLength();
+    struct Cut {
+        const char* name;
+        Bytes payload;
+        const char* reason;  // null: no answer at all
+    };
+    Bytes lyingString(full.begin(), full.begin() + 5);
+    lyingString.push_back(120);  // a package hash of 120 bytes, with 10 left
+    lyingString.insert(lyingString.end(), 10, 'x');
+    Bytes manyPlayers(full.begin(), full.begin() + static_cast<long>(fixed));
+    manyPlayers.push_back(255);
+    for (int32 i = 0; i < 10; i++) PutString(manyPlayers, "p");
+    Bytes lyingName(full.begin(), full.begin() + static_cast<long>(fixed));
+    lyingName.push_back(1);
+    lyingName.push_back(0xFF);  // a name length that runs on past the end
+    lyingName.push_back(0xFF);
+    lyingName.push_back(0x7F);
+    const std::vector<Cut> cuts = {
+        {"the type alone", Bytes{1}, nullptr},
+        {"cut in the key", Bytes(full.begin(), full.begin() + 3), nullptr},
+        {"cut after the key", Bytes(full.begin(), full.begin() + 5), nullptr},
+        {"cut in the versions", Bytes(full.begin(), full.begin() + static_cast<long>(fixed) - 1), nullptr},
+        {"a string longer than the datagram", lyingString, nullptr},
+        {"cut after the versions", Bytes(full.begin(), full.begin() + static_cast<long>(fixed)), "Bad header"},
+        {"cut before the divisor", Bytes(full.begin(), full.end() - 1), "Bad header"},
+        {"255 players", manyPlayers, "Bad header"},
+        {"a name running past the end", lyingName, "Bad header"},
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        const Answer answer = Exchange(m_client, cut.payload, DEFAULT_KEY, CLIENT_KEY);
+        if (!cut.reason) {
+            EXPECT_EQ(answer.kind, Answer::NONE);
+        } else {
+            ASSERT_EQ(answer.kind, Answer::REJECT);
+            EXPECT_EQ(answer.reason, cut.reason);
+            EXPECT_EQ(answer.detail, badHeader);
+        }
+        EXPECT_EQ(NodesInUse(), 1);
+    }
+}
+
+TEST_F(Handshake, AFullNodeTableRefusesAfterThePlayerIds) {
+    for (int32 n = 1; n < MAX_NETNODES; n++) {
+        m_host.session.NetNodes[n].state = NETN_INGAME;
+        m_host.session.NetNodes[n].address = loopback::Address(static_cast<uint16>(40000 + n));
+    }
+    EXPECT_EQ(Send(WithPlayers(0)).detail, "No node slots free");
+    // With no player slot either, the slots are what is reported.
+    ScopedCvar maxPlayers(sv_maxplayers, "2");
+    EXPECT_EQ(Send(WithPlayers(1)).detail, "Not enough slots for all players");
+}
+
+TEST_F(Handshake, ARepeatedRequestGetsTheSameAcceptAndNoSecondNode) {
+    const Request request = WithPlayers(2);
+    const Answer first = Send(request);
+    ASSERT_EQ(first.kind, Answer::ACCEPT);
+    // Under the default key, as a client that missed the accept sends it,
+    // and under its own key.
+    const Answer again = Send(request);
+    const Answer underOwnKey = Exchange(m_client, request.Payload(), CLIENT_KEY, CLIENT_KEY);
+    for (const Answer* answer : {&again, &underOwnKey}) {
+        ASSERT_EQ(answer->kind, Answer::ACCEPT);
+        EXPECT_EQ(answer->node, first.node);
+        EXPECT_EQ(answer->ids, first.ids);
+        EXPECT_EQ(answer->serverFlag, first.serverFlag);
+        EXPECT_EQ(answer->hostDivisor, first.hostDivisor);
+    }
+    EXPECT_EQ(NodesInUse(), 2);
+    EXPECT_EQ(m_game->GetPlayer(4)->m_netNode, -1) << "no further ids taken";
+}
+
+TEST_F(Handshake, AKickedClientIsBannedUntilTheNextServer) {
+    const Request request = WithPlayers(1);
+    ASSERT_EQ(Send(request).kind, Answer::ACCEPT);
+    m_host.session.KickAndBan(0);
+    EXPECT_EQ(m_host.session.banList.Length(), 0u) << "a zero address bans nobody";
+    m_host.session.KickAndBan(m_client.Address());
+    EXPECT_FALSE(m_host.session.IsNodeInUse(1));
+    const Answer banned = Send(request);
+    EXPECT_EQ(banned.reason, "Banned");
+    EXPECT_EQ(banned.detail, "You have been kicked from this session previously and cannot rejoin");
+    // Refused before anything else is read.
+    EXPECT_EQ(Exchange(m_client, Bytes{1, 0, 0, 0, 9}, DEFAULT_KEY, 9).reason, "Banned");
+    // Another address is welcome.
+    loopback::PlainSocket other;
+    EXPECT_EQ(Exchange(other, request.Payload(), DEFAULT_KEY, request.key).kind, Answer::ACCEPT);
+    // A new server forgets the bans.
+    m_host.session.socket = nullptr;
+    m_host.session.packet = nullptr;
+    ASSERT_EQ(m_host.session.SpawnManagedServer(), 0);
+    EXPECT_EQ(m_host.session.banList.Length(), 0u);
+    m_host.session.Shutdown();
+}
+
+// A joiner of a running game hears the players first, then the match: its
+// settings, the pooled pickups, the pooled particles, the start, and each
+// player's play state and weapon setting.
+TEST_F(Handshake, AJoinerOfARunningGameHearsItReplayedInOrder) {
+    m_game->m_gameState = GAMESTATE_PLAY;
+    auto* particle = qelObject::ConstructObject<qelParticle>();
+    auto* first = qelObject::ConstructObject<qelPickup>();
+    auto* second = qelObject::ConstructObject<qelPickup>();
+    first->Type = 77;
+    first->vOrigin = qelVec3(1.0f, 2.0f, 3.0f);
+    second->Type = 78;
+    ASSERT_EQ(m_host.session.NetObjAssignID(particle), 0);
+    ASSERT_EQ(m_host.session.NetObjAssignID(first), 1);
+    ASSERT_EQ(m_host.session.NetObjAssignID(second), 2);
+    m_game->GetPlayer(0)->m_state = PLAYER_INLEVEL;
+    m_game->GetPlayer(1)->m_state = PLAYER_OUTOFPLAY;
+    m_game->GetPlayer(1)->m_bAutoSwitch = 0;
+    m_host.commands.clear();
+
+    ASSERT_EQ(Send(WithPlayers(1)).kind, Answer::ACCEPT);
+
+    std::vector<int32> opcodes;
+    for (const auto& command : m_host.commands) opcodes.push_back(command.type);
+    // NodePlayers and PlayerConnected of the host's node, of the new node,
+    // then the replay.
+    std::vector<int32> expected = {10, 9, 9, 10, 9, 0, 1, 1, 2, 3};
+    expected.push_back(30);  // player 0: in the level, the host's
+    expected.push_back(32);  // player 1: out of play
+    expected.push_back(30);
+    for (int32 id = 3; id < MAX_NETPLAYERS; id++) expected.push_back(30);  // player 2 is the joiner's
+    EXPECT_EQ(opcodes, expected);
+    ASSERT_EQ(m_host.commands.size(), expected.size());
+    // The first pickup's entry: NETID 1, type 77, at (1, 2, 3), big-endian.
+    Bytes entry;
+    entry.push_back(0);
+    entry.push_back(1);
+    PutBigEndian(entry, 77);
+    for (float v : {1.0f, 2.0f, 3.0f}) {
+        uint32 bits;
+        std::memcpy(&bits, &v, sizeof(bits));
+        PutBigEndian(entry, bits);
+    }
+    EXPECT_EQ(m_host.commands[6].data, entry);
+    EXPECT_EQ(m_host.commands[11].data, Bytes{1}) << "PlayerOutOfPlay names player 1";
+    EXPECT_EQ(m_host.commands[12].data, (Bytes{1, 0})) << "player 1 does not switch weapons";
+    EXPECT_EQ(m_host.commands[10].data, (Bytes{0, 1}));
+
+    m_host.session.NetObjClearPool();
+    first->ReleaseComponents();
+    second->ReleaseComponents();
+    delete first;
+    delete second;
+    delete particle;
+}
+
+TEST_F(Handshake, ANewNodeIsToldOfEveryoneAndEveryoneOfIt) {
+    m_game->GetPlayer(0)->m_name = "Host";
+    m_game->GetPlayer(0)->m_skinName = "red";
+    m_game->GetPlayer(0)->m_team = 1;
+    m_game->GetPlayer(1)->m_team = 0;
+    m_game->GetPlayer(2)->m_team = 0;
+    m_host.commands.clear();
+    Request request = WithPlayers(1);
+    request.players[0] = {"Joe", "blue"};
+    ASSERT_EQ(Send(request).kind, Answer::ACCEPT);
+    ASSERT_GE(m_host.commands.size(), 5u);
+    // The host's node: node 0, two players 0 and 1, and its address (0).
+    EXPECT_EQ(m_host.commands[0].data, (Bytes{0, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+    Bytes host{0};
+    PutString(host, "Host");
+    PutString(host, "red");
+    PutBigEndian(host, 1);
+    EXPECT_EQ(m_host.commands[1].data, host);
+    Bytes joiner{1, 1, 2};
+    const netAddress_t address = m_client.Address();
+    for (int32 shift = 56; shift >= 0; shift -= 8) joiner.push_back(static_cast<uint8>(address >> shift));
+    EXPECT_EQ(m_host.commands[3].data, joiner);
+    Bytes joe{2};
+    PutString(joe, "Joe");
+    PutString(joe, "blue");
+    PutBigEndian(joe, 0);
+    EXPECT_EQ(m_host.commands[4].data, joe);
+    EXPECT_EQ(m_host.commands.size(), 5u) << "no replay outside the play loop";
+    EXPECT_NE(m_system.All().find("Got new connect, node 1, ("), std::string::npos);
+}
+
+// ---- The client's side ----
+
+class Connecting : public testing::Test {
+protected:
+    void SetUp() override {
+        m_game->m_gameState = GAMESTATE_NETWORK;
+        m_game->m_pendingGameState = GAMESTATE_NONE;
+        m_game->SetLocalPlayerActive(0, true);
+        m_client.session.connectionKey = CLIENT_KEY;
+        m_client.session.serverAddress = SERVER;
+        m_client.session.ResetNodeRings(0);
+    }
+    qelPacketBuffer Payload(const Bytes& bytes) {
+        qelPacketBuffer payload(qelNetwork::PAYLOAD_BYTES);
+        payload.SetData(bytes.data(), static_cast<int32>(bytes.size()));
+        return payload;
+    }
+
+    static constexpr netAddress_t SERVER = 0x9D13'0100007Full;
+
+    RecordingSystem m_system;
+    KeyedPak m_pak;
+    ScopedGame<> m_game;
+    RecordingMenuManager m_menus;
+    SessionInRole m_client{NETROLE_CONNECTING};
+};
+
+TEST_F(Connecting, AnAcceptMakesThisMachineAClientOnItsNode) {
+    qelPacketBuffer accept = Payload({1, 3, 1, 5, 1, 0});
+    m_client.session.ConnectingReceive(accept);
+    qelNetwork& session = m_client.session;
+    EXPECT_EQ(session.GetRole(), NETROLE_CLIENT);
+    EXPECT_EQ(m_system.All(), "Connected!\nI am node 3\n");
+    EXPECT_EQ(session.m_consolenode, 3u);
+    ASSERT_EQ(session.NetNodes[3].players.Length(), 1u);
+    EXPECT_EQ(session.NetNodes[3].players[0], 5);
+    EXPECT_EQ(m_game->GetLocalPlayerID(0), 5);
+    EXPECT_EQ(m_game->GetPlayer(5)->m_netNode, 3);
+    EXPECT_EQ(session.NetNodes[0].state, NETN_INGAME);
+    EXPECT_EQ(session.NetNodes[0].address, SERVER);
+    EXPECT_EQ(session.NetNodes[0].key, CLIENT_KEY);
+    EXPECT_EQ(session.NetNodes[0].tickMod, 1) << "a host divisor of 0 is kept as 1";
+    EXPECT_TRUE(session.serverFlag);
+    EXPECT_TRUE(session.ClientMovement());
+    ASSERT_EQ(m_client.commands.size(), 1u);
+    EXPECT_EQ(m_client.commands[0].type, 30);
+    EXPECT_EQ(m_client.commands[0].data[0], 5) << "the player's weapon setting goes to the host";
+}
+
+TEST_F(Connecting, AnAcceptThatDoesNotFitThisClientIsDropped) {
+    const std::vector<std::pair<const char*, Bytes>> accepts = {
+        {"node 0", {1, 0, 1, 5, 1, 1}},
+        {"node 16", {1, 16, 1, 5, 1, 1}},
+        {"two ids for one player", {1, 2, 2, 5, 6, 1, 1}},
+        {"no ids for one player", {1, 2, 0, 1, 1}},
+        {"id 16", {1, 2, 1, 16, 1, 1}},
+        {"cut before the divisor", {1, 2, 1, 5, 1}},
+        {"255 ids", {1, 2, 255, 5, 1, 1}},
+    };
+    for (const auto& [name, bytes] : accepts) {
+        SCOPED_TRACE(name);
+        m_system.Forget();
+        qelPacketBuffer accept = Payload(bytes);
+        m_client.session.ConnectingReceive(accept);
+        EXPECT_EQ(m_client.session.GetRole(), NETROLE_CONNECTING);
+        EXPECT_EQ(m_system.Warnings().size(), 1u);
+    }
+    // Two local players with the same id twice.
+    m_game->SetLocalPlayerActive(1, true);
+    qelPacketBuffer twice = Payload({1, 2, 2, 4, 4, 1, 1});
+    m_client.session.ConnectingReceive(twice);
+    EXPECT_EQ(m_client.session.GetRole(), NETROLE_CONNECTING);
+    qelPacketBuffer distinct = Payload({1, 2, 2, 4, 9, 1, 1});
+    m_client.session.ConnectingReceive(distinct);
+    EXPECT_EQ(m_client.session.GetRole(), NETROLE_CLIENT);
+}
+
+TEST_F(Connecting, ARejectIsShownAsTextAndEndsTheSession) {
+    Bytes bytes{2};
+    PutString(bytes, "%s%n");
+    PutString(bytes, "detail %d%n");
+    qelPacketBuffer reject = Payload(bytes);
+    m_client.session.ConnectingReceive(reject);
+    EXPECT_EQ(m_client.session.GetRole(), NETROLE_LOCAL);
+    EXPECT_EQ(m_menus.notices, std::vector<std::string>{"Failed to connect: %s%n|detail %d%n"});
+    EXPECT_NE(m_system.All().find("Failed to connect: %s%n : detail %d%n"), std::string::npos) << m_system.All();
+}
+
+TEST_F(Connecting, ABareDisconnectIsIgnored) {
+    qelPacketBuffer bare = Payload({2});
+    m_client.session.ConnectingReceive(bare);
+    EXPECT_EQ(m_system.All(), "");
+    {
+        ScopedCvar on(developer, "1");
+        bare.Rewind();
+        m_client.session.ConnectingReceive(bare);
+    }
+    EXPECT_EQ(m_system.All(), "Ignoring possible bunk packet data!\n");
+    EXPECT_EQ(m_client.session.GetRole(), NETROLE_CONNECTING);
+    EXPECT_TRUE(m_menus.notices.empty());
+}
+
+// Nobody answers: a request on the first frame and at each whole second of
+// the timer, which counts 1/60 second a frame in single precision, then the
+// time-out.
+TEST_F(Connecting, AgainstSilenceTwentyRequestsThenTheTimeOut) {
+    loopback::Endpoint own;
+    loopback::PlainSocket silent;
+    m_client.session.socket = own.socket;
+    m_client.session.packet = own.packet;
+    m_client.session.serverAddress = silent.Address();
+    own.packet->SetAddress(silent.Address());  // as resolving the server leaves it
+    int32 expectedFrames = 0;
+    for (float timer = 0.0f; timer < 20.0f; expectedFrames++) timer += 1.0f / 60.0f;
+    ASSERT_EQ(expectedFrames, 1201) << "single precision falls short of 20 after 1200 frames";
+
+    int32 frames = 0;
+    while (m_client.session.GetRole() == NETROLE_CONNECTING && frames < 5000) {
+        m_client.session.RunFrame();
+        frames++;
+    }
+    m_client.session.socket = nullptr;
+    m_client.session.packet = nullptr;
+    EXPECT_EQ(frames, expectedFrames);
+    EXPECT_EQ(m_client.session.GetRole(), NETROLE_LOCAL);
+    int32 requests = 0;
+    netAddress_t from = 0;
+    for (Bytes datagram = silent.Receive(from, 200); !datagram.empty(); datagram = silent.Receive(from, 200)) {
+        Bytes payload;
+        ASSERT_TRUE(framedbytes::Unframe(datagram, DEFAULT_KEY, payload));
+        ASSERT_GE(payload.size(), 5u);
+        EXPECT_EQ(payload[0], 1);
+        requests++;
+    }
+    EXPECT_EQ(requests, 20);
+    const std::string all = m_system.All();
+    size_t connecting = 0;
+    for (size_t at = all.find("Connecting...\n"); at != std::string::npos; at = all.find("Connecting...\n", at + 1)) {
+        connecting++;
+    }
+    EXPECT_EQ(connecting, 20u);
+    EXPECT_NE(all.find("Failed to connect (Timeout at 20 seconds)\n"), std::string::npos);
+    EXPECT_EQ(m_menus.notices, std::vector<std::string>{"Failed to connect|Timeout at 20 seconds"});
+}
+
+// The request as this build writes it, read back field by field.
+TEST_F(Connecting, TheRequestNamesThisBuildAndItsPlayers) {
+    KeyedPak pak;
+    pak.key = "0a1b";
+    ScopedCvar divisor(cl_networktickmod, "3");
+    qelPacketBuffer out(qelNetwork::PAYLOAD_BYTES);
+    m_client.session.BuildConnectRequest(out);
+    Request expected;
+    expected.hash = "0a1b";
+    expected.players = {{qelNetwork::LocalPlayerName(0).c_str(), Player_SkinCvar(0)->GetValue()}};
+    expected.divisor = 3;
+    EXPECT_EQ(Bytes(out.GetData(), out.GetData() + out.GetLength()), expected.Payload());
+}
+
+// ---- Time-outs ----
+
+TEST(TimeOuts, ASilentClientIsDroppedAfter1260Frames) {
+    RecordingSystem system;
+    ScopedGame<> game;
+    game->m_gameState = GAMESTATE_NETWORK;
+    SessionInRole host(NETROLE_HOST);
+    host.session.ResetNodeRings(1);
+    host.session.NetNodes[2].state = NETN_INGAME;
+    host.session.NetNodes[2].players.Push(3);
+    game->GetPlayer(3)->m_netNode = 2;
+    for (int32 frame = 1; frame <= 1260; frame++) {
+        host.session.NetNodes[1].silentTics = 0;  // node 1 is heard from every frame
+        host.session.RunFrame();
+    }
+    EXPECT_TRUE(host.session.IsNodeInUse(2)) << "1260 silent frames are allowed";
+    EXPECT_TRUE(host.commands.empty());
+    host.session.NetNodes[1].silentTics = 0;
+    host.session.RunFrame();
+    EXPECT_FALSE(host.session.IsNodeInUse(2));
+    EXPECT_TRUE(host.session.IsNodeInUse(1));
+    ASSERT_EQ(host.commands.size(), 1u);
+    Bytes expected{2};
+    PutString(expected, "Ping timeout");
+    EXPECT_EQ(host.commands[0].type, 11);
+    EXPECT_EQ(host.commands[0].data, expected);
+    EXPECT_EQ(game->GetPlayer(3)->m_netNode, -1);
+}
+
+TEST(TimeOuts, ASilentHostEndsTheClientsSessionAfter1260Frames) {
+    RecordingSystem system;
+    ScopedGame<> game;
+    game->m_gameState = GAMESTATE_NETWORK;
+    RecordingMenuManager menus;
+    SessionInRole client(NETROLE_CLIENT);
+    for (int32 frame = 1; frame <= 1260; frame++) client.session.RunFrame();
+    EXPECT_EQ(client.Role(), NETROLE_CLIENT);
+    EXPECT_TRUE(menus.notices.empty());
+    client.session.RunFrame();
+    EXPECT_EQ(client.Role(), NETROLE_LOCAL);
+    EXPECT_EQ(menus.notices, std::vector<std::string>{"Server timed out|"});
+    EXPECT_NE(system.All().find("Server timed out"), std::string::npos);
+}
+
+TEST(FrameServiceLimits, TheirPlayerLimitIsKeptInRangeEachFrame) {
+    RecordingSystem system;
+    ScopedGame<> game;
+    SessionInRole local(NETROLE_LOCAL);
+    for (const auto& [typed, kept] : std::vector<std::pair<const char*, int32>>{{"0", 1}, {"40", 16}, {"7", 7}}) {
+        ScopedCvar limit(sv_maxplayers, typed);
+        local.session.debugOversizeCount = 3;
+        local.session.RunFrame();
+        EXPECT_EQ(sv_maxplayers.GetInt(), kept) << typed;
+        EXPECT_EQ(local.session.debugOversizeCount, 0);
+    }
+}
+
+// A client hears its host's repeated accept and its disconnect.
+TEST(ClientReceive, AnExtraAcceptIsDiscardedAndADisconnectEndsTheGame) {
+    RecordingSystem system;
+    ScopedGame<> game;
+    game->m_gameState = GAMESTATE_NETWORK;
+    RecordingMenuManager menus;
+    SessionInRole client(NETROLE_CLIENT);
+    loopback::Endpoint own;
+    loopback::PlainSocket host;
+    client.session.socket = own.socket;
+    client.session.packet = own.packet;
+    client.session.connectionKey = CLIENT_KEY;
+    client.session.NetNodes[0].address = host.Address();
+    const auto deliver = [&](const Bytes& payload, const std::string& line) {
+        host.SendTo(framedbytes::Frame(payload, CLIENT_KEY), own.Address());
+        for (int32 i = 0; i < 200 && system.All().find(line) == std::string::npos; i++) {
+            client.session.CheckForMessages();
+            if (system.All().find(line) == std::string::npos) usleep(5000);
+        }
+    };
+    deliver({1, 1, 1, 1, 1, 1}, "Got extra connect. Discarded\n");
+    EXPECT_EQ(system.All(), "Got extra connect. Discarded\n");
+    EXPECT_EQ(client.Role(), NETROLE_CLIENT);
+    deliver({2}, "Server shutdown");
+    EXPECT_EQ(client.Role(), NETROLE_LOCAL);
+    EXPECT_EQ(menus.notices, std::vector<std::string>{"Host shutdown the game|"});
+    client.session.socket = nullptr;
+    client.session.packet = nullptr;
+}
+
+}  // namespace

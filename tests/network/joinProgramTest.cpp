@@ -1,0 +1,101 @@
+// A client joins a host, two real programs on 127.0.0.1 each under its own X
+// server: the host types "spawnipserver" (and waits at the title) or "netmap
+// levels/demo.map"; the client is started with "-connect 127.0.0.1",
+// connects and is given node 1 (and, in the level, loads the demo level).
+// Then the host is stopped dead (SIGSTOP) and the client gives it up 1260
+// frames later. Both run inside a network namespace of the test's own, so
+// the host's fixed port meets nothing else on the machine.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+
+#include "support/consoleTyping.h"
+#include "support/networkNamespace.h"
+#include "support/runningGame.h"
+#include "support/tempDir.h"
+
+namespace {
+
+// A wait for a line that may take many frames on a machine whose every
+// core is busy with sanitizer builds: WaitForLog's own wait, repeated.
+constexpr int32 LONG_WAITS = 8;
+
+std::string Output(const char* who, const TempDir& dir) { return std::string("\n--- ") + who + "\n" + dir.Read("stdout.txt"); }
+
+// A session ended by an error shows this line; waiting on past it is in vain.
+constexpr const char* SESSION_ERROR = "incomplete framework!";
+
+bool WaitLong(RunningGame& game, const std::string& text) {
+    for (int32 i = 0; i < LONG_WAITS && !game.Ended() && !consoletyping::Logged(game.Dir(), SESSION_ERROR); i++) {
+        if (game.WaitForLog(text)) return true;
+    }
+    return consoletyping::Logged(game.Dir(), text);
+}
+
+// The host types hostLine; with inLevel both programs must reach the level.
+std::string JoinThenLoseTheHost(const std::string& hostLine, bool inLevel) {
+    TempDir hostDir, clientDir;
+    RunningGame host(hostDir, {"-skipintromovies"});
+    if (!host.Spawned() || !host.WaitForLog("Running game session")) return "host start" + Output("host", hostDir);
+    if (!TypeAndWaitForLog(host, hostLine, "Server spawned on port 5029")) return hostLine + Output("host", hostDir);
+    if (inLevel && !WaitLong(host, "qelWorld::LinkSectorBridges: ")) return "host level" + Output("host", hostDir);
+
+    RunningGame client(clientDir, {"-skipintromovies", "-connect", "127.0.0.1"});
+    if (!client.Spawned()) return "client start";
+    std::string found;
+    const auto check = [&found](bool condition, const std::string& what) {
+        if (!condition) found += what + "\n";
+        return condition;
+    };
+    // The node's address: port in bits 32-47, 127.0.0.1 in the low 32 bits,
+    // both in network byte order, printed in hexadecimal.
+    if (check(WaitLong(host, "Got new connect, node 1, ("), "no connect on the host" + Output("host", hostDir))) {
+        const std::string log = hostDir.Read("stdout.txt");
+        const size_t at = log.find("Got new connect, node 1, (");
+        const size_t end = log.find(")", at);
+        check(end != std::string::npos && log.substr(end - 8, 8) == "0100007f",
+              "address not 127.0.0.1: " + log.substr(at, end == std::string::npos ? 40 : end - at + 1));
+    }
+    check(WaitLong(client, "Connecting..."), "Connecting..." + Output("client", clientDir));
+    check(WaitLong(client, "Connected!"), "Connected!" + Output("client", clientDir));
+    check(WaitLong(client, "I am node 1"), "I am node 1" + Output("client", clientDir));
+    if (inLevel && !check(WaitLong(client, "qelWorld::LinkSectorBridges: "),
+                          "client level" + Output("client", clientDir) + Output("host", hostDir))) {
+        return found;
+    }
+    check(!consoletyping::Logged(clientDir, "Server timed out"), "timed out while the host ran");
+
+    kill(host.Pid(), SIGSTOP);
+    check(WaitLong(client, "Server timed out"), "no time-out" + Output("client", clientDir));
+    check(!client.Ended(), "the client ended instead of returning to the title");
+    kill(host.Pid(), SIGCONT);
+
+    client.Terminate();
+    host.Terminate();
+    client.WaitForExit();
+    host.WaitForExit();
+    return found.empty() ? "ok" : found;
+}
+
+// Off while hosting the demo level ends the host's session at once
+// ("qelDeltaFrame::Setup: Unknown qelGameObject, incomplete framework!"):
+// the crate generator's products get NETIDs on a host.
+TEST(JoinProgram, DISABLED_AClientJoinsTheDemoLevelAndGivesUpAStoppedHost) {
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    const std::string answer = netnamespace::Run([] { return JoinThenLoseTheHost("netmap levels/demo.map", true); });
+    if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
+    EXPECT_EQ(answer, "ok");
+}
+
+// The host waits at the title screen: the handshake and the time-out alone.
+TEST(JoinProgram, AClientJoinsAHostAtTheTitleAndGivesUpAStoppedHost) {
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    const std::string answer = netnamespace::Run([] { return JoinThenLoseTheHost("spawnipserver", false); });
+    if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
+    EXPECT_EQ(answer, "ok");
+}
+
+}  // namespace
