@@ -92,7 +92,23 @@ struct actorPass_t {
     qelVec3 end;
     float top;
     float moverRadius;
+    // The segment's horizontal box and direction, worked out once for every
+    // actor the pass reaches.
+    float minX, maxX, minY, maxY;
+    float dx, dy, lengthSq;
 };
+
+void SetSegmentShape(actorPass_t& pass) {
+    const qelVec3& a = pass.start;
+    const qelVec3& b = pass.end;
+    pass.minX = qelMath::Min(a.x, b.x);
+    pass.maxX = qelMath::Max(a.x, b.x);
+    pass.minY = qelMath::Min(a.y, b.y);
+    pass.maxY = qelMath::Max(a.y, b.y);
+    pass.dx = b.x - a.x;
+    pass.dy = b.y - a.y;
+    pass.lengthSq = pass.dx * pass.dx + pass.dy * pass.dy;
+}
 
 float MoverRadius(const qelCModelTrace& state) {
     return state.m_pCollider ? state.m_pCollider->radius : NO_MOVER_RADIUS;
@@ -227,13 +243,13 @@ bool OverlapsWidened(const qelBBox& box, float widen, const qelBBox& other) {
 
 float DistanceSq2D(float x, float y) { return x * x + y * y; }
 
-// The square of the horizontal distance from the point to the segment.
-float SegmentDistanceSq2D(const qelVec3& start, const qelVec3& end, const qelVec3& point) {
-    const float dx = end.x - start.x;
-    const float dy = end.y - start.y;
-    const float px = point.x - start.x;
-    const float py = point.y - start.y;
-    const float lengthSq = dx * dx + dy * dy;
+// The square of the horizontal distance from the point to the pass's segment.
+float SegmentDistanceSq2D(const actorPass_t& pass, const qelVec3& point) {
+    const float dx = pass.dx;
+    const float dy = pass.dy;
+    const float px = point.x - pass.start.x;
+    const float py = point.y - pass.start.y;
+    const float lengthSq = pass.lengthSq;
     float t = lengthSq > 0.0f ? (px * dx + py * dy) / lengthSq : 0.0f;
     t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
     return DistanceSq2D(px - dx * t, py - dy * t);
@@ -247,12 +263,11 @@ bool CylinderOutOfReach(const actorPass_t& pass, const qelVec3& base, float reac
     const float limit = reach + REACH_SLACK;
     const float limitSq = limit * limit;
     const qelVec3& a = pass.start;
-    const qelVec3& b = pass.end;
     const qelVec3& velocity = pass.state.m_velocity;
     if (!(DistanceSq2D(a.x + velocity.x - base.x, a.y + velocity.y - base.y) > limitSq)) return false;
-    const bool beyondBox = (base.x + limit < qelMath::Min(a.x, b.x)) | (base.x - limit > qelMath::Max(a.x, b.x)) |
-                           (base.y + limit < qelMath::Min(a.y, b.y)) | (base.y - limit > qelMath::Max(a.y, b.y));
-    return beyondBox || SegmentDistanceSq2D(a, b, base) > limitSq;
+    const bool beyondBox = (base.x + limit < pass.minX) | (base.x - limit > pass.maxX) | (base.y + limit < pass.minY) |
+                           (base.y - limit > pass.maxY);
+    return beyondBox || SegmentDistanceSq2D(pass, base) > limitSq;
 }
 
 // True only when ClipActor would change nothing for the actor: the common
@@ -509,7 +524,8 @@ void CModelActor_ClipActors(qelCModelTrace& state) {
     qelWorldComponent* mover = state.m_pCollider;
     const qelVec3 lift = mover ? qelVec3(0.0f, 0.0f, FOOT_LIFT) : qelVec3();
     actorPass_t pass{state, *state.m_pClipInfo, mover, state.m_pMoverActor, state.m_start + lift, state.m_end + lift,
-                     0.0f, MoverRadius(state)};
+                     0.0f, MoverRadius(state), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    SetSegmentShape(pass);
     if (!pass.moverActor && mover) pass.moverActor = mover->GetOwner();
     pass.top = pass.end.z + (mover ? state.m_height : 0.0f);
     const bool plainWalk = cm_plainactorwalk.GetBool();
