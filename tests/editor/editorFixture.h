@@ -12,6 +12,7 @@
 
 #include "core/memHeap.h"
 #include "core/pakFile.h"
+#include "script/scriptManager.h"
 #include "game/actors/actorFactory.h"
 #include "math/mathlib.h"
 #include "renderer/batchedVertices.h"
@@ -97,6 +98,9 @@ protected:
         g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
         g_materialManager.Init();
         g_pActorFactory->LoadDefinitions();
+        // Placed actors with a script class build their script object in the
+        // editor too: the game's scripts are there, as in the program.
+        g_pScriptManager->Init();
         m_game->m_gameState = GAMESTATE_EDITOR;
         BeforeStart();
         m_editor.Start();
@@ -111,6 +115,7 @@ protected:
         // GL objects go while the context lives, not with the scene at exit.
         g_renderSceneLocal.m_lightmapPages.Empty();
         g_renderSceneLocal.m_lightmapSurfaces.Free();
+        g_pScriptManager->Shutdown();
         static_cast<qelActorFactoryLocal*>(g_pActorFactory)->FreeDefinitions();
         g_materialManager.Clear();
         SceneStandInTest::TearDown();

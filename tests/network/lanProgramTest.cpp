@@ -1,7 +1,7 @@
 // LAN discovery between two real programs, typed as players would: one hosts
-// with "spawnipserver", the other sends "lansearch" to the group
-// address and lists the answer with "lanlist", first with the version filter
-// on, then with "svlist_listlocalversion 0". Both run inside a network
+// the demo level with "netmap levels/demo.map", the other sends "lansearch"
+// to the group address and lists the answer with "lanlist", first with the
+// version filter on, then with "svlist_listlocalversion 0". Both run inside a network
 // namespace of the test's own whose loopback carries the group's traffic:
 // nothing leaves it, and nothing outside sees the host's fixed port.
 
@@ -17,11 +17,10 @@
 
 namespace {
 
-// The host's player: the session's name for a player the online service
-// gave none; one player of at most 16. The host stays at the title screen
-// (hosting the demo level still ends the session when its objects are
-// networked), so the map and mode that follow are not checked here.
-constexpr const char* LISTED = "0: [1.5.2] 0-length name placeholder (1/16) : ";
+// The host's player (the session's name for a player the online service
+// gave none), one player of at most 16, the level's English name and the
+// title of the mode "netmap" starts (sv_gamemode 1).
+constexpr const char* LISTED = "0: [1.5.2] 0-length name placeholder (1/16) : Demo Level : Sor Match\n";
 // A search sent before the host's socket is open finds nothing; on a machine
 // whose every core is busy with sanitizer builds a frame takes long.
 constexpr auto SEARCH_TIME = std::chrono::minutes(4);
@@ -68,15 +67,15 @@ std::string HostAndQuerierOnTheLAN() {
     if (!route.empty()) return route;
     Findings found;
     TempDir hostDir, querierDir;
-    RunningGame host(hostDir, {"-skipintromovies"});
+    RunningGame host(hostDir, {"-skipintromovies", "-setvar", "developer", "0"});
     RunningGame querier(querierDir, {"-skipintromovies"});
     if (!found.Check(host.Spawned() && host.WaitForLog("Running game session"), "host start" + Output(hostDir)) ||
         !found.Check(querier.Spawned() && querier.WaitForLog("Running game session"),
                      "querier start" + Output(querierDir))) {
         return found.Text();
     }
-    if (!found.Check(TypeAndWaitForLog(host, "spawnipserver", "Server spawned on port 5029"),
-                     "spawnipserver" + Output(hostDir))) {
+    if (!found.Check(TypeAndWaitForLog(host, "netmap levels/demo.map", "Server spawned on port 5029"),
+                     "netmap" + Output(hostDir))) {
         return found.Text();
     }
     if (!found.Check(SearchUntilListed(querier, "lansearch"),
@@ -86,6 +85,8 @@ std::string HostAndQuerierOnTheLAN() {
     found.Check(SearchUntilListed(querier, "svlist_listlocalversion 0;lansearch"),
                 "listed with the version filter off" + Output(querierDir));
     found.Check(!consoletyping::Logged(querierDir, ": 1: ["), "a second server listed" + Output(querierDir));
+
+    found.Check(!consoletyping::Logged(hostDir, "incomplete framework"), "the host's session ended" + Output(hostDir));
 
     querier.Terminate();
     host.Terminate();
