@@ -211,13 +211,17 @@ void qelGameModeDM::ScoreKill(int32 victimID, int32 killerID, int32 means) {
     if (!CheckedPlayer(victimID, "ScoreKill") || !CheckedPlayer(killerID, "ScoreKill")) return;
     CountLocalKill(victimID, killerID);
     if (!g_pNetwork->IsAuthority()) return;
+    CountKill(victimID, killerID);
+    ReportKill(victimID, killerID, means);
+}
+
+void qelGameModeDM::CountKill(int32 victimID, int32 killerID) {
     m_scores[victimID][SCORE_DEATHS]++;
     if (killerID == victimID) {
         m_scores[victimID][SCORE_FRAGS]--;
     } else {
         m_scores[killerID][SCORE_FRAGS]++;
     }
-    ReportKill(victimID, killerID, means);
 }
 
 void qelGameModeDM::CountLocalKill(int32 victimID, int32 killerID) {

@@ -168,6 +168,8 @@ protected:
     virtual int32 TimeLimitWinner();
     // The winner at the frag limit; -1 for none yet.
     virtual int32 FragLimitWinner();
+    // The host's or local game's frags and deaths of a kill.
+    virtual void CountKill(int32 victimID, int32 killerID);
     // The obituary everywhere and in this machine's HUD.
     void ReportKill(int32 victimID, int32 killerID, int32 means);
 
@@ -186,14 +188,42 @@ public:
     void Init() override;
 };
 
-class qelGameModeTDM : public qelGameModeNetwork {
+// Deathmatch between two teams: every frag also counts for the killer's
+// team and the limits are tested on the team scores.
+class qelGameModeTDM : public qelGameModeDM {
     QEL_DECLARE_CLASS(qelGameModeTDM)
 public:
+    enum team_t : int32 { TEAM_NONE = -1, TEAM_RED = 0, TEAM_BLUE = 1 };
+
     void Init() override;
+    void PreNewMap() override;
     bool IsTeamGame() override { return true; }
+    // A player without a team gets one first; with balancing on, a player
+    // on the larger team by more than one is moved.
+    int32 RespawnPlayer(int32 playerID, int32 startIndex) override;
+    // Team 0 or 1 for a player 0-15; a client asks the host.
+    void ChangeTeam(int32 playerID, int32 team) override;
+    // The smaller team, or a coin toss between equal ones; the host tells
+    // the peers.
+    void AssignTeam(int32 playerID);
+    void BalanceTeams(int32 playerID);
 
     int32 m_redScore = 0;
     int32 m_blueScore = 0;
+
+protected:
+    qelStr WinnerText(int32 team) override;
+    int32 TimeLimitWinner() override;
+    int32 FragLimitWinner() override;
+    void CountKill(int32 victimID, int32 killerID) override;
+
+private:
+    // Players in play on each team, but for the one excepted (-1: none).
+    void CountTeams(int32 counts[2], int32 exceptID);
+    // The score of a team 0 or 1; null for anything else.
+    int32* TeamScore(int32 team);
+    void RefuseTeamChange(int32 playerID, const char* text);
+    qelDeltaFrame m_teamFrame;
 };
 
 class qelGameModeFragTag : public qelGameModeNetwork {
