@@ -681,4 +681,199 @@ TEST_F(AnnouncerTest, AResetStopsThePlayingLineAndKeepsASuicide) {
     EXPECT_TRUE(g_mpAnnouncer.m_bSuicidePending);
 }
 
+// ---------------------------------------------------------------------------
+// Team deathmatch
+
+class TeamTest : public DeathmatchTest {
+protected:
+    TeamTest() { m_teams.Init(); }
+    ~TeamTest() override { g_pNetwork->genericDeltas.Empty(); }
+    // Players in play on the teams, ids from 1 up.
+    void Teams(std::vector<int32> teams) {
+        for (size_t i = 0; i < teams.size(); i++) {
+            Player(static_cast<int32>(i) + 1).m_state = PLAYER_INLEVEL;
+            Player(static_cast<int32>(i) + 1).m_team = teams[i];
+        }
+    }
+    qelGameModeTDM m_teams;
+};
+
+TEST_F(TeamTest, TeamScoresDecideTheMatch) {
+    const struct {
+        const char* name;
+        int32 fragLimit;
+        float timeLimit;
+        int32 red, blue;
+        const char* text;  // null: the match goes on
+    } cases[] = {
+        {"red at the frag limit", 20, 0.0f, 20, 3, "Red Team claims victory"},
+        {"blue at the frag limit", 20, 0.0f, 19, 20, "Blue Team claims victory"},
+        {"both at it: red is tested first", 20, 0.0f, 21, 22, "Red Team claims victory"},
+        {"time up, red 2 blue 0", 0, 15.0f, 2, 0, "Red Team claims victory"},
+        {"time up, blue ahead", 0, 15.0f, 0, 2, "Blue Team claims victory"},
+        {"time up, equal", 0, 15.0f, 4, 4, "Draw game"},
+        {"limits of 0", 0, 0.0f, 99, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        m_teams.m_bIntermission = false;
+        m_teams.m_fragLimit = c.fragLimit;
+        m_teams.m_timeLimit = c.timeLimit;
+        m_teams.m_elapsedTime = 15.0f;
+        m_teams.m_redScore = c.red;
+        m_teams.m_blueScore = c.blue;
+        m_hud.messages.clear();
+        m_teams.CheckLimits();
+        if (!c.text) {
+            EXPECT_TRUE(m_hud.messages.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(m_hud.messages.size(), 1u) << c.name;
+        EXPECT_EQ(m_hud.messages[0].first, c.text) << c.name;
+    }
+}
+
+TEST_F(TeamTest, TheClockAndTheTeamScoresTravelAfterTheRows) {
+    EXPECT_EQ(m_teams.ReplicatedFrames().Length(), 4u);
+    EXPECT_STREQ(m_teams.m_title, "Team Sor Match");
+    EXPECT_TRUE(m_teams.IsTeamGame());
+    m_teams.m_redScore = 3;
+    m_teams.m_blueScore = -2;
+    m_teams.PreNewMap();
+    EXPECT_EQ(m_teams.m_redScore, 0);
+    EXPECT_EQ(m_teams.m_blueScore, 0);
+}
+
+TEST_F(TeamTest, KillsScoreForTheKillersTeamAndSuicidesCostTheVictims) {
+    const struct {
+        const char* name;
+        int32 killerTeam, victimTeam;
+        bool suicide;
+        int32 red, blue;
+    } cases[] = {
+        {"red kills blue", 0, 1, false, 1, 0},
+        {"a team kill still counts", 1, 1, false, 0, 1},
+        {"a suicide goes below zero", 0, 0, true, -1, 0},
+        {"a killer without a team scores for none", -1, 0, false, 0, 0},
+        {"a team number from nowhere scores for none", 7, 0, false, 0, 0},
+        {"a suicide without a team", 5, 5, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        m_teams.m_redScore = m_teams.m_blueScore = 0;
+        Player(1).m_team = c.killerTeam;
+        Player(2).m_team = c.victimTeam;
+        const int32 victim = c.suicide ? 1 : 2;
+        m_teams.ScoreKill(victim, 1, 0);
+        EXPECT_EQ(m_teams.m_redScore, c.red) << c.name;
+        EXPECT_EQ(m_teams.m_blueScore, c.blue) << c.name;
+    }
+}
+
+TEST_F(TeamTest, ANewPlayerJoinsTheSmallerTeamOrACoinTossesTheirEquality) {
+    const struct {
+        std::vector<int32> teams;
+        uint32 seed;
+        int32 expected;  // -1: the generator's draw
+    } cases[] = {
+        {{0, 0}, 1, 1}, {{1}, 1, 0}, {{0, 1, 1, 0}, 3, -1}, {{0, 1, 1, 0}, 4, -1}, {{}, 5, -1}, {{0, 0, -1, -1}, 6, 1},
+    };
+    for (const auto& c : cases) {
+        for (int32 id = 1; id < MAX_PLAYERS; id++) Player(id).m_state = PLAYER_FREE;
+        Teams(c.teams);
+        qelMath::SetRandomSeed(c.seed);
+        const int32 expected = c.expected >= 0 ? c.expected : qelMath::RandByte() & 1;
+        qelMath::SetRandomSeed(c.seed);
+        m_net.commands.clear();
+        Player(9).m_team = -1;
+        m_teams.AssignTeam(9);
+        EXPECT_EQ(Player(9).m_team, expected) << c.seed;
+        ASSERT_EQ(Types(), std::vector<uint8>{NETCMD_SETTEAM}) << c.seed;
+        EXPECT_EQ(m_net.Bytes(0)[0], 9);
+    }
+}
+
+TEST_F(TeamTest, ARespawnGivesATeamAndBalancingMovesFromTheLargerTeam) {
+    const struct {
+        const char* name;
+        std::vector<int32> teams;  // player 1 respawns
+        const char* balance;
+        int32 expected;
+    } cases[] = {
+        {"no team: the smaller one", {-1, 0, 0}, "1", 1},
+        {"3 against 1, balancing on", {0, 0, 0, 1}, "1", 1},
+        {"3 against 1, balancing off", {0, 0, 0, 1}, "0", 0},
+        {"2 against 1 stays", {0, 0, 1}, "1", 0},
+    };
+    for (const auto& c : cases) {
+        ScopedCvar balance(sv_forcebalanceteams, c.balance);
+        for (int32 id = 1; id < MAX_PLAYERS; id++) Player(id).m_state = PLAYER_FREE;
+        Teams(c.teams);
+        m_teams.RespawnPlayer(1, -1);
+        EXPECT_EQ(Player(1).m_team, c.expected) << c.name;
+    }
+}
+
+TEST_F(TeamTest, BalancingRefusesAChangeThatMakesThreeAgainstOne) {
+    ScopedCvar balance(sv_forcebalanceteams, "1");
+    Player(4).m_netNode = 1;
+    const struct {
+        const char* name;
+        int32 player;
+        bool refused;
+    } cases[] = {
+        {"a remote player: told on its node", 4, true},
+        {"the local player: told here", 0, true},
+    };
+    for (const auto& c : cases) {
+        for (int32 id = 0; id < MAX_PLAYERS; id++) Player(id).m_state = PLAYER_FREE;
+        Teams({0, 0, 1});
+        Player(c.player).m_state = PLAYER_INLEVEL;
+        Player(c.player).m_team = 1;
+        m_net.commands.clear();
+        m_game->Messages().Clear();
+        m_teams.ChangeTeam(c.player, 0);
+        EXPECT_EQ(Player(c.player).m_team, 1) << c.name;
+        const std::string text = "You cannot unbalance teams while sv_forcebalanceteams is 1";
+        if (c.player == 0) {
+            EXPECT_TRUE(m_net.commands.empty()) << c.name;
+            ASSERT_EQ(m_game->Messages().Count(), 1u) << c.name;
+            EXPECT_EQ(m_game->Messages().Top().text, text + "\n");
+            EXPECT_EQ(m_game->Messages().Top().color.r, 255);
+            EXPECT_EQ(m_game->Messages().Top().color.g, 0);
+        } else {
+            ASSERT_EQ(Types(), std::vector<uint8>{NETCMD_PRINTMESSAGE}) << c.name;
+            const std::vector<uint8> bytes = m_net.Bytes(0);
+            EXPECT_EQ(std::vector<uint8>(bytes.begin(), bytes.begin() + 4), (std::vector<uint8>{255, 0, 0, 255}));
+            EXPECT_NE(std::string(bytes.begin(), bytes.end()).find(text), std::string::npos);
+        }
+    }
+}
+
+TEST_F(TeamTest, AnEvenChangeMovesThePlayerAndTellsEveryone) {
+    ScopedCvar balance(sv_forcebalanceteams, "1");
+    Teams({0, 1, 1, 1});  // player 4 going red makes 2 against 2
+    m_teams.ChangeTeam(4, 0);
+    EXPECT_EQ(Player(4).m_team, 0);
+    const gameMessage_t* line = std::find_if(m_game->Messages().Begin(), m_game->Messages().End(),
+                                             [](const gameMessage_t& m) { return std::strcmp(m.text, "P4 changed to team red\n") == 0; });
+    ASSERT_NE(line, m_game->Messages().End());
+    EXPECT_EQ(line->color.r, 255) << "yellow";
+    EXPECT_EQ(line->color.g, 255);
+    EXPECT_EQ(line->color.b, 0);
+    EXPECT_EQ(Types(), (std::vector<uint8>{NETCMD_SETTEAM, NETCMD_PRINTMESSAGE, NETCMD_RESPAWNPLAYER}));
+
+    m_net.commands.clear();
+    m_teams.ChangeTeam(4, 2);
+    m_teams.ChangeTeam(16, 1);
+    EXPECT_TRUE(m_net.commands.empty()) << "no such team or player";
+}
+
+TEST_F(TeamTest, AClientAsksTheHostOnlyForItsOwnPlayers) {
+    m_net.SetRole(NETROLE_CLIENT);
+    m_teams.ChangeTeam(3, 1);
+    EXPECT_TRUE(m_net.commands.empty());
+    m_teams.ChangeTeam(0, 1);
+    ASSERT_EQ(Types(), std::vector<uint8>{NETCMD_TEAMCHANGEREQUEST});
+    EXPECT_EQ(Player(0).m_team, -1) << "the host decides";
+}
+
 }  // namespace
