@@ -214,7 +214,8 @@ protected:
     // Whether a user-interface window has the input focus.
     virtual bool InterfaceHasFocus();
     virtual void ClearLocalInputs();
-    virtual void TickAnnouncer() {}
+    // The multiplayer announcer's line for this tick.
+    virtual void TickAnnouncer();
     // The listener and the sound shaders, then the playing voice.
     virtual void UpdateSoundsAndVoice();
     virtual void SubmitJobs();

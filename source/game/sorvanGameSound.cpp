@@ -2,6 +2,7 @@
 
 #include "core/cvar.h"
 #include "core/pakFile.h"
+#include "game/mpAnnouncer/mpAnnouncer.h"
 #include "game/soundShaders/soundShader.h"
 #include "game/sorvanGame.h"
 #include "math/matrix.h"
@@ -163,3 +164,5 @@ void qelSorvanGame::UpdateSoundsAndVoice() {
     g_pSoundShaderManager->Update();
     if (m_pendingGameState == GAMESTATE_NONE && m_gameState == GAMESTATE_PLAY) ContinueVoice();
 }
+
+void qelSorvanGame::TickAnnouncer() { g_mpAnnouncer.Tick(); }

@@ -373,10 +373,9 @@ TEST_F(NetworkModeTest, ANewMatchTakesTheLimitsRegistersItsFramesAndAClientSaysR
     EXPECT_EQ(m_mode.m_timeLimit, 300.0f);
     EXPECT_EQ(m_mode.m_intermission, -1.0f);
     const qelArray<qelDeltaFrame*>& frames = m_mode.ReplicatedFrames();
-    ASSERT_EQ(frames.Length(), 2u) << "frags, then deaths";
-    ASSERT_EQ(g_pNetwork->genericDeltas.Length(), 2u);
-    EXPECT_EQ(g_pNetwork->genericDeltas[0], frames[0]);
-    EXPECT_EQ(g_pNetwork->genericDeltas[1], frames[1]);
+    ASSERT_EQ(frames.Length(), 3u) << "the clock, the frags, then the deaths";
+    ASSERT_EQ(g_pNetwork->genericDeltas.Length(), 3u);
+    for (uint32 i = 0; i < 3; i++) EXPECT_EQ(g_pNetwork->genericDeltas[i], frames[i]) << i;
     EXPECT_TRUE(m_net.commands.empty()) << "the host says nothing";
 
     g_pNetwork->genericDeltas.Empty();

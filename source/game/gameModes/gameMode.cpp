@@ -115,7 +115,7 @@ bool PlayCinematic(const qelStr& name, cinemaCallback_t callback) {
 QEL_DEFINE_ABSTRACT_CLASS(qelGameMode, qelObject);
 QEL_DEFINE_CLASS(qelGameModeNetwork, qelGameMode);
 QEL_DEFINE_CLASS(qelGameModeDM, qelGameModeNetwork);
-QEL_DEFINE_CLASS(qelGameModeTDM, qelGameModeNetwork);
+QEL_DEFINE_CLASS(qelGameModeTDM, qelGameModeDM);
 QEL_DEFINE_CLASS(qelGameModeFragTag, qelGameModeNetwork);
 QEL_DEFINE_CLASS(qelGameModeLMS, qelGameModeNetwork);
 QEL_DEFINE_CLASS(qelGameModeRNG, qelGameModeNetwork);

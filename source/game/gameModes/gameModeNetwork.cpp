@@ -55,8 +55,6 @@ void qelGameModeNetwork::AddScoreColumnFrame(qelDeltaFrame& frame, int32 column)
     m_frames.Push(&frame);
 }
 
-void qelGameModeDM::Init() { InitNetworkMode("Sor Match"); }
-void qelGameModeTDM::Init() { InitNetworkMode("Team Sor Match"); }
 void qelGameModeFragTag::Init() { InitNetworkMode("Frag Tag"); }
 void qelGameModeLMS::Init() { InitNetworkMode("Last Sorvan Standing"); }
 void qelGameModeRNG::Init() { InitNetworkMode("Sor Mix"); }
@@ -117,9 +115,9 @@ void qelGameModeNetwork::BeginLevel() {
     SpawnPendingNetObjects();
 }
 
-void qelGameModeNetwork::AnnounceToAll(const char* text) {
+void qelGameModeNetwork::AnnounceToAll(const char* text, int32 ticks) {
     if (!text) return;
-    g_pHud->MessageToAll(text, ANNOUNCE_TICKS);
+    g_pHud->MessageToAll(text, ticks);
     Game().Printf(ANNOUNCE_COLOR, "%s\n", text);
 }
 

@@ -66,7 +66,7 @@ public:
     // host told of, spawned once the level is loaded.
     void SpawnPendingNetObjects();
     // A text for every local player, also on the console as it is.
-    void AnnounceToAll(const char* text);
+    void AnnounceToAll(const char* text, int32 ticks = ANNOUNCE_TICKS);
 
     // The match clock in seconds the timer widget shows; null for a mode
     // without one.
@@ -102,6 +102,8 @@ protected:
     static qelPlayer* CheckedPlayer(int32 playerID, const char* operation);
     // Zeroes the player's score row.
     void ZeroScores(int32 playerID);
+    // The index of the actor's region in the world; -1 without one.
+    static int32 RegionIndexOf(const qelActor& actor);
     // The frames the mode replicates, in the order they travel.
     qelArray<qelDeltaFrame*> m_frames{4};
     qelDeltaFrame m_fragFrame;
@@ -118,7 +120,66 @@ private:
 class qelGameModeDM : public qelGameModeNetwork {
     QEL_DECLARE_CLASS(qelGameModeDM)
 public:
+    static constexpr int32 INTERMISSION_SECONDS = 10;
+    static constexpr int32 TICKS_PER_SECOND = 60;
+    static constexpr float TICK_SECONDS = 1.0f / 60.0f;
+    // A winner's text stays until something replaces it.
+    static constexpr int32 WINNER_TICKS = 0x7FFFFFFF;
+    static constexpr qelColor4b OBITUARY_DEFAULT = {86, 71, 47, 255};
+    static constexpr qelColor4b OBITUARY_LOCAL_VICTIM = {255, 0, 0, 255};
+    static constexpr qelColor4b OBITUARY_LOCAL_KILLER = {0, 255, 255, 255};
+
     void Init() override;
+    void Tick() override;
+    void PreNewMap() override;
+    void EndLevelPlayer(int32 playerID, int32 mapID) override;
+    void PlayerKilled(int32 playerID, const qelDamageInfo* damage) override;
+    bool InIntermission() override { return m_bIntermission; }
+    bool IsGameOver() override { return m_bIntermission; }
+    void BeginIntermission(float seconds) override;
+    const int32* MatchClock() override { return &m_clockSeconds; }
+
+    // On the host or in a local game outside the intermission: a player in
+    // play at the frag limit wins (the lowest id first); past the time limit
+    // the most frags win, a tie for the most is a draw.
+    void CheckLimits();
+    // Starts the intermission and shows who won (-1: a draw) everywhere.
+    void DeclareWinner(int32 playerID);
+    // The frag and death bookkeeping of a kill by a player (the victim
+    // itself for a suicide) and its obituary.
+    virtual void ScoreKill(int32 victimID, int32 killerID, int32 means);
+    // Leaves the dead player's current weapon where the puppet fell.
+    void DropWeapon(int32 playerID);
+
+    float m_elapsedTime = 0.0f;
+    int32 m_clockSeconds = 0;
+    // Game ticks left in the intermission; -1 outside one.
+    int32 m_intermissionCountdown = -1;
+    // From a match's end until the next map.
+    bool m_bIntermission = false;
+
+protected:
+    // Counts a kill for the announcer of this machine's players.
+    static void CountLocalKill(int32 victimID, int32 killerID);
+    const char* PlayerName(int32 playerID);
+    // The name of the winner's text: a player's, or a team's.
+    virtual qelStr WinnerText(int32 winner);
+    // The winner when the time has run out; -1 for a draw.
+    virtual int32 TimeLimitWinner();
+    // The winner at the frag limit; -1 for none yet.
+    virtual int32 FragLimitWinner();
+    // The host's or local game's frags and deaths of a kill.
+    virtual void CountKill(int32 victimID, int32 killerID);
+    // The obituary everywhere and in this machine's HUD.
+    void ReportKill(int32 victimID, int32 killerID, int32 means);
+
+    qelDeltaFrame m_clockFrame;
+
+private:
+    void TickIntermission();
+    void PrintFinalScores();
+    // Once per match that reached its intermission.
+    bool m_bScoresPrinted = false;
 };
 
 class qelGameModeRNG : public qelGameModeNetwork {
@@ -127,14 +188,42 @@ public:
     void Init() override;
 };
 
-class qelGameModeTDM : public qelGameModeNetwork {
+// Deathmatch between two teams: every frag also counts for the killer's
+// team and the limits are tested on the team scores.
+class qelGameModeTDM : public qelGameModeDM {
     QEL_DECLARE_CLASS(qelGameModeTDM)
 public:
+    enum team_t : int32 { TEAM_NONE = -1, TEAM_RED = 0, TEAM_BLUE = 1 };
+
     void Init() override;
+    void PreNewMap() override;
     bool IsTeamGame() override { return true; }
+    // A player without a team gets one first; with balancing on, a player
+    // on the larger team by more than one is moved.
+    int32 RespawnPlayer(int32 playerID, int32 startIndex) override;
+    // Team 0 or 1 for a player 0-15; a client asks the host.
+    void ChangeTeam(int32 playerID, int32 team) override;
+    // The smaller team, or a coin toss between equal ones; the host tells
+    // the peers.
+    void AssignTeam(int32 playerID);
+    void BalanceTeams(int32 playerID);
 
     int32 m_redScore = 0;
     int32 m_blueScore = 0;
+
+protected:
+    qelStr WinnerText(int32 team) override;
+    int32 TimeLimitWinner() override;
+    int32 FragLimitWinner() override;
+    void CountKill(int32 victimID, int32 killerID) override;
+
+private:
+    // Players in play on each team, but for the one excepted (-1: none).
+    void CountTeams(int32 counts[2], int32 exceptID);
+    // The score of a team 0 or 1; null for anything else.
+    int32* TeamScore(int32 team);
+    void RefuseTeamChange(int32 playerID, const char* text);
+    qelDeltaFrame m_teamFrame;
 };
 
 class qelGameModeFragTag : public qelGameModeNetwork {

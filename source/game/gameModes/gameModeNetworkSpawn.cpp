@@ -49,12 +49,12 @@ bool LivingPlayer(qelPlayer& player) {
     return player.m_state == PLAYER_INLEVEL && puppet && puppet->Health > 0.0f;
 }
 
-int32 RegionIndexOf(const qelActor& actor) {
+}  // namespace
+
+int32 qelGameModeNetwork::RegionIndexOf(const qelActor& actor) {
     const qelRegion* region = RegionOf(actor);
     return region && g_pWorld ? g_pWorld->RegionIndex(region) : -1;
 }
-
-}  // namespace
 
 void qelGameModeNetwork::CollectSpawnSpots() {
     qActorIterator actors;
