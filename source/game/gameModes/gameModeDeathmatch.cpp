@@ -12,6 +12,7 @@
 #include "game/hud/hud.h"
 #include "game/mpAnnouncer/mpAnnouncer.h"
 #include "game/pickups/pickup.h"
+#include "game/pickups/pickupFall.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
 #include "network/mpGameSettings.h"
@@ -24,14 +25,6 @@ qelGameLocal& Game() { return *qelGame::cLocal; }
 
 constexpr qelColor4b SCORE_COLOR = {255, 255, 255, 255};
 
-// A dropped weapon falls and settles where the puppet died.
-constexpr float DROPPED_MASS = 10.24f;
-constexpr float DROPPED_GRAVITY = 0.675f;
-constexpr float DROPPED_FRICTION = 0.5f;
-constexpr float DROPPED_AIR_FRICTION = 0.5f;
-constexpr float DROPPED_WATER_FRICTION = 0.95f;
-constexpr float DROPPED_WATER_GRAVITY = 0.2f;
-
 bool InPlay(int32 playerID) {
     const qelPlayer* player = Game().GetPlayer(playerID);
     return player && player->m_state == PLAYER_INLEVEL;
@@ -43,19 +36,6 @@ int32 IntermissionTicks(float seconds) {
     const float ticks = seconds * static_cast<float>(qelGameModeDM::TICKS_PER_SECOND);
     if (!(ticks > 0.0f)) return 0;
     return ticks >= 2147483520.0f ? 0x7FFFFFFF : static_cast<int32>(ticks);
-}
-
-void MakeDroppedBody(qelActor& actor) {
-    auto* body = static_cast<qelMovementComponent*>(actor.AddComponent(&qelMovementComponent::s_runtimeClass));
-    if (!body) return;
-    body->mass = DROPPED_MASS;
-    body->gravity = DROPPED_GRAVITY;
-    body->friction = DROPPED_FRICTION;
-    body->airFriction = DROPPED_AIR_FRICTION;
-    body->waterFriction = DROPPED_WATER_FRICTION;
-    body->waterGravity = DROPPED_WATER_GRAVITY;
-    body->flags |= MCF_DISABLE_AIR_FRICTION_UNTIL_LAND | MCF_PROCESS_MOVEMENT;
-    body->Spawn();
 }
 
 }  // namespace
@@ -265,7 +245,8 @@ void qelGameModeDM::DropWeapon(int32 playerID) {
             index >= 0 && index < player->WeaponCount() ? player->m_weapons[static_cast<uint32>(index)].pAmmo : nullptr;
         if (ammo) static_cast<qelWeaponPickup*>(actor)->giveAmmo = ammo->amount;
     }
-    if (!actor->m_pMovementComponent) MakeDroppedBody(*actor);
+    // A dropped weapon falls and settles where the puppet died.
+    if (qelMovementComponent* body = Pickup_AddFallingBody(*actor)) body->Spawn();
     if (!g_pNetwork->IsServer()) return;
     const int32 netID = g_pNetwork->NetObjAssignID(actor);
     g_pNetwork->PushCommand(qelNetProtocol::Send::SpawnModdedWeapon(
