@@ -14,6 +14,7 @@
 #include "game/particles/particle.h"
 #include "game/particles/particleManager.h"
 #include "game/pickups/pickup.h"
+#include "game/pickups/pickupFall.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
 #include "network/netGameText.h"
@@ -26,13 +27,6 @@ namespace {
 
 // The effect played where a pickup appears.
 constexpr int32 PICKUP_SPAWN_PARTICLE = 285;
-// The body a spawned pickup without one falls with.
-constexpr float PICKUP_MASS = 10.24f;
-constexpr float PICKUP_GRAVITY = 0.675f;
-constexpr float PICKUP_FRICTION = 0.5f;
-constexpr float PICKUP_AIR_FRICTION = 0.5f;
-constexpr float PICKUP_WATER_FRICTION = 0.95f;
-constexpr float PICKUP_WATER_GRAVITY = 0.2f;
 
 int32 s_ignored = 0;
 
@@ -78,17 +72,7 @@ qelRegion* RegionOf(const qelActor& actor) {
 }
 
 void GiveFallingBody(qelActor& pickup) {
-    if (pickup.m_pMovementComponent) return;
-    auto* body = static_cast<qelMovementComponent*>(pickup.AddComponent(&qelMovementComponent::s_runtimeClass));
-    if (!body) return;
-    body->mass = PICKUP_MASS;
-    body->gravity = PICKUP_GRAVITY;
-    body->friction = PICKUP_FRICTION;
-    body->airFriction = PICKUP_AIR_FRICTION;
-    body->waterFriction = PICKUP_WATER_FRICTION;
-    body->waterGravity = PICKUP_WATER_GRAVITY;
-    body->flags |= MCF_DISABLE_AIR_FRICTION_UNTIL_LAND | MCF_PROCESS_MOVEMENT;
-    body->ApplyProperties(body->m_pDefinition);
+    if (qelMovementComponent* body = Pickup_AddFallingBody(pickup)) body->ApplyProperties(body->m_pDefinition);
 }
 
 // The actor of the type at the origin, or null (warned) when the factory

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/consoleTyping.h"
+#include "support/findings.h"
 #include "support/networkNamespace.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -70,18 +71,6 @@ reportColours_t CountReportColours(const Picture& picture) {
 }
 
 // The lines a run found wrong, one a line; empty when all went as wanted.
-class Findings {
-public:
-    bool Check(bool condition, const std::string& what) {
-        if (!condition) m_text += what + "\n";
-        return condition;
-    }
-    const std::string& Text() const { return m_text; }
-
-private:
-    std::string m_text;
-};
-
 // The whole run, inside the namespace: what went wrong, or "ok".
 std::string HostAtTheTitleScreen() {
     Findings found;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,20 @@ T* Make() {
     qelObject* object = T::s_runtimeClass.m_pfnCreate();
     EXPECT_NE(object, nullptr) << T::s_runtimeClass.m_pName;
     return static_cast<T*>(object);
+}
+
+// Pushes the window's button with that text, as a click would (press and
+// release).
+inline void Push(qelTkWindow* window, const char* text) {
+    qelTkButton* found = nullptr;
+    window->WalkWidgets([&](qelTkWidget& widget) {
+        auto* button = dynamic_cast<qelTkButton*>(&widget);
+        if (button && std::strcmp(button->GetText(), text) == 0) found = button;
+        return true;
+    });
+    ASSERT_NE(found, nullptr) << text;
+    found->Events().Post(found, "button-pushed", "%i", 1);
+    found->Events().Post(found, "button-pushed", "%i", 0);
 }
 
 inline qelVertexObject* MakeVertex(float x, float y, float z, float ceiling = 0.0f) {

@@ -496,18 +496,6 @@ TEST_P(EditorRegionGL, SelectingVerticesOfSelectedRegionsMarksTheirCornersOnly) 
     EXPECT_FALSE(Selected(d));
 }
 
-void Push(qelTkWindow* window, const char* text) {
-    qelTkButton* found = nullptr;
-    window->WalkWidgets([&](qelTkWidget& widget) {
-        auto* button = dynamic_cast<qelTkButton*>(&widget);
-        if (button && std::strcmp(button->GetText(), text) == 0) found = button;
-        return true;
-    });
-    ASSERT_NE(found, nullptr) << text;
-    found->Events().Post(found, "button-pushed", "%i", 1);
-    found->Events().Post(found, "button-pushed", "%i", 0);
-}
-
 TEST_P(EditorRegionGL, RegionPropertiesBindEveryLabelToAllSelectedRegionsAndCancelRestoresThem) {
     std::vector<qelRegionObject*> regions;
     for (int32 i = 0; i < 3; i++) {

@@ -577,18 +577,6 @@ TEST_P(EditorSelectGL, TheContextMenuListsTheModesEntriesThenTheCommonOnesWithTh
     EXPECT_TRUE(Selected(mesh));
 }
 
-void Push(qelTkWindow* window, const char* text) {
-    qelTkButton* found = nullptr;
-    window->WalkWidgets([&](qelTkWidget& widget) {
-        auto* button = dynamic_cast<qelTkButton*>(&widget);
-        if (button && std::strcmp(button->GetText(), text) == 0) found = button;
-        return true;
-    });
-    ASSERT_NE(found, nullptr) << text;
-    found->Events().Post(found, "button-pushed", "%i", 1);
-    found->Events().Post(found, "button-pushed", "%i", 0);
-}
-
 void Type(qelEditorProperty* field, const char* text) {
     auto* box = qelUIControlMap::FindTyped<ag_textbox, qelTkTextbox>(field->m_controls, "textbox");
     ASSERT_NE(box, nullptr);

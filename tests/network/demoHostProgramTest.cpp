@@ -15,6 +15,7 @@
 
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
+#include "support/findings.h"
 #include "support/networkNamespace.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -37,18 +38,6 @@ constexpr const char* FATAL = "incomplete framework";
 constexpr int ROUNDS = 12;
 // The level's first frames (shaders made, lightmaps sent) on a busy machine.
 constexpr auto LOAD_TIME = std::chrono::minutes(4);
-
-class Findings {
-public:
-    bool Check(bool condition, const std::string& what) {
-        if (!condition) m_text += what + "\n";
-        return condition;
-    }
-    const std::string& Text() const { return m_text; }
-
-private:
-    std::string m_text;
-};
 
 // Map scripts run only in play: the key is pressed until the first call
 // begins, each press answered before the next ("puke" starts the call

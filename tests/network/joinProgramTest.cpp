@@ -86,10 +86,8 @@ std::string JoinThenLoseTheHost(const std::string& hostLine, bool inLevel) {
     return found.empty() ? "ok" : found;
 }
 
-// Off while hosting the demo level ends the host's session at once
-// ("qelDeltaFrame::Setup: Unknown qelGameObject, incomplete framework!"):
-// the crate generator's products get NETIDs on a host.
-TEST(JoinProgram, DISABLED_AClientJoinsTheDemoLevelAndGivesUpAStoppedHost) {
+// The host plays the demo level: the client loads it after the handshake.
+TEST(JoinProgram, AClientJoinsTheDemoLevelAndGivesUpAStoppedHost) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     const std::string answer = netnamespace::Run([] { return JoinThenLoseTheHost("netmap levels/demo.map", true); });
     if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);

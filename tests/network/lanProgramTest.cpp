@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/consoleTyping.h"
+#include "support/findings.h"
 #include "support/networkNamespace.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -24,18 +25,6 @@ constexpr const char* LISTED = "0: [1.5.2] 0-length name placeholder (1/16) : De
 // A search sent before the host's socket is open finds nothing; on a machine
 // whose every core is busy with sanitizer builds a frame takes long.
 constexpr auto SEARCH_TIME = std::chrono::minutes(4);
-
-class Findings {
-public:
-    bool Check(bool condition, const std::string& what) {
-        if (!condition) m_text += what + "\n";
-        return condition;
-    }
-    const std::string& Text() const { return m_text; }
-
-private:
-    std::string m_text;
-};
 
 std::string Output(const TempDir& dir) { return "\n--- stdout\n" + dir.Read("stdout.txt"); }
 

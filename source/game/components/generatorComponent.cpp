@@ -16,6 +16,7 @@
 #include "game/gameLoop.h"
 #include "game/particles/particleManager.h"
 #include "game/pickups/pickup.h"
+#include "game/pickups/pickupFall.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
 #include "game/saves/saveManager.h"
@@ -47,15 +48,6 @@ const modeInfo_t GENERATOR_MODE_TABLE[GENERATOR_MODE_COUNT] = {
 };
 
 const char* const LIST_NAMES[] = {"ammo", "health", "weapon"};
-
-// A pickup's fall: the values every produced pickup without a body of its
-// own gets.
-constexpr float PICKUP_MASS = 10.24f;
-constexpr float PICKUP_GRAVITY = 0.675f;
-constexpr float PICKUP_FRICTION = 0.5f;
-constexpr float PICKUP_AIR_FRICTION = 0.5f;
-constexpr float PICKUP_WATER_FRICTION = 0.95f;
-constexpr float PICKUP_WATER_GRAVITY = 0.2f;
 
 bool IsClient() { return g_pNetwork && g_pNetwork->GetRole() == NETROLE_CLIENT; }
 bool IsHost() { return g_pNetwork && g_pNetwork->GetRole() == NETROLE_HOST; }
@@ -356,7 +348,8 @@ bool qelGeneratorComponent::SpawnObject(int32 typeID) {
             qelGame::cParticleManager->SpawnParticleByIndex(PICKUP_SPAWN_PARTICLE, product, qelVec3(0.0f, 0.0f, 0.0f),
                                                             product->vOrigin, qelQuat(), world->m_pRegion, nullptr, 0);
         }
-        if (!product->m_pMovementComponent) MakePickupFall(*product);
+        // Spawn applies no definition to the body, so its fall values stay.
+        if (qelMovementComponent* body = Pickup_AddFallingBody(*product)) body->Spawn();
     }
     Track(*product);
     if (IsHost()) {
@@ -364,19 +357,6 @@ bool qelGeneratorComponent::SpawnObject(int32 typeID) {
         g_pNetwork->PushCommand(qelNetProtocol::Send::SpawnPickup(static_cast<int16>(netID), static_cast<uint32>(typeID), owner->vOrigin));
     }
     return true;
-}
-
-void qelGeneratorComponent::MakePickupFall(qelActor& pickup) const {
-    auto* body = static_cast<qelMovementComponent*>(pickup.AddComponent(&qelMovementComponent::s_runtimeClass));
-    if (!body) return;
-    body->mass = PICKUP_MASS;
-    body->gravity = PICKUP_GRAVITY;
-    body->friction = PICKUP_FRICTION;
-    body->airFriction = PICKUP_AIR_FRICTION;
-    body->waterFriction = PICKUP_WATER_FRICTION;
-    body->waterGravity = PICKUP_WATER_GRAVITY;
-    body->flags |= MCF_DISABLE_AIR_FRICTION_UNTIL_LAND | MCF_PROCESS_MOVEMENT;
-    body->Spawn();
 }
 
 // A product beyond the slots is not tracked and does not hold the wait.

@@ -110,7 +110,6 @@ private:
     void ProduceRandomPickup();
     int32 AmmoCandidate(qelPlayer& player) const;
     int32 HealthCandidate(qelPlayer& player) const;
-    void MakePickupFall(qelActor& pickup) const;
     void Track(qelActor& product);
     // The saved slots, at most maxActive of them.
     void ReadActiveList(qelBlockArchive& archive);
