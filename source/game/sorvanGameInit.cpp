@@ -190,6 +190,7 @@ void qelSorvanGame::Stop() {
     g_pMenuManager->CloseAll();
     m_bPaused = 0;
     g_pNetwork->Shutdown();
+    g_pNetwork->ReleaseLANSocket();
     JobTask_Shutdown();
     qelAnimManager::Shutdown();
     qelGame::cTrailManager->FreeDefinitions();

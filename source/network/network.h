@@ -334,6 +334,10 @@ public:
     void SetLANPackageFilter(bool on) { lan.packageFilter = on; }
     void SetLANSortByPlayers(bool on) { lan.sortByPlayers = on; }
     const qelArray<qelServerListEntry>& LANServers() const { return lan.servers; }
+    // Gives the LAN socket and packet back to the transport; the next query
+    // opens others. The game calls it when it stops: the transport is gone
+    // by the time the session object is destroyed.
+    void ReleaseLANSocket();
     qelLANSearch lan;
     // Developer mode was seen on: networking stays off for the rest of the run.
     bool developerRefused = false;
@@ -374,7 +378,6 @@ private:
     void ReplayRunningGame(int32 node);
     // An accept's fields checked before anything is bound: false drops it.
     bool AcceptIsSound(int32 node, const qelArray<int32>& ids) const;
-    void ReleaseLANSocket();
     // Developer mode ends every network session: true while it does.
     bool RefusedInDeveloperMode();
 

@@ -83,7 +83,8 @@ std::string HostTheDemoLevel() {
     found.Check(!game.Ended(), "the host ended" + log());
 
     game.Terminate();
-    found.Check(game.WaitForExit() == 0, "exit" + log());
+    const int exitCode = game.WaitForExit();
+    found.Check(exitCode == 0, "after SIGTERM: " + game.HowItEnded() + log());
     return found.Text().empty() ? "ok" : found.Text();
 }
 

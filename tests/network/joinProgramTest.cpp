@@ -23,7 +23,9 @@ namespace {
 // core is busy with sanitizer builds: WaitForLog's own wait, repeated.
 constexpr int32 LONG_WAITS = 8;
 
-std::string Output(const char* who, const TempDir& dir) { return std::string("\n--- ") + who + "\n" + dir.Read("stdout.txt"); }
+std::string Output(const char* who, const TempDir& dir, const char* file = "stdout.txt") {
+    return std::string("\n--- ") + who + "\n" + dir.Read(file);
+}
 
 // A session ended by an error shows this line; waiting on past it is in vain.
 constexpr const char* SESSION_ERROR = "incomplete framework!";
@@ -75,8 +77,12 @@ std::string JoinThenLoseTheHost(const std::string& hostLine, bool inLevel) {
 
     client.Terminate();
     host.Terminate();
-    client.WaitForExit();
-    host.WaitForExit();
+    const int clientExit = client.WaitForExit();
+    const int hostExit = host.WaitForExit();
+    check(clientExit == 0, "the client after SIGTERM: " + client.HowItEnded() + Output("client", clientDir) +
+                               Output("client's stderr", clientDir, "stderr.txt"));
+    check(hostExit == 0, "the host after SIGTERM: " + host.HowItEnded() + Output("host", hostDir) +
+                             Output("host's stderr", hostDir, "stderr.txt"));
     return found.empty() ? "ok" : found;
 }
 

@@ -79,8 +79,12 @@ std::string HostAndQuerierOnTheLAN() {
 
     querier.Terminate();
     host.Terminate();
-    querier.WaitForExit();
-    host.WaitForExit();
+    const int querierExit = querier.WaitForExit();
+    const int hostExit = host.WaitForExit();
+    found.Check(querierExit == 0, "the querier after SIGTERM: " + querier.HowItEnded() + Output(querierDir) +
+                                      "\n--- stderr\n" + querierDir.Read("stderr.txt"));
+    found.Check(hostExit == 0, "the host after SIGTERM: " + host.HowItEnded() + Output(hostDir) +
+                                   "\n--- stderr\n" + hostDir.Read("stderr.txt"));
     return found.Text().empty() ? "ok" : found.Text();
 }
 

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -54,6 +55,9 @@ public:
     // The exit status once the program has ended (-1 when it did not end in
     // time: it is killed then).
     int WaitForExit();
+    // How the program ended, for a failure's message: "exit 3", "signal 6
+    // (Aborted)", "killed: it did not end in time", "running".
+    std::string HowItEnded() const;
     void Terminate();
     pid_t Pid() const { return m_pid; }
     // Collects the program's status once it has ended; never waits.
@@ -80,6 +84,7 @@ private:
     pid_t m_pid = 0;
     bool m_bEnded = false;
     int m_status = 0;
+    bool m_bKilled = false;
     bool m_bConsoleShown = false;
 };
 
@@ -144,9 +149,23 @@ inline int RunningGame::WaitForExit() {
         kill(m_pid, SIGKILL);
         waitpid(m_pid, &m_status, 0);
         m_bEnded = true;
+        m_bKilled = true;
         return -1;
     }
     return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+}
+
+inline std::string RunningGame::HowItEnded() const {
+    if (!Spawned()) return "never started";
+    if (!m_bEnded) return "running";
+    if (m_bKilled) return "killed: it did not end in time";
+    if (WIFEXITED(m_status)) return "exit " + std::to_string(WEXITSTATUS(m_status));
+    if (WIFSIGNALED(m_status)) {
+        const int signal = WTERMSIG(m_status);
+        return "signal " + std::to_string(signal) + " (" + strsignal(signal) + ")" +
+               (WCOREDUMP(m_status) ? ", core dumped" : "");
+    }
+    return "status " + std::to_string(m_status);
 }
 
 inline void RunningGame::Terminate() {

@@ -88,7 +88,15 @@ void qelGameModeNetwork::PreNewMap() {
 
 void qelGameModeNetwork::ScheduleNewGame() { Game().m_bNewGamePending = 1; }
 
-void qelGameModeNetwork::EndLevel() { Game().m_bNewGamePending = 1; }
+// The view widgets hold textures: they go with the level, while the renderer
+// still runs, never with the program's statics after it.
+void qelGameModeNetwork::EndLevel() {
+    Game().m_bNewGamePending = 1;
+    for (int32 view = 0; view < LOCAL_VIEWS; view++) {
+        s_viewTimers[view].Release();
+        s_viewFragCounters[view].Release();
+    }
+}
 
 void qelGameModeNetwork::NewGame() {
     const qelMPGameSettings settings = qelMPGameSettings::GetCurrent();
