@@ -146,14 +146,22 @@ void qelSorvanGame::StartGameMode() {
     if (fresh) fresh->m_pendingDifficulty = difficulty;
 }
 
-// A file listed in several hubs ends up with the last of them.
+// A file listed in several hubs ends up with the last of them of the
+// game's kind: a level that is also a multiplayer map keeps its campaign
+// hub (objectives, secrets) in single player. Without a hub of that kind,
+// the last hub that lists it.
 void qelSorvanGame::StartMap() {
     m_currentMapID = -1;
     m_pCurrentHub = nullptr;
     m_pCurrentMap = nullptr;
+    const bool network = m_pGameModeObject.IsValid() && m_pGameModeObject->IsNetworkGame();
+    bool kindFound = false;
     for (hubInfo_t& hub : m_hubInfoList) {
+        const bool ofKind = hub.multiplayer == network;
+        if (kindFound && !ofKind) continue;
         for (mapInfo_t& map : hub.maps) {
             if (qelStr::ICompare(map.levelFile.c_str(), m_mapName.c_str()) != 0) continue;
+            kindFound = kindFound || ofKind;
             m_pCurrentHub = &hub;
             m_pCurrentMap = &map;
             m_currentMapID = static_cast<int16>(map.id);
