@@ -487,8 +487,10 @@ bool qelRegionObject::PickTest(const qelRenderView* view, const qelVec3& start, 
 editorEdgeLine_t qelRegionObject::EdgeLine(int32 edge) const {
     qelVec3 v[3];
     Corners(v);
-    const qelVec3& from = v[edge];
-    const qelVec3& to = v[(edge + 2) % 3];
+    return EditorEdgeLine_Between(v[edge], v[(edge + 2) % 3]);
+}
+
+editorEdgeLine_t EditorEdgeLine_Between(const qelVec3& from, const qelVec3& to) {
     editorEdgeLine_t line{};
     line.start[0] = from.x;
     line.start[1] = from.y;

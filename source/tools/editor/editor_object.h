@@ -96,6 +96,9 @@ struct editorEdgeLine_t {
     float unitNormal[2];
 };
 
+// The line from one point to another, seen from above.
+editorEdgeLine_t EditorEdgeLine_Between(const qelVec3& from, const qelVec3& to);
+
 class qelRegionObject : public qelEditorObject {
     QEL_DECLARE_CLASS(qelRegionObject)
 public:

@@ -144,23 +144,6 @@ void MarkDeleted() {
 
 // ---- shape triangulation ----
 
-editorEdgeLine_t ShapeEdge(const qelVec3& p, const qelVec3& q) {
-    editorEdgeLine_t edge{};
-    edge.start[0] = p.x;
-    edge.start[1] = p.y;
-    edge.end[0] = q.x;
-    edge.end[1] = q.y;
-    edge.delta[0] = q.x - p.x;
-    edge.delta[1] = q.y - p.y;
-    edge.normal[0] = edge.delta[1];
-    edge.normal[1] = -edge.delta[0];
-    const float lengthSquared = edge.normal[0] * edge.normal[0] + edge.normal[1] * edge.normal[1];
-    const float inverse = lengthSquared > 0.0f ? qelMath::InvSqrt(lengthSquared) : 0.0f;
-    edge.unitNormal[0] = edge.normal[0] * inverse;
-    edge.unitNormal[1] = edge.normal[1] * inverse;
-    return edge;
-}
-
 bool SamePoint(const float* a, const qelVec3& p) { return a[0] == p.x && a[1] == p.y; }
 
 bool TouchesEnd(const editorEdgeLine_t& edge, const qelVec3& p) {
@@ -196,7 +179,7 @@ void AddShapeEdgeOnce(const qelVec3& p, const qelVec3& q) {
             return;
         }
     }
-    qelEditor::shapeEdges.Push(ShapeEdge(p, q));
+    qelEditor::shapeEdges.Push(EditorEdgeLine_Between(p, q));
 }
 
 // The next listed (not clipped) entry at or after the index, cyclic; -1
@@ -235,7 +218,7 @@ bool ClipEar(int32 a, int32 b, int32 c) {
     AddShapeEdgeOnce(va->vOrigin, vb->vOrigin);
     AddShapeEdgeOnce(vb->vOrigin, vc->vOrigin);
     if (CrossesAnyShapeEdge(vc->vOrigin, va->vOrigin)) return false;
-    qelEditor::shapeEdges.Push(ShapeEdge(vc->vOrigin, va->vOrigin));
+    qelEditor::shapeEdges.Push(EditorEdgeLine_Between(vc->vOrigin, va->vOrigin));
     qelEditor::shapeVertices[static_cast<uint32>(b)] = nullptr;
     qelRegionObject* region = NewRegion(vc, vb, va);
     LinkByEdges(*region, true);
@@ -638,7 +621,7 @@ void qelEditor::TriangulateShape() {
         const qelVec3& p = shapeVertices[static_cast<uint32>(i)]->vOrigin;
         const qelVec3& q = shapeVertices[static_cast<uint32>((i + 1) % count)]->vOrigin;
         if (CrossesAnyShapeEdge(p, q)) return;
-        shapeEdges.Push(ShapeEdge(p, q));
+        shapeEdges.Push(EditorEdgeLine_Between(p, q));
     }
     // A shape drawn counter-clockwise is clipped from the other end.
     MakeShapeClockwise(count);
