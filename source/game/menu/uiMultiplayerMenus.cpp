@@ -210,8 +210,11 @@ void qelUIMultiplayerMenuInstance::RemoveRows(int32 count) {
     for (int32 i = 0; i < count; i++) m_pNavigator->RemoveControl(LIST_COLUMN, FIRST_LIST_ROW + i);
 }
 
+// The rows changed under a shown window: it lays them out before it draws.
 void qelUIMultiplayerMenuInstance::ScrollToTop(QelScrollBox* list) {
-    if (list) list->m_offset = 0;
+    if (!list) return;
+    list->m_offset = 0;
+    if (qelTkWindow* window = list->GetWindow()) window->RequestUpdate();
 }
 
 // ---------------------------------------------------------------------------

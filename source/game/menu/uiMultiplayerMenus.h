@@ -10,6 +10,7 @@
 #include "game/menu/uiMenu.h"
 #include "network/netbroadcast.h"
 
+class QelHotBox;
 class QelScrollBox;
 class qelSocialLobbyMgr;
 class qelTkTimer;
