@@ -17,6 +17,8 @@
 
 #include "menuFixture.h"
 #include "core/cvar.h"
+#include "core/memHeap.h"
+#include "core/pakFile.h"
 #include "game/actors/actor.h"
 #include "game/gameModes/gameModeNetwork.h"
 #include "game/menu/uiLobbyMenu.h"
@@ -820,3 +822,27 @@ TEST_P(PlayerMenus, SplitScreenPlayersAreListedInSlotOrderAndEachChangesItsOwnTe
 }
 
 }  // namespace
+
+#ifdef QEL_GAME_PACKAGE
+TEST(MenuData, TheGamePackageHoldsTheMultiplayerMenusTexts) {
+    g_pPakFile->Init();
+    g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+    EXPECT_TRUE(g_pPakFile->FileExists(qelUIMPEnterAddressInstance::FAILURE_SOUND));
+    void* data = nullptr;
+    const int32 length = g_pPakFile->OpenFile("localization/loc_english.txt", &data, g_tagFile);
+    const std::string text = length > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(length)) : "";
+    if (data) QEL_FREE(data);
+    g_pPakFile->Shutdown();
+    ASSERT_FALSE(text.empty());
+    for (const char* key :
+         {"mp_lobby_directip", "mp_lobby_ipfailed", "mp_lobby_new", "mp_lobby_public", "mp_lobby_publicXPlay",
+          "mp_lobby_lan", "mp_lobby_localplayers", "mp_lobby_compatversions", "mp_lobby_compatmods",
+          "mp_lobby_sortby", "mp_lobby_noresults", "mp_lobby_netmode", "mp_lobby_onlinepublic",
+          "mp_lobby_onlineprivate", "mp_lobby_lanmode", "mp_lobby_localmode", "mp_lobby_gamesettings",
+          "mp_lobby_localport", "mp_lobby_lobbyname", "mp_lobby_lobbyid", "mp_lobby_publiconline",
+          "mp_lobby_privateonline", "mp_lobby_beginnew", "mp_lobby_startgame", "team_red", "team_blue",
+          "word_refresh", "word_refreshing", "word_system", "phrase_deletechar"}) {
+        EXPECT_NE(text.find(std::string("\n") + key + " = \""), std::string::npos) << key;
+    }
+}
+#endif
