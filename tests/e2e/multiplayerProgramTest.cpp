@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -58,7 +59,8 @@ template <class Wanted>
 bool WaitForPicture(RunningGame& game, const char* file, Wanted wanted, Picture& picture) {
     const auto end = std::chrono::steady_clock::now() + PICTURE_TIMEOUT;
     while (std::chrono::steady_clock::now() < end && !game.Ended()) {
-        if (CaptureWindow(game, game.Dir().File(file), picture) && wanted(picture)) return true;
+        const std::string path = std::string("test-output/multiplayer_") + file + ".png";
+        if (CaptureWindow(game, path, picture) && wanted(picture)) return true;
         std::this_thread::sleep_for(consoletyping::POLL);
     }
     return false;
@@ -69,9 +71,10 @@ bool OpenMenuWith(RunningGame& game, const std::string& keys, const char* menu) 
     return consoletyping::SendKeys(game, keys) && consoletyping::WaitForLogged(game, built);
 }
 
-// The strips left and right of the main menu, inside the multiplayer page.
-const Area LEFT_STRIP = {0.08f, 0.3f, 0.2f, 0.7f};
-const Area RIGHT_STRIP = {0.8f, 0.3f, 0.92f, 0.7f};
+// Strips left and right of the main menu, inside the multiplayer page: the
+// navigation column on the left, the settings' values on the right.
+const Area LEFT_STRIP = {0.06f, 0.1f, 0.24f, 0.6f};
+const Area RIGHT_STRIP = {0.76f, 0.1f, 0.94f, 0.9f};
 // The address page's upper half, where the address and the status show.
 const Area ADDRESS_LINES = {0.25f, 0.1f, 0.75f, 0.5f};
 
@@ -79,40 +82,41 @@ const Area ADDRESS_LINES = {0.25f, 0.1f, 0.75f, 0.5f};
 
 TEST(MultiplayerProgram, TheAddressPageShowsAFailedLookUpUnderTheAddress) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    std::filesystem::create_directories("test-output");
     TempDir dir;
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
     Picture picture;
     const Area centre = {0.48f, 0.48f, 0.52f, 0.52f};
-    ASSERT_TRUE(WaitForPicture(game, "title.png", [&](const Picture& p) { return Brightness(p, centre) > 300; },
+    ASSERT_TRUE(WaitForPicture(game, "title", [&](const Picture& p) { return Brightness(p, centre) > 300; },
                                picture));
 
     ASSERT_TRUE(OpenMenuWith(game, "key Return", "qelUIMainMenuInstance")) << dir.Read("stdout.txt");
     Picture mainMenu;
-    ASSERT_TRUE(WaitForPicture(game, "main.png", [&](const Picture& p) { return Brightness(p, centre) < 200; },
+    ASSERT_TRUE(WaitForPicture(game, "main", [&](const Picture& p) { return Brightness(p, centre) < 200; },
                                mainMenu));
-    const int left = Brightness(mainMenu, LEFT_STRIP);
-    const int right = Brightness(mainMenu, RIGHT_STRIP);
+    const int left = WhitePixels(mainMenu, LEFT_STRIP);
+    const int right = WhitePixels(mainMenu, RIGHT_STRIP);
 
-    // The page's dark panel reaches far beyond the main menu on both sides.
+    // The page's text reaches far beyond the main menu on both sides.
     ASSERT_TRUE(OpenMenuWith(game, "key Down key Return", LOBBY_PAGE)) << dir.Read("stdout.txt");
-    EXPECT_TRUE(WaitForPicture(game, "lobby.png",
+    EXPECT_TRUE(WaitForPicture(game, "lobby",
                                [&](const Picture& p) {
-                                   return Brightness(p, LEFT_STRIP) < left * 2 / 3 &&
-                                          Brightness(p, RIGHT_STRIP) < right * 2 / 3;
+                                   return WhitePixels(p, LEFT_STRIP) > left + 100 &&
+                                          WhitePixels(p, RIGHT_STRIP) > right + 50;
                                },
                                picture))
-        << "main menu " << left << " " << right << ", page " << Brightness(picture, LEFT_STRIP) << " "
-        << Brightness(picture, RIGHT_STRIP);
+        << "main menu " << left << " " << right << ", page " << WhitePixels(picture, LEFT_STRIP) << " "
+        << WhitePixels(picture, RIGHT_STRIP);
 
     ASSERT_TRUE(OpenMenuWith(game, "key Down key Down key Down key Return", ADDRESS_PAGE)) << dir.Read("stdout.txt");
-    ASSERT_TRUE(consoletyping::SendKeys(game, "type -nohost"));
+    ASSERT_TRUE(consoletyping::SendKeys(game, "key minus type nohost"));
     Picture typed;
-    ASSERT_TRUE(WaitForPicture(game, "typed.png",
+    ASSERT_TRUE(WaitForPicture(game, "typed",
                                [&](const Picture& p) { return WhitePixels(p, ADDRESS_LINES) > 0; }, typed));
     // The picture with the whole name: it stops changing once the keys are in.
     int before = -1;
-    ASSERT_TRUE(WaitForPicture(game, "typed.png",
+    ASSERT_TRUE(WaitForPicture(game, "typed",
                                [&](const Picture& p) {
                                    const int now = WhitePixels(p, ADDRESS_LINES);
                                    const bool steady = now == before;
@@ -123,7 +127,7 @@ TEST(MultiplayerProgram, TheAddressPageShowsAFailedLookUpUnderTheAddress) {
 
     ASSERT_TRUE(consoletyping::SendKeys(game, "key Return"));
     ASSERT_TRUE(consoletyping::WaitForLogged(game, "SDLNet_ResolveHost(-NOHOST 5029)")) << dir.Read("stdout.txt");
-    EXPECT_TRUE(WaitForPicture(game, "failed.png",
+    EXPECT_TRUE(WaitForPicture(game, "failed",
                                [&](const Picture& p) { return WhitePixels(p, ADDRESS_LINES) > before + 200; },
                                picture))
         << "before " << before << ", after " << WhitePixels(picture, ADDRESS_LINES);

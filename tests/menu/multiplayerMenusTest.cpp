@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "menuFixture.h"
+#include "bracketTranslation.h"
 #include "core/cvar.h"
 #include "core/memHeap.h"
 #include "core/pakFile.h"
@@ -237,8 +238,8 @@ protected:
         for (char c : keys) Key(page->m_pWindow, c);
     }
     void Paste(qelUIMPEnterAddressInstance* page, const std::string& text) {
-        m_system.clipboard = text;
-        m_system.hasClipboard = true;
+        m_system.clipboardText = text;
+        m_system.offersClipboard = true;
         m_input.ctrl = true;
         Key(page->m_pWindow, 'v');
         m_input.ctrl = false;
@@ -773,6 +774,21 @@ TEST_P(PlayerMenus, TheKickListNamesRemotePlayersAndBansTheChosenOnesAddress) {
     ASSERT_EQ(m_network.session.banList.Length(), 1u);
     EXPECT_EQ(m_network.session.banList[0], catAddress);
     EXPECT_EQ(m_network.session.NetNodes[2].state, NETN_FREE);
+}
+
+// A name is shown as written even where it looks like a text key.
+TEST_P(PlayerMenus, PlayerNamesAreNotLookedUpAsTexts) {
+    BracketTranslation translation;
+    m_network.SetRole(NETROLE_HOST);
+    Local(0, 0, "$word_no", true);
+    Remote(2, 1, "$word_yes", PackedAddress("127.0.0.2", 7001));
+    g_pMenuManager->Open("qelUIPlayerKickInstance");
+    EXPECT_EQ(RowLabels(), std::vector<std::string>{"$word_yes"});
+    g_pMenuManager->CloseAll();
+    m_network.SetRole(NETROLE_LOCAL);
+    Local(1, 1, "$word_ok", true);
+    g_pMenuManager->Open("qelUIChangeTeamSelectInstance");
+    EXPECT_EQ(RowLabels(), (std::vector<std::string>{"$word_no", "$word_ok"}));
 }
 
 TEST_P(PlayerMenus, AHostAloneOrWithLocalPlayersHasNobodyToKick) {

@@ -95,9 +95,9 @@ public:
     int32 windowHeight = -1;
 
     // The clipboard's text while set; the platform offers none otherwise.
-    const char* GetClipboardText() override { return hasClipboard ? clipboard.c_str() : nullptr; }
-    std::string clipboard;
-    bool hasClipboard = false;
+    const char* GetClipboardText() override { return offersClipboard ? clipboardText.c_str() : nullptr; }
+    std::string clipboardText;
+    bool offersClipboard = false;
 
     std::vector<Message> messages;
 

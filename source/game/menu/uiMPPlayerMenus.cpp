@@ -4,6 +4,7 @@
 #include "game/gameLoop.h"
 #include "game/gameModes/gameMode.h"
 #include "game/menu/uiMenuManager.h"
+#include "game/menu/uiMenuNavigator.h"
 #include "game/menu/uiPromptMenus.h"
 #include "game/player/player.h"
 #include "network/network.h"
@@ -26,6 +27,21 @@ const char* const HINTS[][2] = {{"menu_activate", "$word_exit"}, {"*menu_select"
 void ShowList(qelUIMenuInstance* menu, const char* titleKey, const qelUIMenuItem* items, int32 count) {
     const qelStr title = UI_Localized(titleKey);
     UIList_Build(menu, {title.c_str(), TITLE_SCALE, items, count, HINTS, 2, WIDTH_FRACTION, 0});
+}
+
+// Names come from players: the rows show them as written, never looked up
+// as text keys.
+void ShowNamesAsWritten(qelUIMenuInstance* menu, const qelStr* names, int32 count) {
+    if (!menu->m_pWindow) return;
+    for (int32 row = 0; row < count; row++) {
+        qelTkWidget* item = menu->m_pNavigator->At(0, row);
+        if (!item) continue;
+        item->WalkWidgets([&](qelTkWidget& widget) {
+            auto* label = dynamic_cast<QelLabel*>(&widget);
+            if (label) QelLabelSetText(label, names[row].c_str());
+            return label == nullptr;
+        });
+    }
 }
 
 int32 SelectedRow(const qelUIMenuInstance* menu) { return menu->m_pSelectedItem ? menu->m_pSelectedItem->row : -1; }
@@ -129,6 +145,7 @@ int32 UI_ChosenTeamPlayer() { return s_chosenPlayer; }
 void qelUIPlayerKickInstance::Build() {
     ListRemotePlayers();
     ShowList(this, "$maingame_mpkick", s_kickItems, s_kickCount);
+    ShowNamesAsWritten(this, s_kickNames, s_kickCount);
 }
 
 // One player has nothing to choose: the red-or-blue page takes this page's
@@ -141,6 +158,7 @@ void qelUIChangeTeamSelectInstance::Build() {
         return;
     }
     ShowList(this, "$maingame_mpchangeteam", s_playerItems, s_playerCount);
+    ShowNamesAsWritten(this, s_playerNames, s_playerCount);
 }
 
 void qelUIChangeTeamInstance::Build() { ShowList(this, "$maingame_mpchangeteam", TEAM_ITEMS, 2); }
