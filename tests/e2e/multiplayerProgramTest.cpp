@@ -71,10 +71,22 @@ bool OpenMenuWith(RunningGame& game, const std::string& keys, const char* menu) 
     return consoletyping::SendKeys(game, keys) && consoletyping::WaitForLogged(game, built);
 }
 
-// Strips left and right of the main menu, inside the multiplayer page: the
-// navigation column on the left, the settings' values on the right.
+// The strip left of the main menu where the page's navigation column shows.
 const Area LEFT_STRIP = {0.06f, 0.1f, 0.24f, 0.6f};
-const Area RIGHT_STRIP = {0.76f, 0.1f, 0.94f, 0.9f};
+
+// A light line across the lower part of the window from a tenth to nine
+// tenths of its width: the separator above the page's key hints.
+bool LineAcross(const Picture& picture) {
+    for (int y = static_cast<int>(0.75f * picture.height); y < static_cast<int>(0.95f * picture.height); y++) {
+        bool across = true;
+        for (float x : {0.1f, 0.5f, 0.9f}) {
+            const uint8* p = picture.At(static_cast<int>(x * picture.width), y);
+            across = across && p[0] + p[1] + p[2] > 150;
+        }
+        if (across) return true;
+    }
+    return false;
+}
 // The address page's upper half, where the address and the status show.
 const Area ADDRESS_LINES = {0.25f, 0.1f, 0.75f, 0.5f};
 
@@ -96,18 +108,15 @@ TEST(MultiplayerProgram, TheAddressPageShowsAFailedLookUpUnderTheAddress) {
     ASSERT_TRUE(WaitForPicture(game, "main", [&](const Picture& p) { return Brightness(p, centre) < 200; },
                                mainMenu));
     const int left = WhitePixels(mainMenu, LEFT_STRIP);
-    const int right = WhitePixels(mainMenu, RIGHT_STRIP);
+    EXPECT_FALSE(LineAcross(mainMenu));
 
-    // The page's text reaches far beyond the main menu on both sides.
+    // The page reaches far beyond the main menu: its navigation column on
+    // the left, its hint separator across nearly the whole width.
     ASSERT_TRUE(OpenMenuWith(game, "key Down key Return", LOBBY_PAGE)) << dir.Read("stdout.txt");
     EXPECT_TRUE(WaitForPicture(game, "lobby",
-                               [&](const Picture& p) {
-                                   return WhitePixels(p, LEFT_STRIP) > left + 100 &&
-                                          WhitePixels(p, RIGHT_STRIP) > right + 50;
-                               },
+                               [&](const Picture& p) { return WhitePixels(p, LEFT_STRIP) > left + 100 && LineAcross(p); },
                                picture))
-        << "main menu " << left << " " << right << ", page " << WhitePixels(picture, LEFT_STRIP) << " "
-        << WhitePixels(picture, RIGHT_STRIP);
+        << "main menu " << left << ", page " << WhitePixels(picture, LEFT_STRIP) << " " << LineAcross(picture);
 
     ASSERT_TRUE(OpenMenuWith(game, "key Down key Down key Down key Return", ADDRESS_PAGE)) << dir.Read("stdout.txt");
     ASSERT_TRUE(consoletyping::SendKeys(game, "key minus type nohost"));
