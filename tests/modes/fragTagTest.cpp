@@ -10,6 +10,7 @@
 
 #include "game/components/generatorComponent.h"
 #include "game/gameModes/gameModeFragTag.h"
+#include "game/pickups/pickup.h"
 #include "math/random.h"
 #include "modes/matchRecorders.h"
 #include "support/tempDir.h"
@@ -19,12 +20,12 @@ namespace {
 constexpr int32 MP_START = 1120;
 constexpr uint32 MONKEY_FLAGS = 0x100000 | 0x200000;
 
-// Counts the removes asked of it.
-class CountedActor : public qelActor {
+// The tag pickup, counting the removes asked of it.
+class CountedTag : public qelFragTagPickup {
 public:
     void Remove() override {
         removes++;
-        qelActor::Remove();
+        qelFragTagPickup::Remove();
     }
     int32 removes = 0;
 };
@@ -39,6 +40,7 @@ protected:
                                               "Ape { scale \"2 2 2\" pleasedontpickthisone 1 }\n"
                                               "Gorilla { scale \"4 4 4\" pleasedontpickthisone 1 }\n");
         m_game->m_skinDefs.LoadFile(skins.c_str(), true);
+        m_mode.PreNewMap();
     }
     ~FragTagTest() override { qelGameModeFragTag::s_monkeyBag.Empty(); }
 
@@ -122,7 +124,9 @@ TEST_F(FragTagTest, ALonePlayerBecomesTheMonkeyWithinTwoTicksFromAnyBag) {
         EXPECT_EQ(m_hud.messages.back().second, 120);
         EXPECT_NE(Player(5).Puppet()->PlayerFlags & MONKEY_FLAGS, 0u) << "respawned as the monkey";
         EXPECT_EQ(Player(5).Puppet()->vScale.x, 2.0f) << "the first reserved skin";
-        const std::vector<uint8> tail(Types().end() - 3, Types().end());
+        const std::vector<uint8> types = Types();
+        ASSERT_GE(types.size(), 3u);
+        const std::vector<uint8> tail(types.end() - 3, types.end());
         EXPECT_EQ(tail, (std::vector<uint8>{NETCMD_FRAGTAGMONKEY, NETCMD_HUDMESSAGE, NETCMD_RESPAWNPLAYER})) << seed;
         m_mode.PreNewMap();
     }
@@ -329,29 +333,31 @@ TEST_F(FragTagTest, TheTagGoesWhereTheNearestPlayerIsFarthest) {
 TEST_F(FragTagTest, TheTagSpawnsAtTheSpotAndReplacesTheOldOne) {
     HandingFactory factory;
     Place(MP_START, qelVec3(64.0f, 32.0f, 8.0f));
-    auto* first = qelObject::ConstructObject<CountedActor>();
+    auto* first = new CountedTag;
     factory.next = first;
     m_mode.RespawnTag();
     EXPECT_EQ(factory.spawned, std::vector<int32>{1723});
     EXPECT_TRUE(factory.withComponents);
     EXPECT_EQ(m_mode.m_tagObject.Get(), first);
-    EXPECT_EQ(first->refCount, 1) << "the mode holds it";
+    const int32 held = first->refCount;
+    EXPECT_NE(first->m_pMovementComponent, nullptr) << "it falls to the ground";
     ASSERT_EQ(Types(), std::vector<uint8>{NETCMD_SPAWNPICKUP});
     const std::vector<uint8> bytes = m_net.Bytes(0);
     EXPECT_EQ(std::vector<uint8>(bytes.begin() + 2, bytes.begin() + 6), Int32Bytes(1723)) << "after the NETID";
 
-    auto* second = qelObject::ConstructObject<CountedActor>();
+    auto* second = new CountedTag;
     factory.next = second;
     m_mode.RespawnTag();
     EXPECT_EQ(first->removes, 1);
-    EXPECT_EQ(first->refCount, 0);
+    EXPECT_EQ(first->refCount, held - 2) << "released by the mode and the network pool";
     EXPECT_EQ(m_mode.m_tagObject.Get(), second);
 
     second->Remove();  // the level took it
+    const int32 left = second->refCount;
     factory.next = nullptr;
     m_mode.RespawnTag();
     EXPECT_EQ(second->removes, 1) << "removed once, by the level";
-    EXPECT_EQ(second->refCount, 0);
+    EXPECT_EQ(second->refCount, left - 1) << "released by the mode";
     EXPECT_FALSE(m_mode.m_tagObject);
     EXPECT_EQ(m_system.Warnings().back(), "qelGameModeFragTag::RespawnTag: Unknown object type ID: (1723)\n");
 }

@@ -37,6 +37,7 @@ protected:
 };
 
 TEST_F(LastStandingTest, TwoPlayersStartARoundOnTheNineHundredthTickAndTheSurvivorWinsIt) {
+    m_mode.m_pointLimit = 3;
     Join(1);
     Join(2);
     Ticks(899);

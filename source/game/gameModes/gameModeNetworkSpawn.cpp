@@ -170,11 +170,9 @@ bool qelGameModeNetwork::WeaponDefined(int32 weapon, const char* operation) {
     if (qelGame::cLocal->m_weaponDefs.GetEntry(weapon)) return true;
     static uint64 s_reported = 0;
     const uint64 bit = weapon >= 0 && weapon < 64 ? uint64(1) << weapon : 0;
-    if (bit && (s_reported & bit)) return false;
+    if (developer.GetInt() <= 0 || (s_reported & bit)) return false;
     s_reported |= bit;
-    if (developer.GetInt() > 0) {
-        qelGame::cLocal->Warning("%s: weapon %d has no definition; nothing given\n", operation, weapon);
-    }
+    qelGame::cLocal->Warning("%s: weapon %d has no definition; nothing given\n", operation, weapon);
     return false;
 }
 
