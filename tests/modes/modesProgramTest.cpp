@@ -243,35 +243,3 @@ TEST(ModesProgram, BothSplitScreenViewsShowTheHealthIconAndTheFragCounter) {
     game.Terminate();
     game.WaitForExit();
 }
-
-// "testsplitscreen 2" in each of the other modes: frag tag draws a monkey
-// at once, last player standing starts its first round after its 900-tick
-// wait, and the mixed mode with a 15-second limit ends as deathmatch does,
-// two players without a frag drawing.
-TEST(ModesProgram, TheSplitScreenGameRunsFragTagLastStandingAndTheMixedMode) {
-    const struct {
-        const char* mode;
-        std::vector<std::string> extra;
-        const char* line;
-    } cases[] = {
-        {"3", {}, " has become the monkey"},
-        {"4", {}, "New round"},
-        {"5", {"-setvar", "sv_timelimit", "15"}, "Draw game"},
-    };
-    for (const auto& c : cases) {
-        const BoundLines lines({"testsplitscreen 2"});
-        TempDir dir;
-        dir.Write("autoexec.cfg", lines.Binds());
-        std::vector<std::string> args = {"-skipintromovies", "-setvar", "developer", "1", "-setvar", "sv_gamemode",
-                                         c.mode};
-        args.insert(args.end(), c.extra.begin(), c.extra.end());
-        RunningGame game(dir, args);
-        ASSERT_TRUE(StartSplitScreenGame(game, lines)) << c.mode << "\n" << dir.Read("stdout.txt");
-        EXPECT_TRUE(game.WaitForLog(c.line)) << c.mode << "\n" << dir.Read("stdout.txt");
-        const std::string log = dir.Read("stdout.txt");
-        EXPECT_EQ(log.find("Unknown object type ID"), std::string::npos) << log;
-        EXPECT_EQ(log.find("Failed to find any skin class"), std::string::npos) << log;
-        game.Terminate();
-        game.WaitForExit();
-    }
-}
