@@ -289,7 +289,7 @@ bool Recv::PlayerInPlay(int32 node, qelNetFields& in) {
 bool Recv::PlayerEliminated(int32, qelNetFields& in) {
     const uint8 id = in.Byte();
     const uint8 flag = in.Byte();
-    if (id < MAX_NETPLAYERS) gameModeNet::SetEliminated(id, flag != 0);
+    if (id < MAX_NETPLAYERS) gameModeNet::SetInRound(id, flag != 0);
     return true;
 }
 

@@ -19,10 +19,10 @@
 #include "game/player/player.h"
 #include "game/player/puppet.h"
 #include "game/soundShaders/soundShader.h"
+#include "modes/matchRecorders.h"
 #include "math/random.h"
 #include "network/mpGameSettings.h"
 #include "network/netProtocol.h"
-#include "support/hudStandIn.h"
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
 #include "support/sessionInRole.h"
@@ -34,57 +34,6 @@ namespace {
 
 constexpr int32 NO_WINNER = -2;
 constexpr int32 FOREVER = 0x7FFFFFFF;
-
-class MatchGame : public StandInGame {
-public:
-    void NewMultiplayerGame(bool randomMap) override { newGames.push_back(randomMap); }
-    std::vector<bool> newGames;
-};
-
-class RecordingHud : public HudStandIn {
-public:
-    struct Obituary {
-        std::string killer;
-        std::string victim;
-        int32 means;
-        qelColor4b color;
-    };
-    RecordingHud() : m_saved(g_pHud) { g_pHud = this; }
-    ~RecordingHud() override { g_pHud = m_saved; }
-    void MessageToAll(const char* text, int32 ticks) override { messages.emplace_back(text, ticks); }
-    void Notify(const qelStr& killer, const qelStr& victim, int32 means, const qelColor4b& color) override {
-        obituaries.push_back({killer.c_str(), victim.c_str(), means, color});
-    }
-    std::vector<std::pair<std::string, int32>> messages;
-    std::vector<Obituary> obituaries;
-
-private:
-    qelHud* m_saved;
-};
-
-// Spawns what the test hands it and records the requests.
-class HandingFactory : public qelActorFactory {
-public:
-    HandingFactory() : m_saved(g_pActorFactory) { g_pActorFactory = this; }
-    ~HandingFactory() override { g_pActorFactory = m_saved; }
-    void LoadDefinitions() override {}
-    qelActor* Spawn(int32 typeID, const qelVec3& origin, float, float, float, bool duringPlay, int16) override {
-        spawned.push_back(typeID);
-        withComponents = duringPlay;
-        if (next) next->vOrigin = origin;
-        return next;
-    }
-    void AddComponents(qelActor*, int32) override {}
-    qelSharedPtr<qelActorDefinition> FindDefinition(int32) override { return {}; }
-    void SpawnFromList(uint32, int32, const qelVec3&, float, float, float, int16) override {}
-
-    qelActor* next = nullptr;
-    std::vector<int32> spawned;
-    bool withComponents = false;
-
-private:
-    qelActorFactory* m_saved;
-};
 
 // Lines play for as many Tick calls of the announcer as the test says.
 class LineSound : public qelSound {

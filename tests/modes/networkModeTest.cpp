@@ -390,7 +390,7 @@ TEST_F(NetworkModeTest, AGoneModeTakesItsFramesOutOfTheSession) {
         qelGameModeLMS lms;
         lms.Init();
         lms.NewGame();
-        EXPECT_EQ(g_pNetwork->genericDeltas.Length(), 2u);
+        EXPECT_EQ(g_pNetwork->genericDeltas.Length(), 4u) << "an empty one, frags, deaths and rounds won";
     }
     EXPECT_EQ(g_pNetwork->genericDeltas.Length(), 0u);
 }

@@ -358,13 +358,16 @@ TEST_F(PickupTest, LifeForceOnlyInSinglePlayerAndGoneAtHardcoreSpawn) {
     Game().m_gameMode = GM_SINGLEPLAYER;
 }
 
-TEST_F(PickupTest, FragTagReturnsOnlyForTheTaggedPlayerInItsMode) {
+TEST_F(PickupTest, FragTagReturnsOnlyForTheMonkeyInItsMode) {
     EXPECT_FALSE(Touch(Spawn(TAG)));
     Game().MakeMode(3);
-    EXPECT_FALSE(Touch(Spawn(TAG)));  // nobody tagged
-    g_pickupHandoffs.taggedPlayer = 0;
+    auto* mode = static_cast<qelGameModeFragTag*>(Game().m_pGameModeObject.Get());
+    EXPECT_FALSE(Touch(Spawn(TAG)));  // no monkey
+    EXPECT_EQ(mode->m_scores[0][qelGameModeNetwork::SCORE_FRAGS], 0);
+    mode->m_monkey = 0;
     EXPECT_TRUE(Touch(Spawn(TAG)));
-    EXPECT_EQ(g_pickupHandoffs.fragTagReturns, 1);
+    EXPECT_EQ(mode->m_scores[0][qelGameModeNetwork::SCORE_FRAGS], 5) << "the return's bonus";
+    EXPECT_EQ(mode->m_monkey, -1) << "back to normal";
     Game().m_gameMode = GM_SINGLEPLAYER;
 }
 

@@ -365,8 +365,8 @@ TEST_F(DemoEvents, RoundAndTagMessagesSetTheirModesFields) {
     m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>(lms);
     m_game->m_gameMode = 4;
     Run(0, FromHost([] { return Send::RoundStart(); }) + FromHost([] { return Send::PlayerEliminated(6, 1); }));
-    EXPECT_EQ(lms->m_bRoundActive, 1);
-    EXPECT_EQ(lms->m_bInRound[6], 1);
+    EXPECT_TRUE(lms->m_bRoundActive);
+    EXPECT_TRUE(lms->m_bInRound[6]);
     auto* tag = new qelGameModeFragTag;
     m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>(tag);
     m_game->m_gameMode = 3;

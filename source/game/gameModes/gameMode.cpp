@@ -116,9 +116,9 @@ QEL_DEFINE_ABSTRACT_CLASS(qelGameMode, qelObject);
 QEL_DEFINE_CLASS(qelGameModeNetwork, qelGameMode);
 QEL_DEFINE_CLASS(qelGameModeDM, qelGameModeNetwork);
 QEL_DEFINE_CLASS(qelGameModeTDM, qelGameModeDM);
-QEL_DEFINE_CLASS(qelGameModeFragTag, qelGameModeNetwork);
-QEL_DEFINE_CLASS(qelGameModeLMS, qelGameModeNetwork);
-QEL_DEFINE_CLASS(qelGameModeRNG, qelGameModeNetwork);
+QEL_DEFINE_CLASS(qelGameModeFragTag, qelGameModeDM);
+QEL_DEFINE_CLASS(qelGameModeLMS, qelGameModeDM);
+QEL_DEFINE_CLASS(qelGameModeRNG, qelGameModeDM);
 QEL_DEFINE_CLASS(qelGameModeSP, qelGameMode);
 
 const qelRuntimeClass* gameModeObjects[GAME_MODE_COUNT] = {

@@ -30,15 +30,13 @@ bool InPlay(int32 playerID) {
     return player && player->m_state == PLAYER_INLEVEL;
 }
 
-// An intermission's length from a message: never negative, never past what
-// a tick count holds.
-int32 IntermissionTicks(float seconds) {
+}  // namespace
+
+int32 qelGameModeDM::IntermissionTicks(float seconds) {
     const float ticks = seconds * static_cast<float>(qelGameModeDM::TICKS_PER_SECOND);
     if (!(ticks > 0.0f)) return 0;
     return ticks >= 2147483520.0f ? 0x7FFFFFFF : static_cast<int32>(ticks);
 }
-
-}  // namespace
 
 void qelGameModeDM::Init() {
     InitNetworkMode("Sor Match");
@@ -75,6 +73,10 @@ void qelGameModeDM::TickIntermission() {
     m_intermissionCountdown--;
     m_intermission = static_cast<float>(m_intermissionCountdown) / static_cast<float>(TICKS_PER_SECOND);
     if (m_intermissionCountdown > 0) return;
+    FinishMatch();
+}
+
+void qelGameModeDM::FinishMatch() {
     if (qelMPGameSettings::GetCurrent().nextMap) {
         Game().NewMultiplayerGame(true);
         return;

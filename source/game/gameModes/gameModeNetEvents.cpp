@@ -28,18 +28,18 @@ void gameModeNet::RoundReset() {
 }
 
 void gameModeNet::RoundStart() {
-    if (qelGameModeLMS* mode = LastStanding()) mode->m_bRoundActive = 1;
+    if (qelGameModeLMS* mode = LastStanding()) mode->m_bRoundActive = true;
 }
 
-void gameModeNet::SetEliminated(int32 playerID, bool out) {
+void gameModeNet::SetInRound(int32 playerID, bool inRound) {
     qelGameModeLMS* mode = LastStanding();
-    if (mode && playerID >= 0 && playerID < qelGameModeNetwork::SCORE_ROWS) mode->m_bInRound[playerID] = out ? 1 : 0;
+    if (mode && playerID >= 0 && playerID < qelGameModeNetwork::SCORE_ROWS) mode->m_bInRound[playerID] = inRound;
 }
 
 void gameModeNet::SetTagged(int32 playerID) {
     qelGameMode* mode = Mode();
     if (mode && mode->IsKindOf(qelGameModeFragTag::s_runtimeClass)) {
-        static_cast<qelGameModeFragTag*>(mode)->m_monkey = playerID;
+        static_cast<qelGameModeFragTag*>(mode)->SetMonkey(playerID);
     }
 }
 

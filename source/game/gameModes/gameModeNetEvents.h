@@ -13,8 +13,9 @@ void BeginIntermission(float seconds);
 void RoundReset();
 // Last standing (multiplayer mode 4): the round has started.
 void RoundStart();
-// Last standing: the player's per-round out flag; player 0-15.
-void SetEliminated(int32 playerID, bool out);
+// Last standing: whether the player takes part in the next round; player
+// 0-15.
+void SetInRound(int32 playerID, bool inRound);
 // Frag tag: the tagged player, -1 for none.
 void SetTagged(int32 playerID);
 // The mode's respawn of the player at the start spot (-1: the mode picks).

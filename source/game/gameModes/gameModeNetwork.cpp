@@ -55,10 +55,6 @@ void qelGameModeNetwork::AddScoreColumnFrame(qelDeltaFrame& frame, int32 column)
     m_frames.Push(&frame);
 }
 
-void qelGameModeFragTag::Init() { InitNetworkMode("Frag Tag"); }
-void qelGameModeLMS::Init() { InitNetworkMode("Last Sorvan Standing"); }
-void qelGameModeRNG::Init() { InitNetworkMode("Sor Mix"); }
-
 void qelGameModeNetwork::Tick() {
     FlashFragCounters();
     Player_TickNetworkModePlayers();

@@ -10,6 +10,7 @@
 #include "network/deltaFrame.h"
 
 class qelHudTimerWidget;
+class qelPuppet;
 class qelPlayer;
 class qelGameLocal;
 
@@ -52,13 +53,15 @@ public:
     // destinations outside teleport regions and the network starts, each
     // with a region.
     void CollectSpawnSpots();
+    static void CollectSpawnSpots(qelArray<qelActor*>& spots);
     // The spot farthest from the nearest other living, playing puppet; a
     // random one (the engine generator) when no other player lives; -1
     // without spots.
     int32 ChooseSpawnSpot(const qelPlayer& player);
     // On the host or in a local game: respawns the player at a chosen spot
-    // and tells the peers where.
-    void RespawnAndBroadcast(int32 playerID);
+    // and tells the peers where. The player-state operations respawn
+    // through it, so a mode that arms its players on the way overrides it.
+    virtual void RespawnAndBroadcast(int32 playerID);
     // The health icon, the ammo, the match timer (only with a time limit and
     // a clock) and the frag counter of the local view.
     void AddPlayerHudWidgets(int32 view, const int32* matchClock);
@@ -104,6 +107,16 @@ protected:
     void ZeroScores(int32 playerID);
     // The index of the actor's region in the world; -1 without one.
     static int32 RegionIndexOf(const qelActor& actor);
+    // The common respawn; particles riding on the puppet are let go unless
+    // the mode keeps them.
+    int32 RespawnCommon(int32 playerID, int32 startIndex, bool detachParticles);
+    // A weapon the definitions name; the first ask about a missing one is
+    // reported in developer mode.
+    static bool WeaponDefined(int32 weapon, const char* operation);
+    // The maximum of the weapon's ammo type; 0 for a weapon without ammo.
+    static int32 AmmoMaximum(const qelPlayer& player, int32 weapon);
+    // Between the puppet's movement reset and its skin in every respawn.
+    virtual void AfterMovementReset(qelPuppet& puppet) {}
     // The frames the mode replicates, in the order they travel.
     qelArray<qelDeltaFrame*> m_frames{4};
     qelDeltaFrame m_fragFrame;
@@ -172,6 +185,12 @@ protected:
     virtual void CountKill(int32 victimID, int32 killerID);
     // The obituary everywhere and in this machine's HUD.
     void ReportKill(int32 victimID, int32 killerID, int32 means);
+    // The end of a finished match's pause: the next match on a random map,
+    // or the end of the network game with the scores.
+    void FinishMatch();
+    // An intermission's length from a message: never negative, never past
+    // what a tick count holds.
+    static int32 IntermissionTicks(float seconds);
 
     qelDeltaFrame m_clockFrame;
 
@@ -180,12 +199,6 @@ private:
     void PrintFinalScores();
     // Once per match that reached its intermission.
     bool m_bScoresPrinted = false;
-};
-
-class qelGameModeRNG : public qelGameModeNetwork {
-    QEL_DECLARE_CLASS(qelGameModeRNG)
-public:
-    void Init() override;
 };
 
 // Deathmatch between two teams: every frag also counts for the killer's
@@ -226,21 +239,7 @@ private:
     qelDeltaFrame m_teamFrame;
 };
 
-class qelGameModeFragTag : public qelGameModeNetwork {
-    QEL_DECLARE_CLASS(qelGameModeFragTag)
-public:
-    void Init() override;
-
-    // The player id carrying the tag; -1 for none.
-    int32 m_monkey = -1;
-};
-
-class qelGameModeLMS : public qelGameModeNetwork {
-    QEL_DECLARE_CLASS(qelGameModeLMS)
-public:
-    void Init() override;
-
-    uint8 m_bRoundActive = 0;
-    // Per player id: took part in the running round (no respawn until it ends).
-    uint8 m_bInRound[SCORE_ROWS] = {};
-};
+// The modes built on deathmatch, for every user of the game modes.
+#include "game/gameModes/gameModeFragTag.h"
+#include "game/gameModes/gameModeLMS.h"
+#include "game/gameModes/gameModeRNG.h"

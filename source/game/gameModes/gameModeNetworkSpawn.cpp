@@ -3,9 +3,11 @@
 // the common respawn.
 
 #include "core/assert.h"
+#include "core/cvar.h"
 #include "game/actors/actor.h"
 #include "game/actors/actorFactory.h"
 #include "game/components/worldComponent.h"
+#include "game/gameDefs.h"
 #include "game/gameLoop.h"
 #include "game/gameModes/gameModeNetwork.h"
 #include "game/levelData/regionFlags.h"
@@ -56,10 +58,12 @@ int32 qelGameModeNetwork::RegionIndexOf(const qelActor& actor) {
     return region && g_pWorld ? g_pWorld->RegionIndex(region) : -1;
 }
 
-void qelGameModeNetwork::CollectSpawnSpots() {
+void qelGameModeNetwork::CollectSpawnSpots() { CollectSpawnSpots(m_spawnSpots); }
+
+void qelGameModeNetwork::CollectSpawnSpots(qelArray<qelActor*>& spots) {
     qActorIterator actors;
     while (qelActor* actor = actors.GetNext()) {
-        if (IsSpawnSpot(*actor)) m_spawnSpots.Push(actor);
+        if (IsSpawnSpot(*actor)) spots.Push(actor);
     }
 }
 
@@ -125,10 +129,14 @@ void qelGameModeNetwork::RespawnAndBroadcast(int32 playerID) {
 }
 
 int32 qelGameModeNetwork::RespawnPlayer(int32 playerID, int32 startIndex) {
+    return RespawnCommon(playerID, startIndex, true);
+}
+
+int32 qelGameModeNetwork::RespawnCommon(int32 playerID, int32 startIndex, bool detachParticles) {
     qelPlayer* player = CheckedPlayer(playerID, "RespawnPlayer");
     if (!player) return -1;
     qelPuppet* puppet = player->Puppet();
-    if (puppet) {
+    if (puppet && detachParticles) {
         for (qelParticle* particle = qelParticle::FirstLive(); particle; particle = particle->NextLive()) {
             particle->OnActorRemoved(puppet);
         }
@@ -143,6 +151,7 @@ int32 qelGameModeNetwork::RespawnPlayer(int32 playerID, int32 startIndex) {
     if (qelPlayerWeapon* weapon = player->WeaponActor()) weapon->Raise();
     if (puppet) {
         puppet->ResetMovement();
+        AfterMovementReset(*puppet);
         puppet->Health = player->m_health;
     }
     player->SetupSkin(player->m_skinName.c_str(), false);
@@ -155,4 +164,20 @@ int32 qelGameModeNetwork::RespawnPlayer(int32 playerID, int32 startIndex) {
     }
     if (puppet) puppet->m_events.Invoke("OnRespawn");
     return index;
+}
+
+bool qelGameModeNetwork::WeaponDefined(int32 weapon, const char* operation) {
+    if (qelGame::cLocal->m_weaponDefs.GetEntry(weapon)) return true;
+    static uint64 s_reported = 0;
+    const uint64 bit = weapon >= 0 && weapon < 64 ? uint64(1) << weapon : 0;
+    if (developer.GetInt() <= 0 || (s_reported & bit)) return false;
+    s_reported |= bit;
+    qelGame::cLocal->Warning("%s: weapon %d has no definition; nothing given\n", operation, weapon);
+    return false;
+}
+
+int32 qelGameModeNetwork::AmmoMaximum(const qelPlayer& player, int32 weapon) {
+    if (weapon < 0 || weapon >= player.WeaponCount()) return 0;
+    const playerAmmo_t* ammo = player.m_weapons[static_cast<uint32>(weapon)].pAmmo;
+    return ammo && ammo->info ? ammo->info->max : 0;
 }

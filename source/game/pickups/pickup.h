@@ -137,15 +137,12 @@ public:
     void OnTouch(qelGameObject* object) override;
 };
 
-// What the pickups hand to parts that come later: the network's
-// PickupObject message and the frag-tag mode's return to normal. Kept so
-// the calls can be seen until those parts take them over.
+// What the pickups hand to a part that comes later: the network's
+// PickupObject message. Kept so the calls can be seen until that part takes
+// them over.
 struct pickupHandoffs_t {
     int32 pickupMessages = 0;
     int32 lastNetID = -1;
     int32 lastPlayer = -1;
-    int32 fragTagReturns = 0;
-    // The frag-tag mode's tagged player; -1 none.
-    int32 taggedPlayer = -1;
 };
 extern pickupHandoffs_t g_pickupHandoffs;

@@ -284,7 +284,8 @@ void qelFragTagPickup::OnTouch(qelGameObject* object) {
     if (Removed() || !puppet || !puppet->m_pPlayer) return;
     qelGameMode* mode = qelGame::cLocal ? qelGame::cLocal->m_pGameModeObject.Get() : nullptr;
     if (!mode || !mode->IsKindOf(qelGameModeFragTag::s_runtimeClass)) return;
-    if (puppet->m_pPlayer->m_id != g_pickupHandoffs.taggedPlayer) return;
-    g_pickupHandoffs.fragTagReturns++;
+    auto* fragTag = static_cast<qelGameModeFragTag*>(mode);
+    if (puppet->m_pPlayer->m_id != fragTag->m_monkey) return;
+    fragTag->ReturnToNormal();
     Collect(puppet);
 }
