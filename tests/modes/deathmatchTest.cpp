@@ -903,7 +903,7 @@ TEST_F(TeamTest, EachPuppetIsDrawnInItsTeamsColour) {
             ASSERT_EQ(drawn.color[2], c.b) << c.name << " tick " << tick;
             ASSERT_GE(drawn.strength, 96.0f) << c.name;
             ASSERT_LE(drawn.strength, 160.0f) << c.name;
-            ASSERT_EQ(puppet->fxState.outlineColor, qelVec3(c.r, c.g, c.b)) << c.name;
+            ASSERT_FALSE(puppet->fxState.outlineOn) << c.name;
         }
     }
     g_pActorFxManager->Clear();
