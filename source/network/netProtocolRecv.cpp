@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/gameLoop.h"
+#include "game/gameModes/gameModeNetEvents.h"
 #include "game/hud/hud.h"
 #include "game/player/player.h"
 #include "network/netGameText.h"
@@ -149,6 +150,7 @@ bool Recv::PlayerConnected(int32, qelNetFields& in) {
     if (qelGame::cLocal->m_gameState == GAMESTATE_PLAY && g_pHud) {
         g_pHud->AddMessage(qelStr::Format("Player %s connected", name.c_str()), CONNECTED_COLOR);
     }
+    if (qelGame::cLocal->m_gameState == GAMESTATE_PLAY) gameModeNet::AnnouncePlayerJoined();
     return true;
 }
 

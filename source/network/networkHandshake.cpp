@@ -12,6 +12,7 @@
 #include "framework/kstring.h"
 #include "game/actors/actor.h"
 #include "game/gameLoop.h"
+#include "game/gameModes/gameModeNetEvents.h"
 #include "game/hud/hud.h"
 #include "game/menu/uiMenuManager.h"
 #include "game/particles/particle.h"
@@ -301,6 +302,7 @@ void qelNetwork::WelcomeNode(int32 node, const qelArray<qelStr>& names, const qe
         PushCommand(qelNetProtocol::Send::PlayerConnected(static_cast<uint8>(joined.players[i]), player->m_name,
                                                           player->m_skinName, player->m_team));
         if (g_pHud) g_pHud->AddMessage(qelStr::Format("Player %s connected", player->m_name.c_str()), CONNECTED_COLOR);
+        gameModeNet::AnnouncePlayerJoined();
     }
 }
 

@@ -18,7 +18,8 @@ const MountedPackage::FileList EFFECTS = {
      "fade { $trans( 255 ) $fade_trans( 0, 15 ) $trans( 9 ) }\n"
      "grow { $scale( { 2 2 2 }, 0.5 ) $color( { 1 2 3 }, 0.25 ) $color_outline( { 4 5 6 } ) }\n"
      "instant { $trans( 100 ) $fade_trans( 0, 0 ) $set_outline_thickness( 3 ) }\n"
-     "colors { $fade_color( { 255 0 0 }, 1, 1 ) $clear_outline $remove }\n"},
+     "colors { $fade_color( { 255 0 0 }, 1, 1 ) $clear_outline $remove }\n"
+     "paint { $color( { 255 255 255 }, 50 ) $color_outline( { 255 255 255 } ) $wait( 1 ) $repeat }\n"},
     {"actorfx/loops.qafx", "spin { $trans( 1 ) $repeat }\nchime { $play_sound( 4 ) $play_sound( 5 ) $repeat }\n"},
     {"actorfx/notes.txt", "ignored { $bogus }\n"},
 };
@@ -203,6 +204,42 @@ TEST_F(ActorFxDeathTest, AnUnknownCommandIsFatal) {
     MountedPackage package(MountedPackage::FileList{{"actorfx/bad.qafx", "broken { $trans( 1 ) $bogus }\n"}});
     EXPECT_EXIT(g_pActorFxManager->Load("actorfx/bad.qafx"), testing::ExitedWithCode(1),
                 "qelActorFxManager::Load: Unknown command: bogus");
+}
+
+}  // namespace
+
+namespace {
+
+// A highlight colours only its own program, and comes back when another
+// program has replaced it and ended.
+TEST_F(ActorFxTest, AHighlightTintsItsProgramAndOutlastsOthers) {
+    const qelHighlightColor fill{qelVec3(255.0f, 20.0f, 20.0f)};
+    const qelHighlightColor outline{qelVec3(0.0f, 255.0f, 51.0f)};
+    m_actor->vScale = qelVec3(2.0f, 2.0f, 2.0f);
+    m_actor->SetHighlight(qelActorHighlight::MODE_FILL_AND_OUTLINE, &fill, &outline, "paint");
+    Run(1);
+    EXPECT_EQ(m_actor->fxState.color, qelVec3(255.0f, 20.0f, 20.0f));
+    EXPECT_EQ(m_actor->fxState.colorWeight, 50.0f);
+    EXPECT_EQ(m_actor->fxState.outlineColor, qelVec3(0.0f, 255.0f, 51.0f));
+
+    m_actor->RunFxEvent("grow");
+    Run(1);
+    EXPECT_EQ(m_actor->fxState.color, qelVec3(1.0f, 2.0f, 3.0f)) << "another program keeps its own colours";
+    EXPECT_FALSE(m_actor->fxState.running);
+    m_actor->Tick();
+    EXPECT_STREQ(m_actor->fxState.programName.c_str(), "paint");
+    EXPECT_EQ(m_actor->fxState.color, qelVec3(255.0f, 20.0f, 20.0f));
+    EXPECT_EQ(m_actor->fxState.effectScale, qelVec3(2.0f, 2.0f, 2.0f));
+
+    m_actor->ClearHighlight();
+    EXPECT_FALSE(m_actor->fxState.running);
+    m_actor->Tick();
+    EXPECT_FALSE(m_actor->fxState.running) << "a cleared highlight stays off";
+
+    m_actor->SetHighlight(qelActorHighlight::MODE_FILL_AND_OUTLINE, &fill, &outline, "paint");
+    m_actor->RunFxEvent("spin");
+    m_actor->ClearHighlight();
+    EXPECT_TRUE(m_actor->fxState.running) << "clearing leaves another program running";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/actors/actorFactory.h"
+#include "game/actors/actorFx.h"
 #include "game/components/movementComponent.h"
 #include "game/gameModes/gameModeNetwork.h"
 #include "game/mpAnnouncer/mpAnnouncer.h"
@@ -23,11 +24,13 @@
 #include "math/random.h"
 #include "network/mpGameSettings.h"
 #include "network/netProtocol.h"
+#include "renderer/scene/sceneActor.h"
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
 #include "support/sessionInRole.h"
 #include "support/standInGame.h"
 #include "support/tempDir.h"
+#include "text/textTestUtil.h"
 #include "system/sound.h"
 
 namespace {
@@ -814,6 +817,45 @@ TEST_F(TeamTest, AnEvenChangeMovesThePlayerAndTellsEveryone) {
     m_teams.ChangeTeam(4, 2);
     m_teams.ChangeTeam(16, 1);
     EXPECT_TRUE(m_net.commands.empty()) << "no such team or player";
+}
+
+// The game's own effect file: its team program must give the drawn puppet
+// the team's colour on the host and on a client alike.
+TEST_F(TeamTest, EachPuppetIsDrawnInItsTeamsColour) {
+    const MountedPackage effects({{"actorfx/player.qafx", ReadWholeFile(std::string(QEL_DATA_DIR) + "/actorfx/player.qafx")}});
+    g_pActorFxManager->LoadAll();
+    qelPuppet* puppet = GivePuppet(1);
+    const struct {
+        const char* name;
+        netRole_t role;
+        int32 team;
+        bool shown;
+        float r, g, b;
+    } cases[] = {
+        {"host, red", NETROLE_HOST, 0, true, 255.0f, 20.0f, 20.0f},
+        {"host, moved to blue", NETROLE_HOST, 1, true, 20.0f, 20.0f, 255.0f},
+        {"client, no team yet", NETROLE_CLIENT, -1, false, 0.0f, 0.0f, 0.0f},
+        {"client, red", NETROLE_CLIENT, 0, true, 255.0f, 20.0f, 20.0f},
+    };
+    for (const auto& c : cases) {
+        m_net.SetRole(c.role);
+        Player(1).m_team = c.team;
+        m_teams.RespawnPlayer(1, -1);
+        // Through a whole pulse of the program, the colour stays the team's.
+        for (int32 tick = 0; tick < 70; tick++) {
+            puppet->fxState.Run(*puppet);
+            const sceneActorEffect_t drawn = qelRenderScene_ActorEffect(*puppet);
+            ASSERT_EQ(drawn.active, c.shown) << c.name << " tick " << tick;
+            if (!c.shown) continue;
+            ASSERT_EQ(drawn.color[0], c.r) << c.name << " tick " << tick;
+            ASSERT_EQ(drawn.color[1], c.g) << c.name << " tick " << tick;
+            ASSERT_EQ(drawn.color[2], c.b) << c.name << " tick " << tick;
+            ASSERT_GE(drawn.strength, 96.0f) << c.name;
+            ASSERT_LE(drawn.strength, 160.0f) << c.name;
+            ASSERT_FALSE(puppet->fxState.outlineOn) << c.name;
+        }
+    }
+    g_pActorFxManager->Clear();
 }
 
 TEST_F(TeamTest, AClientAsksTheHostOnlyForItsOwnPlayers) {

@@ -17,6 +17,7 @@
 
 #include "core/cvar.h"
 #include "game/gameLoop.h"
+#include "game/mpAnnouncer/mpAnnouncer.h"
 #include "game/particles/particle.h"
 #include "game/pickups/pickup.h"
 #include "game/player/player.h"
@@ -470,9 +471,12 @@ TEST_F(Handshake, ANewNodeIsToldOfEveryoneAndEveryoneOfIt) {
     m_game->GetPlayer(1)->m_team = 0;
     m_game->GetPlayer(2)->m_team = 0;
     m_host.commands.clear();
+    g_mpAnnouncer.Reset();
     Request request = WithPlayers(1);
     request.players[0] = {"Joe", "blue"};
     ASSERT_EQ(Send(request).kind, Answer::ACCEPT);
+    EXPECT_TRUE(g_mpAnnouncer.m_bJoinPending) << "the host's own voice greets the joiner";
+    g_mpAnnouncer.Reset();
     ASSERT_GE(m_host.commands.size(), 5u);
     // The host's node: node 0, two players 0 and 1, and its address (0).
     EXPECT_EQ(m_host.commands[0].data, (Bytes{0, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}));

@@ -18,6 +18,7 @@
 
 #include "game/actors/actor.h"
 #include "game/gameLoop.h"
+#include "game/mpAnnouncer/mpAnnouncer.h"
 #include "game/player/player.h"
 #include "game/player/playerInput.h"
 #include "network/netProtocol.h"
@@ -399,10 +400,13 @@ TEST_F(Protocol, AnObituaryIsRedForALocalVictimCyanForALocalKillerElseBrown) {
 }
 
 TEST_F(Protocol, AConnectedPlayerIsStoredAndAnnouncedInYellowOnlyWhilePlaying) {
+    g_mpAnnouncer.Reset();
     for (uint8 state : {GAMESTATE_TITLE, GS_LEVEL}) {
         m_game->m_gameState = state;
         Run(0, FromHost([] { return Send::PlayerConnected(6, "Ana", "skins/red", 1); }));
+        EXPECT_EQ(g_mpAnnouncer.m_bJoinPending, state == GS_LEVEL) << "the voice greets only during play";
     }
+    g_mpAnnouncer.Reset();
     EXPECT_STREQ(m_game->GetPlayer(6)->m_name.c_str(), "Ana");
     EXPECT_STREQ(m_game->GetPlayer(6)->m_skinName.c_str(), "skins/red");
     EXPECT_EQ(m_game->GetPlayer(6)->m_team, 1);

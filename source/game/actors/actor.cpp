@@ -115,6 +115,7 @@ void qelActor::Tick() {
     if (bStale) return;
     Flags &= ~(AF_TRIGGERED | AF_NOINFLICTDAMAGE | AF_DESERIALIZED);
     if (vOrigin.ClampLength(WORLD_LIMIT)) Kill();
+    KeepHighlight();
     fxState.Run(*this);
     for (qelComponent* component : m_pComponents) {
         if (component && component->m_bActive) component->Tick();
@@ -387,6 +388,34 @@ void qelActor::GenerateActors(uint32 mask, uint32 listIndex) {
 void qelActor::RunFxEvent(const char* name) {
     const qelActorFxProgram program = g_pActorFxManager->Find(name);
     if (program.IsValid()) fxState.Start(program, name, vScale);
+}
+
+void qelActor::SetHighlight(int32 mode, const qelHighlightColor* fill, const qelHighlightColor* outline,
+                            const char* effect) {
+    highlight.mode = mode;
+    highlight.colors[qelActorHighlight::FILL] = fill;
+    highlight.colors[qelActorHighlight::OUTLINE] = outline;
+    highlight.baseScale = vScale;
+    highlight.on = true;
+    highlight.effectName = effect;
+    // Started afresh so that colours already set by the program take the new
+    // tint at once.
+    const qelActorFxProgram program = g_pActorFxManager->Find(effect);
+    if (program.IsValid()) fxState.Start(program, effect, highlight.baseScale);
+}
+
+void qelActor::ClearHighlight() {
+    const bool ownProgram = highlight.on && fxState.running && fxState.programName == highlight.effectName;
+    highlight.on = false;
+    if (ownProgram) fxState.Reset();
+}
+
+// Another effect (a pickup's flash, a tracked outline) may have replaced the
+// highlight's program and ended: the highlight shows again afterwards.
+void qelActor::KeepHighlight() {
+    if (!highlight.on || fxState.running) return;
+    const qelActorFxProgram program = g_pActorFxManager->Find(highlight.effectName.c_str());
+    if (program.IsValid()) fxState.Start(program, highlight.effectName.c_str(), highlight.baseScale);
 }
 
 void qelActor::ApplyMapFlags(int32 mapFlags) {

@@ -10,6 +10,7 @@
 #include "framework/array.h"
 #include "framework/delegate.h"
 #include "game/actors/actorFx.h"
+#include "game/actors/actorHighlight.h"
 #include "game/gameObject.h"
 
 class qelComponent;
@@ -119,6 +120,11 @@ public:
     bool IsMarked() const;
     void GenerateActors(uint32 mask, uint32 listIndex);
     void RunFxEvent(const char* name);
+    // Shows the colours through the named effect program from now on, the
+    // actor's present scale as the effect's base.
+    void SetHighlight(int32 mode, const qelHighlightColor* fill, const qelHighlightColor* outline, const char* effect);
+    // Ends the highlight and its program when that still runs.
+    void ClearHighlight();
     bool HasComponent(const char* className) const;
     void EnableComponent(const char* className, bool active);
     void AttachComponent(qelComponent* component);
@@ -137,6 +143,7 @@ public:
     int32 TriggerMessageID;
     int32 TriggerData;
     qelActorFxState fxState;
+    qelActorHighlight highlight;
     int32 actorID;
     qelArray<qelComponent*> m_pComponents;
     qelComponent* m_pWorldComponent;
@@ -153,6 +160,7 @@ public:
 
 private:
     void ApplyPendingMark();
+    void KeepHighlight();
     void SetTypedPointer(qelComponent* component);
     void ReadSpawnFlags();
 };

@@ -204,19 +204,19 @@ bool qelActorFxState::Execute(qelActor& actor) {
             fades = true;
             break;
         case FX_COLOR:
-            color = ReadVector(overrun);
+            color = actor.highlight.Tint(ReadVector(overrun), qelActorHighlight::FILL, programName);
             colorWeight = Operand(overrun);
             break;
         case FX_FADE_COLOR:
             colorFrom = color;
             colorWeightFrom = colorWeight;
-            colorTo = ReadVector(overrun);
+            colorTo = actor.highlight.Tint(ReadVector(overrun), qelActorHighlight::FILL, programName);
             colorWeightTo = Operand(overrun);
             colorDuration = Operand(overrun);
             fades = true;
             break;
         case FX_COLOR_OUTLINE:
-            outlineColor = ReadVector(overrun);
+            outlineColor = actor.highlight.Tint(ReadVector(overrun), qelActorHighlight::OUTLINE, programName);
             outlineOn = true;
             break;
         case FX_CLEAR_OUTLINE:

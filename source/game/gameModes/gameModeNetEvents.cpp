@@ -2,6 +2,7 @@
 
 #include "game/gameLoop.h"
 #include "game/gameModes/gameMode.h"
+#include "game/mpAnnouncer/mpAnnouncer.h"
 
 namespace {
 
@@ -58,3 +59,5 @@ void gameModeNet::SetPlayerInPlay(int32 playerID) {
 void gameModeNet::ChangeTeam(int32 playerID, int32 team) {
     if (qelGameMode* mode = Mode()) mode->ChangeTeam(playerID, team);
 }
+
+void gameModeNet::AnnouncePlayerJoined() { g_mpAnnouncer.m_bJoinPending = true; }

@@ -23,5 +23,7 @@ void RespawnPlayer(int32 playerID, int32 startSpot);
 void SetPlayerOutOfPlay(int32 playerID);
 void SetPlayerInPlay(int32 playerID);
 void ChangeTeam(int32 playerID, int32 team);
+// A player entered the game: the announcer greets it at its next line.
+void AnnouncePlayerJoined();
 
 }  // namespace gameModeNet

@@ -224,6 +224,9 @@ public:
     int32 m_redScore = 0;
     int32 m_blueScore = 0;
 
+    // The effect program that shows a puppet's team colour.
+    static constexpr const char* TEAM_EFFECT = "_eventPlayerColour";
+
 protected:
     qelStr WinnerText(int32 team) override;
     int32 TimeLimitWinner() override;
@@ -236,6 +239,8 @@ private:
     // The score of a team 0 or 1; null for anything else.
     int32* TeamScore(int32 team);
     void RefuseTeamChange(int32 playerID, const char* text);
+    // Every machine shows the team it knows of the puppet.
+    void ShowTeam(const qelPlayer& player);
     qelDeltaFrame m_teamFrame;
 };
 

@@ -7,6 +7,7 @@
 #include "game/gameLoop.h"
 #include "game/gameModes/gameModeNetwork.h"
 #include "game/player/player.h"
+#include "game/player/puppet.h"
 #include "math/random.h"
 #include "network/netProtocol.h"
 #include "network/network.h"
@@ -18,6 +19,8 @@ qelGameLocal& Game() { return *qelGame::cLocal; }
 constexpr qelColor4b REFUSAL_COLOR = {255, 0, 0, 255};
 constexpr qelColor4b TEAM_CHANGE_COLOR = {255, 255, 0, 255};
 constexpr const char* UNBALANCED_TEXT = "You cannot unbalance teams while sv_forcebalanceteams is 1";
+
+const qelHighlightColor TEAM_COLORS[2] = {{qelVec3(255.0f, 20.0f, 20.0f)}, {qelVec3(20.0f, 20.0f, 255.0f)}};
 
 bool IsTeam(int32 team) { return team == qelGameModeTDM::TEAM_RED || team == qelGameModeTDM::TEAM_BLUE; }
 
@@ -109,7 +112,20 @@ int32 qelGameModeTDM::RespawnPlayer(int32 playerID, int32 startIndex) {
             BalanceTeams(playerID);
         }
     }
-    return qelGameModeDM::RespawnPlayer(playerID, startIndex);
+    const int32 index = qelGameModeDM::RespawnPlayer(playerID, startIndex);
+    ShowTeam(*player);
+    return index;
+}
+
+void qelGameModeTDM::ShowTeam(const qelPlayer& player) {
+    qelPuppet* puppet = player.Puppet();
+    if (!puppet) return;
+    if (!IsTeam(player.m_team)) {
+        puppet->ClearHighlight();
+        return;
+    }
+    const qelHighlightColor* color = &TEAM_COLORS[player.m_team];
+    puppet->SetHighlight(qelActorHighlight::MODE_FILL_AND_OUTLINE, color, color, TEAM_EFFECT);
 }
 
 void qelGameModeTDM::ChangeTeam(int32 playerID, int32 team) {
