@@ -15,6 +15,7 @@
 #include "game/gameLoop.h"
 #include "network/network.h"
 #include "social/socialLobby.h"
+#include "support/keyedPak.h"
 #include "support/recordingMenuManager.h"
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
@@ -78,6 +79,8 @@ public:
         // A game error outside every loop would end the program.
         m_game->m_gameState = GAMESTATE_TITLE;
         m_savedLobby = std::exchange(g_pSocialLobby, &m_lobby);
+        m_pak.key = "00FF7A";
+        m_pak.mods = "x.qpf y.qpf";
         m_savedListener = std::exchange(g_pSocialLobbyJoinListener, &m_joins);
     }
     void TearDown() override {
@@ -99,6 +102,7 @@ public:
 
     RecordingSystem m_system;
     RecordingMenuManager m_menus;
+    KeyedPak m_pak;
     ScopedGame<StartRecordingGame> m_game;
     SessionInRole m_net;
     FakeLobby m_lobby;
@@ -163,8 +167,8 @@ TEST_F(LobbyFlow, TheOwnerBecomesHostAndStartsInTheFrameItsLobbyIsReady) {
     EXPECT_EQ(m_game->starts, 1);
     EXPECT_EQ(m_lobby.Calls("start"), std::vector<std::string>{"start 1"});
     EXPECT_EQ(m_lobby.Calls("qVersion="), std::vector<std::string>{"qVersion=1.5.2"});
-    EXPECT_EQ(m_lobby.Calls("qQPF=").size(), 1u);
-    EXPECT_EQ(m_lobby.Calls("qModList=").size(), 1u);
+    EXPECT_EQ(m_lobby.Calls("qQPF="), std::vector<std::string>{"qQPF=00ff7a"});
+    EXPECT_EQ(m_lobby.Calls("qModList="), std::vector<std::string>{"qModList=x.qpf y.qpf"});
 }
 
 TEST_F(LobbyFlow, AMemberConnectsToTheOwnerInTheFirstFrameTheGameRuns) {
