@@ -18,6 +18,7 @@
 
 #include "game/gameLoop.h"
 #include "network/netProtocol.h"
+#include "game/player/playerPrediction.h"
 #include "network/network.h"
 #include "support/framedBytes.h"
 #include "support/recordingMenuManager.h"
@@ -91,6 +92,8 @@ class DeltaExchange : public testing::Test {
 public:
     void SetUp() override {
         m_game->m_gameState = GAMESTATE_PLAY;
+        // No command of an earlier game waits to be replayed by the prediction.
+        PlayerPrediction_Init();
         UseHost();
         qelNetNode& client = m_host.session.NetNodes[CLIENT];
         client.address = CLIENT_ADDRESS;

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/player/playerPrediction.h"
 #include "level/levelTestSupport.h"
 #include "support/deltaDemo.h"
 #include "support/sessionInRole.h"
@@ -88,6 +89,8 @@ class DeltaLoop : public leveltest::PackedDemoLevelTest {
 protected:
     void SetUp() override {
         PackedDemoLevelTest::SetUp();
+        // No command of an earlier game waits to be replayed by the prediction.
+        PlayerPrediction_Init();
         g_pNetwork = &m_host.session;
         m_host.session.NetNodes[CLIENT].address = CLIENT_ADDRESS;
         m_host.session.NetNodes[CLIENT].key = KEY;
