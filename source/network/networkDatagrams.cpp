@@ -73,6 +73,7 @@ bool JobsTakeTasks() {
 qelNetwork::~qelNetwork() {
     ReleaseLANSocket();
     for (qelPacketBuffer* copy : threadPackets) delete copy;
+    ClearQueuedDeltas();
 }
 
 // ---- Framing ----

@@ -277,7 +277,10 @@ TEST_F(DeathmatchTest, WithoutTheNextMapFlagTheGameEndsWithTheScores) {
     m_mode.BeginIntermission(10.0f);
     for (int32 tick = 0; tick < 600; tick++) m_mode.Tick();
     EXPECT_TRUE(m_game->newGames.empty());
-    EXPECT_EQ(m_net.Count("Shutdown"), 1);
+    // The match ends for every machine: the clients are told, the title follows.
+    EXPECT_EQ(m_net.Count("EndGame"), 1);
+    EXPECT_EQ(m_net.Count("Shutdown"), 0);
+    EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_TITLE);
     std::vector<std::string> scores;
     for (const std::string& line : ConsoleLines()) {
         if (line.rfind("Score:", 0) == 0) scores.push_back(line);

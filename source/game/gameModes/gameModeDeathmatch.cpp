@@ -82,7 +82,7 @@ void qelGameModeDM::FinishMatch() {
         return;
     }
     PrintFinalScores();
-    g_pNetwork->Shutdown();
+    g_pNetwork->EndGame();
 }
 
 void qelGameModeDM::PreNewMap() {
