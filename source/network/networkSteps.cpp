@@ -10,6 +10,7 @@
 #include "game/menu/uiMenuManager.h"
 #include "game/player/playerPrediction.h"
 #include "network/network.h"
+#include "network/netTraffic.h"
 #include "system/system.h"
 
 extern qelCvar cl_maxresendqueue;
@@ -27,7 +28,10 @@ void qelNetwork::RunFrame() {
     // Finishing leaves, join requests and the lobby steps come with the
     // lobby flow.
     if (role != NETROLE_CONNECTING && role != NETROLE_HOST && role != NETROLE_CLIENT) return;
-    CheckForMessages();
+    {
+        qelNetTimer timer(g_netTraffic.receiveMicros);
+        CheckForMessages();
+    }
     // A handler may have changed the role: the step of the role now in force.
     if (role == NETROLE_CONNECTING) {
         ConnectStep();
