@@ -132,13 +132,23 @@ public:
         }
         return false;
     }
-    // The console opened, the line typed and sent, until the log holds the text.
+    // The console opened, its line emptied, the line typed and sent, until
+    // the log holds the text. The console's state is not watched: a round
+    // whose first press closed it opens it again in the next.
     bool TypeUntil(const std::string& line, const std::string& text, Clock::duration limit) {
+        std::string erase = "key --delay 20 End";
+        for (int i = 0; i < 40; i++) erase += " BackSpace";
         const auto end = Clock::now() + limit;
         while (Clock::now() < end && Running() && !Broken()) {
-            Keys("key grave type --delay 30 '" + line + "' key Return key grave");
-            for (int i = 0; i < 100; i++) {
-                if (Logged(text)) return true;
+            Keys("key grave");
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            Keys(erase + " type --delay 40 '" + line + "'");
+            Keys("key Return");
+            for (int i = 0; i < 150; i++) {
+                if (Logged(text)) {
+                    Keys("key grave");
+                    return true;
+                }
                 std::this_thread::sleep_for(POLL);
             }
         }
