@@ -110,6 +110,8 @@ void qelNetwork::ClearObjectPool() {
     NetObjPool.Empty();
     freeIds.Free();
     genericDeltas.Empty();
+    // What was queued names the objects just unbound.
+    ClearQueuedDeltas();
 }
 
 void qelNetwork::AddGenericDelta(qelDeltaFrame* frame) { genericDeltas.Push(frame); }

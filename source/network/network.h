@@ -17,6 +17,7 @@ class qelCvar;
 class qelGameObject;
 class qelParticle;
 class qelSocialLobby;
+class qelSocialLobbyEvents;
 struct qelDamageInfo;
 
 enum netRole_t : int32 {
@@ -28,6 +29,13 @@ enum netRole_t : int32 {
 };
 
 class qelNetwork;
+
+// A received delta datagram: the whole payload, read up to after its tic.
+struct qelQueuedDelta {
+    qelPacketBuffer message{qelPacketBuffer::DEFAULT_SIZE};
+    int32 protocol = 0;
+    int32 tic = 0;
+};
 
 // Watches what the session is asked to do: the developer's tools and the
 // tests of the session's callers see each step as it is asked, in order.
@@ -87,8 +95,8 @@ public:
     // Client: a state datagram after its type byte; a late, cut or
     // oversized one changes nothing and counts in drops.
     void ReadPlayerStates(qelPacketBuffer& payload);
-    // False only on a client that has heard nothing from its host for
-    // HOST_SILENT_TICS ticks.
+    // False only on a client whose last HOST_SILENT_TICS tics of input the
+    // host has not acknowledged.
     bool IsHostResponsive() const;
     static constexpr int32 HOST_SILENT_TICS = 180;
     // Leaves the network game at once, telling the peers with
@@ -96,9 +104,24 @@ public:
     void Shutdown();
     static constexpr int32 DISCONNECT_REPEATS = 8;
     static constexpr int32 DISCONNECT_PAYLOAD_BYTES = 1;
-    // Asks the platform to invite a friend into the game. Nothing until
-    // sessions go online.
-    void InvitePlayer();
+    // Invites the online service's user into the lobby of a peer-to-peer
+    // game; a box says why not in any other game.
+    void InvitePlayer(uint64 userId = 0);
+    // The end of a match: a host tells its clients (EndGame) and stops the
+    // lobby's game; every role leaves for the title and finishes leaving
+    // from the next frame on.
+    void EndGame();
+    // Once a frame while a leave is under way: a client tells its host, a
+    // host waits until every client has left; then the session ends without
+    // a box and without leaving the lobby.
+    void FinishLeaving();
+    // The online service's lobby events: the lobby is gone (host or client),
+    // or one of its members left it (host).
+    void OnLobbyLeft();
+    void OnLobbyMemberLeft(uint64 memberId);
+    // The handler Init installs for the lobby's events: it calls the two
+    // above on the program's session.
+    static qelSocialLobbyEvents* LobbyEvents();
     // Back to the local role: every player record unbound from its node, the
     // local players bound to the own node, every node free.
     void ResetSession();
@@ -193,6 +216,22 @@ public:
     // The start-up at the game's start: true when it began a connection named
     // on the command line.
     bool Init();
+    // ---- The delta exchange ----
+    // Each tic the host sends every ready client one datagram with the
+    // entries of the frame sets that changed since the client's last
+    // acknowledged state; the client queues them and applies each once the
+    // command slots it was made after have run, then acknowledges its tic.
+
+    // A client keeps at most this many received delta datagrams waiting.
+    static constexpr int32 MAX_QUEUED_DELTAS = 64;
+    // The delta datagram's type, protocol and tic.
+    static constexpr int32 DELTA_HEADER_BYTES = 1 + 4 + 4;
+    // Client: applies the queued datagrams whose command slots have run.
+    void ReadDeltas();
+    // Frees every queued datagram.
+    void ClearQueuedDeltas();
+    qelArray<qelQueuedDelta*> queuedDeltas{64};
+
     // ---- Networked objects ----
     // A NETID names an object on every machine: an index into NetObjPool.
     // The host hands them out, reusing released ones last released first;
@@ -441,6 +480,21 @@ private:
     }
     // The disconnect datagrams of a Shutdown.
     void SendDisconnects();
+    // The host's delta datagram for a ready node.
+    void SendDeltas(int32 node);
+    // Client: a delta datagram after its type byte; false when it was
+    // stopped (stale, late or cut short).
+    bool ReceiveDelta(qelPacketBuffer& payload);
+    // Client: the entries of one datagram read into the frame sets; false
+    // when it was stopped before its end.
+    bool ReadDeltaEntries(qelPacketBuffer& message);
+    // Host: a delta acknowledgement after its type byte; false when it was
+    // refused.
+    bool ReadDeltaAck(int32 node, qelPacketBuffer& payload);
+    // The lobby steps of a session in the lobby role, once a frame.
+    void LobbySteps();
+    // The host's lobby data kept in step with the running game.
+    void UpdateLobbyData();
     // The datagram's handlers by role once it is checked and unpacked.
     void HostReceive(qelPacketBuffer& payload, int32 node, netAddress_t sender);
     void ClientReceive(qelPacketBuffer& payload);
@@ -455,6 +509,8 @@ private:
                       uint32 key);
     // Whether the game is between loops.
     static bool LoopChangePending();
+    // Whether the current loop is the play loop.
+    static bool InPlayLoop();
     // The pool emptied as part of another step.
     void ClearObjectPool();
     // The socket and packet handed back to their transport.

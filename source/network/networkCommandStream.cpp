@@ -209,6 +209,8 @@ void qelNetwork::ExecuteCommands() {
         for (;;) {
             qelPacketBuffer& slot = *peer.inRing.Slot(peer.inCounter + 1);
             if (slot.GetLength() == 0) break;
+            // The deltas made before this slot are due before it runs.
+            if (IsClient()) ReadDeltas();
             qelNetProtocol::DoCommand(n, slot);
             // A message that changes the loop leaves the rest of its slot,
             // and every later one, for the first tic after the change.

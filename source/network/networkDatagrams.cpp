@@ -74,6 +74,7 @@ bool JobsTakeTasks() {
 qelNetwork::~qelNetwork() {
     ReleaseLANSocket();
     for (qelPacketBuffer* copy : threadPackets) delete copy;
+    ClearQueuedDeltas();
 }
 
 // ---- Framing ----

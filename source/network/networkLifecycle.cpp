@@ -47,8 +47,10 @@ bool qelNetwork::Init() {
             connecting = true;
         }
     }
-    // Invitations and join requests reach the frame service from now on.
+    // Invitations and join requests reach the frame service from now on,
+    // and the lobby's own events the session.
     g_pSocialLobbyJoinListener->SetEnabled(true);
+    g_pSocialLobbyEvents = LobbyEvents();
     return connecting;
 }
 

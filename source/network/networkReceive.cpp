@@ -127,8 +127,10 @@ void qelNetwork::HostReceive(qelPacketBuffer& payload, int32 node, netAddress_t 
             ReadInput(node, payload);
             signOfLife = !payload.Error() && IsNodeInUse(node);
             break;
+        case DATAGRAM_DELTA_ACK:
+            signOfLife = ReadDeltaAck(node, payload);
+            break;
         default:
-            // Connect repeats and deltas come with their own parts.
             return;
     }
     if (signOfLife) NetNodes[node].silentTics = 0;
@@ -155,8 +157,11 @@ void qelNetwork::ClientReceive(qelPacketBuffer& payload) {
             signOfLife = ReadCommandAck(host, payload);
             break;
         case DATAGRAM_INPUT:
-            if (qelGame::cLocal && qelGame::cLocal->m_gameState == GS_LEVEL) ReadPlayerStates(payload);
+            if (InPlayLoop()) ReadPlayerStates(payload);
             signOfLife = !payload.Error();
+            break;
+        case DATAGRAM_DELTA:
+            signOfLife = !InPlayLoop() || ReceiveDelta(payload);
             break;
         default:
             return;

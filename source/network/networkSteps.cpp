@@ -1,6 +1,5 @@
-// The session's per-frame and per-tick steps. The input and delta exchanges
-// come with their own issues; until then those steps are the least that is
-// true of a session that sends neither.
+// The session's per-tick steps: the command blocks and delta datagrams of a
+// tic, and whether the host still takes this client's input.
 
 #include <algorithm>
 
@@ -10,37 +9,10 @@
 #include "game/menu/uiMenuManager.h"
 #include "game/player/playerPrediction.h"
 #include "network/network.h"
-#include "network/netTraffic.h"
 #include "system/system.h"
 
 extern qelCvar cl_maxresendqueue;
 extern qelCvar sv_maxplayers;
-
-// Before anything else each frame: the player limit kept in range and the
-// prediction's replay undone, so that the refusal, the receipt and the
-// handshake see the real state.
-void qelNetwork::RunFrame() {
-    sv_maxplayers.SetInt(std::clamp(sv_maxplayers.GetInt(), 1, MAX_NETPLAYERS));
-    debugOversizeCount = 0;
-    PlayerPrediction_Restore();
-    if (RefusedInDeveloperMode()) return;
-    ReadLANReplies();
-    // Finishing leaves, join requests and the lobby steps come with the
-    // lobby flow.
-    if (role != NETROLE_CONNECTING && role != NETROLE_HOST && role != NETROLE_CLIENT) return;
-    {
-        qelNetTimer timer(g_netTraffic.receiveMicros);
-        CheckForMessages();
-    }
-    // A handler may have changed the role: the step of the role now in force.
-    if (role == NETROLE_CONNECTING) {
-        ConnectStep();
-    } else if (role == NETROLE_CLIENT) {
-        ClientTimeOut();
-    } else if (role == NETROLE_HOST) {
-        HostTimeOuts();
-    }
-}
 
 bool qelNetwork::RefusedInDeveloperMode() {
     if (!developerRefused && developer.GetBool()) {
@@ -59,8 +31,6 @@ bool qelNetwork::RefusedInDeveloperMode() {
     }
     return true;
 }
-
-void qelNetwork::ApplyDeltas() { Watch("ApplyDeltas"); }
 
 void qelNetwork::SendTic() {
     Watch("SendTic");
@@ -81,16 +51,16 @@ void qelNetwork::SendTic() {
         const int32 divisor = std::max(NetNodes[n].tickMod, NetNodes[own].tickMod);
         if (divisor >= 2 && tic % divisor != 0) continue;
         CycleAndSend(n);
-        // The host's delta datagrams come with the delta exchange.
+        // A client still loading gets command blocks, no deltas.
+        if (IsServer() && IsNodeInUse(n) && IsNodeReady(n)) SendDeltas(n);
     }
 }
 
 bool qelNetwork::IsHostResponsive() const {
-    if (role != NETROLE_CLIENT || !NetNode_IsValidIndex(static_cast<int32>(hostNode))) return true;
-    return NetNodes[hostNode].silentTics < HOST_SILENT_TICS;
+    if (role != NETROLE_CLIENT || !NetNode_IsValidIndex(static_cast<int32>(m_consolenode))) return true;
+    const qelNetNode& own = NetNodes[m_consolenode];
+    return own.inputTic - own.inputAcked < HOST_SILENT_TICS;
 }
-
-void qelNetwork::InvitePlayer() { Watch("InvitePlayer"); }
 
 void qelNetwork::ResetNodesForNewGame() {
     Watch("ResetNodesForNewGame");

@@ -88,10 +88,11 @@ public:
     }
     netRole_t Role() const { return session.GetRole(); }
 
-    // On a client: the host silent for long enough that it counts as gone,
-    // or heard from again.
+    // On a client: the host has acknowledged none of the last
+    // HOST_SILENT_TICS tics of input, or has caught up again.
     void SetHostSilent(bool silent) {
-        session.NetNodes[session.hostNode].silentTics = silent ? qelNetwork::HOST_SILENT_TICS : 0;
+        qelNetNode& own = session.NetNodes[session.m_consolenode];
+        own.inputTic = own.inputAcked + (silent ? qelNetwork::HOST_SILENT_TICS : 0);
     }
 
     // How often a step was asked for.

@@ -80,7 +80,7 @@ void qelGameModeDM::TickIntermission() {
         return;
     }
     PrintFinalScores();
-    g_pNetwork->Shutdown();
+    g_pNetwork->EndGame();
 }
 
 void qelGameModeDM::PreNewMap() {
