@@ -66,7 +66,8 @@ qelPuppet* PlayingPuppet(int32 playerID, bool mustLive) {
         return nullptr;
     }
     if (mustLive && (puppet->state == PS_DEAD || (puppet->PlayerFlags & PF_DEAD) || !(puppet->Health > 0.0f))) {
-        g_pSystem->Printf("mp_testfrag: player %d is dead\n", playerID);
+        g_pSystem->Printf("mp_testfrag: player %d is dead (health %g, flags %#x, movement state %d)\n", playerID,
+                          static_cast<double>(puppet->Health), puppet->PlayerFlags, static_cast<int32>(puppet->state));
         return nullptr;
     }
     return puppet;

@@ -325,7 +325,8 @@ TEST_F(DeathmatchTest, WithoutTheNextMapFlagTheGameEndsWithTheScores) {
     m_mode.BeginIntermission(10.0f);
     for (int32 tick = 0; tick < 600; tick++) m_mode.Tick();
     EXPECT_TRUE(m_game->newGames.empty());
-    EXPECT_EQ(m_net.Count("Shutdown"), 1);
+    EXPECT_EQ(m_net.Count("EndGame"), 1);
+    EXPECT_EQ(m_net.Count("Shutdown"), 0) << "the clients are given time to leave";
     std::vector<std::string> scores;
     for (const std::string& line : ConsoleLines()) {
         if (line.rfind("Score:", 0) == 0) scores.push_back(line);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -147,9 +148,9 @@ TEST_F(TestFragTest, EveryRefusalSaysWhyAndHurtsNoOne) {
          [](TestFragTest& t) { t.Player(2).m_state = PLAYER_OUTOFPLAY; }},
         {"killer not in the game", "mp_testfrag 1 2", "mp_testfrag: player 1 is not playing\n",
          [](TestFragTest& t) { t.Player(1).m_state = PLAYER_FREE; }},
-        {"dead victim", "mp_testfrag 1 2", "mp_testfrag: player 2 is dead\n",
+        {"dead victim", "mp_testfrag 1 2", "mp_testfrag: player 2 is dead (",
          [](TestFragTest& t) { t.Player(2).Puppet()->PlayerFlags |= PF_DEAD; }},
-        {"victim without health", "mp_testfrag 1 2", "mp_testfrag: player 2 is dead\n",
+        {"victim without health", "mp_testfrag 1 2", "mp_testfrag: player 2 is dead (",
          [](TestFragTest& t) { t.Player(2).Puppet()->Health = 0.0f; }},
     };
     for (const auto& c : cases) {
@@ -160,7 +161,8 @@ TEST_F(TestFragTest, EveryRefusalSaysWhyAndHurtsNoOne) {
         if (c.prepare) c.prepare(*this);
         const float health = victim->Health;
         m_net.commands.clear();
-        EXPECT_EQ(Run(c.line), c.printed) << c.name;
+        const std::string printed = Run(c.line);
+        EXPECT_EQ(printed.substr(0, std::strlen(c.printed)), c.printed) << c.name << ": " << printed;
         EXPECT_EQ(victim->Health, health) << c.name;
         EXPECT_TRUE(NoScores()) << c.name;
         EXPECT_TRUE(m_hud.obituaries.empty()) << c.name;
@@ -184,7 +186,7 @@ TEST_F(TestFragTest, AFragInASplitScreenGameScoresAsAKill) {
     EXPECT_EQ(Deaths(1), 0);
     EXPECT_EQ(m_hud.obituaries, std::vector<std::string>{"P1 P0 3"});
 
-    EXPECT_EQ(Run("mp_testfrag 1 0"), "mp_testfrag: player 0 is dead\n");
+    EXPECT_EQ(Run("mp_testfrag 1 0").rfind("mp_testfrag: player 0 is dead (health ", 0), 0u);
     EXPECT_EQ(Deaths(0), 1);
 }
 
