@@ -23,6 +23,7 @@
 #include "math/matrix.h"
 #include "math/random.h"
 #include "network/network.h"
+#include "network/netTraffic.h"
 #include "renderer/render.h"
 #include "renderer/scene/sceneResolution.h"
 #include "script/scriptManager.h"
@@ -60,9 +61,13 @@ qelSorvanGame::~qelSorvanGame() {
 // Time" (the next Begin overwrites the start). The tasks queued during a tick
 // run while the frame is drawn.
 void qelSorvanGame::Tick() {
+    qelNetTimer tickTimer(g_netTraffic.tickMicros);
     g_gameLoopTime.Begin();
     WaitForJobs();
-    g_pNetwork->ExecuteCommands();
+    {
+        qelNetTimer timer(g_netTraffic.executeMicros);
+        g_pNetwork->ExecuteCommands();
+    }
     PerformMusicRequest();
     if (m_pendingGameState != GAMESTATE_NONE) {
         SwitchLoop();
@@ -82,9 +87,16 @@ void qelSorvanGame::Tick() {
     m_tick++;
     AgeMessages();
     g_gameLoopTime.End();
-    g_pNetwork->ApplyDeltas();
-    g_pNetwork->SendTic();
+    {
+        qelNetTimer timer(g_netTraffic.deltaMicros);
+        g_pNetwork->ApplyDeltas();
+    }
+    {
+        qelNetTimer timer(g_netTraffic.sendMicros);
+        g_pNetwork->SendTic();
+    }
     SubmitJobs();
+    g_netTraffic.tics++;
 }
 
 void qelSorvanGame::WaitForJobs() { JobTask_WaitAndFree(); }

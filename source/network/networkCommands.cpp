@@ -8,6 +8,7 @@
 #include "game/gameLoop.h"
 #include "network/netProtocol.h"
 #include "network/network.h"
+#include "network/netTraffic.h"
 #include "system/system.h"
 
 extern qelCvar sv_map;
@@ -49,7 +50,11 @@ void StartServerGame(bool randomMap) {
     if (g_pNetwork->SpawnServer() == 0 && qelGame::cLocal) qelGame::cLocal->NewMultiplayerGame(randomMap);
 }
 
-void Net_StatNetwork_f() { g_pNetwork->showStats = !g_pNetwork->showStats; }
+// The overlay for the eye; the counters' line for a measured run.
+void Net_StatNetwork_f() {
+    g_pNetwork->showStats = !g_pNetwork->showStats;
+    g_pSystem->Printf("%s", g_netTraffic.Report().c_str());
+}
 
 void Net_SpawnIPServer_f() { g_pNetwork->SpawnServer(); }
 

@@ -13,6 +13,7 @@
 #include "game/gameLoop.h"
 #include "math/random.h"
 #include "network/network.h"
+#include "network/netTraffic.h"
 #include "system/parallelJobList.h"
 #include "system/system.h"
 
@@ -54,7 +55,7 @@ public:
         copy->Compress();
         uint8 datagram[qelNetwork::DATAGRAM_BYTES];
         const int32 length = FrameInto(datagram, *copy, m_key);
-        m_pSocket->SendPacket(datagram, length, m_address, -1);
+        if (m_pSocket->SendPacket(datagram, length, m_address, -1) > 0) g_netTraffic.CountSent(length);
     }
 
 private:
@@ -141,7 +142,7 @@ void qelNetwork::SendFramed(const qelPacketBuffer& datagram, netAddress_t addres
     if (length > 0) std::memcpy(packet->Data(), datagram.GetData(), static_cast<size_t>(length));
     packet->SetLength(length);
     if (setAddress) packet->SetAddress(address);
-    socket->SendPacket(packet, -1);
+    if (socket->SendPacket(packet, -1) > 0) g_netTraffic.CountSent(length);
 }
 
 void qelNetwork::SendPacketToNode(int32 node, const qelPacketBuffer& payload, bool mayThread) {

@@ -14,6 +14,7 @@
 #include "network/netGameText.h"
 #include "network/netProtocol.h"
 #include "network/network.h"
+#include "network/netTraffic.h"
 #include "social/socialLobby.h"
 #include "system/system.h"
 
@@ -64,7 +65,10 @@ void qelNetwork::RunFrame() {
         return;
     }
     if (role != NETROLE_CONNECTING && role != NETROLE_HOST && role != NETROLE_CLIENT) return;
-    CheckForMessages();
+    {
+        qelNetTimer timer(g_netTraffic.receiveMicros);
+        CheckForMessages();
+    }
     // A handler may have changed the role: the step of the role now in force.
     if (role == NETROLE_CONNECTING) {
         ConnectStep();

@@ -388,6 +388,8 @@ void qelNetwork::ConnectingReceive(qelPacketBuffer& payload) {
         NetNodes[host].key = connectionKey;
         g_pSystem->Printf("Connected!\n");
         g_pSystem->Printf("I am node %d\n", static_cast<int32>(m_consolenode));
+        // Which rows of a score list are this machine's.
+        for (int32 id : ids) g_pSystem->Printf("I am player %d\n", id);
         role = NETROLE_CLIENT;
         // Binding pushes each player's auto-switch setting to the host.
         BindLocalPlayers();

@@ -9,6 +9,7 @@
 #include "game/menu/uiMenuManager.h"
 #include "network/netGameText.h"
 #include "network/network.h"
+#include "network/netTraffic.h"
 #include "system/system.h"
 
 extern qelCvar net_lognet;
@@ -26,6 +27,7 @@ void qelNetwork::CheckForMessages() {
         datagram.Clear();
         // A datagram longer than any sender makes counts as empty.
         const int32 length = packet->Length();
+        g_netTraffic.CountReceived(length);
         if (length > 0 && length <= DATAGRAM_BYTES) datagram.SetData(packet->Data(), length);
         if (receiveFilter && receiveFilter(receiveFilterContext, datagram)) {
             datagramsDropped++;

@@ -530,7 +530,7 @@ TEST_F(Connecting, AnAcceptMakesThisMachineAClientOnItsNode) {
     m_client.session.ConnectingReceive(accept);
     qelNetwork& session = m_client.session;
     EXPECT_EQ(session.GetRole(), NETROLE_CLIENT);
-    EXPECT_EQ(m_system.All(), "Connected!\nI am node 3\n");
+    EXPECT_EQ(m_system.All(), "Connected!\nI am node 3\nI am player 5\n");
     EXPECT_EQ(session.m_consolenode, 3u);
     ASSERT_EQ(session.NetNodes[3].players.Length(), 1u);
     EXPECT_EQ(session.NetNodes[3].players[0], 5);

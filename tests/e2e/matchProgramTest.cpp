@@ -1,0 +1,261 @@
+// A whole deathmatch of four real programs on one machine: a host and three
+// clients over 127.0.0.1, each under its own X server with a 320 x 240
+// window, 30 frames a second and no sound, inside a network namespace of the
+// test's own (the host's port is fixed; each client's socket takes a free
+// port). The host, started with -mptest and a frag limit of 3, hosts the
+// demo level; the clients join one after another and each reads its player
+// id from its own log; they walk (a move and a strafe key held down) while
+// the host fragged the second client's player by the first's three times,
+// four seconds apart. The host's log then names the winner, the next match
+// loads on all four, and every log holds the same four score lines.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/boundLines.h"
+#include "support/consoleTyping.h"
+#include "support/findings.h"
+#include "support/networkNamespace.h"
+#include "support/runningGame.h"
+#include "support/tempDir.h"
+
+namespace {
+
+constexpr int CLIENTS = 3;
+constexpr int FRAG_LIMIT = 3;
+// A victim respawns 180 ticks after its death.
+constexpr auto BETWEEN_FRAGS = std::chrono::seconds(4);
+// Start-up and a level's first frames for four sanitizer builds drawing with
+// llvmpipe on a machine whose every core is busy.
+constexpr auto LOAD_TIME = std::chrono::minutes(8);
+constexpr auto FRAG_TIME = std::chrono::minutes(3);
+constexpr auto NEXT_MATCH_TIME = std::chrono::minutes(8);
+
+constexpr const char* BEGUN = "demo map script 1: begun";
+constexpr const char* CALLED = "demo map script 2: called by map script 1";
+constexpr const char* PLAYER_LINE = "I am player ";
+constexpr const char* FRAGGED = " fragged player ";
+// No online service names the players: every one has the session's
+// placeholder name.
+constexpr const char* PLAYER_NAME = "0-length name placeholder";
+constexpr const char* SESSION_ERRORS[] = {"incomplete framework", "Server timed out", "Disconnected from Server",
+                                          "Server shutdown"};
+
+std::string FragLine(int killer, int victim) {
+    return "mp_testfrag " + std::to_string(killer) + " " + std::to_string(victim);
+}
+
+// Every frag a client pair may need: ids follow the order in which the host
+// accepts the clients, read from their logs rather than assumed.
+std::vector<std::string> HostLines() {
+    std::vector<std::string> lines = {"puke 1"};
+    for (int killer = 1; killer <= CLIENTS; killer++) {
+        for (int victim = 1; victim <= CLIENTS; victim++) {
+            if (killer != victim) lines.push_back(FragLine(killer, victim));
+        }
+    }
+    return lines;
+}
+
+const BoundLines HOST_LINES(HostLines());
+const BoundLines CLIENT_LINES({"puke 1"});
+
+std::vector<std::string> CommonArgs(std::vector<std::string> settings) {
+    std::vector<std::string> args = {"-skipintromovies", "-width", "320", "-height", "240", "-setvar", "developer",
+                                     "0", "cl_maxfps", "30", "snd_volume", "0", "snd_musicvolume", "0"};
+    args.insert(args.end(), settings.begin(), settings.end());
+    return args;
+}
+
+struct Machine {
+    std::string who;
+    TempDir dir;
+    std::unique_ptr<RunningGame> game;
+    const BoundLines* lines = nullptr;
+    int playerID = -1;
+
+    std::string Log() const { return dir.Read("stdout.txt"); }
+    std::string Output() const {
+        return "\n--- " + who + " (" + (game ? game->HowItEnded() : "never started") + ")\n" + Log() +
+               "\n--- " + who + "'s stderr\n" + dir.Read("stderr.txt");
+    }
+    bool Alive() { return game && game->Spawned() && !game->Ended(); }
+    bool Broken() const {
+        for (const char* error : SESSION_ERRORS) {
+            if (consoletyping::Logged(dir, error)) return true;
+        }
+        return std::filesystem::exists(dir.Path() / "assert_0000.txt");
+    }
+};
+
+// Waits for the text past the log's `from` offset, while the program runs
+// and its session holds.
+bool WaitFor(Machine& m, const std::string& text, std::chrono::steady_clock::duration limit, size_t from = 0) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        const bool ended = !m.Alive();
+        if (m.Log().find(text, from) != std::string::npos) return true;
+        if (ended || m.Broken()) return false;
+        std::this_thread::sleep_for(consoletyping::POLL);
+    }
+    return false;
+}
+
+// Map scripts run only in play: the key is pressed until the first call
+// begins after the log's `from` offset, each press answered before the next.
+bool WaitForPlay(Machine& m, size_t from = 0) {
+    const auto end = std::chrono::steady_clock::now() + LOAD_TIME;
+    while (std::chrono::steady_clock::now() < end && m.Alive() && !m.Broken()) {
+        if (!m.lines->Send(*m.game, "puke 1")) return false;
+        if (m.Log().find(BEGUN, from) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// A later frag waits for the victim to respawn: the host says why a press
+// was refused, and the key is pressed again until the frag is logged.
+bool Frag(Machine& host, int killer, int victim, int done) {
+    const auto end = std::chrono::steady_clock::now() + FRAG_TIME;
+    while (std::chrono::steady_clock::now() < end && host.Alive() && !host.Broken()) {
+        if (!host.lines->Send(*host.game, FragLine(killer, victim))) return false;
+        if (consoletyping::CountLogged(host.dir, FRAGGED) > done) return true;
+        std::this_thread::sleep_for(consoletyping::POLL);
+    }
+    return false;
+}
+
+int PlayerIDOf(const std::string& log) {
+    const size_t at = log.find(PLAYER_LINE);
+    if (at == std::string::npos) return -1;
+    return std::atoi(log.c_str() + at + std::string(PLAYER_LINE).size());
+}
+
+// The log's "Score:" lines, in order.
+std::vector<std::string> ScoreLines(const std::string& log) {
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Score: ", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += "  " + line + "\n";
+    return text;
+}
+
+// The keys each client holds from the match's start to its end.
+bool HoldKeys(Machine& m, bool down) {
+    const std::string verb = down ? "keydown" : "keyup";
+    return consoletyping::SendKeys(*m.game, verb + " w " + verb + " a");
+}
+
+std::string PlayAMatch() {
+    Findings found;
+    Machine host{"host"};
+    Machine clients[CLIENTS] = {{"client 1"}, {"client 2"}, {"client 3"}};
+    std::vector<Machine*> all = {&host};
+    for (Machine& client : clients) all.push_back(&client);
+    const auto report = [&all] {
+        std::string text;
+        for (const Machine* m : all) text += m->Output();
+        return text;
+    };
+
+    host.lines = &HOST_LINES;
+    host.dir.Write("autoexec.cfg", HOST_LINES.Binds());
+    std::vector<std::string> hostArgs =
+        CommonArgs({"sv_fraglimit", std::to_string(FRAG_LIMIT), "sv_timelimit", "0", "-mptest"});
+    host.game = std::make_unique<RunningGame>(host.dir, hostArgs);
+    if (!found.Check(host.game->Spawned() && WaitFor(host, "Running game session", LOAD_TIME), "no start" + report())) {
+        return found.Text();
+    }
+    if (!found.Check(TypeAndWaitForLog(*host.game, "netmap levels/demo.map", "Server spawned on port 5029"),
+                     "netmap" + report())) {
+        return found.Text();
+    }
+    if (!found.Check(WaitForPlay(host), "the host never played the level" + report())) return found.Text();
+
+    // One client at a time, so that the order of the accepts is known.
+    for (Machine& client : clients) {
+        client.lines = &CLIENT_LINES;
+        client.dir.Write("autoexec.cfg", CLIENT_LINES.Binds());
+        client.game = std::make_unique<RunningGame>(client.dir, CommonArgs({"-connect", "127.0.0.1"}));
+        if (!found.Check(client.game->Spawned() && WaitFor(client, PLAYER_LINE, LOAD_TIME),
+                         client.who + " was not accepted" + report())) {
+            return found.Text();
+        }
+        client.playerID = PlayerIDOf(client.Log());
+        if (!found.Check(WaitForPlay(client), client.who + " never played the level" + report())) return found.Text();
+    }
+    found.Check(clients[0].playerID == 1 && clients[1].playerID == 2 && clients[2].playerID == 3,
+                "players not in the order of the accepts: " + std::to_string(clients[0].playerID) + " " +
+                    std::to_string(clients[1].playerID) + " " + std::to_string(clients[2].playerID));
+
+    for (Machine& client : clients) found.Check(HoldKeys(client, true), client.who + " took no keys");
+    const int killer = clients[0].playerID;
+    const int victim = clients[1].playerID;
+    for (int frag = 0; frag < FRAG_LIMIT; frag++) {
+        if (frag > 0) std::this_thread::sleep_for(BETWEEN_FRAGS);
+        if (!found.Check(Frag(host, killer, victim, frag), "frag " + std::to_string(frag + 1) + report())) {
+            return found.Text();
+        }
+    }
+    const std::string victory = std::string(PLAYER_NAME) + " claims victory";
+    found.Check(WaitFor(host, victory, FRAG_TIME), "no winner" + report());
+
+    // The finished match's rows, by player id, as every machine must print
+    // them when it leaves for the next match.
+    std::vector<std::string> expected;
+    for (int id = 0; id <= CLIENTS; id++) {
+        expected.push_back("Score: " + std::string(PLAYER_NAME) + " " + std::to_string(id == killer ? FRAG_LIMIT : 0) +
+                           " frags " + std::to_string(id == victim ? FRAG_LIMIT : 0) + " deaths");
+    }
+    for (Machine* m : all) {
+        const bool printed = WaitFor(*m, expected.back(), NEXT_MATCH_TIME);
+        const std::string log = m->Log();
+        found.Check(printed && ScoreLines(log) == expected,
+                    m->who + "'s scores:\n" + Joined(ScoreLines(log)) + "expected:\n" + Joined(expected));
+        // The next match plays: its map script begins and its game time runs.
+        const size_t scores = log.rfind("Score: ");
+        const bool plays = printed && WaitForPlay(*m, scores) && WaitFor(*m, CALLED, NEXT_MATCH_TIME, scores);
+        found.Check(plays, m->who + " never played the next match");
+    }
+    for (Machine& client : clients) HoldKeys(client, false);
+
+    for (Machine* m : all) {
+        found.Check(m->Alive(), m->who + " ended during the match");
+        found.Check(!m->Broken(), m->who + " lost its session or failed an assertion");
+    }
+    for (Machine* m : all) m->game->Terminate();
+    for (Machine* m : all) found.Check(m->game->WaitForExit() == 0, m->who + " after SIGTERM");
+    if (!found.Text().empty()) return found.Text() + report();
+    return "ok";
+}
+
+// Off: in the run with the delta exchange merged, all three clients were
+// accepted as players 1, 2 and 3 in the order they connected and each
+// played the demo level, and the host logged "mp_testfrag: player 1
+// fragged player 2"; from then on the host, still running, answered no key
+// press and logged nothing for three minutes, so the second frag never
+// came. Without the delta exchange the host had refused the first frag:
+// player 2's puppet counted as dead from the start and never respawned.
+// The causes are not found yet.
+TEST(MatchProgram, DISABLED_FourProgramsPlayADeathmatchToTheFragLimit) {
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    const std::string answer = netnamespace::Run(PlayAMatch);
+    if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
+    EXPECT_EQ(answer, "ok");
+}
+
+}  // namespace
