@@ -214,7 +214,7 @@ void Send::ScriptMessage(qelPacketBuffer& out, const qelStr& declaration) {
     if (!g_pNetwork->IsServer()) return;
     // The receiver refuses such a name, and would drop the rest of its slot.
     if (declaration.Length() > MAX_SCRIPT_DECLARATION) {
-        g_pSystem->Warning("NetSend.WriteScriptHeader: a declaration of %d bytes is longer than %d\n",
+        g_pSystem->Warning("NetSend::WriteScriptHeader: a declaration of %d bytes is longer than %d\n",
                            declaration.Length(), MAX_SCRIPT_DECLARATION);
         out.SetError();
         return;

@@ -38,7 +38,7 @@ void NetSend_WriteInt16(int16 value) { qelNetProtocol::ScriptSendBuffer().WriteI
 // Outside a script message there is nothing to read.
 qelPacketBuffer* ReceivedMessage(const char* function) {
     qelPacketBuffer* message = qelNetProtocol::ScriptReceiveBuffer();
-    if (!message) g_pSystem->Warning("NetRecv.%s: no script message is being run; read 0\n", function);
+    if (!message) g_pSystem->Warning("NetRecv::%s: no script message is being run; read 0\n", function);
     return message;
 }
 int32 NetRecv_ReadInt32() {

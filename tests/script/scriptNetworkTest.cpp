@@ -12,6 +12,7 @@
 #include "game/pickups/pickup.h"
 #include "network/netProtocol.h"
 #include "network/network.h"
+#include "script/scriptRegistration.h"
 #include "script/scriptValueSupport.h"
 #include "support/sessionInRole.h"
 #include "support/standInGame.h"
@@ -145,11 +146,11 @@ std::string Repeat(int32 times, const std::string& line) {
 }
 
 const std::string ECHO = "void NetEcho(void)";
-const std::string ECHO_HEADER = "NetSend.WriteScriptHeader(\"void NetEcho(void)\");\n";
+const std::string ECHO_HEADER = "NetSend::WriteScriptHeader(\"void NetEcho(void)\");\n";
 // 1002 and -2, most significant byte first.
 const Bytes ECHO_PAYLOAD = {0x00, 0x00, 0x03, 0xEA, 0xFF, 0xFE};
 const std::string ECHO_MESSAGE =
-    "NetSend.Clear();\n" + ECHO_HEADER + "NetSend.WriteInt32(1002);\nNetSend.WriteInt16(-2);\n";
+    "NetSend::Clear();\n" + ECHO_HEADER + "NetSend::WriteInt32(1002);\nNetSend::WriteInt16(-2);\n";
 const std::string TRANSMIT = "Network.TransmitToAll();\n";
 const std::string LONG_NAME(255, 'x');
 const std::string TOO_LONG_NAME(256, 'x');
@@ -185,18 +186,18 @@ TEST_F(ScriptNetwork, AScriptMessageIsSentWholeFromTheHostOnly) {
          false,
          "NetSend: nothing sent: only the host sends script messages"},
         {"a lobby sends nothing", NETROLE_LOBBY, ECHO_MESSAGE + TRANSMIT, {}, 6, false, "only the host"},
-        {"299 int32 fill the buffer", NETROLE_HOST, "NetSend.Clear();\n" + Repeat(299, "NetSend.WriteInt32(i);"), {},
+        {"299 int32 fill the buffer", NETROLE_HOST, "NetSend::Clear();\n" + Repeat(299, "NetSend::WriteInt32(i);"), {},
          1196, false, nullptr},
         {"the 300th overflows and nothing is sent",
          NETROLE_HOST,
-         "NetSend.Clear();\n" + Repeat(300, "NetSend.WriteInt32(i);") + TRANSMIT,
+         "NetSend::Clear();\n" + Repeat(300, "NetSend::WriteInt32(i);") + TRANSMIT,
          {},
          1196,
          true,
          "NetSend: nothing sent: the message overflowed its buffer"},
         {"Clear clears the overflow",
          NETROLE_HOST,
-         "NetSend.Clear();\n" + Repeat(300, "NetSend.WriteInt32(i);") + "NetSend.Clear();\n" + ECHO_HEADER + TRANSMIT,
+         "NetSend::Clear();\n" + Repeat(300, "NetSend::WriteInt32(i);") + "NetSend::Clear();\n" + ECHO_HEADER + TRANSMIT,
          {Head(ECHO)},
          20,
          false,
@@ -205,29 +206,29 @@ TEST_F(ScriptNetwork, AScriptMessageIsSentWholeFromTheHostOnly) {
         // the next finds one byte and writes none of it.
         {"an int16 that does not fit",
          NETROLE_HOST,
-         "NetSend.Clear();\nNetSend.WriteScriptHeader(\"void NetEcho1(void)\");\n" +
-             Repeat(293, "NetSend.WriteInt32(i);") + "NetSend.WriteInt16(1);\nNetSend.WriteInt16(2);\n",
+         "NetSend::Clear();\nNetSend::WriteScriptHeader(\"void NetEcho1(void)\");\n" +
+             Repeat(293, "NetSend::WriteInt32(i);") + "NetSend::WriteInt16(1);\nNetSend::WriteInt16(2);\n",
          {},
          1195,
          true,
          nullptr},
         {"a 255-byte declaration",
          NETROLE_HOST,
-         "NetSend.Clear();\nNetSend.WriteScriptHeader(\"" + LONG_NAME + "\");\n" + TRANSMIT,
+         "NetSend::Clear();\nNetSend::WriteScriptHeader(\"" + LONG_NAME + "\");\n" + TRANSMIT,
          {Head(LONG_NAME)},
          258,
          false,
          nullptr},
         {"a 256-byte declaration is refused",
          NETROLE_HOST,
-         "NetSend.Clear();\nNetSend.WriteScriptHeader(\"" + TOO_LONG_NAME + "\");\n",
+         "NetSend::Clear();\nNetSend::WriteScriptHeader(\"" + TOO_LONG_NAME + "\");\n",
          {},
          0,
          true,
-         "NetSend.WriteScriptHeader: a declaration of 256 bytes is longer than 255"},
+         "NetSend::WriteScriptHeader: a declaration of 256 bytes is longer than 255"},
         {"a payload without a head",
          NETROLE_HOST,
-         "NetSend.Clear();\nNetSend.WriteInt32(5);\n" + TRANSMIT,
+         "NetSend::Clear();\nNetSend::WriteInt32(5);\n" + TRANSMIT,
          {},
          4,
          false,
@@ -235,7 +236,7 @@ TEST_F(ScriptNetwork, AScriptMessageIsSentWholeFromTheHostOnly) {
         // 20 bytes of head and 293 int32: 1192, past the 1188 a slot takes.
         {"longer than a command slot",
          NETROLE_HOST,
-         "NetSend.Clear();\n" + ECHO_HEADER + Repeat(293, "NetSend.WriteInt32(i);") + TRANSMIT,
+         "NetSend::Clear();\n" + ECHO_HEADER + Repeat(293, "NetSend::WriteInt32(i);") + TRANSMIT,
          {},
          1192,
          false,
@@ -267,14 +268,14 @@ TEST_F(ScriptNetwork, AScriptMessageIsSentWholeFromTheHostOnly) {
 TEST_F(ScriptNetwork, ReadingOutsideAMessageGivesZeroAndWarns) {
     const char* code =
         "int32 a = 7; int16 b = 7;\n"
-        "void run() { a = NetRecv.ReadInt32(); b = NetRecv.ReadInt16(); }\n";
+        "void run() { a = NetRecv::ReadInt32(); b = NetRecv::ReadInt16(); }\n";
     ASSERT_EQ(RunScript(code).result, asEXECUTION_FINISHED) << m_system.All();
     EXPECT_EQ(TestGlobal<int32>("a"), 0);
     EXPECT_EQ(TestGlobal<int16>("b"), 0);
     const std::vector<std::string> warnings = m_system.Warnings();
     ASSERT_EQ(warnings.size(), 2u) << m_system.All();
-    EXPECT_NE(warnings[0].find("NetRecv.ReadInt32: no script message is being run"), std::string::npos);
-    EXPECT_NE(warnings[1].find("NetRecv.ReadInt16: no script message is being run"), std::string::npos);
+    EXPECT_NE(warnings[0].find("NetRecv::ReadInt32: no script message is being run"), std::string::npos);
+    EXPECT_NE(warnings[1].find("NetRecv::ReadInt16: no script message is being run"), std::string::npos);
 }
 
 }  // namespace
