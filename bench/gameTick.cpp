@@ -15,7 +15,9 @@
 // as much as the figures cost: each is run SMALL_CASE_RUNS times and the run
 // whose mean is the median of those means gives the row.
 // "--smallest" runs the smallest case alone; "--case=N,P,players,plain"
-// one case (for a profiler). The pose jobs run on the job
+// one case (for a profiler); "--runs=K" runs every case K times and keeps
+// the run with the median mean (on a busy machine, so that two builds can
+// be compared case by case). The pose jobs run on the job
 // threads as in the game, between the timed ticks. Real OpenGL in the
 // tests' hidden window (the figures' meshes): run under xvfb-run when there
 // is no display.
@@ -37,8 +39,12 @@ using namespace gametick;
 
 constexpr int32 SMALL_CASE_FIGURES = 16;
 constexpr int32 SMALL_CASE_RUNS = 7;
+constexpr int32 MAX_RUNS = 99;
 
-int32 RunsOf(const case_t& c) { return c.figures <= SMALL_CASE_FIGURES ? SMALL_CASE_RUNS : 1; }
+// At least the runs asked for on the command line (0: none asked).
+int32 RunsOf(const case_t& c, int32 asked) {
+    return asked > 0 ? asked : (c.figures <= SMALL_CASE_FIGURES ? SMALL_CASE_RUNS : 1);
+}
 
 // The run with the median mean.
 tickStats_t MedianRun(std::vector<tickStats_t> runs) {
@@ -76,6 +82,7 @@ int main(int argc, char** argv) {
     bool smallest = false;
     case_t only{};
     bool one = false;
+    int32 asked = 0;
     // The options every benchmark program is given are not ours.
     for (int i = 1; i < argc; i++) {
         smallest |= std::strcmp(argv[i], "--smallest") == 0;
@@ -84,6 +91,8 @@ int main(int argc, char** argv) {
             only.plainWalk = plain != 0;
             one = true;
         }
+        int runs = 0;
+        if (std::sscanf(argv[i], "--runs=%d", &runs) == 1) asked = runs < 1 ? 1 : (runs > MAX_RUNS ? MAX_RUNS : runs);
     }
     GamePackageBench package;
     if (!package.opened) {
@@ -99,7 +108,7 @@ int main(int argc, char** argv) {
     for (const case_t& c : cases) {
         std::vector<tickStats_t> runs;
         int32 live = 0;
-        for (int32 run = 0; run < RunsOf(c) && status == 0; run++) {
+        for (int32 run = 0; run < RunsOf(c, asked) && status == 0; run++) {
             Scene scene;
             if (!scene.Load(package.game.Game(), c)) {
                 std::fprintf(stderr, "gameTick: the demo level or its figures did not load\n");

@@ -65,15 +65,19 @@ TEST_P(MainMenus, TheMainMenuShowsNineRowsWithTheFirstHighlighted) {
     EXPECT_STREQ(Current()->m_pItemTable[6].label, "What's New");
 }
 
-TEST_P(MainMenus, AnUnbuiltTargetWarnsAndKeepsTheMainMenu) {
+TEST_P(MainMenus, MultiplayerOpensTheLobbyPageAndAnUnknownClassWarns) {
     g_pMenuManager->Open("qelUIMainMenuInstance");
-    qelUIMenuInstance* main = Current();
     m_system.Forget();
     Select(1);
-    EXPECT_EQ(Current(), main);
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_STREQ(Current()->GetClassName(), "qelUIMultiplayerLobbySearchMenuInstance");
+    EXPECT_TRUE(m_system.Warnings().empty());
+
+    qelUIMenuInstance* page = Current();
+    g_pMenuManager->Open("qelUINoSuchMenuInstance");
+    EXPECT_EQ(Current(), page);
     ASSERT_EQ(m_system.Warnings().size(), 1u);
-    EXPECT_EQ(m_system.Warnings()[0],
-              "qelUIMenuManager::Open: no menu class \"qelUIMultiplayerLobbySearchMenuInstance\"\n");
+    EXPECT_EQ(m_system.Warnings()[0], "qelUIMenuManager::Open: no menu class \"qelUINoSuchMenuInstance\"\n");
 }
 
 TEST_P(MainMenus, OptionsOpenThePageBuiltLastElseTheInputPage) {

@@ -94,6 +94,11 @@ public:
     int32 windowWidth = -1;
     int32 windowHeight = -1;
 
+    // The clipboard's text while set; the platform offers none otherwise.
+    const char* GetClipboardText() override { return offersClipboard ? clipboardText.c_str() : nullptr; }
+    std::string clipboardText;
+    bool offersClipboard = false;
+
     std::vector<Message> messages;
 
 private:

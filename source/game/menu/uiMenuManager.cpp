@@ -62,7 +62,15 @@ void qelUIMenuManagerLocal::Open(const char* className) {
     }
     qelUIMenuInstance* menu = Construct(record);
     UI_SetPadPointer(false);
+    qelUIMenuInstance* caller = m_pCurrent;
     menu->Build();
+    if (m_pCurrent != caller) {
+        // Its Build opened another menu in its place: that one stays, with
+        // the caller on the back stack.
+        menu->AddRef();
+        menu->Release();
+        return;
+    }
     g_pSystem->DPrintf("qelUIMenuManager::Open: built \"%s\"\n", className);
     if (m_pCurrent && m_pCurrent->m_pItemTable != menu->m_pItemTable) m_backStack.Push(m_pCurrent->GetClass());
     MakeCurrent(menu);

@@ -149,16 +149,24 @@ void qelUIOptionMenuInstance::Build() {
     qelUIMenuInstance::Build();
 }
 
-void qelUIOptionMenuInstance::BuildDescriptor(qelTkBox* box) {
-    QelLabel* label = GreyLabel(box, " ", UI_OptionFont(DESCRIPTOR_SIZE), TEXT_GREY);
-    if (label) qelUIControlMap::Add(m_pControlMap, label, "descriptor", new (g_tagUI) qelUIControlMap::UIRTTI<ag_qel_label>());
-}
+void qelUIOptionMenuInstance::BuildDescriptor(qelTkBox* box) { UI_BuildDescriptor(this, box); }
 
 void qelUIOptionMenuInstance::OnFocus(qelTkWidget* widget, void* control) {
-    const auto* record = static_cast<const qelUIMenuControl*>(control);
-    if (!record || !record->description) return;
-    if (auto* label = qelUIControlMap::FindTyped<ag_qel_label, QelLabel>(m_pControlMap, "descriptor")) {
-        QelLabelSetText(label, record->description);
+    UI_ShowDescription(this, static_cast<const qelUIMenuControl*>(control));
+}
+
+void UI_BuildDescriptor(qelUIMenuInstance* menu, qelTkBox* box) {
+    QelLabel* label = GreyLabel(box, " ", UI_OptionFont(qelUIOptionMenuInstance::DESCRIPTOR_SIZE), TEXT_GREY);
+    if (label) {
+        qelUIControlMap::Add(menu->m_pControlMap, label, "descriptor",
+                             new (g_tagUI) qelUIControlMap::UIRTTI<ag_qel_label>());
+    }
+}
+
+void UI_ShowDescription(qelUIMenuInstance* menu, const qelUIMenuControl* control) {
+    if (!control || !control->description) return;
+    if (auto* label = qelUIControlMap::FindTyped<ag_qel_label, QelLabel>(menu->m_pControlMap, "descriptor")) {
+        QelLabelSetText(label, control->description);
     }
 }
 

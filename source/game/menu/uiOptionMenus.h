@@ -164,6 +164,10 @@ qelUIFontSpec UI_OptionFont(float size);
 void UI_PlaceOptionWindow(qelUIMenuInstance* menu, float widthFraction, float heightFraction);
 qelTkBox* UI_OptionPanel(qelUIMenuInstance* menu);
 void UI_OptionHints(qelTkBox* parent, const char* const (*hints)[2], int32 count);
+// The line that describes the focused control, registered as "descriptor"
+// in the menu's control map, and its update when the focus moves.
+void UI_BuildDescriptor(qelUIMenuInstance* menu, qelTkBox* box);
+void UI_ShowDescription(qelUIMenuInstance* menu, const qelUIMenuControl* control);
 
 // "GPU: name    (free MB of dedicated MB available)" as far as the context
 // knows its memory.
