@@ -4,6 +4,7 @@
 
 #include "network/netProtocol.h"
 
+#include <new>
 #include <utility>
 
 #include "game/gameLoop.h"
@@ -75,6 +76,14 @@ int32 qelNetProtocol::RefusedMessages() { return s_refused; }
 
 qelPacketBuffer* qelNetProtocol::ScriptReceiveBuffer() { return s_scriptSlot; }
 
+// Never destroyed: scripts may write into it until the program ends, and
+// its storage stays charged to the packet heap. Built in place on first use.
+qelPacketBuffer& qelNetProtocol::ScriptSendBuffer() {
+    alignas(qelPacketBuffer) static unsigned char storage[sizeof(qelPacketBuffer)];
+    static qelPacketBuffer* buffer = new (storage) qelPacketBuffer(qelPacketBuffer::DEFAULT_SIZE);
+    return *buffer;
+}
+
 // The script's fields follow the declaration and only the script knows them:
 // a function that is not run leaves them unread, so the rest of the slot
 // goes. A failing script ends the network game, not the program.
@@ -87,9 +96,14 @@ bool qelNetProtocol::RunScriptMessage(int32 node, qelPacketBuffer& slot) {
     }
     if (declaration.IsEmpty()) return true;
     qelStr failure;
-    qelPacketBuffer* outer = std::exchange(s_scriptSlot, &slot);
-    const gameScriptCall_t result = GameScript_CallPlain(declaration.c_str(), failure);
-    s_scriptSlot = outer;
+    gameScriptCall_t result = GAMESCRIPT_REFUSED;
+    if (declaration.Length() > MAX_SCRIPT_DECLARATION) {
+        failure = qelStr::Format("longer than %d bytes", MAX_SCRIPT_DECLARATION);
+    } else {
+        qelPacketBuffer* outer = std::exchange(s_scriptSlot, &slot);
+        result = GameScript_CallPlain(declaration.c_str(), failure);
+        s_scriptSlot = outer;
+    }
     if (result == GAMESCRIPT_DONE) {
         if (!slot.Error()) return true;
         BadCommand(node, qelStr::Format("qelNetProtocol::DoCommand: truncated command %i from %i",

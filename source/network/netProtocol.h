@@ -133,6 +133,12 @@ int32 IgnoredMessages();
 // The slot of the script message being run, whose fields its script reads;
 // null outside one.
 qelPacketBuffer* ScriptReceiveBuffer();
+// The longest declaration a script message names: longer ones are neither
+// sent nor run.
+constexpr int32 MAX_SCRIPT_DECLARATION = 255;
+// The one buffer every script composes its messages in: made on first use
+// and kept for the program's life. In error while it has no storage.
+qelPacketBuffer& ScriptSendBuffer();
 
 namespace Send {
 // Host: the match a joining node enters, its pooled pickups and particles,
@@ -182,6 +188,11 @@ qelPacketBuffer PlayerEliminated(uint8 playerId, uint8 flag);
 qelPacketBuffer SetTeam(uint8 playerId, int32 team);
 // Client: its player asks for the other team.
 qelPacketBuffer TeamChangeRequest(uint8 playerId, int32 team);
+// Host: appends a script message's head (the opcode, then the declaration
+// of the core-module function the clients run) to a buffer whose payload
+// the script writes next. In any other role nothing is written. A
+// declaration longer than MAX_SCRIPT_DECLARATION sets the buffer's error.
+void ScriptMessage(qelPacketBuffer& out, const qelStr& declaration);
 }  // namespace Send
 
 // The receivers of the game messages: each is reached through

@@ -4,6 +4,8 @@
 #include "game/actors/actor.h"
 #include "network/netMessageTable.h"
 #include "network/netProtocol.h"
+#include "network/network.h"
+#include "system/system.h"
 
 namespace Send = qelNetProtocol::Send;
 
@@ -206,4 +208,16 @@ qelPacketBuffer Send::SetTeam(uint8 playerId, int32 team) { return PlayerAndInt(
 
 qelPacketBuffer Send::TeamChangeRequest(uint8 playerId, int32 team) {
     return PlayerAndInt(NETCMD_TEAMCHANGEREQUEST, playerId, team);
+}
+
+void Send::ScriptMessage(qelPacketBuffer& out, const qelStr& declaration) {
+    if (!g_pNetwork->IsServer()) return;
+    // The receiver refuses such a name, and would drop the rest of its slot.
+    if (declaration.Length() > MAX_SCRIPT_DECLARATION) {
+        g_pSystem->Warning("NetSend::WriteScriptHeader: a declaration of %d bytes is longer than %d\n",
+                           declaration.Length(), MAX_SCRIPT_DECLARATION);
+        out.SetError();
+        return;
+    }
+    if (out.WriteByte(NETCMD_SCRIPTMESSAGE)) out.WriteString(declaration);
 }

@@ -151,6 +151,11 @@ public:
     bool ReadCommandAck(int32 node, qelPacketBuffer& payload);
     // Sends the line as local player 0's chat message.
     void SendChat(const qelStr& text);
+    // Host: queues the scripts' send buffer for every client as it is (the
+    // next message starts with a Clear). Anything but a whole script message
+    // on a host is not sent, with a warning saying why: a client's buffer
+    // has no head, and the host would read its payload as opcodes.
+    void TransmitToAll();
 
     // Drops a peer node with the reason; on a client, dropping the host ends
     // the session.

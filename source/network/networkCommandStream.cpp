@@ -239,3 +239,22 @@ void qelNetwork::SendChat(const qelStr& text) {
     const qelPlayer* player = game->GetLocalPlayer(0);
     if (player) NetGame_ShowChat(player->m_name, text);
 }
+
+void qelNetwork::TransmitToAll() {
+    const qelPacketBuffer& message = qelNetProtocol::ScriptSendBuffer();
+    const char* cause = nullptr;
+    if (role != NETROLE_HOST) {
+        cause = "only the host sends script messages";
+    } else if (message.Error()) {
+        cause = "the message overflowed its buffer or its header was refused";
+    } else if (message.GetLength() == 0 || message.GetData()[0] != NETCMD_SCRIPTMESSAGE) {
+        cause = "the buffer does not start with a script header";
+    } else if (message.GetLength() > MAX_COMMAND_BYTES) {
+        cause = "the message is longer than a command slot holds";
+    }
+    if (cause) {
+        g_pSystem->Warning("NetSend: nothing sent: %s\n", cause);
+        return;
+    }
+    PushCommand(message);
+}

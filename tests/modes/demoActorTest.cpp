@@ -29,6 +29,7 @@ TEST_F(ModesTest, TheDemoCounterKeepsItsTriggerCountThroughASave) {
     m_pPackage = std::make_unique<MountedPackage>(MountedPackage::FileList{
         {"scripts/main.txt", DataFile("scripts/main.txt")},
         {"scripts/demoCounter.txt", DataFile("scripts/demoCounter.txt")},
+        {"scripts/netEcho.txt", DataFile("scripts/netEcho.txt")},
         {"scripts/networkGameRemover.txt", DataFile("scripts/networkGameRemover.txt")},
         {"scripts/weapons.txt", DataFile("scripts/weapons.txt")},
         {"defs/actors/props.txt", DataFile("defs/actors/props.txt")},

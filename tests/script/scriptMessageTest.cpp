@@ -1,11 +1,16 @@
 // The host's script message on a client: the named core-module function
-// runs and reads its own fields from the message's slot, so the message
-// after it runs too; a declaration of another shape, or one the module does
-// not have, is refused with a warning; an exception in the function ends the
-// network game through the game's error, not the program.
+// runs and reads its own fields from the message's slot with "NetRecv", so
+// the message after it runs too; the game's own echo prints what it read; an
+// empty declaration runs nothing; a declaration of another shape, one the
+// module does not have or one too long to be sent is refused with a warning;
+// an exception in the function ends the network game through the game's
+// error, not the program; what the function leaves unread is read as the
+// next message.
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,20 +31,28 @@ Bytes operator+(Bytes a, const Bytes& b) {
 
 // Added to the core module once the test's functions exist.
 const char* const MESSAGE_FUNCTIONS[] = {
-    "void takeTwo(void) { note(readInt()); note(readInt()); }",
+    "void takeTwo(void) { note(NetRecv::ReadInt32()); note(NetRecv::ReadInt32()); }",
+    "void takeShorts(void) { note(NetRecv::ReadInt16()); note(NetRecv::ReadInt16()); }",
+    "void readPast(void) { note(NetRecv::ReadInt32()); note(NetRecv::ReadInt32()); note(NetRecv::ReadInt16()); }",
+    "void takeNothing(void) { note(1); }",
     "void takeOne(int n) { note(n); }",
     "int answer(void) { return 1; }",
     "void divide(void) { int zero = 0; note(1 / zero); }",
 };
 
-// The message being run's next int32, as the script's receive side reads it.
-int Script_ReadInt() {
-    qelPacketBuffer* slot = qelNetProtocol::ScriptReceiveBuffer();
-    return slot ? slot->ReadInt32() : -1;
+std::string DataFile(const std::string& name) {
+    std::ifstream in(std::string(QEL_DATA_DIR) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 Bytes Message(const std::string& declaration, const Bytes& fields) {
-    Bytes bytes = {NETCMD_SCRIPTMESSAGE, static_cast<uint8>(declaration.size())};
+    Bytes bytes = {NETCMD_SCRIPTMESSAGE};
+    size_t count = declaration.size();
+    for (; count >= 0x80; count >>= 7) bytes.push_back(static_cast<uint8>(0x80 | (count & 0x7F)));
+    bytes.push_back(static_cast<uint8>(count));
     bytes.insert(bytes.end(), declaration.begin(), declaration.end());
     bytes.insert(bytes.end(), fields.begin(), fields.end());
     return bytes;
@@ -51,10 +64,11 @@ const Bytes CHAT = {NETCMD_CHATMESSAGE, 1, 2, 'o', 'k'};
 class ScriptMessage : public ScriptTest {
 protected:
     void SetUp() override {
-        StartWith({{"scripts/main.txt", "void main(void) { }\n"}});
+        // The game's echo as its data has it, beside the test's functions.
+        StartWith({{"scripts/main.txt", "#include \"scripts/netEcho.txt\"\nvoid main(void) { }\n"},
+                   {"scripts/netEcho.txt", DataFile("scripts/netEcho.txt")}});
+        ASSERT_EQ(m_system.All().find(") : "), std::string::npos) << m_system.All();
         RegisterNote();
-        g_scriptManagerLocal.m_pEngine->RegisterGlobalFunction(
-            "int readInt()", AngelScript::asFunctionPtr(Script_ReadInt), AngelScript::asCALL_CDECL);
         // The core module again, now that the test's functions exist.
         AngelScript::asIScriptModule* core = g_scriptManagerLocal.m_pModule;
         ASSERT_NE(core, nullptr);
@@ -93,15 +107,18 @@ TEST_F(ScriptMessage, TheFunctionReadsItsFieldsAndTheNextMessageRuns) {
 }
 
 TEST_F(ScriptMessage, ADeclarationOfAnotherShapeIsRefusedAndTheRestOfTheSlotGoes) {
-    for (const char* declaration : {"void takeOne(int)", "int answer()", "void missing()", "not a declaration"}) {
-        SCOPED_TRACE(declaration);
+    const std::string tooLong = "void " + std::string(251, 'x') + "()";
+    for (const std::string& declaration :
+         {std::string("void takeOne(int)"), std::string("int answer()"), std::string("void missing()"),
+          std::string("not a declaration"), tooLong}) {
+        SCOPED_TRACE(declaration.substr(0, 20));
         m_system.Forget();
         const int32 refused = qelNetProtocol::RefusedMessages();
         const Bytes slot = Message(declaration, {0, 0, 0, 5}) + CHAT;
         EXPECT_EQ(Run(slot), int32(slot.size())) << "its fields cannot be told from the next message";
         EXPECT_EQ(qelNetProtocol::RefusedMessages(), refused + 1);
         EXPECT_TRUE(Notes().empty());
-        EXPECT_NE(m_system.All().find(std::string("qelNetProtocol::RunScriptMessage: refused \"") + declaration),
+        EXPECT_NE(m_system.All().find("qelNetProtocol::RunScriptMessage: refused \"" + declaration),
                   std::string::npos);
         EXPECT_EQ(m_net.Role(), NETROLE_CLIENT) << "the game goes on";
     }
@@ -128,6 +145,52 @@ TEST_F(ScriptMessage, AScriptThatReadsPastTheSlotEndsTheClientsGame) {
     const int32 refused = qelNetProtocol::RefusedMessages();
     Run(Message("void takeTwo()", {0, 0, 0, 1}));
     EXPECT_EQ(qelNetProtocol::RefusedMessages(), refused + 1);
+    EXPECT_EQ(m_net.Role(), NETROLE_LOCAL);
+}
+
+TEST_F(ScriptMessage, TheGamesEchoPrintsWhatTheHostSent) {
+    const int32 refused = qelNetProtocol::RefusedMessages();
+    // 1002 and -2, most significant byte first.
+    const Bytes slot = Message("void NetEcho(void)", {0x00, 0x00, 0x03, 0xEA, 0xFF, 0xFE}) +
+                       Message("void takeShorts()", {0xFF, 0xFE, 0x80, 0x00}) + CHAT;
+    EXPECT_EQ(Run(slot), int32(slot.size()));
+    EXPECT_NE(m_system.All().find("NetEcho 1002 -2\n"), std::string::npos) << m_system.All();
+    EXPECT_EQ(Notes(), (std::vector<int>{-2, -32768}));
+    EXPECT_EQ(qelNetProtocol::RefusedMessages(), refused);
+    EXPECT_EQ(m_net.Role(), NETROLE_CLIENT);
+}
+
+TEST_F(ScriptMessage, AnEmptyDeclarationRunsNothing) {
+    const int32 refused = qelNetProtocol::RefusedMessages();
+    const Bytes slot = Message("", {}) + CHAT;
+    EXPECT_EQ(Run(slot), int32(slot.size()));
+    EXPECT_TRUE(Notes().empty());
+    EXPECT_EQ(m_system.All().find("RunScriptMessage"), std::string::npos) << m_system.All();
+    EXPECT_EQ(qelNetProtocol::RefusedMessages(), refused);
+    EXPECT_EQ(m_net.Role(), NETROLE_CLIENT);
+}
+
+// Once a read runs past the message every later read gives 0, even one that
+// would fit in what is left; the slot is then a bad one.
+TEST_F(ScriptMessage, ReadsPastTheMessageGiveZeroFromThenOn) {
+    Run(Message("void readPast()", {0, 0, 0, 9, 0x12, 0x34}));
+    EXPECT_EQ(Notes(), (std::vector<int>{9, 0, 0}));
+    EXPECT_EQ(m_net.Role(), NETROLE_LOCAL);
+}
+
+// The message has no length: the bytes its function does not read are the
+// next opcode.
+TEST_F(ScriptMessage, WhatTheFunctionLeavesIsReadAsTheNextMessage) {
+    const int32 refused = qelNetProtocol::RefusedMessages();
+    const Bytes slot = Message("void takeNothing()", CHAT);
+    EXPECT_EQ(Run(slot), int32(slot.size()));
+    EXPECT_EQ(qelNetProtocol::RefusedMessages(), refused) << "the chat line after it is a message of its own";
+    EXPECT_EQ(m_net.Role(), NETROLE_CLIENT);
+
+    Run(Message("void takeNothing()", {0xFF, 0xFE}) + CHAT);
+    EXPECT_EQ(Notes(), (std::vector<int>{1, 1}));
+    EXPECT_EQ(qelNetProtocol::RefusedMessages(), refused + 1);
+    EXPECT_NE(m_system.All().find("bad command 255"), std::string::npos) << m_system.All();
     EXPECT_EQ(m_net.Role(), NETROLE_LOCAL);
 }
 

@@ -76,6 +76,9 @@ public:
     void HexDump(qelStr& out) const;
 
     bool Error() const { return m_error; }
+    // A writer that refuses a field sets the sticky error itself, so that
+    // nothing written after it is sent either.
+    void SetError() { m_error = true; }
     int32 GetCapacity() const { return m_capacity; }
     int32 GetLength() const { return m_length; }
     int32 GetPosition() const { return m_position; }
