@@ -10,11 +10,11 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
+#include "support/levelPresence.h"
 #include "support/networkNamespace.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -32,39 +32,11 @@ std::string Output(const char* who, const TempDir& dir, const char* file = "stdo
 // A session ended by an error shows this line; waiting on past it is in vain.
 constexpr const char* SESSION_ERROR = "incomplete framework!";
 
-// Developer mode would end the network session, and the level's own load
-// lines are developer lines: a script counts the level's actors instead, of
-// which the title has none.
-constexpr const char* COUNT_SCRIPT = R"(void count(void)
-{
-	qActorIterator actors;
-	int n = 0;
-	while (actors.GetNext() !is null) n++;
-	Sys.Print(qStr("actors: ") + n + "\n");
-}
-)";
-const BoundLines LINES({"callfile count.txt count"});
-constexpr auto LOAD_TIME = std::chrono::minutes(4);
+const BoundLines LINES({levelpresence::LINE});
 
 void PrepareBase(TempDir& dir) {
-    dir.Write("count.txt", COUNT_SCRIPT);
+    levelpresence::WriteScript(dir);
     dir.Write("autoexec.cfg", LINES.Binds());
-}
-
-// The number after the last "actors: " the game printed; -1 before any.
-int32 LastActorCount(const TempDir& dir) {
-    const std::string log = dir.Read("stdout.txt");
-    const size_t at = log.rfind("actors: ");
-    return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + 8);
-}
-
-bool WaitInLevel(RunningGame& game) {
-    const auto deadline = std::chrono::steady_clock::now() + LOAD_TIME;
-    while (std::chrono::steady_clock::now() < deadline && !game.Ended()) {
-        if (!LINES.Send(game, "callfile count.txt count")) return false;
-        if (LastActorCount(game.Dir()) > 0) return true;
-    }
-    return false;
 }
 
 bool WaitLong(RunningGame& game, const std::string& text) {
@@ -82,11 +54,11 @@ std::string JoinThenLoseTheHost(const std::string& hostLine, bool inLevel) {
     RunningGame host(hostDir, {"-skipintromovies"});
     if (!host.Spawned() || !host.WaitForLog("Running game session")) return "host start" + Output("host", hostDir);
     // The count must tell the title from the level, or the waits below prove nothing.
-    if (inLevel && (!LINES.Send(host, "callfile count.txt count") || LastActorCount(hostDir) != 0)) {
+    if (inLevel && !levelpresence::AtTitle(host, LINES)) {
         return "actors at the title" + Output("host", hostDir);
     }
     if (!TypeAndWaitForLog(host, hostLine, "Server spawned on port 5029")) return hostLine + Output("host", hostDir);
-    if (inLevel && !WaitInLevel(host)) return "host level" + Output("host", hostDir);
+    if (inLevel && !levelpresence::WaitInLevel(host, LINES)) return "host level" + Output("host", hostDir);
 
     RunningGame client(clientDir, {"-skipintromovies", "-connect", "127.0.0.1"});
     if (!client.Spawned()) return "client start";
@@ -107,7 +79,7 @@ std::string JoinThenLoseTheHost(const std::string& hostLine, bool inLevel) {
     check(WaitLong(client, "Connecting..."), "Connecting..." + Output("client", clientDir));
     check(WaitLong(client, "Connected!"), "Connected!" + Output("client", clientDir));
     check(WaitLong(client, "I am node 1"), "I am node 1" + Output("client", clientDir));
-    if (inLevel && !check(WaitInLevel(client),
+    if (inLevel && !check(levelpresence::WaitInLevel(client, LINES),
                           "client level" + Output("client", clientDir) + Output("host", hostDir))) {
         return found;
     }

@@ -14,6 +14,7 @@
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
 #include "support/findings.h"
+#include "support/levelPresence.h"
 #include "support/networkNamespace.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -31,14 +32,13 @@ constexpr const char* SCRIPT = R"script(void send(void)
 }
 )script";
 
-const BoundLines LINES({"callfile echo.txt send"});
+const BoundLines LINES({"callfile echo.txt send", levelpresence::LINE});
 
 // A wait for a line that may take many frames on a machine whose every
 // core is busy with sanitizer builds: WaitForLog's own wait, repeated.
 constexpr int32 LONG_WAITS = 8;
 // A session ended by an error shows this line; waiting on past it is in vain.
 constexpr const char* SESSION_ERROR = "incomplete framework!";
-constexpr const char* LEVEL_LOADED = "qelWorld::LinkSectorBridges: ";
 
 bool WaitLong(RunningGame& game, const std::string& text) {
     for (int32 i = 0; i < LONG_WAITS && !game.Ended() && !consoletyping::Logged(game.Dir(), SESSION_ERROR); i++) {
@@ -55,6 +55,7 @@ std::string Output(const char* who, const TempDir& dir) {
 // Developer mode off in both, as a player runs the game.
 RunningGame Start(TempDir& dir, std::initializer_list<std::string> more) {
     dir.Write("echo.txt", SCRIPT);
+    levelpresence::WriteScript(dir);
     dir.Write("autoexec.cfg", LINES.Binds());
     std::vector<std::string> args = {"-skipintromovies", "-setvar", "developer", "0"};
     args.insert(args.end(), more);
@@ -68,13 +69,15 @@ std::string EchoFromHostToClient() {
     if (!found.Check(host.Spawned() && host.WaitForLog("Running game session"), "host start" + Output("host", hostDir))) {
         return found.Text();
     }
-    if (!found.Check(TypeAndWaitForLog(host, "netmap levels/demo.map", "Server spawned on port 5029") &&
-                         WaitLong(host, LEVEL_LOADED),
+    if (!found.Check(levelpresence::AtTitle(host, LINES) &&
+                         TypeAndWaitForLog(host, "netmap levels/demo.map", "Server spawned on port 5029") &&
+                         levelpresence::WaitInLevel(host, LINES),
                      "the host's level" + Output("host", hostDir))) {
         return found.Text();
     }
     RunningGame client = Start(clientDir, {"-connect", "127.0.0.1"});
-    if (!found.Check(client.Spawned() && WaitLong(client, "I am node 1") && WaitLong(client, LEVEL_LOADED),
+    if (!found.Check(client.Spawned() && WaitLong(client, "I am node 1") &&
+                         levelpresence::WaitInLevel(client, LINES),
                      "the client's level" + Output("client", clientDir) + Output("host", hostDir))) {
         return found.Text();
     }
@@ -99,11 +102,7 @@ std::string EchoFromHostToClient() {
     return found.Text().empty() ? "ok" : found.Text();
 }
 
-// Off: in its one run, on a machine loaded far past its cores, the host's log
-// ended at "Running game session" some ten minutes after it started, without
-// "Server spawned on port 5029" for the typed netmap; the join test's
-// demo-level case waits off for the same host start.
-TEST(NetEchoProgram, DISABLED_TheHostsScriptMessageRunsOnTheClient) {
+TEST(NetEchoProgram, TheHostsScriptMessageRunsOnTheClient) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     const std::string answer = netnamespace::Run(EchoFromHostToClient);
     if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
