@@ -243,3 +243,38 @@ TEST(ModesProgram, BothSplitScreenViewsShowTheHealthIconAndTheFragCounter) {
     game.Terminate();
     game.WaitForExit();
 }
+
+// "testsplitscreen 2" in each of the other modes: frag tag draws a monkey
+// at once, last player standing starts its first round after its 900-tick
+// wait, and the mixed mode with a 15-second limit ends as deathmatch does,
+// two players without a frag drawing. One "-setvar" takes every pair: a
+// second one would end the pass.
+TEST(ModesProgram, TheSplitScreenGameRunsFragTagLastStandingAndTheMixedMode) {
+    const struct {
+        const char* mode;
+        std::vector<std::string> extra;
+        const char* line;
+    } cases[] = {
+        {"3", {}, " has become the monkey"},
+        {"4", {}, "New round"},
+        {"5", {"sv_timelimit", "15"}, "Draw game"},
+    };
+    for (const auto& c : cases) {
+        const BoundLines lines({"testsplitscreen 2"});
+        TempDir dir;
+        dir.Write("autoexec.cfg", lines.Binds());
+        std::vector<std::string> args = {"-skipintromovies", "-setvar", "developer", "1", "sv_gamemode", c.mode};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        RunningGame game(dir, args);
+        ASSERT_TRUE(StartSplitScreenGame(game, lines)) << c.mode << "\n" << dir.Read("stdout.txt");
+        // Fifteen seconds of play on a machine that may run the level slowly.
+        bool seen = false;
+        for (int32 wait = 0; wait < 4 && !seen && !game.Ended(); wait++) seen = game.WaitForLog(c.line);
+        EXPECT_TRUE(seen) << c.mode << "\n" << dir.Read("stdout.txt");
+        const std::string log = dir.Read("stdout.txt");
+        EXPECT_EQ(log.find("Unknown object type ID"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Failed to find any skin class"), std::string::npos) << log;
+        game.Terminate();
+        game.WaitForExit();
+    }
+}
