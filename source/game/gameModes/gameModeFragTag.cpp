@@ -36,11 +36,6 @@ qelRegion* RegionOf(const qelActor& actor) {
     return world ? world->m_pRegion : nullptr;
 }
 
-float DistanceSquared(const qelVec3& a, const qelVec3& b) {
-    const qelVec3 d = a - b;
-    return d.x * d.x + d.y * d.y + d.z * d.z;
-}
-
 void PushToAll(const qelPacketBuffer& message) {
     if (g_pNetwork->IsServer()) g_pNetwork->PushCommand(message);
 }
@@ -240,32 +235,9 @@ void qelGameModeFragTag::CollectTagSpots() {
     CollectSpawnSpots(m_tagSpots);
 }
 
-// The spot whose nearest living player is farthest; a random one when no
-// player lives or every spot has one standing on it.
 qelActor* qelGameModeFragTag::ChooseTagSpot() {
     if (m_tagSpots.Length() == 0) CollectTagSpots();
     if (m_spawnSpots.Length() == 0) CollectSpawnSpots();
-    const int32 count = static_cast<int32>(m_tagSpots.Length());
-    if (count == 0) return nullptr;
-    int32 best = -1;
-    float bestDistance = 0.0f;
-    for (int32 i = 0; i < count; i++) {
-        const qelVec3& spot = m_tagSpots[static_cast<uint32>(i)]->vOrigin;
-        float nearest = 0.0f;
-        bool any = false;
-        for (int32 id = 0; id < SCORE_ROWS; id++) {
-            const qelPlayer* player = Game().GetPlayer(id);
-            const qelPuppet* puppet = player ? player->Puppet() : nullptr;
-            if (!puppet || player->m_state != PLAYER_INLEVEL || !(puppet->Health > 0.0f)) continue;
-            const float d = DistanceSquared(spot, puppet->vOrigin);
-            if (!any || d < nearest) nearest = d;
-            any = true;
-        }
-        if (nearest > bestDistance) {
-            bestDistance = nearest;
-            best = i;
-        }
-    }
-    if (best < 0) best = qelMath::RandMax(count);
-    return m_tagSpots[static_cast<uint32>(best)];
+    const int32 chosen = FarthestFromTheLiving(m_tagSpots, nullptr);
+    return chosen < 0 ? nullptr : m_tagSpots[static_cast<uint32>(chosen)];
 }

@@ -58,6 +58,10 @@ public:
     // random one (the engine generator) when no other player lives; -1
     // without spots.
     int32 ChooseSpawnSpot(const qelPlayer& player);
+    // The index of the spot whose nearest living player (other than the
+    // ignored one) is farthest; a random one when nobody lives or every
+    // spot has someone on it; -1 without spots.
+    static int32 FarthestFromTheLiving(const qelArray<qelActor*>& spots, const qelPlayer* ignored);
     // On the host or in a local game: respawns the player at a chosen spot
     // and tells the peers where. The player-state operations respawn
     // through it, so a mode that arms its players on the way overrides it.

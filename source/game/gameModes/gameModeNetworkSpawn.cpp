@@ -69,17 +69,21 @@ void qelGameModeNetwork::CollectSpawnSpots(qelArray<qelActor*>& spots) {
 
 int32 qelGameModeNetwork::ChooseSpawnSpot(const qelPlayer& player) {
     if (m_spawnSpots.Length() == 0) CollectSpawnSpots();
-    const int32 count = static_cast<int32>(m_spawnSpots.Length());
+    return FarthestFromTheLiving(m_spawnSpots, &player);
+}
+
+int32 qelGameModeNetwork::FarthestFromTheLiving(const qelArray<qelActor*>& spots, const qelPlayer* ignored) {
+    const int32 count = static_cast<int32>(spots.Length());
     if (count == 0) return -1;
     int32 best = -1;
     float bestDistance = 0.0f;
     for (int32 i = 0; i < count; i++) {
-        const qelVec3& spot = m_spawnSpots[static_cast<uint32>(i)]->vOrigin;
+        const qelVec3& spot = spots[static_cast<uint32>(i)]->vOrigin;
         float nearest = 0.0f;
         bool any = false;
         for (int32 id = 0; id < SCORE_ROWS; id++) {
             qelPlayer* other = qelGame::cLocal->GetPlayer(id);
-            if (!other || other == &player || !LivingPlayer(*other)) continue;
+            if (!other || other == ignored || !LivingPlayer(*other)) continue;
             const float d = DistanceSquared(spot, other->Puppet()->vOrigin);
             if (!any || d < nearest) nearest = d;
             any = true;
