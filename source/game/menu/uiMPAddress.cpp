@@ -104,13 +104,7 @@ void qelUIMPEnterAddressInstance::Build() {
     for (int32 i = 0; i < KEY_COUNT; i++) {
         s_keys[i].callback = i == BACK_KEY_INDEX ? KeyDelete : i == ENTER_KEY_INDEX ? KeyConnect : KeyAdd;
     }
-    for (int32 row = 0; row < KEY_ROWS; row++) {
-        qelTkBox* line =
-            qelTkBox::New(keyboard, qelTkBoxType::HORIZONTAL, QEL_TK_BOX_HFILL | QEL_TK_BOX_HOMOGENEOUS);
-        for (int32 column = 0; column < KEYS_PER_ROW; column++) {
-            AddItem(line, &s_keys[row * KEYS_PER_ROW + column], 1, TEXT_SCALE);
-        }
-    }
+    AddKeyRows(keyboard, s_keys, KEY_ROWS, KEYS_PER_ROW, TEXT_SCALE);
     m_pNavigator->Focus(0, 0);
 
     qelTkSeparator::New(outer, qelTkBoxType::HORIZONTAL);

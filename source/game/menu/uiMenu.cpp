@@ -177,6 +177,14 @@ void qelUIMenuInstance::AddItem(qelTkWidget* parent, const qelUIMenuItem* item, 
     row->Events().Add("mouse-button-down", OnItemClick, "%p %p", this, item);
 }
 
+void qelUIMenuInstance::AddKeyRows(qelTkWidget* parent, const qelUIMenuItem* keys, int32 rows, int32 perRow,
+                                   float fontScale) {
+    for (int32 row = 0; row < rows; row++) {
+        qelTkBox* line = qelTkBox::New(parent, qelTkBoxType::HORIZONTAL, QEL_TK_BOX_HFILL | QEL_TK_BOX_HOMOGENEOUS);
+        for (int32 column = 0; column < perRow; column++) AddItem(line, &keys[row * perRow + column], 1, fontScale);
+    }
+}
+
 // The menu is held while the row's work runs: opening the target drops it
 // as the current menu, and the callback must still find it alive.
 void qelUIMenuInstance::Select(const qelUIMenuItem* item) {

@@ -112,6 +112,9 @@ public:
                          int32 alignment, float fontScale);
     // One row without recording a table.
     void AddItem(qelTkWidget* parent, const qelUIMenuItem* item, int32 alignment, float fontScale);
+    // An on-screen keyboard: rows of centred keys, each row spread evenly
+    // across the parent (keys in row order, perRow to a row).
+    void AddKeyRows(qelTkWidget* parent, const qelUIMenuItem* keys, int32 rows, int32 perRow, float fontScale);
     // One row of label and control per record, up to the count or the first
     // end record; with numbering the records take rows 0, 1, 2 ...
     static void BuildControls(qelUIMenuInstance* menu, qelTkWidget* parent, qelUIMenuControl* controls, int32 count,

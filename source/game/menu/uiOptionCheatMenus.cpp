@@ -120,12 +120,7 @@ void qelUIOptionEnterCheatMenuInstance::Build() {
     for (int32 i = 0; i < KEY_ROWS * KEYS_PER_ROW; i++) {
         s_keys[i].callback = i == BACK_KEY_INDEX ? KeyDelete : i == ENTER_KEY_INDEX ? KeySubmit : KeyAppend;
     }
-    for (int32 row = 0; row < KEY_ROWS; row++) {
-        qelTkBox* line = qelTkBox::New(outer, qelTkBoxType::HORIZONTAL, QEL_TK_BOX_HFILL | QEL_TK_BOX_HOMOGENEOUS);
-        for (int32 column = 0; column < KEYS_PER_ROW; column++) {
-            AddItem(line, &s_keys[row * KEYS_PER_ROW + column], 1, KEY_SCALE);
-        }
-    }
+    AddKeyRows(outer, s_keys, KEY_ROWS, KEYS_PER_ROW, KEY_SCALE);
     m_pNavigator->Focus(0, 0);
     UI_OptionHints(outer, KEYBOARD_HINTS, 3);
     qelUIMenuInstance::Build();
