@@ -2,8 +2,9 @@
 // the console, a disk copy of the demo level opened with Ctrl+O, the level
 // saved under a new name with Ctrl+S, Ctrl+X back to the title, where the
 // saved level loads with "map"; and the demo's crate selected with a
-// Ctrl+click and moved through the Transform tab before the save, and a
-// region made from three vertices plotted in vertex plot mode.
+// Ctrl+click and moved through the Transform tab before the save, a region
+// made from three vertices plotted in vertex plot mode, and a hot key
+// pressed with no pause after a context-menu choice.
 
 #include <gtest/gtest.h>
 
@@ -179,8 +180,9 @@ TEST(EditorProgram, ACtrlClickedCrateMovedThroughTheTransformTabIsSavedThereAndT
 // Right-clicks the viewport at the point until the context menu shows (the
 // viewport opens it only for a right click after the button rested for some
 // frames, so a click that comes too soon is sent again), then chooses the
-// entry at the given offset from the point.
-bool ChooseFromContextMenu(RunningGame& game, int x, int y, int dx, int dy) {
+// entry at the given offset from the point; the steps after it go in the
+// same call, so that they reach the game at once.
+bool ChooseFromContextMenu(RunningGame& game, int x, int y, int dx, int dy, const std::string& after = "") {
     constexpr int ATTEMPTS = 12;
     constexpr auto PATIENCE = std::chrono::seconds(5);
     const std::string& window = game.Window();
@@ -198,8 +200,27 @@ bool ChooseFromContextMenu(RunningGame& game, int x, int y, int dx, int dy) {
             if (!opened) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
-    // A plain click in the viewport gives the keys back to the main window.
-    return opened && SendKeys(game, ClickAt(x + dx, y + dy, window)) && SendKeys(game, ClickAt(x, y, window));
+    return opened && SendKeys(game, ClickAt(x + dx, y + dy, window) + after);
+}
+
+// The key pressed with no pause after the choice comes in the frame the
+// menu's window closes in.
+TEST(EditorProgram, AHotKeyPressedRightAfterAContextMenuChoiceOpensTheSaveDialog) {
+    using namespace editorplaces;
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    TempDir base;
+    RunningGame game(base, {"-skipintromovies", "-setvar", "developer", "1", "ui_logwindows", "1"});
+    ASSERT_NO_FATAL_FAILURE(StartTheEditor(game, base));
+    ASSERT_TRUE(SendKeys(game, ClickAt(REGION_MODE_BUTTON_X, REGION_MODE_BUTTON_Y, game.Window())));
+    // The menu's window, then the dialog's: both show without a caption.
+    const std::string shownLine = "ui: shown \"\"";
+    const int before = CountLogged(game.Dir(), shownLine);
+    ASSERT_TRUE(ChooseFromContextMenu(game, MENU_AT_X, MENU_AT_Y, VERTEX_PLOT_ENTRY_DX, VERTEX_PLOT_ENTRY_DY,
+                                      " key ctrl+s"))
+        << base.Read("stdout.txt");
+    EXPECT_TRUE(WaitForLogged(game, shownLine, before + 1)) << base.Read("stdout.txt");
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << base.Read("stderr.txt");
 }
 
 std::string ClickWith(const char* keys, int button, int x, int y, const std::string& window) {

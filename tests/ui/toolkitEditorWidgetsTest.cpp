@@ -290,6 +290,44 @@ TEST_F(EditorWidgets, APopupNearTheRightEdgeStaysInsideItsParentAndClosesWithout
     EXPECT_EQ(driver->WindowCount(), 2) << "the pop-up's window is gone";
 }
 
+// The frame service drains the window queues once a frame: a hot key
+// pressed in the frame a pop-up's row was chosen in (the pop-up's window
+// still closing) runs on the window the pop-up belongs to.
+TEST_F(EditorWidgets, AHotKeyInTheFrameAPopupRowWasChosenInRunsOnTheOwnersWindow) {
+    qelTkMenu* bar = qelTkMenu::New(window, 0);
+    int32 saves = 0;
+    bar->Root()->AddItem("File")->AddActionKb("Save", nullptr, 's', QEL_TK_MOD_CTRL, Count, "%p", &saves);
+    ASSERT_EQ(qelTkBindMenuHotkeys(window, bar->Root()), 1);
+    FixedWidget* owner = FixedWidget::New(window, "owner", 400, 250);
+    qelTkPopupMenu* popup = qelTkPopupMenu::New(owner);
+    int32 chosen = 0;
+    popup->Root()->AddAction("Only", nullptr, Count, "%p", &chosen);
+    qelTkWindow* shown = popup->ShowAt(100, 100);
+    ASSERT_EQ(qelTkFocusedWindow(), shown);
+    qelTkMenuView* view = dynamic_cast<qelTkMenuView*>(shown->FirstChildWidget());
+    ASSERT_NE(view, nullptr);
+    const qelTkRect v = Laid(shown, view);
+
+    const int32 rowY = v.y + qelTkMenuView::TOP_PADDING + view->RowHeight() / 2;
+    Send(qelTkEventType::MOUSE_BUTTON_DOWN, v.x + 10, rowY);
+    Send(qelTkEventType::MOUSE_BUTTON_UP, v.x + 10, rowY);
+    ASSERT_EQ(chosen, 1);
+    ASSERT_TRUE(shown->IsClosing());
+    SendKey(true, QEL_TK_KEY_LCTRL);
+    SendKey(true, 's', 's');
+    SendKey(false, 's', 's');
+    SendKey(false, QEL_TK_KEY_LCTRL);
+    EXPECT_EQ(saves, 1) << "the key was not lost with the closing pop-up";
+    EXPECT_EQ(qelTkFocusedWindow(), window);
+
+    qelTkProcessQueues();
+    EXPECT_EQ(driver->WindowCount(), 1) << "the pop-up's window is gone";
+    SendKey(true, QEL_TK_KEY_LCTRL);
+    Key('s', 's');
+    SendKey(false, QEL_TK_KEY_LCTRL);
+    EXPECT_EQ(saves, 2) << "and the keys stay with the window";
+}
+
 TEST_F(EditorWidgets, AMenuBarOpensItsMenusAndSubmenus) {
     qelTkMenu* bar = qelTkMenu::New(window, 0);
     qelTkMenuItem* view = bar->Root()->AddItem("View");

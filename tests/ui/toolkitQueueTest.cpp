@@ -170,3 +170,59 @@ TEST_F(GuiTest, AThousandWindowsFromHandlersLeaveTheHeapAsBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+void NoteFocus(const qelTkEvent& event) {
+    static_cast<std::vector<std::string>*>(event.Ptr(1))->push_back(event.GetSelf()->GetName());
+}
+
+// The frame service drains once a frame, after every event the frame
+// brought: a key that follows, in the same frame, the key that closed the
+// focused window must not be lost with it.
+TEST_F(GuiTest, AKeyInTheFrameTheFocusedWindowClosedInGoesWhereTheKeyboardGoes) {
+    struct Case {
+        const char* name;
+        uint32 flags;      // of the window that closes
+        bool clickOther;   // a click on the side window before the key
+        const char* focused;
+        const char* reached;
+    };
+    const Case cases[] = {
+        {"a plain window", 0, false, "B", "B:key-down S:key-down"},
+        {"a modal window, whose hold ends with it", QEL_TK_WINDOW_MODAL, false, "B", "B:key-down S:key-down"},
+        {"a click asked for the side window first", 0, true, "S", "S:key-down B:key-down"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qelTkWindow* side = OpenWindow("S", 300, 0, 100, 100);
+        qelTkWindow* below = OpenWindow("B", 0, 0, 200, 200);
+        qelTkWindow* top = OpenWindow("W", 50, 50, 100, 100, c.flags);
+        top->Events().Add("key-down", CloseWindowOf);
+        std::vector<std::string> gained;
+        for (qelTkWindow* window : {side, below}) window->Events().Add("window-gainfocus", NoteFocus, "%p", &gained);
+        ASSERT_EQ(qelTkFocusedWindow(), top);
+
+        SendKey(true, 'k', 'k');
+        ASSERT_TRUE(top->IsClosing());
+        if (c.clickOther) {
+            Send(qelTkEventType::MOUSE_BUTTON_DOWN, 350, 50);
+            Send(qelTkEventType::MOUSE_BUTTON_UP, 350, 50);
+        }
+        SendKey(false, 'k', 'k');
+        received.clear();
+        SendKey(true, 's', 's');
+        EXPECT_EQ(Joined(received), c.reached);
+        EXPECT_STREQ(qelTkFocusedWindow() ? qelTkFocusedWindow()->GetName() : "none", c.focused);
+        EXPECT_EQ(driver->WindowCount(), 3) << "the closing window waits for the drain";
+
+        qelTkProcessQueues();
+        EXPECT_EQ(driver->WindowCount(), 2);
+        EXPECT_STREQ(qelTkFocusedWindow() ? qelTkFocusedWindow()->GetName() : "none", c.focused);
+        EXPECT_EQ(Joined(gained), c.focused) << "the keyboard is handed on once";
+        side->Close();
+        below->Close();
+    }
+}
+
+}  // namespace

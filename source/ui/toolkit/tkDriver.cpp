@@ -125,10 +125,12 @@ int32 qelTkDriverSw::ProcessEvent(const qelTkDriverEvent& event) {
             return WalkWindows(event);
         case qelTkEventType::KEY_DOWN:
             if (qelTkExecGlobalKeys(event.symbol, m_keyboard.GetModifiers())) return 1;
+            PassKeyboardFromClosingWindow();
             m_pKeyDownWindow = qelTkFocusedWindow();
             WalkWindows(event);
             return 0;
         case qelTkEventType::KEY_UP:
+            PassKeyboardFromClosingWindow();
             WalkWindows(event);
             return 0;
         case qelTkEventType::EXPOSE:
@@ -167,8 +169,33 @@ int32 qelTkDriverSw::VisitWindow(qelTkWindow& window, const qelTkDriverEvent& ev
     return taken;
 }
 
+// A window closed by an earlier event of the frame (a menu row chosen, a
+// dialog answered) keeps the keyboard until the frame service detaches it,
+// and it takes no more keys: a key before then goes where the keyboard is
+// going, to the window a click asked for or else to the topmost one shown.
+void qelTkDriverSw::PassKeyboardFromClosingWindow() {
+    qelTkWindow* focused = qelTkFocusedWindow();
+    if (!focused || !focused->IsClosing()) return;
+    qelTkWindow* asked = qelTkWindowToFocus();
+    if (asked && asked->IsVisible() && !asked->IsClosing()) {
+        qelTkSetWindowToFocus(nullptr);
+        asked->FocusNow();
+        return;
+    }
+    focused->PassFocusOn();
+}
+
+// The modal window holding mouse and keys: a closing one has let them go,
+// though it stays on the stack until it is detached.
+const qelTkWindow* qelTkDriverSw::GrabbingModal() const {
+    for (int32 i = m_modalCount - 1; i >= 0; i--) {
+        if (!m_modal[i]->IsClosing()) return m_modal[i];
+    }
+    return nullptr;
+}
+
 bool qelTkDriverSw::WindowTakesPart(qelTkWindow& window, const qelTkDriverEvent& event) const {
-    const qelTkWindow* top = ModalTop();
+    const qelTkWindow* top = GrabbingModal();
     if (!top || top == &window || top->HasWindowFlags(QEL_TK_WINDOW_NO_CLICK_FOCUS)) return true;
     switch (event.type) {
         case qelTkEventType::MOUSE_MOTION:

@@ -185,6 +185,8 @@ protected:
     qelTkDriverSw() = default;
 
 private:
+    void PassKeyboardFromClosingWindow();
+    const qelTkWindow* GrabbingModal() const;
     bool WindowTakesPart(qelTkWindow& window, const qelTkDriverEvent& event) const;
     int32 VisitWindow(qelTkWindow& window, const qelTkDriverEvent& event);
     int32 WalkWindows(const qelTkDriverEvent& event);

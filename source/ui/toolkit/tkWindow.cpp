@@ -242,6 +242,10 @@ void qelTkWindow::HideNow() {
     SetVisibleTree(false);
     if (m_pDriver) m_pDriver->RemoveModal(this);
     Events().Post(nullptr, "window-hidden");
+    PassFocusOn();
+}
+
+void qelTkWindow::PassFocusOn() {
     if (qelTkFocusedWindow() != this) return;
     qelTkSetFocusedWindow(nullptr);
     // The keyboard goes to the topmost window still shown.

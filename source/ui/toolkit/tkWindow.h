@@ -138,6 +138,9 @@ public:
     void HideNow();
     void DetachNow();
     void FocusNow();
+    // When this window has the keyboard, gives it to the topmost other
+    // window still shown (to none when there is no such window).
+    void PassFocusOn();
 
 protected:
     qelTkWindow() = default;
