@@ -204,6 +204,17 @@ TEST_F(GuiTest, MouseKeepsPositionButtonsAndRelativeMotion) {
     mouse.MotionUpdate(7, 25);
     EXPECT_EQ(mouse.GetRelativeX(), -3);
     EXPECT_EQ(mouse.GetRelativeY(), 5);
+    // A button event elsewhere: the pointer moved since the last poll, by
+    // an amount not known yet.
+    mouse.SetPosition(9, 25);
+    EXPECT_EQ(mouse.GetRelativeX(), -3);
+    mouse.MotionUpdate(7, 25);
+    // A button event where the last motion left the pointer: it rests there,
+    // and a right click is not taken for a drag.
+    mouse.SetPosition(7, 25);
+    EXPECT_EQ(mouse.GetRelativeX(), 0);
+    EXPECT_EQ(mouse.GetRelativeY(), 0);
+    EXPECT_EQ(mouse.GetX(), 7);
     mouse.ButtonUpdate(qelTkKeyAction::PRESSED, 1);
     mouse.ButtonUpdate(qelTkKeyAction::PRESSED, 3);
     mouse.ButtonUpdate(qelTkKeyAction::PRESSED, 8);  // no such button

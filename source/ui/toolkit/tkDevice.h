@@ -88,9 +88,15 @@ public:
 
     void MotionUpdate(int32 x, int32 y);
     void ButtonUpdate(qelTkKeyAction action, int32 button);
-    // Puts the pointer where a button event says it is, leaving the last
-    // relative motion as it was.
+    // Puts the pointer where a button event says it is. The motion is polled
+    // only after the frame's button events, so a press elsewhere keeps the
+    // last relative motion; a press where the pointer already was shows it
+    // at rest, however long ago it last moved.
     void SetPosition(int32 x, int32 y) {
+        if (x == m_x && y == m_y) {
+            m_xRel = 0;
+            m_yRel = 0;
+        }
         m_x = x;
         m_y = y;
     }
