@@ -186,9 +186,10 @@ TEST_F(NetworkModeDemo, TheRespawnRestoresThePlayerMovesThePuppetAndFiresOnRespa
 
 // A network game's object walk leaves the puppets to their players' ticks.
 // On a host both dead players come back once their puppets have counted more
-// than 180 ticks since the death: its own player on the 181st game tick, the
-// client's player on the 13th, its 181st queued command, since a dead
-// player catches up 15 commands a tick. Each respawn is told to the clients.
+// than 180 ticks since the death, as the player's step finds it before
+// stepping the puppet: its own player on the 182nd game tick, the client's
+// player on the 13th, its 182nd queued command, since a dead player catches
+// up 15 commands a tick. Each respawn is told to the clients.
 TEST_F(NetworkModeDemo, OnAHostDeadPlayersRespawnAfterTheirPuppetsCountTheDelay) {
     ASSERT_TRUE(World().LoadMap(DEMO)) << Messages();
     m_net.SetRole(NETROLE_HOST);
@@ -222,7 +223,7 @@ TEST_F(NetworkModeDemo, OnAHostDeadPlayersRespawnAfterTheirPuppetsCountTheDelay)
             if (respawnedAt[id] < 0 && !(puppet->PlayerFlags & PF_DEAD)) respawnedAt[id] = tick;
         }
     }
-    EXPECT_EQ(respawnedAt[HOSTS], 181);
+    EXPECT_EQ(respawnedAt[HOSTS], 182);
     EXPECT_EQ(respawnedAt[CLIENTS], 13);
     std::vector<std::vector<uint8>> respawns;
     for (const auto& command : m_net.commands) {

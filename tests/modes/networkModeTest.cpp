@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/delegate.h"
+#include "game/components/movementComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/gameModes/gameModeNetwork.h"
 #include "game/hud/sorvanHud.h"
@@ -75,6 +76,7 @@ protected:
     CountingPuppet* GivePuppet(int32 id, const qelVec3& at = qelVec3(0.0f, 0.0f, 0.0f)) {
         auto* puppet = new CountingPuppet;
         auto* world = static_cast<qelWorldComponent*>(puppet->AddComponent(&qelWorldComponent::s_runtimeClass));
+        puppet->AddComponent(&qelMovementComponent::s_runtimeClass);
         world->m_pRegion = &m_plainRegion;
         puppet->vOrigin = at;
         puppet->Health = 100.0f;

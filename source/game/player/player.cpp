@@ -30,15 +30,6 @@ bool IsTeleportTarget(const qelActor& actor, int32 tag) {
     return actor.Type == ACTOR_PLAYER_START;
 }
 
-// A network game's object walk passes the puppets over: each moves by its
-// owner's commands, one step per command, so a remote player's puppet keeps
-// the pace of the input that arrives for it. Without this step no puppet
-// would move on a host, and a dead one would never count the ticks to its
-// respawn.
-void TickPuppetInNetworkGame(qelPuppet* puppet) {
-    if (puppet && g_pNetwork && g_pNetwork->IsNetworkGame()) puppet->Tick();
-}
-
 }  // namespace
 
 qelPlayer::qelPlayer() : m_name(DEFAULT_NAME), m_skinName(DEFAULT_SKIN) {}
@@ -138,7 +129,6 @@ void qelPlayer::AttachPuppet(qelActor* puppet, int32 playerID) {
 void qelPlayer::Tick() {
     m_tickCount++;
     UpdateViewport();
-    TickPuppetInNetworkGame(Puppet());
     if (g_pCinemaPlayer && g_pCinemaPlayer->Enabled()) return;
     qelPuppet* puppet = Puppet();
     if (puppet) m_health = puppet->Health;
