@@ -53,12 +53,31 @@ int WalkSeconds() {
     return seconds > 0 ? seconds : 60;
 }
 
+constexpr int PACKET_TYPES = 16;
+constexpr const char* BY_TYPE = "; to nodes by packet type: ";
+
 struct counters_t {
     unsigned long long sent = 0, sentN = 0, received = 0, receivedN = 0, tics = 0;
     unsigned long long receiveUs = 0, executeUs = 0, deltaUs = 0, sendUs = 0, tickUs = 0;
+    unsigned long long sentByType[PACKET_TYPES] = {};
 };
 
+// "<type> <bytes>, ..." up to the line's end.
+void ParseByType(const std::string& line, counters_t& c) {
+    const size_t at = line.find(BY_TYPE);
+    if (at == std::string::npos) return;
+    std::istringstream words(line.substr(at + std::string(BY_TYPE).size(), line.find('\n', at) - at));
+    int type = 0;
+    unsigned long long bytes = 0;
+    char comma = 0;
+    while (words >> type >> bytes) {
+        if (type >= 0 && type < PACKET_TYPES) c.sentByType[type] = bytes;
+        if (!(words >> comma)) break;
+    }
+}
+
 bool ParseCounters(const std::string& line, counters_t& c) {
+    ParseByType(line, c);
     return std::sscanf(line.c_str(),
                        "statnetwork: sent %llu bytes in %llu datagrams, received %llu bytes in %llu datagrams; %llu "
                        "tics: %llu us receiving, %llu us executing, %llu us applying deltas, %llu us sending, %llu "
@@ -203,6 +222,7 @@ counters_t Difference(const counters_t& a, const counters_t& b) {
     d.deltaUs = b.deltaUs - a.deltaUs;
     d.sendUs = b.sendUs - a.sendUs;
     d.tickUs = b.tickUs - a.tickUs;
+    for (int t = 0; t < PACKET_TYPES; t++) d.sentByType[t] = b.sentByType[t] - a.sentByType[t];
     return d;
 }
 
@@ -261,6 +281,18 @@ std::string PlayAndMeasure(int players) {
         << " host_delta_us " << static_cast<double>(h.deltaUs) / tics << " host_send_us "
         << static_cast<double>(h.sendUs) / tics << " host_tick_us " << static_cast<double>(h.tickUs) / tics
         << " host_tics_per_s " << static_cast<double>(h.tics) / seconds << " seconds " << seconds;
+    // Which messages carry the bytes: what the host sends each client, and
+    // what a client sends the host, by packet type (4 command block, 5 delta
+    // acknowledgement, 6 delta frame, 7 player states, 9 command
+    // acknowledgement), per client and second.
+    for (int t = 0; t < PACKET_TYPES; t++) {
+        double fromClients = 0.0;
+        for (size_t i = 1; i < all.size(); i++) fromClients += static_cast<double>(Difference(first[i], last[i]).sentByType[t]);
+        const double toClient = static_cast<double>(h.sentByType[t]) / static_cast<double>(players - 1) / seconds;
+        const double fromClient = fromClients / static_cast<double>(players - 1) / seconds;
+        if (toClient > 0.0) out << " to_client_type" << t << "_Bps " << toClient;
+        if (fromClient > 0.0) out << " from_client_type" << t << "_Bps " << fromClient;
+    }
     return out.str();
 }
 

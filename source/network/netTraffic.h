@@ -24,10 +24,18 @@ struct qelNetTraffic {
     uint64 sendMicros = 0;
     uint64 tickMicros = 0;
 
+    // Datagrams to nodes, by the packet type of their payload before
+    // compression (4 command block, 6 delta frame, 7 player states, ...):
+    // which kind of message carries a session's bytes.
+    static constexpr int32 PACKET_TYPES = 16;
+    std::atomic<uint64> sentBytesByType[PACKET_TYPES]{};
+
     void CountSent(int32 bytes);
+    void CountSentType(uint8 type, int32 bytes);
     void CountReceived(int32 bytes);
     // "statnetwork: sent <bytes> bytes in <n> datagrams, received ... ;
-    // <tics> tics: <us> us receiving, ... <us> us ticking"
+    // <tics> tics: <us> us receiving, ... <us> us ticking; to nodes by
+    // packet type: <type> <bytes>, ..." (types with bytes only)
     qelStr Report() const;
 };
 

@@ -52,10 +52,14 @@ public:
     void Execute() override {
         auto* copy = static_cast<qelPacketBuffer*>(m_pObject);
         if (copy->GetLength() == 0) return;  // the session ended first
+        const uint8 type = copy->GetData()[0];
         copy->Compress();
         uint8 datagram[qelNetwork::DATAGRAM_BYTES];
         const int32 length = FrameInto(datagram, *copy, m_key);
-        if (m_pSocket->SendPacket(datagram, length, m_address, -1) > 0) g_netTraffic.CountSent(length);
+        if (m_pSocket->SendPacket(datagram, length, m_address, -1) > 0) {
+            g_netTraffic.CountSent(length);
+            g_netTraffic.CountSentType(type, length);
+        }
     }
 
 private:
@@ -166,6 +170,7 @@ void qelNetwork::SendPacketToNode(int32 node, const qelPacketBuffer& payload, bo
     qelPacketBuffer datagram(DATAGRAM_BYTES);
     BuildDatagram(datagram, compressed, NetNodes[node].key);
     SendFramed(datagram, NetNodes[node].address, true);
+    if (payload.GetLength() > 0) g_netTraffic.CountSentType(payload.GetData()[0], datagram.GetLength());
     if (net_lognet.GetBool()) {
         NetLog(qelStr::Format("S%02i%s ", node, wasCompressed ? "C" : "-"));
         NetLog(dump.c_str());

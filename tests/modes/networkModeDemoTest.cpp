@@ -19,6 +19,7 @@
 #include "game/player/player.h"
 #include "game/player/puppet.h"
 #include "game/world/region.h"
+#include "network/netProtocol.h"
 #include "level/levelTestSupport.h"
 #include "support/sessionInRole.h"
 
@@ -181,6 +182,56 @@ TEST_F(NetworkModeDemo, TheRespawnRestoresThePlayerMovesThePuppetAndFiresOnRespa
     EXPECT_NEAR(std::cos(puppet->yaw), std::cos(spot.yaw), 1e-5f);
     EXPECT_NEAR(std::sin(puppet->yaw), std::sin(spot.yaw), 1e-5f);
     EXPECT_FALSE(static_cast<qelWorldComponent*>(puppet->m_pWorldComponent)->m_flags & WCF_NONSOLID);
+}
+
+// A network game's object walk leaves the puppets to their players' ticks.
+// On a host both dead players come back once their puppets have counted more
+// than 180 ticks since the death, as the player's step finds it before
+// stepping the puppet: its own player on the 182nd game tick, the client's
+// player on the 13th, its 182nd queued command, since a dead player catches
+// up 15 commands a tick. Each respawn is told to the clients.
+TEST_F(NetworkModeDemo, OnAHostDeadPlayersRespawnAfterTheirPuppetsCountTheDelay) {
+    ASSERT_TRUE(World().LoadMap(DEMO)) << Messages();
+    m_net.SetRole(NETROLE_HOST);
+    auto* mode = new qelGameModeDM;
+    mode->Init();
+    m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>(mode);
+    m_game->SetLocalPlayer(0, 0);
+    m_game->SetLocalPlayerActive(0, true);
+    constexpr int32 HOSTS = 0;
+    constexpr int32 CLIENTS = 1;
+    for (int32 id : {HOSTS, CLIENTS}) {
+        auto* puppet = static_cast<qelPuppet*>(mode->FindPlayerStart(id));
+        ASSERT_NE(puppet, nullptr) << id << Messages();
+        m_game->GetPlayer(id)->m_state = PLAYER_INLEVEL;
+        mode->RespawnPlayer(id, id + 1);
+        qelDamageInfo blow = SelfKillDamage(puppet);
+        puppet->InflictDamage(blow);
+        ASSERT_TRUE(puppet->PlayerFlags & PF_DEAD) << id;
+    }
+    qelPlayer& client = *m_game->GetPlayer(CLIENTS);
+    m_net.commands.clear();
+
+    // The client's commands arrive 15 a tick, as after a stall.
+    int32 tic = 0;
+    int32 respawnedAt[2] = {-1, -1};
+    for (int32 tick = 1; tick <= 200; tick++) {
+        for (int32 i = 0; i < 15 && tick <= 20; i++) client.AddCommand(tic++, qelPlayerCmd());
+        mode->Tick();
+        for (int32 id : {HOSTS, CLIENTS}) {
+            const qelPuppet* puppet = m_game->GetPlayer(id)->Puppet();
+            if (respawnedAt[id] < 0 && !(puppet->PlayerFlags & PF_DEAD)) respawnedAt[id] = tick;
+        }
+    }
+    EXPECT_EQ(respawnedAt[HOSTS], 182);
+    EXPECT_EQ(respawnedAt[CLIENTS], 13);
+    std::vector<std::vector<uint8>> respawns;
+    for (const auto& command : m_net.commands) {
+        if (command.type == NETCMD_RESPAWNPLAYER) respawns.push_back(command.data);
+    }
+    ASSERT_EQ(respawns.size(), 2u);
+    EXPECT_EQ(respawns[0].at(0), CLIENTS);
+    EXPECT_EQ(respawns[1].at(0), HOSTS);
 }
 
 TEST_F(NetworkModeDemo, PendingObjectsSpawnOnceAndBadEntriesOnlyWarn) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/delegate.h"
+#include "game/components/movementComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/gameModes/gameModeNetwork.h"
 #include "game/hud/sorvanHud.h"
@@ -39,6 +40,14 @@ public:
     bool intermission = false;
 };
 
+// A network game's object walk passes puppets over and each player's tick
+// steps its puppet; a local game's walk steps them instead.
+class CountingPuppet : public qelPuppet {
+public:
+    void Tick() override { steps++; }
+    int32 steps = 0;
+};
+
 class NetworkModeTest : public testing::Test {
 protected:
     NetworkModeTest() {
@@ -62,10 +71,12 @@ protected:
 
     qelPlayer& Player(int32 id) { return *m_game->GetPlayer(id); }
 
-    // A puppet with a world component in a plain region, at the point.
-    qelPuppet* GivePuppet(int32 id, const qelVec3& at = qelVec3(0.0f, 0.0f, 0.0f)) {
-        auto* puppet = qelObject::ConstructObject<qelPuppet>();
+    // A puppet with a world component in a plain region, at the point. It
+    // only counts its steps: these cases are about who steps it.
+    CountingPuppet* GivePuppet(int32 id, const qelVec3& at = qelVec3(0.0f, 0.0f, 0.0f)) {
+        auto* puppet = new CountingPuppet;
         auto* world = static_cast<qelWorldComponent*>(puppet->AddComponent(&qelWorldComponent::s_runtimeClass));
+        puppet->AddComponent(&qelMovementComponent::s_runtimeClass);
         world->m_pRegion = &m_plainRegion;
         puppet->vOrigin = at;
         puppet->Health = 100.0f;
@@ -141,13 +152,14 @@ TEST_F(NetworkModeTest, PlayersRunByRoleStateAndQueue) {
         player.m_state = c.state;
         player.m_tickCount = 0;
         player.m_cmdBuffers.Empty();
-        qelPuppet* puppet = GivePuppet(id);
+        CountingPuppet* puppet = GivePuppet(id);
         if (c.freeFlight) puppet->Flags |= 0x4;
         for (int32 tic = 1; tic <= c.queued; tic++) player.AddCommand(tic, qelPlayerCmd());
 
         m_mode.Tick();
         EXPECT_EQ(player.m_tickCount, c.ticks) << c.name;
         EXPECT_EQ(static_cast<int32>(player.m_cmdBuffers.Length()), c.left) << c.name;
+        EXPECT_EQ(puppet->steps, c.role == NETROLE_LOCAL ? 0 : c.ticks) << c.name;
         player.AttachPuppet(nullptr, id);
         m_game->RemoveAllGameObjects();
     }

@@ -73,6 +73,39 @@ TEST(NetTraffic, DatagramsCountWithTheirWholeLengthBothWays) {
     EXPECT_EQ(after.receivedBytes - before.receivedBytes, 35u);
 }
 
+// Datagrams to a node count under their payload's packet type (its first
+// byte), with the whole length the wire took; the line names each type.
+TEST(NetTraffic, DatagramsToNodesCountByPacketType) {
+    Side sender(NETROLE_HOST);
+    Side receiver(NETROLE_HOST);
+    ASSERT_NE(sender.endpoint.socket, nullptr);
+    constexpr int32 NODE = 1;
+    sender.session.NetNodes[NODE].state = NETN_INGAME;
+    sender.session.NetNodes[NODE].address = receiver.endpoint.Address();
+    sender.session.NetNodes[NODE].key = 0x1234u;
+    const uint64 blocksBefore = g_netTraffic.sentBytesByType[4].load();
+    const uint64 framesBefore = g_netTraffic.sentBytesByType[6].load();
+
+    // Too short to shrink: each goes as it is, four checksum bytes before it.
+    const auto send = [&](uint8 type, int32 length) {
+        qelPacketBuffer payload(qelNetwork::PAYLOAD_BYTES);
+        payload.WriteByte(type);
+        for (int32 i = 1; i < length; i++) payload.WriteByte(static_cast<uint8>(i * 37));
+        sender.session.SendPacketToNode(NODE, payload, false);
+    };
+    send(4, 9);
+    send(4, 5);
+    send(6, 12);
+    EXPECT_EQ(g_netTraffic.sentBytesByType[4].load() - blocksBefore, 13u + 9u);
+    EXPECT_EQ(g_netTraffic.sentBytesByType[6].load() - framesBefore, 16u);
+
+    const std::string line = g_netTraffic.Report().c_str();
+    const std::string expected = "; to nodes by packet type: ";
+    ASSERT_NE(line.find(expected), std::string::npos) << line;
+    EXPECT_NE(line.find(" 4 " + std::to_string(g_netTraffic.sentBytesByType[4].load())), std::string::npos) << line;
+    EXPECT_NE(line.find(" 6 " + std::to_string(g_netTraffic.sentBytesByType[6].load())), std::string::npos) << line;
+}
+
 TEST(NetTraffic, StatNetworkPrintsTheCountersAsOneLine) {
     RecordingSystem system;
     SessionInRole net(NETROLE_HOST);
