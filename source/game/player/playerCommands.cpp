@@ -52,11 +52,19 @@ void ApplyPositionReport(int32 playerID, qelPuppet& puppet, const qelPlayerCmd& 
 
 bool TakesCommands(int32 state) { return state == PLAYER_OUTOFPLAY || state == PLAYER_INLEVEL; }
 
+// The object walk passes over every puppet in a network game: on the host
+// the player's step runs its puppet's tick with the command it just took,
+// or the puppet would neither move nor pose its mesh (and so not be drawn).
+void TickWithPuppet(qelPlayer& player) {
+    player.Tick();
+    if (qelPuppet* puppet = player.Puppet()) puppet->Tick();
+}
+
 void RunQueuedCommands(qelPlayer& player) {
     const int32 n = player.CommandsToRun();
     for (int32 i = 0; i < n; i++) {
         qelPlayerCmd::CopyInput(player.m_cmd, player.GrabNextInput());
-        if (player.m_state == PLAYER_INLEVEL) player.Tick();
+        if (player.m_state == PLAYER_INLEVEL) TickWithPuppet(player);
         player.PopCommand();
     }
 }
@@ -109,7 +117,7 @@ void Player_TickNetworkModePlayers() {
         if (role == NETROLE_HOST && !local) {
             if (TakesCommands(player->m_state)) RunQueuedCommands(*player);
         } else if (role == NETROLE_HOST) {
-            if (TakesCommands(player->m_state)) player->Tick();
+            if (TakesCommands(player->m_state)) TickWithPuppet(*player);
         } else if (role == NETROLE_CLIENT) {
             if (local || player->m_state == PLAYER_INLEVEL) player->Tick();
         } else if (player->m_state == PLAYER_INLEVEL) {
