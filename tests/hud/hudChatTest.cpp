@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/actions.h"
 #include "core/cmd.h"
 #include "game/gameModes/gameMode.h"
 #include "game/player/puppet.h"
@@ -230,6 +231,23 @@ TEST_F(HudScoreboardTest, RowColours) {
         EXPECT_EQ((std::vector<int>{c.r, c.g, c.b, c.a}),
                   (std::vector<int>{row.expected.r, row.expected.g, row.expected.b, row.expected.a}));
     }
+}
+
+TEST_F(HudScoreboardTest, TheScoreboardShowsWhileItsKeyIsHeldInThatPlayersView) {
+    const int32 tab = qelActions::GetKeyCode("tab");
+    ASSERT_GE(tab, 0);
+    qelActions::Bind(tab, "scoreboard");
+    m_game->SetLocalPlayerActive(1, true);
+    // The second player's key: only the second view shows the board.
+    qelActions::KeyEvent(tab, false, IEV_KEYDOWN, 1);
+    m_hud.ProcessInput(KeyUp('x'));
+    EXPECT_EQ(View(0).scoreboardKey, 0);
+    EXPECT_EQ(View(1).scoreboardKey, 1);
+    qelActions::KeyEvent(tab, true, IEV_KEYUP, 1);
+    m_hud.ProcessInput(KeyUp('x'));
+    EXPECT_EQ(View(1).scoreboardKey, 0);
+    qelActions::Unbind(tab, "scoreboard");
+    qelActions::ClearStates();
 }
 
 TEST_F(HudScoreboardTest, PingIsTheNodesLatencyAndZeroWithoutANode) {

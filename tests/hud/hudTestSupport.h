@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include "core/actions.h"
 #include "game/hud/sorvanHud.h"
+#include "game/sorvanGame.h"
 #include "game/player/player.h"
 #include "support/standInGame.h"
 
 class HudTest : public testing::Test {
 protected:
     HudTest() {
+        // The HUD reads the scoreboard action's state on every input event:
+        // the game's actions exist before any event reaches it, as in play.
+        if (qelActions::ActionCount() == 0) qelSorvanGame::RegisterActions();
         m_game->SetLocalPlayer(0, 0);
         m_game->SetLocalPlayerActive(0, true);
         m_game->SetLocalPlayer(1, 1);
