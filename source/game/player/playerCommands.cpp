@@ -55,9 +55,11 @@ bool TakesCommands(int32 state) { return state == PLAYER_OUTOFPLAY || state == P
 // The object walk passes over every puppet in a network game: on the host
 // the player's step runs its puppet's tick with the command it just took,
 // or the puppet would neither move nor pose its mesh (and so not be drawn).
+// A puppet without its movement and world components cannot move at all.
 void TickWithPuppet(qelPlayer& player) {
     player.Tick();
-    if (qelPuppet* puppet = player.Puppet()) puppet->Tick();
+    qelPuppet* puppet = player.Puppet();
+    if (puppet && puppet->m_pMovementComponent && puppet->m_pWorldComponent) puppet->Tick();
 }
 
 void RunQueuedCommands(qelPlayer& player) {
