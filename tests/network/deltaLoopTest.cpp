@@ -6,20 +6,25 @@
 // out of order and some lost, applies them in its tics and acknowledges
 // them back to the host the same way. Each time the client applies a
 // datagram, every value it holds of every puppet is the value the host had
-// when it made that datagram.
+// when it made that datagram. The same loop runs again with the two sessions
+// on real UDP sockets of 127.0.0.1 (ports the system picks), every datagram
+// of the host's send step crossing the socket.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "game/player/playerPrediction.h"
 #include "level/levelTestSupport.h"
 #include "support/deltaDemo.h"
+#include "support/loopbackEndpoint.h"
 #include "support/sessionInRole.h"
 
 using namespace deltademo;
@@ -83,6 +88,47 @@ std::vector<Bytes> Take(SessionInRole& from, uint8 type) {
 
 int32 TicOf(const Bytes& delta) {
     return static_cast<int32>(uint32(delta[5]) << 24 | uint32(delta[6]) << 16 | uint32(delta[7]) << 8 | delta[8]);
+}
+
+// A real socket that counts the datagrams read from it.
+class CountingSocket : public qelNetworkSocket {
+public:
+    explicit CountingSocket(qelNetworkSocket* real) : m_real(real) {}
+    const netAddress_t* GetPeerAddress(int32 channel) override { return m_real->GetPeerAddress(channel); }
+    int32 SendPacket(const void* data, int32 n, netAddress_t address, int32 channel) override {
+        return m_real->SendPacket(data, n, address, channel);
+    }
+    int32 SendPacket(qelNetworkPacket* packet, int32 channel) override { return m_real->SendPacket(packet, channel); }
+    int32 ReceivePacket(qelNetworkPacket* packet) override {
+        const int32 result = m_real->ReceivePacket(packet);
+        if (result > 0) received++;
+        return result;
+    }
+    int32 received = 0;
+
+private:
+    qelNetworkSocket* m_real;
+};
+
+// The session reads its socket until it has taken `total` datagrams in all;
+// false when they have not come within a bound.
+bool ReceiveUntil(qelNetwork& session, CountingSocket& socket, int32 total) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    g_pNetwork = &session;
+    session.CheckForMessages();
+    while (socket.received < total) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        session.CheckForMessages();
+    }
+    return true;
+}
+
+// The datagrams a session handed out for a node since the last call.
+int32 CountTo(SessionInRole& from, int32 node) {
+    int32 count = 0;
+    for (const auto& [to, bytes] : from.datagrams) count += to == node;
+    return count;
 }
 
 class DeltaLoop : public leveltest::PackedDemoLevelTest {
@@ -228,6 +274,73 @@ TEST_F(DeltaLoop, EveryAppliedDatagramLeavesTheClientWhereTheHostWasWhenItMadeIt
     EXPECT_GT(sent, TICS / 2);
     EXPECT_EQ(m_client.session.NetNodes[CLIENT].deltaAcked, m_client.session.NetNodes[CLIENT].deltaTic);
     EXPECT_GT(m_host.session.NetNodes[CLIENT].deltaAcked, TICS / 2);
+}
+
+// The host on one socket and the client on another, each bound to a port of
+// 127.0.0.1 the system chose; the host's whole send step (player states,
+// command blocks, deltas) and the client's acknowledgements cross them. The
+// client reads what the host sent each tic before it runs its own.
+TEST_F(DeltaLoop, OverRealSocketsOnLoopbackEveryAppliedDatagramLeavesTheClientWhereTheHostWas) {
+    loopback::Endpoint hostEnd, clientEnd;
+    ASSERT_NE(hostEnd.socket, nullptr);
+    ASSERT_NE(clientEnd.socket, nullptr);
+    ASSERT_NE(loopback::BoundPort(hostEnd.socket), loopback::BoundPort(clientEnd.socket));
+    CountingSocket hostSocket(hostEnd.socket), clientSocket(clientEnd.socket);
+    struct Sockets {
+        SessionInRole& session;
+        ~Sockets() {
+            session.session.socket = nullptr;
+            session.session.packet = nullptr;
+        }
+    } hostGuard{m_host}, clientGuard{m_client};
+    m_host.session.socket = &hostSocket;
+    m_host.session.packet = hostEnd.packet;
+    m_host.session.NetNodes[CLIENT].address = clientEnd.Address();
+    m_client.session.socket = &clientSocket;
+    m_client.session.packet = clientEnd.packet;
+    m_client.session.NetNodes[0].address = hostEnd.Address();
+    // As the handshake leaves it: the client frames what it sends with the key too.
+    m_client.session.NetNodes[0].key = KEY;
+
+    std::map<int32, std::vector<std::vector<uint64>>> made;  // by delta tic
+    int32 toClient = 0, toHost = 0, sent = 0, applied = 0, checked = 0;
+    for (int32 tic = 1; tic <= TICS; tic++) {
+        ASSERT_TRUE(ReceiveUntil(m_host.session, hostSocket, toHost)) << "acknowledgements before tic " << tic;
+        g_pNetwork = &m_host.session;
+        m_scene.Move(tic);
+        m_host.session.SendTic();
+        toClient += CountTo(m_host, CLIENT);
+        std::vector<Bytes> deltas = Take(m_host, 6);
+        for (const Bytes& delta : deltas) made[TicOf(delta)] = HostValues();
+        sent += static_cast<int32>(deltas.size());
+
+        ASSERT_TRUE(ReceiveUntil(m_client.session, clientSocket, toClient)) << "the host's datagrams of tic " << tic;
+        g_pNetwork = &m_client.session;
+        const int32 before = m_client.session.NetNodes[CLIENT].deltaTic;
+        m_game.Game().m_tick = tic;
+        m_client.session.ApplyDeltas();
+        const int32 now = m_client.session.NetNodes[CLIENT].deltaTic;
+        toHost += CountTo(m_client, 0);
+        m_client.datagrams.clear();
+        if (now == before) continue;
+        applied++;
+        ASSERT_TRUE(made.count(now)) << "tic " << tic;
+        const int32 differing = Mismatches(made[now]);
+        checked += differing == 0 ? 1 : 0;
+        EXPECT_EQ(differing, 0) << "applied delta tic " << now << " at tic " << tic;
+    }
+    EXPECT_EQ(checked, applied);
+    // Nothing is lost or reordered on loopback: each delta is applied in
+    // the tic it arrives, and the host hears every acknowledgement.
+    EXPECT_GT(sent, TICS / 2);
+    EXPECT_EQ(applied, sent);
+    ASSERT_TRUE(ReceiveUntil(m_host.session, hostSocket, toHost));
+    const std::string log = m_levelSystem.All();
+    EXPECT_EQ(m_host.session.NetNodes[CLIENT].deltaAcked, m_client.session.NetNodes[CLIENT].deltaTic);
+    EXPECT_EQ(m_host.session.datagramsDropped, 0);
+    EXPECT_EQ(m_client.session.datagramsDropped, 0);
+    EXPECT_EQ(log.find("out of phase"), std::string::npos);
+    EXPECT_EQ(log.find("unusable"), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The real game with the online service: signed in through the broker at a
 // private socket, its service log in its working folder, an achievement a
 // cinema gives reaching the service; joining a lobby named on the command
-// line; a refused sign-in; no credentials.
+// line, and connecting to its owner over the service's packets once the
+// lobby's game runs; a refused sign-in; no credentials.
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,33 @@ TEST_F(OnlineGameProgram, JoinsTheLobbyNamedOnTheCommandLine) {
     ASSERT_TRUE(bobEnd != std::string::npos && bobLine != std::string::npos) << status;
     const std::string bob = status.substr(bobLine + 5, bobEnd - bobLine - 5);
     EXPECT_NE(status.find("presence " + bob + " connect=+connect_lobby " + id + "\n"), std::string::npos) << status;
+    game.Terminate();
+}
+
+// Ann's lobby says its game runs from the start: the game, as Bob, joins it
+// from the command line and connects to its owner over the service's
+// peer-to-peer packets, which Ann prints as they come ("p2p <from> <size>").
+TEST_F(OnlineGameProgram, AMemberConnectsToTheOwnerOnceTheLobbysGameRuns) {
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    Start({"as", "Ann", "create", "2", "set", "name", "Ann's lobby", "set", "game_running", "1", "wait", "600"},
+          "ann.txt");
+    const uint64 lobby = NumberAfter(WaitForOutput("ann.txt", "lobby "), "lobby");
+    ASSERT_NE(lobby, 0u) << Dir().Read("ann.txt");
+    const std::string id = std::to_string(lobby);
+    ScopedEnv name("QEL_ONLINE_NAME", "Bob");
+    TempDir dir;
+    RunningGame game(dir, {"-skipintromovies", "+connect_lobby", id});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("Successfully joined lobby " + id) && !game.Ended()) << Output(dir);
+    int exitStatus = -1;
+    const std::string status = Status(exitStatus);
+    const size_t bobEnd = status.find(" Bob\n");
+    const size_t bobLine = status.rfind("user ", bobEnd);
+    ASSERT_TRUE(bobEnd != std::string::npos && bobLine != std::string::npos) << status;
+    const std::string bob = status.substr(bobLine + 5, bobEnd - bobLine - 5);
+    const std::string ann = WaitForOutput("ann.txt", "p2p " + bob + " ", 120000);
+    EXPECT_NE(ann.find("p2p " + bob + " "), std::string::npos) << ann << Output(dir);
+    EXPECT_TRUE(consoletyping::Logged(dir, "Connecting...")) << Output(dir);
     game.Terminate();
 }
 
