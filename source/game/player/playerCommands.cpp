@@ -52,10 +52,11 @@ void ApplyPositionReport(int32 playerID, qelPuppet& puppet, const qelPlayerCmd& 
 
 bool TakesCommands(int32 state) { return state == PLAYER_OUTOFPLAY || state == PLAYER_INLEVEL; }
 
-// The object walk passes over every puppet in a network game: on the host
-// the player's step runs its puppet's tick with the command it just took,
-// or the puppet would neither move nor pose its mesh (and so not be drawn).
-// A puppet without its movement and world components cannot move at all.
+// The object walk passes over every puppet in a network game: the player's
+// step runs its puppet's tick with the command it just took, or the puppet
+// would neither move nor pose its mesh (and so not be drawn), and a dead one
+// would never count the ticks to its respawn. A puppet without its movement
+// and world components cannot move at all.
 void TickWithPuppet(qelPlayer& player) {
     player.Tick();
     qelPuppet* puppet = player.Puppet();
