@@ -17,33 +17,19 @@
 #include "support/levelPresence.h"
 #include "support/networkNamespace.h"
 #include "support/runningGame.h"
+#include "support/sessionWaits.h"
 #include "support/tempDir.h"
 
 namespace {
 
-// A wait for a line that may take many frames on a machine whose every
-// core is busy with sanitizer builds: WaitForLog's own wait, repeated.
-constexpr int32 LONG_WAITS = 8;
-
-std::string Output(const char* who, const TempDir& dir, const char* file = "stdout.txt") {
-    return std::string("\n--- ") + who + "\n" + dir.Read(file);
-}
-
-// A session ended by an error shows this line; waiting on past it is in vain.
-constexpr const char* SESSION_ERROR = "incomplete framework!";
+using sessionwaits::Output;
+using sessionwaits::WaitLong;
 
 const BoundLines LINES({levelpresence::LINE});
 
 void PrepareBase(TempDir& dir) {
     levelpresence::WriteScript(dir);
     dir.Write("autoexec.cfg", LINES.Binds());
-}
-
-bool WaitLong(RunningGame& game, const std::string& text) {
-    for (int32 i = 0; i < LONG_WAITS && !game.Ended() && !consoletyping::Logged(game.Dir(), SESSION_ERROR); i++) {
-        if (game.WaitForLog(text)) return true;
-    }
-    return consoletyping::Logged(game.Dir(), text);
 }
 
 // The host types hostLine; with inLevel both programs must reach the level.

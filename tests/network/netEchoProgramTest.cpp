@@ -17,9 +17,12 @@
 #include "support/levelPresence.h"
 #include "support/networkNamespace.h"
 #include "support/runningGame.h"
+#include "support/sessionWaits.h"
 #include "support/tempDir.h"
 
 namespace {
+
+using sessionwaits::WaitLong;
 
 constexpr const char* SCRIPT = R"script(void send(void)
 {
@@ -34,23 +37,7 @@ constexpr const char* SCRIPT = R"script(void send(void)
 
 const BoundLines LINES({"callfile echo.txt send", levelpresence::LINE});
 
-// A wait for a line that may take many frames on a machine whose every
-// core is busy with sanitizer builds: WaitForLog's own wait, repeated.
-constexpr int32 LONG_WAITS = 8;
-// A session ended by an error shows this line; waiting on past it is in vain.
-constexpr const char* SESSION_ERROR = "incomplete framework!";
-
-bool WaitLong(RunningGame& game, const std::string& text) {
-    for (int32 i = 0; i < LONG_WAITS && !game.Ended() && !consoletyping::Logged(game.Dir(), SESSION_ERROR); i++) {
-        if (game.WaitForLog(text)) return true;
-    }
-    return consoletyping::Logged(game.Dir(), text);
-}
-
-std::string Output(const char* who, const TempDir& dir) {
-    return std::string("\n--- ") + who + "\n" + dir.Read("stdout.txt") + "\n--- " + who + "'s stderr\n" +
-           dir.Read("stderr.txt");
-}
+std::string Output(const char* who, const TempDir& dir) { return sessionwaits::LogAndErrors(who, dir); }
 
 // Developer mode off in both, as a player runs the game.
 RunningGame Start(TempDir& dir, std::initializer_list<std::string> more) {

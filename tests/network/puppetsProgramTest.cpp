@@ -22,10 +22,13 @@
 #include "support/levelPresence.h"
 #include "support/networkNamespace.h"
 #include "support/runningGame.h"
+#include "support/sessionWaits.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
 namespace {
+
+using sessionwaits::WaitLong;
 
 // "look" prints the role and the puppets shown; with another puppet shown it
 // prints where it stands and a lookout 160 units from it on its own floor,
@@ -75,10 +78,6 @@ constexpr const char* LOOK = "callfile look.txt look";
 constexpr const char* FACE = "exec face.cfg";
 const BoundLines LINES({LOOK, FACE, "freezeobjects", "hidedrawactors", levelpresence::LINE});
 
-// A wait for a line that may take many frames on a machine whose every
-// core is busy with sanitizer builds: WaitForLog's own wait, repeated.
-constexpr int32 LONG_WAITS = 8;
-constexpr const char* SESSION_ERROR = "incomplete framework!";
 // The joined player's puppet is shown once the host has the client's
 // first commands: a few frames, minutes on a busy machine at worst.
 constexpr auto SHOWN_TIME = std::chrono::minutes(2);
@@ -86,17 +85,7 @@ constexpr auto SHOWN_TIME = std::chrono::minutes(2);
 // than this in some channel is drawn by an actor.
 constexpr int DRAWN_LEVELS = 24;
 
-bool WaitLong(RunningGame& game, const std::string& text) {
-    for (int32 i = 0; i < LONG_WAITS && !game.Ended() && !consoletyping::Logged(game.Dir(), SESSION_ERROR); i++) {
-        if (game.WaitForLog(text)) return true;
-    }
-    return consoletyping::Logged(game.Dir(), text);
-}
-
-std::string Output(const char* who, const TempDir& dir) {
-    return std::string("\n--- ") + who + "\n" + dir.Read("stdout.txt") + "\n--- " + who + "'s stderr\n" +
-           dir.Read("stderr.txt");
-}
+std::string Output(const char* who, const TempDir& dir) { return sessionwaits::LogAndErrors(who, dir); }
 
 RunningGame Start(TempDir& dir, std::initializer_list<std::string> more) {
     dir.Write("look.txt", SCRIPT);

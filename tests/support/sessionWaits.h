@@ -1,0 +1,36 @@
+#pragma once
+// Waits of the program tests that run a network session: a line may take
+// many frames on a machine whose every core is busy with sanitizer builds,
+// and a session ended by an error never shows it.
+
+#include <string>
+
+#include "support/consoleTyping.h"
+#include "support/runningGame.h"
+#include "support/tempDir.h"
+
+namespace sessionwaits {
+
+// WaitForLog's own wait, repeated this many times at most.
+constexpr int LONG_WAITS = 8;
+// A session ended by an error shows this line; waiting on past it is in vain.
+constexpr const char* SESSION_ERROR = "incomplete framework!";
+
+inline bool WaitLong(RunningGame& game, const std::string& text) {
+    for (int i = 0; i < LONG_WAITS && !game.Ended() && !consoletyping::Logged(game.Dir(), SESSION_ERROR); i++) {
+        if (game.WaitForLog(text)) return true;
+    }
+    return consoletyping::Logged(game.Dir(), text);
+}
+
+// A program's log (or another of its files) for a failure's message.
+inline std::string Output(const char* who, const TempDir& dir, const char* file = "stdout.txt") {
+    return std::string("\n--- ") + who + "\n" + dir.Read(file);
+}
+
+// Its log and its standard error.
+inline std::string LogAndErrors(const char* who, const TempDir& dir) {
+    return Output(who, dir) + Output((std::string(who) + "'s stderr").c_str(), dir, "stderr.txt");
+}
+
+}  // namespace sessionwaits
