@@ -507,8 +507,9 @@ private:
     void ReceiveDatagram(qelPacketBuffer& datagram, netAddress_t sender);
     // A malformed datagram is dropped with a warning naming its sender.
     void DropMalformed(int32 node, const char* what);
-    // The framed datagram to the address through the session's packet.
-    void SendFramed(const qelPacketBuffer& datagram, netAddress_t address, bool setAddress);
+    // The framed datagram to the address through the session's packet; false
+    // when the socket refused it.
+    bool SendFramed(const qelPacketBuffer& datagram, netAddress_t address, bool setAddress);
     void QueueSendJob(int32 node, const qelPacketBuffer& payload);
     void SendUnpacked(const char* caller, netAddress_t address, bool setAddress, const qelPacketBuffer& payload,
                       uint32 key);

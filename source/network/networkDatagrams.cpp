@@ -141,12 +141,14 @@ uint32 qelNetwork::PickConnectionKey() {
 
 // ---- Sending ----
 
-void qelNetwork::SendFramed(const qelPacketBuffer& datagram, netAddress_t address, bool setAddress) {
+bool qelNetwork::SendFramed(const qelPacketBuffer& datagram, netAddress_t address, bool setAddress) {
     const int32 length = datagram.GetLength();
     if (length > 0) std::memcpy(packet->Data(), datagram.GetData(), static_cast<size_t>(length));
     packet->SetLength(length);
     if (setAddress) packet->SetAddress(address);
-    if (socket->SendPacket(packet, -1) > 0) g_netTraffic.CountSent(length);
+    if (socket->SendPacket(packet, -1) <= 0) return false;
+    g_netTraffic.CountSent(length);
+    return true;
 }
 
 void qelNetwork::SendPacketToNode(int32 node, const qelPacketBuffer& payload, bool mayThread) {
@@ -169,8 +171,8 @@ void qelNetwork::SendPacketToNode(int32 node, const qelPacketBuffer& payload, bo
     const bool wasCompressed = compressed.Compress();
     qelPacketBuffer datagram(DATAGRAM_BYTES);
     BuildDatagram(datagram, compressed, NetNodes[node].key);
-    SendFramed(datagram, NetNodes[node].address, true);
-    if (payload.GetLength() > 0) g_netTraffic.CountSentType(payload.GetData()[0], datagram.GetLength());
+    const bool sent = SendFramed(datagram, NetNodes[node].address, true);
+    if (sent && payload.GetLength() > 0) g_netTraffic.CountSentType(payload.GetData()[0], datagram.GetLength());
     if (net_lognet.GetBool()) {
         NetLog(qelStr::Format("S%02i%s ", node, wasCompressed ? "C" : "-"));
         NetLog(dump.c_str());

@@ -14,6 +14,7 @@
 
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
+#include "support/findings.h"
 #include "support/levelPresence.h"
 #include "support/networkNamespace.h"
 #include "support/runningGame.h"
@@ -22,6 +23,7 @@
 
 namespace {
 
+using sessionwaits::CheckBothEndCleanly;
 using sessionwaits::Output;
 using sessionwaits::WaitLong;
 
@@ -48,43 +50,33 @@ std::string JoinThenLoseTheHost(const std::string& hostLine, bool inLevel) {
 
     RunningGame client(clientDir, {"-skipintromovies", "-connect", "127.0.0.1"});
     if (!client.Spawned()) return "client start";
-    std::string found;
-    const auto check = [&found](bool condition, const std::string& what) {
-        if (!condition) found += what + "\n";
-        return condition;
-    };
+    Findings found;
     // The node's address: port in bits 32-47, 127.0.0.1 in the low 32 bits,
     // both in network byte order, printed in hexadecimal.
-    if (check(WaitLong(host, "Got new connect, node 1, ("), "no connect on the host" + Output("host", hostDir))) {
+    if (found.Check(WaitLong(host, "Got new connect, node 1, ("),
+                    "no connect on the host" + Output("host", hostDir))) {
         const std::string log = hostDir.Read("stdout.txt");
         const size_t at = log.find("Got new connect, node 1, (");
         const size_t end = log.find(")", at);
-        check(end != std::string::npos && log.substr(end - 8, 8) == "0100007f",
-              "address not 127.0.0.1: " + log.substr(at, end == std::string::npos ? 40 : end - at + 1));
+        found.Check(end != std::string::npos && log.substr(end - 8, 8) == "0100007f",
+                    "address not 127.0.0.1: " + log.substr(at, end == std::string::npos ? 40 : end - at + 1));
     }
-    check(WaitLong(client, "Connecting..."), "Connecting..." + Output("client", clientDir));
-    check(WaitLong(client, "Connected!"), "Connected!" + Output("client", clientDir));
-    check(WaitLong(client, "I am node 1"), "I am node 1" + Output("client", clientDir));
-    if (inLevel && !check(levelpresence::WaitInLevel(client, LINES),
-                          "client level" + Output("client", clientDir) + Output("host", hostDir))) {
-        return found;
+    found.Check(WaitLong(client, "Connecting..."), "Connecting..." + Output("client", clientDir));
+    found.Check(WaitLong(client, "Connected!"), "Connected!" + Output("client", clientDir));
+    found.Check(WaitLong(client, "I am node 1"), "I am node 1" + Output("client", clientDir));
+    if (inLevel && !found.Check(levelpresence::WaitInLevel(client, LINES),
+                                "client level" + Output("client", clientDir) + Output("host", hostDir))) {
+        return found.Text();
     }
-    check(!consoletyping::Logged(clientDir, "Server timed out"), "timed out while the host ran");
+    found.Check(!consoletyping::Logged(clientDir, "Server timed out"), "timed out while the host ran");
 
     kill(host.Pid(), SIGSTOP);
-    check(WaitLong(client, "Server timed out"), "no time-out" + Output("client", clientDir));
-    check(!client.Ended(), "the client ended instead of returning to the title");
+    found.Check(WaitLong(client, "Server timed out"), "no time-out" + Output("client", clientDir));
+    found.Check(!client.Ended(), "the client ended instead of returning to the title");
     kill(host.Pid(), SIGCONT);
 
-    client.Terminate();
-    host.Terminate();
-    const int clientExit = client.WaitForExit();
-    const int hostExit = host.WaitForExit();
-    check(clientExit == 0, "the client after SIGTERM: " + client.HowItEnded() + Output("client", clientDir) +
-                               Output("client's stderr", clientDir, "stderr.txt"));
-    check(hostExit == 0, "the host after SIGTERM: " + host.HowItEnded() + Output("host", hostDir) +
-                             Output("host's stderr", hostDir, "stderr.txt"));
-    return found.empty() ? "ok" : found;
+    CheckBothEndCleanly(found, {"client", client, clientDir}, {"host", host, hostDir});
+    return found.Text().empty() ? "ok" : found.Text();
 }
 
 TEST(JoinProgram, AClientJoinsTheDemoLevelAndGivesUpAStoppedHost) {

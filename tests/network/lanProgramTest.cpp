@@ -14,6 +14,7 @@
 #include "support/findings.h"
 #include "support/networkNamespace.h"
 #include "support/runningGame.h"
+#include "support/sessionWaits.h"
 #include "support/tempDir.h"
 
 namespace {
@@ -77,14 +78,7 @@ std::string HostAndQuerierOnTheLAN() {
 
     found.Check(!consoletyping::Logged(hostDir, "incomplete framework"), "the host's session ended" + Output(hostDir));
 
-    querier.Terminate();
-    host.Terminate();
-    const int querierExit = querier.WaitForExit();
-    const int hostExit = host.WaitForExit();
-    found.Check(querierExit == 0, "the querier after SIGTERM: " + querier.HowItEnded() + Output(querierDir) +
-                                      "\n--- stderr\n" + querierDir.Read("stderr.txt"));
-    found.Check(hostExit == 0, "the host after SIGTERM: " + host.HowItEnded() + Output(hostDir) +
-                                   "\n--- stderr\n" + hostDir.Read("stderr.txt"));
+    sessionwaits::CheckBothEndCleanly(found, {"querier", querier, querierDir}, {"host", host, hostDir});
     return found.Text().empty() ? "ok" : found.Text();
 }
 

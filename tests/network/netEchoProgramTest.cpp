@@ -22,6 +22,7 @@
 
 namespace {
 
+using sessionwaits::CheckBothEndCleanly;
 using sessionwaits::WaitLong;
 
 constexpr const char* SCRIPT = R"script(void send(void)
@@ -80,12 +81,7 @@ std::string EchoFromHostToClient() {
     found.Check(consoletyping::CountLogged(clientDir, "NetEcho ") == 1, "a second echo" + Output("client", clientDir));
     found.Check(!client.Ended() && !host.Ended(), "a program ended" + Output("client", clientDir) + Output("host", hostDir));
 
-    client.Terminate();
-    host.Terminate();
-    const int clientExit = client.WaitForExit();
-    const int hostExit = host.WaitForExit();
-    found.Check(clientExit == 0, "the client after SIGTERM: " + client.HowItEnded() + Output("client", clientDir));
-    found.Check(hostExit == 0, "the host after SIGTERM: " + host.HowItEnded() + Output("host", hostDir));
+    CheckBothEndCleanly(found, {"client", client, clientDir}, {"host", host, hostDir});
     return found.Text().empty() ? "ok" : found.Text();
 }
 

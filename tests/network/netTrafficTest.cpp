@@ -99,6 +99,15 @@ TEST(NetTraffic, DatagramsToNodesCountByPacketType) {
     EXPECT_EQ(g_netTraffic.sentBytesByType[4].load() - blocksBefore, 13u + 9u);
     EXPECT_EQ(g_netTraffic.sentBytesByType[6].load() - framesBefore, 16u);
 
+    // A datagram the socket refuses (no one can be sent to port 0) is not
+    // counted at all, by type or in the totals.
+    const Counted beforeRefused = Now();
+    sender.session.NetNodes[NODE].address = loopback::Address(0);
+    send(4, 9);
+    EXPECT_EQ(g_netTraffic.sentBytesByType[4].load() - blocksBefore, 13u + 9u);
+    EXPECT_EQ(Now().sentBytes, beforeRefused.sentBytes);
+    EXPECT_EQ(Now().sentDatagrams, beforeRefused.sentDatagrams);
+
     const std::string line = g_netTraffic.Report().c_str();
     const std::string expected = "; to nodes by packet type: ";
     ASSERT_NE(line.find(expected), std::string::npos) << line;

@@ -28,6 +28,7 @@
 
 namespace {
 
+using sessionwaits::CheckBothEndCleanly;
 using sessionwaits::WaitLong;
 
 // "look" prints the role and the puppets shown; with another puppet shown it
@@ -189,12 +190,7 @@ std::string HostSeesTheClientsPuppet() {
     }
     found.Check(!client.Ended() && !host.Ended(), "a program ended" + Output("client", clientDir) + Output("host", hostDir));
 
-    client.Terminate();
-    host.Terminate();
-    const int clientExit = client.WaitForExit();
-    const int hostExit = host.WaitForExit();
-    found.Check(clientExit == 0, "the client after SIGTERM: " + client.HowItEnded() + Output("client", clientDir));
-    found.Check(hostExit == 0, "the host after SIGTERM: " + host.HowItEnded() + Output("host", hostDir));
+    CheckBothEndCleanly(found, {"client", client, clientDir}, {"host", host, hostDir});
     return found.Text().empty() ? "ok" : found.Text();
 }
 

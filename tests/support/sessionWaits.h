@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/consoleTyping.h"
+#include "support/findings.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
@@ -31,6 +32,24 @@ inline std::string Output(const char* who, const TempDir& dir, const char* file 
 // Its log and its standard error.
 inline std::string LogAndErrors(const char* who, const TempDir& dir) {
     return Output(who, dir) + Output((std::string(who) + "'s stderr").c_str(), dir, "stderr.txt");
+}
+
+// One program of a session test, named for the failure's message.
+struct Program {
+    const char* who;
+    RunningGame& game;
+    const TempDir& dir;
+};
+
+// Both programs asked to end together; each must end on its own with 0.
+inline void CheckBothEndCleanly(Findings& found, const Program& first, const Program& second) {
+    first.game.Terminate();
+    second.game.Terminate();
+    for (const Program* program : {&first, &second}) {
+        const int exitCode = program->game.WaitForExit();
+        found.Check(exitCode == 0, std::string("the ") + program->who + " after SIGTERM: " +
+                                       program->game.HowItEnded() + LogAndErrors(program->who, program->dir));
+    }
 }
 
 }  // namespace sessionwaits
