@@ -17,7 +17,9 @@
 // "--smallest" runs the smallest case alone; "--case=N,P,players,plain"
 // one case (for a profiler); "--runs=K" runs every case K times and keeps
 // the run with the median mean (on a busy machine, so that two builds can
-// be compared case by case). The pose jobs run on the job
+// be compared case by case). A second table gives the actor pass's work
+// a figure and tick of each case: how much a crowd asks for, apart from the
+// time it takes. The pose jobs run on the job
 // threads as in the game, between the timed ticks. Real OpenGL in the
 // tests' hidden window (the figures' meshes): run under xvfb-run when there
 // is no display.
@@ -103,6 +105,7 @@ int main(int argc, char** argv) {
     JobTask_Init();
     PrintHeader(stdout);
     std::vector<std::pair<case_t, double>> baselines;
+    std::vector<std::pair<case_t, tickStats_t>> rows;
     int status = 0;
     const std::vector<case_t> cases = one ? std::vector<case_t>{only} : Cases(smallest);
     for (const case_t& c : cases) {
@@ -123,7 +126,11 @@ int main(int argc, char** argv) {
         const tickStats_t stats = MedianRun(runs);
         if (c.figures == 0) baselines.push_back({c, stats.mean});
         PrintRow(stdout, c, live, stats, BaselineOf(baselines, c));
+        rows.push_back({c, stats});
     }
+    std::printf("\nThe actor pass's work a figure and tick:\n");
+    PrintWorkHeader(stdout);
+    for (const auto& [c, stats] : rows) PrintWorkRow(stdout, c, stats);
     JobTask_Shutdown();
     g_pParallelJobManager->Shutdown();
     return status;

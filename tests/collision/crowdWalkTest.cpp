@@ -63,9 +63,22 @@ int32 NearThePlayer(const std::vector<gametick::figureState_t>& states) {
 
 TEST_F(CrowdWalk, TheBroadPhaseMovesTheCrowdAsThePlainWalkDoes) {
     const uint64 servedBefore = qelCModelActorBurst::ServedQueries();
+    const cmodelActorWork_t beforeBroad = CModelActor_Work();
     const auto broad = Run(false);
+    const cmodelActorWork_t broadWork = gametick::WorkSince(beforeBroad);
     const uint64 servedByBroad = qelCModelActorBurst::ServedQueries() - servedBefore;
+    const cmodelActorWork_t beforePlain = CModelActor_Work();
     const auto plain = Run(true);
+    const cmodelActorWork_t plainWork = gametick::WorkSince(beforePlain);
+    // The same queries hit the same cylinders; the broad phase only spares
+    // the testing of those out of reach (it reads as many actors, or more
+    // where a run's list is gathered and then read by its probes).
+    EXPECT_EQ(broadWork.moves, plainWork.moves);
+    EXPECT_EQ(broadWork.probes, plainWork.probes);
+    EXPECT_EQ(broadWork.traces, plainWork.traces);
+    EXPECT_EQ(broadWork.cylinderHits, plainWork.cylinderHits);
+    EXPECT_GT(broadWork.cylinderHits, 0u);
+    EXPECT_LT(broadWork.cylinderTests, plainWork.cylinderTests);
     // The probes' shared lists are in the comparison, and the plain walk
     // never reads them.
     EXPECT_GT(servedByBroad, static_cast<uint64>(CROWD * TICKS)) << "the probes never shared a list";

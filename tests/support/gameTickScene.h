@@ -274,7 +274,20 @@ struct tickStats_t {
     double mean = 0.0;
     double median = 0.0;
     double worst = 0.0;
+    cmodelActorWork_t work;  // the actor pass's, over the timed ticks
+    int32 ticks = 0;
 };
+
+// The actor pass's work between two readings.
+inline cmodelActorWork_t WorkSince(const cmodelActorWork_t& before) {
+    const cmodelActorWork_t& now = CModelActor_Work();
+    return {now.moves - before.moves,
+            now.probes - before.probes,
+            now.traces - before.traces,
+            now.actorsRead - before.actorsRead,
+            now.cylinderTests - before.cylinderTests,
+            now.cylinderHits - before.cylinderHits};
+}
 
 inline tickStats_t Summarise(std::vector<double> ticks) {
     tickStats_t stats;
@@ -294,9 +307,14 @@ inline tickStats_t RunTimed(Scene& scene, int32 timedTicks = TIMED_TICKS) {
     for (int32 t = 0; t < SETTLING_TICKS; t++) scene.Tick();
     std::vector<double> ticks;
     ticks.reserve(static_cast<size_t>(timedTicks));
+    const cmodelActorWork_t before = CModelActor_Work();
     for (int32 t = 0; t < timedTicks; t++) ticks.push_back(scene.TimedTick());
     JobTask_WaitAndFree();
-    return ticks.empty() ? tickStats_t{} : Summarise(ticks);
+    if (ticks.empty()) return tickStats_t{};
+    tickStats_t stats = Summarise(ticks);
+    stats.work = WorkSince(before);
+    stats.ticks = timedTicks;
+    return stats;
 }
 
 inline void PrintHeader(FILE* out) {
@@ -314,6 +332,25 @@ inline void PrintRow(FILE* out, const case_t& c, int32 live, const tickStats_t& 
     std::fprintf(out, "%-6s %8d %4d %6d %5d %9.3f %9.3f %9.3f %8.2f %8.2f %12s\n", c.plainWalk ? "plain" : "broad",
                  c.figures, c.particles, live, c.players, stats.mean, stats.median, stats.worst,
                  100.0 * stats.mean / BUDGET_MS, 100.0 * stats.worst / BUDGET_MS, perFigure);
+    std::fflush(out);
+}
+
+// The actor pass's work a figure and tick of a case with figures: the
+// queries of its moves, steering probes and traces, the actors they looked
+// at, the cylinders near enough to test and those hit (the players' own
+// queries are counted in).
+inline void PrintWorkHeader(FILE* out) {
+    std::fprintf(out, "%-6s %8s %4s %5s %8s %8s %8s %12s %10s %8s\n", "walk", "figures", "P", "plyrs", "moves",
+                 "probes", "traces", "actors read", "cylinders", "hits");
+}
+
+inline void PrintWorkRow(FILE* out, const case_t& c, const tickStats_t& stats) {
+    if (c.figures <= 0 || stats.ticks <= 0) return;
+    const double per = 1.0 / (static_cast<double>(c.figures) * stats.ticks);
+    const cmodelActorWork_t& w = stats.work;
+    std::fprintf(out, "%-6s %8d %4d %5d %8.2f %8.2f %8.2f %12.1f %10.2f %8.3f\n", c.plainWalk ? "plain" : "broad",
+                 c.figures, c.particles, c.players, w.moves * per, w.probes * per, w.traces * per,
+                 w.actorsRead * per, w.cylinderTests * per, w.cylinderHits * per);
     std::fflush(out);
 }
 

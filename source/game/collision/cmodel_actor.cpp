@@ -21,6 +21,8 @@ qelCvar cm_plainactorwalk("cm_plainactorwalk", "0",
 
 namespace {
 
+cmodelActorWork_t s_work;
+
 // Actors of this type are never collided with once dead.
 constexpr int32 TYPE_NEVER_CORPSE = 20000;
 // The size a trace (which has no mover) collides with.
@@ -201,8 +203,10 @@ void ClipActor(actorPass_t& pass, qelActor* other) {
     if ((world->m_flags & WCF_NONSOLID) || !(world->radius > 0.0f)) return;
     if ((pass.clip.pPlatform && pass.clip.pContactCollider) || MoverDead(pass)) return;
     const qelVec3 base = other->vOrigin + qelVec3(0.0f, 0.0f, world->heightOffset);
+    s_work.cylinderTests++;
     if (CModelActor_ClipCylinder(pass.state, pass.start, pass.end, pass.top, base, world->radius, world->height,
                                  false)) {
+        s_work.cylinderHits++;
         pass.clip.pContactCollider = world;
     }
 }
@@ -398,6 +402,7 @@ void GatherBurst(burst_t& burst, float moverRadius) {
     CModelActor_WalkNodes(g_pWorld->m_actorNodes, burst.reach, [&burst](qelAreaNode* node) {
         const uint32 first = burst.actors.Count();
         qelStack<qelAreaLink*>& links = node->Links();
+        s_work.actorsRead += links.Count();
         for (qelAreaLink** link = links.Begin(); link != links.End(); link++) {
             GatherActor(burst, static_cast<qelActor*>((*link)->m_pOwner));
         }
@@ -473,6 +478,7 @@ bool ServeFromBurst(actorPass_t& pass) {
     const probeReach_t probe = ProbeReachOf(burst, pass);
     for (uint32 v = 0; v < burst.visited.Count(); v++) {
         const burstNode_t& node = burst.nodes[burst.visited[v]];
+        s_work.actorsRead += node.end - node.first;
         for (uint32 i = node.first; i < node.end; i++) ProbeActor(burst, pass, probe, burst.actors[i]);
     }
     burst.served++;
@@ -500,6 +506,22 @@ qelCModelActorBurst::~qelCModelActorBurst() {
 }
 
 uint64 qelCModelActorBurst::ServedQueries() { return Burst().served; }
+
+const cmodelActorWork_t& CModelActor_Work() { return s_work; }
+
+namespace {
+
+void CountQuery(const qelCModelTrace& state) {
+    if (!state.m_pCollider) {
+        s_work.traces++;
+    } else if (state.m_flags & CF_TESTONLY) {
+        s_work.probes++;
+    } else {
+        s_work.moves++;
+    }
+}
+
+}  // namespace
 
 qelCModelQuery::qelCModelQuery() { s_depth++; }
 
@@ -529,8 +551,10 @@ void CModelActor_ClipActors(qelCModelTrace& state) {
     if (!pass.moverActor && mover) pass.moverActor = mover->GetOwner();
     pass.top = pass.end.z + (mover ? state.m_height : 0.0f);
     const bool plainWalk = cm_plainactorwalk.GetBool();
+    CountQuery(state);
     if (!plainWalk && ServeFromBurst(pass)) return;
     CModelActor_WalkAreaNodes(g_pWorld->m_actorNodes, state.m_moveBounds, [&pass, plainWalk](void* owner) {
+        s_work.actorsRead++;
         auto* other = static_cast<qelActor*>(owner);
         if (!plainWalk && CannotReach(pass, other)) return;
         ClipActor(pass, other);

@@ -61,6 +61,19 @@ private:
 // The actor pass: every actor linked near the move bounds; touches, then
 // platforms and cylinders. Nothing with CF_NOCLIPACTORS or CF_COLLIDEJOINTS.
 void CModelActor_ClipActors(qelCModelTrace& state);
+
+// What the actor pass has done since the program started, so that a
+// benchmark can tell the work a crowd asks for (queries, cylinders near
+// enough to test, hits) from the reading of the actors around it.
+struct cmodelActorWork_t {
+    uint64 moves = 0;   // queries of real moves
+    uint64 probes = 0;  // of test moves
+    uint64 traces = 0;  // of traces (no mover)
+    uint64 actorsRead = 0;  // actors looked at, from the node rings or a run's list
+    uint64 cylinderTests = 0;
+    uint64 cylinderHits = 0;
+};
+const cmodelActorWork_t& CModelActor_Work();
 // The static object pass of moves. Nothing with CF_NOCLIPSTATICS.
 void CModelActor_ClipStatics(qelCModelTrace& state);
 // The segment against an upright cylinder standing at the base, widened
