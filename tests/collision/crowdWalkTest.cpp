@@ -5,7 +5,8 @@
 // actor and the triangles turned afresh leave it, in the same mode, tick by
 // tick; and the game-tick
 // benchmark's smallest case runs here as it does there, its particle rows
-// holding the particles they ask for.
+// holding the particles they ask for, and a case runs the same crowd
+// whatever case ran before it.
 
 #include <algorithm>
 #include <cmath>
@@ -37,11 +38,15 @@ protected:
 
     // The figures' positions and modes at tick 0 and every 60th tick after.
     std::vector<std::vector<gametick::figureState_t>> Run(bool plainWalk) {
+        return Run({CROWD, 0, 1, plainWalk}, TICKS);
+    }
+
+    std::vector<std::vector<gametick::figureState_t>> Run(const gametick::case_t& c, int32 ticks) {
         std::vector<std::vector<gametick::figureState_t>> samples;
-        EXPECT_TRUE(m_scene.Load(m_game.Game(), {CROWD, 0, 1, plainWalk})) << Messages();
-        for (int32 tick = 0; tick <= TICKS; tick++) {
+        EXPECT_TRUE(m_scene.Load(m_game.Game(), c)) << Messages();
+        for (int32 tick = 0; tick <= ticks; tick++) {
             if (tick % SAMPLE_EVERY == 0) samples.push_back(m_scene.FigureStates());
-            if (tick < TICKS) m_scene.Tick();
+            if (tick < ticks) m_scene.Tick();
         }
         m_scene.Unload();
         return samples;
@@ -97,6 +102,44 @@ TEST_F(CrowdWalk, TheBroadPhaseMovesTheCrowdAsThePlainWalkDoes) {
             ASSERT_TRUE(b == p) << "tick " << sample * SAMPLE_EVERY << ", figure " << i << ": broad (" << b.origin.x
                                 << ", " << b.origin.y << ", " << b.origin.z << ") mode " << b.mode << ", plain ("
                                 << p.origin.x << ", " << p.origin.y << ", " << p.origin.z << ") mode " << p.mode;
+        }
+    }
+}
+
+// The benchmark runs its cases one after another in one process and
+// compares their rows: a case runs the same crowd whatever ran before it.
+// The cases between, the level loaded with one figure and with none, leave
+// the game having made objects in different numbers.
+TEST_F(CrowdWalk, ACaseRunsTheSameCrowdWhateverRanBeforeIt) {
+    constexpr int32 FIGURES = 16;
+    constexpr int32 SHORT_RUN = 120;
+    const gametick::case_t crowd{FIGURES, 0, 1, false};
+    const cmodelActorWork_t beforeFirst = CModelActor_Work();
+    const auto first = Run(crowd, SHORT_RUN);
+    const cmodelActorWork_t firstWork = gametick::WorkSince(beforeFirst);
+    ASSERT_EQ(first.size(), static_cast<size_t>(SHORT_RUN / SAMPLE_EVERY + 1));
+    ASSERT_GT(firstWork.cylinderHits, 0u) << "the figures never met";
+    for (int32 between : {1, 0}) {
+        SCOPED_TRACE("after a case of " + std::to_string(between) + " figures");
+        ASSERT_TRUE(m_scene.Load(m_game.Game(), {between, 0, 1, false})) << Messages();
+        m_scene.Unload();
+        const cmodelActorWork_t before = CModelActor_Work();
+        const auto again = Run(crowd, SHORT_RUN);
+        const cmodelActorWork_t work = gametick::WorkSince(before);
+        EXPECT_EQ(work.moves, firstWork.moves);
+        EXPECT_EQ(work.probes, firstWork.probes);
+        EXPECT_EQ(work.cylinderTests, firstWork.cylinderTests);
+        EXPECT_EQ(work.cylinderHits, firstWork.cylinderHits);
+        ASSERT_EQ(again.size(), first.size());
+        for (size_t sample = 0; sample < first.size(); sample++) {
+            ASSERT_EQ(again[sample].size(), static_cast<size_t>(FIGURES));
+            for (size_t i = 0; i < again[sample].size(); i++) {
+                const gametick::figureState_t& a = first[sample][i];
+                const gametick::figureState_t& b = again[sample][i];
+                ASSERT_TRUE(a == b) << "tick " << sample * SAMPLE_EVERY << ", figure " << i << ": first (" << a.origin.x
+                                    << ", " << a.origin.y << ") mode " << a.mode << ", again (" << b.origin.x << ", "
+                                    << b.origin.y << ") mode " << b.mode;
+            }
         }
     }
 }

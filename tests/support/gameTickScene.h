@@ -28,6 +28,7 @@
 #include "game/components/modeStateComponent.h"
 #include "game/components/worldComponent.h"
 #include "game/gameModes/gameMode.h"
+#include "game/gameObject.h"
 #include "game/particles/particle.h"
 #include "game/particles/particleManager.h"
 #include "game/player/player.h"
@@ -124,6 +125,14 @@ public:
     bool Load(qelSorvanGame& game, const case_t& c, uint32 seed = SEED) {
         m_game = &game;
         m_case = c;
+        m_nextPuff = 0;
+        // Serial numbers keep rising from one level to the next, and a
+        // figure's serial picks the side it tries first round an obstacle:
+        // every case numbers its objects from the same start, so that it
+        // runs the same crowd whatever cases ran before it. Numbering again
+        // is safe only while no object holds a number.
+        if (qelGameObject::First()) return false;
+        qelGameObject::SetSerialCounter(0);
         m_plainWalk.emplace(cm_plainactorwalk, c.plainWalk ? "1" : "0");
         m_plainTriangles.emplace(cm_plaintriangles, c.plainWalk ? "1" : "0");
         qelMath::RestoreRandomSeed(seed);
