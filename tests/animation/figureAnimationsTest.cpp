@@ -102,7 +102,9 @@ TEST_F(FigureAnimations, EveryIdOnceInOrderOverTwentyNodes) {
         ids.insert(m_block->ids[i]);
         EXPECT_EQ(anim.numNodes, 20u) << anim.id;
         EXPECT_EQ(anim.frames.Length(), 20u) << anim.id;
-        if (i > 0) EXPECT_LE(m_block->ids[i - 1], m_block->ids[i]);
+        if (i > 0) {
+            EXPECT_LE(m_block->ids[i - 1], m_block->ids[i]);
+        }
     }
     EXPECT_EQ(ids, std::multiset<int32>(FIGURE_IDS.begin(), FIGURE_IDS.end()));
     EXPECT_EQ(m_block->ids[0], 1) << "the idle a skin starts comes first";
@@ -155,7 +157,9 @@ TEST_F(FigureAnimations, DeathsEndLyingStillOnTheFloor) {
 TEST_F(FigureAnimations, TheBlowAloneHasFrameActionsAndHitsAhead) {
     for (uint32 i = 0; i < m_block->anims.Length(); i++) {
         const anim_s& anim = m_block->anims[i];
-        if (anim.id != 4000) EXPECT_EQ(anim.actions.Length(), 0u) << anim.id;
+        if (anim.id != 4000) {
+            EXPECT_EQ(anim.actions.Length(), 0u) << anim.id;
+        }
     }
     const anim_s* blow = Find(4000);
     ASSERT_NE(blow, nullptr);

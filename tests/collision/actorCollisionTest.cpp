@@ -403,7 +403,9 @@ TEST_F(ActorPass, StaticCylindersStopAMoveAndCarryALanding) {
         m_mover->floorHeight = 0.0f;
         CModelActor_ClipStatics(m_state);
         EXPECT_EQ(m_clip.pStaticObject != nullptr, lands) << below << " below the top";
-        if (lands) EXPECT_EQ(m_clip.vContactNormal, qelVec3(0, 0, 1));
+        if (lands) {
+            EXPECT_EQ(m_clip.vContactNormal, qelVec3(0, 0, 1));
+        }
     }
 }
 

@@ -157,7 +157,9 @@ TEST_F(CrowdWalk, TheGameTickBenchmarksSmallestCaseRuns) {
         ASSERT_EQ(static_cast<int32>(m_scene.figures.size()), figures);
         const qelVec3 from = figures ? m_scene.figures[0]->vOrigin : qelVec3();
         const gametick::tickStats_t stats = gametick::RunTimed(m_scene);
-        if (figures) EXPECT_GT(from.Distance(m_scene.figures[0]->vOrigin), 1.0f) << "the figure never moved";
+        if (figures) {
+            EXPECT_GT(from.Distance(m_scene.figures[0]->vOrigin), 1.0f) << "the figure never moved";
+        }
         m_scene.Unload();
         if (figures == 0) baseline = stats.mean;
         EXPECT_GT(stats.worst, 0.0);

@@ -90,6 +90,13 @@ constexpr int32 ACTOR_NODES_COUNT = 1024;
 // How far beyond the bounds a split still sends the walk to its far child.
 constexpr float ACTOR_NODES_REACH = 128.0f;
 
+// A split axis's coordinate of the point. Chosen by comparison rather than
+// by index: the optimiser cannot tell from the assertion on the axis that
+// no fourth component is read, and warns.
+inline float CModelActor_OnAxis(const qelVec3& point, int32 axis) {
+    return axis == 0 ? point.x : (axis == 1 ? point.y : point.z);
+}
+
 // Visits every node of the tree whose 2D box overlaps the bounds (touching
 // counts), breadth first; answers how many nodes it read. Every node is
 // queued at most once, so a tree of at most ACTOR_NODES_COUNT nodes fits the
@@ -117,8 +124,8 @@ int32 CModelActor_WalkNodes(qelAreaNodeTree& tree, const qelBBox& bounds, VisitN
         if (node->IsLeaf()) continue;
         const int32 index = node->m_axis;
         qelAssert(index >= 0 && index < 3);
-        if (node->m_split < bounds.max[index] + ACTOR_NODES_REACH) enqueue(node->m_pUpper);
-        if (bounds.min[index] - ACTOR_NODES_REACH < node->m_split) enqueue(node->m_pLower);
+        if (node->m_split < CModelActor_OnAxis(bounds.max, index) + ACTOR_NODES_REACH) enqueue(node->m_pUpper);
+        if (CModelActor_OnAxis(bounds.min, index) - ACTOR_NODES_REACH < node->m_split) enqueue(node->m_pLower);
     }
     return nNodes;
 }

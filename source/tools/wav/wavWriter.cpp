@@ -11,7 +11,11 @@ constexpr uint16_t FORMAT_PCM = 1;
 constexpr uint32_t HEADER_AFTER_RIFF_SIZE = 36;  // the header's bytes after the RIFF size field, up to the data
 constexpr double TWO_PI = 6.283185307179586;
 
-void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+// Byte by byte: inserting the four as a range makes GCC 12 warn of an
+// overflow into the vector's new storage that cannot happen.
+void PutTag(std::vector<uint8_t>& out, const char* tag) {
+    for (int i = 0; i < 4; i++) out.push_back(uint8_t(tag[i]));
+}
 
 void PutU16(std::vector<uint8_t>& out, uint16_t value) {
     out.push_back(uint8_t(value));
