@@ -22,6 +22,7 @@ qelMemoryPool s_taskPool;
 qelStack<qelJobTask*> s_pendingTasks(128);
 qelParallelJobList* s_pJobList = nullptr;
 bool s_bUseTasks = false;
+uint64 s_runsSubmitted = 0;
 bool s_bShowStats = false;
 
 void Job_ProcessTasks(void* data) { static_cast<qelJobTask*>(data)->Execute(); }
@@ -59,6 +60,7 @@ void JobTask_Submit() {
     if (s_pendingTasks.Count() == 0) return;
     for (uint32 i = 0; i < s_pendingTasks.Count(); i++) s_pJobList->AddJob(Job_ProcessTasks, s_pendingTasks[i]);
     s_pJobList->Submit(nullptr);
+    s_runsSubmitted++;
 }
 
 void JobTask_WaitAndFree() {
@@ -78,6 +80,8 @@ void JobTask_Shutdown() {
 }
 
 bool JobTask_UseTasks() { return s_bUseTasks; }
+
+uint64 JobTask_RunsSubmitted() { return s_runsSubmitted; }
 
 bool JobTask_StatsEnabled() { return s_bShowStats; }
 

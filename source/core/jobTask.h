@@ -40,6 +40,9 @@ void JobTask_DrawStats();
 // The copy of jobs_useTasks taken at Init and at every wait: when it is clear,
 // clients do their work at once instead of queueing it.
 bool JobTask_UseTasks();
+// How many runs have been submitted: tasks queued now join the run after
+// them, so an object can tell whether it already has a task in that run.
+uint64 JobTask_RunsSubmitted();
 bool JobTask_StatsEnabled();
 void JobTask_Stat_f();
 

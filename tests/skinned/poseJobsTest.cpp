@@ -113,3 +113,31 @@ TEST_F(PoseJobs, ConsoleCommandsChangeActorsBetweenTicks) {
         Cmd_ExecuteString("test_turnfigures", 0);
     }
 }
+
+// A network host runs a puppet's tick once for each command its player sent,
+// so an owner may tick more than once in a game tick: it still queues one
+// pose job, as two would pose the same component on two job threads at once.
+TEST_F(PoseJobs, AnOwnerTickedTwiceInAGameTickQueuesOnePoseJob) {
+    m_mesh = WriteMesh(TwentyNodes(), "models/walker.skinnedmesh");
+    m_anims = WriteAnims({MakeAnim({0, 10, 15, 20}), MakeAnim({1, 24, 24, 20})}, "anims/walker.anim");
+    StartJobs(true);
+    std::vector<qelActor*> actors;
+    for (int32 i = 0; i < 20; i++) {
+        qelActor* actor = MakeActor(m_mesh, m_anims, true, qelVec3(40.0f * i, 0, 0));
+        Track(actor)->Set(1, 0.0f, ANF_LOOP | ANF_ROOTMOTION);
+        actors.push_back(actor);
+    }
+    for (int32 tick = 0; tick < 10; tick++) {
+        JobTask_WaitAndFree();
+        m_game->TickGameObjects();
+        for (qelActor* actor : actors) actor->Tick();
+        EXPECT_EQ(JobTask_NumPending(), 20) << "tick " << tick;
+        JobTask_Submit();
+    }
+    JobTask_WaitAndFree();
+    // The one job posed each owner where its second tick left it.
+    for (qelActor* actor : actors) {
+        const qelVec3 placed = Render(actor)->ComputeSet().model.GetTranslation();
+        EXPECT_EQ(placed, actor->vOrigin);
+    }
+}

@@ -103,6 +103,12 @@ void qelRenderMeshComponent::SavePreviousPose() {
 
 void qelRenderMeshComponent::QueuePoseJob() {
     if (JobTask_UseTasks()) {
+        // An owner ticked more than once in a game tick (a network puppet
+        // running each command its player sent) queues one pose job: two
+        // would pose the same component on two job threads at once, and the
+        // second has nothing to do once the first has run.
+        if (m_poseJobRun == JobTask_RunsSubmitted()) return;
+        m_poseJobRun = JobTask_RunsSubmitted();
         JobTask_Add<qelJobTaskRenderMesh>(this);
         return;
     }
