@@ -6,6 +6,7 @@
 
 #include "core/cvar.h"
 #include "rhi/rhi.h"
+#include "support/buildPaths.h"
 #include "support/tempDir.h"
 #include "system/sdl/messageBox.h"
 

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/buildPaths.h"
 #include "support/childProcess.h"
 #include "support/privateDisplay.h"
 #include "support/tempDir.h"
