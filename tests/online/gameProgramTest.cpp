@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "online/brokerProcesses.h"
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
@@ -147,9 +149,15 @@ TEST_F(OnlineGameProgram, ASignedInGameEndsCleanlyBySigtermAndByTheMenu) {
     TempDir dir;
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.WaitForLog("Online service: Successfully signed in as 'Ann'") && !game.Ended()) << Output(dir);
-    ASSERT_TRUE(consoletyping::SendKeys(game, "key Return"));
-    ASSERT_TRUE(consoletyping::WaitForLogged(game, "qelUIMenuManager::Open: built \"qelUIMainMenuInstance\""))
-        << Output(dir);
+    // Enter opens the main menu once the title takes keys: pressed until it does.
+    const char* const mainMenu = "qelUIMenuManager::Open: built \"qelUIMainMenuInstance\"";
+    for (int press = 0; press < 12 && !consoletyping::Logged(dir, mainMenu) && !game.Ended(); press++) {
+        ASSERT_TRUE(consoletyping::SendKeys(game, "key Return"));
+        for (int poll = 0; poll < 200 && !consoletyping::Logged(dir, mainMenu); poll++) {
+            std::this_thread::sleep_for(consoletyping::POLL);
+        }
+    }
+    ASSERT_TRUE(consoletyping::Logged(dir, mainMenu)) << Output(dir);
     std::string keys;
     for (int i = 0; i < 8; i++) keys += " key Down";
     ASSERT_TRUE(consoletyping::SendKeys(game, keys + " key Return"));
