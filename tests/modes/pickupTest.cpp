@@ -421,10 +421,12 @@ TEST_F(PickupTest, TheHostTellsItsPeersAndTheRegionHearsBeforeTheFlash) {
     pickup->NetID = 77;
     EXPECT_TRUE(Touch(pickup));
     EXPECT_EQ(m_calls, (std::vector<std::string>{"OnPickupInRegion", "flash 0 50 50 75 224 0 0 2"}));
-    // PickupObject: the pickup's NETID, then the player who took it.
-    ASSERT_EQ(host.commands.size(), 1u);
+    // PickupObject first (the pickup's NETID, then the player who took it),
+    // then the pickup's removal.
+    ASSERT_EQ(host.commands.size(), 2u);
     EXPECT_EQ(host.commands[0].type, NETCMD_PICKUPOBJECT);
     EXPECT_EQ(host.Bytes(0), (std::vector<uint8>{0, 77, 0}));
+    EXPECT_EQ(host.commands[1].type, NETCMD_REMOVEOBJECT);
 
     // Outside any region nobody hears; without a network id nothing is sent.
     m_calls.clear();
@@ -434,7 +436,7 @@ TEST_F(PickupTest, TheHostTellsItsPeersAndTheRegionHearsBeforeTheFlash) {
         ->m_delegates.Add(qelMakeDelegate("OnPickupInRegion", &listener, &RegionListener::Record));
     EXPECT_TRUE(Touch(loose));
     EXPECT_EQ(m_calls, std::vector<std::string>{"flash 0 50 50 75 224 0 0 2"});
-    EXPECT_EQ(host.commands.size(), 1u);
+    EXPECT_EQ(host.commands.size(), 2u);
     world->m_pRegion = nullptr;
 }
 
