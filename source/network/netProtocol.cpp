@@ -4,6 +4,7 @@
 
 #include "network/netProtocol.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -19,8 +20,8 @@ namespace {
 
 using receiver_t = bool (*)(int32 node, qelNetFields& in);
 
-// The script message and player input are run by DoCommand itself: only
-// it knows their lengths.
+// The script message and player input are run by DoCommand itself: their
+// lengths are read, not fixed by the table.
 const receiver_t RECEIVERS[NETCMD_COUNT] = {
     Recv::GameSettings,      Recv::ObjectListEntry,    Recv::SpawnObject,      Recv::StartGame,
     Recv::NetTickRate,       Recv::ChatMessage,        Recv::PrintMessage,     Recv::HudMessage,
@@ -84,38 +85,41 @@ qelPacketBuffer& qelNetProtocol::ScriptSendBuffer() {
     return *buffer;
 }
 
-// The script's fields follow the declaration and only the script knows them:
-// a function that is not run leaves them unread, so the rest of the slot
-// goes. A failing script ends the network game, not the program.
+// The payload's length travels with it: whatever the function reads, the
+// next message starts where the host put it. A failing script ends the
+// network game, not the program.
 bool qelNetProtocol::RunScriptMessage(int32 node, qelPacketBuffer& slot) {
     const qelStr declaration = slot.ReadString();
-    if (slot.Error()) {
+    const int32 length = static_cast<uint16>(slot.ReadInt16());
+    qelPacketBuffer payload(std::max(length, 1));
+    if (slot.Error() || !slot.ReadBuffer(payload, length)) {
         BadCommand(node, qelStr::Format("qelNetProtocol::DoCommand: truncated command %i from %i",
                                         int32(NETCMD_SCRIPTMESSAGE), node));
         return false;
     }
-    if (declaration.IsEmpty()) return true;
+    if (!NetMessage_TakenHere(NETCMD_SCRIPTMESSAGE) || declaration.IsEmpty()) return true;
     qelStr failure;
     gameScriptCall_t result = GAMESCRIPT_REFUSED;
     if (declaration.Length() > MAX_SCRIPT_DECLARATION) {
         failure = qelStr::Format("longer than %d bytes", MAX_SCRIPT_DECLARATION);
     } else {
-        qelPacketBuffer* outer = std::exchange(s_scriptSlot, &slot);
+        qelPacketBuffer* outer = std::exchange(s_scriptSlot, &payload);
         result = GameScript_CallPlain(declaration.c_str(), failure);
         s_scriptSlot = outer;
     }
     if (result == GAMESCRIPT_DONE) {
-        if (!slot.Error()) return true;
-        BadCommand(node, qelStr::Format("qelNetProtocol::DoCommand: truncated command %i from %i",
-                                        int32(NETCMD_SCRIPTMESSAGE), node));
-        return false;
+        if (payload.Error()) {
+            NetGame_Warning("qelNetProtocol::RunScriptMessage: \"%s\" from %i read past the end of its %i bytes; "
+                            "those reads gave 0\n",
+                            declaration.c_str(), node, length);
+        }
+        return true;
     }
     if (result == GAMESCRIPT_REFUSED) {
         s_refused++;
         NetGame_Warning("qelNetProtocol::RunScriptMessage: refused \"%s\" from %i: %s\n", declaration.c_str(), node,
                         failure.c_str());
-        slot.Skip(slot.GetLength() - slot.GetPosition());
-        return false;
+        return true;
     }
     s_refused++;
     if (qelGame::cLocal && qelGame::cLocal->m_gameState != GAMESTATE_NONE) {
@@ -139,7 +143,7 @@ void qelNetProtocol::DoCommand(int32 node, qelPacketBuffer& slot) {
             g_pNetwork->ReadInput(node, slot);
             continue;
         }
-        if (opcode == NETCMD_SCRIPTMESSAGE && g_pNetwork->IsClient()) {
+        if (opcode == NETCMD_SCRIPTMESSAGE) {
             if (!qelNetProtocol::RunScriptMessage(node, slot)) return;
             continue;
         }

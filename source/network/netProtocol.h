@@ -120,8 +120,10 @@ const char* Name(uint8 opcode);
 
 // Runs every message of a received command slot from its read position.
 void DoCommand(int32 node, qelPacketBuffer& slot);
-// A client runs the host's script message (opcode read) at the slot's
-// position: the named script function reads its own fields from the slot.
+// The host's script message (opcode read) at the slot's position: its
+// declaration, its payload's length and the payload. A client runs the named
+// script function, which reads its fields from that payload alone, so a
+// function that reads too much or too little never shifts the next message.
 // False when the rest of the slot cannot be read any more.
 bool RunScriptMessage(int32 node, qelPacketBuffer& slot);
 // Messages refused since start: bad or cut short, and slots whose rest could
@@ -130,8 +132,8 @@ int32 RefusedMessages();
 // Messages read and left since start because a field named nothing here (a
 // weapon, team, start spot or pawn), each warned.
 int32 IgnoredMessages();
-// The slot of the script message being run, whose fields its script reads;
-// null outside one.
+// The payload of the script message being run, whose fields its script
+// reads; null outside one.
 qelPacketBuffer* ScriptReceiveBuffer();
 // The longest declaration a script message names: longer ones are neither
 // sent nor run.
@@ -188,11 +190,17 @@ qelPacketBuffer PlayerEliminated(uint8 playerId, uint8 flag);
 qelPacketBuffer SetTeam(uint8 playerId, int32 team);
 // Client: its player asks for the other team.
 qelPacketBuffer TeamChangeRequest(uint8 playerId, int32 team);
-// Host: appends a script message's head (the opcode, then the declaration
-// of the core-module function the clients run) to a buffer whose payload
-// the script writes next. In any other role nothing is written. A
-// declaration longer than MAX_SCRIPT_DECLARATION sets the buffer's error.
+// Host: appends a script message's head (the opcode, the declaration of the
+// core-module function the clients run, and room for the payload's 16-bit
+// length) to a buffer whose payload the script writes next; a message still
+// open in the buffer is closed first. In any other role nothing is written.
+// A declaration longer than MAX_SCRIPT_DECLARATION sets the buffer's error.
 void ScriptMessage(qelPacketBuffer& out, const qelStr& declaration);
+// Writes the open message's payload length: everything written after its
+// head. Done before the buffer is sent.
+void CloseScriptMessage(qelPacketBuffer& out);
+// The buffer was emptied: its open message is gone.
+void ForgetScriptMessage(const qelPacketBuffer& out);
 }  // namespace Send
 
 // The receivers of the game messages: each is reached through

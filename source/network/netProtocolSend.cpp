@@ -1,6 +1,8 @@
 // The builders of the game messages: each writes its fields in table order
 // and answers an empty buffer in a role that does not send the message.
 
+#include <utility>
+
 #include "game/actors/actor.h"
 #include "network/netMessageTable.h"
 #include "network/netProtocol.h"
@@ -12,6 +14,14 @@ namespace Send = qelNetProtocol::Send;
 namespace {
 
 constexpr int32 MAX_LISTED_PLAYERS = 16;
+
+// The script message being written: where its payload length goes once the
+// script has written the payload.
+struct openScriptMessage_t {
+    const qelPacketBuffer* buffer = nullptr;
+    int32 lengthAt = -1;
+};
+openScriptMessage_t s_openScriptMessage;
 
 qelNetMessageWriter& Settings(qelNetMessageWriter& out, const qelMPGameSettings& settings) {
     return out.Byte(settings.gameMode)
@@ -212,12 +222,26 @@ qelPacketBuffer Send::TeamChangeRequest(uint8 playerId, int32 team) {
 
 void Send::ScriptMessage(qelPacketBuffer& out, const qelStr& declaration) {
     if (!g_pNetwork->IsServer()) return;
-    // The receiver refuses such a name, and would drop the rest of its slot.
+    CloseScriptMessage(out);
+    // The receiver would refuse such a name.
     if (declaration.Length() > MAX_SCRIPT_DECLARATION) {
         g_pSystem->Warning("NetSend::WriteScriptHeader: a declaration of %d bytes is longer than %d\n",
                            declaration.Length(), MAX_SCRIPT_DECLARATION);
         out.SetError();
         return;
     }
-    if (out.WriteByte(NETCMD_SCRIPTMESSAGE)) out.WriteString(declaration);
+    if (!out.WriteByte(NETCMD_SCRIPTMESSAGE) || !out.WriteString(declaration)) return;
+    const int32 lengthAt = out.GetLength();
+    if (out.WriteUInt16(0)) s_openScriptMessage = {&out, lengthAt};
+}
+
+void Send::CloseScriptMessage(qelPacketBuffer& out) {
+    if (s_openScriptMessage.buffer != &out) return;
+    const int32 lengthAt = std::exchange(s_openScriptMessage, {}).lengthAt;
+    const int32 payload = out.GetLength() - lengthAt - 2;
+    if (payload >= 0) out.OverwriteUInt16(lengthAt, static_cast<uint16>(payload));
+}
+
+void Send::ForgetScriptMessage(const qelPacketBuffer& out) {
+    if (s_openScriptMessage.buffer == &out) s_openScriptMessage = {};
 }

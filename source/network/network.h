@@ -536,7 +536,9 @@ private:
 // demands of it, byte for byte.
 namespace qelNetHandshake {
 constexpr const char* ENGINE_NAME = "Qel Engine";
-constexpr const char* BUILD_NAME = "Mirel";
+// Named anew whenever the messages change: "-2" since a script message
+// carries its payload's length.
+constexpr const char* BUILD_NAME = "Mirel-2";
 constexpr uint8 ENGINE_VERSION[2] = {3, 4};
 constexpr const char* GAME_TITLE = "Sorvan 2 ZT";
 constexpr uint8 GAME_VERSION[3] = {1, 5, 2};

@@ -241,7 +241,8 @@ void qelNetwork::SendChat(const qelStr& text) {
 }
 
 void qelNetwork::TransmitToAll() {
-    const qelPacketBuffer& message = qelNetProtocol::ScriptSendBuffer();
+    qelPacketBuffer& message = qelNetProtocol::ScriptSendBuffer();
+    qelNetProtocol::Send::CloseScriptMessage(message);
     const char* cause = nullptr;
     if (role != NETROLE_HOST) {
         cause = "only the host sends script messages";

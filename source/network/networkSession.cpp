@@ -10,6 +10,7 @@
 #include "network/networkSDL/udpSDL.h"
 #include "social/online/socialP2POnline.h"
 #include "social/socialLobby.h"
+#include "social/socialManager.h"
 #include "system/system.h"
 
 extern qelCvar g_autoswitchnewweapon;
@@ -87,8 +88,7 @@ void qelNetwork::BindLocalPlayers() {
 }
 
 qelStr qelNetwork::LocalPlayerName(int32 localSlot) {
-    // No online service gives user names yet.
-    return PrintablePlayerName(qelStr());
+    return PrintablePlayerName(qelStr(g_pSocialManager->GetUserName(localSlot)));
 }
 
 qelStr qelNetwork::PrintablePlayerName(qelStr serviceName) {

@@ -7,7 +7,9 @@
 #include "core/cvar.h"
 #include "core/statsOverlay.h"
 #include "game/gameLoop.h"
+#include "game/player/playerPrediction.h"
 #include "network/network.h"
+#include "social/socialLobby.h"
 
 extern qelCvar net_lognet;
 extern qelCvar net_logpredict;
@@ -57,6 +59,36 @@ const char* NodeStateName(const qelNetwork& network, int32 index) {
     }
 }
 
+void DrawLobby(const qelNetwork& network) {
+    if (!network.lobby) {
+        Row("Lobby", "%s", "Not constructed");
+        return;
+    }
+    Row("Lobby", "%i %s", network.lobby->GetState(), network.lobby->GetLobbyName());
+}
+
+// The send jobs' copies kept for reuse and those taken this tic; the
+// networked-object pool's entries and the NETIDs released for reuse.
+void DrawBuffers(const qelNetwork& network) {
+    Row("Thread packets", "%i %i", static_cast<int32>(network.threadPackets.Length()), network.threadPacketsUsed);
+    Row("NetObjPool (Free)", "%i %i", static_cast<int32>(network.NetObjPool.Length()),
+        static_cast<int32>(network.freeIds.Count()));
+}
+
+// Commands sent but not yet run by the host, and those of them already
+// replayed once; the own puppet before and after the last replay.
+void DrawPrediction(const qelNetwork& network) {
+    if (!network.IsClient() || network.serverFlag) return;
+    const int32 pending = PlayerPrediction_PendingCount();
+    int32 replayed = 0;
+    for (int32 i = 0; i < pending; i++) replayed += PlayerPrediction_PendingReplayed(i) ? 1 : 0;
+    Row("Prediction", "%i %i", pending, replayed);
+    const qelVec3& before = PlayerPrediction_OldPosition();
+    const qelVec3& after = PlayerPrediction_PredictedPosition();
+    Row("    Old Pos", "%f %f %f", before.x, before.y, before.z);
+    Row("    Pre Pos", "%f %f %f", after.x, after.y, after.z);
+}
+
 void DrawNode(const qelNetwork& network, int32 index) {
     const qelNetNode& node = network.NetNodes[index];
     g_pStatsOverlay->Skip();
@@ -81,11 +113,9 @@ void qelNetwork::DrawStats() {
     if (!showStats) return;
     Row("State", "%i", static_cast<int32>(GetRole()));
     Row("Console", "%i", static_cast<int32>(m_consolenode));
-    // No lobby service exists yet.
-    Row("Lobby", "%s", "Not constructed");
-    // Send jobs and the networked-object pool come with their own parts.
-    Row("Thread packets", "%i %i", 0, 0);
-    Row("NetObjPool (Free)", "%i %i", 0, 0);
+    DrawLobby(*this);
+    DrawBuffers(*this);
+    DrawPrediction(*this);
     const int32 hostTic = NetNode_IsValidIndex(static_cast<int32>(hostNode)) ? NetNodes[hostNode].gameTic : 0;
     const int32 ownTic = NetNode_IsValidIndex(static_cast<int32>(m_consolenode)) ? NetNodes[m_consolenode].gameTic : 0;
     Row("Game tic (S C G)", "%i %i %i", hostTic, ownTic, qelGame::cLocal ? qelGame::cLocal->m_tick : 0);

@@ -7,7 +7,7 @@
 // Clear, WriteScriptHeader with the declaration of the function the clients
 // run, then its integers) and hands it to the session (TransmitToAll). The
 // function run on a client reads those integers back in the same order
-// ("NetRecv").
+// ("NetRecv"), from its own message alone.
 
 #include "framework/kstring.h"
 #include "network/netProtocol.h"
@@ -28,7 +28,10 @@ void Network_TransmitToAll(qelNetwork* network) { network->TransmitToAll(); }
 
 // Every NetSend call makes the buffer on first use: a script that writes
 // before it clears writes into an empty buffer.
-void NetSend_Clear() { qelNetProtocol::ScriptSendBuffer().Clear(); }
+void NetSend_Clear() {
+    qelNetProtocol::ScriptSendBuffer().Clear();
+    qelNetProtocol::Send::ForgetScriptMessage(qelNetProtocol::ScriptSendBuffer());
+}
 void NetSend_WriteScriptHeader(const qelStr& declaration) {
     qelNetProtocol::Send::ScriptMessage(qelNetProtocol::ScriptSendBuffer(), declaration);
 }

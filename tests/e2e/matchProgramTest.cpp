@@ -33,6 +33,7 @@
 #include "support/findings.h"
 #include "support/networkNamespace.h"
 #include "support/runningGame.h"
+#include "support/scopedEnv.h"
 #include "support/tempDir.h"
 
 namespace {
@@ -58,9 +59,8 @@ constexpr const char* BEGUN = "demo map script 1: begun";
 constexpr const char* CALLED = "demo map script 2: called by map script 1";
 constexpr const char* PLAYER_LINE = "I am player ";
 constexpr const char* FRAGGED = " fragged player ";
-// No online service names the players: every one has the session's
-// placeholder name.
-constexpr const char* PLAYER_NAME = "0-length name placeholder";
+// No online service names the players: every one has the login's name.
+constexpr const char* PLAYER_NAME = "Walker";
 constexpr const char* SESSION_ERRORS[] = {"incomplete framework", "Server timed out", "Disconnected from Server",
                                           "Server shutdown"};
 
@@ -216,6 +216,7 @@ bool HoldKeys(Machine& m, bool down) {
 }
 
 std::string PlayAMatch() {
+    ScopedEnv userName("USERNAME", PLAYER_NAME);
     Findings found;
     Machine host{"host"};
     Machine clients[CLIENTS] = {{"client 1"}, {"client 2"}, {"client 3"}};

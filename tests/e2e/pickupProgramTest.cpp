@@ -14,6 +14,7 @@
 
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
+#include "support/pickupWalk.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
@@ -65,9 +66,7 @@ constexpr const char* FIGURE_SCRIPT =
     "  Sys.Print(\"figure made tough\\n\");\n"
     "}\n";
 
-// From (300, 299) on the start floor (region 0, below its diagonal), facing
-// -y: the blaster at (300, 200) and the bullets at (300, 120) lie ahead.
-constexpr const char* BEHIND_THE_START = "bugitgo 300 299 0 0 3.14159 0 0";
+using pickupwalk::BEHIND_THE_START;
 // Three corners of the start floor, clear of the pillar and the block from
 // each other: the puppet looks from the one farthest from the figure, which
 // comes for the player, so that the blaster's trace to the figure's centre
@@ -80,7 +79,7 @@ struct Lookout {
 // Each step is a key bound at the start; "exec face.cfg" runs the line the
 // test writes there just before.
 constexpr const char* FACE_FILE = "face.cfg";
-const BoundLines LINES({"callfile weapons.txt tough", "callfile weapons.txt f", "bugit walk", BEHIND_THE_START,
+const BoundLines LINES({"callfile weapons.txt tough", "callfile weapons.txt f", pickupwalk::WHERE, BEHIND_THE_START,
                         "callfile figure.txt f", "exec face.cfg", "callfile figure.txt t", "infiniteammo",
                         "g_weaponHightlightTrackedTargets 0", "g_weaponHightlightTrackedTargets 1",
                         "callfile figure.txt target"});
@@ -114,25 +113,8 @@ std::string AskWeapons(RunningGame& game, const TempDir& dir) {
     return log.substr(at, log.find('\n', at) - at);
 }
 
-// The puppet's place as "bugit" reports it: x and y.
-bool PuppetPlace(RunningGame& game, const TempDir& dir, float& x, float& y) {
-    if (!LINES.Send(game, "bugit walk")) return false;
-    const std::string report = dir.Read("walk.txt");
-    const size_t at = report.find("bugitgo ");
-    return at != std::string::npos && std::sscanf(report.c_str() + at, "bugitgo %f %f", &x, &y) == 2;
-}
-
-// Walks toward -y in steps until the puppet has passed y = 100, beyond both
-// pickups (the game may run slower than the clock on a busy machine).
 bool WalkPastThePickups(RunningGame& game, const TempDir& dir) {
-    if (!LINES.Send(game, BEHIND_THE_START)) return false;
-    for (int step = 0; step < 12; step++) {
-        if (!consoletyping::SendKeys(game, "keydown w sleep 0.7 keyup w")) return false;
-        float x = 0.0f, y = 1e9f;
-        if (!PuppetPlace(game, dir, x, y)) return false;
-        if (y < 100.0f) return true;
-    }
-    return false;
+    return pickupwalk::WalkPastThePickups(game, dir, LINES);
 }
 
 // Puts the puppet on a lookout, turned toward where the figure stands now

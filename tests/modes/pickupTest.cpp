@@ -24,6 +24,7 @@
 #include "game/player/puppet.h"
 #include "game/saves/saveManager.h"
 #include "game/world/region.h"
+#include "network/netProtocol.h"
 #include "support/sessionInRole.h"
 #include "modes/modesTestSupport.h"
 #include "social/socialAchievements.h"
@@ -186,7 +187,6 @@ protected:
             player.m_inventory.Reset();
         }
         g_ammoInfoList.Clear();
-        g_pickupHandoffs = {};
         g_calls = nullptr;
         ModesTest::TearDown();
     }
@@ -421,9 +421,12 @@ TEST_F(PickupTest, TheHostTellsItsPeersAndTheRegionHearsBeforeTheFlash) {
     pickup->NetID = 77;
     EXPECT_TRUE(Touch(pickup));
     EXPECT_EQ(m_calls, (std::vector<std::string>{"OnPickupInRegion", "flash 0 50 50 75 224 0 0 2"}));
-    EXPECT_EQ(g_pickupHandoffs.pickupMessages, 1);
-    EXPECT_EQ(g_pickupHandoffs.lastNetID, 77);
-    EXPECT_EQ(g_pickupHandoffs.lastPlayer, 0);
+    // PickupObject first (the pickup's NETID, then the player who took it),
+    // then the pickup's removal.
+    ASSERT_EQ(host.commands.size(), 2u);
+    EXPECT_EQ(host.commands[0].type, NETCMD_PICKUPOBJECT);
+    EXPECT_EQ(host.Bytes(0), (std::vector<uint8>{0, 77, 0}));
+    EXPECT_EQ(host.commands[1].type, NETCMD_REMOVEOBJECT);
 
     // Outside any region nobody hears; without a network id nothing is sent.
     m_calls.clear();
@@ -433,7 +436,7 @@ TEST_F(PickupTest, TheHostTellsItsPeersAndTheRegionHearsBeforeTheFlash) {
         ->m_delegates.Add(qelMakeDelegate("OnPickupInRegion", &listener, &RegionListener::Record));
     EXPECT_TRUE(Touch(loose));
     EXPECT_EQ(m_calls, std::vector<std::string>{"flash 0 50 50 75 224 0 0 2"});
-    EXPECT_EQ(g_pickupHandoffs.pickupMessages, 1);
+    EXPECT_EQ(host.commands.size(), 2u);
     world->m_pRegion = nullptr;
 }
 

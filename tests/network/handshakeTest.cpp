@@ -51,7 +51,7 @@ struct Request {
     uint32 key = CLIENT_KEY;
     std::string hash;
     std::string engine = "Qel Engine";
-    std::string build = "Mirel";
+    std::string build = "Mirel-2";
     std::vector<uint8> engineVersion = {3, 4};
     std::string title = "Sorvan 2 ZT";
     std::vector<uint8> gameVersion = {1, 5, 2};
@@ -224,14 +224,20 @@ std::vector<RequestCase> RequestCases() {
     Request newer = WithPlayers(1);
     newer.gameVersion = {1, 5, 3};
     cases.push_back({"ANewerGameIsAnotherBuild", newer, 16, "", "Build mismatch",
-                     "Server Qel Engine (Mirel) 3.4 Sorvan 2 ZT 1.5.2\nClient Qel Engine (Mirel) 3.4 Sorvan 2 ZT 1.5.3",
+                     "Server Qel Engine (Mirel-2) 3.4 Sorvan 2 ZT 1.5.2\nClient Qel Engine (Mirel-2) 3.4 Sorvan 2 ZT 1.5.3",
                      {}});
     Request otherEngine = WithPlayers(1);
     otherEngine.engine = "qel engine";
     otherEngine.engineVersion = {3, 5};
     otherEngine.appended = {0};
     cases.push_back({"NamesCompareCaseSensitivelyAndBeforeTheLength", otherEngine, 16, "", "Build mismatch",
-                     "Server Qel Engine (Mirel) 3.4 Sorvan 2 ZT 1.5.2\nClient qel engine (Mirel) 3.5 Sorvan 2 ZT 1.5.2",
+                     "Server Qel Engine (Mirel-2) 3.4 Sorvan 2 ZT 1.5.2\nClient qel engine (Mirel-2) 3.5 Sorvan 2 ZT 1.5.2",
+                     {}});
+    // Its script messages carry no length: it would misread this build's.
+    Request olderMessages = WithPlayers(1);
+    olderMessages.build = "Mirel";
+    cases.push_back({"ABuildOfTheOlderMessagesIsAnotherBuild", olderMessages, 16, "", "Build mismatch",
+                     "Server Qel Engine (Mirel-2) 3.4 Sorvan 2 ZT 1.5.2\nClient Qel Engine (Mirel) 3.4 Sorvan 2 ZT 1.5.2",
                      {}});
     Request appended = WithPlayers(1);
     appended.appended = {0};

@@ -14,15 +14,17 @@
 #include "support/findings.h"
 #include "support/networkNamespace.h"
 #include "support/runningGame.h"
+#include "support/scopedEnv.h"
 #include "support/sessionWaits.h"
 #include "support/tempDir.h"
 
 namespace {
 
-// The host's player (the session's name for a player the online service
-// gave none), one player of at most 16, the level's English name and the
-// title of the mode "netmap" starts (sv_gamemode 1).
-constexpr const char* LISTED = "0: [1.5.2] 0-length name placeholder (1/16) : Demo Level : Sor Match\n";
+// The host's player (named by the login without the online service), one
+// player of at most 16, the level's English name and the title of the mode
+// "netmap" starts (sv_gamemode 1).
+constexpr const char* HOST_NAME = "Hoster";
+constexpr const char* LISTED = "0: [1.5.2] Hoster (1/16) : Demo Level : Sor Match\n";
 // A search sent before the host's socket is open finds nothing; on a machine
 // whose every core is busy with sanitizer builds a frame takes long.
 constexpr auto SEARCH_TIME = std::chrono::minutes(4);
@@ -57,6 +59,7 @@ std::string HostAndQuerierOnTheLAN() {
     if (!route.empty()) return route;
     Findings found;
     TempDir hostDir, querierDir;
+    ScopedEnv userName("USERNAME", HOST_NAME);
     RunningGame host(hostDir, {"-skipintromovies", "-setvar", "developer", "0"});
     RunningGame querier(querierDir, {"-skipintromovies"});
     if (!found.Check(host.Spawned() && host.WaitForLog("Running game session"), "host start" + Output(hostDir)) ||

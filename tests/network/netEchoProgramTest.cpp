@@ -3,7 +3,10 @@
 // started with "-connect 127.0.0.1" and loads the level. Then the host runs a
 // script file through "callfile" that sends the game's echo ("void
 // NetEcho(void)" with 1002 and -2), and the client prints what it read. The
-// same file run on the client sends nothing and says why. Both programs run
+// same file run on the client sends nothing and says why. Then the host
+// sends an echo one field short (the client's function reads past it) and a
+// whole one: the short one reads 0 with a warning naming the function, and
+// the whole one arrives intact. Both programs run
 // inside a network namespace of the test's own, so the host's fixed port
 // meets nothing else on the machine.
 
@@ -34,9 +37,20 @@ constexpr const char* SCRIPT = R"script(void send(void)
 	NetSend::WriteInt16(-2);
 	Network.TransmitToAll();
 }
+
+void sendShortThenWhole(void)
+{
+	NetSend::Clear();
+	NetSend::WriteScriptHeader("void NetEcho(void)");
+	NetSend::WriteInt32(7);
+	NetSend::WriteScriptHeader("void NetEcho(void)");
+	NetSend::WriteInt32(8);
+	NetSend::WriteInt16(9);
+	Network.TransmitToAll();
+}
 )script";
 
-const BoundLines LINES({"callfile echo.txt send", levelpresence::LINE});
+const BoundLines LINES({"callfile echo.txt send", "callfile echo.txt sendShortThenWhole", levelpresence::LINE});
 
 std::string Output(const char* who, const TempDir& dir) { return sessionwaits::LogAndErrors(who, dir); }
 
@@ -80,6 +94,14 @@ std::string EchoFromHostToClient() {
                 "the client's script" + Output("client", clientDir));
     found.Check(consoletyping::CountLogged(clientDir, "NetEcho ") == 1, "a second echo" + Output("client", clientDir));
     found.Check(!client.Ended() && !host.Ended(), "a program ended" + Output("client", clientDir) + Output("host", hostDir));
+
+    found.Check(LINES.Send(host, "callfile echo.txt sendShortThenWhole") && WaitLong(client, "NetEcho 8 9"),
+                "no whole echo after the short one" + Output("client", clientDir));
+    found.Check(consoletyping::Logged(clientDir, "NetEcho 7 0"), "the short echo" + Output("client", clientDir));
+    found.Check(consoletyping::Logged(clientDir, "\"void NetEcho(void)\" from 0 read past the end of its 4 bytes"),
+                "no warning naming the function" + Output("client", clientDir));
+    found.Check(!client.Ended() && !consoletyping::Logged(clientDir, "bad command"),
+                "the client left the game" + Output("client", clientDir));
 
     CheckBothEndCleanly(found, {"client", client, clientDir}, {"host", host, hostDir});
     return found.Text().empty() ? "ok" : found.Text();

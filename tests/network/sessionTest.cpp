@@ -18,13 +18,17 @@
 #include "core/cvar.h"
 #include "core/statsOverlay.h"
 #include "game/player/player.h"
+#include "game/player/playerInput.h"
+#include "game/player/playerPrediction.h"
 #include "network/network.h"
 #include "social/online/socialP2POnline.h"
 #include "social/socialLobby.h"
 #include "support/networkNamespace.h"
+#include "support/recordingOverlay.h"
 #include "support/recordingSystem.h"
 #include "support/sessionInRole.h"
 #include "support/scopedCvar.h"
+#include "support/scopedEnv.h"
 #include "support/standInGame.h"
 
 extern qelCvar g_desiredlocalplayers;
@@ -49,6 +53,8 @@ protected:
     RecordingSystem m_system;
     ScopedCvar m_players{g_desiredlocalplayers, "2"};
     ScopedGame<> m_game;
+    // Without the online service the login names the players.
+    ScopedEnv m_userName{"USERNAME", "Zed"};
 };
 
 TEST_F(Session, InitWithoutArgumentsLeavesALocalGameWithEveryNodeFree) {
@@ -79,7 +85,7 @@ TEST_F(Session, ResetSessionBindsTheActiveSlotsAndUnbindsEveryOtherPlayer) {
         EXPECT_EQ(m_game->GetLocalPlayerID(slot), slot);
         const qelPlayer* player = m_game->GetPlayer(slot);
         EXPECT_EQ(player->m_netNode, 0) << "slot " << slot;
-        EXPECT_STREQ(player->m_name.c_str(), "0-length name placeholder");
+        EXPECT_STREQ(player->m_name.c_str(), "Zed");
         EXPECT_STREQ(player->m_skinName.c_str(), qelCvar::Find(skins[slot])->GetValue());
     }
     for (int32 id = 2; id < MAX_PLAYERS; id++) {
@@ -107,9 +113,20 @@ TEST_F(Session, TheOwnNodeTakesTheActiveSlotsWithTheirNamesAndSkins) {
         qelPlayer* player = m_game->GetLocalPlayer(slot);
         EXPECT_EQ(m_game->GetLocalPlayerID(slot), slot);
         EXPECT_EQ(player->m_netNode, 0);
-        EXPECT_STREQ(player->m_name.c_str(), "0-length name placeholder");
+        EXPECT_STREQ(player->m_name.c_str(), "Zed");
         EXPECT_STREQ(player->m_skinName.c_str(), qelCvar::Find(skins[slot])->GetValue());
         player->m_netNode = -1;
+    }
+}
+
+TEST_F(Session, WithoutAnyLoginNameThePlayersHaveThePlaceholder) {
+    ScopedUnset userName("USERNAME");
+    ScopedUnset user("USER");
+    m_game->SetupLocalPlayers();
+    g_pNetwork->ResetSession();
+    for (int32 id = 0; id < 2; id++) {
+        EXPECT_STREQ(m_game->GetPlayer(id)->m_name.c_str(), "0-length name placeholder") << "player " << id;
+        m_game->GetPlayer(id)->m_netNode = -1;
     }
 }
 
@@ -461,20 +478,6 @@ TEST_F(Commands, NetworkModeTwoToFourStaysAsTyped) {
 
 // ---- The report and the log ----
 
-class RecordingOverlay : public qelStatsOverlay {
-public:
-    RecordingOverlay() : m_pSaved(g_pStatsOverlay) { g_pStatsOverlay = this; }
-    ~RecordingOverlay() override { g_pStatsOverlay = m_pSaved; }
-    void DrawLine(const qelStatsLine& line) override {
-        rows.push_back(std::string(line.label ? line.label : "") + "=" + line.value.c_str());
-    }
-    void Skip() override { rows.push_back(""); }
-    std::vector<std::string> rows;
-
-private:
-    qelStatsOverlay* m_pSaved;
-};
-
 TEST_F(Session, ReportShowsTheSessionAndEachNodeInUse) {
     RecordingOverlay overlay;
     g_pNetwork->showStats = false;
@@ -513,6 +516,35 @@ TEST_F(Session, ReportShowsTheSessionAndEachNodeInUse) {
     EXPECT_EQ(overlay.rows, expected);
 }
 
+// A client that runs its own prediction (the host's serverFlag clear) shows
+// the commands waiting for the host and the puppet's two positions; one
+// whose host moves it by its reports shows none of it.
+TEST_F(Session, AClientThatPredictsShowsItsPrediction) {
+    RecordingOverlay overlay;
+    g_pNetwork->role = NETROLE_CLIENT;
+    g_pNetwork->serverFlag = false;
+    g_pNetwork->showStats = true;
+    const qelPlayerInput command{};
+    PlayerPrediction_AddCommand(command, 1);
+    PlayerPrediction_AddCommand(command, 2);
+    g_pNetwork->DrawStats();
+    g_pNetwork->serverFlag = true;
+    const size_t predicting = overlay.rows.size();
+    g_pNetwork->DrawStats();
+    g_pNetwork->showStats = false;
+    g_pNetwork->serverFlag = false;
+    PlayerPrediction_Clear();
+    const std::vector<std::string> shown(overlay.rows.begin(), overlay.rows.begin() + predicting);
+    const std::vector<std::string> expected = {"Prediction=2 0", "    Old Pos=0.000000 0.000000 0.000000",
+                                               "    Pre Pos=0.000000 0.000000 0.000000"};
+    ASSERT_GE(shown.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(shown.begin() + 5, shown.begin() + 8), expected);
+    EXPECT_EQ(shown[8].rfind("Game tic (S C G)=", 0), 0u) << shown[8];
+    const std::vector<std::string> moved(overlay.rows.begin() + predicting, overlay.rows.end());
+    EXPECT_EQ(moved.size() + 3, shown.size());
+    EXPECT_EQ(moved[5].rfind("Game tic (S C G)=", 0), 0u) << moved[5];
+}
+
 // The own and host node indexes and the own node's player ids are read back
 // from the session wherever they are used: one outside 0-15 reads no node and
 // binds no player.
@@ -526,9 +558,8 @@ TEST_F(Session, HeldIndexesOutsideTheTableReadNothing) {
     g_pNetwork->showStats = true;
     g_pNetwork->DrawStats();
     g_pNetwork->showStats = false;
-    ASSERT_GE(overlay.rows.size(), 11u);
-    EXPECT_EQ(overlay.rows[5], "Game tic (S C G)=0 0 120");
-    EXPECT_EQ(overlay.rows[10], "Server type=Dedicated");
+    EXPECT_EQ(overlay.Value("Game tic (S C G)"), "0 0 120");
+    EXPECT_EQ(overlay.Value("Server type"), "Dedicated");
     EXPECT_TRUE(g_pNetwork->IsHostResponsive());
     m_system.Forget();
     g_pNetwork->BindLocalPlayers();

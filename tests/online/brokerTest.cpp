@@ -1,16 +1,24 @@
 // The qelonline broker as a program: two scripted users meet through it,
-// its socket is private, hostile messages drop only their sender, and it
-// ends once its clients have gone.
+// its socket is private, hostile messages drop only their sender, it ends
+// once its clients have gone, it replaces nothing at its path but a stale
+// socket, and silent connections at the descriptor limit cost it neither
+// its CPU nor its clients.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "online/brokerProcesses.h"
@@ -297,6 +305,108 @@ TEST_F(BrokerTest, HostileMessagesDropOnlyTheirSender) {
     int exitStatus = -1;
     EXPECT_NE(Status(exitStatus).find("members 1/2"), std::string::npos);
     EXPECT_EQ(Dir().Read("broker.txt").find(TEST_CLIENT_SECRET), std::string::npos);
+    good->Shutdown();
+    EXPECT_EQ(WaitForExit(broker), 0);
+}
+
+// The broker never takes a file or a folder at its socket path for a stale
+// socket of its own: it refuses the path, and so does a client that would
+// start it, both saying why; what is there stays. A socket nobody answers on
+// is a stale one, and goes.
+TEST_F(BrokerTest, OnlyAStaleSocketAtThePathIsReplaced) {
+    const std::string path = SocketPath();
+    Dir().Write("broker.sock", "a user's notes\n");
+    std::unique_ptr<IService> client = CreateBrokerClient("Cat");
+    try {
+        client->Init(nullptr, nullptr, true);
+        ADD_FAILURE() << "the client signed in at a file";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.GetType(), ERROR_RUNTIME);
+        EXPECT_EQ(std::string(error.GetMessage()),
+                  "Init: cannot start the online service broker: refusing " + path + ": a file is there, not a socket");
+    }
+    EXPECT_EQ(WaitForExit(Start({"serve"}, "file.txt")), 1);
+    EXPECT_EQ(Dir().Read("file.txt"), "qelonline: refusing " + path + ": a file is there, not a socket\n");
+    EXPECT_EQ(Dir().Read("broker.sock"), "a user's notes\n");
+
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    EXPECT_EQ(WaitForExit(Start({"serve"}, "folder.txt")), 1);
+    EXPECT_EQ(Dir().Read("folder.txt"), "qelonline: refusing " + path + ": a folder is there, not a socket\n");
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+
+    std::filesystem::remove(path);
+    const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    close(stale);
+    ASSERT_EQ(ConnectToBroker(path), -1) << "nobody answers on it";
+    const pid_t broker = Start({"serve"}, "stale.txt");
+    EXPECT_TRUE(WaitForBroker()) << Dir().Read("stale.txt");
+    kill(broker, SIGTERM);
+    EXPECT_EQ(WaitForExit(broker), 0);
+}
+
+// CPU seconds the process has used, user and system.
+double CpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the command's name, which ends with the last ')'.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; i++) {
+        if (i == 14) user = std::stoull(field);
+        if (i == 15) system = std::stoull(field);
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// With 32 descriptors and 40 connections that never say hello, the broker
+// runs out of descriptors: it waits instead of spinning on the listening
+// socket, closes the silent ones after 5 s, and once they are gone serves a
+// new client.
+TEST_F(BrokerTest, SilentConnectionsAtTheDescriptorLimitNeitherSpinNorStay) {
+    constexpr int SILENT = 40;
+    const pid_t broker = Start({"serve"}, "broker.txt");
+    ASSERT_TRUE(WaitForBroker());
+    const rlimit limit = {32, 32};
+    ASSERT_EQ(prlimit(broker, RLIMIT_NOFILE, &limit, nullptr), 0) << std::strerror(errno);
+    // Keeps the broker from ending for want of users.
+    std::unique_ptr<IService> good = CreateBrokerClient("Good");
+    good->Init(nullptr, nullptr, true);
+    std::vector<int> silent;
+    for (int i = 0; i < SILENT; i++) {
+        const int fd = ConnectToBroker(SocketPath());
+        ASSERT_GE(fd, 0) << "connection " << i;
+        silent.push_back(fd);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuBefore = CpuSeconds(broker);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double cpu = CpuSeconds(broker) - cpuBefore;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(cpu, 0.2 * wall) << cpu << " s of CPU in " << wall << " s";
+
+    EXPECT_TRUE(ClosedByPeer(silent.front())) << "a silent connection stays";
+    const std::string log = WaitForOutput("broker.txt", ": no hello within 5 s");
+    EXPECT_NE(log.find("dropped client "), std::string::npos) << log;
+    EXPECT_NE(log.find(": no hello within 5 s\n"), std::string::npos) << log;
+    for (int fd : silent) close(fd);
+
+    std::unique_ptr<IService> cat = CreateBrokerClient("Cat");
+    try {
+        cat->Init(nullptr, nullptr, true);
+    } catch (const Error& error) {
+        ADD_FAILURE() << "a new client was not served: " << error.GetMessage();
+    }
+    int exitStatus = -1;
+    const std::string status = Status(exitStatus);
+    EXPECT_EQ(exitStatus, 0);
+    EXPECT_NE(status.find(" Cat\n"), std::string::npos) << status;
+    cat->Shutdown();
     good->Shutdown();
     EXPECT_EQ(WaitForExit(broker), 0);
 }

@@ -12,12 +12,14 @@
 
 #include "core/cvar.h"
 #include "game/gameLoop.h"
+#include "game/pickups/pickup.h"
 #include "network/network.h"
 #include "online/onlineGame.h"
 #include "social/online/socialLobbiesOnlineListeners.h"
 #include "social/socialLobby.h"
 #include "support/keyedPak.h"
 #include "support/recordingMenuManager.h"
+#include "support/recordingOverlay.h"
 #include "support/scopedCvar.h"
 #include "support/sessionInRole.h"
 #include "support/standInGame.h"
@@ -183,6 +185,44 @@ TEST_F(LobbyFlowOnline, PlayersAreWrittenWhenAClientJoinsAndWhenItLeavesOnly) {
     EXPECT_EQ(BobsDataUpdates(), 1);
     Frame();
     EXPECT_EQ(BobsDataUpdates(), 0);
+}
+
+// Ann hosts a lobby game with Bob connected: the report shows her lobby's
+// state (6, the game runs) and name, the copies her send jobs took for the
+// datagrams to Bob, and the pool with a NETID released for reuse.
+TEST_F(LobbyFlowOnline, TheReportShowsTheLobbyTheSendCopiesAndThePool) {
+    HostRunningLobbyGame();
+    bob.Lobbies().LobbyJoin(EXPECTED_FIRST_LOBBY);
+    bob.Pump();
+    Pump();
+    qelArray<int32> ids(1);
+    ids.Push(3);
+    net.session.SetupNode(2, ids, bob.id);
+    net.session.SetNodeReady(2);
+    m_game->m_gameState = GS_LEVEL;
+    std::vector<qelPickup*> objects;
+    for (int32 i = 0; i < 3; i++) {
+        objects.push_back(qelObject::ConstructObject<qelPickup>());
+        ASSERT_EQ(net.session.NetObjAssignID(objects.back()), i);
+    }
+    net.session.NetObjReleaseID(objects[1]);
+    ScopedCvar threaded(*qelCvar::Find("cl_multithreadpackets"), "1");
+    ScopedCvar logged(*qelCvar::Find("net_lognet"), "0");
+    net.session.SendTic();
+    RecordingOverlay overlay;
+    net.session.showStats = true;
+    net.session.DrawStats();
+    net.session.showStats = false;
+    EXPECT_EQ(overlay.Value("Lobby"), "6 Ann's lobby");
+    EXPECT_EQ(overlay.Value("Thread packets"), "1 1") << "one datagram to Bob's node this tic";
+    EXPECT_EQ(overlay.Value("NetObjPool (Free)"), "3 1");
+    EXPECT_EQ(overlay.Value("Prediction"), "(none)") << "a host predicts nothing";
+    net.session.NetObjClearPool();
+    for (qelPickup* pickup : objects) {
+        pickup->ReleaseComponents();
+        delete pickup;
+    }
+    m_game->m_gameState = GAMESTATE_TITLE;
 }
 
 struct failureCase_t {

@@ -3,31 +3,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 
+#include "core/cvar.h"
+#include "game/player/player.h"
+#include "network/network.h"
 #include "online/onlineGame.h"
 #include "social/online/socialOnlineUser.h"
+#include "support/scopedCvar.h"
+#include "support/standInGame.h"
+
+extern qelCvar g_desiredlocalplayers;
 
 using namespace qelOnline;
 
 namespace {
-
-// Removes an environment variable for the scope.
-class ScopedUnset {
-public:
-    explicit ScopedUnset(const char* name) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_saved = old;
-        unsetenv(name);
-    }
-    ~ScopedUnset() {
-        if (m_saved) setenv(m_name, m_saved->c_str(), 1);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_saved;
-};
 
 size_t Count(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -62,12 +52,28 @@ TEST_F(OnlineNames, FallBackToTheLoginSettingWithoutTheServiceAndNumberFurtherPl
     EXPECT_EQ(qelOnlineUser::GetLocalUserID(), EXPECTED_FIRST_USER);
 }
 
-// Formatted with "%s" by its callers: never null.
-TEST_F(OnlineNames, WithoutServiceOrLoginSettingTheNameIsEmpty) {
-    ScopedUnset userName("USERNAME");
-    const char* name = g_pSocialManager->GetUserName(0);
-    ASSERT_NE(name, nullptr);
-    EXPECT_STREQ(name, "");
+// Without the service: "USERNAME", else "USER" (the one a Linux session
+// sets), else an empty name, never null (callers format it with "%s").
+TEST_F(OnlineNames, WithoutServiceTheLoginSettingsNameThePlayer) {
+    const struct {
+        const char* userName;  // null: not set
+        const char* user;
+        const char* expected;
+    } cases[] = {
+        {"Zed", "zed", "Zed"}, {"", "zed", "zed"}, {nullptr, "zed", "zed"}, {nullptr, nullptr, ""}, {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.userName ? c.userName : "(unset)") + " / " + (c.user ? c.user : "(unset)"));
+        ScopedUnset noUserName("USERNAME");
+        ScopedUnset noUser("USER");
+        std::optional<ScopedEnv> userName, user;
+        if (c.userName) userName.emplace("USERNAME", c.userName);
+        if (c.user) user.emplace("USER", c.user);
+        const char* name = g_pSocialManager->GetUserName(0);
+        ASSERT_NE(name, nullptr);
+        EXPECT_STREQ(name, c.expected);
+        EXPECT_STREQ(g_pSocialManager->GetUserName(1), c.expected);
+    }
 }
 
 TEST_F(OnlineNames, LongNamesAreCutTo29AndRemoteNamesAreAskedForOnce) {
@@ -84,6 +90,21 @@ TEST_F(OnlineNames, LongNamesAreCutTo29AndRemoteNamesAreAskedForOnce) {
     EXPECT_EQ(qelOnlineUser::GetRemoteUserName(other.id), FORTY.substr(0, 29));
     EXPECT_EQ(NewLog(), "");
     EXPECT_STREQ(qelOnlineUser::GetRemoteUserName(0), "");
+}
+
+// Signed in, the session's players on one machine are the user and the
+// user numbered, whatever the login's name.
+TEST_F(OnlineNames, TheSessionNamesItsLocalPlayersByTheService) {
+    ScopedCvar players(g_desiredlocalplayers, "2");
+    ScopedGame<> game;
+    ScopedEnv userName("USERNAME", "Zed");
+    ASSERT_TRUE(StartAs("Ann"));
+    game->SetupLocalPlayers();
+    g_pNetwork->ResetSession();
+    EXPECT_STREQ(game->GetPlayer(0)->m_name.c_str(), "Ann");
+    EXPECT_STREQ(game->GetPlayer(1)->m_name.c_str(), "Ann<1>");
+    EXPECT_STREQ(qelNetwork::LocalPlayerName(1).c_str(), "Ann<1>");
+    for (int32 id = 0; id < 2; id++) game->GetPlayer(id)->m_netNode = -1;
 }
 
 // The service's users keep their names, so the change comes from a second

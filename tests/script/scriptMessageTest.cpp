@@ -1,11 +1,12 @@
 // The host's script message on a client: the named core-module function
-// runs and reads its own fields from the message's slot with "NetRecv", so
-// the message after it runs too; the game's own echo prints what it read; an
+// runs and reads its own fields from the message's payload with "NetRecv",
+// and the message after it runs however much of the payload the function
+// read: what it leaves is skipped, a read past the payload gives 0 and a
+// warning naming the function. The game's own echo prints what it read; an
 // empty declaration runs nothing; a declaration of another shape, one the
 // module does not have or one too long to be sent is refused with a warning;
 // an exception in the function ends the network game through the game's
-// error, not the program; what the function leaves unread is read as the
-// next message.
+// error, not the program; a payload longer than the slot is a bad command.
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,8 @@ Bytes Message(const std::string& declaration, const Bytes& fields) {
     for (; count >= 0x80; count >>= 7) bytes.push_back(static_cast<uint8>(0x80 | (count & 0x7F)));
     bytes.push_back(static_cast<uint8>(count));
     bytes.insert(bytes.end(), declaration.begin(), declaration.end());
+    bytes.push_back(static_cast<uint8>(fields.size() >> 8));
+    bytes.push_back(static_cast<uint8>(fields.size()));
     bytes.insert(bytes.end(), fields.begin(), fields.end());
     return bytes;
 }
@@ -106,7 +109,7 @@ TEST_F(ScriptMessage, TheFunctionReadsItsFieldsAndTheNextMessageRuns) {
     EXPECT_EQ(qelNetProtocol::ScriptReceiveBuffer(), nullptr) << "only while the message runs";
 }
 
-TEST_F(ScriptMessage, ADeclarationOfAnotherShapeIsRefusedAndTheRestOfTheSlotGoes) {
+TEST_F(ScriptMessage, ADeclarationOfAnotherShapeIsRefusedAndTheMessageAfterItRuns) {
     const std::string tooLong = "void " + std::string(251, 'x') + "()";
     for (const std::string& declaration :
          {std::string("void takeOne(int)"), std::string("int answer()"), std::string("void missing()"),
@@ -115,7 +118,7 @@ TEST_F(ScriptMessage, ADeclarationOfAnotherShapeIsRefusedAndTheRestOfTheSlotGoes
         m_system.Forget();
         const int32 refused = qelNetProtocol::RefusedMessages();
         const Bytes slot = Message(declaration, {0, 0, 0, 5}) + CHAT;
-        EXPECT_EQ(Run(slot), int32(slot.size())) << "its fields cannot be told from the next message";
+        EXPECT_EQ(Run(slot), int32(slot.size()));
         EXPECT_EQ(qelNetProtocol::RefusedMessages(), refused + 1);
         EXPECT_TRUE(Notes().empty());
         EXPECT_NE(m_system.All().find("qelNetProtocol::RunScriptMessage: refused \"" + declaration),
@@ -139,12 +142,33 @@ TEST_F(ScriptMessage, AnExceptionEndsTheNetworkGameNotTheProgram) {
     EXPECT_EQ(Notes(), (std::vector<int>{1, 2}));
 }
 
-// A script that reads past its message leaves nothing to read: the slot is
-// a bad one.
-TEST_F(ScriptMessage, AScriptThatReadsPastTheSlotEndsTheClientsGame) {
+// A function that reads one field too many: its message's payload ends
+// there, so the read gives 0, a warning names the function, and the message
+// after it arrives intact.
+TEST_F(ScriptMessage, AFunctionThatReadsPastItsMessageLeavesTheNextOneIntact) {
     const int32 refused = qelNetProtocol::RefusedMessages();
-    Run(Message("void takeTwo()", {0, 0, 0, 1}));
+    const Bytes slot = Message("void takeTwo()", {0, 0, 0, 1}) + Message("void takeShorts()", {0, 5, 0, 6}) + CHAT;
+    EXPECT_EQ(Run(slot), int32(slot.size()));
+    EXPECT_EQ(Notes(), (std::vector<int>{1, 0, 5, 6}));
+    EXPECT_NE(m_system.All().find("qelNetProtocol::RunScriptMessage: \"void takeTwo()\" from 0 read past the end "
+                                  "of its 4 bytes; those reads gave 0\n"),
+              std::string::npos)
+        << m_system.All();
+    EXPECT_EQ(m_system.All().find("takeShorts()\" from 0 read past"), std::string::npos) << m_system.All();
+    EXPECT_EQ(qelNetProtocol::RefusedMessages(), refused);
+    EXPECT_EQ(m_net.Role(), NETROLE_CLIENT);
+}
+
+// A payload said to be longer than what is left of the slot is a bad
+// command: nothing of it runs.
+TEST_F(ScriptMessage, APayloadLongerThanTheSlotEndsTheClientsGame) {
+    Bytes slot = Message("void takeTwo()", {0, 0, 0, 1, 0, 0, 0, 2});
+    slot.resize(slot.size() - 1);
+    const int32 refused = qelNetProtocol::RefusedMessages();
+    Run(slot);
+    EXPECT_TRUE(Notes().empty());
     EXPECT_EQ(qelNetProtocol::RefusedMessages(), refused + 1);
+    EXPECT_NE(m_system.All().find("truncated command 23 from 0"), std::string::npos) << m_system.All();
     EXPECT_EQ(m_net.Role(), NETROLE_LOCAL);
 }
 
@@ -171,27 +195,34 @@ TEST_F(ScriptMessage, AnEmptyDeclarationRunsNothing) {
 }
 
 // Once a read runs past the message every later read gives 0, even one that
-// would fit in what is left; the slot is then a bad one.
+// would fit in what is left.
 TEST_F(ScriptMessage, ReadsPastTheMessageGiveZeroFromThenOn) {
     Run(Message("void readPast()", {0, 0, 0, 9, 0x12, 0x34}));
     EXPECT_EQ(Notes(), (std::vector<int>{9, 0, 0}));
-    EXPECT_EQ(m_net.Role(), NETROLE_LOCAL);
+    EXPECT_EQ(m_net.Role(), NETROLE_CLIENT);
 }
 
-// The message has no length: the bytes its function does not read are the
-// next opcode.
-TEST_F(ScriptMessage, WhatTheFunctionLeavesIsReadAsTheNextMessage) {
+// What the function leaves unread goes with its message: even bytes that
+// would read as a message of their own.
+TEST_F(ScriptMessage, WhatTheFunctionLeavesIsSkipped) {
     const int32 refused = qelNetProtocol::RefusedMessages();
-    const Bytes slot = Message("void takeNothing()", CHAT);
+    const Bytes slot = Message("void takeNothing()", {0xFF, 0xFE}) + Message("void takeNothing()", CHAT) +
+                       Message("void takeShorts()", {0, 3, 0, 4});
     EXPECT_EQ(Run(slot), int32(slot.size()));
-    EXPECT_EQ(qelNetProtocol::RefusedMessages(), refused) << "the chat line after it is a message of its own";
+    EXPECT_EQ(Notes(), (std::vector<int>{1, 1, 3, 4}));
+    EXPECT_EQ(qelNetProtocol::RefusedMessages(), refused);
     EXPECT_EQ(m_net.Role(), NETROLE_CLIENT);
+}
 
-    Run(Message("void takeNothing()", {0xFF, 0xFE}) + CHAT);
-    EXPECT_EQ(Notes(), (std::vector<int>{1, 1}));
-    EXPECT_EQ(qelNetProtocol::RefusedMessages(), refused + 1);
-    EXPECT_NE(m_system.All().find("bad command 255"), std::string::npos) << m_system.All();
-    EXPECT_EQ(m_net.Role(), NETROLE_LOCAL);
+// A host reads past a script message (it runs only on clients) to the
+// messages after it.
+TEST_F(ScriptMessage, AHostSkipsAScriptMessageWhole) {
+    m_net.SetRole(NETROLE_HOST);
+    const int32 refused = qelNetProtocol::RefusedMessages();
+    const Bytes slot = Message("void takeTwo()", {0xFF, 0xFE, 0, 0, 0, 0, 0, 0}) + CHAT;
+    EXPECT_EQ(Run(slot), int32(slot.size()));
+    EXPECT_TRUE(Notes().empty());
+    EXPECT_EQ(qelNetProtocol::RefusedMessages(), refused);
 }
 
 }  // namespace

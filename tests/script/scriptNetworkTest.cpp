@@ -126,13 +126,15 @@ TEST_F(ScriptNetwork, NetworkedObjectsAreFoundByNetidAndClass) {
 }
 
 // The head of a script message as the wire carries it: opcode 23, the
-// declaration's 7-bit count, its bytes.
-Bytes Head(const std::string& declaration) {
+// declaration's 7-bit count, its bytes, and the payload's length in 16 bits.
+Bytes Head(const std::string& declaration, size_t payload) {
     Bytes bytes = {23};
     size_t count = declaration.size();
     for (; count >= 0x80; count >>= 7) bytes.push_back(static_cast<uint8>(0x80 | (count & 0x7F)));
     bytes.push_back(static_cast<uint8>(count));
     bytes.insert(bytes.end(), declaration.begin(), declaration.end());
+    bytes.push_back(static_cast<uint8>(payload >> 8));
+    bytes.push_back(static_cast<uint8>(payload));
     return bytes;
 }
 
@@ -170,12 +172,12 @@ struct sendCase_t {
 
 TEST_F(ScriptNetwork, AScriptMessageIsSentWholeFromTheHostOnly) {
     const sendCase_t cases[] = {
-        {"a host's echo", NETROLE_HOST, ECHO_MESSAGE + TRANSMIT, {Head(ECHO) + ECHO_PAYLOAD}, 26, false, nullptr},
+        {"a host's echo", NETROLE_HOST, ECHO_MESSAGE + TRANSMIT, {Head(ECHO, 6) + ECHO_PAYLOAD}, 28, false, nullptr},
         {"the buffer stays as it was sent",
          NETROLE_HOST,
          ECHO_MESSAGE + TRANSMIT + TRANSMIT,
-         {Head(ECHO) + ECHO_PAYLOAD, Head(ECHO) + ECHO_PAYLOAD},
-         26,
+         {Head(ECHO, 6) + ECHO_PAYLOAD, Head(ECHO, 6) + ECHO_PAYLOAD},
+         28,
          false,
          nullptr},
         {"a client writes no head and sends nothing",
@@ -198,16 +200,16 @@ TEST_F(ScriptNetwork, AScriptMessageIsSentWholeFromTheHostOnly) {
         {"Clear clears the overflow",
          NETROLE_HOST,
          "NetSend::Clear();\n" + Repeat(300, "NetSend::WriteInt32(i);") + "NetSend::Clear();\n" + ECHO_HEADER + TRANSMIT,
-         {Head(ECHO)},
-         20,
+         {Head(ECHO, 0)},
+         22,
          false,
          nullptr},
-        // 21 bytes of head and 293 int32 leave three bytes: one int16 fits,
+        // 25 bytes of head and 292 int32 leave three bytes: one int16 fits,
         // the next finds one byte and writes none of it.
         {"an int16 that does not fit",
          NETROLE_HOST,
-         "NetSend::Clear();\nNetSend::WriteScriptHeader(\"void NetEcho1(void)\");\n" +
-             Repeat(293, "NetSend::WriteInt32(i);") + "NetSend::WriteInt16(1);\nNetSend::WriteInt16(2);\n",
+         "NetSend::Clear();\nNetSend::WriteScriptHeader(\"void NetEcho123(void)\");\n" +
+             Repeat(292, "NetSend::WriteInt32(i);") + "NetSend::WriteInt16(1);\nNetSend::WriteInt16(2);\n",
          {},
          1195,
          true,
@@ -215,8 +217,8 @@ TEST_F(ScriptNetwork, AScriptMessageIsSentWholeFromTheHostOnly) {
         {"a 255-byte declaration",
          NETROLE_HOST,
          "NetSend::Clear();\nNetSend::WriteScriptHeader(\"" + LONG_NAME + "\");\n" + TRANSMIT,
-         {Head(LONG_NAME)},
-         258,
+         {Head(LONG_NAME, 0)},
+         260,
          false,
          nullptr},
         {"a 256-byte declaration is refused",
@@ -226,6 +228,14 @@ TEST_F(ScriptNetwork, AScriptMessageIsSentWholeFromTheHostOnly) {
          0,
          true,
          "NetSend::WriteScriptHeader: a declaration of 256 bytes is longer than 255"},
+        {"two messages in one buffer, each with its length",
+         NETROLE_HOST,
+         "NetSend::Clear();\n" + ECHO_HEADER + "NetSend::WriteInt32(1002);\n" + ECHO_HEADER +
+             "NetSend::WriteInt16(-2);\n" + TRANSMIT,
+         {Head(ECHO, 4) + Bytes{0x00, 0x00, 0x03, 0xEA} + Head(ECHO, 2) + Bytes{0xFF, 0xFE}},
+         50,
+         false,
+         nullptr},
         {"a payload without a head",
          NETROLE_HOST,
          "NetSend::Clear();\nNetSend::WriteInt32(5);\n" + TRANSMIT,
@@ -233,12 +243,12 @@ TEST_F(ScriptNetwork, AScriptMessageIsSentWholeFromTheHostOnly) {
          4,
          false,
          "NetSend: nothing sent: the buffer does not start with a script header"},
-        // 20 bytes of head and 293 int32: 1192, past the 1188 a slot takes.
+        // 22 bytes of head and 292 int32: 1190, past the 1188 a slot takes.
         {"longer than a command slot",
          NETROLE_HOST,
-         "NetSend::Clear();\n" + ECHO_HEADER + Repeat(293, "NetSend::WriteInt32(i);") + TRANSMIT,
+         "NetSend::Clear();\n" + ECHO_HEADER + Repeat(292, "NetSend::WriteInt32(i);") + TRANSMIT,
          {},
-         1192,
+         1190,
          false,
          "NetSend: nothing sent: the message is longer than a command slot holds"},
     };

@@ -15,11 +15,10 @@
 #include "game/player/puppet.h"
 #include "game/saves/saveManager.h"
 #include "math/mathlib.h"
+#include "network/netProtocol.h"
 #include "network/network.h"
 
 QEL_DEFINE_CLASS(qelPickup, qelActor);
-
-pickupHandoffs_t g_pickupHandoffs;
 
 namespace {
 
@@ -117,10 +116,10 @@ void qelPickup::PickedUp(qelActor* toucher) {
     if (player) {
         const bool local = qelGame::cLocal && qelGame::cLocal->IsLocalPlayer(player);
         if (local && callout > 0) qelGame::cLocal->PlayVoice(callout);
+        // The host decides every pickup; its clients collect it as told.
         if (g_pNetwork && g_pNetwork->GetRole() == NETROLE_HOST && static_cast<uint16>(NetID) != NO_NET_ID) {
-            g_pickupHandoffs.pickupMessages++;
-            g_pickupHandoffs.lastNetID = static_cast<uint16>(NetID);
-            g_pickupHandoffs.lastPlayer = player->m_id;
+            g_pNetwork->PushCommand(
+                qelNetProtocol::Send::PickupObject(static_cast<int16>(NetID), static_cast<uint8>(player->m_id)));
         }
         auto* world = static_cast<qelWorldComponent*>(m_pWorldComponent);
         if (world && world->Region()) world->m_delegates.InvokePointer("OnPickupInRegion", world);

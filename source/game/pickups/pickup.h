@@ -137,12 +137,3 @@ public:
     void OnTouch(qelGameObject* object) override;
 };
 
-// What the pickups hand to a part that comes later: the network's
-// PickupObject message. Kept so the calls can be seen until that part takes
-// them over.
-struct pickupHandoffs_t {
-    int32 pickupMessages = 0;
-    int32 lastNetID = -1;
-    int32 lastPlayer = -1;
-};
-extern pickupHandoffs_t g_pickupHandoffs;

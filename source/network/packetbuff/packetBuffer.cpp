@@ -253,6 +253,13 @@ bool qelPacketBuffer::WriteByte(uint8 value) { return PutBigEndian(value, 1); }
 bool qelPacketBuffer::WriteInt16(int16 value) { return PutBigEndian(static_cast<uint16>(value), 2); }
 bool qelPacketBuffer::WriteUInt16(uint16 value) { return PutBigEndian(value, 2); }
 bool qelPacketBuffer::WriteInt32(int32 value) { return PutBigEndian(static_cast<uint32>(value), 4); }
+
+bool qelPacketBuffer::OverwriteUInt16(int32 offset, uint16 value) {
+    if (m_error || offset < 0 || offset > m_length - 2) return false;
+    m_pData[offset] = static_cast<uint8>(value >> 8);
+    m_pData[offset + 1] = static_cast<uint8>(value);
+    return true;
+}
 bool qelPacketBuffer::WriteUInt32(uint32 value) { return PutBigEndian(value, 4); }
 
 bool qelPacketBuffer::WriteFloat(float value) {

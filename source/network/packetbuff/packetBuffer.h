@@ -50,6 +50,9 @@ public:
     bool WriteByte(uint8 value);
     bool WriteInt16(int16 value);
     bool WriteUInt16(uint16 value);
+    // Overwrites two bytes of the content already written (a length known
+    // only once what it counts is written); false when they are not there.
+    bool OverwriteUInt16(int32 offset, uint16 value);
     bool WriteInt32(int32 value);
     bool WriteUInt32(uint32 value);
     bool WriteFloat(float value);

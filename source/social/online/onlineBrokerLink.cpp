@@ -35,6 +35,10 @@ public:
             Answer answer;
             if (Hello(path, personaName, answer)) return answer;
             if (std::chrono::steady_clock::now() >= nextStart) {
+                // The broker would refuse the path too, where nobody reads it.
+                if (!SocketPathUsable(path, error)) {
+                    return Failure(ERROR_RUNTIME, "cannot start the online service broker: " + error);
+                }
                 if (!StartBrokerProgram(error)) return Failure(ERROR_RUNTIME, error);
                 nextStart = std::chrono::steady_clock::now() + START_AGAIN_AFTER;
             }

@@ -134,6 +134,22 @@ bool BrokerSocketPath(std::string& path, std::string& error) {
     return true;
 }
 
+bool SocketPathUsable(const std::string& path, std::string& error) {
+    struct stat info = {};
+    if (lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return true;
+        error = "cannot look at " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISSOCK(info.st_mode)) return true;
+    const char* what = S_ISREG(info.st_mode)   ? "a file"
+                       : S_ISDIR(info.st_mode) ? "a folder"
+                       : S_ISLNK(info.st_mode) ? "a link"
+                                               : "something";
+    error = "refusing " + path + ": " + what + " is there, not a socket";
+    return false;
+}
+
 int ConnectToBroker(const std::string& path) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;

@@ -16,6 +16,12 @@ namespace qelOnline {
 // folder (a link, say) or when its mode lets others in.
 bool BrokerSocketPath(std::string& path, std::string& error);
 
+// Whether a broker may take the path: true when nothing is there or a
+// socket is (a live broker's or one left by a broker that ended badly);
+// false, with a message naming the path, for anything else, which is never
+// the broker's to replace.
+bool SocketPathUsable(const std::string& path, std::string& error);
+
 // A connected stream socket, or -1 when nothing listens there.
 int ConnectToBroker(const std::string& path);
 

@@ -1,10 +1,10 @@
 #include "social/online/socialAchievementOnline.h"
 
-#include "core/memHeap.h"
+#include "social/online/socialOnlineHeapObject.h"
 #include "social/online/socialOnlineUtils.h"
 #include "social/socialManager.h"
 
-class qelOnlineAchChangeListener final : public qelOnline::AchievementChangeListener, public qelHeapObject {
+class qelOnlineAchChangeListener final : public qelOnline::AchievementChangeListener, public qelOnlineHeapObject {
 public:
     explicit qelOnlineAchChangeListener(qelSocialAchievementsOnline& owner) : m_owner(owner) {}
     void OnAchievementUnlocked(const char* identifier) override { m_owner.OnUnlocked(identifier); }
@@ -13,7 +13,7 @@ private:
     qelSocialAchievementsOnline& m_owner;
 };
 
-class qelOnlineAchRetrieveListener final : public qelOnline::StatsRetrieveListener, public qelHeapObject {
+class qelOnlineAchRetrieveListener final : public qelOnline::StatsRetrieveListener, public qelOnlineHeapObject {
 public:
     void OnStatsRetrieved(qelOnline::Identity) override {
         qelOnlineLogPrint("Successfully retrieved user stats and achievements\n");
@@ -23,7 +23,7 @@ public:
     }
 };
 
-class qelOnlineAchStoreListener final : public qelOnline::StatsStoreListener, public qelHeapObject {
+class qelOnlineAchStoreListener final : public qelOnline::StatsStoreListener, public qelOnlineHeapObject {
 public:
     void OnStatsStored() override { qelOnlineLogPrint("Successfully stored Online service achievements\n"); }
     void OnStatsStoreFailure(uint32 reason) override {

@@ -3,7 +3,7 @@
 // callback to the lobby, and the join listener that carries a lobby the
 // player was invited to (or asked to join) to the network session.
 
-#include "core/memHeap.h"
+#include "social/online/socialOnlineHeapObject.h"
 #include "social/online/qelOnline.h"
 #include "social/socialLobby.h"
 
@@ -14,7 +14,7 @@ struct qelOnlineRequestFlag {
     bool pending = false;
 };
 
-class qelOnlineLobbyCreatedListener final : public qelOnline::LobbyCreatedListener, public qelHeapObject {
+class qelOnlineLobbyCreatedListener final : public qelOnline::LobbyCreatedListener, public qelOnlineHeapObject {
 public:
     explicit qelOnlineLobbyCreatedListener(qelSocialLobbyOnline& lobby) : m_lobby(lobby) {}
     void OnLobbyCreated(qelOnline::Identity lobby, qelOnline::lobbyCreateResult_t result) override;
@@ -25,7 +25,7 @@ private:
     qelSocialLobbyOnline& m_lobby;
 };
 
-class qelOnlineLobbyEnteredListener final : public qelOnline::LobbyEnteredListener, public qelHeapObject {
+class qelOnlineLobbyEnteredListener final : public qelOnline::LobbyEnteredListener, public qelOnlineHeapObject {
 public:
     explicit qelOnlineLobbyEnteredListener(qelSocialLobbyOnline& lobby) : m_lobby(lobby) {}
     void OnLobbyEntered(qelOnline::Identity lobby, qelOnline::lobbyEnterResult_t result) override;
@@ -36,7 +36,7 @@ private:
     qelSocialLobbyOnline& m_lobby;
 };
 
-class qelOnlineLobbyLeftListener final : public qelOnline::LobbyLeftListener, public qelHeapObject {
+class qelOnlineLobbyLeftListener final : public qelOnline::LobbyLeftListener, public qelOnlineHeapObject {
 public:
     explicit qelOnlineLobbyLeftListener(qelSocialLobbyOnline& lobby) : m_lobby(lobby) {}
     void OnLobbyLeft(qelOnline::Identity lobby, qelOnline::lobbyLeftReason_t reason) override;
@@ -45,7 +45,7 @@ private:
     qelSocialLobbyOnline& m_lobby;
 };
 
-class qelOnlineLobbyMemberStateListener final : public qelOnline::LobbyMemberStateListener, public qelHeapObject {
+class qelOnlineLobbyMemberStateListener final : public qelOnline::LobbyMemberStateListener, public qelOnlineHeapObject {
 public:
     explicit qelOnlineLobbyMemberStateListener(qelSocialLobbyOnline& lobby) : m_lobby(lobby) {}
     void OnLobbyMemberStateChanged(qelOnline::Identity lobby, qelOnline::Identity member,
@@ -56,7 +56,7 @@ private:
 };
 
 class qelOnlineGameJoinRequestedListener final : public qelOnline::GameJoinRequestedListener,
-                                                 public qelHeapObject {
+                                                 public qelOnlineHeapObject {
 public:
     explicit qelOnlineGameJoinRequestedListener(qelSocialLobbyOnline& lobby) : m_lobby(lobby) {}
     void OnGameJoinRequested(qelOnline::Identity user, const char* connectionString) override;
@@ -66,7 +66,7 @@ private:
 };
 
 class qelOnlineGameInvitationListener final : public qelOnline::GameInvitationReceivedListener,
-                                              public qelHeapObject {
+                                              public qelOnlineHeapObject {
 public:
     explicit qelOnlineGameInvitationListener(qelSocialLobbyOnline& lobby) : m_lobby(lobby) {}
     void OnGameInvitationReceived(qelOnline::Identity user, const char* connectionString) override;

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "core/memHeap.h"
+#include "social/online/socialOnlineHeapObject.h"
 #include "core/pakFile.h"
 #include "social/online/socialLobbiesOnline.h"
 #include "social/online/socialOnlineUtils.h"
 
-class qelOnlineLobbyDataListener final : public qelOnline::LobbyDataListener, public qelHeapObject {
+class qelOnlineLobbyDataListener final : public qelOnline::LobbyDataListener, public qelOnlineHeapObject {
 public:
     explicit qelOnlineLobbyDataListener(qelSocialLobbyMgrOnline& owner) : m_owner(owner) {}
     void OnLobbyDataUpdated(qelOnline::Identity lobby, qelOnline::Identity member) override {
@@ -18,7 +18,7 @@ private:
     qelSocialLobbyMgrOnline& m_owner;
 };
 
-class qelOnlineLobbyListListener final : public qelOnline::LobbyListListener, public qelHeapObject {
+class qelOnlineLobbyListListener final : public qelOnline::LobbyListListener, public qelOnlineHeapObject {
 public:
     explicit qelOnlineLobbyListListener(qelSocialLobbyMgrOnline& owner) : m_owner(owner) {}
     void OnLobbyList(uint32 lobbyCount, bool ioFailure) override { m_owner.OnLobbyList(lobbyCount, ioFailure); }

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/memHeap.h"
+#include "social/online/socialOnlineHeapObject.h"
 #include "social/online/socialLobbiesOnline.h"
 #include "social/online/socialLobbyManagerOnline.h"
 #include "social/online/socialOnlineUser.h"
@@ -37,7 +37,7 @@ qelOnline::IService* Service() { return qelOnline::Factory::GetInstance(); }
 }  // namespace
 
 // Sign-in is only reported: what needs the service fails later on its own.
-class qelOnlineAuthListener final : public qelOnline::AuthListener, public qelHeapObject {
+class qelOnlineAuthListener final : public qelOnline::AuthListener, public qelOnlineHeapObject {
 public:
     void OnAuthSuccess() override {
         qelOnlineGuarded([] {

@@ -4,13 +4,13 @@
 #include <map>
 #include <string>
 
-#include "core/memHeap.h"
+#include "social/online/socialOnlineHeapObject.h"
 #include "social/online/socialOnlineUtils.h"
 
 namespace {
 
 class qelOnlinePersonaDataChangedListener final : public qelOnline::PersonaDataChangedListener,
-                                                  public qelHeapObject {
+                                                  public qelOnlineHeapObject {
 public:
     void OnPersonaDataChanged(qelOnline::Identity user, uint32 changeBits) override;
 };

@@ -6,10 +6,10 @@
 // names do not exist here. The send that takes bytes and an address keeps no
 // state, so job workers may use it while the main thread receives.
 
-#include "core/memHeap.h"
+#include "social/online/socialOnlineHeapObject.h"
 #include "system/netTransport.h"
 
-class qelNetworkPacketOnline final : public qelNetworkPacket, public qelHeapObject {
+class qelNetworkPacketOnline final : public qelNetworkPacket, public qelOnlineHeapObject {
 public:
     explicit qelNetworkPacketOnline(int32 capacity);
     ~qelNetworkPacketOnline() override;
@@ -32,7 +32,7 @@ private:
     int32 m_capacity;
 };
 
-class qelNetworkSocketOnline final : public qelNetworkSocket, public qelHeapObject {
+class qelNetworkSocketOnline final : public qelNetworkSocket, public qelOnlineHeapObject {
 public:
     // The largest waiting packet the service may report, read (and dropped)
     // into one scratch buffer when it does not fit.

@@ -24,6 +24,13 @@ constexpr auto IDLE_LIMIT = std::chrono::seconds(10);
 constexpr auto LOCK_WAIT = std::chrono::seconds(2);
 constexpr auto LOCK_RETRY = std::chrono::milliseconds(10);
 constexpr int32 POLL_MS = 100;
+// A connection that has not signed in by then holds a descriptor for
+// nothing: a client says hello (or asks for the status and goes) at once.
+constexpr auto HELLO_LIMIT = std::chrono::seconds(5);
+// While the process or the system has no descriptor left, the listening
+// socket stays readable and every accept fails at once: it is left alone
+// for this long instead of being polled again and again.
+constexpr auto ACCEPT_PAUSE = std::chrono::milliseconds(250);
 constexpr size_t READ_CHUNK = 65536;
 // A client that lets this much of its answers pile up unread is dropped.
 constexpr size_t MAX_PENDING_OUTPUT = 8u << 20;
@@ -72,6 +79,7 @@ qelBrokerServer::startResult_t qelBrokerServer::Start(std::string& error) {
     m_model.SetFaults(parsed);
     if (!qelOnline::BrokerSocketPath(m_path, error)) return START_FAILED;
     if (!TakeLock(error)) return error.empty() ? START_ANOTHER_RUNS : START_FAILED;
+    if (!RemoveStaleSocket(error)) return error.empty() ? START_ANOTHER_RUNS : START_FAILED;
     if (!Listen(error)) return START_FAILED;
     CatchStopSignals();
     return START_LISTENING;
@@ -100,8 +108,24 @@ bool qelBrokerServer::TakeLock(std::string& error) {
     return true;
 }
 
+// Only a socket nobody answers on is ours to remove: one left by a broker
+// that did not end cleanly. A socket that answers is a running broker's; a
+// file or folder at the path is someone's data.
+bool qelBrokerServer::RemoveStaleSocket(std::string& error) {
+    if (!qelOnline::SocketPathUsable(m_path, error)) return false;
+    const int live = qelOnline::ConnectToBroker(m_path);
+    if (live >= 0) {
+        close(live);
+        return false;
+    }
+    if (unlink(m_path.c_str()) != 0 && errno != ENOENT) {
+        error = "cannot remove the stale socket " + m_path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 bool qelBrokerServer::Listen(std::string& error) {
-    unlink(m_path.c_str());  // a socket left by a broker that did not end cleanly
     m_listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
@@ -135,7 +159,9 @@ bool qelBrokerServer::ShouldEnd() const {
 void qelBrokerServer::Run() {
     while (!ShouldEnd()) {
         std::vector<pollfd> entries;
-        entries.push_back({m_listenFd, POLLIN, 0});
+        // A negative descriptor is skipped by poll: the listener rests.
+        const bool listening = std::chrono::steady_clock::now() >= m_acceptPausedUntil;
+        entries.push_back({listening ? m_listenFd : -1, POLLIN, 0});
         for (const Client& client : m_clients) {
             entries.push_back({client.fd, static_cast<short>(POLLIN | (client.output.empty() ? 0 : POLLOUT)), 0});
         }
@@ -147,6 +173,7 @@ void qelBrokerServer::Run() {
             if (!m_clients[i].dropped && !m_clients[i].output.empty()) Flush(m_clients[i]);
         }
         if (entries[0].revents & POLLIN) Accept();
+        DropSilentClients();
         for (Client& client : m_clients) {
             if (client.dropped) Forget(client);
         }
@@ -157,11 +184,25 @@ void qelBrokerServer::Run() {
 void qelBrokerServer::Accept() {
     for (;;) {
         const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                m_acceptPausedUntil = std::chrono::steady_clock::now() + ACCEPT_PAUSE;
+            }
+            return;
+        }
         Client client;
         client.fd = fd;
         client.number = m_nextClient++;
+        client.accepted = std::chrono::steady_clock::now();
         m_clients.push_back(std::move(client));
+    }
+}
+
+void qelBrokerServer::DropSilentClients() {
+    const auto now = std::chrono::steady_clock::now();
+    for (Client& client : m_clients) {
+        if (client.user != 0 || client.dropped || now - client.accepted < HELLO_LIMIT) continue;
+        Drop(client, "no hello within " + std::to_string(HELLO_LIMIT.count()) + " s");
     }
 }
 

@@ -4,7 +4,7 @@
 // client: identities come from its own counter, each client acts only as the
 // user its hello made, and a message that is too long, cut, of an unknown
 // operation or in another user's name drops that client alone, with a counted
-// warning naming it.
+// warning naming it; so does a connection that says nothing for 5 s.
 
 #include <chrono>
 #include <string>
@@ -35,12 +35,15 @@ private:
         std::vector<uint8> input;
         std::vector<uint8> output;
         bool dropped = false;
+        std::chrono::steady_clock::time_point accepted;
     };
 
     bool TakeLock(std::string& error);
+    bool RemoveStaleSocket(std::string& error);
     bool Listen(std::string& error);
     bool ShouldEnd() const;
     void Accept();
+    void DropSilentClients();
     void Receive(Client& client);
     void HandleMessages(Client& client);
     void HandleBody(Client& client, const uint8* body, uint32 size);
@@ -64,4 +67,5 @@ private:
     int32 m_warnings = 0;
     bool m_userCame = false;
     std::chrono::steady_clock::time_point m_started;
+    std::chrono::steady_clock::time_point m_acceptPausedUntil;
 };

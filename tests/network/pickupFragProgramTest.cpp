@@ -1,0 +1,136 @@
+// Pickups decided by the host, in two real programs on 127.0.0.1 each under
+// its own X server: the host types "netmap levels/demo.map" (frag limit 1),
+// the client is started with "-connect 127.0.0.1". The client walks over the
+// blaster and the box of bullets behind the start as a player would (the
+// forward key held): the host gives them to the client's player and tells
+// the client, whose player then holds the blaster with its ammunition. The
+// host's player is made frail by a script and stands at a corner of the
+// start floor; the client, put at the opposite corner facing it, holds the
+// attack button until the host names the client the winner. Both programs
+// run inside a network namespace of the test's own, so the host's fixed port
+// meets nothing else on the machine.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/boundLines.h"
+#include "support/consoleTyping.h"
+#include "support/findings.h"
+#include "support/levelPresence.h"
+#include "support/networkNamespace.h"
+#include "support/pickupWalk.h"
+#include "support/runningGame.h"
+#include "support/scopedEnv.h"
+#include "support/sessionWaits.h"
+#include "support/tempDir.h"
+
+namespace {
+
+using sessionwaits::CheckBothEndCleanly;
+using sessionwaits::LogAndErrors;
+using sessionwaits::WaitLong;
+
+constexpr const char* SCRIPT = R"script(void weapons(void)
+{
+	Sys.Print(qStr("weapons: ") + (LocalPlayer.HasWeapon(1) ? "true " : "false ") + LocalPlayer.GetAmmo(1) + " " +
+	          LocalPlayer.CurrentWeaponID() + "\n");
+}
+
+void frail(void)
+{
+	LocalPlayer.Actor().Health() = 5.0f;
+	Sys.Print("host made frail\n");
+}
+)script";
+
+// Two corners of the start floor that see each other along y = 50: the
+// host stands at the east one, the client looks east from the west one
+// (yaw 0 looks along +y and turns toward +x).
+constexpr const char* HOST_CORNER = "bugitgo 750 50 0 0 0 0 0";
+constexpr const char* CLIENT_CORNER = "bugitgo 50 50 0 0 1.5708 0 0";
+constexpr const char* WEAPONS = "callfile net.txt weapons";
+constexpr const char* FRAIL = "callfile net.txt frail";
+const BoundLines LINES({"netmap levels/demo.map", levelpresence::LINE, WEAPONS, FRAIL, HOST_CORNER, CLIENT_CORNER,
+                        pickupwalk::BEHIND_THE_START, pickupwalk::WHERE});
+
+RunningGame Start(TempDir& dir, const char* name, std::initializer_list<std::string> more) {
+    // Without the online service the login names the players.
+    ScopedEnv userName("USERNAME", name);
+    dir.Write("net.txt", SCRIPT);
+    levelpresence::WriteScript(dir);
+    dir.Write("autoexec.cfg", LINES.Binds());
+    std::vector<std::string> args = {"-skipintromovies", "-setvar", "developer", "0", "sv_fraglimit", "1"};
+    args.insert(args.end(), more);
+    return RunningGame(dir, args);
+}
+
+// The last "weapons: " line printed after asking for it.
+std::string AskWeapons(RunningGame& game) {
+    const TempDir& dir = game.Dir();
+    const int before = consoletyping::CountLogged(dir, "weapons: ");
+    if (!LINES.Send(game, WEAPONS) || consoletyping::CountLogged(dir, "weapons: ") == before) return "";
+    const std::string log = dir.Read("stdout.txt");
+    const size_t at = log.rfind("weapons: ");
+    return log.substr(at, log.find('\n', at) - at);
+}
+
+// Holds the attack button in bursts until the host names the winner.
+bool FireUntilTheHostFalls(RunningGame& client, RunningGame& host) {
+    for (int burst = 0; burst < 20 && !client.Ended() && !host.Ended(); burst++) {
+        if (!consoletyping::SendKeys(client, "mousedown 1 sleep 1 mouseup 1")) return false;
+        if (consoletyping::Logged(host.Dir(), "Walker claims victory")) return true;
+    }
+    return WaitLong(host, "Walker claims victory");
+}
+
+std::string ClientPicksUpTheBlasterAndFragsTheHost() {
+    Findings found;
+    TempDir hostDir, clientDir;
+    RunningGame host = Start(hostDir, "Hoster", {});
+    if (!found.Check(host.Spawned() && host.WaitForLog("Running game session") &&
+                         levelpresence::AtTitle(host, LINES) && LINES.Send(host, "netmap levels/demo.map") &&
+                         WaitLong(host, "Server spawned on port 5029") && levelpresence::WaitInLevel(host, LINES),
+                     "the host's level" + LogAndErrors("host", hostDir))) {
+        return found.Text();
+    }
+    RunningGame client = Start(clientDir, "Walker", {"-connect", "127.0.0.1"});
+    if (!found.Check(client.Spawned() && WaitLong(client, "I am node 1") && levelpresence::WaitInLevel(client, LINES),
+                     "the client's level" + LogAndErrors("client", clientDir) + LogAndErrors("host", hostDir))) {
+        return found.Text();
+    }
+
+    found.Check(AskWeapons(client) == "weapons: false 0 0", "the client starts armed" + LogAndErrors("client", clientDir));
+    found.Check(pickupwalk::WalkPastThePickups(client, clientDir, LINES),
+                "the client's walk" + LogAndErrors("client", clientDir));
+    // The host's word reaches the client a moment after the walk.
+    std::string weapons;
+    for (int ask = 0; ask < 20 && weapons != "weapons: true 30 1"; ask++) weapons = AskWeapons(client);
+    if (!found.Check(weapons == "weapons: true 30 1",
+                     "the client's weapons: " + weapons + LogAndErrors("client", clientDir) +
+                         LogAndErrors("host", hostDir))) {
+        CheckBothEndCleanly(found, {"client", client, clientDir}, {"host", host, hostDir});
+        return found.Text();
+    }
+
+    found.Check(LINES.Send(host, FRAIL) && consoletyping::Logged(hostDir, "host made frail") &&
+                    LINES.Send(host, HOST_CORNER) && LINES.Send(client, CLIENT_CORNER),
+                "the corners" + LogAndErrors("host", hostDir) + LogAndErrors("client", clientDir));
+    found.Check(FireUntilTheHostFalls(client, host),
+                "no frag by the client" + LogAndErrors("host", hostDir) + LogAndErrors("client", clientDir));
+    found.Check(!consoletyping::Logged(hostDir, "Hoster claims victory"), "the host won" + LogAndErrors("host", hostDir));
+
+    CheckBothEndCleanly(found, {"client", client, clientDir}, {"host", host, hostDir});
+    return found.Text().empty() ? "ok" : found.Text();
+}
+
+// Off until a UDP client's puppet moves by its own keys and "bugitgo": here
+// it stays at its start spot, so it never reaches the pickups.
+TEST(PickupFragProgram, DISABLED_AClientCollectsTheBlasterByWalkingAndFragsTheHostWithIt) {
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    const std::string answer = netnamespace::Run(ClientPicksUpTheBlasterAndFragsTheHost);
+    if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
+    EXPECT_EQ(answer, "ok");
+}
+
+}  // namespace

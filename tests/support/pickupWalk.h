@@ -1,0 +1,43 @@
+#pragma once
+// The walk over the demo level's blaster and box of bullets, as a player
+// makes it: put behind the start by a bound "bugitgo" line, then the
+// forward key held in short steps until the puppet, as a bound "bugit walk"
+// line reports it into walk.txt, has passed both.
+
+#include <cstdio>
+#include <string>
+
+#include "support/boundLines.h"
+#include "support/consoleTyping.h"
+#include "support/runningGame.h"
+#include "support/tempDir.h"
+
+namespace pickupwalk {
+
+// From (300, 299) on the start floor (region 0, below its diagonal), facing
+// -y: the blaster at (300, 200) and the bullets at (300, 120) lie ahead.
+constexpr const char* BEHIND_THE_START = "bugitgo 300 299 0 0 3.14159 0 0";
+constexpr const char* WHERE = "bugit walk";
+
+// The puppet's place as "bugit" reports it: x and y.
+inline bool PuppetPlace(RunningGame& game, const TempDir& dir, const BoundLines& lines, float& x, float& y) {
+    if (!lines.Send(game, WHERE)) return false;
+    const std::string report = dir.Read("walk.txt");
+    const size_t at = report.find("bugitgo ");
+    return at != std::string::npos && std::sscanf(report.c_str() + at, "bugitgo %f %f", &x, &y) == 2;
+}
+
+// Walks toward -y in steps until the puppet has passed y = 100, beyond both
+// pickups (the game may run slower than the clock on a busy machine).
+inline bool WalkPastThePickups(RunningGame& game, const TempDir& dir, const BoundLines& lines) {
+    if (!lines.Send(game, BEHIND_THE_START)) return false;
+    for (int step = 0; step < 12; step++) {
+        if (!consoletyping::SendKeys(game, "keydown w sleep 0.7 keyup w")) return false;
+        float x = 0.0f, y = 1e9f;
+        if (!PuppetPlace(game, dir, lines, x, y)) return false;
+        if (y < 100.0f) return true;
+    }
+    return false;
+}
+
+}  // namespace pickupwalk
