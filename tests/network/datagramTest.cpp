@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -98,50 +99,47 @@ TEST(Datagram, AWrongKeyLeavesTheBytesForTheRightOne) {
     EXPECT_EQ(Content(shortOne), (Bytes{1, 2, 3}));
 }
 
-// A date text whose CRC-32 is the target: the text with four bytes added
-// that steer the register there, worked backwards through zlib's table.
-// Texts whose steering bytes hold a NUL are passed over (the clock gives a C
-// string).
-std::string TextWithCRC(uint32 target) {
-    const z_crc_t* table = get_crc_table();
-    uint8 byTopByte[256];
-    for (int32 i = 0; i < 256; i++) byTopByte[table[i] >> 24] = static_cast<uint8>(i);
-    for (int32 second = 0;; second++) {
-        std::string text = "Tue Dec 15 12:00:" + std::to_string(second) + " 2026 ";
-        uint32 reg = ~target;
-        for (int32 step = 0; step < 4; step++) {
-            const uint8 index = byTopByte[reg >> 24];
-            reg = ((reg ^ table[index]) << 8) | index;
-        }
-        reg ^= ~ZlibCRC(Bytes(text.begin(), text.end()));
-        std::string steer;
-        for (int32 i = 0; i < 4; i++) steer += static_cast<char>(reg >> (8 * i));
-        if (steer.find('\0') == std::string::npos) return text + steer;
-    }
+// Keys drawn in turn from a list, standing in for the random source.
+std::vector<uint32> s_draws;
+uint32 NextDraw() {
+    const uint32 key = s_draws.front();
+    s_draws.erase(s_draws.begin());
+    return key;
 }
 
-TEST(Datagram, ConnectionKeysFollowTheClockAndNeverRepeat) {
+// The clock gives nothing to guess: two sessions starting within the same
+// second of the same date text draw different keys, and neither is the
+// checksum of that text.
+TEST(Datagram, ConnectionKeysComeFromARandomSourceNotTheClock) {
     RecordingSystem system;
     system.dateText = "Tue Dec 15 12:00:07 2026\n";
-    const uint32 k = ZlibCRC(Bytes(system.dateText.begin(), system.dateText.end()));
-    qelNetwork session;
-    EXPECT_EQ(session.PickConnectionKey(), k);
-    EXPECT_EQ(session.PickConnectionKey(), k + 1) << "the same second twice";
-    EXPECT_EQ(session.PickConnectionKey(), k) << "only the last key is remembered";
+    const uint32 fromClock = ZlibCRC(Bytes(system.dateText.begin(), system.dateText.end()));
+    qelNetwork first;
+    qelNetwork second;
+    const uint32 a = first.PickConnectionKey();
+    const uint32 b = second.PickConnectionKey();
+    EXPECT_NE(a, b) << "two keys made in the same second";
+    EXPECT_NE(a, fromClock);
+    EXPECT_NE(b, fromClock);
+    std::set<uint32> keys;
+    for (int32 i = 0; i < 64; i++) keys.insert(first.PickConnectionKey());
+    EXPECT_GE(keys.size(), 63u) << "64 draws of 32 bits";
+}
 
-    // The default key is stepped over, whether the clock or the step lands on it.
+// Whatever the source draws, a key is never 0, the default key or the last one.
+TEST(Datagram, ConnectionKeysStepOverTheDefaultAndTheLastKey) {
     const uint32 DEFAULT = qelNetwork::DEFAULT_KEY;
-    system.dateText = TextWithCRC(DEFAULT);
-    ASSERT_EQ(ZlibCRC(Bytes(system.dateText.begin(), system.dateText.end())), DEFAULT);
+    qelNetwork session;
+    session.drawKey = NextDraw;
+    s_draws = {77, 77, 77, DEFAULT, DEFAULT - 1, DEFAULT - 1, 0};
+    EXPECT_EQ(session.PickConnectionKey(), 77u);
+    EXPECT_EQ(session.PickConnectionKey(), 78u) << "the last key twice";
+    EXPECT_EQ(session.PickConnectionKey(), 77u) << "only the last key is remembered";
     EXPECT_EQ(session.PickConnectionKey(), DEFAULT + 1);
-    system.dateText = TextWithCRC(DEFAULT - 1);
     EXPECT_EQ(session.PickConnectionKey(), DEFAULT - 1);
-    EXPECT_EQ(session.PickConnectionKey(), DEFAULT + 1);
-
-    // A clock without text: the CRC of nothing, 0, becomes a draw of 1-32768.
-    system.dateText.clear();
+    EXPECT_EQ(session.PickConnectionKey(), DEFAULT + 1) << "stepping off the last key steps over the default";
     const uint32 drawn = session.PickConnectionKey();
-    EXPECT_GE(drawn, 1u);
+    EXPECT_GE(drawn, 1u) << "a draw of 0 is drawn again from the game's generator";
     EXPECT_LE(drawn, 32768u);
 }
 
