@@ -261,19 +261,45 @@ const HostileCase HOSTILE_CASES[] = {
      nullptr},
 };
 
+// The hostile drops' summary, logged at most once a second, left out.
+std::string WithoutSummaries(const std::string& text) {
+    std::string kept;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(at, end - at);
+        if (line.find("hostile datagrams dropped") == std::string::npos) kept += line;
+        at = end;
+    }
+    return kept;
+}
+
+uint64 s_caseMilliseconds = 0;
+uint64 CaseClock() { return s_caseMilliseconds; }
+
 TEST_F(HostileDatagrams, EachIsDroppedOrAnsweredAndCounted) {
+    // Each case in a second of its own: its warning is not held back by the
+    // case before it.
+    m_host.session.wallClock = CaseClock;
     for (const HostileCase& c : HOSTILE_CASES) {
         SCOPED_TRACE(c.name);
         SetUp();
         m_system.Forget();
+        s_caseMilliseconds += 1000;
         const int32 before = m_host.session.datagramsDropped;
+        const int32 hostileBefore = m_host.session.hostileDatagrams;
         ASSERT_TRUE(Deliver(c.fromStranger ? m_stranger : m_client, c.datagram()));
         qelNetNode& node = m_host.session.NetNodes[1];
         EXPECT_EQ(m_host.session.datagramsDropped - before - 1, c.dropped) << "the end mark is one";
+        // An acknowledgement of more than was sent is refused, but it passed
+        // every check of its form: the peer is confused, not hostile.
+        const bool refusedAck = c.warning && std::string(c.warning).rfind("Illegal acknowledgment", 0) == 0;
+        EXPECT_EQ(m_host.session.hostileDatagrams - hostileBefore, refusedAck ? 0 : c.dropped);
         EXPECT_EQ(node.state != NETN_FREE, c.stillInUse);
         EXPECT_EQ(node.silentTics == 0, c.heard);
         // The game's console lines and the session's warnings, in one text.
-        const std::string said = m_system.All();
+        const std::string said = WithoutSummaries(m_system.All());
         if (c.warning) {
             EXPECT_NE(said.find(c.warning), std::string::npos) << said;
         }

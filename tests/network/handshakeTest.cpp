@@ -407,7 +407,7 @@ TEST_F(Handshake, AKickedMachineIsBannedWhateverItsPortUntilTheNextServer) {
     for (Bytes datagram = m_client.Receive(from, 500); !datagram.empty(); datagram = m_client.Receive(from, 100)) {
         Bytes payload;
         ASSERT_TRUE(framedbytes::Unframe(datagram, request.key, payload)) << "under the client's key";
-        EXPECT_EQ(payload, kicked);
+        EXPECT_EQ(framedbytes::Inflated(payload), kicked);
         notices++;
     }
     EXPECT_EQ(notices, qelNetwork::DISCONNECT_REPEATS);
@@ -471,7 +471,7 @@ TEST_F(Handshake, ASilentNodeIsPacedAndDroppedOnTheWallClock) {
         EXPECT_EQ(perSecond[second], 1) << "second " << second;
     }
     EXPECT_EQ(droppedAfter, 21'000u) << "dropped after 21 seconds, " << droppedAfter / 200 << " frames";
-    EXPECT_NE(m_system.All().find("Player P0 disconnected: Ping timeout"), std::string::npos) << m_system.All();
+    EXPECT_EQ(m_game->GetPlayer(2)->m_netNode, -1) << "its player let go";
 
     // A client that acknowledges is heard: every frame sends to it again.
     loopback::PlainSocket answering;
