@@ -25,6 +25,7 @@
 #include "support/runningGame.h"
 #include "support/sessionWaits.h"
 #include "support/tempDir.h"
+#include "support/titleScreen.h"
 
 namespace {
 
@@ -150,10 +151,12 @@ bool WalksForward(RunningGame& client) {
 }
 
 // Keys for the menus, each group taken before the next is sent: a key that
-// opens a menu has it shown only after its frame.
-bool MenuKeys(RunningGame& game, const BoundLines& lines, std::initializer_list<const char*> steps) {
+// opens a menu has it shown only after its frame. An open menu takes every
+// key but the console's, so a line typed at the console shows when the
+// keys before it were taken.
+bool MenuKeys(RunningGame& game, std::initializer_list<const char*> steps) {
     for (const char* step : steps) {
-        if (!consoletyping::SendKeys(game, step) || !lines.KeysTaken(game)) return false;
+        if (!consoletyping::SendKeys(game, step) || !TypeConfirmed(game, "developer")) return false;
     }
     return true;
 }
@@ -166,13 +169,12 @@ std::string JoinByTheAddressPage() {
     if (!found.Check(hostLevel.empty(), hostLevel)) return found.Text();
     RunningGame client = Start(clientDir, CLIENT_LINES, "", {});
     if (!found.Check(client.Spawned() && client.WaitForLog("Running game session") &&
-                         levelpresence::AtTitle(client, CLIENT_LINES),
+                         titlescreen::WaitShown(client),
                      "the client's title" + Output("client", clientDir))) {
         return found.Text();
     }
     // Main menu, Multiplayer, its fourth row "Join by Address", the address.
-    found.Check(MenuKeys(client, CLIENT_LINES,
-                         {"key Return", "key Down key Return", "key Down key Down key Down key Return",
+    found.Check(MenuKeys(client, {"key Return", "key Down key Return", "key Down key Down key Down key Return",
                           "type 127.0.0.1", "key Return"}),
                 "the menus' keys" + Output("client", clientDir));
     if (!found.Check(WaitLong(client, "I am player 1") && levelpresence::WaitInLevel(client, CLIENT_LINES),
@@ -200,7 +202,7 @@ std::string KickAndRefuseTheRejoin() {
         return found.Text();
     }
     // The in-game menu, its third row (kick), the client's row, "Yes".
-    found.Check(MenuKeys(host, HOST_LINES, {"key Escape", "key Down key Down key Return", "key Return", "key Return"}),
+    found.Check(MenuKeys(host, {"key Escape", "key Down key Down key Return", "key Return", "key Return"}),
                 "the host's menu keys" + Output("host", hostDir));
     found.Check(WaitLong(client, "Disconnected from Server: Kicked from the game"),
                 "the client was not told" + Output("client", clientDir) + Output("host", hostDir));

@@ -15,6 +15,7 @@
 #include "support/levelPresence.h"
 #include "support/runningGame.h"
 #include "support/sessionWaits.h"
+#include "support/titleScreen.h"
 
 namespace {
 
@@ -30,16 +31,17 @@ TEST_F(LobbyMenuProgram, KeysAloneHostALobbyGame) {
     dir.Write("autoexec.cfg", LINES.Binds());
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "0"});
     ASSERT_TRUE(game.Spawned());
-    ASSERT_TRUE(game.WaitForLog("Online service: Successfully signed in as 'Ann'") &&
-                levelpresence::AtTitle(game, LINES))
+    ASSERT_TRUE(game.WaitForLog("Online service: Successfully signed in as 'Ann'") && titlescreen::WaitShown(game))
         << sessionwaits::LogAndErrors("game", dir);
-    // Each group of keys taken before the next: a key that opens a menu has
-    // it shown only after its frame. The lobby page starts on its second row
-    // of nine settings; the start entry is the tenth.
+    // Each group of keys taken before the next (a key that opens a menu has
+    // it shown only after its frame); an open menu takes every key but the
+    // console's, so a line typed there shows that the keys before it were
+    // taken. The lobby page starts on its second row of nine settings; the
+    // start entry is the tenth.
     for (const char* keys : {"key Return", "key Down key Return", "key Return", "key Return",
                              "key Down key Down key Down key Down key Down key Down key Down key Down",
                              "key Return"}) {
-        ASSERT_TRUE(consoletyping::SendKeys(game, keys) && LINES.KeysTaken(game)) << keys;
+        ASSERT_TRUE(consoletyping::SendKeys(game, keys) && TypeConfirmed(game, "developer")) << keys;
     }
     EXPECT_TRUE(sessionwaits::WaitLong(game, "Server spawned on managed socket"))
         << sessionwaits::LogAndErrors("game", dir);

@@ -45,10 +45,6 @@ public:
         return false;
     }
 
-    // Presses the confirming key and waits for its answer: every key sent
-    // before it has been taken by the game, in this frame or an earlier one.
-    bool KeysTaken(RunningGame& game) const { return Press(game, CONFIRM_KEY); }
-
     // The same, and then a later frame is on the window, for a picture.
     bool Run(RunningGame& game, const std::string& line) const {
         if (!Send(game, line)) return false;
