@@ -394,6 +394,10 @@ void qelNetwork::ConnectingReceive(qelPacketBuffer& payload) {
         role = NETROLE_CLIENT;
         // Binding pushes each player's auto-switch setting to the host.
         BindLocalPlayers();
+        // Answered at once: a running game's replay may send this machine
+        // loading a level for longer than a host waits for a new node's
+        // first word.
+        SendCommandAck(host);
         return;
     }
     if (type == DATAGRAM_DISCONNECT) {

@@ -174,8 +174,11 @@ std::string JoinByTheAddressPage() {
         return found.Text();
     }
     // Main menu, Multiplayer, its fourth row "Join by Address", the address.
+    // The last key starts the join: the loading that follows is no time
+    // to confirm it at the console.
     found.Check(MenuKeys(client, {"key Return", "key Down key Return", "key Down key Down key Down key Return",
-                          "type 127.0.0.1", "key Return"}),
+                                  "type 127.0.0.1"}) &&
+                    consoletyping::SendKeys(client, "key Return"),
                 "the menus' keys" + Output("client", clientDir));
     if (!found.Check(WaitLong(client, "I am player 1") && levelpresence::WaitInLevel(client, CLIENT_LINES),
                      "the client's level" + Output("client", clientDir) + Output("host", hostDir))) {
@@ -202,7 +205,8 @@ std::string KickAndRefuseTheRejoin() {
         return found.Text();
     }
     // The in-game menu, its third row (kick), the client's row, "Yes".
-    found.Check(MenuKeys(host, {"key Escape", "key Down key Down key Return", "key Return", "key Return"}),
+    found.Check(MenuKeys(host, {"key Escape", "key Down key Down key Return", "key Return"}) &&
+                    consoletyping::SendKeys(host, "key Return"),
                 "the host's menu keys" + Output("host", hostDir));
     found.Check(WaitLong(client, "Disconnected from Server: Kicked from the game"),
                 "the client was not told" + Output("client", clientDir) + Output("host", hostDir));

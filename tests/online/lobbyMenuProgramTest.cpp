@@ -39,10 +39,11 @@ TEST_F(LobbyMenuProgram, KeysAloneHostALobbyGame) {
     // taken. The lobby page starts on its second row of nine settings; the
     // start entry is the tenth.
     for (const char* keys : {"key Return", "key Down key Return", "key Return", "key Return",
-                             "key Down key Down key Down key Down key Down key Down key Down key Down",
-                             "key Return"}) {
+                             "key Down key Down key Down key Down key Down key Down key Down key Down"}) {
         ASSERT_TRUE(consoletyping::SendKeys(game, keys) && TypeConfirmed(game, "developer")) << keys;
     }
+    // The start entry: the lobby, the server and the level's load follow.
+    ASSERT_TRUE(consoletyping::SendKeys(game, "key Return"));
     EXPECT_TRUE(sessionwaits::WaitLong(game, "Server spawned on managed socket"))
         << sessionwaits::LogAndErrors("game", dir);
     EXPECT_TRUE(levelpresence::WaitInLevel(game, LINES)) << sessionwaits::LogAndErrors("game", dir);
