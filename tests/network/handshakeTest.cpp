@@ -664,7 +664,11 @@ TEST_F(Connecting, AnAcceptMakesThisMachineAClientOnItsNode) {
     m_client.session.ConnectingReceive(accept);
     qelNetwork& session = m_client.session;
     EXPECT_EQ(session.GetRole(), NETROLE_CLIENT);
-    EXPECT_EQ(m_system.All(), "Connected!\nI am node 3\nI am player 5\n");
+    EXPECT_EQ(m_system.All().rfind("Connected!\nI am node 3\nI am player 5\n", 0), 0u) << m_system.All();
+    // The accept is answered at once with an acknowledgement of nothing run.
+    ASSERT_EQ(m_client.datagrams.size(), 1u);
+    EXPECT_EQ(m_client.datagrams[0].first, 0);
+    EXPECT_EQ(m_client.datagrams[0].second, (Bytes{9, 0, 0, 0, 0}));
     EXPECT_EQ(session.m_consolenode, 3u);
     ASSERT_EQ(session.NetNodes[3].players.Length(), 1u);
     EXPECT_EQ(session.NetNodes[3].players[0], 5);
