@@ -13,6 +13,7 @@
 #include "game/animation/animManager.h"
 #include "game/cinema/cinemaPlayer.h"
 #include "game/gameModes/gameMode.h"
+#include "game/menu/uiMenuManager.h"
 #include "game/screens/networkScreen.h"
 #include "game/playLoop/playLoop.h"
 #include "game/renderGameLocal.h"
@@ -155,6 +156,10 @@ void qelSorvanGame::SwitchLoop() {
     qelMath::SetRandomSeed(g_pTimer->GetTicks() / 16);
     m_pCurrentLoop->Start();
     PlayerPrediction_Reset();
+}
+
+void qelSorvanGame::CloseAllMenus() {
+    if (g_pMenuManager) g_pMenuManager->CloseAll();
 }
 
 void qelSorvanGame::EnterLoop(uint8 id) {

@@ -193,8 +193,9 @@ protected:
     virtual void StartMap();
     // Loop 4: loads the save slot.
     virtual void LoadSaveSlot(int32 slot);
-    // Loop 6 closes every open menu.
-    virtual void CloseAllMenus() {}
+    // Loop 6 closes every open menu: a join started from a menu page must
+    // not leave the page (and the pages under it) over the game.
+    virtual void CloseAllMenus();
     // The end of Start: the intro cinematic or the title screen, unless a
     // start is already requested.
     void StartPlay();

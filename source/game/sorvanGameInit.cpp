@@ -119,6 +119,9 @@ void qelSorvanGame::RegisterActions() {
 }
 
 void qelSorvanGame::Init() {
+    // The configurations may start a network session; it is started by the
+    // network's own start-up (in Start), which would otherwise reset it.
+    g_pNetwork->BeginStartUp();
     RegisterAchievements();
     g_pSaveManager->Init();
     RegisterActions();

@@ -51,6 +51,9 @@ void qelNetNode::Clear() {
     inputAcked = 0;
     players.Empty();
     tickMod = 0;
+    awaitingFirstWord = false;
+    acceptedMs = 0;
+    lastPacedSendMs = 0;
 }
 
 void qelNetNode::SetTickMod(int32 divisor) {

@@ -94,4 +94,11 @@ struct qelNetNode {
     uint8 tickMod = 0;
     uint32 key = 0;
     qelArray<int32> players;
+    // A node a connect request made has said nothing since its accept: a
+    // forged request must not turn the host into an amplifier, so such a
+    // node gets at most one datagram a second after its first second, and
+    // its silence is also timed in wall-clock milliseconds.
+    bool awaitingFirstWord = false;
+    uint64 acceptedMs = 0;
+    uint64 lastPacedSendMs = 0;
 };

@@ -206,7 +206,10 @@ void qelNetwork::HostReceiveFromStranger(qelPacketBuffer& payload, netAddress_t 
         HostReceiveConnect(payload, sender);
         return;
     }
-    if (type != DATAGRAM_QUERY) return;
+    if (type != DATAGRAM_QUERY) {
+        CountHostile("a stranger's datagram of a kind only peers send");
+        return;
+    }
     const uint32 key = static_cast<uint32>(payload.ReadInt32());
     if (payload.Error()) return;
     SendServerInfo(sender, key);

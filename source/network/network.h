@@ -195,6 +195,8 @@ public:
     static bool DecompressPacket(qelPacketBuffer& received);
     // A new key for a connection: never 0, the default key or the last one.
     uint32 PickConnectionKey();
+    // Tests' stand-in for the system's random source of keys.
+    uint32 (*drawKey)() = nullptr;
     // The payload compressed when that is shorter, framed under the node's
     // key and sent to it; on a worker when mayThread allows it.
     void SendPacketToNode(int32 node, const qelPacketBuffer& payload, bool mayThread);
@@ -218,9 +220,18 @@ public:
 
     // Before a new multiplayer game: every node but the own one not ready.
     void ResetNodesForNewGame();
-    // The start-up at the game's start: true when it began a connection named
-    // on the command line.
+    // The start-up at the game's start: true when it began a session, one
+    // named on the command line or one the configurations asked for.
     bool Init();
+    // Called before the game runs its configurations: from then until Init,
+    // the commands that start a session (netmap, connectip, spawnipserver,
+    // testnetgame) are kept and run by Init after its reset, as if typed
+    // then. DeferStart keeps the command being run and answers true while
+    // that holds.
+    void BeginStartUp();
+    bool DeferStart();
+    bool startUpPending = false;
+    qelArray<qelStr> deferredStarts{4};
     // ---- The delta exchange ----
     // Each tic the host sends every ready client one datagram with the
     // entries of the frame sets that changed since the client's last
@@ -408,6 +419,36 @@ public:
     void HostTimeOuts();
     // The package archive's hash as a request carries it; empty without one.
     static qelStr PackageHash();
+    // Whether the address is banned: a ban holds for the whole machine the
+    // kicked address names (on UDP its host, whatever the port).
+    bool IsBanned(netAddress_t address) const;
+
+    // ---- Guards against strangers ----
+    // A node made by a connect request is paced and timed until it is heard
+    // from; these mark the two ends of that.
+    void AwaitFirstWord(int32 node);
+    void HeardFrom(int32 node);
+    // False for a datagram to a node not yet heard from when one went to it
+    // less than a second ago (after its first second).
+    bool MaySendToNode(int32 node);
+    // A node not yet heard from whose accept is older than the frame-counted
+    // time-out, timed on the wall clock.
+    bool SilentSinceAcceptTooLong(int32 node) const;
+    // A datagram dropped as hostile (bad checksum or key, a stranger where
+    // none may speak, malformed): counted, and logged by LogHostileDatagrams
+    // at most once a second.
+    void CountHostile(const char* what);
+    void LogHostileDatagrams();
+    // True, and the next turn a second away, when a hostile drop may be logged.
+    bool TakeHostileLogTurn();
+    void DrawGuardStats();
+    // Milliseconds of a steady clock; tests may set their own.
+    uint64 WallMilliseconds() const;
+    uint64 (*wallClock)() = nullptr;
+    int32 hostileDatagrams = 0;
+    int32 hostileUnlogged = 0;
+    uint64 lastHostileLogMs = 0;
+    const char* lastHostileReason = nullptr;
 
 private:
     // LAN discovery's parts of receiving: an answer read into the list, and
@@ -424,6 +465,9 @@ private:
     bool AcceptIsSound(int32 node, const qelArray<int32>& ids) const;
     // Developer mode ends every network session: true while it does.
     bool RefusedInDeveloperMode();
+    // Init's last step: the kept commands run, or are named as not run when
+    // the command line started a session of its own.
+    void RunDeferredStarts(bool commandLineStarted);
 
 public:
     // ---- Diagnostics ----
@@ -443,6 +487,8 @@ public:
     // The first node in use whose host and port (bits 0-47) are the
     // address's; -1 when none.
     int32 FindNodeByAddress(netAddress_t address) const;
+    // Whether the address is serverAddress, compared as FindNodeByAddress does.
+    bool IsServerAddress(netAddress_t address) const;
     // The first free node of 1-15 (node 0 is the host's and never handed
     // out); -1 when none.
     int32 FindFreeNode() const;
@@ -503,6 +549,7 @@ private:
     // The datagram's handlers by role once it is checked and unpacked.
     void HostReceive(qelPacketBuffer& payload, int32 node, netAddress_t sender);
     void ClientReceive(qelPacketBuffer& payload);
+    void ClientReceiveDisconnect(qelPacketBuffer& payload);
     // One received datagram checked, unpacked and handed on.
     void ReceiveDatagram(qelPacketBuffer& datagram, netAddress_t sender);
     // A malformed datagram is dropped with a warning naming its sender.

@@ -45,6 +45,10 @@ void qelNetwork::OnTickModChanged(qelCvar* cvar) {
 
 namespace {
 
+// A session asked for by the configurations that the game's start-up runs
+// waits for the network's own start-up, which would otherwise undo it.
+bool DeferredUntilStartUp() { return g_pNetwork->DeferStart(); }
+
 void StartServerGame(bool randomMap) {
     g_pNetwork->Shutdown();
     if (g_pNetwork->SpawnServer() == 0 && qelGame::cLocal) qelGame::cLocal->NewMultiplayerGame(randomMap);
@@ -56,7 +60,10 @@ void Net_StatNetwork_f() {
     g_pSystem->Printf("%s", g_netTraffic.Report().c_str());
 }
 
-void Net_SpawnIPServer_f() { g_pNetwork->SpawnServer(); }
+void Net_SpawnIPServer_f() {
+    if (DeferredUntilStartUp()) return;
+    g_pNetwork->SpawnServer();
+}
 
 void Net_ConnectIP_f() {
     const int32 port = Cmd_Argc() > 2 ? std::atoi(Cmd_Argv(2)) : qelNetwork::DEFAULT_PORT;
@@ -64,18 +71,23 @@ void Net_ConnectIP_f() {
         g_pSystem->Printf("connectip <hostname/IP> [port = %i]\n", qelNetwork::DEFAULT_PORT);
         return;
     }
+    if (DeferredUntilStartUp()) return;
     if (g_pNetwork->ResolveServer(Cmd_Argv(1), static_cast<uint16>(port))) g_pNetwork->BeginConnect();
 }
 
 void Net_Shutdown_f() { g_pNetwork->Shutdown(); }
 
-void Net_TestNetGame_f() { StartServerGame(true); }
+void Net_TestNetGame_f() {
+    if (DeferredUntilStartUp()) return;
+    StartServerGame(true);
+}
 
 void Net_NetMap_f() {
     if (Cmd_Argc() < 2) {
         g_pSystem->Printf("netmap <map file>\n");
         return;
     }
+    if (DeferredUntilStartUp()) return;
     sv_map.Set(Cmd_Argv(1));
     StartServerGame(false);
 }

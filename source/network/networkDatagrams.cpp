@@ -3,7 +3,10 @@
 // waiting datagram. Received bytes come from anyone who can reach the
 // socket: each is checked before it is read, and none reaches an assertion.
 
+#include <sys/random.h>
+
 #include <cstring>
+#include <random>
 
 #include "core/assert.h"
 #include "core/cvar.h"
@@ -120,12 +123,17 @@ bool qelNetwork::DecompressPacket(qelPacketBuffer& received) {
     return true;
 }
 
+// The key travels in the request under the public default key, so it keeps
+// out only those who never saw a request: at least it is not guessable from
+// the clock, as a checksum of the date text was.
 uint32 qelNetwork::PickConnectionKey() {
-    qelStr dateText;
-    qelDateRecord date = {};
-    date.pText = &dateText;
-    g_pSystem->GetDateString(date);
-    uint32 key = Crc32_Compute(dateText.c_str(), static_cast<uint64>(dateText.Length()));
+    uint32 key = 0;
+    if (drawKey) {
+        key = drawKey();
+    } else if (getrandom(&key, sizeof(key), 0) != static_cast<ssize_t>(sizeof(key))) {
+        std::random_device device;
+        key = static_cast<uint32>(device());
+    }
     for (;;) {
         if (key == 0) {
             key = static_cast<uint32>(qelMath::Rand()) + 1;
@@ -152,7 +160,7 @@ bool qelNetwork::SendFramed(const qelPacketBuffer& datagram, netAddress_t addres
 }
 
 void qelNetwork::SendPacketToNode(int32 node, const qelPacketBuffer& payload, bool mayThread) {
-    if (!IsNodeInUse(node)) return;
+    if (!IsNodeInUse(node) || !MaySendToNode(node)) return;
     qelAssert(!payload.Error());
     qelAssert(payload.GetLength() <= PAYLOAD_BYTES);
     if (payload.Error() || payload.GetLength() > PAYLOAD_BYTES) return;

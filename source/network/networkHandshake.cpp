@@ -37,6 +37,8 @@ constexpr qelColor4b CONNECTED_COLOR = {255, 255, 0, 255};
 constexpr int32 REJECT_DETAIL_BYTES = qelNetwork::PAYLOAD_BYTES - 128;
 
 const char* const BANNED_DETAIL = "You have been kicked from this session previously and cannot rejoin";
+const char* const KICKED_REASON = "Kicked from the game";
+const char* const KICKED_DETAIL = "The host has kicked you from this game; you cannot rejoin it";
 const char* const BAD_HEADER_DETAIL = "Client is incompatible, out of date or malformed";
 
 qelGameLocal* Game() { return qelGame::cLocal; }
@@ -205,11 +207,9 @@ bool qelNetwork::FindFreePlayerIds(int32 count, qelArray<int32>& ids) const {
 void qelNetwork::HostReceiveConnect(qelPacketBuffer& payload, netAddress_t sender) {
     const uint32 key = static_cast<uint32>(payload.ReadInt32());
     if (payload.Error()) return;
-    for (netAddress_t banned : banList) {
-        if (banned == sender) {
-            SendReject(sender, key, "Banned", BANNED_DETAIL);
-            return;
-        }
+    if (IsBanned(sender)) {
+        SendReject(sender, key, "Banned", BANNED_DETAIL);
+        return;
     }
     const qelStr hash = payload.ReadString();
     buildNames_t client;
@@ -260,6 +260,7 @@ void qelNetwork::HostReceiveConnect(qelPacketBuffer& payload, netAddress_t sende
     ResetNodeRings(node);
     SetNodeTickRate(node, divisor);
     NetNodes[node].key = key;
+    AwaitFirstWord(node);
     SendAccept(node);
     WelcomeNode(node, names, skins);
     if (Game() && Game()->m_gameState == GAMESTATE_PLAY) ReplayRunningGame(node);
@@ -393,6 +394,10 @@ void qelNetwork::ConnectingReceive(qelPacketBuffer& payload) {
         role = NETROLE_CLIENT;
         // Binding pushes each player's auto-switch setting to the host.
         BindLocalPlayers();
+        // Answered at once: a running game's replay may send this machine
+        // loading a level for longer than a host waits for a new node's
+        // first word.
+        SendCommandAck(host);
         return;
     }
     if (type == DATAGRAM_DISCONNECT) {
@@ -412,11 +417,29 @@ void qelNetwork::ConnectingReceive(qelPacketBuffer& payload) {
 
 // ---- Bans ----
 
+// Every connect opens a new port: a ban on the port alone would let the
+// kicked player straight back in.
+bool qelNetwork::IsBanned(netAddress_t address) const {
+    const netAddress_t machine = transport ? transport->MachineOf(address) : address;
+    for (netAddress_t banned : banList) {
+        if ((transport ? transport->MachineOf(banned) : banned) == machine) return true;
+    }
+    return false;
+}
+
 void qelNetwork::KickAndBan(netAddress_t address) {
     if (address == 0) return;
     banList.Push(address);
     const int32 node = FindNodeByAddress(address);
-    if (node >= 0) DisconnectNode(node, "Kicked from the game");
+    if (node < 0) return;
+    // The kicked client is told why (a disconnect with a reason, as a reject
+    // has), or it would wait out the time-out thinking the host lost.
+    qelPacketBuffer notice(PAYLOAD_BYTES);
+    notice.WriteByte(DATAGRAM_DISCONNECT);
+    notice.WriteString(KICKED_REASON);
+    notice.WriteString(KICKED_DETAIL);
+    for (int32 pass = 0; pass < DISCONNECT_REPEATS; pass++) SendPacketToNode(node, notice, false);
+    DisconnectNode(node, KICKED_REASON);
 }
 
 // ---- Time-outs ----
@@ -435,7 +458,7 @@ void qelNetwork::ClientTimeOut() {
 void qelNetwork::HostTimeOuts() {
     for (int32 n = 0; n < MAX_NETNODES; n++) {
         if (n == static_cast<int32>(m_consolenode) || !IsNodeInUse(n)) continue;
-        if (NetNodes[n].silentTics >= SILENT_FRAMES_LIMIT) {
+        if (NetNodes[n].silentTics >= SILENT_FRAMES_LIMIT || SilentSinceAcceptTooLong(n)) {
             DisconnectNode(n, "Ping timeout");
         } else {
             NetNodes[n].silentTics++;

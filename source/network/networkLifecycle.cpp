@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "core/cmd.h"
 #include "core/jobTask.h"
 #include "game/gameLoop.h"
 #include "game/gameObject.h"
@@ -22,6 +23,39 @@ const char* ArgumentAfter(const char* name) {
 }
 
 }  // namespace
+
+void qelNetwork::BeginStartUp() {
+    startUpPending = true;
+    deferredStarts.Empty();
+}
+
+bool qelNetwork::DeferStart() {
+    if (!startUpPending) return false;
+    // Quoted again as the console would read it; a quote inside an argument
+    // could not be, and none of these commands takes one.
+    qelStr line;
+    for (int32 i = 0; i < Cmd_Argc(); i++) {
+        line += i ? " \"" : "\"";
+        for (const char* c = Cmd_Argv(i); *c; c++) {
+            if (*c != '"') line += *c;
+        }
+        line += "\"";
+    }
+    deferredStarts.Push(line);
+    return true;
+}
+
+void qelNetwork::RunDeferredStarts(bool commandLineStarted) {
+    qelArray<qelStr> lines(deferredStarts);
+    deferredStarts.Empty();
+    for (const qelStr& line : lines) {
+        if (commandLineStarted) {
+            g_pSystem->Printf("%s: not run, the command line started a session\n", line.c_str());
+            continue;
+        }
+        Cmd_ExecuteString(line.c_str(), 0);
+    }
+}
 
 bool qelNetwork::Init() {
     Watch("Init");
@@ -51,7 +85,10 @@ bool qelNetwork::Init() {
     // and the lobby's own events the session.
     g_pSocialLobbyJoinListener->SetEnabled(true);
     g_pSocialLobbyEvents = LobbyEvents();
-    return connecting;
+    // What the configurations asked for runs now, as if typed.
+    startUpPending = false;
+    RunDeferredStarts(connecting);
+    return connecting || role != NETROLE_LOCAL;
 }
 
 void qelNetwork::ResetSession() {

@@ -29,6 +29,8 @@ qelPlayer* PlayerRecord(int32 id) {
     return qelGame::cLocal->GetPlayer(id);
 }
 
+bool SameAddress(netAddress_t a, netAddress_t b) { return a == b || (a & HOST_AND_PORT) == (b & HOST_AND_PORT); }
+
 }  // namespace
 
 void qelNetwork::ClearNode(int32 node) {
@@ -48,10 +50,12 @@ int32 qelNetwork::FindNodeByAddress(netAddress_t address) const {
     for (int32 i = 0; i < MAX_NETNODES; i++) {
         const qelNetNode& node = NetNodes[i];
         if (node.state == NETN_FREE) continue;
-        if (node.address == address || (node.address & HOST_AND_PORT) == (address & HOST_AND_PORT)) return i;
+        if (SameAddress(node.address, address)) return i;
     }
     return -1;
 }
+
+bool qelNetwork::IsServerAddress(netAddress_t address) const { return SameAddress(address, serverAddress); }
 
 int32 qelNetwork::FindFreeNode() const {
     for (int32 i = 1; i < MAX_NETNODES; i++) {

@@ -35,6 +35,7 @@ void qelNetwork::CheckForMessages() {
         }
         ReceiveDatagram(datagram, packet->GetAddress());
     }
+    LogHostileDatagrams();
 }
 
 void qelNetwork::ReceiveDatagram(qelPacketBuffer& datagram, netAddress_t sender) {
@@ -50,15 +51,20 @@ void qelNetwork::ReceiveDatagram(qelPacketBuffer& datagram, netAddress_t sender)
                 SendAccept(node);
                 return;
             }
-            datagramsDropped++;
+            CountHostile(longEnough ? "a checksum that fails under the sender's key" : "too short for a checksum");
             return;
         }
     } else if (role == NETROLE_CONNECTING || role == NETROLE_CLIENT) {
-        // A client hears only its host: the key alone would let anyone who
-        // learnt it speak for the host.
-        const bool fromHost = role == NETROLE_CONNECTING || node == static_cast<int32>(hostNode);
-        if (!fromHost || !longEnough || !CheckDatagram(datagram, connectionKey)) {
-            datagramsDropped++;
+        // A client hears only its host, connecting too: the key alone would
+        // let anyone who learnt it speak for the host.
+        const bool fromHost = role == NETROLE_CONNECTING ? IsServerAddress(sender)
+                                                         : node == static_cast<int32>(hostNode);
+        if (!fromHost) {
+            CountHostile("a stranger speaking to a client");
+            return;
+        }
+        if (!longEnough || !CheckDatagram(datagram, connectionKey)) {
+            CountHostile(longEnough ? "a checksum that fails under the connection's key" : "too short for a checksum");
             return;
         }
     } else {
@@ -68,7 +74,7 @@ void qelNetwork::ReceiveDatagram(qelPacketBuffer& datagram, netAddress_t sender)
     const bool compressed = datagram.PeekByte() == DATAGRAM_COMPRESSED;
     if (compressed) {
         if (node < 0) {
-            datagramsDropped++;
+            CountHostile("a compressed datagram from a stranger");
             return;
         }
         datagram.ReadByte();
@@ -93,7 +99,8 @@ void qelNetwork::ReceiveDatagram(qelPacketBuffer& datagram, netAddress_t sender)
 }
 
 void qelNetwork::DropMalformed(int32 node, const char* what) {
-    datagramsDropped++;
+    CountHostile("malformed");
+    if (!TakeHostileLogTurn()) return;
     const netAddress_t address = GetNodeAddress(node);
     g_pSystem->Warning("Datagram from node %d (%llx) dropped: %s (%d dropped so far)\n", node,
                        static_cast<unsigned long long>(address), what, datagramsDropped);
@@ -133,7 +140,27 @@ void qelNetwork::HostReceive(qelPacketBuffer& payload, int32 node, netAddress_t 
         default:
             return;
     }
-    if (signOfLife) NetNodes[node].silentTics = 0;
+    if (signOfLife) HeardFrom(node);
+}
+
+// A bare disconnect is the host leaving; one with a reason and a detail (a
+// kick) is shown as the host wrote it, as text.
+void qelNetwork::ClientReceiveDisconnect(qelPacketBuffer& payload) {
+    if (payload.GetPosition() >= payload.GetLength()) {
+        NetGame_Printf("Server shutdown\n");
+        Shutdown();
+        if (g_pMenuManager) g_pMenuManager->Notify("Host shutdown the game", "", 0, nullptr);
+        return;
+    }
+    const qelStr reason = payload.ReadString();
+    const qelStr detail = payload.ReadString();
+    if (payload.Error()) {
+        DropMalformed(static_cast<int32>(hostNode), "a disconnect whose reason is cut short");
+        return;
+    }
+    NetGame_Printf("Disconnected from Server: %s\n", reason.c_str());
+    Shutdown();
+    if (g_pMenuManager) g_pMenuManager->Notify(reason.c_str(), detail.c_str(), 0, nullptr);
 }
 
 void qelNetwork::ClientReceive(qelPacketBuffer& payload) {
@@ -145,9 +172,7 @@ void qelNetwork::ClientReceive(qelPacketBuffer& payload) {
             g_pSystem->Printf("Got extra connect. Discarded\n");
             return;
         case DATAGRAM_DISCONNECT:
-            NetGame_Printf("Server shutdown\n");
-            Shutdown();
-            if (g_pMenuManager) g_pMenuManager->Notify("Host shutdown the game", "", 0, nullptr);
+            ClientReceiveDisconnect(payload);
             return;
         case DATAGRAM_COMMANDS:
             ReadCommands(host, payload);

@@ -128,5 +128,6 @@ void qelNetwork::DrawStats() {
     for (int32 n = 0; n < MAX_NETNODES; n++) {
         if (NetNodes[n].state != NETN_FREE) DrawNode(*this, n);
     }
+    DrawGuardStats();
     g_pStatsOverlay->Skip();
 }

@@ -81,4 +81,7 @@ public:
     virtual void Reserved() {}
     // Told the address of every node a host sets up.
     virtual void AddPeer(netAddress_t address) {}
+    // The part of an address that names the peer's machine, whatever socket
+    // it uses there (bans hold for it).
+    virtual netAddress_t MachineOf(netAddress_t address) const { return address; }
 };

@@ -134,6 +134,8 @@ public:
         return 2;
     }
     void NewMultiplayerGame(bool randomMap) override { restarts++; }
+    // What the switch to the network screen's loop does to the menus.
+    void EnterNetworkScreenMenus() { CloseAllMenus(); }
     qelActor* GetLocalPuppet(int32 slot) const override { return puppets[static_cast<size_t>(slot)]; }
 
     int32 restarts = 0;
@@ -339,6 +341,11 @@ TEST_P(AddressPage, AResolvedAddressStartsConnectingOnTheGamePort) {
     EXPECT_EQ(m_network.Role(), NETROLE_CONNECTING);
     EXPECT_EQ(m_network.session.serverAddress, PackedAddress("127.0.0.1", 5029));
     EXPECT_EQ(m_mpGame->m_pendingGameState, GAMESTATE_NETWORK);
+    // The loop it asks for closes the page and every page under it.
+    m_mpGame->EnterNetworkScreenMenus();
+    EXPECT_EQ(Current(), nullptr);
+    g_pMenuManager->Back();
+    EXPECT_EQ(Current(), nullptr) << "nothing stacked";
 }
 
 // ---------------------------------------------------------------------------
@@ -690,6 +697,41 @@ TEST_P(LobbyMenu, TheStartEntryRestartsARunningMatchElseHostsByTheNetworkMode) {
         EXPECT_EQ(m_sound.played.back().name, UI_MENU_SELECT_SOUND);
         g_pMenuManager->CloseAll();
     }
+    m_network.SetRole(NETROLE_LOCAL);
+    m_network.session.lobby = nullptr;
+    m_mpGame->m_gameState = GAMESTATE_NONE;
+}
+
+// The navigator highlights rows but never gives them the focus: a row that a
+// click activates must take keys unfocused, or a keyboard or pad player can
+// never activate it. Every such row of the pages, and the lobby page's start
+// entry picked with the select key through its window, as a player sends it.
+TEST_P(LobbyMenu, EveryRowAClickActivatesTakesTheSelectKey) {
+    for (const char* page : {"qelUILobbyMenuInstance", "qelUIMultiplayerLobbySearchMenuInstance",
+                             "qelUIMultiplayerLANLobbySearchMenuInstance"}) {
+        SCOPED_TRACE(page);
+        g_pMenuManager->Open(page);
+        int32 clickable = 0;
+        Current()->m_pWindow->WalkWidgets([&](qelTkWidget& widget) {
+            if (!widget.Events().Find("mouse-button-down") || !widget.Vars().Exists("qelUIMenuRowAt")) return true;
+            clickable++;
+            EXPECT_TRUE(widget.Events().Find("key-down") && widget.HasFlags(QEL_TK_WIDGET_UNFOCUSED_KEYDOWN))
+                << "row " << widget.Vars().GetInt("qelUIMenuRowAt") - 1;
+            return true;
+        });
+        EXPECT_GT(clickable, 0);
+        g_pMenuManager->CloseAll();
+    }
+
+    ScopedCvar mode(Cvar("sv_networkmode"), "2");
+    m_mpGame->m_gameState = GAMESTATE_TITLE;
+    m_lobby.created.clear();
+    m_network.SetRole(NETROLE_LOCAL);
+    g_pMenuManager->Open("qelUILobbyMenuInstance");
+    Current()->m_pNavigator->Focus(0, qelUILobbyMenuInstance::START_ROW);
+    Current()->m_pWindow->DeliverKey(true, SELECT_KEY, 0, SELECT_KEY);
+    EXPECT_EQ(m_lobby.created, std::vector<int32>{qelSocialLobby::LOBBY_TYPE_PUBLIC});
+    g_pMenuManager->CloseAll();
     m_network.SetRole(NETROLE_LOCAL);
     m_network.session.lobby = nullptr;
     m_mpGame->m_gameState = GAMESTATE_NONE;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -98,50 +99,47 @@ TEST(Datagram, AWrongKeyLeavesTheBytesForTheRightOne) {
     EXPECT_EQ(Content(shortOne), (Bytes{1, 2, 3}));
 }
 
-// A date text whose CRC-32 is the target: the text with four bytes added
-// that steer the register there, worked backwards through zlib's table.
-// Texts whose steering bytes hold a NUL are passed over (the clock gives a C
-// string).
-std::string TextWithCRC(uint32 target) {
-    const z_crc_t* table = get_crc_table();
-    uint8 byTopByte[256];
-    for (int32 i = 0; i < 256; i++) byTopByte[table[i] >> 24] = static_cast<uint8>(i);
-    for (int32 second = 0;; second++) {
-        std::string text = "Tue Dec 15 12:00:" + std::to_string(second) + " 2026 ";
-        uint32 reg = ~target;
-        for (int32 step = 0; step < 4; step++) {
-            const uint8 index = byTopByte[reg >> 24];
-            reg = ((reg ^ table[index]) << 8) | index;
-        }
-        reg ^= ~ZlibCRC(Bytes(text.begin(), text.end()));
-        std::string steer;
-        for (int32 i = 0; i < 4; i++) steer += static_cast<char>(reg >> (8 * i));
-        if (steer.find('\0') == std::string::npos) return text + steer;
-    }
+// Keys drawn in turn from a list, standing in for the random source.
+std::vector<uint32> s_draws;
+uint32 NextDraw() {
+    const uint32 key = s_draws.front();
+    s_draws.erase(s_draws.begin());
+    return key;
 }
 
-TEST(Datagram, ConnectionKeysFollowTheClockAndNeverRepeat) {
+// The clock gives nothing to guess: two sessions starting within the same
+// second of the same date text draw different keys, and neither is the
+// checksum of that text.
+TEST(Datagram, ConnectionKeysComeFromARandomSourceNotTheClock) {
     RecordingSystem system;
     system.dateText = "Tue Dec 15 12:00:07 2026\n";
-    const uint32 k = ZlibCRC(Bytes(system.dateText.begin(), system.dateText.end()));
-    qelNetwork session;
-    EXPECT_EQ(session.PickConnectionKey(), k);
-    EXPECT_EQ(session.PickConnectionKey(), k + 1) << "the same second twice";
-    EXPECT_EQ(session.PickConnectionKey(), k) << "only the last key is remembered";
+    const uint32 fromClock = ZlibCRC(Bytes(system.dateText.begin(), system.dateText.end()));
+    qelNetwork first;
+    qelNetwork second;
+    const uint32 a = first.PickConnectionKey();
+    const uint32 b = second.PickConnectionKey();
+    EXPECT_NE(a, b) << "two keys made in the same second";
+    EXPECT_NE(a, fromClock);
+    EXPECT_NE(b, fromClock);
+    std::set<uint32> keys;
+    for (int32 i = 0; i < 64; i++) keys.insert(first.PickConnectionKey());
+    EXPECT_GE(keys.size(), 63u) << "64 draws of 32 bits";
+}
 
-    // The default key is stepped over, whether the clock or the step lands on it.
+// Whatever the source draws, a key is never 0, the default key or the last one.
+TEST(Datagram, ConnectionKeysStepOverTheDefaultAndTheLastKey) {
     const uint32 DEFAULT = qelNetwork::DEFAULT_KEY;
-    system.dateText = TextWithCRC(DEFAULT);
-    ASSERT_EQ(ZlibCRC(Bytes(system.dateText.begin(), system.dateText.end())), DEFAULT);
+    qelNetwork session;
+    session.drawKey = NextDraw;
+    s_draws = {77, 77, 77, DEFAULT, DEFAULT - 1, DEFAULT - 1, 0};
+    EXPECT_EQ(session.PickConnectionKey(), 77u);
+    EXPECT_EQ(session.PickConnectionKey(), 78u) << "the last key twice";
+    EXPECT_EQ(session.PickConnectionKey(), 77u) << "only the last key is remembered";
     EXPECT_EQ(session.PickConnectionKey(), DEFAULT + 1);
-    system.dateText = TextWithCRC(DEFAULT - 1);
     EXPECT_EQ(session.PickConnectionKey(), DEFAULT - 1);
-    EXPECT_EQ(session.PickConnectionKey(), DEFAULT + 1);
-
-    // A clock without text: the CRC of nothing, 0, becomes a draw of 1-32768.
-    system.dateText.clear();
+    EXPECT_EQ(session.PickConnectionKey(), DEFAULT + 1) << "stepping off the last key steps over the default";
     const uint32 drawn = session.PickConnectionKey();
-    EXPECT_GE(drawn, 1u);
+    EXPECT_GE(drawn, 1u) << "a draw of 0 is drawn again from the game's generator";
     EXPECT_LE(drawn, 32768u);
 }
 
@@ -263,19 +261,45 @@ const HostileCase HOSTILE_CASES[] = {
      nullptr},
 };
 
+// The hostile drops' summary, logged at most once a second, left out.
+std::string WithoutSummaries(const std::string& text) {
+    std::string kept;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(at, end - at);
+        if (line.find("hostile datagrams dropped") == std::string::npos) kept += line;
+        at = end;
+    }
+    return kept;
+}
+
+uint64 s_caseMilliseconds = 0;
+uint64 CaseClock() { return s_caseMilliseconds; }
+
 TEST_F(HostileDatagrams, EachIsDroppedOrAnsweredAndCounted) {
+    // Each case in a second of its own: its warning is not held back by the
+    // case before it.
+    m_host.session.wallClock = CaseClock;
     for (const HostileCase& c : HOSTILE_CASES) {
         SCOPED_TRACE(c.name);
         SetUp();
         m_system.Forget();
+        s_caseMilliseconds += 1000;
         const int32 before = m_host.session.datagramsDropped;
+        const int32 hostileBefore = m_host.session.hostileDatagrams;
         ASSERT_TRUE(Deliver(c.fromStranger ? m_stranger : m_client, c.datagram()));
         qelNetNode& node = m_host.session.NetNodes[1];
         EXPECT_EQ(m_host.session.datagramsDropped - before - 1, c.dropped) << "the end mark is one";
+        // An acknowledgement of more than was sent is refused, but it passed
+        // every check of its form: the peer is confused, not hostile.
+        const bool refusedAck = c.warning && std::string(c.warning).rfind("Illegal acknowledgment", 0) == 0;
+        EXPECT_EQ(m_host.session.hostileDatagrams - hostileBefore, refusedAck ? 0 : c.dropped);
         EXPECT_EQ(node.state != NETN_FREE, c.stillInUse);
         EXPECT_EQ(node.silentTics == 0, c.heard);
         // The game's console lines and the session's warnings, in one text.
-        const std::string said = m_system.All();
+        const std::string said = WithoutSummaries(m_system.All());
         if (c.warning) {
             EXPECT_NE(said.find(c.warning), std::string::npos) << said;
         }

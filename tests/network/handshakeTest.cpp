@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,6 +29,7 @@
 #include "support/keyedPak.h"
 #include "support/loopbackEndpoint.h"
 #include "support/recordingMenuManager.h"
+#include "support/recordingOverlay.h"
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
 #include "support/sessionInRole.h"
@@ -35,6 +37,7 @@
 
 extern qelCvar sv_maxplayers;
 extern qelCvar cl_networktickmod;
+extern qelCvar cl_multithreadpackets;
 
 namespace {
 
@@ -392,27 +395,158 @@ TEST_F(Handshake, ARepeatedRequestGetsTheSameAcceptAndNoSecondNode) {
     EXPECT_EQ(m_game->GetPlayer(4)->m_netNode, -1) << "no further ids taken";
 }
 
-TEST_F(Handshake, AKickedClientIsBannedUntilTheNextServer) {
+// Every connect opens a new port: the ban holds for the kicked machine's
+// address whatever its port, and the kicked client is told why.
+TEST_F(Handshake, AKickedMachineIsBannedWhateverItsPortUntilTheNextServer) {
+    m_host.session.transport = &g_networkUDPSDL;
     const Request request = WithPlayers(1);
     ASSERT_EQ(Send(request).kind, Answer::ACCEPT);
     m_host.session.KickAndBan(0);
     EXPECT_EQ(m_host.session.banList.Length(), 0u) << "a zero address bans nobody";
     m_host.session.KickAndBan(m_client.Address());
     EXPECT_FALSE(m_host.session.IsNodeInUse(1));
+    Bytes kicked{2};
+    PutString(kicked, "Kicked from the game");
+    PutString(kicked, "The host has kicked you from this game; you cannot rejoin it");
+    int32 notices = 0;
+    netAddress_t from = 0;
+    for (Bytes datagram = m_client.Receive(from, 500); !datagram.empty(); datagram = m_client.Receive(from, 100)) {
+        Bytes payload;
+        ASSERT_TRUE(framedbytes::Unframe(datagram, request.key, payload)) << "under the client's key";
+        EXPECT_EQ(framedbytes::Inflated(payload), kicked);
+        notices++;
+    }
+    EXPECT_EQ(notices, qelNetwork::DISCONNECT_REPEATS);
+
     const Answer banned = Send(request);
     EXPECT_EQ(banned.reason, "Banned");
     EXPECT_EQ(banned.detail, "You have been kicked from this session previously and cannot rejoin");
     // Refused before anything else is read.
     EXPECT_EQ(Exchange(m_client, Bytes{1, 0, 0, 0, 9}, DEFAULT_KEY, 9).reason, "Banned");
-    // Another address is welcome.
-    loopback::PlainSocket other;
-    EXPECT_EQ(Exchange(other, request.Payload(), DEFAULT_KEY, request.key).kind, Answer::ACCEPT);
+    loopback::PlainSocket newPort;
+    ASSERT_NE(newPort.Port(), m_client.Port());
+    EXPECT_EQ(Exchange(newPort, request.Payload(), DEFAULT_KEY, request.key).reason, "Banned") << "a new port";
+    // Another machine is welcome.
+    loopback::PlainSocket otherMachine("127.0.0.2");
+    EXPECT_EQ(Exchange(otherMachine, request.Payload(), DEFAULT_KEY, request.key).kind, Answer::ACCEPT);
     // A new server forgets the bans.
     m_host.session.socket = nullptr;
     m_host.session.packet = nullptr;
     ASSERT_EQ(m_host.session.SpawnManagedServer(), 0);
     EXPECT_EQ(m_host.session.banList.Length(), 0u);
     m_host.session.Shutdown();
+}
+
+// ---- Strangers ----
+
+uint64 s_wallNow = 0;
+uint64 WallNow() { return s_wallNow; }
+
+// Datagrams waiting at the socket, read without waiting.
+int32 Drain(const loopback::PlainSocket& socket) {
+    int32 count = 0;
+    netAddress_t from = 0;
+    while (!socket.Receive(from, 0).empty()) count++;
+    return count;
+}
+
+// A forged request from a spoofable port makes a node that never answers.
+// The host runs five frames a second, as a busy one might: after its first
+// second the node gets one datagram a second, and it is dropped once the
+// time-out (1260 frames, 21 seconds) has passed on the wall clock, long
+// before 1260 of those frames. A node that answers is not held back.
+TEST_F(Handshake, ASilentNodeIsPacedAndDroppedOnTheWallClock) {
+    ScopedCvar inlineSends(cl_multithreadpackets, "0");
+    s_wallNow = 1'000'000;
+    m_host.session.wallClock = WallNow;
+    ASSERT_EQ(Send(WithPlayers(1)).kind, Answer::ACCEPT);
+    const uint64 accepted = s_wallNow;
+    std::vector<int32> perSecond(25, 0);
+    uint64 droppedAfter = 0;
+    for (int32 frame = 0; frame < 25 * 5 && droppedAfter == 0; frame++) {
+        s_wallNow += 200;
+        m_host.session.RunFrame();
+        m_host.session.ExecuteCommands();
+        m_host.session.SendTic();
+        const uint64 elapsed = s_wallNow - accepted;
+        perSecond[elapsed / 1000 < 25 ? elapsed / 1000 : 24] += Drain(m_client);
+        if (!m_host.session.IsNodeInUse(1)) droppedAfter = elapsed;
+    }
+    EXPECT_GE(perSecond[0], 5) << "the first second as usual";
+    for (size_t second = 1; second < 21; second++) {
+        EXPECT_EQ(perSecond[second], 1) << "second " << second;
+    }
+    EXPECT_EQ(droppedAfter, 21'000u) << "dropped after 21 seconds, " << droppedAfter / 200 << " frames";
+    EXPECT_EQ(m_game->GetPlayer(2)->m_netNode, -1) << "its player let go";
+
+    // A client that acknowledges is heard: every frame sends to it again.
+    loopback::PlainSocket answering;
+    ASSERT_EQ(Exchange(answering, WithPlayers(1).Payload(), DEFAULT_KEY, CLIENT_KEY).kind, Answer::ACCEPT);
+    s_wallNow += 1500;
+    Bytes ack{9};
+    PutBigEndian(ack, 0u);
+    answering.SendTo(framedbytes::Frame(ack, CLIENT_KEY), m_own.Address());
+    for (int32 i = 0; i < 200 && m_host.session.NetNodes[1].awaitingFirstWord; i++) {
+        m_host.session.CheckForMessages();
+        usleep(1000);
+    }
+    int32 sent = 0;
+    for (int32 frame = 0; frame < 10; frame++) {
+        s_wallNow += 200;
+        m_host.session.ExecuteCommands();
+        m_host.session.SendTic();
+        sent += Drain(answering);
+    }
+    EXPECT_GE(sent, 10) << "two seconds of frames after the answer";
+    m_host.session.wallClock = nullptr;
+}
+
+// Datagrams that fail a check are counted, shown by the report and logged
+// at most once a second, with how many came since the last line.
+TEST_F(Handshake, HostileDatagramsAreCountedShownAndLoggedOnceASecond) {
+    s_wallNow = 5'000'000;
+    m_host.session.wallClock = WallNow;
+    const auto sendHostile = [&](int32 count) {
+        const int32 before = m_host.session.hostileDatagrams;
+        for (int32 i = 0; i < count; i++) {
+            // A checksum that holds under no key, and one too short to have one.
+            m_client.SendTo(i % 2 ? Bytes{1, 2, 3} : Bytes{0xde, 0xad, 0xbe, 0xef, 1, 1, 1}, m_own.Address());
+        }
+        for (int32 i = 0; i < 500 && m_host.session.hostileDatagrams < before + count; i++) {
+            m_host.session.CheckForMessages();
+            usleep(1000);
+        }
+        return m_host.session.hostileDatagrams - before;
+    };
+    const auto hostileLines = [&] {
+        std::vector<std::string> lines;
+        for (const std::string& w : m_system.Warnings()) {
+            if (w.find("hostile datagrams dropped") != std::string::npos) lines.push_back(w);
+        }
+        return lines;
+    };
+    ASSERT_EQ(sendHostile(5), 5);
+    ASSERT_EQ(hostileLines().size(), 1u) << m_system.All();
+    EXPECT_EQ(hostileLines()[0].rfind("qelNetwork: 5 hostile datagrams dropped (5 in all), the last one: ", 0), 0u)
+        << hostileLines()[0];
+    ASSERT_EQ(sendHostile(3), 3);
+    EXPECT_EQ(hostileLines().size(), 1u) << "the same second";
+    s_wallNow += 1000;
+    m_host.session.CheckForMessages();
+    ASSERT_EQ(hostileLines().size(), 2u);
+    EXPECT_EQ(hostileLines()[1].rfind("qelNetwork: 3 hostile datagrams dropped (8 in all)", 0), 0u)
+        << hostileLines()[1];
+    s_wallNow += 5000;
+    m_host.session.CheckForMessages();
+    EXPECT_EQ(hostileLines().size(), 2u) << "nothing more to tell";
+
+    RecordingOverlay overlay;
+    m_host.session.showStats = true;
+    m_host.session.DrawStats();
+    m_host.session.showStats = false;
+    ASSERT_GE(overlay.rows.size(), 2u);
+    EXPECT_EQ(overlay.rows[overlay.rows.size() - 2], "Hostile dropped=8");
+    m_host.session.wallClock = nullptr;
 }
 
 // A joiner of a running game hears the players first, then the match: its
@@ -536,7 +670,11 @@ TEST_F(Connecting, AnAcceptMakesThisMachineAClientOnItsNode) {
     m_client.session.ConnectingReceive(accept);
     qelNetwork& session = m_client.session;
     EXPECT_EQ(session.GetRole(), NETROLE_CLIENT);
-    EXPECT_EQ(m_system.All(), "Connected!\nI am node 3\nI am player 5\n");
+    EXPECT_EQ(m_system.All().rfind("Connected!\nI am node 3\nI am player 5\n", 0), 0u) << m_system.All();
+    // The accept is answered at once with an acknowledgement of nothing run.
+    ASSERT_EQ(m_client.datagrams.size(), 1u);
+    EXPECT_EQ(m_client.datagrams[0].first, 0);
+    EXPECT_EQ(m_client.datagrams[0].second, (Bytes{9, 0, 0, 0, 0}));
     EXPECT_EQ(session.m_consolenode, 3u);
     ASSERT_EQ(session.NetNodes[3].players.Length(), 1u);
     EXPECT_EQ(session.NetNodes[3].players[0], 5);
@@ -604,6 +742,38 @@ TEST_F(Connecting, ABareDisconnectIsIgnored) {
     EXPECT_EQ(m_system.All(), "Ignoring possible bunk packet data!\n");
     EXPECT_EQ(m_client.session.GetRole(), NETROLE_CONNECTING);
     EXPECT_TRUE(m_menus.notices.empty());
+}
+
+// While connecting the client hears only the address it connects to: a
+// reject framed under its key (which travels in the request under the
+// public default key) from another port is dropped and counted.
+TEST_F(Connecting, OnlyTheServersAddressIsHeard) {
+    loopback::Endpoint own;
+    loopback::PlainSocket server;
+    loopback::PlainSocket stranger;
+    qelNetwork& session = m_client.session;
+    session.socket = own.socket;
+    session.packet = own.packet;
+    session.serverAddress = server.Address();
+    Bytes reject{2};
+    PutString(reject, "Spoofed");
+    PutString(reject, "by a third party");
+    const auto deliver = [&](const loopback::PlainSocket& from, const std::function<bool()>& done) {
+        from.SendTo(framedbytes::Frame(reject, CLIENT_KEY), own.Address());
+        for (int32 i = 0; i < 500 && !done(); i++) {
+            session.CheckForMessages();
+            usleep(1000);
+        }
+    };
+    deliver(stranger, [&] { return session.hostileDatagrams > 0; });
+    EXPECT_EQ(session.hostileDatagrams, 1);
+    EXPECT_EQ(session.GetRole(), NETROLE_CONNECTING) << "a reject from another port";
+    EXPECT_TRUE(m_menus.notices.empty());
+    deliver(server, [&] { return session.GetRole() != NETROLE_CONNECTING; });
+    EXPECT_EQ(session.GetRole(), NETROLE_LOCAL) << "the server's own reject";
+    EXPECT_EQ(m_menus.notices, std::vector<std::string>{"Failed to connect: Spoofed|by a third party"});
+    session.socket = nullptr;
+    session.packet = nullptr;
 }
 
 // Nobody answers: a request on the first frame and at each whole second of
@@ -746,6 +916,36 @@ TEST(ClientReceive, AnExtraAcceptIsDiscardedAndADisconnectEndsTheGame) {
     deliver({2}, "Server shutdown");
     EXPECT_EQ(client.Role(), NETROLE_LOCAL);
     EXPECT_EQ(menus.notices, std::vector<std::string>{"Host shutdown the game|"});
+    client.session.socket = nullptr;
+    client.session.packet = nullptr;
+}
+
+// A kick comes with its reason: the client leaves for the title with a box
+// that says it was kicked, the host's words shown as text.
+TEST(ClientReceive, AKickIsShownWithItsReasonAndEndsTheGame) {
+    RecordingSystem system;
+    ScopedGame<> game;
+    game->m_gameState = GAMESTATE_NETWORK;
+    RecordingMenuManager menus;
+    SessionInRole client(NETROLE_CLIENT);
+    loopback::Endpoint own;
+    loopback::PlainSocket host;
+    client.session.socket = own.socket;
+    client.session.packet = own.packet;
+    client.session.connectionKey = CLIENT_KEY;
+    client.session.NetNodes[0].address = host.Address();
+    Bytes kick{2};
+    PutString(kick, "Kicked from the game");
+    PutString(kick, "%s detail");
+    host.SendTo(framedbytes::Frame(kick, CLIENT_KEY), own.Address());
+    for (int32 i = 0; i < 500 && client.Role() == NETROLE_CLIENT; i++) {
+        client.session.CheckForMessages();
+        usleep(1000);
+    }
+    EXPECT_EQ(client.Role(), NETROLE_LOCAL);
+    EXPECT_EQ(menus.notices, std::vector<std::string>{"Kicked from the game|%s detail"});
+    EXPECT_NE(system.All().find("Disconnected from Server: Kicked from the game"), std::string::npos) << system.All();
+    EXPECT_EQ(game->m_pendingGameState, GAMESTATE_TITLE);
     client.session.socket = nullptr;
     client.session.packet = nullptr;
 }

@@ -74,9 +74,10 @@ Bytes QueryPayload(uint32 key) {
     return payload;
 }
 
-// The session's key for a query sent at DATE_TEXT: the clock's CRC-32,
-// and one more for a second query in the same second.
-uint32 ClockKey() { return ZlibCRC(Bytes(DATE_TEXT, DATE_TEXT + std::char_traits<char>::length(DATE_TEXT))); }
+// What the session's random source draws for every key in these tests: a
+// second query steps one on from it.
+constexpr uint32 DRAWN_KEY = 0x600DCAFEu;
+uint32 DrawnKey() { return DRAWN_KEY; }
 
 // ---- The querier ----
 
@@ -136,16 +137,17 @@ protected:
 };
 
 TEST_F(LANQuery, TheQueryIsTypeThreeAndANewKeyUnderTheDefaultKey) {
+    m_querier.drawKey = DrawnKey;
     const Bytes first = Query();
-    EXPECT_EQ(first, Frame(QueryPayload(ClockKey()), 0x5EC7A11Du));
+    EXPECT_EQ(first, Frame(QueryPayload(DRAWN_KEY), 0x5EC7A11Du));
     EXPECT_EQ(first.size(), 9u);
-    EXPECT_EQ(m_querier.lan.key, ClockKey());
-    // The same second again: the key steps on, so late answers to the first
+    EXPECT_EQ(m_querier.lan.key, DRAWN_KEY);
+    // The same key drawn again: it steps on, so late answers to the first
     // query no longer unmask.
     const Bytes second = Query();
     Bytes payload;
     ASSERT_TRUE(Unframe(second, qelNetwork::DEFAULT_KEY, payload));
-    EXPECT_EQ(payload, QueryPayload(ClockKey() + 1));
+    EXPECT_EQ(payload, QueryPayload(DRAWN_KEY + 1));
     EXPECT_EQ(loopback::PortOf(m_querierAddress), loopback::BoundPort(m_querier.lan.socket));
 }
 

@@ -430,6 +430,46 @@ TEST_F(Commands, ConnectIPResolvesWithTheDefaultOrGivenPort) {
     }
 }
 
+// The game runs its configurations before the session's start-up, which
+// would undo a session they began: the commands that begin one wait for the
+// start-up and run at its end, as if typed then. A session named on the
+// command line goes first, and the configurations' is not begun.
+TEST_F(Commands, ConfigurationsBeginTheirSessionAfterTheStartUp) {
+    m_game->SetupLocalPlayers();
+    g_pNetwork->BeginStartUp();
+    Run("connectip 127.0.0.1 6000");
+    EXPECT_EQ(g_pNetwork->GetRole(), NETROLE_LOCAL) << "kept for the start-up";
+    EXPECT_EQ(g_pNetwork->socket, nullptr);
+    EXPECT_TRUE(g_pNetwork->Init()) << "the start-up began a session";
+    EXPECT_EQ(g_pNetwork->GetRole(), NETROLE_CONNECTING);
+    EXPECT_EQ(ntohs(static_cast<uint16>(g_pNetwork->serverAddress >> 32)), 6000);
+    EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NETWORK);
+    g_pNetwork->role = NETROLE_HOST;  // so that the leave releases the socket
+    g_pNetwork->Shutdown();
+
+    // Once started, the command runs at once.
+    Run("connectip 127.0.0.1");
+    EXPECT_EQ(g_pNetwork->GetRole(), NETROLE_CONNECTING);
+    g_pNetwork->role = NETROLE_HOST;
+    g_pNetwork->Shutdown();
+
+    char program[] = "sorvan2";
+    char option[] = "+connect_lobby";
+    char id[] = "77";
+    char* argv[] = {program, option, id};
+    m_system.SetArgs(3, argv);
+    RecordingLobby lobby;
+    g_pNetwork->BeginStartUp();
+    Run("connectip 127.0.0.1");
+    EXPECT_TRUE(g_pNetwork->Init());
+    m_system.SetArgs(0, nullptr);
+    EXPECT_EQ(g_pNetwork->GetRole(), NETROLE_LOBBY);
+    EXPECT_NE(m_system.All().find("\"connectip\" \"127.0.0.1\": not run, the command line started a session\n"),
+              std::string::npos)
+        << m_system.All();
+    g_pNetwork->Shutdown();
+}
+
 TEST_F(Commands, SaySendsOneNonEmptyMessage) {
     SessionInRole client(NETROLE_CLIENT);
     Run("say one two");
@@ -512,6 +552,7 @@ TEST_F(Session, ReportShowsTheSessionAndEachNodeInUse) {
         "    ProtoIn=0 0 1024", "    ProtoOut=7 0 1024", "    Overflow=True",
         "", "Node=5 0", "    State=Bad net type!", "    Speed=0Hz", "    Players=0", "    Info=0 0 0",
         "    ProtoIn=0 0 1024", "    ProtoOut=1 0 1024", "    Overflow=False",
+        "", "Hostile dropped=0",
         ""};
     EXPECT_EQ(overlay.rows, expected);
 }

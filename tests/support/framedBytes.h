@@ -42,6 +42,17 @@ inline bool Unframe(const Bytes& datagram, uint32 key, Bytes& payload) {
     return crc == ZlibCRC(payload);
 }
 
+// A payload as its sender wrote it: one sent compressed (type 10, then zlib's
+// stream) inflated back; empty when it does not inflate.
+inline Bytes Inflated(const Bytes& payload) {
+    if (payload.empty() || payload[0] != 10) return payload;
+    Bytes plain(1200);
+    uLongf size = plain.size();
+    if (uncompress(plain.data(), &size, payload.data() + 1, static_cast<uLong>(payload.size() - 1)) != Z_OK) return {};
+    plain.resize(size);
+    return plain;
+}
+
 inline void PutString(Bytes& out, const std::string& text) {
     uint64 count = text.size();
     for (; count >= 128; count >>= 7) out.push_back(static_cast<uint8>((count & 0x7F) | 0x80));

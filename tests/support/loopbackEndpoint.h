@@ -61,10 +61,12 @@ struct Endpoint {
 // and content, as a hostile peer could, past the transport's own checks.
 class PlainSocket {
 public:
-    PlainSocket() : m_fd(socket(AF_INET, SOCK_DGRAM, 0)) {
+    // Any loopback host will do (127.0.0.2 is another machine to a host
+    // that tells machines apart by their address).
+    explicit PlainSocket(const char* host = "127.0.0.1") : m_fd(socket(AF_INET, SOCK_DGRAM, 0)), m_host(inet_addr(host)) {
         sockaddr_in own = {};
         own.sin_family = AF_INET;
-        own.sin_addr.s_addr = inet_addr("127.0.0.1");
+        own.sin_addr.s_addr = m_host;
         if (m_fd >= 0) bind(m_fd, reinterpret_cast<sockaddr*>(&own), sizeof(own));
     }
     ~PlainSocket() {
@@ -79,7 +81,9 @@ public:
         getsockname(m_fd, reinterpret_cast<sockaddr*>(&own), &size);
         return ntohs(own.sin_port);
     }
-    netAddress_t Address() const { return loopback::Address(Port()); }
+    netAddress_t Address() const {
+        return static_cast<netAddress_t>(m_host) | (static_cast<netAddress_t>(htons(Port())) << 32);
+    }
 
     void SendTo(const std::vector<uint8>& bytes, netAddress_t to) const {
         sockaddr_in peer = {};
@@ -104,6 +108,7 @@ public:
 
 private:
     int m_fd;
+    in_addr_t m_host;
 };
 
 }  // namespace loopback

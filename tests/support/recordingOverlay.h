@@ -12,6 +12,8 @@ class RecordingOverlay : public qelStatsOverlay {
 public:
     RecordingOverlay() : m_pSaved(std::exchange(g_pStatsOverlay, this)) {}
     ~RecordingOverlay() override { g_pStatsOverlay = m_pSaved; }
+    RecordingOverlay(const RecordingOverlay&) = delete;
+    RecordingOverlay& operator=(const RecordingOverlay&) = delete;
     void DrawLine(const qelStatsLine& line) override {
         rows.push_back(std::string(line.label ? line.label : "") + "=" + line.value.c_str());
     }

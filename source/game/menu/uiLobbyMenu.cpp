@@ -262,6 +262,9 @@ void qelUILobbyMenuInstance::BuildSettings(qelTkBox* box) {
 
 void qelUILobbyMenuInstance::AddStartEntry(qelTkBox* box) {
     QelHotBox* entry = QelHotBoxNew(box, QEL_HOTBOX_HFILL | QEL_HOTBOX_MENU_ROW);
+    // The navigator highlights the entry but never gives it the focus: the
+    // select key reaches it only as a key taken unfocused.
+    entry->AddFlags(QEL_TK_WIDGET_UNFOCUSED_KEYDOWN);
     entry->SetHorizAlign(1);
     m_pNavigator->AddControl(entry, 0, START_ROW, nullptr);
     const bool hosting = g_pNetwork && g_pNetwork->GetRole() == NETROLE_HOST;

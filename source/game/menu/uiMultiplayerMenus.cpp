@@ -144,6 +144,7 @@ void qelUIMultiplayerMenuInstance::Build() {
     if (title) title->m_color = TITLE_GREY;
 
     QelHotBox* refresh = QelHotBoxNew(right, QEL_HOTBOX_HFILL);
+    refresh->AddFlags(QEL_TK_WIDGET_UNFOCUSED_KEYDOWN);
     refresh->SetHorizAlign(1);
     m_pNavigator->AddControl(refresh, LIST_COLUMN, 0, nullptr);
     const qelStr refreshText = UI_Localized("$word_refresh");

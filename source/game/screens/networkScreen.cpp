@@ -2,7 +2,9 @@
 
 #include "core/session.h"
 #include "framework/refCount.h"
+#include "game/menu/menuCommands.h"
 #include "game/screens/titleScreen.h"
+#include "network/network.h"
 #include "renderer/canvas.h"
 #include "renderer/draw2D.h"
 #include "renderer/renderFont.h"
@@ -58,6 +60,13 @@ void qelNetworkScreen::Start() {
 void qelNetworkScreen::Stop() {
     Title_GiveFocusToGame();
     g_pMusic->Stop();
+}
+
+void qelNetworkScreen::Tick() {
+    if (!(qelGame::cLocal->m_menuCommands & MENU_ACTIVATE) || !g_pNetwork) return;
+    g_pSystem->Printf("Connection cancelled\n");
+    g_pNetwork->Shutdown();
+    qelGame::cLocal->m_pendingGameState = GAMESTATE_TITLE;
 }
 
 void qelNetworkScreen::Draw() {

@@ -16,6 +16,9 @@ public:
     void Start() override;
     void Stop() override;
     void Draw() override;
+    // Escape (the menu key) gives the connection up and returns to the title:
+    // without it the screen is left only by an answer or the time-out.
+    void Tick() override;
 
     // The picture for a start in that second of the minute.
     static const char* BackgroundFor(int32 second);

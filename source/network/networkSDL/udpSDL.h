@@ -61,6 +61,8 @@ public:
     bool ResolveHost(netAddress_t& address, const char* host, uint16 port) override;
     qelNetworkPacket* AllocDefaultPacket() override { return AllocPacket(NET_DATAGRAM_MAX); }
     void FreeSocketPacket(qelNetworkPacket* packet, qelNetworkSocket* cSocket) override;
+    // The IPv4 host: bits 0-31.
+    netAddress_t MachineOf(netAddress_t address) const override { return address & 0xFFFFFFFFu; }
 };
 
 extern qelNetworkUDPSDL g_networkUDPSDL;
