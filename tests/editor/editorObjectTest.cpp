@@ -235,6 +235,44 @@ TEST_P(EditorObjectGL, TicksPushThePlacementAndTheColoursIntoWhatTheGameReads) {
     EXPECT_EQ(m_region->vOrigin.x, 100.0f / 3.0f) << "a region stands at the centre of its vertices";
 }
 
+// A vertex is drawn as large as the box a click picks it by: the pixels it
+// covers fill the projected pick box, whose corners a screen pick accepts.
+TEST_P(EditorObjectGL, AVertexIsDrawnAsLargeAsTheBoxItIsPickedBy) {
+    qelVertexObject* vertex = MakeVertex(50.0f, 50.0f, 0.0f);
+    const float half = qelVertexObject::PICK_HALF_SIZE;
+    const qelVec3 low = Screen(vertex->vOrigin - qelVec3(half, half, -half));
+    const qelVec3 high = Screen(vertex->vOrigin + qelVec3(half, half, half));
+    const float boxPixels = std::fabs(high.x - low.x) * std::fabs(high.y - low.y);
+    ASSERT_GT(boxPixels, 100.0f) << "the view shows the box at a size worth measuring";
+    EXPECT_GE(DrawnPixels({vertex}, m_view), static_cast<int>(boxPixels * 0.9f));
+}
+
+// A lamp placed in the editor shows its icon, the package's yellow plus,
+// where it stands: beside its arrow, in the plus's arm, the picture's colour.
+TEST_P(EditorObjectGL, ALampShowsItsIconPictureAtItsPosition) {
+    constexpr int32 LAMP = 1003;
+    const qelVec3 at(50.0f, 50.0f, 0.0f);
+    // The arrow points north, up the screen: the plus's right arm is clear of it.
+    qelActor* lamp = g_pActorFactory->Spawn(LAMP, at, qelMath::HALF_PI, 0.0f, 0.0f, false, -1);
+    ASSERT_NE(lamp, nullptr);
+    lamp->SpawnComponents();
+    auto* editorLamp = dynamic_cast<qelEditorObject*>(lamp);
+    ASSERT_NE(editorLamp, nullptr);
+    lamp->vScale = qelVec3(1.0f, 0.0f, 0.0f);  // a 32-unit icon
+
+    EXPECT_GT(DrawnPixels({editorLamp}, m_view), 0);
+    const qelVec3 arm = Screen(at + qelVec3(8.0f, 0.0f, 0.0f));
+    uint8 pixel[4] = {};
+    qglReadPixels(static_cast<GLint>(arm.x), H - 1 - static_cast<GLint>(arm.y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    std::vector<uint8> pixels(static_cast<size_t>(W * H * 4));
+    qglReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    rendertest::SaveReadback(pixels, W, H, "editor_lamp_icon");
+    // "icon plus 255 220 90" of textures/editor/icon_light_point.png.
+    EXPECT_NEAR(pixel[0], 255, 12);
+    EXPECT_NEAR(pixel[1], 220, 12);
+    EXPECT_NEAR(pixel[2], 90, 12);
+}
+
 INSTANTIATE_TEST_SUITE_P(Emulated, EditorObjectGL, testing::Values(false), gltest::ModeName);
 
 }  // namespace
