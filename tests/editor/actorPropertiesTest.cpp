@@ -279,6 +279,9 @@ TEST_P(ActorPropertiesTest, ShowsTheSelectedActorObjectsInListOrder) {
 // The light's bounds rows in the window of 761 pixels: the label and all
 // three boxes inside the window, each box wide enough to read a number.
 TEST_P(ActorPropertiesTest, AVectorRowFitsItsLabelAndThreeBoxesInTheWindow) {
+    m_system.windowWidth = 1280;
+    m_system.windowHeight = 720;
+    driver->SetDisplaySize(1280, 720);
     ASSERT_NE(Spawn(LAMP), nullptr);
     qelTkWindow* window = OpenActorProperties();
     ASSERT_NE(window, nullptr);

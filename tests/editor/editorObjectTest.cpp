@@ -240,6 +240,7 @@ TEST_P(EditorObjectGL, TicksPushThePlacementAndTheColoursIntoWhatTheGameReads) {
 TEST_P(EditorObjectGL, AVertexIsDrawnAsLargeAsTheBoxItIsPickedBy) {
     qelVertexObject* vertex = MakeVertex(50.0f, 50.0f, 0.0f);
     const float half = qelVertexObject::PICK_HALF_SIZE;
+    LookDown(m_view, vertex->vOrigin + qelVec3(0.0f, 0.0f, 100.0f));
     const qelVec3 low = Screen(vertex->vOrigin - qelVec3(half, half, -half));
     const qelVec3 high = Screen(vertex->vOrigin + qelVec3(half, half, half));
     const float boxPixels = std::fabs(high.x - low.x) * std::fabs(high.y - low.y);
@@ -248,25 +249,28 @@ TEST_P(EditorObjectGL, AVertexIsDrawnAsLargeAsTheBoxItIsPickedBy) {
 }
 
 // A lamp placed in the editor shows its icon, the package's yellow plus,
-// where it stands: beside its arrow, in the plus's arm, the picture's colour.
+// where it stands: in the plus's arm beside its arrow, the picture's colour.
 TEST_P(EditorObjectGL, ALampShowsItsIconPictureAtItsPosition) {
     constexpr int32 LAMP = 1003;
     const qelVec3 at(50.0f, 50.0f, 0.0f);
-    // The arrow points north, up the screen: the plus's right arm is clear of it.
-    qelActor* lamp = g_pActorFactory->Spawn(LAMP, at, qelMath::HALF_PI, 0.0f, 0.0f, false, -1);
+    qelActor* lamp = g_pActorFactory->Spawn(LAMP, at, 0.0f, 0.0f, 0.0f, false, -1);
     ASSERT_NE(lamp, nullptr);
     lamp->SpawnComponents();
     auto* editorLamp = dynamic_cast<qelEditorObject*>(lamp);
     ASSERT_NE(editorLamp, nullptr);
     lamp->vScale = qelVec3(1.0f, 0.0f, 0.0f);  // a 32-unit icon
+    // Close enough that the icon covers many pixels.
+    LookDown(m_view, at + qelVec3(0.0f, 0.0f, 100.0f));
 
     EXPECT_GT(DrawnPixels({editorLamp}, m_view), 0);
-    const qelVec3 arm = Screen(at + qelVec3(8.0f, 0.0f, 0.0f));
-    uint8 pixel[4] = {};
-    qglReadPixels(static_cast<GLint>(arm.x), H - 1 - static_cast<GLint>(arm.y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     std::vector<uint8> pixels(static_cast<size_t>(W * H * 4));
     qglReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     rendertest::SaveReadback(pixels, W, H, "editor_lamp_icon");
+    // Across the arrow, 8 units out: inside the plus's arm, clear of the arrow.
+    const qelVec3 forward = lamp->GetForwardVector();
+    const qelVec3 arm = Screen(at + qelVec3(-forward.y, forward.x, 0.0f) * 8.0f);
+    const size_t row = static_cast<size_t>(H - 1 - static_cast<int32>(arm.y));
+    const uint8* pixel = &pixels[(row * W + static_cast<size_t>(arm.x)) * 4];
     // "icon plus 255 220 90" of textures/editor/icon_light_point.png.
     EXPECT_NEAR(pixel[0], 255, 12);
     EXPECT_NEAR(pixel[1], 220, 12);

@@ -544,12 +544,13 @@ TEST_P(EditorSelectGL, ContextMenuHereEntriesActWhereTheRightClickWasOnTheFloorU
         const char* text;
         qelActor* (*made)();
     };
+    // The actor last: its own mesh would be the floor for what follows.
     const entry_t entries[] = {
+        {EDITMODE_MESH, "Insert mesh here", [] { return static_cast<qelActor*>(Newest<qelStaticMeshObject>()); }},
         {EDITMODE_REGION, "Insert vertex here", [] { return static_cast<qelActor*>(Newest<qelVertexObject>()); }},
         {EDITMODE_REGION, "Insert vertex here and split region",
          [] { return static_cast<qelActor*>(Newest<qelVertexObject>()); }},
         {EDITMODE_ACTOR, "Insert actor here", [] { return static_cast<qelActor*>(Newest<qelActorObject>()); }},
-        {EDITMODE_MESH, "Insert mesh here", [] { return static_cast<qelActor*>(Newest<qelStaticMeshObject>()); }},
     };
     for (const entry_t& entry : entries) {
         SCOPED_TRACE(entry.text);

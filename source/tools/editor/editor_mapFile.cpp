@@ -242,11 +242,13 @@ const qelStr* ValueOf(const qelArray<qelStr>& pairs, const qelStr& key) {
     return nullptr;
 }
 
-// The record of the actor's first component of that class not yet taken.
+// The record of the actor's first component of that class (or one derived
+// from it, as the map's blocks are matched) not yet taken.
 qelActorObject::componentRecord_t* RecordOf(qelActorObject& actor, const qelRuntimeClass* record,
                                             qelArray<bool>& taken) {
+    if (!record) return nullptr;
     for (uint32 i = 0; i < actor.m_componentRecords.Length(); i++) {
-        if (taken[i] || actor.m_componentRecords[i].record != record) continue;
+        if (taken[i] || !actor.m_componentRecords[i].record->IsKindOf(*record)) continue;
         taken[i] = true;
         return &actor.m_componentRecords[i];
     }

@@ -44,6 +44,7 @@ constexpr const char* MSG_THREE_VERTICES = "3 vertices must be selected";
 constexpr const char* MSG_CLOCKWISE = "Selected order of vertices must be in clockwise order";
 constexpr const char* MSG_SHAPE_CROSSES = "The shape's outline crosses itself: no region was made";
 constexpr const char* MSG_SHAPE_FLAT = "The shape has no area: no region was made";
+constexpr const char* MSG_SHAPE_UNDIVIDED = "The shape could not be divided into regions: no region was made";
 
 enum regionCommand_t : int32 {
     RC_INSERT_VERTEX,
@@ -557,7 +558,10 @@ void qelEditor::TriangulateShape() {
         return;
     }
     qelArray<editorShapeTriangle_t> triangles;
-    if (!EditorShape_Triangulate(outline, triangles)) return;
+    if (!EditorShape_Triangulate(outline, triangles)) {
+        Inform(MSG_SHAPE_UNDIVIDED);
+        return;
+    }
     const std::vector<qelVertexObject*> listed(shapeVertices.Begin(), shapeVertices.End());
     int32 nTriangleCount = 0;
     for (const editorShapeTriangle_t& triangle : triangles) {
