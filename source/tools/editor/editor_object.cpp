@@ -564,9 +564,6 @@ bool qelActorObject::IsInView(const qelRenderView& view) {
 void qelActorObject::Draw(void* drawContext) {
     const auto* view = static_cast<const qelRenderView*>(drawContext);
     if (!ShouldDraw(view, EDF_HIDEACTORS)) return;
-    // The components' own drawing (an editor icon) is placed relative to the
-    // view's matrices, as the arrow is.
-    if (view) BeginOverlay(*view);
     qelActor::Draw(drawContext);
     if (view) BeginOverlay(*view);
     qelRHIState* state = qelRHI::cState;
