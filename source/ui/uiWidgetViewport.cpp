@@ -139,8 +139,9 @@ qelVec3 QelViewport::Pointer() const {
     auto* driver = dynamic_cast<qelTkDriverSw*>(GetDriver());
     if (!driver) return qelVec3(0, 0, 0);
     const qelTkRect r = DisplayRect();
-    return qelVec3(static_cast<float>(driver->Mouse().GetX() - r.x), static_cast<float>(driver->Mouse().GetY() - r.y),
-                   0.0f);
+    const int32 x = m_pointerHeld ? m_heldX : driver->Mouse().GetX();
+    const int32 y = m_pointerHeld ? m_heldY : driver->Mouse().GetY();
+    return qelVec3(static_cast<float>(x - r.x), static_cast<float>(y - r.y), 0.0f);
 }
 
 uint32 QelViewport::Modifiers() const {

@@ -50,6 +50,15 @@ public:
     bool Orthographic() const { return (m_modeFlags & QEL_VIEWPORT_ORTHOGRAPHIC) != 0; }
     // The pointer relative to the widget's top-left corner, z 0.
     qelVec3 Pointer() const;
+    // While a point is held, Pointer() answers it (display pixels) instead
+    // of the mouse: what a context menu's entry does happens where the right
+    // click opened the menu, not where the entry was chosen.
+    void HoldPointer(int32 x, int32 y) {
+        m_pointerHeld = true;
+        m_heldX = x;
+        m_heldY = y;
+    }
+    void ReleasePointer() { m_pointerHeld = false; }
 
     static void Draw(qelTkObject* object);
     static void Request(qelTkObject* object, qelTkSizeRequest* request);
@@ -78,6 +87,9 @@ private:
     // angles stopped being finite goes back to it.
     void KeepFiniteCamera();
 
+    bool m_pointerHeld = false;
+    int32 m_heldX = 0;
+    int32 m_heldY = 0;
     qelVec3 m_goodOrigin;
     float m_goodYaw = 0.0f;
     float m_goodPitch = 0.0f;

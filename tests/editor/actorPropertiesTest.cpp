@@ -127,7 +127,11 @@ protected:
             ShownRow row{page, label->m_text.c_str(), "", "", nullptr};
             std::vector<qelTkTextbox*> texts;
             for (qelTkWidget* w = first->NextSiblingWidget(); w; w = w->NextSiblingWidget()) {
-                if (auto* text = dynamic_cast<qelTkTextbox*>(w)) texts.push_back(text);
+                // A vector row's three boxes sit in a box of their own.
+                w->WalkWidgets([&](qelTkWidget& inner) {
+                    if (auto* text = dynamic_cast<qelTkTextbox*>(&inner)) texts.push_back(text);
+                    return true;
+                });
                 if (auto* check = dynamic_cast<qelTkCheckbox*>(w)) {
                     row = {page, row.label, "checkbox", check->GetState() ? "1" : "0", check};
                 }
@@ -270,6 +274,47 @@ TEST_P(ActorPropertiesTest, ShowsTheSelectedActorObjectsInListOrder) {
     EXPECT_EQ(platform->commonFlags, commonFlags);
     EXPECT_EQ(platform->flags, flags);
     EXPECT_EQ(qelEditorPropertyControllerMap::actorProperties.PageCount(), 0u);
+}
+
+// The light's bounds rows in the window of 761 pixels: the label and all
+// three boxes inside the window, each box wide enough to read a number.
+TEST_P(ActorPropertiesTest, AVectorRowFitsItsLabelAndThreeBoxesInTheWindow) {
+    m_system.windowWidth = 1280;
+    m_system.windowHeight = 720;
+    driver->SetDisplaySize(1280, 720);
+    ASSERT_NE(Spawn(LAMP), nullptr);
+    qelTkWindow* window = OpenActorProperties();
+    ASSERT_NE(window, nullptr);
+    const qelTkRect shown = window->DisplayRect();
+    ASSERT_EQ(shown.w, 761);
+    qelTkNotebook* notebook = NotebookOf(window);
+    for (qelTkWidget* tab = notebook->FirstChildWidget(); tab; tab = tab->NextSiblingWidget()) {
+        auto* page = dynamic_cast<qelTkNotebookTab*>(tab);
+        if (page && std::strcmp(page->GetLabel(), "qelLightComponent") == 0) notebook->SelectTab(page);
+    }
+    window->Update();
+    const std::vector<ShownRow> rows = Rows(window);
+    for (const char* label : {"bounds_min", "bounds_max"}) {
+        SCOPED_TRACE(label);
+        const ShownRow* row = Find(rows, "qelLightComponent", label);
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(row->kind, "vector");
+        qelTkWidget* box = qelTkWidget::AsWidget(row->input->GetParent());
+        while (box && !dynamic_cast<QelLabel*>(box->FirstChildWidget())) box = qelTkWidget::AsWidget(box->GetParent());
+        ASSERT_NE(box, nullptr);
+        std::vector<qelTkRect> parts;
+        box->WalkWidgets([&](qelTkWidget& widget) {
+            if (dynamic_cast<QelLabel*>(&widget) || dynamic_cast<qelTkTextbox*>(&widget)) parts.push_back(widget.DisplayRect());
+            return true;
+        });
+        ASSERT_EQ(parts.size(), 4u) << "the label and three boxes";
+        for (const qelTkRect& r : parts) {
+            EXPECT_GE(r.x, shown.x);
+            EXPECT_LE(r.x + r.w, shown.x + shown.w);
+            EXPECT_GE(r.w, 40);
+        }
+    }
+    Push(ButtonNamed(window, "Cancel"));
 }
 
 TEST_P(ActorPropertiesTest, OneTidRowSetsEverySelectedActorAndCancelRestoresEach) {

@@ -222,9 +222,26 @@ TEST_P(EditorLoopGL, StartBuildsEveryNamedWidgetFoundByItsOwnLookupAlone) {
 }
 
 TEST_P(EditorLoopGL, QelstudioAsksForTheEditorAndARestartRebuildsTheInterfaceKeepingTheMapPath) {
+    // While the editor runs, a second "qelstudio" brings it forward and keeps its level.
+    qelTkWindow* main = m_editor.FindWindow("editor_mainwindow");
+    ASSERT_NE(main, nullptr);
+    qelTkWindow* other = qelTkWindow::New(m_driver, 0);
+    ASSERT_NE(other, nullptr);
+    other->ShowWindow();
+    qelTkProcessQueues();
+    ASSERT_EQ(qelTkFocusedWindow(), other);
     m_game->m_pendingGameState = GAMESTATE_NONE;
     Cmd_ExecuteString("qelstudio", 0);
+    qelTkProcessQueues();
+    EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NONE) << "no new editor loop";
+    EXPECT_EQ(qelTkFocusedWindow(), main);
+    other->Close();
+    qelTkProcessQueues();
+
+    m_editor.Stop();
+    Cmd_ExecuteString("qelstudio", 0);
     EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_EDITOR);
+    m_editor.Start();
     qelGameLoop* made = qelGameLoopRecord::Create(GAMESTATE_EDITOR);
     EXPECT_NE(dynamic_cast<qelEditor*>(made), nullptr) << "the game finds the editor's loop by its id";
     delete made;

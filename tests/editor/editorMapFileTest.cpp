@@ -106,6 +106,55 @@ TEST_P(EditorMapFileGL, TheDemoBecomesOneObjectPerRecordAndASaveRightAfterKeepsI
     EXPECT_EQ(MapData_PlacementCount(read), MapData_PlacementCount(m_demo));
 }
 
+// The component classes of every actor object, in list order.
+std::vector<std::vector<std::string>> ActorComponentClasses() {
+    std::vector<std::vector<std::string>> actors;
+    for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
+        auto* actor = dynamic_cast<qelActorObject*>(object);
+        if (!actor || actor->IsStale()) continue;
+        actors.emplace_back();
+        for (qelComponent* component : actor->m_pComponents) actors.back().push_back(component->GetClassName());
+    }
+    return actors;
+}
+
+// An actor block's components as "class: key key ...".
+std::vector<std::string> WrittenComponents(const mapActorEntry_t& actor) {
+    std::vector<std::string> written;
+    for (const mapComponentEntry_t& component : actor.components) {
+        std::string line = std::string(component.className.c_str()) + ":";
+        for (uint32 i = 0; i < component.properties.Length(); i += 2) line += std::string(" ") + component.properties[i].c_str();
+        written.push_back(line);
+    }
+    return written;
+}
+
+// Load, save, load the save, save again: the two saves are the same bytes,
+// every actor block holds the components and keys the demo's holds (no
+// defaults, no editor icons, nothing the actor's definition brings), and
+// every actor has the same components after the reload as before.
+TEST_P(EditorMapFileGL, ASaveWritesOnlyWhatTheLevelHadAndLoadSaveCyclesKeepTheirBytes) {
+    ASSERT_TRUE(MapFile_Load(m_demoPath.c_str()));
+    const std::vector<std::vector<std::string>> classes = ActorComponentClasses();
+    const std::string first = m_dir.File("first.map");
+    const std::string second = m_dir.File("second.map");
+    ASSERT_TRUE(MapFile_Save(first.c_str()));
+    ASSERT_TRUE(MapFile_Load(first.c_str()));
+    EXPECT_EQ(ActorComponentClasses(), classes);
+    ASSERT_TRUE(MapFile_Save(second.c_str()));
+    EXPECT_TRUE(ReadBytes(first) == ReadBytes(second)) << "a second cycle changes nothing";
+
+    qelMapData saved;
+    mapReadReport_t report;
+    ASSERT_TRUE(MapFile_ReadDisk(first.c_str(), saved, report)) << report.error.c_str();
+    ASSERT_EQ(saved.actors.Length(), m_demo.actors.Length());
+    for (uint32 i = 0; i < saved.actors.Length(); i++) {
+        EXPECT_EQ(WrittenComponents(saved.actors[i]), WrittenComponents(m_demo.actors[i]))
+            << "actor " << i << " of type " << m_demo.actors[i].header.type;
+        EXPECT_EQ(saved.actors[i].hasComponentList, m_demo.actors[i].hasComponentList) << i;
+    }
+}
+
 TEST_P(EditorMapFileGL, AnUnknownComponentClassIsRefusedBeforeTheLevelIsTouched) {
     ASSERT_TRUE(MapFile_Load(m_demoPath.c_str()));
     const int objects = CountAllObjects();

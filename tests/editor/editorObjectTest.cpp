@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -233,6 +234,32 @@ TEST_P(EditorObjectGL, TicksPushThePlacementAndTheColoursIntoWhatTheGameReads) {
                                 m_region->m_record.waterColor[2]}),
               (std::vector<int>{63, 191, 254}));
     EXPECT_EQ(m_region->vOrigin.x, 100.0f / 3.0f) << "a region stands at the centre of its vertices";
+}
+
+// A vertex is drawn as large as the box a click picks it by: the pixels it
+// covers fill the projected pick box, whose corners a screen pick accepts.
+TEST_P(EditorObjectGL, AVertexIsDrawnAsLargeAsTheBoxItIsPickedBy) {
+    qelVertexObject* vertex = MakeVertex(50.0f, 50.0f, 0.0f);
+    const float half = qelVertexObject::PICK_HALF_SIZE;
+    LookDown(m_view, vertex->vOrigin + qelVec3(0.0f, 0.0f, 100.0f));
+    const qelVec3 low = Screen(vertex->vOrigin - qelVec3(half, half, -half));
+    const qelVec3 high = Screen(vertex->vOrigin + qelVec3(half, half, half));
+    const float boxPixels = std::fabs(high.x - low.x) * std::fabs(high.y - low.y);
+    ASSERT_GT(boxPixels, 100.0f) << "the view shows the box at a size worth measuring";
+    EXPECT_GE(DrawnPixels({vertex}, m_view), static_cast<int>(boxPixels * 0.9f));
+}
+
+// Every icon the editor's actors name is in the package with its picture:
+// a lamp, the sun, a sound emitter or a generator finds its material.
+TEST_P(EditorObjectGL, EveryEditorIconMaterialIsInThePackageWithItsPicture) {
+    for (const char* name : {"editor_icon_light_point", "editor_icon_light_box", "editor_icon_light_spot",
+                             "editor_icon_light_sun", "editor_icon_sound", "editor_icon_generator"}) {
+        SCOPED_TRACE(name);
+        qelRefCountPtr<qelMaterial> material;
+        EXPECT_TRUE(g_materialManager.LoadMaterial(material, (std::string("materials/editor/mat_editor_icons/") + name).c_str()));
+        const std::string picture = std::string("textures/editor/") + (name + std::strlen("editor_")) + ".png";
+        EXPECT_TRUE(g_pPakFile->FileExists(picture.c_str())) << picture;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulated, EditorObjectGL, testing::Values(false), gltest::ModeName);

@@ -280,3 +280,32 @@ TEST(EditorProgram, ThreeVerticesPlottedAndChosenClockwiseBecomeARegionTheSavedL
 }
 
 }  // namespace
+
+namespace {
+
+// The sky layer panel opened with K goes with Escape and leaves the hot keys
+// to the main window again; a save into a folder that does not exist says
+// why in a box naming the file and writes nothing.
+TEST(EditorProgram, TheSkyLayerPanelClosesWithEscapeAndASaveIntoAMissingFolderSaysWhy) {
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    TempDir base;
+    const std::string folder = PlaceTheDemo(base);
+    RunningGame game(base, {"-skipintromovies", "-setvar", "developer", "1", "ui_logwindows", "1"});
+    ASSERT_NO_FATAL_FAILURE(StartTheEditor(game, base));
+    ASSERT_TRUE(SendKeys(game, "key k"));
+    ASSERT_TRUE(WaitForLogged(game, "ui: shown \"Sky Layer Properties\"")) << base.Read("stdout.txt");
+    ASSERT_TRUE(SendKeys(game, "key Escape"));
+    ASSERT_TRUE(WaitForLogged(game, "ui: closed \"Sky Layer Properties\"")) << base.Read("stdout.txt");
+    ASSERT_TRUE(ChooseInDialog(game, "ctrl+o", "levels/demo.map")) << base.Read("stdout.txt");
+    ASSERT_TRUE(WaitForLogged(game, "ui: caption \"Qel Editor - (" + folder + "/levels/demo.map)\""))
+        << base.Read("stdout.txt");
+
+    ASSERT_TRUE(ChooseInDialog(game, "ctrl+s", "missing/saved.map")) << base.Read("stdout.txt");
+    EXPECT_TRUE(WaitForLogged(game, "ui: message \"Could not save \"" + folder + "/missing/saved.map\": "))
+        << base.Read("stdout.txt");
+    EXPECT_FALSE(std::filesystem::exists(base.Path() / "missing"));
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << base.Read("stderr.txt");
+}
+
+}  // namespace

@@ -353,26 +353,63 @@ TEST_P(GrowRegion, InCreateModeAMiddleClickOnAVertexBehindTheNearestEdgeGrowsThe
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_P(EditorRegionGL, ShapesDrawnEitherWayBecomeCounterClockwiseRegionsFillingThemABowTieMakesNothing) {
-    struct row_t {
-        const char* what;
-        std::vector<xy_t> points;
-        size_t regions;
-    };
-    const std::vector<xy_t> square = {{0, 0}, {0, 200}, {200, 200}, {200, 0}};
-    const std::vector<xy_t> ell = {{0, 0}, {0, 300}, {100, 300}, {100, 100}, {300, 100}, {300, 0}};
-    auto reversed = [](std::vector<xy_t> points) { return std::vector<xy_t>(points.rbegin(), points.rend()); };
-    const row_t rows[] = {
-        {"square clockwise", square, 2},
-        {"square counter-clockwise", reversed(square), 2},
-        {"L clockwise", ell, 4},
-        {"L counter-clockwise", reversed(ell), 4},
-        {"bow-tie", {{0, 0}, {200, 200}, {200, 0}, {0, 200}}, 0},
-    };
-    for (const row_t& row : rows) {
+// Strictly inside the triangle, seen from above.
+bool InsideRegion(const qelRegionObject& region, float x, float y) {
+    const qelVec3 p(x, y, 0.0f);
+    const qelVec3& a = region.Vertex(0)->vOrigin;
+    const qelVec3& b = region.Vertex(1)->vOrigin;
+    const qelVec3& c = region.Vertex(2)->vOrigin;
+    return TwiceArea(a, b, p) > 0.0f && TwiceArea(b, c, p) > 0.0f && TwiceArea(c, a, p) > 0.0f;
+}
+
+struct shapeRow_t {
+    const char* what;
+    std::vector<xy_t> points;
+    size_t regions;               // 0: refused
+    std::vector<xy_t> notches;    // outside the outline, inside its hull
+};
+
+std::vector<xy_t> Reversed(std::vector<xy_t> points) { return std::vector<xy_t>(points.rbegin(), points.rend()); }
+
+const std::vector<xy_t> SQUARE = {{0, 0}, {0, 200}, {200, 200}, {200, 0}};
+const std::vector<xy_t> ELL = {{0, 0}, {0, 300}, {100, 300}, {100, 100}, {300, 100}, {300, 0}};
+// An arrow head whose notch D lies inside the triangle of its other three corners.
+const std::vector<xy_t> DART = {{-1290, -655}, {-1075, 123}, {-860, -655}, {-1075, -440}};
+const std::vector<xy_t> COMB = {{0, 0},     {500, 0},   {500, 300}, {400, 300}, {400, 100}, {300, 100},
+                                {300, 300}, {200, 300}, {200, 100}, {100, 100}, {100, 300}, {0, 300}};
+const std::vector<xy_t> SPIRAL = {{0, 0},     {500, 0},   {500, 500}, {0, 500},   {0, 200},   {300, 200},
+                                  {300, 300}, {100, 300}, {100, 400}, {400, 400}, {400, 100}, {0, 100}};
+const std::vector<xy_t> YOU = {{0, 0}, {300, 0}, {300, 300}, {200, 300}, {200, 100}, {100, 100}, {100, 300}, {0, 300}};
+// Corners in the middle of straight sides.
+const std::vector<xy_t> RECTANGLE_WITH_MIDPOINTS = {{0, 0},     {100, 0},   {200, 0}, {200, 100},
+                                                    {200, 200}, {100, 200}, {0, 200}, {0, 100}};
+const std::vector<xy_t> ELL_WITH_MIDPOINTS = {{0, 0},     {150, 0},   {300, 0}, {300, 100},
+                                              {100, 100}, {100, 300}, {0, 300}, {0, 150}};
+
+const shapeRow_t SHAPES[] = {
+    {"square clockwise", SQUARE, 2, {}},
+    {"square counter-clockwise", Reversed(SQUARE), 2, {}},
+    {"L clockwise", ELL, 4, {{200, 200}}},
+    {"L counter-clockwise", Reversed(ELL), 4, {{200, 200}}},
+    {"dart", DART, 2, {{-1075, -600}, {-1075, -460}}},
+    {"dart clockwise", Reversed(DART), 2, {{-1075, -600}}},
+    {"comb", COMB, 10, {{150, 200}, {350, 200}}},
+    {"spiral", SPIRAL, 10, {{200, 150}, {200, 350}, {350, 250}}},
+    {"U", YOU, 6, {{150, 200}}},
+    {"rectangle with corners on its sides", RECTANGLE_WITH_MIDPOINTS, 6, {}},
+    {"L with corners on its sides", Reversed(ELL_WITH_MIDPOINTS), 6, {{200, 200}}},
+    {"bow-tie", {{0, 0}, {200, 200}, {200, 0}, {0, 200}}, 0, {}},
+    {"corner on another edge", {{0, 0}, {200, 0}, {200, 200}, {100, 0}, {0, 200}}, 0, {}},
+};
+
+// The regions' areas add up to the outline's and no region reaches into a
+// notch; every vertex is kept, and the saved level is accepted.
+TEST_P(EditorRegionGL, ShapesBecomeCounterClockwiseRegionsCoveringExactlyTheOutlineACrossingOneIsRefused) {
+    for (const shapeRow_t& row : SHAPES) {
         SCOPED_TRACE(row.what);
         m_game->RemoveAllGameObjects();
         qelEditor::shapeVertices.Clear();
+        messages.clear();
         std::vector<qelVertexObject*> vertices;
         for (const xy_t& p : row.points) {
             vertices.push_back(MakeVertex(p.x, p.y, 0));
@@ -381,16 +418,25 @@ TEST_P(EditorRegionGL, ShapesDrawnEitherWayBecomeCounterClockwiseRegionsFillingT
         qelEditor::TriangulateShape();
         const std::vector<qelRegionObject*> regions = Regions();
         ASSERT_EQ(regions.size(), row.regions);
-        float covered = 0.0f;
+        if (!row.regions) {
+            EXPECT_EQ(messages, std::vector<std::string>{Said("The shape's outline crosses itself: no region was made")});
+            continue;
+        }
+        EXPECT_TRUE(messages.empty());
+        double covered = 0.0;
         for (const qelRegionObject* region : regions) {
             EXPECT_GT(TwiceArea(*region), 0.0f);
-            const qelVec3 centre = region->Centre();
-            EXPECT_TRUE(InsidePolygon(row.points, centre.x, centre.y)) << centre.x << " " << centre.y;
             covered += TwiceArea(*region);
         }
-        if (row.regions) EXPECT_FLOAT_EQ(covered, std::fabs(TwicePolygonArea(row.points)));
+        EXPECT_DOUBLE_EQ(covered, std::fabs(TwicePolygonArea(row.points)));
+        for (const xy_t& notch : row.notches) {
+            ASSERT_FALSE(InsidePolygon(row.points, notch.x, notch.y)) << "the table's notch is outside";
+            for (const qelRegionObject* region : regions) {
+                EXPECT_FALSE(InsideRegion(*region, notch.x, notch.y)) << notch.x << " " << notch.y;
+            }
+        }
         for (const qelVertexObject* vertex : vertices) EXPECT_FALSE(vertex->IsStale()) << "every vertex is kept";
-        if (row.regions) ExpectSavedLevelIsAccepted(static_cast<uint32>(row.regions));
+        ExpectSavedLevelIsAccepted(static_cast<uint32>(row.regions));
     }
 }
 

@@ -489,6 +489,88 @@ TEST_P(EditorSelectGL, InsertsPlaceThePickedModelAtTheHitOrTheCameraAndNothingWi
     EXPECT_EQ(CountOf(qelActorObject::s_runtimeClass), actors) << "no actor-list item chosen";
 }
 
+// The newest live object of the class, or null.
+template <typename T>
+T* Newest() {
+    T* last = nullptr;
+    for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
+        if (!object->IsStale() && object->IsKindOf(T::s_runtimeClass)) last = static_cast<T*>(object);
+    }
+    return last;
+}
+
+// Runs the context menu's entry whose text starts with the given one.
+bool RunEntry(qelTkPopupMenu* popup, const char* text) {
+    for (int32 i = 0; popup && i < popup->Root()->Count(); i++) {
+        qelTkMenuItem* item = popup->Root()->At(i);
+        if (std::strncmp(item->text, text, std::strlen(text)) == 0 && item->HasAction()) {
+            item->Run();
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every "... here" entry acts where the right click that opened the menu
+// was, on the floor under it in the top view, although the pointer has gone
+// to the entry meanwhile.
+TEST_P(EditorSelectGL, ContextMenuHereEntriesActWhereTheRightClickWasOnTheFloorUnderItInTheTopView) {
+    AimMainCameraDown(EYE_Z);
+    const qelVec3 target(200.0f, 150.0f, -100.0f);
+    Mesh(target.x, target.y, target.z);
+    m_viewport->m_modeFlags |= QEL_VIEWPORT_ORTHOGRAPHIC;
+    m_viewport->m_snap = 0;
+    QelViewportSetupView(m_viewport);
+    qelVec3 screen;
+    m_viewport->m_view.ProjectPoint(screen, target);
+    const qelTkRect r = m_viewport->DisplayRect();
+    const int32 clickX = r.x + static_cast<int32>(std::lround(screen.x));
+    const int32 clickY = r.y + static_cast<int32>(std::lround(screen.y));
+    const float step = m_viewport->m_gridSize;
+
+    qelTkTlist* models = m_editor.FindList("editor_modellist");
+    ASSERT_NE(models, nullptr);
+    models->Select(models->Add(SQUARE_MESH, 1));
+    qelTkTlist* actors = m_editor.FindList("editor_actorlist");
+    ASSERT_NE(actors, nullptr);
+    for (int32 i = 0; i < actors->Count() && !actors->SelectedItem(); i++) {
+        if (actors->ItemAt(i)->depth == 2) actors->Select(actors->ItemAt(i));
+    }
+    qelTkProcessQueues();
+    ASSERT_NE(actors->SelectedItem(), nullptr);
+
+    struct entry_t {
+        int32 mode;
+        const char* text;
+        qelActor* (*made)();
+    };
+    // The actor last: its own mesh would be the floor for what follows.
+    const entry_t entries[] = {
+        {EDITMODE_MESH, "Insert mesh here", [] { return static_cast<qelActor*>(Newest<qelStaticMeshObject>()); }},
+        {EDITMODE_REGION, "Insert vertex here", [] { return static_cast<qelActor*>(Newest<qelVertexObject>()); }},
+        {EDITMODE_REGION, "Insert vertex here and split region",
+         [] { return static_cast<qelActor*>(Newest<qelVertexObject>()); }},
+        {EDITMODE_ACTOR, "Insert actor here", [] { return static_cast<qelActor*>(Newest<qelActorObject>()); }},
+    };
+    for (const entry_t& entry : entries) {
+        SCOPED_TRACE(entry.text);
+        qelEditor::editMode = entry.mode;
+        qelActor* before = entry.made();
+        m_driver->Mouse().MotionUpdate(clickX, clickY);
+        qelTkPopupMenu* popup = qelEditor::OpenContextMenu(m_viewport);
+        ASSERT_NE(popup, nullptr);
+        // Chosen from the menu's far corner.
+        m_driver->Mouse().MotionUpdate(r.x + r.w - 5, r.y + 5);
+        ASSERT_TRUE(RunEntry(popup, entry.text));
+        popup->Close();
+        qelActor* made = entry.made();
+        ASSERT_TRUE(made && made != before) << "something was inserted";
+        EXPECT_NEAR(made->vOrigin.x, target.x, step);
+        EXPECT_NEAR(made->vOrigin.y, target.y, step);
+        EXPECT_NEAR(made->vOrigin.z, target.z, step) << "on the floor";
+    }
+}
+
 TEST_P(EditorSelectGL, BoxSelectionOnlyAddsWhatLiesInsideAndNeverWhatIsBehindTheCamera) {
     qelEditor::editMode = EDITMODE_ACTOR;
     AimMainCameraDown(EYE_Z);

@@ -96,7 +96,8 @@ bool BuildLevel(const mapEditLevel_t& level, qelMapData& out, qelStr& error) {
     return true;
 }
 
-bool Refuse(const char* path, const qelStr& why) {
+bool Refuse(const char* path, const qelStr& why, qelStr* out) {
+    if (out) *out = why;
     g_pSystem->Warning("MapFile_Save: %s is not written: %s\n", path, why.c_str());
     return false;
 }
@@ -126,11 +127,11 @@ void MapEdit_FromMapData(const qelMapData& map, mapMeshBoundsFn_t meshBounds, ma
     out.sky = map.sky;
 }
 
-bool MapEdit_Save(const mapEditLevel_t& level, const char* path, const char* lastLoadedPath) {
+bool MapEdit_Save(const mapEditLevel_t& level, const char* path, const char* lastLoadedPath, qelStr* why) {
     qelMapData map;
     CarryTables(lastLoadedPath, map);
     qelStr error;
-    if (!BuildLevel(level, map, error)) return Refuse(path, error);
+    if (!BuildLevel(level, map, error)) return Refuse(path, error, why);
     DropLightmapsUnlikeTheGrid(map);
     qelBlockArchive archive;
     MapFile_Build(map, archive);
@@ -139,10 +140,10 @@ bool MapEdit_Save(const mapEditLevel_t& level, const char* path, const char* las
     archive.GetData(&data, &size);
     qelMapData check;
     mapReadReport_t report;
-    if (!MapFile_Read(data, size, check, report)) return Refuse(path, report.error);
+    if (!MapFile_Read(data, size, check, report)) return Refuse(path, report.error, why);
     // Rows unlike the region count still load (the game ignores them); the
     // author learns they wait for their builder.
     for (const qelStr& note : report.notes) g_pSystem->Warning("MapFile_Save: %s: %s\n", path, note.c_str());
-    if (!MapFile_WriteArchive(archive, path, error)) return Refuse(path, error);
+    if (!MapFile_WriteArchive(archive, path, error)) return Refuse(path, error, why);
     return true;
 }

@@ -37,5 +37,7 @@ void MapEdit_FromMapData(const qelMapData& map, mapMeshBoundsFn_t meshBounds, ma
 // cell (else dropped with a warning). The result must pass the checking
 // reader before anything is written, and is written under a temporary name
 // and renamed into place. False, with a warning saying why and the old file
-// untouched, when it is refused or cannot be written.
-bool MapEdit_Save(const mapEditLevel_t& level, const char* path, const char* lastLoadedPath);
+// untouched, when it is refused or cannot be written; why, when given, gets
+// the reason.
+bool MapEdit_Save(const mapEditLevel_t& level, const char* path, const char* lastLoadedPath,
+                  qelStr* why = nullptr);

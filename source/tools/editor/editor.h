@@ -131,6 +131,17 @@ public:
     static void Leave();
     // Closes the editor's windows and forgets their widgets.
     void CloseInterface();
+    // The windows the editor opens over its main window (property panels,
+    // the colour picker, file dialogs, message boxes) are marked as its own:
+    // their rows are bound to the level's objects, so leaving the editor,
+    // loading a level in it and a level change close them all, and every
+    // property row lets go of its fields first.
+    static void AdoptWindow(qelTkWindow* window);
+    static void CloseOwnWindows();
+    // Information and error boxes of the editor's (closed with its other
+    // windows).
+    static void Inform(const char* text);
+    static void ShowError(const char* text);
 
     // The console line of a build command ("buildlightmap", "buildreject")
     // run on the map at the path; false, with a warning naming the path,
@@ -199,8 +210,9 @@ public:
                      float& fraction, qelEditorObject*& object);
     // The segment from the camera along the ray under the pointer.
     static void MouseSegment(QelViewport* viewport, float length, qelVec3& start, qelVec3& end);
-    // Where an insert goes: the hit of the insert ray (static meshes only),
-    // else the camera.
+    // Where an insert goes: in the top view the floor under the pointer (the
+    // highest static mesh, else height 0); else the hit of the insert ray
+    // (static meshes only), else the camera.
     static qelVec3 InsertPoint(QelViewport* viewport);
     // The selection cue: flag 0x80 and the "Select" or "DeSelect" program.
     static void SelectObject(qelActor* actor);
@@ -268,7 +280,8 @@ public:
     static void RegionMiddleClick();
     // False when the point closed the shape (it is triangulated then).
     static bool AddShapePoint();
-    // Triangulates the shape's polygon into counter-clockwise regions.
+    // Triangulates the shape's polygon into counter-clockwise regions; an
+    // outline that crosses itself or has no area makes none and says so.
     static void TriangulateShape();
     // A middle click the create step has not taken yet.
     static bool bRegionClickPending;

@@ -13,6 +13,7 @@
 #include "game/components/eventLinkComponent.h"
 #include "game/components/platformComponent.h"
 #include "game/components/scriptComponent.h"
+#include "tools/editor/editor.h"
 #include "tools/editor/editorProperties.h"
 #include "tools/editor/editor_object.h"
 #include "ui/toolkit/toolkit.h"
@@ -331,6 +332,7 @@ bool PropertyWindow_Released(const qelTkEvent& event) { return event.Int(3) == 0
 qelTkWindow* OpenActorProperties() {
     qelTkWindow* window = qelTkWindow::New(qelTkGetDriver(), WINDOW_FLAGS);
     if (!window) return nullptr;
+    qelEditor::AdoptWindow(window);
     window->SetCaption("%s", WINDOW_CAPTION);
     window->SetGeometryAligned(qelTkWindowAlign::MIDDLE_CENTER, WINDOW_WIDTH, WINDOW_HEIGHT);
     qelTkNotebook* notebook = qelTkNotebook::New(window, NOTEBOOK_FLAGS);

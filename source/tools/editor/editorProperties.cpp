@@ -125,6 +125,21 @@ void qelEditorProperty::Restore() {
     }
 }
 
+void qelEditorProperty::Unbind() {
+    m_targets.Empty();
+    m_floatValues.Empty();
+    m_intValues.Empty();
+    m_uintValues.Empty();
+    m_int64Values.Empty();
+    m_uint64Values.Empty();
+    m_shortValues.Empty();
+    m_ushortValues.Empty();
+    m_charValues.Empty();
+    m_ucharValues.Empty();
+    m_vectorValues.Empty();
+    m_stringValues.Empty();
+}
+
 void qelEditorProperty::PostWindowShown() {
     for (qelTkWidget* widget : m_shownNotify) widget->Events().Post(nullptr, "qel-window-shown");
     m_shownNotify.Empty();
@@ -229,6 +244,12 @@ void qelEditorPropertyControllerMap::Clear() {
 void qelEditorPropertyControllerMap::RestoreAll() {
     for (const qelEditorPropertyControllerPtr& page : m_pages) {
         page->Fields().ForEach([](const auto& node) { node.value->Restore(); });
+    }
+}
+
+void qelEditorPropertyControllerMap::UnbindAll() {
+    for (const qelEditorPropertyControllerPtr& page : m_pages) {
+        page->Fields().ForEach([](const auto& node) { node.value->Unbind(); });
     }
 }
 

@@ -68,6 +68,8 @@ public:
 
     // Writes every target's saved value back.
     void Restore();
+    // Forgets every target: a row still shown writes nowhere.
+    void Unbind();
     // "qel-window-shown" to each widget waiting for it, once.
     void PostWindowShown();
 
@@ -149,6 +151,8 @@ public:
     void Clear();
     void RestoreAll();
     void PostWindowShown();
+    // Every field forgets its targets (their objects are about to go).
+    void UnbindAll();
 
     uint32 PageCount() const { return m_pages.Length(); }
 

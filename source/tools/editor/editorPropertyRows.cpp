@@ -3,6 +3,7 @@
 // Also the small "Pick Color" window a colour row's button opens.
 
 #include "core/assert.h"
+#include "tools/editor/editor.h"
 #include "tools/editor/editorProperties.h"
 #include "ui/toolkit/toolkit.h"
 #include "ui/uiControlMap.h"
@@ -22,6 +23,8 @@ constexpr float ROW_FONT_SIZE = 12.0f;
 // The text boxes fill their share of the row (our text box has no pop-up
 // menu to turn off).
 constexpr uint32 TEXTBOX_FLAGS = QEL_TK_WIDGET_HFILL;
+constexpr uint32 VECTOR_BOX_FLAGS = QEL_TK_BOX_HOMOGENEOUS | QEL_TK_BOX_HFILL;
+constexpr int32 VECTOR_SPACING = 4;
 
 constexpr uint32 PICKER_WINDOW_FLAGS =
     QEL_TK_WINDOW_MODAL | QEL_TK_WINDOW_NO_HRESIZE | QEL_TK_WINDOW_NO_VRESIZE | QEL_TK_WINDOW_NO_MINIMIZE |
@@ -190,12 +193,16 @@ void BuildTextPropertyRow(const qelEditorPropertyPtr& field, qelTkBox* parent, c
     if (row) NewRowTextbox(field, row, "textbox", OnPropertyTextChanged);
 }
 
+// The three boxes share the input's half of the row, so the row is as wide
+// as any other and the label keeps its place beside them.
 void BuildVectorPropertyRow(const qelEditorPropertyPtr& field, qelTkBox* parent, const char* label) {
     qelTkBox* row = NewRow(field, parent, label);
-    if (!row) return;
-    NewRowTextbox(field, row, "textbox1", OnPropertyVectorXChanged);
-    NewRowTextbox(field, row, "textbox2", OnPropertyVectorYChanged);
-    NewRowTextbox(field, row, "textbox3", OnPropertyVectorZChanged);
+    qelTkBox* inputs = row ? qelTkBox::New(row, qelTkBoxType::HORIZONTAL, VECTOR_BOX_FLAGS) : nullptr;
+    if (!inputs) return;
+    inputs->SetSpacing(VECTOR_SPACING);
+    NewRowTextbox(field, inputs, "textbox1", OnPropertyVectorXChanged);
+    NewRowTextbox(field, inputs, "textbox2", OnPropertyVectorYChanged);
+    NewRowTextbox(field, inputs, "textbox3", OnPropertyVectorZChanged);
 }
 
 void BuildFlagPropertyRow(const qelEditorPropertyPtr& field, qelTkBox* parent, const char* label, bool initialState,
@@ -230,6 +237,7 @@ qelTkWindow* EditorProperty_OpenColorPicker(const qelEditorPropertyPtr& field) {
     if (!first) return nullptr;
     qelTkWindow* window = qelTkWindow::New(qelTkGetDriver(), PICKER_WINDOW_FLAGS);
     if (!window) return nullptr;
+    qelEditor::AdoptWindow(window);
     window->SetCaption("%s", PICKER_CAPTION);
     window->SetGeometryAligned(qelTkWindowAlign::MIDDLE_CENTER, PICKER_WINDOW_SIZE, PICKER_WINDOW_SIZE);
     qelTkBox* box = qelTkBox::New(window, qelTkBoxType::HORIZONTAL, QEL_TK_BOX_HFILL | QEL_TK_BOX_VFILL);

@@ -1,7 +1,8 @@
 // The "Region Properties" window: every field of the selected regions'
 // records in ten collapse boxes inside one scroll box, each label one row
 // bound to every selected region, so an edit applies to all of them; and the
-// "Sky Layer Properties" window, whose fields are not bound to anything yet.
+// "Sky Layer Properties" window, whose fields are not bound to anything yet
+// and whose buttons and Escape close it.
 
 #include "game/levelData/mapRecords.h"
 #include "game/levelData/regionFlags.h"
@@ -219,10 +220,19 @@ void OnRegionPropertiesCancel(const qelTkEvent& event) {
     Pages().Clear();
 }
 
+void OnSkyLayerButton(const qelTkEvent& event) {
+    if (PropertyWindow_Released(event)) static_cast<qelTkWindow*>(event.Ptr(1))->Events().Post(nullptr, "window-close");
+}
+
+void OnSkyLayerKey(const qelTkEvent& event) {
+    if (event.Int(1) == QEL_TK_KEY_ESCAPE) static_cast<qelTkWindow*>(event.GetSelf())->Events().Post(nullptr, "window-close");
+}
+
 qelTkWindow* NewPanelWindow(const char* caption, int32 width, int32 height) {
     qelTkDriverSw* driver = qelTkGetDriver();
     qelTkWindow* window = driver ? qelTkWindow::New(driver, WINDOW_FLAGS) : nullptr;
     if (!window) return nullptr;
+    qelEditor::AdoptWindow(window);
     window->SetCaption("%s", caption);
     window->SetGeometryAligned(qelTkWindowAlign::MIDDLE_CENTER, width, height);
     return window;
@@ -258,8 +268,8 @@ void qelEditor::OpenRegionProperties() {
     Pages().PostWindowShown();
 }
 
-// What the sky layer fields should edit is not settled: they and the
-// buttons do nothing yet.
+// What the sky layer fields should edit is not settled: they stay bound to
+// nothing, and every way out of the window only closes it.
 void qelEditor::OpenSkyLayerProperties() {
     qelTkWindow* window = NewPanelWindow(SKY_CAPTION, SKY_WINDOW_WIDTH, SKY_WINDOW_HEIGHT);
     if (!window) return;
@@ -268,13 +278,15 @@ void qelEditor::OpenSkyLayerProperties() {
         if (!row) continue;
         row->SetHorizAlign(ALIGN_RIGHT);
         qelTkLabel::New(row, 0, label);
-        qelTkTextbox::New(row, 0, "");
+        // The box takes the rest of the row, so there is room to type.
+        qelTkTextbox::New(row, QEL_TK_WIDGET_HFILL, "");
     }
     qelTkBox* bottom = qelTkBox::New(window, qelTkBoxType::HORIZONTAL, QEL_TK_BOX_HFILL);
     if (bottom) {
-        qelTkButton::New(bottom, 0, "Ok");
-        qelTkButton::New(bottom, 0, "Cancel");
+        PropertyWindow_AddButton(bottom, window, "Ok", OnSkyLayerButton);
+        PropertyWindow_AddButton(bottom, window, "Cancel", OnSkyLayerButton);
         bottom->SetHorizAlign(ALIGN_RIGHT);
     }
+    window->Events().Add("key-down", OnSkyLayerKey);
     window->ShowWindow();
 }

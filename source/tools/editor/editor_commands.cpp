@@ -141,6 +141,7 @@ void qelEditor::ToggleGridSnap() {
 qelTkWindow* qelEditor::OpenFileDialog(editorFileAction_t action) {
     qelTkWindow* window = qelTkWindow::New(qelTkGetDriver(), qelTkWindowFlagsFromCaller(DIALOG_WINDOW_FLAGS));
     if (!window) return nullptr;
+    AdoptWindow(window);
     const bool load = action == EFA_OPEN;
     qelTkFileDialog* dialog = qelTkFileDialog::New(window, load ? OPEN_DIALOG_FLAGS : SAVE_DIALOG_FLAGS);
     if (!dialog) {
@@ -155,14 +156,24 @@ qelTkWindow* qelEditor::OpenFileDialog(editorFileAction_t action) {
     return window;
 }
 
+// A failed load or save says so in a box naming the file: the console line
+// alone leaves an author believing the level was saved.
 void qelEditor::FileChosen(editorFileAction_t action, const char* path) {
     if (!path) return;
     qelTkWindow* window = FindWindow("editor_mainwindow");
+    qelStr error;
     if (action == EFA_OPEN) {
-        if (MapFile_Load(path) && window) window->SetCaption("Qel Editor - (%s)", mapPath.c_str());
+        if (!MapFile_Load(path, &error)) {
+            ShowError(qelStr::Format("Could not open \"%s\": %s", path, error.c_str()));
+        } else if (window) {
+            window->SetCaption("Qel Editor - (%s)", mapPath.c_str());
+        }
         return;
     }
-    if (!MapFile_Save(path)) return;
+    if (!MapFile_Save(path, &error)) {
+        ShowError(qelStr::Format("Could not save \"%s\": %s", path, error.c_str()));
+        return;
+    }
     if (window) window->SetCaption("Qel Editor - (%s)", path);
     const char* command = BuildCommandAfter(action);
     qelStr line;

@@ -11,6 +11,7 @@
 #include "renderer/scene/renderSceneLocal.h"
 #include "system/input.h"
 #include "system/music.h"
+#include "tools/editor/editorProperties.h"
 #include "tools/editor/editor_object.h"
 #include "ui/toolkit/toolkit.h"
 #include "ui/ui.h"
@@ -28,7 +29,19 @@ float qelEditor::viewDistance = qelEditor::DEFAULT_VIEW_DISTANCE;
 
 namespace {
 
-void RequestEditorLoop() { qelGame::cLocal->m_pendingGameState = GAMESTATE_EDITOR; }
+// Marks the windows CloseOwnWindows closes.
+constexpr const char* OWN_WINDOW_VARIABLE = "qel-editor-window";
+
+// A second "qelstudio" while the editor runs brings its window forward: a
+// new editor loop would drop the level being edited.
+void RequestEditorLoop() {
+    if (qelEditor* running = qelEditor::cLocal) {
+        qelTkWindow* window = running->FindWindow("editor_mainwindow");
+        if (window && !window->IsClosing()) window->FocusWindow();
+        return;
+    }
+    qelGame::cLocal->m_pendingGameState = GAMESTATE_EDITOR;
+}
 
 qelCommand s_editorCommand("qelstudio", RequestEditorLoop);
 
@@ -154,10 +167,38 @@ void qelEditor::CloseInterface() {
     }
     if (m_pSplash) m_pSplash->Close();
     m_pSplash = nullptr;
+    CloseOwnWindows();
     qelTkWindow* window = FindWindow("editor_mainwindow");
     if (window && !window->IsClosing()) window->Close();
     qelUIControlMap::Clear(m_controlMap);
 }
+
+void qelEditor::AdoptWindow(qelTkWindow* window) {
+    if (window) window->Vars().SetInt(OWN_WINDOW_VARIABLE, 1);
+}
+
+// A closed window takes no more events, but its rows may wait for the
+// detach queue: their fields let go of the objects before anything frees
+// them.
+void qelEditor::CloseOwnWindows() {
+    for (qelEditorPropertyControllerMap* pages :
+         {&qelEditorPropertyControllerMap::actorProperties, &qelEditorPropertyControllerMap::staticMeshProperties,
+          &qelEditorPropertyControllerMap::regionProperties}) {
+        pages->UnbindAll();
+        pages->Clear();
+    }
+    qelTkDriverSw* driver = qelTkGetDriver();
+    qelTkObject* next = nullptr;
+    for (qelTkObject* child = driver ? driver->GetFirstChild() : nullptr; child; child = next) {
+        next = child->GetNextSibling();
+        auto* window = dynamic_cast<qelTkWindow*>(child);
+        if (window && !window->IsClosing() && window->Vars().GetInt(OWN_WINDOW_VARIABLE)) window->Close();
+    }
+}
+
+void qelEditor::Inform(const char* text) { AdoptWindow(qelTkTextMessage(qelTkMessageBoxKind::INFO, text)); }
+
+void qelEditor::ShowError(const char* text) { AdoptWindow(qelTkTextMessage(qelTkMessageBoxKind::ERROR, text)); }
 
 void qelEditor::Leave() {
     qelGame::cLocal->m_pendingGameState = GAMESTATE_TITLE;
@@ -194,7 +235,8 @@ QelViewport* qelEditor::MainViewport() const { return FindViewport("editor_mainv
 
 // A copy starts with what the actor's copy carries; an editor object also
 // takes the record it stands for, so a copied mesh keeps its collision and
-// lighting settings and a copied vertex its ceiling height.
+// lighting settings, a copied vertex its ceiling height and a copied actor
+// what its save writes.
 namespace {
 
 void CopyEditorRecord(qelActor& copy, const qelActor& source) {
@@ -202,6 +244,11 @@ void CopyEditorRecord(qelActor& copy, const qelActor& source) {
         mesh->m_placement = static_cast<const qelStaticMeshObject&>(source).m_placement;
     } else if (auto* vertex = dynamic_cast<qelVertexObject*>(&copy)) {
         vertex->m_point = static_cast<const qelVertexObject&>(source).m_point;
+    } else if (auto* actor = dynamic_cast<qelActorObject*>(&copy)) {
+        const auto& original = static_cast<const qelActorObject&>(source);
+        actor->m_componentRecords = original.m_componentRecords;
+        actor->m_recorded = original.m_recorded;
+        actor->m_hadComponentList = original.m_hadComponentList;
     }
 }
 

@@ -31,7 +31,11 @@ bool MeshBounds(const char* name, qelBBox& out) {
     return true;
 }
 
+// The editor's windows and the shape being drawn hold the old level's
+// objects: they go before the objects do.
 void ClearLevel(const char* path) {
+    qelEditor::CloseOwnWindows();
+    qelEditor::shapeVertices.Clear();
     qelEditor::highlightedVertex.Release();
     qelGame::cLocal->ResetPlayers();
     g_pRenderScene->Shutdown();
@@ -128,6 +132,7 @@ void LoadActors(const mapEditLevel_t& level) {
         g_pActorFactory->AddComponents(actor, header.type);
         ParseComponent(static_cast<int32>(i), *actor, entry);
         for (qelComponent* component : actor->m_pComponents) component->Spawn();
+        MapFile_RecordComponents(*actor, &entry);
     }
 }
 
@@ -219,17 +224,86 @@ bool IsPlacedActor(const qelGameObject& object) {
            !object.IsKindOf(qelVertexObject::s_runtimeClass) && !object.IsKindOf(qelRegionObject::s_runtimeClass);
 }
 
-mapComponentEntry_t ComponentEntry(qelComponent& component) {
+// Every key and value the component would write, in turn.
+void CollectPairs(qelComponent& component, qelArray<qelStr>& pairs) {
+    qelDict dict;
+    component.CollectMapProperties(dict);
+    dict.GetMap().ForEach([&pairs](const qelDict::node_t& node) {
+        pairs.Push(node.key);
+        pairs.Push(node.value);
+    });
+}
+
+// The value of the key among the pairs, or null.
+const qelStr* ValueOf(const qelArray<qelStr>& pairs, const qelStr& key) {
+    for (uint32 i = 0; i + 1 < pairs.Length(); i += 2) {
+        if (pairs[i] == key) return &pairs[i + 1];
+    }
+    return nullptr;
+}
+
+// The record of the actor's first component of that class (or one derived
+// from it, as the map's blocks are matched) not yet taken.
+qelActorObject::componentRecord_t* RecordOf(qelActorObject& actor, const qelRuntimeClass* record,
+                                            qelArray<bool>& taken) {
+    if (!record) return nullptr;
+    for (uint32 i = 0; i < actor.m_componentRecords.Length(); i++) {
+        if (taken[i] || !actor.m_componentRecords[i].record->IsKindOf(*record)) continue;
+        taken[i] = true;
+        return &actor.m_componentRecords[i];
+    }
+    return nullptr;
+}
+
+// An actor the editor did not make (none is, but for safety) writes every
+// component whole.
+mapComponentEntry_t WholeEntry(qelComponent& component) {
     mapComponentEntry_t entry;
     entry.className = component.GetClassName();
     entry.hasProperties = true;
-    qelDict dict;
-    component.CollectMapProperties(dict);
-    dict.GetMap().ForEach([&entry](const qelDict::node_t& node) {
-        entry.properties.Push(node.key);
-        entry.properties.Push(node.value);
-    });
+    CollectPairs(component, entry.properties);
     return entry;
+}
+
+// The map's keys with their values now (a key the component no longer
+// reports keeps the map's text), then every other value changed since the
+// editor made the actor. False when the component has nothing to write: the
+// map had no block of it and nothing changed, or the editor added it later.
+bool ChangedEntry(qelComponent& component, const qelActorObject::componentRecord_t* made, mapComponentEntry_t& entry) {
+    if (!made) return false;
+    entry.className = component.GetClassName();
+    qelArray<qelStr> now;
+    CollectPairs(component, now);
+    const qelArray<qelStr>& listed = made->listedProperties;
+    for (uint32 i = 0; i + 1 < listed.Length(); i += 2) {
+        const qelStr* value = ValueOf(now, listed[i]);
+        entry.properties.Push(listed[i]);
+        entry.properties.Push(value ? *value : listed[i + 1]);
+    }
+    for (uint32 i = 0; i + 1 < now.Length(); i += 2) {
+        if (ValueOf(listed, now[i])) continue;
+        const qelStr* was = ValueOf(made->madeWith, now[i]);
+        if (was && *was == now[i + 1]) continue;
+        entry.properties.Push(now[i]);
+        entry.properties.Push(now[i + 1]);
+    }
+    entry.hasProperties = made->listedWithProperties || entry.properties.Length() > 0;
+    return made->listed || entry.properties.Length() > 0;
+}
+
+void SaveComponents(qelActor& actor, mapActorEntry_t& out) {
+    auto* made = dynamic_cast<qelActorObject*>(&actor);
+    if (!made || !made->m_recorded) {
+        for (qelComponent* component : actor.m_pComponents) out.components.Push(WholeEntry(*component));
+        return;
+    }
+    qelArray<bool> taken;
+    for (uint32 i = 0; i < made->m_componentRecords.Length(); i++) taken.Push(false);
+    for (qelComponent* component : actor.m_pComponents) {
+        mapComponentEntry_t entry;
+        if (ChangedEntry(*component, RecordOf(*made, component->GetClass(), taken), entry)) out.components.Push(entry);
+    }
+    out.hasComponentList = made->m_hadComponentList || out.components.Length() > 0;
 }
 
 void SaveActors(mapEditLevel_t& level) {
@@ -249,19 +323,23 @@ void SaveActors(mapEditLevel_t& level) {
         header.roll = actor.roll;
         header.tid = actor.TID;
         header.mapFlags = static_cast<uint16>(actor.GetMapFlags());
-        for (qelComponent* component : actor.m_pComponents) out->components.Push(ComponentEntry(*component));
+        SaveComponents(actor, *out);
     }
 }
 
 }  // namespace
 
-bool MapFile_CheckComponentClasses(const qelMapData& map) {
+bool MapFile_CheckComponentClasses(const qelMapData& map, qelStr* error) {
     for (uint32 i = 0; i < map.actors.Length(); i++) {
         for (const mapComponentEntry_t& component : map.actors[i].components) {
             const qelRuntimeClass* record = qelRuntimeClass::Find(component.className.c_str());
             if (record && record->IsKindOf(qelComponent::s_runtimeClass)) continue;
             g_pSystem->Warning("ParseComponent: Actor #%i contains unknown or invalid component class: %s\n",
                                static_cast<int32>(i), component.className.c_str());
+            if (error) {
+                *error = qelStr::Format("actor #%i names the unknown component class \"%s\"", static_cast<int32>(i),
+                                        component.className.c_str());
+            }
             return false;
         }
     }
@@ -287,15 +365,39 @@ bool ParseComponent(int32 actorIndex, qelActor& actor, const mapActorEntry_t& en
     return true;
 }
 
-bool MapFile_Load(const char* path) {
+void MapFile_RecordComponents(qelActorObject& actor, const mapActorEntry_t* entry) {
+    actor.m_componentRecords.Empty();
+    for (qelComponent* component : actor.m_pComponents) {
+        qelActorObject::componentRecord_t* made = actor.m_componentRecords.PushNew();
+        *made = qelActorObject::componentRecord_t();
+        made->record = component->GetClass();
+        CollectPairs(*component, made->madeWith);
+    }
+    actor.m_hadComponentList = entry && entry->hasComponentList;
+    actor.m_recorded = true;
+    if (!actor.m_hadComponentList) return;
+    qelArray<bool> taken;
+    for (uint32 i = 0; i < actor.m_componentRecords.Length(); i++) taken.Push(false);
+    for (const mapComponentEntry_t& block : entry->components) {
+        qelActorObject::componentRecord_t* made =
+            RecordOf(actor, qelRuntimeClass::Find(block.className.c_str()), taken);
+        if (!made) continue;
+        made->listed = true;
+        made->listedWithProperties = block.hasProperties;
+        made->listedProperties = block.properties;
+    }
+}
+
+bool MapFile_Load(const char* path, qelStr* error) {
     qelMapData map;
     mapReadReport_t report;
     if (!MapFile_ReadDisk(path, map, report)) {
         g_pSystem->Warning("MapFile_Load: %s\n", report.error.c_str());
+        if (error) *error = report.error;
         return false;
     }
     // Nothing is cleared before the whole file is known to load.
-    if (!MapFile_CheckComponentClasses(map)) return false;
+    if (!MapFile_CheckComponentClasses(map, error)) return false;
     ClearLevel(path);
     if (map.sky.present) g_pRenderScene->SetSky(map.sky);
     mapEditLevel_t level;
@@ -317,7 +419,7 @@ bool MapFile_Load(const char* path) {
     return true;
 }
 
-bool MapFile_Save(const char* path) {
+bool MapFile_Save(const char* path, qelStr* error) {
     mapEditLevel_t level;
     qelArray<qelVertexObject*> vertices;
     CollectObjects(vertices);
@@ -328,5 +430,5 @@ bool MapFile_Save(const char* path) {
     SavePlacements(level);
     SaveActors(level);
     g_pRenderScene->GetSky(level.sky);
-    return MapEdit_Save(level, path, qelEditor::mapPath.c_str());
+    return MapEdit_Save(level, path, qelEditor::mapPath.c_str(), error);
 }

@@ -6,8 +6,10 @@
 // and reject tables over from the file last loaded.
 
 #include "core/types.h"
+#include "framework/kstring.h"
 
 class qelActor;
+class qelActorObject;
 struct mapActorEntry_t;
 struct qelMapData;
 
@@ -15,11 +17,17 @@ struct qelMapData;
 // every component class against the registry) runs first: a file that
 // fails one is refused with a warning and the level in memory stays as it
 // was. Sets qelEditor::mapPath.
-bool MapFile_Load(const char* path);
+bool MapFile_Load(const char* path, qelStr* error = nullptr);
 
 // Writes the level to path; false, with the old file untouched, when the
-// level is refused or the file cannot be written.
-bool MapFile_Save(const char* path);
+// level is refused or the file cannot be written. The reason of a failed
+// load or save goes to error as well as to the console.
+bool MapFile_Save(const char* path, qelStr* error = nullptr);
+
+// Remembers what the actor's components hold now and which blocks its
+// actor block (none for an actor the editor placed) gave it: a save writes
+// the block's keys and the values changed since, nothing else.
+void MapFile_RecordComponents(qelActorObject& actor, const mapActorEntry_t* entry);
 
 // Gives the actor the components of its actor block (number actorIndex):
 // each class found on the actor is filled, any other added, and its
@@ -29,4 +37,4 @@ bool ParseComponent(int32 actorIndex, qelActor& actor, const mapActorEntry_t& en
 
 // Whether every component class the map's actors name is a registered
 // component class; the warning names the first that is not.
-bool MapFile_CheckComponentClasses(const qelMapData& map);
+bool MapFile_CheckComponentClasses(const qelMapData& map, qelStr* error = nullptr);

@@ -12,6 +12,7 @@
 #include "rhi/rhiState.h"
 #include "tools/editor/editor.h"
 #include "tools/editor/editorActorProperties.h"
+#include "tools/editor/editor_mapFile.h"
 #include "tools/editor/editor_object.h"
 #include "ui/toolkit/toolkit.h"
 #include "ui/uiWidgetViewport.h"
@@ -91,5 +92,7 @@ void qelEditor::InsertActorAtMouse() {
     if (number < 0) return;
     const qelVec3 point = InsertPoint(viewport);
     qelActor* actor = g_pActorFactory->Spawn(number, point, 0.0f, 0.0f, 0.0f, SPAWN_DURING_PLAY, NO_REGION);
-    if (actor) actor->Flags |= AF_EDITORSELECTED;
+    if (!actor) return;
+    actor->Flags |= AF_EDITORSELECTED;
+    if (auto* placed = dynamic_cast<qelActorObject*>(actor)) MapFile_RecordComponents(*placed, nullptr);
 }

@@ -71,9 +71,10 @@ public:
 class qelVertexObject : public qelEditorObject {
     QEL_DECLARE_CLASS(qelVertexObject)
 public:
-    // Half the side of the box a vertex is picked by, and of the one drawn.
+    // Half the side of the box a vertex is picked by, and of the one drawn:
+    // the same, so that a click on what shows always hits.
     static constexpr float PICK_HALF_SIZE = 6.0f;
-    static constexpr float DRAW_HALF_SIZE = 3.0f;
+    static constexpr float DRAW_HALF_SIZE = PICK_HALF_SIZE;
     static constexpr float VIEW_RADIUS = 81.92f;
 
     void Draw(void* drawContext) override;
@@ -169,6 +170,22 @@ public:
 
     // The box it is picked by.
     qelBBox PickBox() const;
+
+    // What a save writes of the components (editor_mapFile.cpp): the blocks
+    // the map gave the actor and every value the actor held when the editor
+    // made it, so that a save writes the map's own keys and the author's
+    // changes, never the definition's values, defaults or components the
+    // editor added for itself.
+    struct componentRecord_t {
+        const qelRuntimeClass* record = nullptr;
+        bool listed = false;         // the map gave a block of this class
+        bool listedWithProperties = false;
+        qelArray<qelStr> listedProperties;  // that block's keys and values in turn
+        qelArray<qelStr> madeWith;          // every key and value when made
+    };
+    qelArray<componentRecord_t> m_componentRecords;
+    bool m_recorded = false;
+    bool m_hadComponentList = false;
 };
 
 // The region objects' floor triangles in object-list order, as the world

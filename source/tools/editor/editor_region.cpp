@@ -16,6 +16,7 @@
 #include "math/mathlib.h"
 #include "renderer/renderView.h"
 #include "tools/editor/editor.h"
+#include "tools/editor/editorShape.h"
 #include "tools/editor/editor_object.h"
 #include "ui/toolkit/toolkit.h"
 #include "ui/uiWidgetViewport.h"
@@ -28,7 +29,6 @@ constexpr float NO_HIT = 1e30f;
 constexpr float MISSED_RAY_LENGTH = 256.0f;
 // The orthographic view traces straight down between these heights.
 constexpr float ORTHO_TRACE_TOP = 40000.0f;
-constexpr int32 MAX_CLIP_PASSES = 600;
 // A region whose unit normal's z is at most this is steeper than 60 degrees.
 constexpr float WALL_NORMAL_Z = 0.5f;
 // The record bytes a flood fill compares: the three flag words, both
@@ -42,6 +42,9 @@ constexpr const char* MSG_ON_EDGE = "Vertex cannot be on the edge";
 constexpr const char* MSG_BEHIND_EDGE = "Vertex must be behind the edge";
 constexpr const char* MSG_THREE_VERTICES = "3 vertices must be selected";
 constexpr const char* MSG_CLOCKWISE = "Selected order of vertices must be in clockwise order";
+constexpr const char* MSG_SHAPE_CROSSES = "The shape's outline crosses itself: no region was made";
+constexpr const char* MSG_SHAPE_FLAT = "The shape has no area: no region was made";
+constexpr const char* MSG_SHAPE_UNDIVIDED = "The shape could not be divided into regions: no region was made";
 
 enum regionCommand_t : int32 {
     RC_INSERT_VERTEX,
@@ -54,8 +57,6 @@ enum regionCommand_t : int32 {
     RC_FLOOD_FILL,
     RC_FROM_SELECTED_VERTICES,
 };
-
-void Inform(const char* text) { qelTkTextMessage(qelTkMessageBoxKind::INFO, text); }
 
 bool Selected(const qelActor& actor) { return (actor.Flags & AF_EDITORSELECTED) != 0; }
 
@@ -142,88 +143,19 @@ void MarkDeleted() {
     if (qelEditor::cLocal) qelEditor::cLocal->m_flags |= EDF_OBJECTDELETED;
 }
 
-// ---- shape triangulation ----
+// ---- shapes ----
 
-bool SamePoint(const float* a, const qelVec3& p) { return a[0] == p.x && a[1] == p.y; }
-
-bool TouchesEnd(const editorEdgeLine_t& edge, const qelVec3& p) {
-    return SamePoint(edge.start, p) || SamePoint(edge.end, p);
-}
-
-// Whether p -> q crosses the edge; edges sharing an end point with it and
-// parallel edges never do.
-bool Crosses(const editorEdgeLine_t& edge, const qelVec3& p, const qelVec3& q) {
-    if (TouchesEnd(edge, p) || TouchesEnd(edge, q)) return false;
-    const float dx = q.x - p.x;
-    const float dy = q.y - p.y;
-    const float denominator = Cross2(dx, dy, edge.delta[0], edge.delta[1]);
-    if (denominator == 0.0f) return false;
-    const float ox = edge.start[0] - p.x;
-    const float oy = edge.start[1] - p.y;
-    const float t = Cross2(ox, oy, edge.delta[0], edge.delta[1]) / denominator;
-    const float u = Cross2(ox, oy, dx, dy) / denominator;
-    return t >= 0.0f && t <= 1.0f && u >= 0.0f && u <= 1.0f;
-}
-
-bool CrossesAnyShapeEdge(const qelVec3& p, const qelVec3& q) {
-    for (const editorEdgeLine_t* edge = qelEditor::shapeEdges.Begin(); edge != qelEditor::shapeEdges.End(); ++edge) {
-        if (Crosses(*edge, p, q)) return true;
+// The shape's outline as the triangulation takes it, with its edges kept
+// for the cursor drawing.
+void CollectShapeOutline(qelArray<qelVec2>& outline) {
+    const uint32 count = qelEditor::shapeVertices.Count();
+    qelEditor::shapeEdges.Clear();
+    for (uint32 i = 0; i < count; i++) {
+        const qelVec3& p = qelEditor::shapeVertices[i]->vOrigin;
+        const qelVec3& q = qelEditor::shapeVertices[(i + 1) % count]->vOrigin;
+        outline.Push(qelVec2(p.x, p.y));
+        qelEditor::shapeEdges.Push(EditorEdgeLine_Between(p, q));
     }
-    return false;
-}
-
-void AddShapeEdgeOnce(const qelVec3& p, const qelVec3& q) {
-    for (const editorEdgeLine_t* edge = qelEditor::shapeEdges.Begin(); edge != qelEditor::shapeEdges.End(); ++edge) {
-        if ((SamePoint(edge->start, p) && SamePoint(edge->end, q)) ||
-            (SamePoint(edge->start, q) && SamePoint(edge->end, p))) {
-            return;
-        }
-    }
-    qelEditor::shapeEdges.Push(EditorEdgeLine_Between(p, q));
-}
-
-// The next listed (not clipped) entry at or after the index, cyclic; -1
-// when every entry is clipped.
-int32 NextListed(int32 from, int32 count) {
-    for (int32 step = 0; step < count; step++) {
-        const int32 index = (from + step) % count;
-        if (qelEditor::shapeVertices[static_cast<uint32>(index)]) return index;
-    }
-    return -1;
-}
-
-qelVec2 Flat(const qelVertexObject* vertex) { return qelVec2(vertex->vOrigin.x, vertex->vOrigin.y); }
-
-// The clipping below takes the polygon clockwise as seen from above.
-void MakeShapeClockwise(int32 count) {
-    float twiceArea = 0.0f;
-    for (int32 i = 0; i < count; i++) {
-        const qelVec3& p = qelEditor::shapeVertices[static_cast<uint32>(i)]->vOrigin;
-        const qelVec3& q = qelEditor::shapeVertices[static_cast<uint32>((i + 1) % count)]->vOrigin;
-        twiceArea += Cross2(p.x, p.y, q.x, q.y);
-    }
-    if (twiceArea <= 0.0f) return;
-    for (int32 i = 0, j = count - 1; i < j; i++, j--) {
-        std::swap(qelEditor::shapeVertices[static_cast<uint32>(i)], qelEditor::shapeVertices[static_cast<uint32>(j)]);
-    }
-}
-
-// One ear at a, b, c: false when the angle at b is reflex or the diagonal
-// crosses an edge.
-bool ClipEar(int32 a, int32 b, int32 c) {
-    qelVertexObject* va = qelEditor::shapeVertices[static_cast<uint32>(a)];
-    qelVertexObject* vb = qelEditor::shapeVertices[static_cast<uint32>(b)];
-    qelVertexObject* vc = qelEditor::shapeVertices[static_cast<uint32>(c)];
-    if (qelVec2::AngleBetween(Flat(vb), Flat(va), Flat(vc)) >= qelMath::PI) return false;
-    AddShapeEdgeOnce(va->vOrigin, vb->vOrigin);
-    AddShapeEdgeOnce(vb->vOrigin, vc->vOrigin);
-    if (CrossesAnyShapeEdge(vc->vOrigin, va->vOrigin)) return false;
-    qelEditor::shapeEdges.Push(EditorEdgeLine_Between(vc->vOrigin, va->vOrigin));
-    qelEditor::shapeVertices[static_cast<uint32>(b)] = nullptr;
-    qelRegionObject* region = NewRegion(vc, vb, va);
-    LinkByEdges(*region, true);
-    TickNew(region);
-    return true;
 }
 
 // Vertices of the shape that no region uses (the highlight aside) go.
@@ -610,38 +542,41 @@ bool qelEditor::AddShapePoint() {
     return true;
 }
 
+// The outline is checked whole before any region is made: a refused shape
+// leaves the level as it was.
 void qelEditor::TriangulateShape() {
-    const int32 count = static_cast<int32>(shapeVertices.Count());
+    const uint32 count = shapeVertices.Count();
     if (count < 3) return;
-    for (int32 i = 0; i < count; i++) {
-        if (!shapeVertices[static_cast<uint32>(i)]) return;
+    for (uint32 i = 0; i < count; i++) {
+        if (!shapeVertices[i]) return;
     }
-    shapeEdges.Clear();
-    for (int32 i = 0; i < count; i++) {
-        const qelVec3& p = shapeVertices[static_cast<uint32>(i)]->vOrigin;
-        const qelVec3& q = shapeVertices[static_cast<uint32>((i + 1) % count)]->vOrigin;
-        if (CrossesAnyShapeEdge(p, q)) return;
-        shapeEdges.Push(EditorEdgeLine_Between(p, q));
+    qelArray<qelVec2> outline;
+    CollectShapeOutline(outline);
+    const editorShapeFault fault = EditorShape_Check(outline);
+    if (fault != editorShapeFault::NONE) {
+        Inform(fault == editorShapeFault::NO_AREA ? MSG_SHAPE_FLAT : MSG_SHAPE_CROSSES);
+        return;
     }
-    // A shape drawn counter-clockwise is clipped from the other end.
-    MakeShapeClockwise(count);
+    qelArray<editorShapeTriangle_t> triangles;
+    if (!EditorShape_Triangulate(outline, triangles)) {
+        Inform(MSG_SHAPE_UNDIVIDED);
+        return;
+    }
     const std::vector<qelVertexObject*> listed(shapeVertices.Begin(), shapeVertices.End());
-
-    int32 index = 0;
-    int32 passes = 0;
-    int32 triangles = 0;
-    while (triangles < count - 2) {
-        const int32 a = NextListed(index, count);
-        const int32 b = NextListed(a + 1, count);
-        const int32 c = NextListed(b + 1, count);
-        if (ClipEar(a, b, c)) triangles++;
-        if (++index == count) {
-            index = 0;
-            if (++passes > MAX_CLIP_PASSES) return;
-        }
+    int32 nTriangleCount = 0;
+    for (const editorShapeTriangle_t& triangle : triangles) {
+        qelVertexObject* a = listed[static_cast<size_t>(triangle.a)];
+        qelVertexObject* b = listed[static_cast<size_t>(triangle.b)];
+        qelVertexObject* c = listed[static_cast<size_t>(triangle.c)];
+        // The clipped corner leaves the list; its diagonal joins the edges.
+        shapeVertices[static_cast<uint32>(triangle.b)] = nullptr;
+        shapeEdges.Push(EditorEdgeLine_Between(c->vOrigin, a->vOrigin));
+        qelRegionObject* region = NewRegion(a, b, c);
+        LinkByEdges(*region, true);
+        TickNew(region);
+        nTriangleCount++;
     }
-    const int32 nTriangleCount = triangles;
-    const int32 nVertex = count;
+    const int32 nVertex = static_cast<int32>(count);
     // clang-format off
     qelAssert(nTriangleCount == (nVertex-2));
     // clang-format on

@@ -148,7 +148,14 @@ void qelEditor::MouseSegment(QelViewport* viewport, float length, qelVec3& start
     end = start + direction * length;
 }
 
+// The top view looks straight down: an insert lands on the floor under the
+// pointer, not along a ray from the camera.
 qelVec3 qelEditor::InsertPoint(QelViewport* viewport) {
+    if (viewport->Orthographic() && cLocal && cLocal->MainViewport() == viewport) {
+        qelVec3 point;
+        cLocal->GetMouseWorldPoint(point);
+        return point;
+    }
     qelVec3 start;
     qelVec3 end;
     MouseSegment(viewport, INSERT_RAY_LENGTH, start, end);

@@ -65,6 +65,7 @@ qelTkWindow* StaticMeshProperties_Open() {
     Pages().Clear();
     qelTkWindow* window = qelTkWindow::New(qelTkGetDriver(), WINDOW_FLAGS);
     if (!window) return nullptr;
+    qelEditor::AdoptWindow(window);
     window->SetCaption("%s", WINDOW_CAPTION);
     window->SetGeometryAligned(qelTkWindowAlign::MIDDLE_CENTER, WINDOW_WIDTH, WINDOW_HEIGHT);
     qelTkNotebook* notebook = qelTkNotebook::New(window, QEL_TK_NOTEBOOK_HFILL | QEL_TK_NOTEBOOK_VFILL);

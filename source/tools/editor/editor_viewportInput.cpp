@@ -80,15 +80,23 @@ const contextEntry_t CONTEXT_ENTRIES[] = {
     {ALL_MODES, true, "Properties", KEY_F4, 0, qelEditor::OpenProperties, -1},
 };
 
+// Where the right click that opened the menu was (display pixels): the
+// "... here" entries act there, wherever the menu was moved to fit.
+int32 s_menuPointerX = 0;
+int32 s_menuPointerY = 0;
+
 void OnContextEntry(const qelTkEvent& event) {
     const int32 index = event.Int(1);
     if (index < 0 || index >= static_cast<int32>(std::size(CONTEXT_ENTRIES))) return;
     const contextEntry_t& entry = CONTEXT_ENTRIES[index];
+    QelViewport* viewport = qelEditor::cLocal ? qelEditor::cLocal->MainViewport() : nullptr;
+    if (viewport) viewport->HoldPointer(s_menuPointerX, s_menuPointerY);
     if (entry.action) {
         entry.action();
     } else if (entry.regionCommand >= 0) {
         qelEditor::RegionCommand(entry.regionCommand);
     }
+    if (viewport) viewport->ReleasePointer();
 }
 
 void AddContextEntry(qelTkMenuItem* root, int32 index) {
@@ -218,6 +226,8 @@ qelTkPopupMenu* qelEditor::OpenContextMenu(QelViewport* viewport) {
     qelTkDriverSw* driver = qelTkGetDriver();
     const int32 x = driver ? driver->Mouse().GetX() : 0;
     const int32 y = driver ? driver->Mouse().GetY() : 0;
+    s_menuPointerX = x;
+    s_menuPointerY = y;
     if (qelTkWindow* window = popup->ShowAt(x, y)) UI_ClampWindowPosition(window);
     return popup;
 }

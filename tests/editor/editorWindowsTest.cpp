@@ -1,0 +1,206 @@
+// The editor's own windows against the level they edit: a property window
+// goes with the level it is bound to (leaving the editor, loading another
+// level), so typing where it stood reaches no freed actor; the sky layer
+// panel closes with its buttons and Escape; a failed save or load says so
+// in a box that names the file.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editor/editorFixture.h"
+#include "tools/editor/editorProperties.h"
+#include "tools/editor/editor_mapFile.h"
+#include "ui/uiWidgetLabel.h"
+
+using namespace editortest;
+
+namespace {
+
+constexpr int32 CRATE = 1002;
+constexpr int32 CRATE_TID = 12;
+
+class EditorWindowsGL : public EditorUIGLTest {
+protected:
+    void SetUp() override {
+        EditorUIGLTest::SetUp();
+        messages.clear();
+        qelTkSetPrintHook(Keep);
+    }
+    void TearDown() override {
+        qelTkSetPrintHook(nullptr);
+        qelEditor::editMode = EDITMODE_MESH;
+        EditorUIGLTest::TearDown();
+    }
+
+public:
+    static inline std::vector<std::string> messages;
+    static void Keep(qelTkMessageKind, const char* line) {
+        if (std::strncmp(line, "ui: message ", 12) == 0) messages.push_back(line + 12);
+    }
+
+    static qelActor* FindCrate() {
+        for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
+            auto* actor = dynamic_cast<qelActorObject*>(object);
+            if (actor && !actor->IsStale() && actor->Type == CRATE && actor->TID == CRATE_TID) return actor;
+        }
+        return nullptr;
+    }
+
+    // The shown, not closing window of that caption, or null.
+    qelTkWindow* ShownWindow(const char* caption) const {
+        for (qelTkObject* child = m_driver->GetFirstChild(); child; child = child->GetNextSibling()) {
+            auto* window = dynamic_cast<qelTkWindow*>(child);
+            if (window && !window->IsClosing() && window->IsShown() && std::strcmp(window->GetCaption(), caption) == 0) {
+                return window;
+            }
+        }
+        return nullptr;
+    }
+
+    // The text box beside the label.
+    static qelTkTextbox* TextboxOf(qelTkWindow* window, const char* label) {
+        qelTkTextbox* found = nullptr;
+        window->WalkWidgets([&](qelTkWidget& widget) {
+            auto* shown = dynamic_cast<QelLabel*>(&widget);
+            if (found || !shown || std::strcmp(shown->m_text.c_str(), label) != 0) return true;
+            for (qelTkWidget* w = shown->NextSiblingWidget(); w && !found; w = w->NextSiblingWidget()) {
+                found = dynamic_cast<qelTkTextbox*>(w);
+            }
+            return true;
+        });
+        return found;
+    }
+
+    // A click at the point and the keys typed, through the driver as the
+    // display delivers them.
+    void ClickAndType(int32 x, int32 y, const char* keys) {
+        m_driver->ProcessEvent({qelTkEventType::MOUSE_MOTION, nullptr, x, y, 0, 0, 0});
+        m_driver->ProcessEvent({qelTkEventType::MOUSE_BUTTON_DOWN, nullptr, x, y, 1, 0, 0});
+        m_driver->ProcessEvent({qelTkEventType::MOUSE_BUTTON_UP, nullptr, x, y, 1, 0, 0});
+        qelTkProcessQueues();
+        for (const char* key = keys; *key; key++) Key(*key, *key);
+    }
+    void Key(int32 symbol, int32 character) {
+        m_driver->ProcessEvent({qelTkEventType::KEY_DOWN, nullptr, 0, 0, 0, symbol, character});
+        m_driver->ProcessEvent({qelTkEventType::KEY_UP, nullptr, 0, 0, 0, symbol, character});
+        qelTkProcessQueues();
+    }
+
+    // The crate's "Actor Properties" open with 77 typed into its TID row;
+    // the row's centre on the display.
+    void OpenCratePropertiesAndType77(int32& x, int32& y) {
+        qelActor* crate = FindCrate();
+        ASSERT_NE(crate, nullptr);
+        qelEditor::editMode = EDITMODE_ACTOR;
+        crate->Flags |= AF_EDITORSELECTED;
+        qelEditor::OpenProperties();
+        qelTkProcessQueues();
+        qelTkWindow* window = ShownWindow("Actor Properties");
+        ASSERT_NE(window, nullptr);
+        window->Update();
+        qelTkTextbox* tid = TextboxOf(window, "TID");
+        ASSERT_NE(tid, nullptr);
+        const qelTkRect r = tid->DisplayRect();
+        x = r.x + r.w / 2;
+        y = r.y + r.h / 2;
+        ClickAndType(x, y, "");
+        Key(QEL_TK_KEY_END, 0);
+        for (int32 i = 0; i < 4; i++) Key(QEL_TK_KEY_BACKSPACE, 8);
+        ClickAndType(x, y, "77");
+        ASSERT_EQ(crate->TID, 77) << "the typing reaches the crate's TID";
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Emulated, EditorWindowsGL, testing::Values(false), gltest::ModeName);
+
+// Run under AddressSanitizer, a row still bound to a freed actor is a
+// reported write after free.
+TEST_P(EditorWindowsGL, APropertyWindowGoesWithItsLevelAndTypingWhereItStoodReachesNoActor) {
+    const std::string demo = PlaceFromPackage(DEMO);
+    for (const char* change : {"another level loaded", "the editor left"}) {
+        SCOPED_TRACE(change);
+        ASSERT_TRUE(MapFile_Load(demo.c_str()));
+        int32 x = 0;
+        int32 y = 0;
+        ASSERT_NO_FATAL_FAILURE(OpenCratePropertiesAndType77(x, y));
+        if (std::strcmp(change, "the editor left") == 0) {
+            m_editor.Stop();
+            m_game->RemoveAllGameObjects();
+        } else {
+            ASSERT_TRUE(MapFile_Load(demo.c_str()));
+        }
+        qelTkProcessQueues();
+        EXPECT_EQ(ShownWindow("Actor Properties"), nullptr);
+        ClickAndType(x, y, "5");
+        Key(QEL_TK_KEY_RETURN, '\r');
+        EXPECT_EQ(qelEditorPropertyControllerMap::actorProperties.PageCount(), 0u);
+        if (!qelEditor::cLocal) m_editor.Start();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_P(EditorWindowsGL, SkyLayerPropertiesCloseWithOkCancelEscapeAndTheirCloseEventAndLeaveRoomToType) {
+    struct way_t {
+        const char* what;
+        void (*close)(EditorWindowsGL& test, qelTkWindow* window);
+    };
+    const way_t ways[] = {
+        {"Ok", [](EditorWindowsGL&, qelTkWindow* window) { Push(window, "Ok"); }},
+        {"Cancel", [](EditorWindowsGL&, qelTkWindow* window) { Push(window, "Cancel"); }},
+        {"Escape", [](EditorWindowsGL& test, qelTkWindow*) { test.Key(QEL_TK_KEY_ESCAPE, 27); }},
+        {"the close control's event", [](EditorWindowsGL&, qelTkWindow* window) {
+             window->Events().Post(nullptr, "window-close");
+         }},
+    };
+    for (const way_t& way : ways) {
+        SCOPED_TRACE(way.what);
+        qelEditor::OpenSkyLayerProperties();
+        qelTkProcessQueues();
+        qelTkWindow* window = ShownWindow("Sky Layer Properties");
+        ASSERT_NE(window, nullptr);
+        window->Update();
+        int32 boxes = 0;
+        window->WalkWidgets([&](qelTkWidget& widget) {
+            if (auto* box = dynamic_cast<qelTkTextbox*>(&widget)) {
+                boxes++;
+                EXPECT_GE(box->DisplayRect().w, 200) << "room to type";
+            }
+            return true;
+        });
+        EXPECT_EQ(boxes, 10);
+        way.close(*this, window);
+        qelTkProcessQueues();
+        EXPECT_EQ(ShownWindow("Sky Layer Properties"), nullptr);
+        EXPECT_EQ(m_driver->ModalCount(), 0) << "nothing blocks the main window";
+    }
+}
+
+TEST_P(EditorWindowsGL, AFailedSaveOrLoadSaysWhyInABoxNamingTheFileAndKeepsTheLevel) {
+    const std::string demo = PlaceFromPackage(DEMO);
+    ASSERT_TRUE(MapFile_Load(demo.c_str()));
+    const std::string missing = m_baseDir.File("missing/saved.map");
+    m_editor.FileChosen(EFA_SAVE, missing.c_str());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("\"Could not save \"" + missing + "\": ", 0), 0u) << messages[0];
+    EXPECT_GT(messages[0].size(), ("\"Could not save \"" + missing + "\": \"").size()) << "with the reason";
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(missing).parent_path()));
+
+    // A cut file is refused; the level that was open stays.
+    const std::string cut = m_baseDir.File("cut.map");
+    std::filesystem::copy_file(demo, cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
+    messages.clear();
+    m_editor.FileChosen(EFA_OPEN, cut.c_str());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("\"Could not open \"" + cut + "\": ", 0), 0u) << messages[0];
+    EXPECT_NE(FindCrate(), nullptr) << "the demo stays loaded";
+    EXPECT_EQ(qelEditor::mapPath.c_str(), demo);
+}
+
+}  // namespace
