@@ -278,7 +278,9 @@ TEST_P(VisBuild, EscapeBetweenSamplesStopsTheBuildAndWritesNothing) {
 // 0.01 steps of 10.24 units: a 40-unit region would take about 90,000
 // samples, each compared with all before it and rendered 24 times.
 TEST_P(VisBuild, ASpacingThatWouldMakeTooManySamplesIsRefusedBeforeAnythingIsBuilt) {
-    WriteMap(WallScene(), "level.map");
+    qelMapData map = Scene();
+    lightmapfixture::Place(map, "meshes/box.staticmesh", qelVec3(400, 0, 16));
+    WriteMap(map, "level.map");
     Cmd_ExecuteString("buildvis level.map 0.01", 0);
     EXPECT_EQ(BuilderWarnings(), std::vector<std::string>{"buildvis: a spacing of 0.1024 puts more than 8192 samples in "
                                                           "region 0; nothing is built (give a larger second argument)\n"});

@@ -57,8 +57,8 @@ constexpr const char* VIS_PROGRAM = "progs/vistest";
 // Samples one region may have. Each sample costs 24 renders, and a new
 // sample is compared with every one before it: a spacing that would scatter
 // more over a region (a tiny second argument) is refused before anything is
-// built. The demo level's largest region has about 3,400 at the spacing of
-// an argument of 1.
+// built. A right triangle of 800-unit legs, as the demo level's largest
+// regions are, takes 1,831 at the spacing of an argument of 1.
 constexpr int32 VIS_MAX_REGION_SAMPLES = 8192;
 // The colour counter's first value and its step.
 constexpr uint32 VIS_COLOR_STEP = 104681u;
