@@ -23,6 +23,7 @@
 #include "system/sound.h"
 #include "system/system.h"
 #include "system/timer.h"
+#include "tools/progress/heldBuilds.h"
 #include "ui/ui.h"
 
 qelCvar cl_maxfps("cl_maxfps", "60", "Game render FPS", CVF_INT | CVF_SAVED, 10, 60);
@@ -43,6 +44,7 @@ double CounterSpanMs(uint64 from, uint64 to) {
 void qelSessionLocal::Run() {
     LoadCursor();
     qelGame::cLocal->Start();
+    HeldBuilds_InterfaceUp();
     BeginLoop();
     for (;;) RunPass();
 }

@@ -37,6 +37,17 @@ public:
         m_pItems[m_dwCount++] = std::move(copy);
     }
 
+    // Makes room for at least `slots` items at once, keeping those pushed;
+    // the growth step stays as it is.
+    void Reserve(uint32 slots) {
+        if (slots <= m_dwLength) return;
+        T* items = new T[slots];
+        for (uint32 i = 0; i < m_dwCount; i++) items[i] = std::move(m_pItems[i]);
+        delete[] m_pItems;
+        m_pItems = items;
+        m_dwLength = slots;
+    }
+
     // The new top item, left for the caller to fill.
     T* PushNew() {
         if (!Grow()) return &Scratch();

@@ -50,12 +50,18 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
 }
 
 // Header, transforms to 8-bit RGBA and the size; false on a libpng error.
-bool ReadPNGHeader(png_structp png, png_infop info, pngHeader_t* header) {
+// A palette picture is left as it is unless it may be expanded.
+bool ReadPNGHeader(png_structp png, png_infop info, bool expandPalette, pngHeader_t* header) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_info(png, info);
     header->colorType = png_get_color_type(png, info);
-    if (header->colorType == PNG_COLOR_TYPE_PALETTE) return true;
+    if (header->colorType == PNG_COLOR_TYPE_PALETTE && !expandPalette) return true;
     header->fileRowBytes = png_get_rowbytes(png, info);
+    // A palette's entries become RGB and its transparency table alpha.
+    const bool palette = header->colorType == PNG_COLOR_TYPE_PALETTE;
+    const bool transparencyTable = palette && png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (palette) png_set_palette_to_rgb(png);
+    if (transparencyTable) png_set_tRNS_to_alpha(png);
     header->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     png_set_strip_16(png);
     png_set_interlace_handling(png);
@@ -63,7 +69,7 @@ bool ReadPNGHeader(png_structp png, png_infop info, pngHeader_t* header) {
         png_set_expand_gray_1_2_4_to_8(png);
         png_set_gray_to_rgb(png);
     }
-    if (!(header->colorType & PNG_COLOR_MASK_ALPHA)) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    if (!(header->colorType & PNG_COLOR_MASK_ALPHA) && !transparencyTable) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     png_read_update_info(png, info);
     header->colorType = png_get_color_type(png, info);
     header->width = png_get_image_width(png, info);
@@ -125,7 +131,7 @@ void qelImage::ReadPNG(const uint8* data, size_t size) {
     png_set_user_limits(png, MAX_SIDE, MAX_SIDE);
 
     pngHeader_t header;
-    const bool headerRead = ReadPNGHeader(png, info, &header);
+    const bool headerRead = ReadPNGHeader(png, info, m_bExpandPalettes, &header);
     if (headerRead && header.colorType == PNG_COLOR_TYPE_PALETTE) {
         png_destroy_read_struct(&png, &info, nullptr);
         g_pSystem->Error("Paletted PNGs is not yet supported");

@@ -19,6 +19,17 @@ constinit int32 s_numRegisteredJobs = 0;
 
 uint64 Now() { return static_cast<uint64>(g_pTimer->GetMS()); }
 
+// Entries a new list makes room for at once: its whole maximum (jobs, two
+// markers per wait point and the end marker) up to this many. A list whose
+// maximum is larger, or unbounded, doubles its room whenever it is full, so
+// adding n jobs copies fewer than 2n entries.
+constexpr uint32 MAX_ENTRIES_RESERVED = 4096;
+
+uint32 EntriesReserved(int32 maxJobs, int32 maxSyncs) {
+    const int64 entries = int64(maxJobs > 0 ? maxJobs : 0) + 2 * int64(maxSyncs > 0 ? maxSyncs : 0) + 1;
+    return static_cast<uint32>(entries < MAX_ENTRIES_RESERVED ? entries : MAX_ENTRIES_RESERVED);
+}
+
 }  // namespace
 
 void RegisterJob(jobRun_t function, const char* name) {
@@ -41,6 +52,13 @@ qelParallelJobList::qelParallelJobList(qelParallelJobManagerLocal* manager, int3
                                        int32 maxJobs, int32 maxSyncs)
     : m_pManager(manager), m_id(id), m_listPriority(priority), m_maxJobs(maxJobs), m_maxSyncs(maxSyncs) {
     assert(m_listPriority != JOB_PRIORITY_NONE);
+    m_jobList.Reserve(EntriesReserved(maxJobs, maxSyncs));
+}
+
+void qelParallelJobList::PushEntry(const qelJobEntry& entry) {
+    const uint32 room = m_jobList.Length();
+    if (m_jobList.Count() == room) m_jobList.Reserve(room > 0 ? room * 2 : MAX_ENTRIES_RESERVED);
+    m_jobList.Push(entry);
 }
 
 // Markers are entries like jobs; the data pointer carries the kind.
@@ -56,7 +74,7 @@ qelParallelJobList::markerKind_t qelParallelJobList::MarkerOf(const qelJobEntry&
 void qelParallelJobList::AddJob(jobRun_t function, void* data) {
     assert(IsRegisteredJob(function));
     assert(m_bDone);
-    m_jobList.Push({function, data});
+    PushEntry({function, data});
 }
 
 void qelParallelJobList::AddSync(jobSyncType_t kind) {
@@ -67,11 +85,11 @@ void qelParallelJobList::AddSync(jobSyncType_t kind) {
         if (numEntries == 0) return;
         m_signalJobCount.Push(qelJobCounter(numEntries - m_lastSignalJob));
         m_lastSignalJob = numEntries;
-        m_jobList.Push(MakeMarker(MARKER_SIGNAL));
+        PushEntry(MakeMarker(MARKER_SIGNAL));
         m_bHasSignal = true;
     } else if (kind == SYNC_WAIT) {
         if (!m_bHasSignal) return;
-        m_jobList.Push(MakeMarker(MARKER_WAIT));
+        PushEntry(MakeMarker(MARKER_WAIT));
         m_nSyncs++;
         m_bHasSignal = false;
     }
@@ -97,7 +115,7 @@ void qelParallelJobList::Submit(qelParallelJobList* waitFor) {
     m_currentRunFlag = (m_currentRunFlag + 1) % NUMJOBLISTTYPES;
     m_runFlags[m_currentRunFlag] = 1;
     m_signalJobCount.Push(qelJobCounter(numEntries - m_lastSignalJob));
-    m_jobList.Push(MakeMarker(MARKER_END));
+    PushEntry(MakeMarker(MARKER_END));
     m_pManager->SubmitToThreads(this);
 }
 

@@ -110,6 +110,8 @@ public:
     int32 GetId() const { return m_id; }
     int32 GetPriority() const { return m_listPriority; }
     int32 GetVersion() const { return m_version.load(); }
+    // Entries the list holds before it has to grow.
+    uint32 GetEntryRoom() const { return m_jobList.Length(); }
 
     // Statistics of the last finished run.
     int32 GetNumExecutedJobs() const { return m_lastStats.numExecutedJobs; }
@@ -139,6 +141,8 @@ private:
     static qelJobEntry MakeMarker(markerKind_t kind);
     static markerKind_t MarkerOf(const qelJobEntry& entry);
 
+    // Appends an entry, doubling the room when the list is full.
+    void PushEntry(const qelJobEntry& entry);
     int32 RunJobsInternal(int32 threadNum, qelJobListState& state, bool bOneJob);
     bool StepOverEntry(qelJobListState& state, bool claiming);
     bool CatchUp(qelJobListState& state);

@@ -12,7 +12,8 @@ qel_layer(tools/sprite SEES ${QEL_TOOLS_SEES})
 # The OBJ tools: "convertobj" makes a static mesh of an OBJ model, "exportobj"
 # and "exportanimobj" write meshes out as OBJ models.
 qel_layer(tools/obj SEES ${QEL_TOOLS_SEES})
-# The build progress window the map builders show while their worker runs.
+# The build progress window the map builders show while their worker runs,
+# and the holding of builds asked for before the game's interface is up.
 qel_layer(tools/progress SEES ${QEL_TOOLS_SEES})
 # The lightmap builder: bakes a map's lights and sun into lightmap pages;
 # qelmap and the game's "buildlightmap" run it. The command shows the build
@@ -20,7 +21,7 @@ qel_layer(tools/progress SEES ${QEL_TOOLS_SEES})
 qel_layer(tools/lightmap SEES ${QEL_TOOLS_SEES} tools/progress tools/editor)
 # The visibility builder: "buildvis" renders every region's views in the
 # game's window and writes the map's visibility rows.
-qel_layer(tools/visibility SEES ${QEL_TOOLS_SEES})
+qel_layer(tools/visibility SEES ${QEL_TOOLS_SEES} tools/progress)
 # The reject builder: "buildreject" computes which collision regions can see
 # which on the job threads, shown in the progress window, and rewrites the
 # map's reject block; it reloads the map into the editor when the editor runs.

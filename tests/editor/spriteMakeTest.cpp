@@ -2,6 +2,7 @@
 // sheet, the sheet and its sprite text written under the base path.
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -280,6 +281,61 @@ TEST_F(SpriteMake, BlitsKeepAlphaRulesAndThePngTopRowIsSheetRowZero) {
     EXPECT_EQ(sheet.Pixel(14, 4)[3], 0) << "a clear pixel stays clear";
     EXPECT_EQ(sheet.Pixel(26, 4)[3], 128);
     EXPECT_EQ(sheet.Pixel(10, 4)[3], 0) << "the spacing is left empty";
+}
+
+// A PNG file written by libpng itself in the given form (an author's editor
+// writes palettes, grey and 16-bit pictures the engine's writer never does):
+// rows of raw samples as the form lays them out, a palette of RGB triples
+// and its alpha table when given.
+std::string LibpngFile(const std::string& path, int32 width, int32 height, int bitDepth, int colorType,
+                       const std::vector<std::vector<uint8>>& rows, const std::vector<png_color>& palette = {},
+                       const std::vector<uint8>& paletteAlpha = {}) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(file, nullptr);
+    if (!file) return "";
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), bitDepth, colorType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
+    if (!paletteAlpha.empty()) png_set_tRNS(png, info, paletteAlpha.data(), int(paletteAlpha.size()), nullptr);
+    png_write_info(png, info);
+    for (const std::vector<uint8>& row : rows) png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return ReadWholeFile(path);
+}
+
+std::vector<int> Rgba(const uint8* p) { return {p[0], p[1], p[2], p[3]}; }
+
+TEST_F(SpriteMake, PalettedGreyAndSixteenBitPicturesGoOnTheSheetInTheirColours) {
+    constexpr int32 SIDE = 8;
+    // Palette: red above, green at half alpha below (entry 1 of the alpha table).
+    std::vector<std::vector<uint8>> indexed(SIDE, std::vector<uint8>(SIDE, 0));
+    for (int32 y = SIDE / 2; y < SIDE; y++) indexed[size_t(y)].assign(SIDE, 1);
+    std::vector<std::vector<uint8>> grey(SIDE, std::vector<uint8>(SIDE, 200));
+    // 16 bits a sample, big-endian: 0xffff, 0x8080, 0x0000 keep their high bytes.
+    std::vector<uint8> deepRow;
+    for (int32 x = 0; x < SIDE; x++) deepRow.insert(deepRow.end(), {0xff, 0xff, 0x80, 0x80, 0x00, 0x00});
+    std::vector<std::vector<uint8>> deep(SIDE, deepRow);
+    ZipWriter zip;
+    zip.Add("mixed/a_palette.png", LibpngFile(m_fixtures.File("palette.png"), SIDE, SIDE, 8, PNG_COLOR_TYPE_PALETTE,
+                                              indexed, {{255, 0, 0}, {0, 255, 0}}, {255, 128}));
+    zip.Add("mixed/b_grey.png", LibpngFile(m_fixtures.File("grey.png"), SIDE, SIDE, 8, PNG_COLOR_TYPE_GRAY, grey));
+    zip.Add("mixed/c_deep.png", LibpngFile(m_fixtures.File("deep.png"), SIDE, SIDE, 16, PNG_COLOR_TYPE_RGB, deep));
+    Mount(zip);
+    Cmd_ExecuteString("makesprite mixed sheet 64", 0);
+    EXPECT_TRUE(m_system.Warnings().empty()) << m_system.All();
+    ASSERT_EQ(Rects("sheet"), (std::vector<rect_t>{{0, 0, 8, 8}, {12, 0, 8, 8}, {24, 0, 8, 8}}));
+    qelImage sheet;
+    ReadSheet("sheet", sheet);
+    ASSERT_FALSE(sheet.IsEmpty());
+    EXPECT_EQ(Rgba(sheet.Pixel(3, 1)), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(Rgba(sheet.Pixel(3, 6)), (std::vector<int>{0, 255, 0, 128}));
+    EXPECT_EQ(Rgba(sheet.Pixel(15, 4)), (std::vector<int>{200, 200, 200, 255}));
+    EXPECT_EQ(Rgba(sheet.Pixel(27, 4)), (std::vector<int>{255, 128, 0, 255}));
 }
 
 TEST_F(SpriteMake, WritesTheTextByteForByteAndReportsEachFile) {

@@ -365,6 +365,48 @@ TEST_F(JobList, AListIsReusedWithDifferentGroupingsEachRun) {
     }
 }
 
+// A list made for n jobs holds them (and its end marker) from the start; a
+// list without a useful maximum doubles its room, so adding a million jobs
+// grows it a handful of times rather than once per 128 jobs, each time
+// copying all it holds.
+TEST(JobListRoom, AListHoldsItsMaximumFromTheStartAndGrowsByDoubling) {
+    RecordingSystem recording;
+    ScopedJobManager manager(4, "0");
+    qelParallelJobList* sized = manager->AllocJobList(1, JOB_PRIORITY_MEDIUM, 3000, 2);
+    EXPECT_GE(sized->GetEntryRoom(), 3000u + 2 * 2 + 1);
+    const uint32 room = sized->GetEntryRoom();
+    std::vector<JobSlot> slots(3000);
+    std::atomic<int> ticket{0};
+    for (JobSlot& slot : slots) {
+        slot.ticket = &ticket;
+        sized->AddJob(Job_Record, &slot);
+    }
+    EXPECT_EQ(sized->GetEntryRoom(), room) << "no growth within the maximum";
+    sized->Submit();
+    sized->Wait();
+    EXPECT_EQ(sized->GetNumExecutedJobs(), 3000);
+
+    constexpr int32 JOBS = 1000000;
+    qelParallelJobList* unbounded = manager->AllocJobList(2, JOB_PRIORITY_MEDIUM, 0x7fffffff, 0);
+    int32 growths = 0;
+    uint32 seen = unbounded->GetEntryRoom();
+    JobSlot spare;
+    spare.ticket = &ticket;
+    for (int32 i = 0; i < JOBS; i++) {
+        unbounded->AddJob(Job_Record, &spare);
+        if (unbounded->GetEntryRoom() != seen) {
+            EXPECT_GE(unbounded->GetEntryRoom(), 2 * seen);
+            seen = unbounded->GetEntryRoom();
+            growths++;
+        }
+    }
+    // From 4,096 entries, doubling reaches a million in 8 steps.
+    EXPECT_LE(growths, 9);
+    EXPECT_GE(seen, static_cast<uint32>(JOBS));
+    manager->FreeJobList(unbounded);
+    manager->FreeJobList(sized);
+}
+
 TEST(JobListSynchronous, NoThreadsRunsEveryJobOnTheSubmittingThreadBeforeSubmitReturns) {
     RecordingSystem recording;
     ScopedJobManager manager(4, "0");

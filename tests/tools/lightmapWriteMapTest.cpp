@@ -106,6 +106,29 @@ TEST_F(LightmapWriteMap, TheNewBlockSevenGoesBetweenTheUnchangedBlocksAndALaterB
     EXPECT_TRUE(m_system.Warnings().empty()) << m_system.All();
 }
 
+// Someone saves the map (the editor, another build) while the bake runs:
+// the output is the map as the build read it with its new block 7, not a
+// mix of the two.
+TEST_F(LightmapWriteMap, AMapChangedOnDiskDuringTheBuildIsWrittenFromTheBytesReadAtTheStart) {
+    WriteLevel(true);
+    const std::string start = m_before;
+    std::string changed;
+    Build([&](qelLightmapBuilder&) {
+        qelMapData other = lightmapfixture::OneCellMap();
+        lightmapfixture::Place(other, "meshes/floor.staticmesh", qelVec3(64, 64, 0));
+        qelBlockArchive archive;
+        MapFile_Build(other, archive);
+        qelStr error;
+        ASSERT_TRUE(MapFile_WriteArchive(archive, MAP, error)) << error.c_str();
+        changed = m_work.Dir().Read(MAP);
+    });
+    ASSERT_NE(Block(changed, 4), Block(start, 4)) << "the change is one the output could show";
+    const std::string after = m_work.Dir().Read(MAP);
+    ASSERT_EQ(BlockCount(after), 9);
+    for (int32 block : {0, 1, 2, 3, 4, 5, 6, 8}) EXPECT_EQ(Block(after, block), Block(start, block)) << block;
+    EXPECT_TRUE(m_system.Warnings().empty()) << m_system.All();
+}
+
 TEST_F(LightmapWriteMap, ALevelWithNothingLitGetsTheEmptyBlockAndNoPicture) {
     WriteLevel(false);
     Build();

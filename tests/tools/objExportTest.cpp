@@ -26,6 +26,7 @@
 #include "renderer/rendererGL.h"
 #include "renderer/skinnedMesh.h"
 #include "renderer/staticMesh.h"
+#include "rhi/rhiResources.h"
 #include "support/tempDir.h"
 #include "tools/obj/objExport.h"
 #include "tools/obj/objProgress.h"
@@ -196,12 +197,13 @@ TEST_P(ObjExport, StaticMeshBecomesObjMtlAndTextureCopy) {
 
     Cmd_ExecuteString("exportobj models/crate.staticmesh", 0);
     EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{});
-    // The loader keeps 1 - v of the file; the export writes v as loaded.
+    // The loader keeps 1 - v of the file; the export writes the file's v,
+    // which is OBJ's.
     EXPECT_EQ(Written("crate.obj"),
               "mtllib crate.mtl\n"
-              "v 1.000000 2.000000 -3.000000\nvt 0.250000 0.750000\nvn 0.000000 0.000000 1.000000\n"
-              "v 2.000000 0.000000 0.000000\nvt 1.000000 1.000000\nvn 0.000000 0.000000 1.000000\n"
-              "v 0.000000 1.000000 0.000000\nvt 0.000000 0.000000\nvn 0.000000 0.000000 1.000000\n"
+              "v 1.000000 2.000000 -3.000000\nvt 0.250000 0.250000\nvn 0.000000 0.000000 1.000000\n"
+              "v 2.000000 0.000000 0.000000\nvt 1.000000 0.000000\nvn 0.000000 0.000000 1.000000\n"
+              "v 0.000000 1.000000 0.000000\nvt 0.000000 1.000000\nvn 0.000000 0.000000 1.000000\n"
               "o section_000\nusemtl materials/props/crate\nf 1/1/1 2/2/2 3/3/3\n"
               "o section_001\nusemtl materials/props/crate\nf 3/3/3 2/2/2 1/1/1\n");
     EXPECT_EQ(Written("crate.mtl"), std::string(CRATE_MTL_ENTRY) + CRATE_MTL_ENTRY);
@@ -324,18 +326,19 @@ TEST_P(ObjExport, RefusesPosesItCannotBuild) {
     }
 }
 
-// The fixture of the split: four positions, a quad and a triangle with
-// another normal; the crate's material and texture.
+// The fixture of the split: four positions, two triangles with different
+// normals that share two of them; the crate's material and texture.
 const char* const CRATE_OBJ =
     "mtllib box.mtl\n"
     "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
     "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
     "vn 0 0 1\nvn 0 0 -1\n"
-    "usemtl wood\nf 1/1/1 2/2/1 3/3/1 4/4/1\nf 1/1/2 3/3/2 4/4/2\n";
+    "usemtl wood\nf 1/1/1 2/2/1 3/3/1\nf 1/1/2 3/3/2 4/4/2\n";
 
 TEST_P(ObjExport, ConvertedBoxLoadsAndExportsItsPositionsAndTexture) {
     WriteText("models/box.obj", CRATE_OBJ);
     WriteText("models/box.mtl", "newmtl wood\nKd 0.5 0.5 0.5\nmap_Kd crate.png\n");
+    WriteText("models/crate.png", "picture");
     Cmd_ExecuteString("convertobj models/box.obj materials/props", 0);
     ASSERT_EQ(m_system.Warnings(), std::vector<std::string>{});
     ASSERT_TRUE(std::filesystem::exists(m_baseDir.Path() / "models/box.staticmesh"));
@@ -354,6 +357,8 @@ TEST_P(ObjExport, TwoMaterialsLoadAsTwoSections) {
     WriteText("models/two.obj", std::string(CRATE_OBJ).replace(0, 14, "mtllib two.mtl") +
                                     "usemtl metal\nf 2/2/1 3/3/1 4/4/1\n");
     WriteText("models/two.mtl", "newmtl wood\nmap_Kd crate.png\nnewmtl metal\nmap_Kd crate.tga\n");
+    WriteText("models/crate.png", "picture");
+    WriteText("models/crate.tga", "picture");
     Cmd_ExecuteString("convertobj models/two.obj materials/props", 0);
     ASSERT_EQ(m_system.Warnings(), std::vector<std::string>{});
     const qelRefCountPtr<qelStaticMesh> mesh =
@@ -392,6 +397,102 @@ TEST_P(ObjExport, PosesTheDemoFigure) {
     EXPECT_GT(lowest, -0.01f);
     EXPECT_LT(lowest, 0.05f);
     EXPECT_GT(highest, 0.25f);
+}
+
+// The corners of a loaded mesh's sections, each with its section's material.
+struct meshCorner_t {
+    qelVec3 position;
+    float u, v;
+    std::string material;
+};
+
+std::vector<meshCorner_t> Corners(const qelStaticMesh& mesh) {
+    std::vector<meshCorner_t> corners;
+    for (const qelStaticMesh::section_t& section : mesh.m_sections) {
+        for (int32 i = 0; i < section.indexCount; i++) {
+            const qelMeshFormat::staticVertex_t& v = mesh.m_vertices[mesh.m_indices[uint32(section.firstIndex + i)]];
+            corners.push_back({qelVec3(v.xyz[0], v.xyz[1], v.xyz[2]), v.st[0], v.st[1],
+                               section.material.IsValid() ? section.material->GetName() : ""});
+        }
+    }
+    return corners;
+}
+
+// The files an export wrote, moved under the base path where "convertobj"
+// reads them.
+void MoveUnderBase(const std::filesystem::path& work, const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(work)) {
+        std::filesystem::rename(entry.path(), folder / entry.path().filename());
+    }
+}
+
+// Exported and imported again, a mesh draws as before: every corner in the
+// same place with the same texture coordinate and material. The crate comes
+// from the game's package; the figure is posed, so its corners are compared
+// with the OBJ that holds the pose, its texture coordinates with the
+// skinned mesh as loaded.
+TEST_P(ObjExport, ExportedMeshesImportBackToTheSameCornersAndMaterials) {
+    const qelRefCountPtr<qelStaticMesh> crate =
+        g_pRenderResources->LoadStaticMesh("models/props/crate.staticmesh", RBU_STATIC, false);
+    ASSERT_TRUE(crate.IsValid());
+    Cmd_ExecuteString("exportobj models/props/crate.staticmesh", 0);
+    MoveUnderBase(m_work.Path(), m_baseDir.Path() / "again");
+    Cmd_ExecuteString("convertobj again/crate.obj materials/props", 0);
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{});
+    const qelRefCountPtr<qelStaticMesh> again =
+        g_pRenderResources->LoadStaticMesh("again/crate.staticmesh", RBU_STATIC, false);
+    ASSERT_TRUE(again.IsValid());
+    const std::vector<meshCorner_t> before = Corners(*crate);
+    const std::vector<meshCorner_t> after = Corners(*again);
+    ASSERT_EQ(after.size(), before.size());
+    ASSERT_FALSE(before.empty());
+    for (size_t i = 0; i < before.size(); i++) {
+        SCOPED_TRACE(i);
+        for (int axis = 0; axis < 3; axis++) EXPECT_NEAR(after[i].position[axis], before[i].position[axis], 1e-3f);
+        // Six decimals in the text.
+        EXPECT_NEAR(after[i].u, before[i].u, 1e-5f);
+        EXPECT_NEAR(after[i].v, before[i].v, 1e-5f);
+        EXPECT_EQ(after[i].material, "materials/props/crate");
+        EXPECT_EQ(after[i].material, before[i].material);
+    }
+
+    m_system.Forget();
+    Cmd_ExecuteString("exportanimobj models/figure.skinnedmesh", 0);
+    const std::string obj = Written("figure.obj");
+    MoveUnderBase(m_work.Path(), m_baseDir.Path() / "again");
+    Cmd_ExecuteString("convertobj again/figure.obj materials/figure", 0);
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{});
+    const qelRefCountPtr<qelStaticMesh> figure =
+        g_pRenderResources->LoadStaticMesh("again/figure.staticmesh", RBU_STATIC, false);
+    ASSERT_TRUE(figure.IsValid());
+    // The OBJ's corners: every "f" corner repeats its vertex number.
+    std::vector<int> objCorners;
+    for (const std::string& line : LinesStartingWith(obj, "f ")) {
+        int a = 0, b = 0, c = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "f %d/%*d/%*d %d/%*d/%*d %d/%*d/%*d", &a, &b, &c), 3) << line;
+        objCorners.insert(objCorners.end(), {a - 1, b - 1, c - 1});
+    }
+    const std::vector<qelVec3> positions = Positions(obj);
+    const qelRefCountPtr<qelSkinnedMesh> skinned = g_pRenderResources->LoadSkinnedMesh("models/figure.skinnedmesh", false);
+    ASSERT_TRUE(skinned.IsValid());
+    qelRHIBuffer* buffer = skinned->m_pVertexBuffer.Get();
+    buffer->Bind();
+    const auto* loaded = static_cast<const skinnedVertex_t*>(buffer->AllocateAndMap(RBA_READWRITE, false));
+    ASSERT_NE(loaded, nullptr);
+    const std::vector<meshCorner_t> posed = Corners(*figure);
+    ASSERT_EQ(posed.size(), objCorners.size());
+    for (size_t i = 0; i < posed.size(); i++) {
+        SCOPED_TRACE(i);
+        const size_t vertex = size_t(objCorners[i]);
+        ASSERT_LT(vertex, positions.size());
+        for (int axis = 0; axis < 3; axis++) EXPECT_NEAR(posed[i].position[axis], positions[vertex][axis] * 256.0f, 1e-3f);
+        EXPECT_NEAR(posed[i].u, loaded[vertex].st[0], 1e-5f);
+        EXPECT_NEAR(posed[i].v, loaded[vertex].st[1], 1e-5f);
+        EXPECT_EQ(posed[i].material, "materials/figure/skin");
+    }
+    buffer->Unmap();
+    buffer->Unbind();
 }
 
 // The test window's size, but no window to present.

@@ -77,6 +77,11 @@ protected:
     void SetUp() override {
         g_pPakFile->Init();
         m_system.Forget();
+        // The textures the fixtures' libraries name, next to their OBJ files.
+        for (const char* texture : {"models/crate.png", "models/crate.tga", "models/iron.tga", "models/spare.png",
+                                    "skins/skin.tga"}) {
+            Write(texture, "picture");
+        }
     }
     void TearDown() override { g_pPakFile->Shutdown(); }
 
@@ -129,9 +134,11 @@ TEST_F(ObjImport, ConvertsWhatTheCommandAndTheFilesSay) {
         std::vector<section_t> sections;
         std::vector<vertex_t> vertices;
     } cases[] = {
+        // A quad is two triangles from its first corner.
         {"convertobj models/quad.obj materials/props", "models/quad.staticmesh",
-         {{"materials/props/crate", {0, 1, 2}}},
-         {V(0, 0, 0, 0, 0, 0, 0, 1), V(256, 0, 0, 1, 0, 0, 0, 1), V(256, 256, 0, 1, 1, 0, 0, 1)}},
+         {{"materials/props/crate", {0, 1, 2, 0, 2, 3}}},
+         {V(0, 0, 0, 0, 0, 0, 0, 1), V(256, 0, 0, 1, 0, 0, 0, 1), V(256, 256, 0, 1, 1, 0, 0, 1),
+          V(0, 256, 0, 0, 1, 0, 0, 1)}},
         // The face before "usemtl" has the empty name, which no section has.
         {"convertobj models/early.obj materials/props", "models/early.staticmesh",
          {{"materials/props/crate", {0, 1, 2}}},
@@ -171,7 +178,7 @@ TEST_F(ObjImport, ConvertsWhatTheCommandAndTheFilesSay) {
 TEST_F(ObjImport, SplitsAPositionUsedWithTwoNormals) {
     Write("models/crate.mtl", "newmtl wood\nmap_Kd crate.png\n");
     Write("models/crate.obj", std::string("mtllib crate.mtl\n") + SQUARE +
-                                  "usemtl wood\nf 1/1/1 2/2/1 3/3/1 4/4/1\nf 1/1/2 3/3/2 4/4/2\n");
+                                  "usemtl wood\nf 1/1/1 2/2/1 3/3/1\nf 1/1/2 3/3/2 4/4/2\n");
     Cmd_ExecuteString("convertobj models/crate.obj materials/props", 0);
     EXPECT_EQ(m_system.All(), "");
 
@@ -225,6 +232,117 @@ TEST_F(ObjImport, SeveralMaterialsShareOneVertexBlock) {
                                                     V(256, 0, 0, 1, 0, 0, 0, 1), V(256, 256, 0, 1, 1, 0, 0, 1)}));
 }
 
+// One OBJ text as an author's tool writes it, the triangles it must give
+// (each corner's position and texture coordinate, in OBJ units), the
+// section's name and the warnings.
+struct corner_t {
+    float x, y, z, u, v;
+};
+struct objCase_t {
+    const char* name;
+    std::string obj;
+    std::string mtl;
+    std::vector<std::vector<corner_t>> triangles;  // empty: nothing written
+    std::string section;
+    std::vector<std::string> warnings;             // after "convertobj: models/<name>.obj"
+};
+
+void PrintTo(const objCase_t& c, std::ostream* out) { *out << c.name; }
+
+const char* const WOOD = "newmtl wood\nmap_Kd crate.png\n";
+const char* const NORMAL = "vn 0 0 1\n";
+
+const objCase_t OBJ_CASES[] = {
+    {"quad", std::string("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n") + NORMAL +
+                 "usemtl wood\nf 1/1/1 2/2/1 3/3/1 4/4/1\n",
+     WOOD,
+     {{{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {1, 1, 0, 1, 1}}, {{0, 0, 0, 0, 0}, {1, 1, 0, 1, 1}, {0, 1, 0, 0, 1}}},
+     "materials/props/crate",
+     {}},
+    {"hexagon", std::string("v 2 0 0\nv 4 0 0\nv 5 2 0\nv 4 4 0\nv 2 4 0\nv 1 2 0\nvt 0.5 0.5\n") + NORMAL +
+                    "usemtl wood\nf 1/1/1 2/1/1 3/1/1 4/1/1 5/1/1 6/1/1\n",
+     WOOD,
+     {{{2, 0, 0, 0.5f, 0.5f}, {4, 0, 0, 0.5f, 0.5f}, {5, 2, 0, 0.5f, 0.5f}},
+      {{2, 0, 0, 0.5f, 0.5f}, {5, 2, 0, 0.5f, 0.5f}, {4, 4, 0, 0.5f, 0.5f}},
+      {{2, 0, 0, 0.5f, 0.5f}, {4, 4, 0, 0.5f, 0.5f}, {2, 4, 0, 0.5f, 0.5f}},
+      {{2, 0, 0, 0.5f, 0.5f}, {2, 4, 0, 0.5f, 0.5f}, {1, 2, 0, 0.5f, 0.5f}}},
+     "materials/props/crate",
+     {}},
+    // Two darts whose third corner turns the other way: cut all the same,
+    // named once.
+    {"concave", std::string("v 0 0 0\nv 4 0 0\nv 1 1 0\nv 0 4 0\nvt 0 0\n") + NORMAL +
+                    "usemtl wood\nf 1/1/1 2/1/1 3/1/1 4/1/1\nf 1/1/1 2/1/1 3/1/1 4/1/1\n",
+     WOOD,
+     {{{0, 0, 0, 0, 0}, {4, 0, 0, 0, 0}, {1, 1, 0, 0, 0}}, {{0, 0, 0, 0, 0}, {1, 1, 0, 0, 0}, {0, 4, 0, 0, 0}},
+      {{0, 0, 0, 0, 0}, {4, 0, 0, 0, 0}, {1, 1, 0, 0, 0}}, {{0, 0, 0, 0, 0}, {1, 1, 0, 0, 0}, {0, 4, 0, 0, 0}}},
+     "materials/props/crate",
+     {" line 9: a polygon of 4 corners is not convex; it is cut into triangles from its first corner all the "
+      "same\n"}},
+    {"no_coordinates", std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\n") + NORMAL + "usemtl wood\nf 1//1 2//1 3//1\n",
+     WOOD,
+     {{{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}}},
+     "materials/props/crate",
+     {}},
+    {"exponents", "v 1e-3 2.5E2 -3e+1\nv 1E0 0 0\nv 0 1e0 0\nvt 5e-1 2.5e-1\nvn 0 0 1e0\nusemtl wood\nf 1/1/1 2/1/1 3/1/1\n",
+     WOOD,
+     {{{0.001f, 250, -30, 0.5f, 0.25f}, {1, 0, 0, 0.5f, 0.25f}, {0, 1, 0, 0.5f, 0.25f}}},
+     "materials/props/crate",
+     {}},
+    {"no_faces", std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\n") + NORMAL + "usemtl wood\n", WOOD, {}, "",
+     {" has no faces; nothing is written\n"}},
+    // The mesh is still written; it would draw with the default texture.
+    {"missing_texture", std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\n") + NORMAL + "usemtl wood\nf 1/1/1 2/1/1 3/1/1\n",
+     "newmtl wood\nmap_Kd absent.png\n",
+     {{{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}}},
+     "materials/props/absent",
+     {": the texture models/absent.png of material wood is not found\n"}},
+    // A material of the game, untextured, as "exportobj" writes it: its own name.
+    {"own_name", std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\n") + NORMAL +
+                     "usemtl materials/props/crate\nf 1/1/1 2/1/1 3/1/1\n",
+     "newmtl materials/props/crate\nKd 1 1 1\n",
+     {{{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}}},
+     "materials/props/crate",
+     {}},
+};
+
+class ObjImportCases : public ObjImport, public testing::WithParamInterface<objCase_t> {};
+
+TEST_P(ObjImportCases, GivesItsTrianglesPositionsAndWarnings) {
+    const objCase_t& c = GetParam();
+    const std::string obj = std::string("models/") + c.name + ".obj";
+    const std::string library = std::string(c.name) + ".mtl";
+    Write("models/" + library, c.mtl);
+    Write(obj, "mtllib " + library + "\n" + c.obj);
+    Cmd_ExecuteString(("convertobj " + obj + " materials/props").c_str(), 0);
+    std::vector<std::string> warnings;
+    for (const std::string& warning : c.warnings) warnings.push_back("convertobj: " + obj + warning);
+    EXPECT_EQ(m_system.Warnings(), warnings);
+    const std::string output = std::string("models/") + c.name + ".staticmesh";
+    if (c.triangles.empty()) {
+        EXPECT_EQ(MeshFiles(), std::vector<std::string>{});
+        return;
+    }
+    const meshFile_t mesh = Mesh(output);
+    ASSERT_EQ(mesh.sections.size(), 1u);
+    EXPECT_EQ(mesh.sections[0].name, c.section);
+    const std::vector<int>& indices = mesh.sections[0].indices;
+    ASSERT_EQ(indices.size(), 3 * c.triangles.size());
+    for (size_t i = 0; i < indices.size(); i++) {
+        SCOPED_TRACE(i);
+        ASSERT_LT(size_t(indices[i]), mesh.vertices.size());
+        const float* v = mesh.vertices[size_t(indices[i])].values;
+        const corner_t& want = c.triangles[i / 3][i % 3];
+        EXPECT_FLOAT_EQ(v[0], want.x * 256.0f);
+        EXPECT_FLOAT_EQ(v[1], want.y * 256.0f);
+        EXPECT_FLOAT_EQ(v[2], want.z * 256.0f);
+        EXPECT_FLOAT_EQ(v[3], want.u);
+        EXPECT_FLOAT_EQ(v[4], want.v);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ObjImportCases, testing::ValuesIn(OBJ_CASES),
+                         [](const testing::TestParamInfo<objCase_t>& info) { return std::string(info.param.name); });
+
 std::string Repeat(const std::string& line, int times) {
     std::string text;
     text.reserve(line.size() * size_t(times));
@@ -234,7 +352,7 @@ std::string Repeat(const std::string& line, int times) {
 
 TEST_F(ObjImport, RefusesWhatItCannotTakeAndWritesNothing) {
     Write("models/crate.mtl", "newmtl wood\nmap_Kd crate.png\n");
-    Write("models/uneven.mtl", "newmtl wood\nmap_Kd crate.png\nnewmtl iron\n");
+    Write("models/uneven.mtl", "map_Kd crate.png\nnewmtl wood\n");
     const std::string head = std::string("mtllib crate.mtl\n") + SQUARE + "usemtl wood\n";  // 12 lines
     // 65,537 positions, each used once.
     std::string many = "mtllib crate.mtl\nvt 0 0\nvn 0 0 1\nusemtl wood\n";
@@ -250,7 +368,7 @@ TEST_F(ObjImport, RefusesWhatItCannotTakeAndWritesNothing) {
     } cases[] = {
         {"no_normal", head + "f 1/1 2/2/1 3/3/1\n",
          " line 13: a face corner needs a position, texture coordinate and normal index\n"},
-        {"no_coord", head + "f 1//1 2//1 3//1\n",
+        {"no_index", head + "f 1 2 3\n",
          " line 13: a face corner needs a position, texture coordinate and normal index\n"},
         {"words", head + "f a b c\n", " line 13: a face corner needs a position, texture coordinate and normal index\n"},
         {"two_corners", head + "f 1/1/1 2/2/1\n",
@@ -264,8 +382,9 @@ TEST_F(ObjImport, RefusesWhatItCannotTakeAndWritesNothing) {
         {"not_number", head + "v 1 two 3\n", " line 13: \"two\" is not a number in range\n"},
         {"infinite", head + "v 1 2 " + std::string(60, '9') + "\n", " line 13: \"" + std::string(60, '9') +
                                                                         "\" is not a number in range\n"},
-        {"uneven", "# uneven\nmtllib uneven.mtl\n" + std::string(SQUARE),
-         " line 2: models/uneven.mtl has 2 \"newmtl\" and 1 \"map_Kd\" lines\n"},
+        {"texture_first", "# texture first\nmtllib uneven.mtl\n" + std::string(SQUARE),
+         " line 2: models/uneven.mtl has a \"map_Kd\" line before any \"newmtl\"\n"},
+        {"no_faces", head, " has no faces; nothing is written\n"},
         {"long_word", head + "g " + longWord + "\n", " line 13: a word longer than 511 characters\n"},
         {"entries", "vt 0 0\n" + Repeat("vt 0 0\n", 300000), " line 300001: more than 300000 texture coordinates\n"},
         {"vertices", many, ": the mesh needs more than 65536 vertices\n"},

@@ -12,6 +12,7 @@
 
 #include "game/levelData/mapDisk.h"
 #include "support/boundLines.h"
+#include "support/privateDisplay.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
@@ -87,6 +88,31 @@ TEST(RejectGame, BuildsTheDemoLevelsRejectTableInTheGameAndTheLevelLoadsWithIt) 
     EXPECT_EQ(hiddenPackaged, 0);
     EXPECT_GT(hiddenBuilt, hiddenPackaged);
 
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << base.Read("stderr.txt");
+}
+
+// A build asked for in autoexec.cfg, as a level author runs one from the
+// command line: the configuration runs before the interface exists, so the
+// build waits for the game to start and then writes the table.
+TEST(RejectGame, ABuildInAutoexecWaitsForTheGameAndWritesTheTable) {
+    if (!PrivateDisplay::Available()) GTEST_SKIP() << "needs Xvfb";
+    TempDir base;
+    base.Write("levels/demo2.map", ReadWholeFile(std::string(QEL_MADE_DATA_DIR) + "/levels/demo.map"));
+    base.Write("autoexec.cfg", std::string(BUILD) + "\n");
+    RunningGame game(base, {"-skipintromovies", "-setvar", "developer", "1"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("buildreject: levels/demo2.map rewritten with the rows of 56 regions"))
+        << base.Read("stdout.txt");
+    const std::string log = base.Read("stdout.txt");
+    const size_t held = log.find("buildreject: held until the game has started");
+    EXPECT_NE(held, std::string::npos) << log;
+    EXPECT_LT(held, log.find("Running game session")) << "held while the configuration ran";
+    EXPECT_EQ(log.find("nothing is built"), std::string::npos) << log;
+    qelMapData map;
+    mapReadReport_t report;
+    ASSERT_TRUE(MapFile_ReadDisk(base.File("levels/demo2.map").c_str(), map, report)) << report.error.c_str();
+    rejectfixture::ExpectDemoTable(map);
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << base.Read("stderr.txt");
 }

@@ -238,20 +238,59 @@ TEST_P(VisBuild, AnEmptyTableStillWritesBlockSixAndKeepsTheLightmapsInPlace) {
     }
 }
 
-TEST_P(VisBuild, EscapeEndsTheBuildAfterTheRegionWithAShortTable) {
+// Escape on the third poll of the input: the build has looked once before
+// the first region and once before its first sample, so the key comes
+// between two samples of region 0.
+class EscapeOnPoll : public qelInput {
+public:
+    explicit EscapeOnPoll(int32 poll) : m_poll(poll) {}
+    void PollInput() override {
+        if (++m_polls != m_poll) return;
+        qelInputEvent escape;
+        escape.type = IEV_KEYDOWN;
+        escape.code = KEY_ESCAPE;
+        m_events.Push(escape);
+    }
+
+private:
+    int32 m_poll;
+    int32 m_polls = 0;
+};
+
+TEST_P(VisBuild, EscapeBetweenSamplesStopsTheBuildAndWritesNothing) {
     qelMapData map = WallScene();
     map.regions.Push(mapfixture::Region(0, 0, 1, 2, -1, -1, -1));
     WriteMap(map, "level.map");
-    qelInputEvent escape;
-    escape.type = IEV_KEYDOWN;
-    escape.code = KEY_ESCAPE;
-    g_pInput->m_events.Push(escape);
-    EXPECT_TRUE(Vis_Command("level.map", WIDE));
-    EXPECT_NE(m_system.All().find("buildvis: stopped after 1 of 2 regions\n"), std::string::npos) << m_system.All();
-    qelMapData read;
-    mapReadReport_t report;
-    ASSERT_TRUE(MapFile_ReadDisk(m_baseDir.File("out.map").c_str(), read, report)) << report.error.c_str();
-    EXPECT_EQ(read.visibility.rowCount, 1);
+    // An earlier build's files stay as they were.
+    m_baseDir.Write("out.map", "earlier map");
+    m_baseDir.Write("visibility.bin", "earlier table");
+    EscapeOnPoll input(3);
+    qelInput* saved = g_pInput;
+    g_pInput = &input;
+    EXPECT_FALSE(Vis_Command("level.map", WIDE));
+    g_pInput = saved;
+    EXPECT_NE(m_system.All().find("buildvis: stopped after 0 of 2 regions; nothing is written\n"), std::string::npos)
+        << m_system.All();
+    EXPECT_EQ(m_baseDir.Read("out.map"), "earlier map");
+    EXPECT_EQ(m_baseDir.Read("visibility.bin"), "earlier table");
+}
+
+// 0.01 steps of 10.24 units: a 40-unit region would take about 90,000
+// samples, each compared with all before it and rendered 24 times.
+TEST_P(VisBuild, ASpacingThatWouldMakeTooManySamplesIsRefusedBeforeAnythingIsBuilt) {
+    qelMapData map = Scene();
+    lightmapfixture::Place(map, "meshes/box.staticmesh", qelVec3(400, 0, 16));
+    WriteMap(map, "level.map");
+    Cmd_ExecuteString("buildvis level.map 0.01", 0);
+    EXPECT_EQ(BuilderWarnings(), std::vector<std::string>{"buildvis: a spacing of 0.1024 puts more than 8192 samples in "
+                                                          "region 0; nothing is built (give a larger second argument)\n"});
+    EXPECT_FALSE(std::filesystem::exists(m_baseDir.File("out.map")));
+    EXPECT_FALSE(std::filesystem::exists(m_baseDir.File("visibility.bin")));
+    // An argument of 1 (10.24 units) builds.
+    m_system.Forget();
+    Cmd_ExecuteString("buildvis level.map 1", 0);
+    EXPECT_EQ(BuilderWarnings(), std::vector<std::string>{});
+    EXPECT_TRUE(std::filesystem::exists(m_baseDir.File("out.map")));
 }
 
 TEST_P(VisBuild, RefusedNamesAndMapsWriteNothing) {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "game/levelData/mapDisk.h"
 #include "tools/visibility/visibility.h"
 
 namespace {
@@ -117,6 +119,27 @@ TEST(VisSamples, ASmallTriangleGivesItsCornersOnly) {
     EXPECT_EQ(samples[0], qelVec3(0, 0, 0));
     EXPECT_EQ(samples[1], qelVec3(10, 0, 0));
     EXPECT_EQ(samples[2], qelVec3(6, 8, 0));
+}
+
+// A spacing too fine for a region stops the scattering as soon as the
+// samples pass the bound, instead of comparing millions of points; the
+// demo level takes the spacing of an argument of 1 everywhere.
+TEST(VisSamples, ASpacingTooFineIsCaughtAtTheBoundAndTheDemoLevelTakesAnArgumentOfOne) {
+    const visRegion_t region = Region({0, 0, 0}, {800, 0, 0}, {0, 800, 0});
+    qelArray<qelVec3> samples;
+    EXPECT_FALSE(Vis_GenerateSamples(region, 0.1024f, samples));
+    EXPECT_EQ(samples.Length(), uint32(VIS_MAX_REGION_SAMPLES) + 1);
+    EXPECT_TRUE(Vis_GenerateSamples(region, 10.24f, samples));
+    EXPECT_LE(samples.Length(), uint32(VIS_MAX_REGION_SAMPLES));
+
+    qelMapData map;
+    mapReadReport_t report;
+    const std::string path = std::string(QEL_MADE_DATA_DIR) + "/levels/demo.map";
+    ASSERT_TRUE(MapFile_ReadDisk(path.c_str(), map, report)) << report.error.c_str();
+    int32 refused = -1;
+    EXPECT_TRUE(Vis_CheckSpacing(map, Vis_Spacing(3, "1"), refused)) << "region " << refused;
+    EXPECT_FALSE(Vis_CheckSpacing(map, Vis_Spacing(3, "0.01"), refused));
+    EXPECT_EQ(refused, 0);
 }
 
 TEST(VisSamples, APointAtTheSpacingIsKeptACloserOneDropped) {

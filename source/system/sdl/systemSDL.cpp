@@ -25,6 +25,7 @@
 #include "system/parallelJobManager.h"
 #include "system/sound.h"
 #include "system/timer.h"
+#include "tools/progress/heldBuilds.h"
 #include "ui/ui.h"
 
 constinit qelSystemSDL g_systemSDL;
@@ -60,6 +61,9 @@ void qelSystemSDL::Main(int argc, char** argv) {
 
 void qelSystemSDL::StartUp(int argc, char** argv) {
     SetArgs(argc, argv);
+    // The configuration files run before the interface exists: builds they
+    // ask for wait until the game has started.
+    HeldBuilds_HoldFromNow();
     m_pStdout = std::freopen("stdout.txt", "wt", stdout);
     m_pStderr = std::freopen("stderr.txt", "wt", stderr);
     Init();

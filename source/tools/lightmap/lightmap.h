@@ -162,8 +162,9 @@ public:
     // Block 7 of the map: the empty archive when no page was made.
     void WriteLightmapBlock(qelBlockArchive& out) const;
     // The build's output, once its jobs have ended: the map at its path
-    // rewritten with the new block 7 (blocks 0 to 6 and 8 as they are on
-    // disk, later ones dropped) through a temporary name, so a failed write
+    // rewritten with the new block 7 (blocks 0 to 6 and 8 as they were read
+    // when the build began, whatever the disk holds by now; later ones
+    // dropped) through a temporary name, so a failed write
     // leaves the old map; then "lightmap%02d.png" per page in the working
     // folder; then, when the map was rewritten and the editor runs, the map
     // reloaded into it. Each
@@ -203,6 +204,8 @@ private:
     bool m_loaded = false;
     qelStr m_loadError;
     qelMapData m_map;
+    // The map file as it was read: the output keeps its other blocks.
+    qelArray<uint8> m_mapBytes;
     qelStr m_mapPath;
     // Mesh files loaded so far, by name; a missing one is held as null.
     qelArray<qelStr> m_meshNames;
@@ -220,6 +223,7 @@ extern std::atomic<int32> g_lightmapFinishedSections;
 using lightmapSectionDone_t = void (*)(int32 section, int32 sections, int32 texels, void* user);
 
 // The build's section loop: each section prepared, its texels traced by the
-// job manager (one job each, list id 0, priority 2) and stored in order. Runs
-// on the thread that calls it; the command's thread or a tool.
+// job manager (one job per run of consecutive texels, list id 0, priority
+// 2) and stored in order. Runs on the thread that calls it; the command's
+// thread or a tool.
 int32 Lightmap_RunJobs(qelLightmapBuilder* builder, lightmapSectionDone_t done = nullptr, void* user = nullptr);

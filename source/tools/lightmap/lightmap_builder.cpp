@@ -136,7 +136,7 @@ qelLightmapBuilder::qelLightmapBuilder() = default;
 
 qelLightmapBuilder::qelLightmapBuilder(const char* mapPath) : m_mapPath(mapPath) {
     mapReadReport_t report;
-    m_loaded = MapFile_ReadDisk(mapPath, m_map, report);
+    m_loaded = MapFile_ReadDiskCopy(mapPath, m_mapBytes, m_map, report);
     if (!m_loaded) m_loadError = report.error;
 }
 

@@ -8,6 +8,7 @@
 #include "core/cmd.h"
 #include "system/system.h"
 #include "tools/lightmap/lightmap.h"
+#include "tools/progress/heldBuilds.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ void Lightmap_Command() {
         g_pSystem->Printf("buildlightmap <file.map>\n");
         return;
     }
+    if (HeldBuilds_Hold()) return;
     // The running build's statics (its builder, counters and window) are
     // those a second one would take over.
     if (s_pBuild) {

@@ -35,11 +35,37 @@ constexpr uint32 LOOKUP_GROWTH = 4096;
 // The builder the running jobs read.
 const qelLightmapBuilder* s_pBuilder = nullptr;
 
+// Texels one job lights: enough that a job's cost dwarfs handing it out
+// (each hand-out takes the list's fetch lock and sends the thread back to
+// its choice of list), few enough that the threads still share a small
+// section evenly.
+constexpr int32 TEXELS_PER_JOB = 256;
+
+// A run of consecutive texels of the section, lit one after another exactly
+// as one job each would light them.
+struct texelRun_t {
+    lightmapTexel_t* first = nullptr;
+    int32 count = 0;
+};
+
 void Job_ProcessTexel(void* data) {
-    s_pBuilder->ProcessTexel(*static_cast<lightmapTexel_t*>(data));
-    g_lightmapTracedTexels.fetch_add(1, std::memory_order_relaxed);
+    const texelRun_t& run = *static_cast<const texelRun_t*>(data);
+    for (int32 i = 0; i < run.count; i++) s_pBuilder->ProcessTexel(run.first[i]);
+    g_lightmapTracedTexels.fetch_add(run.count, std::memory_order_relaxed);
 }
 qelJobRegistration s_processTexelJob(Job_ProcessTexel, "Job_ProcessTexel");
+
+// The section's texels cut into runs of TEXELS_PER_JOB (the last shorter).
+void CutIntoRuns(qelArray<lightmapTexel_t>& texels, qelArray<texelRun_t>& runs) {
+    runs.Clear();
+    const int32 count = static_cast<int32>(texels.Length());
+    for (int32 first = 0; first < count; first += TEXELS_PER_JOB) {
+        texelRun_t run;
+        run.first = &texels[static_cast<uint32>(first)];
+        run.count = std::min(TEXELS_PER_JOB, count - first);
+        runs.Push(run);
+    }
+}
 
 struct traceCandidate_t {
     const lightmapMesh_t* mesh;
@@ -347,14 +373,17 @@ int32 Lightmap_RunJobs(qelLightmapBuilder* builder, lightmapSectionDone_t done, 
     g_lightmapFinishedSections = 0;
     qelArray<lightmapSection_t>& sections = builder->Sections();
     const int32 count = static_cast<int32>(sections.Length());
+    qelArray<texelRun_t> runs(1024);
     for (int32 i = 0; i < count; i++) {
         builder->PrepareSection(sections[static_cast<uint32>(i)]);
         g_lightmapTracedTexels = 0;
         qelArray<lightmapTexel_t>& texels = builder->Texels();
         const int32 texelCount = static_cast<int32>(texels.Length());
         g_lightmapSectionTexels = texelCount;
-        qelParallelJobList* list = g_pParallelJobManager->AllocJobList(0, JOB_PRIORITY_MEDIUM, texelCount, 0);
-        for (lightmapTexel_t& texel : texels) list->AddJob(Job_ProcessTexel, &texel);
+        CutIntoRuns(texels, runs);
+        const int32 jobs = static_cast<int32>(runs.Length());
+        qelParallelJobList* list = g_pParallelJobManager->AllocJobList(0, JOB_PRIORITY_MEDIUM, jobs, 0);
+        for (texelRun_t& run : runs) list->AddJob(Job_ProcessTexel, &run);
         list->Submit(nullptr);
         list->Wait();
         g_pParallelJobManager->FreeJobList(list);

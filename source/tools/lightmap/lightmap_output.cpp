@@ -37,7 +37,8 @@ void qelLightmapBuilder::WriteMap() const {
     int32 size = 0;
     block.GetData(&data, &size);
     qelStr error;
-    const bool rewritten = MapFile_ReplaceBlock(m_mapPath.c_str(), mapFile::BLOCK_LIGHTMAPS, data, size, error);
+    const bool rewritten = MapFile_ReplaceBlockOfCopy(m_mapBytes.begin(), static_cast<int32>(m_mapBytes.Length()),
+                                                      m_mapPath.c_str(), mapFile::BLOCK_LIGHTMAPS, data, size, error);
     if (!rewritten) {
         g_pSystem->Warning("buildlightmap: %s is not rewritten (%s); it stays as it was\n", m_mapPath.c_str(),
                            error.c_str());

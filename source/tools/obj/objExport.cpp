@@ -74,7 +74,8 @@ public:
         const qelStr textureName = texture ? FilePart(texture->GetName()) : qelStr();
         const float* colour = material ? material->m_diffuseColor : nullptr;
         std::fprintf(m_mtl, "newmtl %s\n", name);
-        std::fprintf(m_mtl, "map_Kd %s\n", textureName.c_str());
+        // An untextured material has no texture line: an empty one names no file.
+        if (texture) std::fprintf(m_mtl, "map_Kd %s\n", textureName.c_str());
         std::fprintf(m_mtl, "Kd %f %f %f\n", colour ? colour[0] : 1.0f, colour ? colour[1] : 1.0f,
                      colour ? colour[2] : 1.0f);
         std::fprintf(m_mtl, "Ks 1.000000 1.000000 1.000000\n\n");
@@ -211,7 +212,9 @@ bool qelObjExport::ExportStatic(const char* meshName) {
     }
     objFiles_t files("exportobj", BaseName(meshName));
     if (!files.Open()) return false;
-    for (const staticVertex_t& v : mesh->m_vertices) files.Vertex(v.xyz, v.st[0], v.st[1], v.normal);
+    // The loader keeps 1 - v of the file; OBJ's v is the file's, as the
+    // importer writes it.
+    for (const staticVertex_t& v : mesh->m_vertices) files.Vertex(v.xyz, v.st[0], 1.0f - v.st[1], v.normal);
     for (uint32 s = 0; s < mesh->m_sections.Length(); s++) {
         const qelStaticMesh::section_t& section = mesh->m_sections[s];
         const uint32 first = static_cast<uint32>(section.firstIndex);

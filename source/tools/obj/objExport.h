@@ -3,8 +3,11 @@
 // [<file.anim>]": a mesh loaded as the game loads it, written into the
 // working folder as "<name>.obj" and "<name>.mtl" (name: the mesh's file
 // name up to its first '.') with a copy of each section's texture, for other
-// programs to read. Positions are divided by 256 back into OBJ units; every
-// corner of an "f" line repeats its vertex number three times.
+// programs to read, and for "convertobj" to read back into the same mesh.
+// Positions are divided by 256 back into OBJ units; texture coordinates are
+// in OBJ's convention (v as the mesh file holds it); every corner of an "f"
+// line repeats its vertex number three times. The MTL names each material
+// by its own name, with a "map_Kd" line only when it has a texture.
 //
 // exportanimobj poses the skinned mesh first: each vertex moves by its
 // bone's matrix, built from the first key of the animation file's second

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "core/cmd.h"
 #include "core/lexer.h"
@@ -13,6 +14,7 @@
 #include "core/parser.h"
 #include "framework/binFile.h"
 #include "framework/hashMap.h"
+#include "math/vector.h"
 #include "renderer/meshFormat.h"
 #include "system/system.h"
 #include "tools/obj/objProgress.h"
@@ -86,6 +88,40 @@ qelStr OutputName(const char* objName) {
     return qelPakFile_StaysUnderBasePath(name.c_str()) ? name : qelStr();
 }
 
+// The rest of the lexer's current line as it stands in the text, the lexer
+// left at the start of the next line. Positions, coordinates, normals and
+// faces are read from it rather than as tokens: the lexer would take "//"
+// in "1//3" for a comment and split "1e-3" into three words.
+qelStr RestOfLine(qelLexer* lexer) {
+    qelStr line;
+    for (;;) {
+        const char c = lexer->GetChar();
+        if (c == '\n' || c == '\0') break;
+        line += c;
+    }
+    int32 number = 0;
+    int32 column = 0;
+    int32 position = 0;
+    lexer->GetPosition(number, column, position);
+    lexer->SetPosition(number + 1, 1, position);
+    return line;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+// The words of a line, split at blanks, up to a '#' that starts a comment.
+void SplitWords(const qelStr& line, qelArray<qelStr>& words) {
+    words.Clear();
+    const char* c = line.c_str();
+    for (;;) {
+        while (*c && IsBlank(*c)) c++;
+        if (!*c || *c == '#') return;
+        const char* start = c;
+        while (*c && !IsBlank(*c)) c++;
+        words.Push(qelStr(start, static_cast<int32>(c - start)));
+    }
+}
+
 // The folder of the OBJ, with its last separator.
 qelStr FolderOf(const char* objName) {
     const char* slash = std::strrchr(objName, '/');
@@ -116,6 +152,10 @@ bool qelObjImport::Convert(const char* objName, const char* materialPath) {
     qelObjProgress progress;
     bool converted = ParseObj(lexer);
     g_parser.Close();
+    if (converted && m_corners.Length() == 0) {
+        g_pSystem->Warning("convertobj: %s has no faces; nothing is written\n", objName);
+        converted = false;
+    }
     converted = converted && SplitSharedPositions();
     if (converted) {
         progress.Show(true, "Writing %s", output.c_str());
@@ -137,9 +177,11 @@ void qelObjImport::Clear() {
     m_corners.Empty();
     m_materialNames.Empty();
     m_textureNames.Empty();
+    m_textureFiles.Empty();
     m_usedNames.Empty();
     m_usedIndex.Clear();
     m_currentMaterial = 0;
+    m_bWarnedConcave = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -155,9 +197,7 @@ bool qelObjImport::ParseObj(qelLexer* lexer) {
         if (lexer->GetTokenType() == TK_POUND || TokenIs(lexer, "s")) {
             lexer->SkipLine();
         } else if (TokenIs(lexer, "f")) {
-            // The face leaves the token after its third corner read.
-            if (!ReadFace(lexer)) return false;
-            continue;
+            read = ReadFace(lexer);
         } else if (TokenIs(lexer, "mtllib")) {
             const int32 line = lexer->Line();
             read = ReadLibrary(lexer->GetLine(), line);
@@ -190,13 +230,20 @@ bool qelObjImport::HasRoom(qelLexer* lexer, uint32 length, const char* what) {
     return false;
 }
 
+// The first `count` numbers of the rest of the line ("1e-3" and the like
+// included), each times the scale; further words are ignored.
 bool qelObjImport::ReadFloats(qelLexer* lexer, float* out, int32 count, float scale) {
+    const int32 line = lexer->Line();
+    qelArray<qelStr> words(8);
+    SplitWords(RestOfLine(lexer), words);
     for (int32 i = 0; i < count; i++) {
-        lexer->ReadToken();
-        const double value = lexer->GetTokenType() == TK_NUMBER ? std::atof(lexer->GetToken()) * scale : NAN;
+        const char* word = i < static_cast<int32>(words.Length()) ? words[static_cast<uint32>(i)].c_str() : "";
+        char* end = nullptr;
+        const double read = std::strtod(word, &end);
+        const double value = end != word && *end == '\0' ? read * scale : NAN;
         if (!(std::fabs(value) <= FLT_MAX)) {
-            g_pSystem->Warning("convertobj: %s line %i: \"%s\" is not a number in range\n", m_objName.c_str(),
-                               lexer->Line(), lexer->GetToken());
+            g_pSystem->Warning("convertobj: %s line %i: \"%s\" is not a number in range\n", m_objName.c_str(), line,
+                               word);
             return false;
         }
         out[i] = static_cast<float>(value);
@@ -212,52 +259,100 @@ int32 qelObjImport::UseMaterial(const qelStr& name) {
     return index;
 }
 
+// Every corner of the line; a polygon of more than three becomes a fan of
+// triangles from its first corner, and one that is not convex is named in a
+// warning (once per file), as the fan may then cover more than the polygon.
 bool qelObjImport::ReadFace(qelLexer* lexer) {
     const int32 line = lexer->Line();
-    lexer->ReadToken();
-    if (TokenIs(lexer, "f")) lexer->ReadToken();
-    for (int32 k = 0; k < 3; k++) {
-        if (!HasRoom(lexer, m_corners.Length(), "face corners")) return false;
+    qelArray<qelStr> words(8);
+    SplitWords(RestOfLine(lexer), words);
+    // A second "f" on the line is read over as well.
+    const uint32 first = words.Length() > 0 && words[0] == "f" ? 1 : 0;
+    qelArray<corner_t> polygon(8);
+    for (uint32 w = first; w < words.Length(); w++) {
         corner_t corner;
-        if (!ReadCorner(lexer, line, corner)) return false;
-        m_corners.Push(corner);
+        if (!ReadCorner(words[w].c_str(), line, corner)) return false;
+        polygon.Push(corner);
     }
-    return true;
-}
-
-// position '/' coordinate '/' normal, then the token after it.
-bool qelObjImport::ReadCorner(qelLexer* lexer, int32 line, corner_t& corner) {
-    corner.material = m_currentMaterial;
-    if (!ReadIndex(lexer, line, m_positions.Length(), corner.position)) return false;
-    for (int32* index : {&corner.coord, &corner.normal}) {
-        const uint32 entries = index == &corner.coord ? m_coords.Length() : m_normals.Length();
-        lexer->ReadToken();
-        if (lexer->GetTokenType() != TK_SLASH) {
-            g_pSystem->Warning("convertobj: %s line %i: a face corner needs a position, texture coordinate and "
-                               "normal index\n", m_objName.c_str(), line);
-            return false;
-        }
-        lexer->ReadToken();
-        if (!ReadIndex(lexer, line, entries, *index)) return false;
-    }
-    lexer->ReadToken();
-    return true;
-}
-
-// The current token as an index into a list of `entries` read so far.
-bool qelObjImport::ReadIndex(qelLexer* lexer, int32 line, uint32 entries, int32& index) {
-    if (lexer->GetTokenType() != TK_NUMBER) {
+    if (polygon.Length() < 3) {
         g_pSystem->Warning("convertobj: %s line %i: a face corner needs a position, texture coordinate and normal "
                            "index\n", m_objName.c_str(), line);
         return false;
     }
-    const long value = std::strtol(lexer->GetToken(), nullptr, 10);
+    if (!m_bWarnedConcave && !IsConvex(polygon)) {
+        g_pSystem->Warning("convertobj: %s line %i: a polygon of %u corners is not convex; it is cut into triangles "
+                           "from its first corner all the same\n", m_objName.c_str(), line, polygon.Length());
+        m_bWarnedConcave = true;
+    }
+    for (uint32 k = 1; k + 1 < polygon.Length(); k++) {
+        for (const corner_t* corner : {&polygon[0], &polygon[k], &polygon[k + 1]}) {
+            if (!HasRoom(lexer, m_corners.Length(), "face corners")) return false;
+            m_corners.Push(*corner);
+        }
+    }
+    return true;
+}
+
+// "position/coordinate/normal" or "position//normal" (no coordinate: it
+// reads as 0 0).
+bool qelObjImport::ReadCorner(const char* word, int32 line, corner_t& corner) {
+    corner.material = m_currentMaterial;
+    corner.coord = NO_COORD;
+    const char* rest = word;
+    if (!ReadIndex(rest, line, m_positions.Length(), corner.position)) return false;
+    if (*rest != '/') return MissingIndex(line);
+    rest++;
+    if (*rest != '/' && !ReadIndex(rest, line, m_coords.Length(), corner.coord)) return false;
+    if (*rest != '/') return MissingIndex(line);
+    rest++;
+    if (!ReadIndex(rest, line, m_normals.Length(), corner.normal)) return false;
+    return *rest == '\0' || MissingIndex(line);
+}
+
+bool qelObjImport::MissingIndex(int32 line) const {
+    g_pSystem->Warning("convertobj: %s line %i: a face corner needs a position, texture coordinate and normal "
+                       "index\n", m_objName.c_str(), line);
+    return false;
+}
+
+// The decimal number at `text` as an index into a list of `entries` read so
+// far; `text` is left after it.
+bool qelObjImport::ReadIndex(const char*& text, int32 line, uint32 entries, int32& index) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text) return MissingIndex(line);
     if (value < 1 || value > static_cast<long>(entries)) {
+        const qelStr written(text, static_cast<int32>(end - text));
         g_pSystem->Warning("convertobj: %s line %i: index %s names none of the %u entries read\n", m_objName.c_str(),
-                           line, lexer->GetToken(), entries);
+                           line, written.c_str(), entries);
         return false;
     }
+    text = end;
     index = static_cast<int32>(value);
+    return true;
+}
+
+// Whether every turn of the polygon goes the same way about its normal
+// (Newell's, which also holds for a polygon whose first corners are in line).
+bool qelObjImport::IsConvex(const qelArray<corner_t>& polygon) const {
+    const uint32 count = polygon.Length();
+    if (count <= 3) return true;
+    auto at = [&](uint32 i) {
+        const vec3_t& p = m_positions[uint32(polygon[i % count].position - 1)];
+        return qelVec3(p.x, p.y, p.z);
+    };
+    qelVec3 normal(0, 0, 0);
+    for (uint32 i = 0; i < count; i++) {
+        const qelVec3 a = at(i);
+        const qelVec3 b = at(i + 1);
+        normal.x += (a.y - b.y) * (a.z + b.z);
+        normal.y += (a.z - b.z) * (a.x + b.x);
+        normal.z += (a.x - b.x) * (a.y + b.y);
+    }
+    for (uint32 i = 0; i < count; i++) {
+        const qelVec3 turn = (at(i + 1) - at(i)).Cross(at(i + 2) - at(i + 1));
+        if (turn.Dot(normal) < 0.0f) return false;
+    }
     return true;
 }
 
@@ -274,18 +369,21 @@ bool qelObjImport::ReadLibrary(const qelStr& libraryName, int32 line) {
     qelLexer* lexer = OpenText(fullName.c_str());
     if (!lexer) return false;
     const uint32 materialsBefore = m_materialNames.Length();
-    const uint32 texturesBefore = m_textureNames.Length();
-    ParseLibrary(lexer);
+    const bool parsed = ParseLibrary(lexer);
     g_parser.Close();
-    const uint32 materials = m_materialNames.Length() - materialsBefore;
-    const uint32 textures = m_textureNames.Length() - texturesBefore;
-    if (materials == textures) return true;
-    g_pSystem->Warning("convertobj: %s line %i: %s has %u \"newmtl\" and %u \"map_Kd\" lines\n", m_objName.c_str(),
-                       line, fullName.c_str(), materials, textures);
-    return false;
+    if (!parsed) {
+        g_pSystem->Warning("convertobj: %s line %i: %s has a \"map_Kd\" line before any \"newmtl\"\n",
+                           m_objName.c_str(), line, fullName.c_str());
+        return false;
+    }
+    WarnOfMissingTextures(materialsBefore);
+    return true;
 }
 
+// Each "map_Kd" belongs to the "newmtl" before it; a material without one
+// is untextured. False for a "map_Kd" that no "newmtl" comes before.
 bool qelObjImport::ParseLibrary(qelLexer* lexer) {
+    const uint32 materialsBefore = m_materialNames.Length();
     lexer->ReadToken();
     while (!lexer->IsEndToken()) {
         if (lexer->GetTokenType() == TK_POUND) {
@@ -295,14 +393,44 @@ bool qelObjImport::ParseLibrary(qelLexer* lexer) {
             const int32 repeated = name.IndexOf("newmtl");
             if (repeated >= 0) name.Remove(0, repeated + 6);
             m_materialNames.Push(name);
+            m_textureNames.Push(qelStr());
+            m_textureFiles.Push(qelStr());
         } else if (TokenIs(lexer, "map_Kd")) {
-            qelStr texture = lexer->GetLine();
+            if (m_materialNames.Length() == materialsBefore) return false;
+            const qelStr file = lexer->GetLine();
+            qelStr texture = file;
             texture.StripExtension();
-            m_textureNames.Push(texture);
+            m_textureNames.Last() = texture;
+            m_textureFiles.Last() = file;
         }
         lexer->ReadToken();
     }
     return true;
+}
+
+// A texture the package file system does not hold next to the OBJ: the mesh
+// is still written, but it would draw with the default texture.
+void qelObjImport::WarnOfMissingTextures(uint32 firstMaterial) const {
+    for (uint32 n = firstMaterial; n < m_materialNames.Length(); n++) {
+        if (m_textureFiles[n].IsEmpty()) continue;
+        const qelStr path = FolderOf(m_objName.c_str()) + m_textureFiles[n];
+        if (g_pPakFile->FileExists(path.c_str())) continue;
+        g_pSystem->Warning("convertobj: %s: the texture %s of material %s is not found\n", m_objName.c_str(),
+                           path.c_str(), m_materialNames[n].c_str());
+    }
+}
+
+// A material already named under the material path (as "exportobj" writes
+// the game's own) keeps its name; any other is named after its texture, or
+// after itself when it has none.
+qelStr qelObjImport::SectionName(uint32 section) const {
+    const qelStr& material = m_materialNames[section];
+    if (strncasecmp(material.c_str(), m_materialPath.c_str(), size_t(m_materialPath.Length())) == 0 &&
+        material.Length() > m_materialPath.Length()) {
+        return material;
+    }
+    if (!m_textureNames[section].IsEmpty()) return m_materialPath + m_textureNames[section];
+    return m_materialPath + material;
 }
 
 // ---------------------------------------------------------------------------
@@ -404,13 +532,14 @@ bool qelObjImport::SplitSharedPositions() {
         }
         const corner_t old = m_corners[uint32(s)];
         m_positions.Push(m_positions[uint32(old.position - 1)]);
-        m_coords.Push(m_coords[uint32(old.coord - 1)]);
+        if (old.coord != NO_COORD) m_coords.Push(m_coords[uint32(old.coord - 1)]);
         m_normals.Push(m_normals[uint32(old.normal - 1)]);
         const int32 moved = lists.AddPosition();
+        const int32 movedCoord = old.coord != NO_COORD ? static_cast<int32>(m_coords.Length()) : NO_COORD;
         lists.MoveMatching(old.position, moved, [&](corner_t& c) {
             if (c.coord != old.coord || c.normal != old.normal) return false;
             c.position = moved;
-            c.coord = static_cast<int32>(m_coords.Length());
+            c.coord = movedCoord;
             c.normal = static_cast<int32>(m_normals.Length());
             return true;
         });
@@ -446,7 +575,7 @@ bool qelObjImport::WriteMesh(const char* temporary, const char* path) {
     vertexOfPosition.Resize(m_positions.Length() + 1);
     for (uint32 p = 0; p < m_positions.Length(); p++) vertexOfPosition.Push(-1);
     for (uint32 n = 0; n < sections; n++) {
-        const qelStr name = m_materialPath + m_textureNames[n];
+        const qelStr name = SectionName(n);
         if (name.Length() >= MAX_SECTION_NAME) {
             g_pSystem->Warning("convertobj: %s: the section name %s is longer than %i characters\n", m_objName.c_str(),
                                name.c_str(), MAX_SECTION_NAME - 1);
@@ -487,7 +616,7 @@ bool qelObjImport::WriteMesh(const char* temporary, const char* path) {
     file.Write32(sections);
     uint32 nextIndex = 0;
     for (uint32 n = 0; n < sections; n++) {
-        qelMeshFormat::WriteName(file, (m_materialPath + m_textureNames[n]).c_str());
+        qelMeshFormat::WriteName(file, SectionName(n).c_str());
         file.Write32(triangleCounts[n]);
         for (uint32 i = 0; i < triangleCounts[n] * 3; i++) file.Write16(indices[nextIndex++]);
     }
@@ -495,7 +624,7 @@ bool qelObjImport::WriteMesh(const char* temporary, const char* path) {
     for (uint32 corner : vertexCorners) {
         const corner_t& c = m_corners[corner];
         const vec3_t& p = m_positions[uint32(c.position - 1)];
-        const vec2_t& t = m_coords[uint32(c.coord - 1)];
+        const vec2_t t = c.coord != NO_COORD ? m_coords[uint32(c.coord - 1)] : vec2_t{0.0f, 0.0f};
         const vec3_t& n = m_normals[uint32(c.normal - 1)];
         qelMeshFormat::WriteStaticVertex(file, {{p.x, p.y, p.z}, {t.u, t.v}, {n.x, n.y, n.z}});
     }

@@ -3,22 +3,29 @@
 // library becomes a static mesh (version 2) under the base path, named after
 // the OBJ with ".staticmesh" in place of everything from its first '.'.
 //
-// What it takes: triangles whose corners name a position, a texture
-// coordinate and a normal ("f 1/2/3 ..."; only the first three corners of a
-// polygon), "v" positions (stored times 256), "vt", "vn", "usemtl" and the
-// "newmtl" / "map_Kd" pairs of each "mtllib". Every "newmtl" is a section
-// named <material path>/<texture name up to its first '.'>; a face whose
-// material no "newmtl" gave is dropped.
+// What it takes: polygons whose corners name a position, a texture
+// coordinate and a normal ("f 1/2/3 ...", or "f 1//3 ..." with no texture
+// coordinate, which reads as 0 0); a polygon of more than three corners
+// becomes a fan of triangles from its first corner, with a warning once per
+// file for one that is not convex. "v" positions (stored times 256), "vt",
+// "vn" (numbers in any form strtod reads, exponents included), "usemtl" and
+// the "newmtl" entries of each "mtllib" with the "map_Kd" each may have.
+// Every "newmtl" is a section: one already named under the material path
+// keeps its name (the game's own, as "exportobj" writes them), any other is
+// named <material path>/<texture name up to its first '.'>, or after
+// itself when untextured. A face whose material no "newmtl" gave is
+// dropped; a texture not found next to the OBJ is a warning.
 //
 // What it promises: the file has the static mesh reader's layout (every
 // section's name, triangle count and indices, then one block of vertices,
 // each section's indices offset into it; one section gives the classic
 // single-section bytes). A position used with two texture coordinates or
-// normals becomes two vertices. Input it cannot take (a corner missing an
-// index, an index naming no entry read, unequal "newmtl" and "map_Kd" counts,
-// more than MAX_ENTRIES of a list, more than MAX_VERTICES vertices, a missing
-// library) is a warning naming the file, and nothing is written: the mesh is
-// written under a temporary name and renamed only when whole.
+// normals becomes two vertices. Input it cannot take (a corner missing its
+// position or normal, an index naming no entry read, a "map_Kd" before any
+// "newmtl", more than MAX_ENTRIES of a list, more than MAX_VERTICES
+// vertices, a missing library, no face at all) is a warning naming the
+// file, and nothing is written: the mesh is written under a temporary name
+// and renamed only when whole.
 
 #include "core/types.h"
 #include "framework/array.h"
@@ -41,9 +48,12 @@ public:
     bool Convert(const char* objName, const char* materialPath);
 
 private:
+    // A corner written "position//normal" has no texture coordinate.
+    static constexpr int32 NO_COORD = 0;
+
     struct corner_t {
         int32 position;  // 1-based, as in the file
-        int32 coord;
+        int32 coord;     // NO_COORD when the corner names none
         int32 normal;
         int32 material;  // into m_usedNames
     };
@@ -57,11 +67,15 @@ private:
 
     bool ParseObj(qelLexer* lexer);
     bool ReadFace(qelLexer* lexer);
-    bool ReadCorner(qelLexer* lexer, int32 line, corner_t& corner);
-    bool ReadIndex(qelLexer* lexer, int32 line, uint32 entries, int32& index);
+    bool ReadCorner(const char* word, int32 line, corner_t& corner);
+    bool ReadIndex(const char*& text, int32 line, uint32 entries, int32& index);
+    bool MissingIndex(int32 line) const;
+    bool IsConvex(const qelArray<corner_t>& polygon) const;
     bool ReadFloats(qelLexer* lexer, float* out, int32 count, float scale);
     bool ReadLibrary(const qelStr& libraryName, int32 line);
     bool ParseLibrary(qelLexer* lexer);
+    void WarnOfMissingTextures(uint32 firstMaterial) const;
+    qelStr SectionName(uint32 section) const;
     bool HasRoom(qelLexer* lexer, uint32 length, const char* what);
     int32 UseMaterial(const qelStr& name);
     bool SplitSharedPositions();
@@ -74,10 +88,15 @@ private:
     qelArray<vec3_t> m_normals{4096};
     qelArray<corner_t> m_corners{4096};
     qelArray<qelStr> m_materialNames{64};
+    // Per material: its texture up to the first '.' and the whole file
+    // name, both empty for an untextured one.
     qelArray<qelStr> m_textureNames{64};
+    qelArray<qelStr> m_textureFiles{64};
     // Every name "usemtl" gave (the empty name first), kept once each.
     qelArray<qelStr> m_usedNames{64};
     qelHashMap<qelStr, int32> m_usedIndex;
     int32 m_currentMaterial = 0;
     qelStr m_materialPath;
+    // A polygon that is not convex is named once per file.
+    bool m_bWarnedConcave = false;
 };

@@ -11,6 +11,7 @@
 #include "system/system.h"
 #include "tools/editor/editor.h"
 #include "tools/editor/editor_mapFile.h"
+#include "tools/progress/heldBuilds.h"
 #include "tools/reject/rejectBuilder.h"
 
 namespace {
@@ -80,6 +81,7 @@ void Reject_Command() {
         g_pSystem->Printf("%s", USAGE);
         return;
     }
+    if (HeldBuilds_Hold()) return;
     // The running build's statics (its records, list, path and window) are
     // those a second one would take over.
     if (Reject_BuildRuns()) {

@@ -65,6 +65,7 @@ bool qelSpriteMake::LoadImages(const char* folder) {
     for (const qelStr& name : names) {
         if (!IsImageName(name)) continue;
         auto* image = new qelImage();
+        image->m_bExpandPalettes = true;
         image->LoadFromFile(name.c_str());
         images.Push(image);
         m_fileNames.Push(name);

@@ -24,6 +24,7 @@
 #include "rhi/rhiState.h"
 #include "system/input.h"
 #include "system/system.h"
+#include "tools/progress/heldBuilds.h"
 #include "tools/visibility/visibility.h"
 
 namespace {
@@ -70,9 +71,14 @@ void SetAllBits(qelBitMask& row, int32 count) {
     for (int32 bit = 0; bit < count; bit++) row.SetBit(bit);
 }
 
-void RenderRegion(visRender_t& render, qelArray<visSection_t>& sections, const visRegion_t& region, int32 index,
+// False when Escape stopped the build between two samples. The input is
+// polled before every sample, which also lets the window's close (and
+// SIGTERM, which arrives as one) end the program.
+bool RenderRegion(visRender_t& render, qelArray<visSection_t>& sections, const visRegion_t& region, int32 index,
                   int32 regions, float spacing, qelBitMask& row) {
     qelArray<qelVec3> samples(64);
+    // The command has checked the spacing against every region: a region
+    // never has more than the bound's samples here.
     Vis_GenerateSamples(region, spacing, samples);
     const float zFar = region.zFar + VIS_FAR_EXTRA;
     render.view.m_zFar = zFar;
@@ -83,6 +89,7 @@ void RenderRegion(visRender_t& render, qelArray<visSection_t>& sections, const v
     Vis_FindCandidates(sections, bounds, zFar, candidates);
     const int32 count = static_cast<int32>(samples.Length());
     for (int32 s = 0; s < count; s++) {
+        if (EscapePressed()) return false;
         Vis_RenderViewsFromPoint(render, qelMath::HALF_PI, 1, samples[static_cast<uint32>(s)], region, candidates,
                                  row);
         Vis_RenderViewsFromPoint(render, -qelMath::HALF_PI, 1, samples[static_cast<uint32>(s)], region, candidates,
@@ -90,6 +97,7 @@ void RenderRegion(visRender_t& render, qelArray<visSection_t>& sections, const v
         Vis_RenderViewsFromPoint(render, 0.0f, 4, samples[static_cast<uint32>(s)], region, candidates, row);
         ShowProgress(render, s, count, index, regions);
     }
+    return true;
 }
 
 // The reason nothing can be built, or "".
@@ -108,9 +116,9 @@ void BuildRows(const qelMapData& map, float spacing, visRender_t& render, visBui
     qelBitMask row(placements);
     qelAssert(row.GetSize() == result.rowBytes);
     Vis_SetRenderState(render);
-    for (int32 r = 0; r < result.regions && !result.stopped; r++) {
+    for (int32 r = 0; r < result.regions; r++) {
         row.Clear();
-        result.stopped = EscapePressed();
+        if (EscapePressed()) break;
         visRegion_t region;
         if (!Vis_ReadRegion(map, r, region)) {
             g_pSystem->Warning("buildvis: region %d names a point or set the map does not hold; it sees everything\n",
@@ -118,8 +126,8 @@ void BuildRows(const qelMapData& map, float spacing, visRender_t& render, visBui
             SetAllBits(row, placements);
         } else if (region.flags & VIS_REGION_SEES_ALL) {
             SetAllBits(row, placements);
-        } else {
-            RenderRegion(render, sections, region, r, result.regions, spacing, row);
+        } else if (!RenderRegion(render, sections, region, r, result.regions, spacing, row)) {
+            break;
         }
         MapData_AppendBytes(result.bytes, row.GetMask(), result.rowBytes);
         result.rows++;
@@ -173,7 +181,8 @@ void ReportBuild(const visBuildResult_t& result) {
     if (!result.emptyReason.IsEmpty()) {
         g_pSystem->Warning("buildvis: no visibility built (%s); block 6 is written empty\n", result.emptyReason.c_str());
     } else if (result.stopped) {
-        g_pSystem->Printf("buildvis: stopped after %d of %d regions\n", result.rows, result.regions);
+        g_pSystem->Printf("buildvis: stopped after %d of %d regions; nothing is written\n", result.rows,
+                          result.regions);
     }
 }
 
@@ -191,9 +200,21 @@ bool Vis_Command(const char* mapName, float spacing, const char* program) {
         g_pSystem->Warning("buildvis: %s is refused: %s\n", mapName, report.error.c_str());
         return false;
     }
+    int32 region = 0;
+    if (!Vis_CheckSpacing(map, spacing, region)) {
+        g_pSystem->Warning("buildvis: a spacing of %g puts more than %d samples in region %d; nothing is built (give a "
+                           "larger second argument)\n", spacing, VIS_MAX_REGION_SAMPLES, region);
+        return false;
+    }
     visBuildResult_t result;
     Vis_Build(map, spacing, result, program);
     ReportBuild(result);
+    // Rows of some regions only: the world would count the table as not
+    // matching the map, and the files of an earlier build would be lost.
+    if (result.stopped) {
+        if (qelRHI::cState) qelRHI::cState->SetViewport2();
+        return false;
+    }
     qelArray<uint8> table;
     Vis_TableBytes(result, table);
     qelStr error;
@@ -221,6 +242,7 @@ void BuildVis_f() {
         g_pSystem->Printf("buildvis <file.map> <subdiv samples (default = 3)>\n");
         return;
     }
+    if (HeldBuilds_Hold()) return;
     Vis_Command(Cmd_Argv(1), Vis_Spacing(argc, Cmd_Argv(2)));
 }
 

@@ -91,8 +91,9 @@ void Vis_AddSample(qelArray<qelVec3>& samples, const qelVec3& point, float spaci
     samples.Push(point);
 }
 
-void Vis_SubdivideTriangles(qelArray<qelVec3>& stack, float spacing, qelArray<qelVec3>& samples) {
+bool Vis_SubdivideTriangles(qelArray<qelVec3>& stack, float spacing, qelArray<qelVec3>& samples, int32 limit) {
     while (stack.Length() >= 3) {
+        if (static_cast<int32>(samples.Length()) > limit) return false;
         const uint32 top = stack.Length();
         const qelVec3 p1 = stack[top - 1], p2 = stack[top - 2], p3 = stack[top - 3];
         for (int32 i = 0; i < 3; i++) stack.Remove(stack.Length() - 1);
@@ -107,9 +108,10 @@ void Vis_SubdivideTriangles(qelArray<qelVec3>& stack, float spacing, qelArray<qe
             for (const qelVec3& corner : split[t]) stack.Push(corner);
         }
     }
+    return static_cast<int32>(samples.Length()) <= limit;
 }
 
-void Vis_GenerateSamples(const visRegion_t& region, float spacing, qelArray<qelVec3>& samples) {
+bool Vis_GenerateSamples(const visRegion_t& region, float spacing, qelArray<qelVec3>& samples, int32 limit) {
     samples.Clear();
     qelArray<qelVec3> stack(64);
     for (const qelVec3& corner : region.floor) {
@@ -117,8 +119,18 @@ void Vis_GenerateSamples(const visRegion_t& region, float spacing, qelArray<qelV
         samples.Push(corner);
     }
     // A spacing of nothing (or not a number) would split for ever.
-    if (!(spacing > 0.0f)) return;
-    Vis_SubdivideTriangles(stack, spacing, samples);
+    if (!(spacing > 0.0f)) return true;
+    return Vis_SubdivideTriangles(stack, spacing, samples, limit);
+}
+
+bool Vis_CheckSpacing(const qelMapData& map, float spacing, int32& region) {
+    qelArray<qelVec3> samples(64);
+    for (region = 0; region < static_cast<int32>(map.regions.Length()); region++) {
+        visRegion_t read;
+        if (!Vis_ReadRegion(map, region, read) || (read.flags & VIS_REGION_SEES_ALL)) continue;
+        if (!Vis_GenerateSamples(read, spacing, samples)) return false;
+    }
+    return true;
 }
 
 void Vis_RegionBounds(const visRegion_t& region, qelVec3& centre, qelBBox& bounds) {

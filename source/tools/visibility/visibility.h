@@ -54,6 +54,12 @@ constexpr float VIS_CRAWL_EYE = 12.8f;
 constexpr uint32 VIS_BACKGROUND = 0xFF000000u;
 // The flat-colour program the views are drawn with.
 constexpr const char* VIS_PROGRAM = "progs/vistest";
+// Samples one region may have. Each sample costs 24 renders, and a new
+// sample is compared with every one before it: a spacing that would scatter
+// more over a region (a tiny second argument) is refused before anything is
+// built. A right triangle of 800-unit legs, as the demo level's largest
+// regions are, takes 1,831 at the spacing of an argument of 1.
+constexpr int32 VIS_MAX_REGION_SAMPLES = 8192;
 // The colour counter's first value and its step.
 constexpr uint32 VIS_COLOR_STEP = 104681u;
 
@@ -93,7 +99,8 @@ struct visRender_t {
 };
 
 // What a build made: the rows in region order (fewer than the regions when
-// Escape stopped it) and why none was made when the table is empty.
+// Escape stopped it, and then nothing is written) and why none was made
+// when the table is empty.
 struct visBuildResult_t {
     int32 rowBytes = 0;
     int32 rows = 0;
@@ -123,13 +130,20 @@ uint32 Vis_PixelValue(uint32 red, uint32 green, uint32 blue);
 // The region's three corners and, subdivided until no edge exceeds the
 // spacing, the corners of every smaller triangle, none closer than the
 // spacing to another (the region's own corners are always kept).
-void Vis_GenerateSamples(const visRegion_t& region, float spacing, qelArray<qelVec3>& samples);
+// False, as soon as they are more than the limit, when there are too many.
+bool Vis_GenerateSamples(const visRegion_t& region, float spacing, qelArray<qelVec3>& samples,
+                         int32 limit = VIS_MAX_REGION_SAMPLES);
+// Whether every region of the map takes no more than VIS_MAX_REGION_SAMPLES
+// at the spacing; when not, `region` is the first that takes more.
+bool Vis_CheckSpacing(const qelMapData& map, float spacing, int32& region);
 // The triangles a triangle P1, P2, P3 splits into at its long edges (those
 // longer than the spacing), each as three corners in push order; 0 when it
 // has none (its corners are then samples).
 int32 Vis_SplitTriangle(const qelVec3& p1, const qelVec3& p2, const qelVec3& p3, float spacing, qelVec3 out[4][3]);
-// Pops triangles (three corners, the last pushed first) until the stack is empty.
-void Vis_SubdivideTriangles(qelArray<qelVec3>& stack, float spacing, qelArray<qelVec3>& samples);
+// Pops triangles (three corners, the last pushed first) until the stack is
+// empty; false, leaving the rest, once the samples are more than the limit.
+bool Vis_SubdivideTriangles(qelArray<qelVec3>& stack, float spacing, qelArray<qelVec3>& samples,
+                            int32 limit = VIS_MAX_REGION_SAMPLES);
 // Appends the point unless a sample lies closer than the spacing.
 void Vis_AddSample(qelArray<qelVec3>& samples, const qelVec3& point, float spacing);
 // The centre and the bounds of the region's triangle.
@@ -174,5 +188,7 @@ void Vis_Build(const qelMapData& map, float spacing, visBuildResult_t& result, c
 // Block 6's bytes: the chunk list of the rows, or the empty list.
 void Vis_TableBytes(const visBuildResult_t& result, qelArray<uint8>& out);
 // The whole command over the map named under the base path. False (nothing
-// written) when the name or the map is refused.
+// written) when the name, the map or the spacing is refused, or when Escape
+// stopped the build (Escape is read between samples; so is the window's
+// close, which ends the program).
 bool Vis_Command(const char* mapName, float spacing, const char* program = VIS_PROGRAM);
