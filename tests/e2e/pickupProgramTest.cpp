@@ -1,5 +1,5 @@
 // Pickups and the blaster's target tracking in the real program on the demo
-// level: walking over the blaster and the box of bullets behind the player
+// level: walking over the blaster and the box of bullets ahead of the player
 // start collects both once, and the figure ahead of the start, aimed at with
 // the attack button held, shows the magenta outline of a tracked target.
 
@@ -65,9 +65,10 @@ constexpr const char* FIGURE_SCRIPT =
     "  Sys.Print(\"figure made tough\\n\");\n"
     "}\n";
 
-// From (300, 299) on the start floor (region 0, below its diagonal), facing
-// -y: the blaster at (300, 200) and the bullets at (300, 120) lie ahead.
-constexpr const char* BEHIND_THE_START = "bugitgo 300 299 0 0 3.14159 0 0";
+// From just behind the player start on the start floor (region 0, below its
+// diagonal), facing as the start does: the blaster at (470, 445) and the
+// bullets at (500, 464) lie ahead on that line.
+constexpr const char* BEHIND_THE_START = "bugitgo 390 394 0 0 1 0 0";
 // Three corners of the start floor, clear of the pillar and the block from
 // each other: the puppet looks from the one farthest from the figure, which
 // comes for the player, so that the blaster's trace to the figure's centre
@@ -122,15 +123,15 @@ bool PuppetPlace(RunningGame& game, const TempDir& dir, float& x, float& y) {
     return at != std::string::npos && std::sscanf(report.c_str() + at, "bugitgo %f %f", &x, &y) == 2;
 }
 
-// Walks toward -y in steps until the puppet has passed y = 100, beyond both
-// pickups (the game may run slower than the clock on a busy machine).
+// Walks on in steps until the puppet has passed x = 530, beyond both pickups
+// (the game may run slower than the clock on a busy machine).
 bool WalkPastThePickups(RunningGame& game, const TempDir& dir) {
     if (!LINES.Send(game, BEHIND_THE_START)) return false;
     for (int step = 0; step < 12; step++) {
         if (!consoletyping::SendKeys(game, "keydown w sleep 0.7 keyup w")) return false;
-        float x = 0.0f, y = 1e9f;
+        float x = -1e9f, y = 0.0f;
         if (!PuppetPlace(game, dir, x, y)) return false;
-        if (y < 100.0f) return true;
+        if (x > 530.0f) return true;
     }
     return false;
 }
