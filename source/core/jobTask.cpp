@@ -22,7 +22,7 @@ qelMemoryPool s_taskPool;
 qelStack<qelJobTask*> s_pendingTasks(128);
 qelParallelJobList* s_pJobList = nullptr;
 bool s_bUseTasks = false;
-uint64 s_runsSubmitted = 0;
+uint64 s_queueRound = 0;
 bool s_bShowStats = false;
 
 void Job_ProcessTasks(void* data) { static_cast<qelJobTask*>(data)->Execute(); }
@@ -38,6 +38,7 @@ void FreePendingTasks() {
         task = nullptr;
     }
     s_pendingTasks.Clear();
+    s_queueRound++;
 }
 
 }  // namespace
@@ -46,6 +47,7 @@ void JobTask_Init() {
     s_pJobList = g_pParallelJobManager->AllocJobList(TASK_LIST_ID, JOB_PRIORITY_MEDIUM, TASK_LIST_MAX_JOBS, 0);
     s_taskPool.Init(qelMemoryPool::DEFAULT_CAPACITY);
     s_pendingTasks.Clear();
+    s_queueRound++;
     s_bUseTasks = jobs_useTasks.GetBool();
 }
 
@@ -60,7 +62,6 @@ void JobTask_Submit() {
     if (s_pendingTasks.Count() == 0) return;
     for (uint32 i = 0; i < s_pendingTasks.Count(); i++) s_pJobList->AddJob(Job_ProcessTasks, s_pendingTasks[i]);
     s_pJobList->Submit(nullptr);
-    s_runsSubmitted++;
 }
 
 void JobTask_WaitAndFree() {
@@ -81,7 +82,7 @@ void JobTask_Shutdown() {
 
 bool JobTask_UseTasks() { return s_bUseTasks; }
 
-uint64 JobTask_RunsSubmitted() { return s_runsSubmitted; }
+uint64 JobTask_QueueRound() { return s_queueRound; }
 
 bool JobTask_StatsEnabled() { return s_bShowStats; }
 

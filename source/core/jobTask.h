@@ -40,9 +40,10 @@ void JobTask_DrawStats();
 // The copy of jobs_useTasks taken at Init and at every wait: when it is clear,
 // clients do their work at once instead of queueing it.
 bool JobTask_UseTasks();
-// How many runs have been submitted: tasks queued now join the run after
-// them, so an object can tell whether it already has a task in that run.
-uint64 JobTask_RunsSubmitted();
+// Changes whenever the queued tasks are let go, after their run or unrun at a
+// shutdown: an object that keeps the round it queued in can tell whether its
+// task is still queued.
+uint64 JobTask_QueueRound();
 bool JobTask_StatsEnabled();
 void JobTask_Stat_f();
 

@@ -4,7 +4,7 @@
 // figure and of the rideable creature that wears its mesh; written to
 // test-output/demo_polytraces.txt. Each intercept is checked against the
 // level as its files lay it out, worked out here in doubles: the brick
-// walls' faces toward the start (y 16, y 784, x 16), the start block's face
+// walls' faces toward the start (y -24, y 824, x -24), the start block's face
 // (x 232), the slope rising 128 over x 800..1200, the pillar's sixteen sides
 // (radius 32 about 420 560) and the cylinders of the figure and the
 // creature (radius 16, height 72 at their origins).
@@ -53,13 +53,14 @@ struct Face {
     uint32 clipResult;
 };
 
-// The brick walls are 832 long and 32 thick about their origins (400 0),
-// (400 800) and, turned, (0 400); the block is 64 wide about (200 400); the
-// ramp spans y 0..800.
+// The brick walls (one mesh placed at (400 400)) face the start floor 24
+// beyond its edges: the south and north ones span x -56..816, the west one
+// y -24..824 between them; the block is 64 wide about (200 400); the ramp
+// spans y 0..800.
 const Face FACES[] = {
-    {"south wall", 1, 16.0, -16.0, 816.0, CR_EDGE},
-    {"north wall", 1, 784.0, -16.0, 816.0, CR_EDGE},
-    {"west wall", 0, 16.0, -16.0, 816.0, CR_EDGE},
+    {"south wall", 1, -24.0, -56.0, 816.0, CR_EDGE},
+    {"north wall", 1, 824.0, -56.0, 816.0, CR_EDGE},
+    {"west wall", 0, -24.0, -24.0, 824.0, CR_EDGE},
     {"block", 0, 232.0, 368.0, 432.0, CR_EDGE},
     {"slope", 2, 0.0, 0.0, 800.0, CR_FLOOR},
     {"pillar", 3, 0.0, 0.0, 0.0, CR_EDGE},

@@ -3,8 +3,8 @@
 // shows lit and turning the vertex lighting off changes the picture; the
 // player start's fog colour above and between wireframe outlines; the
 // lightmaps and the lamp's light rectangle; the course's surfaces under the
-// horizon; the actors hidden; the figure's
-// flat shadow.
+// horizon; the actors hidden and the figure's flat shadow, seen from near
+// the figure.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +32,9 @@
 namespace {
 
 constexpr int32 PLAYER_START = 100;
+// 222 units from the figure's place in the start floor's north-east corner,
+// toward the player start, facing it (start floor, region 0).
+constexpr const char* NEAR_THE_FIGURE = "bugitgo 613 613 0 0 0.785 0 0";
 
 // Every renderer switch a case may change, set back to the level's start.
 constexpr const char* SWITCHES_AT_START =
@@ -44,7 +47,7 @@ const BoundLines LINES({"freezeobjects", "r_wireframe 0", "r_wireframe 1", "r_ve
                         "bugitgo 120 30 0 0 0 0 0", "r_water_refraction 0", "r_water_refraction 1", "showbounds",
                         "showbounds; showcollision", "showcollision", "god",
                         "spawnparticle particles/demo_drop.particle", "r_showDeferredDecals 1",
-                        "r_showDeferredDecals 0", "statprint", SWITCHES_AT_START});
+                        "r_showDeferredDecals 0", "statprint", NEAR_THE_FIGURE, SWITCHES_AT_START});
 constexpr int SAMPLE_STEP = 4;
 
 bool Near(const uint8* p, const uint8 colour[3], int tolerance) {
@@ -291,7 +294,7 @@ protected:
         // The figure walks at the player: held still as soon as the level
         // has faded in (its first ticks have stood it on the floor and given
         // it its flat shadow), every picture shows it near where it was
-        // placed.
+        // placed, in the north-east corner left of the start view's middle.
         ASSERT_TRUE(WaitForPlay(game)) << s_dir->Read("stdout.txt");
         ASSERT_TRUE(LINES.Run(game, "freezeobjects"));
         ASSERT_TRUE(LevelDrawn(game)) << "the window never showed the level";
@@ -494,13 +497,14 @@ TEST_F(DemoLevelPicture, TheLightmapsBrightenTheFloorAndTheLampsRectangleShows) 
     EXPECT_GT(CountNear(rectangles, rectangleColour, 2), 100) << "the lamp's rectangle";
 }
 
-// "hidedrawactors" leaves the level but not its actors: the crate on its
-// block, the pickups and the figure go. Only the figure stands over 150 rows
-// tall in the picture: without it the crate and the pickups change fewer.
-// The figure wears its skin: next to none of what it covers shows the
-// default texture's green, and its skin's colours show in the daylight.
+// "hidedrawactors" leaves the level but not its actors: the figure seen from
+// near it, and the lift, go. Only the figure stands over 150 rows tall in
+// the picture: without it the others change fewer. The figure wears its
+// skin: next to none of what it covers shows the default texture's green,
+// and its skin's colours show in the daylight.
 TEST_F(DemoLevelPicture, HidingTheActorsChangesWhereTheyStood) {
-    const Picture shown = Take("", "actors");
+    LeavesChanges();
+    const Picture shown = Take(NEAR_THE_FIGURE, "actors");
     const Picture hidden = Take("hidedrawactors", "actors_hidden");
     ASSERT_GT(shown.width, 0);
     ASSERT_EQ(hidden.width, shown.width);
@@ -515,7 +519,10 @@ TEST_F(DemoLevelPicture, HidingTheActorsChangesWhereTheyStood) {
 // floor of their own, where the figure's mapped shadow falls (a short one
 // toward the north-east, the sun standing high): those pixels are darker in
 // both pictures and are not counted; the flat shadow spreads beyond them.
+// The figure is looked at from near it.
 TEST_F(DemoLevelPicture, TheFiguresFlatShadowDarkensTheFloorWithoutShadowMaps) {
+    LeavesChanges();
+    ASSERT_TRUE(Run(NEAR_THE_FIGURE));
     const Picture mapped = Take("r_shadowmaps 1", "shadow_maps");
     const Picture flat = Take("r_shadowmaps 0", "flat_shadows");
     ASSERT_GT(mapped.width, 0);
@@ -527,7 +534,7 @@ TEST_F(DemoLevelPicture, TheFiguresFlatShadowDarkensTheFloorWithoutShadowMaps) {
 
 // The banner on the north wall waves: two pictures of the start view a
 // quarter second apart differ in its left half, where the banner hangs (the
-// animated figure stands in the right half).
+// figure there stands still, its objects held).
 namespace {
 
 int ChangedInLeftHalf(const Picture& a, const Picture& b) {

@@ -1,5 +1,5 @@
 // Pickups and the blaster's target tracking in the real program on the demo
-// level: walking over the blaster and the box of bullets behind the player
+// level: walking over the blaster and the box of bullets ahead of the player
 // start collects both once, and the figure ahead of the start, aimed at with
 // the attack button held, shows the magenta outline of a tracked target.
 

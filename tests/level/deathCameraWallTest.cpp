@@ -1,5 +1,5 @@
 // The death camera against the demo level's brick wall: the camera's way
-// back from the body runs into the south wall's face (y 16), and the view
+// back from the body runs into the south wall's face (y -24), and the view
 // stays four units in front of it.
 
 #include <gtest/gtest.h>
@@ -47,11 +47,11 @@ TEST_F(DeathCameraWall, TheViewStaysFourUnitsOffTheWall) {
 
     // Facing +y, the orbit's target lies behind the wall; from a camera
     // already beyond it the next one is (400, -101.2, 66.2), and the way
-    // there meets the wall's face at y 16.
+    // there meets the wall's face at y -24.
     view.m_origin = qelVec3(400.0f, -100.0f, 20.0f);
     puppet->DeathCameraTick(qelPlayerInput());
-    EXPECT_NEAR(view.m_origin.y, 16.0f + 4.0f, 0.01f);
+    EXPECT_NEAR(view.m_origin.y, -24.0f + 4.0f, 0.01f);
     EXPECT_NEAR(view.m_origin.x, 400.0f, 0.01f);
-    const float fraction = (100.0f - 16.0f) / (100.0f + 101.2f);
+    const float fraction = (100.0f + 24.0f) / (100.0f + 101.2f);
     EXPECT_NEAR(view.m_origin.z, fraction * 66.2f, 0.01f);
 }

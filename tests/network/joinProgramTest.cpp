@@ -3,13 +3,15 @@
 // levels/demo.map"; the client is started with "-connect 127.0.0.1",
 // connects and is given node 1 (and, in the level, loads the demo level).
 // Then the host is stopped dead (SIGSTOP) and the client gives it up 1260
-// frames later. Both run inside a network namespace of the test's own, so
-// the host's fixed port meets nothing else on the machine.
+// frames later, waited for while the client still runs frames. Both run
+// inside a network namespace of the test's own, so the host's fixed port
+// meets nothing else on the machine.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 #include "support/boundLines.h"
@@ -32,6 +34,21 @@ const BoundLines LINES({levelpresence::LINE});
 void PrepareBase(TempDir& dir) {
     levelpresence::WriteScript(dir);
     dir.Write("autoexec.cfg", LINES.Binds());
+}
+
+// The client gives the host up 1260 of its frames after the last datagram:
+// 21 seconds at 60 frames a second, many minutes on a machine whose every
+// core is busy. The wait goes on while the client still runs frames (it
+// answers its bound line) and ends when it stops answering.
+constexpr auto TIME_OUT_WAIT = std::chrono::minutes(30);
+
+bool WaitForTimeOut(RunningGame& client) {
+    const auto end = std::chrono::steady_clock::now() + TIME_OUT_WAIT;
+    while (std::chrono::steady_clock::now() < end && !client.Ended()) {
+        if (client.WaitForLog("Server timed out")) return true;
+        if (!LINES.Send(client, levelpresence::LINE)) return false;
+    }
+    return consoletyping::Logged(client.Dir(), "Server timed out");
 }
 
 // The host types hostLine; with inLevel both programs must reach the level.
@@ -71,7 +88,10 @@ std::string JoinThenLoseTheHost(const std::string& hostLine, bool inLevel) {
     found.Check(!consoletyping::Logged(clientDir, "Server timed out"), "timed out while the host ran");
 
     kill(host.Pid(), SIGSTOP);
-    found.Check(WaitLong(client, "Server timed out"), "no time-out" + Output("client", clientDir));
+    const auto stopped = std::chrono::steady_clock::now();
+    found.Check(WaitForTimeOut(client), "no time-out" + Output("client", clientDir));
+    std::printf("time-out %.1f s after the host stopped\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count());
     found.Check(!client.Ended(), "the client ended instead of returning to the title");
     kill(host.Pid(), SIGCONT);
 

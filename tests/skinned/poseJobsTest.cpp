@@ -141,3 +141,23 @@ TEST_F(PoseJobs, AnOwnerTickedTwiceInAGameTickQueuesOnePoseJob) {
         EXPECT_EQ(placed, actor->vOrigin);
     }
 }
+
+// Tasks queued but never submitted are let go when the job system shuts
+// down: after a restart the owner, the only one queueing, poses again.
+TEST_F(PoseJobs, AnOwnerPosesAgainAfterItsQueuedJobWasLetGoAtAShutdown) {
+    m_mesh = WriteMesh(TwentyNodes(), "models/walker.skinnedmesh");
+    m_anims = WriteAnims({MakeAnim({0, 10, 15, 20}), MakeAnim({1, 24, 24, 20})}, "anims/walker.anim");
+    StartJobs(true);
+    qelActor* actor = MakeActor(m_mesh, m_anims, true, qelVec3(0, 0, 0));
+    Track(actor)->Set(1, 0.0f, ANF_LOOP | ANF_ROOTMOTION);
+    m_game->TickGameObjects();
+    ASSERT_EQ(JobTask_NumPending(), 1);
+    StartJobs(true);  // shuts the job system down with the task unsubmitted
+    ASSERT_EQ(JobTask_NumPending(), 0);
+    actor->vOrigin = qelVec3(100, 200, 0);
+    m_game->TickGameObjects();
+    EXPECT_EQ(JobTask_NumPending(), 1);
+    JobTask_Submit();
+    JobTask_WaitAndFree();
+    EXPECT_EQ(Render(actor)->ComputeSet().model.GetTranslation(), actor->vOrigin);
+}

@@ -14,9 +14,10 @@
 
 namespace pickupwalk {
 
-// From (300, 299) on the start floor (region 0, below its diagonal), facing
-// -y: the blaster at (300, 200) and the bullets at (300, 120) lie ahead.
-constexpr const char* BEHIND_THE_START = "bugitgo 300 299 0 0 3.14159 0 0";
+// From just behind the player start on the start floor (region 0, below its
+// diagonal), facing as the start does: the blaster at (470, 445) and the
+// bullets at (500, 464) lie ahead on that line.
+constexpr const char* BEHIND_THE_START = "bugitgo 390 394 0 0 1 0 0";
 constexpr const char* WHERE = "bugit walk";
 
 // The puppet's place as "bugit" reports it: x and y.
@@ -27,15 +28,15 @@ inline bool PuppetPlace(RunningGame& game, const TempDir& dir, const BoundLines&
     return at != std::string::npos && std::sscanf(report.c_str() + at, "bugitgo %f %f", &x, &y) == 2;
 }
 
-// Walks toward -y in steps until the puppet has passed y = 100, beyond both
-// pickups (the game may run slower than the clock on a busy machine).
+// Walks on in steps until the puppet has passed x = 530, beyond both pickups
+// (the game may run slower than the clock on a busy machine).
 inline bool WalkPastThePickups(RunningGame& game, const TempDir& dir, const BoundLines& lines) {
     if (!lines.Send(game, BEHIND_THE_START)) return false;
     for (int step = 0; step < 12; step++) {
         if (!consoletyping::SendKeys(game, "keydown w sleep 0.7 keyup w")) return false;
-        float x = 0.0f, y = 1e9f;
+        float x = -1e9f, y = 0.0f;
         if (!PuppetPlace(game, dir, lines, x, y)) return false;
-        if (y < 100.0f) return true;
+        if (x > 530.0f) return true;
     }
     return false;
 }

@@ -485,6 +485,16 @@ bool ServeFromBurst(actorPass_t& pass) {
     return true;
 }
 
+void CountQuery(const qelCModelTrace& state) {
+    if (!state.m_pCollider) {
+        s_work.traces++;
+    } else if (state.m_flags & CF_TESTONLY) {
+        s_work.probes++;
+    } else {
+        s_work.moves++;
+    }
+}
+
 }  // namespace
 
 qelCModelActorBurst::qelCModelActorBurst(const qelActor* mover, const qelBBox& reach) {
@@ -508,20 +518,6 @@ qelCModelActorBurst::~qelCModelActorBurst() {
 uint64 qelCModelActorBurst::ServedQueries() { return Burst().served; }
 
 const cmodelActorWork_t& CModelActor_Work() { return s_work; }
-
-namespace {
-
-void CountQuery(const qelCModelTrace& state) {
-    if (!state.m_pCollider) {
-        s_work.traces++;
-    } else if (state.m_flags & CF_TESTONLY) {
-        s_work.probes++;
-    } else {
-        s_work.moves++;
-    }
-}
-
-}  // namespace
 
 qelCModelQuery::qelCModelQuery() { s_depth++; }
 

@@ -179,7 +179,7 @@ private:
     int32 m_altTexture = -1;
     int32 m_lastTransformTick = -1;
     int32 m_lastSkeletonTick = -1;
-    uint64 m_poseJobRun = ~0ull;  // JobTask_RunsSubmitted() when its pose job was last queued
+    uint64 m_poseJobRound = ~0ull;  // JobTask_QueueRound() when its pose job was last queued
     uint32 m_hotPointMask = 0;
     qelVec3 m_surfaceDirection;
     const qelArray<qelStr>* m_pAltMeshes = nullptr;

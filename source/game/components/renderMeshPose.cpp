@@ -107,8 +107,8 @@ void qelRenderMeshComponent::QueuePoseJob() {
         // running each command its player sent) queues one pose job: two
         // would pose the same component on two job threads at once, and the
         // second has nothing to do once the first has run.
-        if (m_poseJobRun == JobTask_RunsSubmitted()) return;
-        m_poseJobRun = JobTask_RunsSubmitted();
+        if (m_poseJobRound == JobTask_QueueRound()) return;
+        m_poseJobRound = JobTask_QueueRound();
         JobTask_Add<qelJobTaskRenderMesh>(this);
         return;
     }
