@@ -26,7 +26,9 @@ namespace {
 
 constexpr int32 FIGURE_TYPE = 2000;
 constexpr uint32 JOINTS = CF_POLYCOLLISION | CF_COLLIDEJOINTS;
-constexpr float REACH = 200.0f;
+// Short of the walls around the figure's corner of the start floor, well past
+// its cylinder (radius 16).
+constexpr float REACH = 48.0f;
 
 class JointTrace : public LoadedDemoLevelTest {
 protected:
