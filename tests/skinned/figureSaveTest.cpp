@@ -3,6 +3,8 @@
 // ticks 120 times, its enemy AI component's block archive goes to
 // "test-output/figure_ai.sav", and the figure saved with it is loaded into
 // a fresh level, where it ticks on as the first one does for 120 ticks.
+// The level around the figure is not restored: whatever else draws from the
+// engine generator on a clock of its own is taken out of both levels.
 
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +26,7 @@ namespace {
 
 constexpr int32 FIGURE = 2000;
 constexpr int32 PLAYER_START = 100;
+constexpr int32 CRATE_GENERATOR = 1302;
 constexpr int32 TICKS = 120;
 constexpr int32 SERIAL_START = 5000;
 constexpr uint32 SEED = 91;
@@ -56,6 +59,14 @@ protected:
         player->m_puppet = puppet;
         for (qelActor* actor : Actors()) actor->SpawnComponents();
         for (qelActor* actor : Actors()) actor->m_events.Invoke("OnPostBeginLevel");
+        // The crate generator draws each next wait from the engine generator
+        // when its last wait is over, counted from the level's start: in the
+        // first level that falls 148 ticks in, inside the ticks compared; in
+        // the fresh one it would not, and every draw of the figure's after it
+        // would differ.
+        qelActor* generator = Find(CRATE_GENERATOR);
+        ASSERT_NE(generator, nullptr);
+        generator->Remove();
     }
     static qelActor* Find(int32 type) {
         for (qelActor* actor : Actors()) {
@@ -92,11 +103,7 @@ protected:
 
 }  // namespace
 
-// Off: with the figure placed in the start floor's far corner, the restored
-// figure's delayed-behaviour time differs from the original's by 0.175 s
-// from tick 117 on (positions and modes agree): the save of that timer is to
-// be looked into.
-TEST_F(FigureSave, DISABLED_TheFiguresAIGoesThroughASaveAndTicksOnAlike) {
+TEST_F(FigureSave, TheFiguresAIGoesThroughASaveAndTicksOnAlike) {
     StartJobs(false);
     BeginLevel();
     qelActor* figure = Find(FIGURE);
