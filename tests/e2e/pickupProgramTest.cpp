@@ -14,6 +14,7 @@
 
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
+#include "support/demoFigure.h"
 #include "support/pickupWalk.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -82,7 +83,7 @@ constexpr const char* FACE_FILE = "face.cfg";
 const BoundLines LINES({"callfile weapons.txt tough", "callfile weapons.txt f", pickupwalk::WHERE, BEHIND_THE_START,
                         "callfile figure.txt f", "exec face.cfg", "callfile figure.txt t", "infiniteammo",
                         "g_weaponHightlightTrackedTargets 0", "g_weaponHightlightTrackedTargets 1",
-                        "callfile figure.txt target"});
+                        "callfile figure.txt target", demofigure::BOUND_COMMAND});
 
 // Runs the bound line; whether the log then holds the text.
 bool SendAndCheck(RunningGame& game, const std::string& line, const std::string& text) {
@@ -167,19 +168,21 @@ int OutlineWhileAttacking(RunningGame& game, const std::string& file, bool until
     return most;
 }
 
-// Off: on the demo's new layout the walk from behind the start did not pass
-// the pickups within its twelve steps; the walk's line is to be measured
-// again.
-TEST(PickupProgram, DISABLED_WalkingOverThePickupsCollectsThemOnce) {
+// The figure comes for the player from the start floor's far corner along
+// the very line of the walk: after the first walk it stands beyond the
+// pickups and meets the second walk head on, holding the puppet short of
+// them for good when it meets it early. It is sent out of the level first.
+TEST(PickupProgram, WalkingOverThePickupsCollectsThemOnce) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs its own X server and xdotool";
     TempDir dir;
     dir.Write("autoexec.cfg", LINES.Binds() + "map levels/demo.map\n");
     dir.Write("weapons.txt", WEAPON_SCRIPT);
+    dir.Write("figure_away.txt", demofigure::REMOVE_SCRIPT);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
     ASSERT_TRUE(WaitForPlay(game)) << dir.Read("stdout.txt");
-    ASSERT_TRUE(SendAndCheck(game, "callfile weapons.txt tough", "puppet made tough")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(SendAndCheck(game, demofigure::BOUND_COMMAND, "figure removed")) << dir.Read("stdout.txt");
     EXPECT_EQ(AskWeapons(game, dir), "weapons: false 0 0") << dir.Read("stdout.txt");
 
     for (int walk = 0; walk < 2; walk++) {

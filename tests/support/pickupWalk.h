@@ -14,10 +14,11 @@
 
 namespace pickupwalk {
 
-// From just behind the player start on the start floor (region 0, below its
+// On the player start's line of view just beyond it, on the start floor's
+// region 0 (below its diagonal, y < x: the start itself stands on the
 // diagonal), facing as the start does: the blaster at (470, 445) and the
-// bullets at (500, 464) lie ahead on that line.
-constexpr const char* BEHIND_THE_START = "bugitgo 390 394 0 0 1 0 0";
+// bullets at (500, 464) lie ahead on that line, 60 and 95 units out.
+constexpr const char* BEHIND_THE_START = "bugitgo 420 413 0 0 1 0 0";
 constexpr const char* WHERE = "bugit walk";
 
 // The puppet's place as "bugit" reports it: x and y.
