@@ -98,7 +98,12 @@ int BlasterBluePixels(const Picture& picture) {
 }
 
 // Each step is a key bound at the start.
-const BoundLines LINES({"god", "callfile ammo.txt f", "callfile give.txt f", "giveammo"});
+// The blaster's pickup lies ahead of the player start on its line of view,
+// as blue as the held blaster: the unarmed view is taken beside the start,
+// turned a quarter left of it (toward the pillar), with the pickup a quarter
+// turn off to the right, out of view.
+constexpr const char* AWAY_FROM_THE_PICKUP = "bugitgo 410 400 0 0 -0.5708 0 0";
+const BoundLines LINES({"god", "callfile ammo.txt f", "callfile give.txt f", "giveammo", AWAY_FROM_THE_PICKUP});
 constexpr auto ASK_TIME = std::chrono::seconds(60);
 
 // Asks for the ammo line until it reads as wanted or the time is up.
@@ -112,10 +117,7 @@ bool AskAmmoUntil(RunningGame& game, const TempDir& dir, const std::string& want
     return consoletyping::Logged(dir, wanted);
 }
 
-// Off: on the demo's new layout the blaster pickup lies in view ahead of the
-// start, so the unarmed view already holds its blue (105 pixels); the view is
-// to be turned away from it.
-TEST(WeaponProgram, DISABLED_TheGivenBlasterIsRaisedAndFiresWhileTheButtonIsHeld) {
+TEST(WeaponProgram, TheGivenBlasterIsRaisedAndFiresWhileTheButtonIsHeld) {
     if (!CanTypeIntoTheGame() || !CanCaptureWindows()) GTEST_SKIP() << "needs its own X server and xdotool";
     TempDir dir;
     dir.Write("autoexec.cfg", LINES.Binds() + "bind F9 \"callfile aim.txt aim\"\nmap levels/demo.map\n");
@@ -129,6 +131,7 @@ TEST(WeaponProgram, DISABLED_TheGivenBlasterIsRaisedAndFiresWhileTheButtonIsHeld
     // The figure comes for the player at once; it must not win.
     ASSERT_TRUE(LINES.Send(game, "god")) << dir.Read("stdout.txt");
     ASSERT_TRUE(AskAmmoUntil(game, dir, "ammo: 0 0\n")) << "nothing held at the start\n" << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Run(game, AWAY_FROM_THE_PICKUP)) << dir.Read("stdout.txt");
 
     // Kept in test-output for a person to look at.
     std::filesystem::create_directories("test-output");
