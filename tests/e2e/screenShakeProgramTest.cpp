@@ -73,9 +73,7 @@ protected:
     int m_frames = 0;
 };
 
-// Off: on the demo's new layout the view never stood still before the shake
-// (the figure, now placed in view, is to be stilled for it).
-TEST_F(ScreenShakeProgram, DISABLED_TheStrongestShakeMovesThePictureUntilItSettles) {
+TEST_F(ScreenShakeProgram, TheStrongestShakeMovesThePictureUntilItSettles) {
     if (!CanTypeIntoTheGame() || !CanCaptureWindows()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     // At most four ticks a frame, so that on a slow machine the shake's 531
     // ticks still span many frames rather than a few caught-up ones.
@@ -93,6 +91,10 @@ TEST_F(ScreenShakeProgram, DISABLED_TheStrongestShakeMovesThePictureUntilItSettl
     // has come: the calm view is looked for once the fade is over.
     ASSERT_TRUE(consoletyping::WaitForLogged(*m_game, "Level faded in")) << m_dir.Read("stdout.txt");
     ASSERT_TRUE(demofigure::Remove(*m_game, m_dir)) << m_dir.Read("stdout.txt");
+    // The level's actors move on their own (the pickups ahead of the start,
+    // the lift); hidden, only the shake moves the picture. They still tick,
+    // so does the shake.
+    ASSERT_TRUE(TypeConfirmed(*m_game, "hidedrawactors")) << m_dir.Read("stdout.txt");
     ASSERT_TRUE(CloseConsole(*m_game));
     Picture calm;
     ASSERT_TRUE(WaitForStillPicture(std::chrono::seconds(60), calm)) << "the level never stood still";
