@@ -60,7 +60,7 @@ constexpr const char* ERROR_LINES[] = {"incomplete framework", "Server timed out
 constexpr auto PLAY_TIME = std::chrono::minutes(3);
 
 const BoundLines HOST_LINES({levelpresence::LINE, FRAG, "freezeobjects"});
-const BoundLines CLIENT_LINES({levelpresence::LINE, WHERE, CONNECT});
+const BoundLines CLIENT_LINES({levelpresence::LINE, WHERE});
 
 std::string Output(const char* who, const TempDir& dir) { return sessionwaits::LogAndErrors(who, dir); }
 
@@ -232,7 +232,9 @@ std::string KickAndRefuseTheRejoin() {
                 "the host's menu keys" + Output("host", hostDir));
     found.Check(WaitLong(client, "Disconnected from Server: Kicked from the game"),
                 "the client was not told" + Output("client", clientDir) + Output("host", hostDir));
-    found.Check(CLIENT_LINES.Send(client, CONNECT) && WaitLong(client, "Failed to connect: Banned"),
+    // The kick leaves the client at the title under a box that says why. The
+    // box takes every key but the console's, so the rejoin is typed there.
+    found.Check(TypeAndWaitForLog(client, CONNECT, "Failed to connect: Banned"),
                 "the rejoin was not refused" + Output("client", clientDir) + Output("host", hostDir));
     found.Check(consoletyping::CountLogged(hostDir, "Got new connect, node ") == 1,
                 "the host took the kicked client back" + Output("host", hostDir));
@@ -256,10 +258,7 @@ TEST(JoinWaysProgram, AJoinByTheAddressPageLeavesNoMenuOverThePlay) {
     RunInNamespace(JoinByTheAddressPage);
 }
 
-// Off: in its one run the kicked client's rejoin was not seen refused
-// within the test's wait; the kick and ban themselves are covered by the
-// handshake and client-receive cases. To be run and mended.
-TEST(JoinWaysProgram, DISABLED_AKickedClientIsToldAndItsRejoinRefused) {
+TEST(JoinWaysProgram, AKickedClientIsToldAndItsRejoinRefused) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     RunInNamespace(KickAndRefuseTheRejoin);
 }
