@@ -233,11 +233,10 @@ TEST_F(OnlineGameProgram, DISABLED_PlayersSignedInPlayUnderTheirNames) {
 }
 
 // Two players of one machine in a split-screen match: the user and the
-// user numbered. The second frags the first (frag limit 1) and wins.
-// Off: the game ended with status 1 in its one run, for a reason not yet
-// found; the naming itself is covered in-process by OnlineNames. To be run
-// and mended.
-TEST_F(OnlineGameProgram, DISABLED_TheSecondPlayerOfAMachineIsTheUserNumbered) {
+// user numbered. The second frags the first (frag limit 1) and wins. The
+// end comes while the next match's level has loaded and its loop is not yet
+// entered: the program must still end cleanly.
+TEST_F(OnlineGameProgram, TheSecondPlayerOfAMachineIsTheUserNumbered) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     ScopedEnv name("QEL_ONLINE_NAME", "Ann");
     TempDir dir;
