@@ -31,6 +31,7 @@
 #include "game/soundShaders/soundShader.h"
 #include "game/sorvanGame.h"
 #include "game/translation/translation.h"
+#include "game/world/world.h"
 #include "network/network.h"
 #include "renderer/canvas.h"
 #include "renderer/render.h"
@@ -203,6 +204,10 @@ void qelSorvanGame::Stop() {
     // What the current loop's Stop changes in cvars or bindings is not saved.
     g_pSystem->WriteConfig(CONFIG_FILE);
     m_pCurrentLoop->Stop();
+    // A level loaded for a loop not yet entered (a new match or a save,
+    // loaded between two frames) still holds its GPU buffers: they go while
+    // the renderer is there, not with the world's static destruction after it.
+    g_pWorld->Unload();
     g_sorvanHud.ReleasePictures();
     g_pScriptManager->Shutdown();
     m_pGameModeObject.Release();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -37,9 +38,13 @@ constexpr const char* NETMAP = "netmap levels/demo.map";
 constexpr const char* CONNECT = "connectip 127.0.0.1";
 constexpr const char* FRAG = "mp_testfrag 0 1";
 constexpr const char* WHERE = "callfile where.txt where";
+// Where the client's own puppet stands. "LocalPlayer" would not name it: it
+// is the record of local slot 0 as bound at start-up, player 0, which on a
+// client is the host's. The client plays player 1 (its log says so before
+// this runs), and a player's puppet has the player's number as its NETID.
 constexpr const char* WHERE_SCRIPT = R"(void where(void)
 {
-	qPuppet @me = LocalPlayer.Actor();
+	qActor @me = Network.GetNetActor(1);
 	if (me is null)
 	{
 		Sys.Print("at: none\n");
@@ -55,7 +60,7 @@ constexpr const char* ERROR_LINES[] = {"incomplete framework", "Server timed out
 constexpr auto PLAY_TIME = std::chrono::minutes(3);
 
 const BoundLines HOST_LINES({levelpresence::LINE, FRAG, "freezeobjects"});
-const BoundLines CLIENT_LINES({levelpresence::LINE, WHERE, CONNECT});
+const BoundLines CLIENT_LINES({levelpresence::LINE, WHERE});
 
 std::string Output(const char* who, const TempDir& dir) { return sessionwaits::LogAndErrors(who, dir); }
 
@@ -134,10 +139,27 @@ bool LastPosition(const TempDir& dir, float& x, float& y) {
     return at != std::string::npos && std::sscanf(log.c_str() + at, "at: %f %f", &x, &y) == 2;
 }
 
+// The player's place once two readings in a row agree: the host places a
+// joining player after the level has loaded, and a reading taken before
+// that would count the placing as a step.
+bool RestingPosition(RunningGame& client, float& x, float& y) {
+    float lastX = 0, lastY = 0;
+    bool have = false;
+    const auto deadline = Clock::now() + std::chrono::minutes(1);
+    while (Clock::now() < deadline && !client.Ended()) {
+        if (!CLIENT_LINES.Send(client, WHERE) || !LastPosition(client.Dir(), x, y)) return false;
+        if (have && std::abs(x - lastX) < 1.0f && std::abs(y - lastY) < 1.0f) return true;
+        lastX = x;
+        lastY = y;
+        have = true;
+    }
+    return false;
+}
+
 // Holds the forward key until the player has gone 32 units, or the time passes.
 bool WalksForward(RunningGame& client) {
     float x0 = 0, y0 = 0;
-    if (!CLIENT_LINES.Send(client, WHERE) || !LastPosition(client.Dir(), x0, y0)) return false;
+    if (!RestingPosition(client, x0, y0)) return false;
     if (!consoletyping::SendKeys(client, "keydown w")) return false;
     bool moved = false;
     const auto deadline = Clock::now() + std::chrono::minutes(1);
@@ -210,7 +232,9 @@ std::string KickAndRefuseTheRejoin() {
                 "the host's menu keys" + Output("host", hostDir));
     found.Check(WaitLong(client, "Disconnected from Server: Kicked from the game"),
                 "the client was not told" + Output("client", clientDir) + Output("host", hostDir));
-    found.Check(CLIENT_LINES.Send(client, CONNECT) && WaitLong(client, "Failed to connect: Banned"),
+    // The kick leaves the client at the title under a box that says why. The
+    // box takes every key but the console's, so the rejoin is typed there.
+    found.Check(TypeAndWaitForLog(client, CONNECT, "Failed to connect: Banned"),
                 "the rejoin was not refused" + Output("client", clientDir) + Output("host", hostDir));
     found.Check(consoletyping::CountLogged(hostDir, "Got new connect, node ") == 1,
                 "the host took the kicked client back" + Output("host", hostDir));
@@ -234,10 +258,7 @@ TEST(JoinWaysProgram, AJoinByTheAddressPageLeavesNoMenuOverThePlay) {
     RunInNamespace(JoinByTheAddressPage);
 }
 
-// Off: in its one run the kicked client's rejoin was not seen refused
-// within the test's wait; the kick and ban themselves are covered by the
-// handshake and client-receive cases. To be run and mended.
-TEST(JoinWaysProgram, DISABLED_AKickedClientIsToldAndItsRejoinRefused) {
+TEST(JoinWaysProgram, AKickedClientIsToldAndItsRejoinRefused) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     RunInNamespace(KickAndRefuseTheRejoin);
 }

@@ -2,8 +2,9 @@
 // its own X server: the host types "netmap levels/demo.map" (frag limit 1),
 // the client is started with "-connect 127.0.0.1". The client walks over the
 // blaster and the box of bullets behind the start as a player would (the
-// forward key held): the host gives them to the client's player and tells
-// the client, whose player then holds the blaster with its ammunition. The
+// forward key held): the host gives them to the client's player and its
+// frames tell the client, whose player then holds the blaster with its
+// ammunition (the level's own pickups have no NETID to name them by). The
 // host's player is made frail by a script and stands at a corner of the
 // start floor; the client, put at the opposite corner facing it, holds the
 // attack button until the host names the client the winner. Both programs
@@ -31,10 +32,15 @@ using sessionwaits::CheckBothEndCleanly;
 using sessionwaits::LogAndErrors;
 using sessionwaits::WaitLong;
 
+// "weapons" runs on the client. There "LocalPlayer" is no help: it is the
+// record of local slot 0 as bound at start-up, player 0, which a client's
+// host plays. The client plays player 1 (its log says so before the test
+// asks), and a player's puppet has the player's number as its NETID.
 constexpr const char* SCRIPT = R"script(void weapons(void)
 {
-	Sys.Print(qStr("weapons: ") + (LocalPlayer.HasWeapon(1) ? "true " : "false ") + LocalPlayer.GetAmmo(1) + " " +
-	          LocalPlayer.CurrentWeaponID() + "\n");
+	qPlayer @me = Network.GetNetActor(1).CastToPuppet().PlayerOwner();
+	Sys.Print(qStr("weapons: ") + (me.HasWeapon(1) ? "true " : "false ") + me.GetAmmo(1) + " " +
+	          me.CurrentWeaponID() + "\n");
 }
 
 void frail(void)
@@ -95,7 +101,7 @@ std::string ClientPicksUpTheBlasterAndFragsTheHost() {
         return found.Text();
     }
     RunningGame client = Start(clientDir, "Walker", {"-connect", "127.0.0.1"});
-    if (!found.Check(client.Spawned() && WaitLong(client, "I am node 1") && levelpresence::WaitInLevel(client, LINES),
+    if (!found.Check(client.Spawned() && WaitLong(client, "I am player 1") && levelpresence::WaitInLevel(client, LINES),
                      "the client's level" + LogAndErrors("client", clientDir) + LogAndErrors("host", hostDir))) {
         return found.Text();
     }
@@ -124,9 +130,7 @@ std::string ClientPicksUpTheBlasterAndFragsTheHost() {
     return found.Text().empty() ? "ok" : found.Text();
 }
 
-// Off until a UDP client's puppet moves by its own keys and "bugitgo": here
-// it stays at its start spot, so it never reaches the pickups.
-TEST(PickupFragProgram, DISABLED_AClientCollectsTheBlasterByWalkingAndFragsTheHostWithIt) {
+TEST(PickupFragProgram, AClientCollectsTheBlasterByWalkingAndFragsTheHostWithIt) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     const std::string answer = netnamespace::Run(ClientPicksUpTheBlasterAndFragsTheHost);
     if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);

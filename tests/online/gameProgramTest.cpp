@@ -171,9 +171,11 @@ TEST_F(OnlineGameProgram, ASignedInGameEndsCleanlyBySigtermAndByTheMenu) {
 }
 
 // Ann hosts the demo level, Bob joins it by address, each a game signed in
-// to the service on the test's private broker: the host names Bob as he
-// connects, Bob's frag of Ann wins the match (frag limit 1), and the rows
-// printed as the next match begins name both. Both programs run inside a
+// to the service on the test's private broker: the host names Bob by the
+// name his connect brings, so Bob's frag of Ann wins the match (frag limit
+// 1) under his name and the rows printed as the next match begins name
+// both. (The host's "Player Bob connected" goes to its HUD and console, not
+// to its log.) Both programs run inside a
 // network namespace of the test's own, so the host's fixed port meets
 // nothing else on the machine.
 const BoundLines MATCH_LINES({"netmap levels/demo.map", "mp_testfrag 1 0", levelpresence::LINE});
@@ -201,7 +203,7 @@ std::string NamedPlayersPlayAMatch() {
     }
     RunningGame client = StartSignedIn(clientDir, "Bob", {"-connect", "127.0.0.1"});
     if (!found.Check(client.Spawned() && WaitLong(client, "I am player 1") &&
-                         levelpresence::WaitInLevel(client, MATCH_LINES) && WaitLong(host, "Player Bob connected"),
+                         levelpresence::WaitInLevel(client, MATCH_LINES),
                      "Bob's join" + LogAndErrors("client", clientDir) + LogAndErrors("host", hostDir))) {
         return found.Text();
     }
@@ -223,9 +225,7 @@ std::string NamedPlayersPlayAMatch() {
     return found.Text().empty() ? "ok" : found.Text();
 }
 
-// Off until a signed-in client started with "-connect" is seen to join:
-// in the one run so far its log stayed empty.
-TEST_F(OnlineGameProgram, DISABLED_PlayersSignedInPlayUnderTheirNames) {
+TEST_F(OnlineGameProgram, PlayersSignedInPlayUnderTheirNames) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     const std::string answer = netnamespace::Run(NamedPlayersPlayAMatch);
     if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
@@ -233,11 +233,10 @@ TEST_F(OnlineGameProgram, DISABLED_PlayersSignedInPlayUnderTheirNames) {
 }
 
 // Two players of one machine in a split-screen match: the user and the
-// user numbered. The second frags the first (frag limit 1) and wins.
-// Off: the game ended with status 1 in its one run, for a reason not yet
-// found; the naming itself is covered in-process by OnlineNames. To be run
-// and mended.
-TEST_F(OnlineGameProgram, DISABLED_TheSecondPlayerOfAMachineIsTheUserNumbered) {
+// user numbered. The second frags the first (frag limit 1) and wins. The
+// end comes while the next match's level has loaded and its loop is not yet
+// entered: the program must still end cleanly.
+TEST_F(OnlineGameProgram, TheSecondPlayerOfAMachineIsTheUserNumbered) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     ScopedEnv name("QEL_ONLINE_NAME", "Ann");
     TempDir dir;
