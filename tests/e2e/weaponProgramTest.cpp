@@ -20,7 +20,7 @@
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
-namespace {
+namespace weaponProgramTest {
 
 constexpr const char* GIVE_SCRIPT =
     "void f(void)\n"
@@ -202,4 +202,4 @@ TEST(WeaponProgram, DISABLED_TheGivenBlasterIsRaisedAndFiresWhileTheButtonIsHeld
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace weaponProgramTest

@@ -27,7 +27,7 @@
 #include "support/tempDir.h"
 #include "support/titleScreen.h"
 
-namespace {
+namespace joinWaysProgramTest {
 
 using Clock = std::chrono::steady_clock;
 using sessionwaits::CheckBothEndCleanly;
@@ -242,4 +242,4 @@ TEST(JoinWaysProgram, DISABLED_AKickedClientIsToldAndItsRejoinRefused) {
     RunInNamespace(KickAndRefuseTheRejoin);
 }
 
-}  // namespace
+}  // namespace joinWaysProgramTest

@@ -25,7 +25,7 @@
 #include "support/sessionWaits.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace pickupFragProgramTest {
 
 using sessionwaits::CheckBothEndCleanly;
 using sessionwaits::LogAndErrors;
@@ -133,4 +133,4 @@ TEST(PickupFragProgram, DISABLED_AClientCollectsTheBlasterByWalkingAndFragsTheHo
     EXPECT_EQ(answer, "ok");
 }
 
-}  // namespace
+}  // namespace pickupFragProgramTest

@@ -20,7 +20,7 @@
 
 using namespace skinnedtest;
 
-namespace {
+namespace figureSaveTest {
 
 constexpr int32 FIGURE = 2000;
 constexpr int32 PLAYER_START = 100;
@@ -90,8 +90,6 @@ protected:
     }
 };
 
-}  // namespace
-
 // Off: with the figure placed in the start floor's far corner, the restored
 // figure's delayed-behaviour time differs from the original's by 0.175 s
 // from tick 117 on (positions and modes agree): the save of that timer is to
@@ -150,3 +148,5 @@ TEST_F(FigureSave, DISABLED_TheFiguresAIGoesThroughASaveAndTicksOnAlike) {
     ASSERT_EQ(first.size(), second.size());
     for (size_t i = 0; i < first.size(); i++) EXPECT_EQ(second[i], first[i]) << "tick " << i;
 }
+
+}  // namespace figureSaveTest
