@@ -12,7 +12,7 @@
 
 using namespace aitest;
 
-namespace {
+namespace enemyAIAlertTest {
 
 constexpr float TICK = 1.0f / 60.0f;
 
@@ -21,8 +21,6 @@ void AITicks(qelEnemyAIComponent* ai, int32 count) {
 }
 
 qelMovementComponent* Movement(qelActor* actor) { return static_cast<qelMovementComponent*>(actor->m_pMovementComponent); }
-
-}  // namespace
 
 // Strength 3, 7, 10 for the kinds 1..3, fading to nothing at 3072 units.
 TEST_F(EnemyAITest, AlertsRaiseTheTimeByDistanceAndSendAFreshPatrollerToMode12) {
@@ -478,3 +476,5 @@ TEST_F(EnemyAITest, TheAlertThinkMovesOnAfterASecondOfItsAnimation) {
     ai->MODE_AlertThink();
     EXPECT_EQ(ai->m_fMiscTime, 2.0f);
 }
+
+}  // namespace enemyAIAlertTest

@@ -11,7 +11,7 @@
 
 using namespace aitest;
 
-namespace {
+namespace enemyAIAttackTest {
 
 // One animation for each attack of the ground: combat, leap, dart,
 // projectile, weapon; the combo's end; both evade sides and a repeating evade.
@@ -56,8 +56,6 @@ protected:
         ai->m_targetInfo.cSight.m_fDist = sightDistance;
     }
 };
-
-}  // namespace
 
 // Combat anywhere within its radius; leap and dart only within 20.48 of
 // theirs; projectile and weapon by the sight distance and only once the
@@ -627,3 +625,5 @@ TEST_F(EnemyAIAttackTest, AWeaponLoopEndsInIdleAfterItsTime) {
     EXPECT_GE(Track(enemy)->PlayTime(), 2.0f);
     EXPECT_NEAR(ticks, 120, 2) << "two seconds of sixty ticks";
 }
+
+}  // namespace enemyAIAttackTest

@@ -15,7 +15,7 @@
 
 using namespace aitest;
 
-namespace {
+namespace enemyAIComponentTest {
 
 struct PropertyRow {
     const char* key;
@@ -59,8 +59,6 @@ int64 DefaultOf(const qelComponentPropertyBase& property) {
     default: return INT64_MIN;
     }
 }
-
-}  // namespace
 
 TEST_F(EnemyAITest, ThePropertyListHoldsTheFiftyTwoKeysInOrder) {
     StartWithAnims({1});
@@ -553,3 +551,5 @@ TEST_F(EnemyAITest, PatrolWalksPingPongAndLoop) {
         EXPECT_EQ(walked, c.indices) << "type " << c.type << " from " << c.start;
     }
 }
+
+}  // namespace enemyAIComponentTest

@@ -11,7 +11,7 @@
 
 using namespace aitest;
 
-namespace {
+namespace enemyAIDamageTest {
 
 constexpr float TICK = 1.0f / 60.0f;
 
@@ -53,8 +53,6 @@ protected:
     }
     std::vector<std::unique_ptr<prtFile_s>> m_files;
 };
-
-}  // namespace
 
 TEST_F(EnemyAIDamageTest, AHitFromItsOwnKindIsDroppedAndAnotherKindLands) {
     StartWithAnims({1});
@@ -560,3 +558,5 @@ TEST_F(EnemyAIDamageTest, AShockedEnemyZapsItsTargetEveryThirtySecondTick) {
     ai->MODE_ReactionShock();
     EXPECT_LT(victim->Health, 100.0f) << "on the 32nd tick";
 }
+
+}  // namespace enemyAIDamageTest

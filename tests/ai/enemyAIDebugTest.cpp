@@ -13,7 +13,7 @@
 
 using namespace aitest;
 
-namespace {
+namespace enemyAIDebugTest {
 
 struct Draw {
     std::string kind;  // "line", "circle", "label", "text", "skip"
@@ -71,8 +71,6 @@ protected:
     qelAIDebugDraw* m_saved = nullptr;
     qelActor* m_enemy = nullptr;
 };
-
-}  // namespace
 
 TEST_F(EnemyAIDebugTest, TheCommandsActOnlyInThePlayLoopAndThePageWraps) {
     m_enemy = MakeEnemy({{"groundBehavior", "1"}}, true);
@@ -193,3 +191,5 @@ TEST_F(EnemyAIDebugTest, InTheEditorASelectedEnemyDrawsOnlyItsRadiiLabelsAndPath
         EXPECT_TRUE(SameColor(label.color, radii[i].r, radii[i].g, radii[i].b, 255)) << radii[i].label;
     }
 }
+
+}  // namespace enemyAIDebugTest

@@ -12,7 +12,7 @@
 
 using namespace aitest;
 
-namespace {
+namespace enemyAISaveTest {
 
 constexpr float MID = 0.35f;
 
@@ -113,8 +113,6 @@ bool SameRecord(const qelAITargetInfo& a, const qelAITargetInfo& b) {
            std::memcmp(a.m_vTargetPosXY, b.m_vTargetPosXY, 8) == 0 &&
            std::memcmp(a.m_vDeltaTargetPosXY, b.m_vDeltaTargetPosXY, 8) == 0 && a.m_fDistXY == b.m_fDistXY;
 }
-
-}  // namespace
 
 TEST_F(EnemyAISaveTest, EverySavedMemberComesBackExactly) {
     qelEnemyAIComponent* ai = Filled();
@@ -288,3 +286,5 @@ TEST_F(EnemyAISaveTest, DamagedSavesFailNamingTheBlock) {
         g_pSaveManager->ClearObjectLinks();
     }
 }
+
+}  // namespace enemyAISaveTest

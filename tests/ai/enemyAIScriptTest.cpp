@@ -10,7 +10,7 @@
 using namespace aitest;
 using namespace AngelScript;
 
-namespace {
+namespace enemyAIScriptTest {
 
 constexpr const char* MAIN = R"(
 qActor @kept;
@@ -78,8 +78,6 @@ protected:
     qelActor* m_enemy = nullptr;
 };
 
-}  // namespace
-
 TEST_F(EnemyAIScriptTest, AScriptCallsTheTwelveRowsOnTheFiguresComponent) {
     qelEnemyAIComponent* ai = AI(m_enemy);
     ai->m_targetInfo.cSight.m_fDist = 5.0f;  // refreshed by the script's GetTargetInfo
@@ -127,3 +125,5 @@ TEST_F(EnemyAIScriptTest, TurnsWithUnusableValuesKeepTheYawInRange) {
     EXPECT_TRUE(std::isfinite(m_enemy->yaw));
     EXPECT_LE(std::fabs(m_enemy->yaw), 3.1415927f);
 }
+
+}  // namespace enemyAIScriptTest

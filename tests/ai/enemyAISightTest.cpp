@@ -18,7 +18,7 @@
 
 using namespace skinnedtest;
 
-namespace {
+namespace enemyAISightTest {
 
 constexpr int32 FIGURE = 2000;
 
@@ -49,8 +49,6 @@ protected:
         world.m_pReject = rows;
     }
 };
-
-}  // namespace
 
 TEST_F(EnemySight, PastTheRejectGateTheRowsDecideUnlessARegionSetOptsOut) {
     // The last floor of the course: x 1920..2800, y 0..800, all at height 0.
@@ -187,3 +185,5 @@ TEST_F(EnemySight, AFigureAppearsWithItsEffectOnlyWhenHiddenUnanimatedAndSeen) {
     DeleteLiveParticles();
     m_game->GetPlayer(0)->m_puppet = nullptr;
 }
+
+}  // namespace enemyAISightTest

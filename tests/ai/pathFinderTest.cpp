@@ -17,7 +17,7 @@
 #include "skinned/skinnedTestSupport.h"
 #include "support/toolProgram.h"
 
-namespace {
+namespace pathFinderTest {
 
 constexpr const char* LEVEL_FILE = "levels/corridor.map";
 constexpr int32 SQUARES = 140;
@@ -73,8 +73,6 @@ protected:
         return leveltest::World().RegionIndex(RegionAt(to)) - leveltest::World().RegionIndex(RegionAt(from));
     }
 };
-
-}  // namespace
 
 TEST_F(PathFinderTest, NearGoalsAreTheNextPointAndFarOnesFail) {
     qelActor* walker = Walker(20.0f);
@@ -316,3 +314,5 @@ TEST_F(PathFinderTest, TheLinkPoolReachesExactlyTwoHundredLinks) {
         }
     }
 }
+
+}  // namespace pathFinderTest

@@ -13,7 +13,7 @@
 #include "game/animation/animManager.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace animFileTest {
 
 
 TEST(AnimFile, WriterLayoutOfTwoNodesTwoFramesOneAction) {
@@ -218,4 +218,4 @@ TEST(AnimFile, AFileThatWouldExpandBeyondItsKeyLimitIsRefused) {
     EXPECT_TRUE(Parse(file(2, 64, 64), block));
 }
 
-}  // namespace
+}  // namespace animFileTest

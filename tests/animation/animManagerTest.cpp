@@ -11,7 +11,7 @@
 #include "support/recordingSystem.h"
 #include "text/textTestUtil.h"
 
-namespace {
+namespace animManagerTest {
 
 std::string AsText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -145,4 +145,4 @@ TEST_F(AnimManagerTest, InitReadsEveryAnimsEntryAndShutdownFreesTheTag) {
     EXPECT_EQ(qelHeap::BlockCount(g_tagAnimation), 0);
 }
 
-}  // namespace
+}  // namespace animManagerTest

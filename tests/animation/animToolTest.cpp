@@ -15,7 +15,7 @@
 #include "support/recordingSystem.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace animToolTest {
 
 int RunTool(const TempDir& dir, const std::string& description, std::string* errors = nullptr) {
     const std::string input = dir.Write("figure.txt", description);
@@ -236,4 +236,4 @@ TEST_F(FigureTest, NodeRecordsCarryTypesSidesAndBleeding) {
 }
 #endif
 
-}  // namespace
+}  // namespace animToolTest

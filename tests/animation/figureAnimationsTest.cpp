@@ -17,7 +17,7 @@
 #include "support/recordingSystem.h"
 
 #ifdef QEL_GAME_PACKAGE
-namespace {
+namespace figureAnimationsTest {
 
 // Player bodies, then the enemy's own (11230 its cloak).
 const std::vector<int32> FIGURE_IDS = {
@@ -210,5 +210,5 @@ TEST_F(BlasterAnimations, FiveIdsSeamlessIdlesAndTheShotsSound) {
     EXPECT_EQ(fire->actions[0].args[0], 3000.0f);
 }
 
-}  // namespace
+}  // namespace figureAnimationsTest
 #endif

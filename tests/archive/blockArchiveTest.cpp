@@ -10,7 +10,7 @@
 #include "framework/kstring.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace blockArchiveTest {
 
 const uint8 EIGHT_BYTES[8] = {1, 2, 3, 4, 5, 6, 7, 8};
 
@@ -27,8 +27,6 @@ ByteVector BlockBytes(qelBlockArchive& archive, int32 block) {
     const uint8* data = archive.GetBlock(block, &size);
     return data ? BytesOf(data, size) : ByteVector();
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Bytes as written
@@ -431,3 +429,5 @@ TEST(BlockArchive, SwapOffsetsTurnsTheHeaderBigEndianAndBack) {
     archive.SwapOffsets();
     EXPECT_EQ(BytesOf(archive), little);
 }
+
+}  // namespace blockArchiveTest

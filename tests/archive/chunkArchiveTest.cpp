@@ -8,11 +8,9 @@
 #include "framework/assertDumps.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace chunkArchiveTest {
 
 qelChunkArchive View(ByteVector& bytes) { return qelChunkArchive(bytes.data(), static_cast<int32>(bytes.size())); }
-
-}  // namespace
 
 TEST(ChunkArchive, EmptyListIsZeroZero) {
     qelChunkArchive list;
@@ -139,3 +137,5 @@ TEST(ChunkArchive, SwapHeaderTurnsSizeAndCountBigEndianAndBack) {
     list.SwapHeader();
     EXPECT_EQ(BytesOf(list), (ByteVector{2, 0, 0, 0, 1, 0, 0, 0, 'a', 'b'}));
 }
+
+}  // namespace chunkArchiveTest

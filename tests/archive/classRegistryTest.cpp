@@ -49,7 +49,7 @@ QEL_DEFINE_CLASS(qelTestCar, qelTestVehicle);
 QEL_DEFINE_CLASS(qelTestTree, qelObject);
 QEL_DEFINE_ABSTRACT_CLASS(qelTestShape, qelObject);
 
-namespace {
+namespace classRegistryTest {
 
 std::unique_ptr<qelObject> Construct(const char* name) {
     return std::unique_ptr<qelObject>(qelObject::ConstructObject(name));
@@ -62,8 +62,6 @@ std::vector<std::string> Lines(const RecordingSystem& system) {
     for (const RecordingSystem::Message& message : system.messages) lines.push_back(message.text);
     return lines;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Records and lookup
@@ -346,3 +344,5 @@ TEST(ClassRegistry, ProgramListingEndsWithQelObject) {
                         "qelTestCar qelTestVehicle " + std::to_string(qelTestCar::s_runtimeClass.m_dwIndex) + "\n"),
               lines.end());
 }
+
+}  // namespace classRegistryTest

@@ -11,7 +11,7 @@
 #include "framework/bitMask.h"
 #include "framework/dict.h"
 
-namespace {
+namespace dictArchiveTest {
 
 std::vector<std::pair<std::string, std::string>> Entries(const qelDict& dict) {
     std::vector<std::pair<std::string, std::string>> entries;
@@ -21,8 +21,6 @@ std::vector<std::pair<std::string, std::string>> Entries(const qelDict& dict) {
 }
 
 qelBlockArchive View(ByteVector& bytes) { return qelBlockArchive(bytes.data(), static_cast<int32>(bytes.size())); }
-
-}  // namespace
 
 TEST(BlockArchiveDict, OneEntryGivesTwoTextChunksInANestedArchive) {
     qelDict dict;
@@ -182,3 +180,5 @@ TEST(BlockArchiveBitMask, EmptyMaskBlockInLoadedBytesFailsTheLoad) {
     EXPECT_STREQ(loaded.GetError(), "block 0: block 0 holds 0 bytes, fewer than the 1 read");
     EXPECT_EQ(read.GetSize(), 8);
 }
+
+}  // namespace dictArchiveTest

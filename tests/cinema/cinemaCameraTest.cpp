@@ -11,7 +11,7 @@
 #include "renderer/renderView.h"
 #include "support/gameRecorders.h"
 
-namespace {
+namespace cinemaCameraTest {
 
 constexpr float PI = 3.14159265358979f;
 
@@ -186,4 +186,4 @@ TEST_F(CinemaCamera, ConsoleCommands) {
     EXPECT_EQ(qelCinemaPlayerLocal::s_bDebugCinemas, before);
 }
 
-}  // namespace
+}  // namespace cinemaCameraTest

@@ -6,7 +6,7 @@
 
 #include "game/actors/actor.h"
 
-namespace {
+namespace cinemaEventsTest {
 
 // A level actor with a thing id; spawned, so that a trigger reaches it.
 std::unique_ptr<qelActor> Actor(int32 tid, int32 levelID = -1) {
@@ -78,4 +78,4 @@ TEST_F(CinemaEvents, ATriggerThatStartsAnotherCinemaEndsTheWalk) {
     EXPECT_FALSE(Triggered(*later));
 }
 
-}  // namespace
+}  // namespace cinemaEventsTest

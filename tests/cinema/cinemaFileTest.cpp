@@ -11,7 +11,7 @@
 #include "support/recordingSystem.h"
 #include "text/textTestUtil.h"
 
-namespace {
+namespace cinemaFileTest {
 
 constexpr const char* FILE_NAME = "cinemas/test.txt";
 
@@ -190,4 +190,4 @@ TEST_F(CinemaFileTest, SyntaxErrorsAreFatal) {
     }
 }
 
-}  // namespace
+}  // namespace cinemaFileTest

@@ -8,7 +8,7 @@
 
 #include "game/cinema/cinemaPlayerLocal.h"
 
-namespace {
+namespace cinemaPathTest {
 
 // The engine's square root: x times 1/sqrt(x) from 0x5F375A86 and one Newton step.
 float FastLength(float x, float y, float z) {
@@ -90,4 +90,4 @@ TEST(CinemaPath, ARepeatedPointKeepsEverySecondDerivativeZero) {
     }
 }
 
-}  // namespace
+}  // namespace cinemaPathTest

@@ -14,7 +14,7 @@
 #include "social/socialAchievements.h"
 #include "system/input.h"
 
-namespace {
+namespace cinemaPlayerTest {
 
 constexpr float TICK = 1.0f / 60.0f;
 
@@ -355,10 +355,6 @@ TEST_F(CinemaSkip, PressesSkipAfterTheDelayAndTheSkipCompletesASecondLater) {
     EXPECT_EQ(Game().m_pendingGameState, GAMESTATE_TITLE);
 }
 
-}  // namespace
-
-namespace {
-
 class CinemaSendBack : public CinemaPlayerTest {
 protected:
     void TearDown() override { Game().SetLocalPlayerActive(0, false); }
@@ -405,4 +401,4 @@ TEST_F(CinemaSendBack, PlayersReturnToTheSavedMapAndPlaceOnceThePathIsOver) {
     Game().GetPlayer(0)->m_puppet.Release();
 }
 
-}  // namespace
+}  // namespace cinemaPlayerTest

@@ -24,7 +24,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace actorCollisionTest {
 
 // Counts the touches an actor is told of; may trace from inside its handler.
 class TouchListener : public qelBindable {
@@ -409,4 +409,4 @@ TEST_F(ActorPass, StaticCylindersStopAMoveAndCarryALanding) {
     }
 }
 
-}  // namespace
+}  // namespace actorCollisionTest

@@ -14,7 +14,7 @@
 #include "rhi/rhiNamedResource.h"
 #include "support/worldBuilder.h"
 
-namespace {
+namespace clipInfoTest {
 
 uint32 Or(std::initializer_list<uint32> members) {
     uint32 value = 0;
@@ -253,4 +253,4 @@ TEST_F(ClipRecord, ShortOrMissingBlocksFailTheRestoreAndChangeNothing) {
     EXPECT_TRUE(none.HasFailed());
 }
 
-}  // namespace
+}  // namespace clipInfoTest

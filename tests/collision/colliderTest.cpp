@@ -27,7 +27,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace colliderTest {
 
 constexpr const char* MAP = "levels/collider.map";
 
@@ -579,4 +579,4 @@ TEST_F(ColliderMap, RotationAndLocalToWorldAgainstPlainSums) {
     EXPECT_NEAR(out.z, s[0] * m[0][2] + s[1] * m[1][2] + s[2] * m[2][2] + 0, 1e-4);
 }
 
-}  // namespace
+}  // namespace colliderTest

@@ -20,7 +20,7 @@
 
 using namespace skinnedtest;
 
-namespace {
+namespace crowdWalkTest {
 
 constexpr int32 CROWD = 64;
 constexpr int32 TICKS = 600;
@@ -63,8 +63,6 @@ int32 NearThePlayer(const std::vector<gametick::figureState_t>& states) {
     }
     return near;
 }
-
-}  // namespace
 
 TEST_F(CrowdWalk, TheBroadPhaseMovesTheCrowdAsThePlainWalkDoes) {
     const uint64 servedBefore = qelCModelActorBurst::ServedQueries();
@@ -194,3 +192,5 @@ TEST_F(CrowdWalk, TheParticleRowsHoldFiveHundredParticles) {
     }
     EXPECT_GE(fewest, PARTICLES * 9 / 10);
 }
+
+}  // namespace crowdWalkTest

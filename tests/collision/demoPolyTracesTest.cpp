@@ -26,7 +26,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace demoPolyTracesTest {
 
 constexpr int32 PLAYER_START_TYPE = 100;
 constexpr int32 FIGURE_TYPE = 2000;
@@ -268,4 +268,4 @@ TEST_F(DemoPolyTraces, KeptTrianglesFindWhatTheMeshesFind) {
     EXPECT_GE(backFaceHits, SEGMENTS / 10);
 }
 
-}  // namespace
+}  // namespace demoPolyTracesTest

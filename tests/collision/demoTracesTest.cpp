@@ -20,7 +20,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace demoTracesTest {
 
 constexpr int32 PLAYER_START_TYPE = 100;
 constexpr double RAY_LENGTH = 1000.0;
@@ -144,4 +144,4 @@ TEST_F(DemoTraces, LevelTracesFromThePlayerStart) {
     EXPECT_GT(hits[CR_FLOOR], 0);
 }
 
-}  // namespace
+}  // namespace demoTracesTest

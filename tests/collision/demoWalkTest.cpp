@@ -26,7 +26,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace demoWalkTest {
 
 struct WalkStep {
     qelVec3 origin;
@@ -296,4 +296,4 @@ TEST_F(DemoMoves, AWalkOfThreeThousandSixHundredTicks) {
                 maxX, minY, maxY);
 }
 
-}  // namespace
+}  // namespace demoWalkTest

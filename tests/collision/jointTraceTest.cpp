@@ -22,7 +22,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace jointTraceTest {
 
 constexpr int32 FIGURE_TYPE = 2000;
 constexpr uint32 JOINTS = CF_POLYCOLLISION | CF_COLLIDEJOINTS;
@@ -197,10 +197,6 @@ TEST_F(JointTrace, ACylinderPlatformStandsForTheJoints) {
     EXPECT_NEAR(m_clip.vInterceptVector.x, m_figure->vOrigin.x - 40.0f, 1e-3f);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(JointTrace, HostileNodesTestNothingTheyDoNotHold) {
     qelSkinnedMesh& mesh = *Render()->Mesh();
     const qelVec3 pelvis(NodeCentre(0).x, m_figure->vOrigin.y, NodeCentre(0).z);
@@ -236,10 +232,6 @@ TEST_F(JointTrace, AMeshWithFewerNodesThanItsPoseTestsOnlyItsOwn) {
     EXPECT_EQ(m_clip.wBoneID, 0);
     EXPECT_TRUE(AssertConditionsIn(m_baseDir).empty()) << "no assertion reached";
 }
-
-}  // namespace
-
-namespace {
 
 // A crate-like actor on the start floor: a world component linking it into
 // the actor tree and a static mesh component showing the level's 64-unit block.
@@ -277,10 +269,6 @@ TEST_F(ActorMeshTrace, AStaticMeshComponentIsHitByItsTriangles) {
     m_world->GetOwner()->Flags |= AF_HASSHOTLISTENER;
     EXPECT_FALSE(Trace(JOINTS));
 }
-
-}  // namespace
-
-namespace {
 
 // The walk reads an actor's ring only when the node holding it overlaps the
 // trace, and the figure is filed by the cube of its radius: a point 565
@@ -334,5 +322,4 @@ TEST_F(JointTrace, TheBoundsOfAFastMoverReachWhereItIsHeading) {
     }
 }
 
-}  // namespace
-
+}  // namespace jointTraceTest

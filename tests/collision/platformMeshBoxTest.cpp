@@ -9,7 +9,7 @@
 
 using namespace skinnedtest;
 
-namespace {
+namespace platformMeshBoxTest {
 
 void ExpectBox(const qelBBox& actual, const qelBBox& expected, const char* what) {
     for (int axis = 0; axis < 3; axis++) {
@@ -90,4 +90,4 @@ TEST_F(PlatformMeshBox, ARenderMeshWithoutAMeshGivesNoSize) {
     ExpectBox(m_platform->GetLocalBox(), qelBBox(qelVec3(0, 0, 0), qelVec3(0, 0, 0)), "no mesh");
 }
 
-}  // namespace
+}  // namespace platformMeshBoxTest

@@ -18,7 +18,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace platformShapeTest {
 
 void ExpectNear(const qelVec3& actual, const qelVec3& expected, const char* what) {
     EXPECT_NEAR(actual.x, expected.x, 1e-3f) << what;
@@ -211,4 +211,4 @@ TEST(ActorNodes, AFullTreeIsWalkedWithoutOverflowingTheQueue) {
     for (qelAreaLink& link : links) link.Unlink();
 }
 
-}  // namespace
+}  // namespace platformShapeTest

@@ -19,7 +19,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace polyTraceTest {
 
 constexpr float SURFACE_TYPE = 7.0f;
 
@@ -286,4 +286,4 @@ TEST_F(PolyTrace, HostileMeshesTestOnlyWhatTheyHold) {
     EXPECT_TRUE(AssertConditionsIn(m_baseDir).empty()) << "no assertion reached";
 }
 
-}  // namespace
+}  // namespace polyTraceTest

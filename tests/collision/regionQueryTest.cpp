@@ -10,7 +10,7 @@
 #include "game/levelData/regionFlags.h"
 #include "support/worldBuilder.h"
 
-namespace {
+namespace regionQueryTest {
 
 TEST(RegionQuery, VerticalFloorOrCeilingGivesTheMeanHeight) {
     qelWorldLocal world;
@@ -108,4 +108,4 @@ TEST(RegionQuery, SteepFacingNeedsClimbAndAWallAgainstTheYaw) {
     EXPECT_FALSE(region.IsSteepFacing(0.0f));
 }
 
-}  // namespace
+}  // namespace regionQueryTest

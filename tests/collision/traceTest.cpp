@@ -18,7 +18,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace traceTest {
 
 constexpr const char* MAP = "levels/traces.map";
 
@@ -298,4 +298,4 @@ TEST_F(TraceMap, SteepContactSlidesDownAtUnchangedSpeed) {
     EXPECT_EQ(m_state.m_velocity, qelVec3(0.0f, 1.0f, 8.0f));
 }
 
-}  // namespace
+}  // namespace traceTest

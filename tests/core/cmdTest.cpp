@@ -10,7 +10,7 @@
 #include "framework/kstring.h"
 #include "support/recordingSystem.h"
 
-namespace {
+namespace cmdTest {
 
 using Args = std::vector<std::string>;
 
@@ -67,8 +67,6 @@ std::vector<Args> RunArgs() {
     for (const CommandRun& run : s_runs) all.push_back(run.args);
     return all;
 }
-
-}  // namespace
 
 TEST_F(CmdTest, Tokenizer) {
     const std::string incomplete = "Command contains incomplete quote\n";
@@ -253,3 +251,5 @@ TEST_F(CmdTest, CompleteNameIsCaseSensitive) {
     EXPECT_EQ(none.Length(), 0u);
     EXPECT_TRUE(system.messages.empty());
 }
+
+}  // namespace cmdTest

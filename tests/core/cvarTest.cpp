@@ -11,7 +11,7 @@
 #include "support/recordingSystem.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace cvarTest {
 
 std::string s_virtualValue = "0";
 std::string s_virtualSetWith;
@@ -59,8 +59,6 @@ std::vector<std::string> NamesIn(const std::string& text) {
     }
     return names;
 }
-
-}  // namespace
 
 TEST_F(CvarTest, RegistrationFillsTheRecord) {
     EXPECT_EQ(test_untouched.value, test_untouched.defaultValue);  // the static default until the first Set
@@ -364,3 +362,5 @@ TEST_F(CvarTest, ShutdownDeletesRuntimeRecords) {
     EXPECT_EQ(qelCvar::Count(), before - 1);
     EXPECT_EQ(qelCvar::Find("test_clamped"), &test_clamped);
 }
+
+}  // namespace cvarTest

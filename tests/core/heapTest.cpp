@@ -9,7 +9,7 @@
 #include "support/tempDir.h"
 #include "system/system.h"
 
-namespace {
+namespace heapTest {
 
 // Each test gets a tag of its own, so counts and ids start from nothing.
 struct HeapTest : testing::Test {
@@ -40,8 +40,6 @@ private:
     std::string m_old;
     bool m_bHadOld = false;
 };
-
-}  // namespace
 
 TEST(HeapTags, EngineTagsHaveTheirIndicesInOrder) {
     const char* expected[] = {"static", "auto", "file", "object", "animation", "packet", "script", "sound", "ui"};
@@ -221,3 +219,5 @@ TEST_F(HeapDeathTest, CheckBlocksFindsBrokenLinks) {
         },
         testing::ExitedWithCode(1), "qelHeap::CheckBlocks: bad link list found \\(check.cpp:5\\)");
 }
+
+}  // namespace heapTest

@@ -7,7 +7,7 @@
 
 #include "core/memPool.h"
 
-namespace {
+namespace memPoolTest {
 
 constexpr uint64 SMALL_POOL = 64 * 1024;
 
@@ -25,8 +25,6 @@ void ExpectOneFreeBlockCoveringTheRegion(const qelMemoryPool& pool) {
     EXPECT_EQ(pool.UsedHead(), nullptr);
     EXPECT_EQ(pool.Usage(), 0u);
 }
-
-}  // namespace
 
 TEST(MemoryPool, InitMakesOneFreeBlockOf64MiB) {
     qelMemoryPool pool;
@@ -150,3 +148,5 @@ TEST(MemoryPoolDeathTest, FreeingAFreedBlockIsFatal) {
             << c.name;
     }
 }
+
+}  // namespace memPoolTest

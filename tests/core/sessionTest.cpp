@@ -18,7 +18,7 @@
 #include "system/parallelJobManager.h"
 #include "system/sdl/timerSDL.h"
 
-namespace {
+namespace sessionTest {
 
 class FakeTimer : public qelTimerSDL {
 public:
@@ -75,8 +75,6 @@ struct SessionLoop : testing::Test {
     RecordingGame game;
     qelSessionLocal session;
 };
-
-}  // namespace
 
 TEST_F(SessionLoop, MaxFpsIsClampedOnEveryPass) {
     struct Case {
@@ -165,8 +163,6 @@ TEST_F(SessionLoop, EventsReachTheGameButReleasesNeverTheConsole) {
     EXPECT_EQ(g_console.EventsOffered() - offeredBefore, 1);
 }
 
-namespace {
-
 // A task that takes a while and then marks itself done.
 class SlowTask : public qelJobTask {
 public:
@@ -196,8 +192,6 @@ public:
     std::vector<bool> tasksEnded;
 };
 
-}  // namespace
-
 TEST_F(SessionLoop, EventsWaitForTheTasksOfTheLastTick) {
     ScopedCvar useTasks(jobs_useTasks, "1");
     g_pParallelJobManager->Init();
@@ -213,3 +207,5 @@ TEST_F(SessionLoop, EventsWaitForTheTasksOfTheLastTick) {
     qelGame::cLocal = &game;
     EXPECT_EQ(tasks.tasksEnded, std::vector<bool>{true}) << "a console command may change what a task reads";
 }
+
+}  // namespace sessionTest

@@ -7,7 +7,7 @@
 #include "d3d11Fixture.h"
 #include "rhi/d3d11/rhiBuffersD3D11.h"
 
-namespace {
+namespace bufferD3D11Test {
 
 using BufferD3D11Test = D3D11Test;
 
@@ -143,4 +143,4 @@ TEST_F(BufferD3D11DeathTest, AnUnknownUsageFailsItsAssertion) {
     EXPECT_DEATH(State().CreateVertexBuffer(nullptr, 4, 12, static_cast<rhiBufferUsage_t>(7)), "Assertion `0' failed");
 }
 
-}  // namespace
+}  // namespace bufferD3D11Test

@@ -13,7 +13,7 @@
 
 extern qelCvar v_vsync;
 
-namespace {
+namespace contextD3D11Test {
 
 using ContextD3D11Test = D3D11Test;
 
@@ -205,10 +205,6 @@ TEST_F(ContextD3D11Test, APresentZeroesTheFourCounters) {
     EXPECT_EQ(State().m_drawCalls, 0);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(ContextD3D11Test, WithoutASwapChainAPresentAssertsAndChangesNothing) {
     qelRHIContextD3D11 noDevice;
     qelRHI::cCtx = &noDevice;
@@ -221,4 +217,4 @@ TEST_F(ContextD3D11Test, WithoutASwapChainAPresentAssertsAndChangesNothing) {
     EXPECT_EQ(State().m_drawCalls, 2);
 }
 
-}  // namespace
+}  // namespace contextD3D11Test

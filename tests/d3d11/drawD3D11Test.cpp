@@ -15,7 +15,7 @@
 
 extern qelCvar v_vsync;
 
-namespace {
+namespace drawD3D11Test {
 
 struct quadVertex_t {
     float position[3];
@@ -240,4 +240,4 @@ TEST_F(DrawD3D11Test, d3d11TexturedQuadMatchesTheCheckedInLog) {
     EXPECT_EQ(WithoutCachedCreations(log), ReadExpectedLog("texturedQuad.log"));
 }
 
-}  // namespace
+}  // namespace drawD3D11Test

@@ -9,7 +9,7 @@
 
 extern qelCvar v_vsync;
 
-namespace {
+namespace frameD3D11Test {
 
 using FrameD3D11Test = D3D11Test;
 
@@ -29,4 +29,4 @@ TEST_F(FrameD3D11Test, d3d11ClearedAndPresentedFrameMatchesTheCheckedInLog) {
     EXPECT_EQ(Bytes(BackBufferTexture()->m_pResource.RefType())[1], 64);
 }
 
-}  // namespace
+}  // namespace frameD3D11Test

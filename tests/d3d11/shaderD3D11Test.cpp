@@ -10,7 +10,7 @@
 #include "rhi/d3d11/rhiShaderManagerD3D11.h"
 #include "rhi/d3d11/rhiShadersD3D11.h"
 
-namespace {
+namespace shaderD3D11Test {
 
 using d3d11Standin::program_t;
 
@@ -223,4 +223,4 @@ TEST_F(ShaderD3D11DeathTest, AVariableOutsideItsBufferIsRefused) {
     EXPECT_DEATH(Find("outside/past"), "Error - CreatePixelShader - An argument of the call is not valid\\.\nFile: ");
 }
 
-}  // namespace
+}  // namespace shaderD3D11Test

@@ -7,7 +7,7 @@
 
 #include "d3d11Fixture.h"
 
-namespace {
+namespace stateCacheD3D11Test {
 
 using StateCacheD3D11Test = D3D11Test;
 
@@ -280,4 +280,4 @@ INSTANTIATE_TEST_SUITE_P(Calls, StateFailureD3D11DeathTest,
                          testing::Values("CreateRasterizerState", "CreateDepthStencilState", "CreateBlendState",
                                          "CreateTexture2D", "CreateShaderResourceView", "CreateSamplerState"));
 
-}  // namespace
+}  // namespace stateCacheD3D11Test

@@ -9,7 +9,7 @@
 #include "d3d11Fixture.h"
 #include "rhi/rhi.h"
 
-namespace {
+namespace stateD3D11Test {
 
 using StateD3D11Test = D3D11Test;
 
@@ -249,4 +249,4 @@ TEST_F(StateD3D11Test, ClearWithoutACurrentTargetAssertsAndClearsNothing) {
     EXPECT_EQ(d3d11Standin::CallLogText(mark), "");
 }
 
-}  // namespace
+}  // namespace stateD3D11Test

@@ -7,7 +7,7 @@
 #include "d3d11Fixture.h"
 #include "rhi/d3d11/rhiQueriesD3D11.h"
 
-namespace {
+namespace textureD3D11Test {
 
 using TextureD3D11Test = D3D11Test;
 
@@ -349,4 +349,4 @@ TEST_F(TimerQueryD3D11Test, AnEndNotAfterItsBeginStaysPending) {
     EXPECT_EQ(State().m_timerQueries.First(), m_query.Get());
 }
 
-}  // namespace
+}  // namespace textureD3D11Test

@@ -9,7 +9,7 @@
 #include "support/tempDir.h"
 #include "support/textPattern.h"
 
-namespace {
+namespace animStartupTest {
 
 TEST(AnimStartup, TimedAfterTheRendererWithoutAWarning) {
     TempDir dir;
@@ -27,4 +27,4 @@ TEST(AnimStartup, TimedAfterTheRendererWithoutAWarning) {
     EXPECT_EQ(log.find("qelAnimManager"), std::string::npos) << log;
 }
 
-}  // namespace
+}  // namespace animStartupTest

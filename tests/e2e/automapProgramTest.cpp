@@ -20,7 +20,7 @@
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
-namespace {
+namespace automapProgramTest {
 
 // Each step is a key bound at the start.
 const BoundLines LINES({"god", "giveweapons", "automap", "mapall", "warpcredits"});
@@ -128,4 +128,4 @@ TEST(AutomapProgram, MapGalleryAndCreditsOnTheDemoLevel) {
     EXPECT_NE(progress.find("figure\n{\n"), std::string::npos) << progress;
 }
 
-}  // namespace
+}  // namespace automapProgramTest

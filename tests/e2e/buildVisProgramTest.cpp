@@ -15,7 +15,7 @@
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace buildVisProgramTest {
 
 // The demo's regions and the row length of its placements (under 64).
 constexpr int32 DEMO_REGIONS = 56;
@@ -72,4 +72,4 @@ TEST(BuildVisProgram, TheDemoCopyGetsItsRowsAndLoadsWithThem) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace buildVisProgramTest

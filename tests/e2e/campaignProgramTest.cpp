@@ -20,7 +20,7 @@
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
-namespace {
+namespace campaignProgramTest {
 
 constexpr const char* KILLED = "qelGameModeSP::PlayerKilled: ";
 constexpr const char* RESPAWNED = "qelGameModeSP::RespawnAtWarp: ";
@@ -155,4 +155,4 @@ TEST(CampaignProgram, ThreeDeathsEndInTheGameOverPictureAndTheTitle) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace campaignProgramTest

@@ -17,7 +17,7 @@
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace cheatProgramTest {
 
 constexpr const char* ACHIEVEMENTS_WARNING = "Cheats have been enabled. All achievements will be disabled.";
 // Reports taken while waiting for the player to fall back to the floor.
@@ -106,4 +106,4 @@ TEST(CheatProgram, CheatsOnTheDemoLevel) {
     EXPECT_EQ(config.find("cm_codes"), std::string::npos) << "nor the codes";
 }
 
-}  // namespace
+}  // namespace cheatProgramTest

@@ -14,7 +14,7 @@
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
-namespace {
+namespace cinemaProgramTest {
 
 // (720 - 1280 / 2.0) / 2
 constexpr int BAR_ROWS = 40;
@@ -85,4 +85,4 @@ TEST(CinemaProgram, NewGameCinemaLoadsTheDemoLevelLetterboxedAndGivesTheViewBack
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace cinemaProgramTest

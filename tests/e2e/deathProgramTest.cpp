@@ -15,7 +15,7 @@
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
-namespace {
+namespace deathProgramTest {
 
 constexpr const char* FLAGS_SCRIPT =
     "void flags(void)\n"
@@ -86,4 +86,4 @@ TEST(DeathProgram, TheDamageFloorKillsAndTheCameraOrbitsTheBody) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace deathProgramTest

@@ -29,7 +29,7 @@
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
-namespace {
+namespace demoLevelPictureTest {
 
 constexpr int32 PLAYER_START = 100;
 // 222 units from the figure's place in the start floor's north-east corner,
@@ -530,12 +530,9 @@ TEST_F(DemoLevelPicture, TheFiguresFlatShadowDarkensTheFloorWithoutShadowMaps) {
     EXPECT_GE(CountDarkenedTo(mapped, flat, 191, 3), 200);
 }
 
-}  // namespace
-
 // The banner on the north wall waves: two pictures of the start view a
 // quarter second apart differ in its left half, where the banner hangs (the
 // figure there stands still, its objects held).
-namespace {
 
 int ChangedInLeftHalf(const Picture& a, const Picture& b) {
     int changed = 0;
@@ -562,10 +559,6 @@ TEST_F(DemoLevelPicture, TheBannerChangesShapeInTheLeftHalf) {
     EXPECT_GE(changed, 200);
 }
 
-}  // namespace
-
-namespace {
-
 // The probe traces along the start view: over the figure (actors are let
 // through) onto the level's own surfaces, and names the material it hits.
 TEST_F(DemoLevelPicture, TraceWorldInfoNamesTheMaterialInView) {
@@ -575,10 +568,6 @@ TEST_F(DemoLevelPicture, TraceWorldInfoNamesTheMaterialInView) {
     EXPECT_TRUE(consoletyping::WaitForLogged(*m_game, "Traced ", traced)) << m_dir->Read("stdout.txt");
     EXPECT_TRUE(consoletyping::WaitForLogged(*m_game, "Env Color: ", colours));
 }
-
-}  // namespace
-
-namespace {
 
 // Pixels darker in every channel by more than the levels.
 int CountDarkerEverywhere(const Picture& from, const Picture& to, int levels) {
@@ -711,4 +700,4 @@ TEST_F(DemoLevelPicture, TheDemoDropShowsAndLaysASplatTheDecalSwitchShows) {
     EXPECT_TRUE(overlayrows::WaitForFrame(*m_game, *m_dir, 10, timed, StatPrint())) << m_dir->Read("stdout.txt");
 }
 
-}  // namespace
+}  // namespace demoLevelPictureTest

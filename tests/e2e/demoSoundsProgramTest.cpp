@@ -16,7 +16,7 @@
 #include "support/tempDir.h"
 #include "support/waveOutput.h"
 
-namespace {
+namespace demoSoundsProgramTest {
 
 // -20 dBFS.
 constexpr float LOUD = 0.1f;
@@ -69,4 +69,4 @@ TEST(DemoSoundsProgram, TheBlasterShaderTypedAtTheTitlePlaysAndThePickupStringsA
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace demoSoundsProgramTest

@@ -14,7 +14,7 @@
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace enemyAIProgramTest {
 
 constexpr const char* AI_SCRIPT = R"(
 void show(void)
@@ -218,4 +218,4 @@ TEST(EnemyAIProgram, ThePlacedFigureSwingsAtThePlayerFromArmsLength) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace enemyAIProgramTest

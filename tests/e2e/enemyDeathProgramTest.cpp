@@ -12,7 +12,7 @@
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace enemyDeathProgramTest {
 
 constexpr const char* DEATH_SCRIPT = R"(
 // The placed figure's mode, or "gone".
@@ -87,4 +87,4 @@ TEST(EnemyDeathProgram, ANukedFigureIsTriggeredAndGoneAfterwards) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace enemyDeathProgramTest

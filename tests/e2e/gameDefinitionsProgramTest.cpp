@@ -18,7 +18,7 @@
 #include "support/tempDir.h"
 #include "zipWriter.h"
 
-namespace {
+namespace gameDefinitionsProgramTest {
 
 void WriteMod(const TempDir& dir, const std::string& path, const std::string& text) {
     std::filesystem::create_directories(dir.Path() / "mods");
@@ -44,8 +44,6 @@ bool ShowsYellowFirstRow(const Picture& picture) {
     }
     return inRow > 20 && outside == 0;
 }
-
-}  // namespace
 
 TEST(GameDefinitionsProgram, OurDefinitionsStartTheGameWithoutAWarning) {
     TempDir dir;
@@ -96,3 +94,5 @@ TEST(GameDefinitionsProgram, HubNumbersBeyondTheListAreWarnedAboutOnScreen) {
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
+
+}  // namespace gameDefinitionsProgramTest

@@ -21,7 +21,7 @@
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
-namespace {
+namespace gameDisplayTest {
 
 constexpr auto DRAWN_TIMEOUT = std::chrono::seconds(60);
 
@@ -38,8 +38,6 @@ bool WaitForDrawnWindow(RunningGame& game, const std::string& file, Picture& pic
 bool ServerAnswers(const std::string& display) {
     return std::system(("DISPLAY=" + display + " xdotool getdisplaygeometry >/dev/null 2>&1").c_str()) == 0;
 }
-
-}  // namespace
 
 // The window of one grey colour that ImageMagick shows at the top left of
 // the test program's display, over where the game's would be, after the
@@ -117,3 +115,5 @@ TEST(GameDisplay, TheServerEndsWhenTheProgramThatStartedItIsKilled) {
     }
     prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
+
+}  // namespace gameDisplayTest

@@ -17,7 +17,7 @@
 #include "support/tempDir.h"
 #include "support/waveOutput.h"
 
-namespace {
+namespace gameSoundProgramTest {
 
 constexpr const char* SCRIPT =
     "void f(void)\n{\n\tGame.PlayVoice(999);\n\tGame.PlayMusic(7);\n}\n"
@@ -110,4 +110,4 @@ TEST(GameSoundProgram, UnknownIdsWarnAndTheDemoVoicePlaysBothParts) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace gameSoundProgramTest

@@ -16,7 +16,7 @@
 #include "support/windowCapture.h"
 #include "text/textTestUtil.h"
 
-namespace {
+namespace guiProgramTest {
 
 constexpr int REGION = 40;
 
@@ -40,8 +40,6 @@ bool MovePointerAndCapture(RunningGame& game, int x, int y, const std::string& f
     if (!consoletyping::SendKeys(game, move)) return false;
     return TypeConfirmed(game, "developer 1") && CaptureWindow(game, game.Dir().File(file), picture);
 }
-
-}  // namespace
 
 TEST(GuiProgram, AnEventWithNoToolkitWindowGrabsTheMouseAndHidesThePointer) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
@@ -73,8 +71,6 @@ TEST(GuiProgram, ThePackageHoldsTheGuiFonts) {
     }
 }
 
-namespace {
-
 // The box around every pixel left of x = 1100 that differs by more than a
 // few levels from the same pixel of the picture before the window opened;
 // false when there is none.
@@ -94,8 +90,6 @@ bool DrawnBox(const Picture& picture, const Picture& before, int& left, int& top
     }
     return right >= 0;
 }
-
-}  // namespace
 
 TEST(GuiProgram, TheLevelChooserOpensCentredAndLoadsTheChosenLevel) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
@@ -141,3 +135,5 @@ TEST(GuiProgram, TheLevelChooserOpensCentredAndLoadsTheChosenLevel) {
     ASSERT_TRUE(TypeAndWaitForLog(game, "pointerstate", "pointer: hidden\n")) << dir.Read("stdout.txt");
     game.Terminate();
 }
+
+}  // namespace guiProgramTest

@@ -16,7 +16,7 @@
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
-namespace {
+namespace hudProgramTest {
 
 // The message line's band: canvas rows 312 to 360 of 480, the middle half
 // of the width.
@@ -179,4 +179,4 @@ TEST(HudProgram, GodShowsItsLineUntilTheHudIsHidden) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace hudProgramTest

@@ -17,7 +17,7 @@
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
-namespace {
+namespace hudWheelProgramTest {
 
 using Clock = std::chrono::steady_clock;
 // The longest wait for one step's picture: each loop ends as soon as it sees
@@ -181,4 +181,4 @@ TEST(HudWheelProgram, CrosshairChatLineAndWeaponWheel) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace hudWheelProgramTest

@@ -22,7 +22,7 @@
 #include "support/waveOutput.h"
 #include "support/textPattern.h"
 
-namespace {
+namespace introMovieTest {
 
 constexpr const char* LOAD_WARNING = "qelMoviePlayerFFMpeg::LoadVideo: Couldn't load";
 constexpr const char* ANY_MOVIE_WARNING = "qelMoviePlayerFFMpeg::";
@@ -196,4 +196,4 @@ TEST(IntroMovie, AQuitWhileItPlaysEndsTheGameCleanly) {
     EXPECT_EQ(dir.Read("stderr.txt").find("runtime error"), std::string::npos) << dir.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace introMovieTest

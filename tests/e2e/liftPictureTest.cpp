@@ -21,7 +21,7 @@
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
-namespace {
+namespace liftPictureTest {
 
 // On the start floor (region 0), 370 units south of the lift's middle at
 // (750, 520), looking north at it.
@@ -67,8 +67,6 @@ void Keep(const std::string& name) {
     std::filesystem::copy_file("test-output/lift_now.png", "test-output/" + name + ".png",
                                std::filesystem::copy_options::overwrite_existing);
 }
-
-}  // namespace
 
 // The lift rises 128 units from a top 24 over the floor. From the lookout,
 // the eye at 51.2, its top edge seen low lies 27 units under the eye at the
@@ -130,3 +128,5 @@ TEST(LiftPicture, TheLiftShowsAtBothEndsOfItsTravel) {
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
+
+}  // namespace liftPictureTest

@@ -10,7 +10,7 @@
 #include "support/tempDir.h"
 #include "support/consoleTyping.h"
 
-namespace {
+namespace localisationProgramTest {
 
 TEST(LocalisationProgram, DumpsOurEnglishStringsAndReportsAtTheTitle) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
@@ -37,4 +37,4 @@ TEST(LocalisationProgram, DumpsOurEnglishStringsAndReportsAtTheTitle) {
     EXPECT_EQ(dir.Read("t.txt"), "");
 }
 
-}  // namespace
+}  // namespace localisationProgramTest

@@ -13,7 +13,7 @@
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace lookScriptProgramTest {
 
 // The text after the first occurrence of the label in the log, "" without one.
 std::string After(const std::string& log, const std::string& label) {
@@ -75,4 +75,4 @@ TEST(LookScriptProgram, CallfileLooksTheCrateOverHitsItAndMovesThePuppet) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace lookScriptProgramTest

@@ -11,7 +11,7 @@
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace mapCommandProgramTest {
 
 constexpr const char* LOAD_STEPS[] = {"LoadPoints: ",     "LoadRegionSets: ",    "LoadRegions: ",
                                       "LoadGridBounds: ", "LoadGridSections: ",  "LoadActors: ",
@@ -45,4 +45,4 @@ TEST(MapCommandProgram, LoadsTheDemoLevelAndRefusesWhatItMustNot) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace mapCommandProgramTest

@@ -10,7 +10,7 @@
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace mapScriptProgramTest {
 
 constexpr const char* BEGUN = "demo map script 1: begun\n";
 constexpr const char* A_SECOND_LATER = "demo map script 1: a second later\n";
@@ -37,4 +37,4 @@ TEST(MapScriptProgram, PukeRunsTheDemoLevelsMapScriptThroughItsDelayAndItsCall) 
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace mapScriptProgramTest

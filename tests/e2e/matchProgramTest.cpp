@@ -36,7 +36,7 @@
 #include "support/scopedEnv.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace matchProgramTest {
 
 using Clock = std::chrono::steady_clock;
 
@@ -311,4 +311,4 @@ TEST(MatchProgram, FourProgramsPlayADeathmatchToTheFragLimit) {
     EXPECT_EQ(answer, "ok");
 }
 
-}  // namespace
+}  // namespace matchProgramTest

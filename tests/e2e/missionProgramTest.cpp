@@ -16,7 +16,7 @@
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
-namespace {
+namespace missionProgramTest {
 
 // Back rebuilds the in-game menu without a log line of its own.
 constexpr const char* CLOSED = "qelUIMissionStatusBase: closed";
@@ -73,8 +73,6 @@ bool OpenMenuWith(RunningGame& game, const std::string& keys, const char* menu, 
     const std::string built = std::string("qelUIMenuManager::Open: built \"") + menu + "\"";
     return consoletyping::SendKeys(game, keys) && consoletyping::WaitForLogged(game, built, times - 1);
 }
-
-}  // namespace
 
 TEST(MissionProgram, TheInGameMenuOpensTheMissionInventoryAndGalleryScreens) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
@@ -141,3 +139,5 @@ TEST(MissionProgram, TheInGameMenuOpensTheMissionInventoryAndGalleryScreens) {
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
+
+}  // namespace missionProgramTest

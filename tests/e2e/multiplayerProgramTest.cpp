@@ -16,7 +16,7 @@
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
-namespace {
+namespace multiplayerProgramTest {
 
 constexpr auto PICTURE_TIMEOUT = std::chrono::seconds(60);
 constexpr const char* LOBBY_PAGE = "qelUIMultiplayerLobbySearchMenuInstance";
@@ -90,8 +90,6 @@ bool LineAcross(const Picture& picture) {
 // The address page's upper half, where the address and the status show.
 const Area ADDRESS_LINES = {0.25f, 0.1f, 0.75f, 0.5f};
 
-}  // namespace
-
 TEST(MultiplayerProgram, TheAddressPageShowsAFailedLookUpUnderTheAddress) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     std::filesystem::create_directories("test-output");
@@ -145,3 +143,5 @@ TEST(MultiplayerProgram, TheAddressPageShowsAFailedLookUpUnderTheAddress) {
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
+
+}  // namespace multiplayerProgramTest

@@ -19,7 +19,7 @@
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
-namespace {
+namespace networkProgramTest {
 
 constexpr const char* SCRIPT = R"(qStr said(const bool value)
 {
@@ -123,4 +123,4 @@ TEST(NetworkProgram, ServerReportAndShutdownTypedAtTheTitleScreen) {
     EXPECT_EQ(answer, "ok");
 }
 
-}  // namespace
+}  // namespace networkProgramTest

@@ -17,7 +17,7 @@
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
-namespace {
+namespace objectiveProgramTest {
 
 constexpr const char* SECRET_FOUND = "qelGameModeSP::OnUpdateSecret: secret 0 of map 1 found";
 constexpr const char* SECRET_AGAIN = "qelGameModeSP::OnUpdateSecret: secret 0 of map 1 was found before";
@@ -112,4 +112,4 @@ TEST(ObjectiveProgram, TheSecretShowsOnceAndTheObjectiveListSlidesInAndOut) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace objectiveProgramTest

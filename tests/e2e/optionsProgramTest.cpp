@@ -13,7 +13,7 @@
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
-namespace {
+namespace optionsProgramTest {
 
 constexpr auto PICTURE_TIMEOUT = std::chrono::seconds(60);
 
@@ -69,8 +69,6 @@ bool OpenMenuWith(RunningGame& game, const std::string& keys, const char* menu) 
     return consoletyping::SendKeys(game, keys) && consoletyping::WaitForLogged(game, built);
 }
 
-}  // namespace
-
 TEST(OptionsProgram, TheMusicSliderMovedOnTheAudioPageIsSavedAtExit) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     TempDir dir;
@@ -118,3 +116,5 @@ TEST(OptionsProgram, TheBindingsPageShowsTheBoundKeysInYellow) {
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
+
+}  // namespace optionsProgramTest

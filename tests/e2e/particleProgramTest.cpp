@@ -16,7 +16,7 @@
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace particleProgramTest {
 
 // The lines of the log from the first one holding `first` through the first
 // after it holding `last`.
@@ -79,4 +79,4 @@ TEST(ParticleProgram, ListsSpawnsAndReadsTypesBack) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace particleProgramTest

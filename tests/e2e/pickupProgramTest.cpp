@@ -20,7 +20,7 @@
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
-namespace {
+namespace pickupProgramTest {
 
 constexpr const char* WEAPON_SCRIPT =
     "void f(void)\n"
@@ -229,4 +229,4 @@ TEST(PickupProgram, TheTrackedFigureIsOutlinedInMagentaUnlessTheCvarIsOff) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace pickupProgramTest

@@ -17,7 +17,7 @@
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace playProgramTest {
 
 constexpr const char* START_LABELS[] = {
     "qelRender::Init()",
@@ -84,4 +84,4 @@ TEST(PlayProgram, StartsOnTheDemoLevelWithPlayerZeroAtTheStartAndExitsCleanly) {
     EXPECT_TRUE(std::filesystem::exists(dir.File("qelengine.cfg")));
 }
 
-}  // namespace
+}  // namespace playProgramTest

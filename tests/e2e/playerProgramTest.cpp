@@ -12,7 +12,7 @@
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace playerProgramTest {
 
 constexpr const char* STATE_SCRIPT =
     "void f(void)\n"
@@ -95,4 +95,4 @@ TEST(PlayerProgram, TheDemoPlayerStartsUnarmedTakesTheBlasterAndFloatsItsCamera)
     EXPECT_EQ(log.find("Undefined ammo"), std::string::npos) << log;
 }
 
-}  // namespace
+}  // namespace playerProgramTest

@@ -20,7 +20,7 @@
 #include "support/textPattern.h"
 #include "zipWriter.h"
 
-namespace {
+namespace programTest {
 
 void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines) {
     std::size_t at = 0;
@@ -53,8 +53,6 @@ bool WaitForLoudSamples(RunningGame& game, const std::string& file, std::size_t 
     }
     return false;
 }
-
-}  // namespace
 
 TEST(Program, StartsRunsAndShutsDownInOrderOnSigterm) {
     TempDir dir;
@@ -222,3 +220,5 @@ TEST(Program, TestSoundShaderPlaysIntoTheOutput) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
     EXPECT_NE(dir.Read("stdout.txt").find("testsoundshader <file>"), std::string::npos);
 }
+
+}  // namespace programTest

@@ -15,7 +15,7 @@
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
-namespace {
+namespace puppetProgramTest {
 
 struct place_t {
     float x = 0, y = 0, z = 0;
@@ -230,4 +230,4 @@ TEST(PuppetProgram, TheBodyClimbsTheWall) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace puppetProgramTest

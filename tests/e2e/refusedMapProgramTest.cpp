@@ -14,7 +14,7 @@
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace refusedMapProgramTest {
 
 void WriteMap(const TempDir& dir, const std::string& name, const qelMapData& map) {
     qelBlockArchive archive(qelBlockArchive::NEW);
@@ -92,4 +92,4 @@ TEST(RefusedMapProgram, EachRefusedMapLeavesTheGameToLoadTheDemoLevel) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace refusedMapProgramTest

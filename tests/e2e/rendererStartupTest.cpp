@@ -13,7 +13,7 @@
 #include "support/tempDir.h"
 #include "support/textPattern.h"
 
-namespace {
+namespace rendererStartupTest {
 
 // The setting names that "listvars" printed: the lines after its heading up
 // to the first line that is not a bare name.
@@ -69,4 +69,4 @@ TEST(RendererStartup, TimedWithEveryProgramFoundAndShutDownAtQuit) {
     EXPECT_GE(renderSettings, 40);
 }
 
-}  // namespace
+}  // namespace rendererStartupTest

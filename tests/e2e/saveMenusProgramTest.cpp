@@ -18,7 +18,7 @@
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace saveMenusProgramTest {
 
 // Keys that open a menu wait for its next build (the times-th): the keys
 // after them go to its window.
@@ -35,8 +35,6 @@ bool WaitForFile(RunningGame& game, const std::filesystem::path& file) {
     }
     return false;
 }
-
-}  // namespace
 
 TEST(SaveMenusProgram, TheSaveItemWritesSlotZeroTheLoadItemLoadsItAndTheSaveHubOpensVeylasMenu) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
@@ -78,3 +76,5 @@ TEST(SaveMenusProgram, TheSaveItemWritesSlotZeroTheLoadItemLoadsItAndTheSaveHubO
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
+
+}  // namespace saveMenusProgramTest

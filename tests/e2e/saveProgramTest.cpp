@@ -21,7 +21,7 @@
 #include "support/saveFileBytes.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace saveProgramTest {
 
 using savebytes::BlockText;
 using savebytes::Int32At;
@@ -210,4 +210,4 @@ TEST(SaveProgram, AfterALoadRefusedHalfWayTheTitleTakesTypedLinesAndKeys) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace saveProgramTest

@@ -16,7 +16,7 @@
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
-namespace {
+namespace screenShakeProgramTest {
 
 constexpr auto FRAME_GAP = std::chrono::milliseconds(333);
 
@@ -115,4 +115,4 @@ TEST_F(ScreenShakeProgram, TheStrongestShakeMovesThePictureUntilItSettles) {
     EXPECT_EQ(m_game->WaitForExit(), 0) << m_dir.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace screenShakeProgramTest

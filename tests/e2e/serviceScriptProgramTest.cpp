@@ -15,7 +15,7 @@
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace serviceScriptProgramTest {
 
 std::string After(const std::string& log, const std::string& label) {
     const size_t at = log.find(label);
@@ -57,4 +57,4 @@ TEST(ServiceScriptProgram, CallfileReportsTheServicesAndMovesThePuppet) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace serviceScriptProgramTest

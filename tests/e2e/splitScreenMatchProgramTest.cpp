@@ -15,7 +15,7 @@
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace splitScreenMatchProgramTest {
 
 constexpr const char* DRAW = "Draw game";
 constexpr const char* SCORE = "Score: ";
@@ -89,4 +89,4 @@ INSTANTIATE_TEST_SUITE_P(Modes, SplitScreenMatchProgram,
                          testing::Values(matchCase_t{"deathmatch", "1"}, matchCase_t{"teamDeathmatch", "2"}),
                          [](const testing::TestParamInfo<matchCase_t>& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace splitScreenMatchProgramTest

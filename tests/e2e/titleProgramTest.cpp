@@ -15,7 +15,7 @@
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
-namespace {
+namespace titleProgramTest {
 
 constexpr auto PICTURE_TIMEOUT = std::chrono::seconds(60);
 
@@ -72,8 +72,6 @@ bool PressUntilLogged(RunningGame& game, const std::string& keys, const char* li
     }
     return false;
 }
-
-}  // namespace
 
 TEST(TitleProgram, EnterOpensTheMainMenuAndQuitWithYesEndsTheProgram) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
@@ -139,3 +137,5 @@ TEST(TitleProgram, NewGameAtNormalPlaysTheCinemaThatLoadsTheDemoLevel) {
     EXPECT_TRUE(PressUntilLogged(game, "key Escape", IN_GAME_MENU, 2, false)) << dir.Read("stdout.txt");
     game.Terminate();
 }
+
+}  // namespace titleProgramTest

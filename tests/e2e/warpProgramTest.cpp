@@ -17,7 +17,7 @@
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace warpProgramTest {
 
 constexpr const char* LEVEL_READY = "qelWorld::LinkSectorBridges: ";
 constexpr const char* CHEATS_WARNING = "Cheats have been enabled. All achievements will be disabled.";
@@ -99,4 +99,4 @@ TEST(WarpProgram, ListWarpsWarpUsageAFailedWarpAndAWarpToDestinationSix) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace warpProgramTest

@@ -20,7 +20,7 @@
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
-namespace {
+namespace weaponProgramTest {
 
 constexpr const char* GIVE_SCRIPT =
     "void f(void)\n"
@@ -205,4 +205,4 @@ TEST(WeaponProgram, TheGivenBlasterIsRaisedAndFiresWhileTheButtonIsHeld) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace weaponProgramTest

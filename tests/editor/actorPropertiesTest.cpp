@@ -30,7 +30,7 @@
 
 using namespace gltest;
 
-namespace {
+namespace actorPropertiesTest {
 
 constexpr int32 LIFT = 1300;
 constexpr int32 OBJECTIVE_LINK = 1400;
@@ -686,4 +686,4 @@ TEST_P(ActorListTest, TheGamePackageOffersItsPlaceableActors) {
     for (const char* name : {"Puppet", "Unarmed", "Blaster", "player", "weapons"}) EXPECT_FALSE(has(name)) << name;
 }
 
-}  // namespace
+}  // namespace actorPropertiesTest

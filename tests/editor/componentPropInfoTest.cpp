@@ -11,7 +11,7 @@
 #include "support/tempDir.h"
 #include "tools/editor/editorActorProperties.h"
 
-namespace {
+namespace componentPropInfoTest {
 
 struct SplitCase {
     const char* text;
@@ -144,4 +144,4 @@ TEST_F(ComponentPropInfoTest, AMissingFileLeavesTheTableEmpty) {
     EXPECT_EQ(m_table.Count(), 0u);
 }
 
-}  // namespace
+}  // namespace componentPropInfoTest

@@ -14,7 +14,7 @@
 #include "support/toolProgram.h"
 #include "ui/toolkit/tkSurface.h"
 
-namespace {
+namespace editorDataTest {
 
 qelTkSurface* ReadBMP(const std::string& bytes, const char* name) {
     return qelTkSurface::FromBMP(name, reinterpret_cast<const uint8*>(bytes.data()), bytes.size());
@@ -97,4 +97,4 @@ TEST(EditorPictures, EveryToolbarIconAndTheSplashArePackedAtTheirSizes) {
     g_pPakFile->Shutdown();
 }
 
-}  // namespace
+}  // namespace editorDataTest

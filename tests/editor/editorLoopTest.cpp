@@ -31,8 +31,7 @@
 
 using namespace editortest;
 
-namespace {
-
+namespace editorLoopTest {
 
 // A component that counts the removal hooks run on its owners.
 class RemovalCountingComponent : public qelComponent {
@@ -42,11 +41,7 @@ public:
     static inline int32 removals = 0;
 };
 
-}  // namespace
-
 QEL_DEFINE_CLASS(RemovalCountingComponent, qelComponent);
-
-namespace {
 
 std::vector<std::string> s_ranLines;
 void RecordLine(const char* line) { s_ranLines.emplace_back(line); }
@@ -582,4 +577,4 @@ TEST_P(EditorLoopGL, TheSplashGoesAfterThreeSecondsAndTheFileKeysThenAnswerUntil
     m_editor.Start();
 }
 
-}  // namespace
+}  // namespace editorLoopTest

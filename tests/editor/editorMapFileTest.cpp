@@ -29,7 +29,7 @@
 
 using namespace editortest;
 
-namespace {
+namespace editorMapFileTest {
 
 using mapfixture::ReadBytes;
 using mapfixture::TopBlock;
@@ -271,4 +271,4 @@ TEST_P(EditorMapFileGL, TheEditorsSaveOfTheDemoLoadsInTheGame) {
 
 INSTANTIATE_TEST_SUITE_P(Emulated, EditorMapFileGL, testing::Values(false), gltest::ModeName);
 
-}  // namespace
+}  // namespace editorMapFileTest

@@ -17,7 +17,7 @@
 
 using namespace editortest;
 
-namespace {
+namespace editorObjectTest {
 
 constexpr const char* TRIANGLE_MESH = "models/test/triangle.staticmesh";
 // The mesh lies this far below the regions, under them.
@@ -264,4 +264,4 @@ TEST_P(EditorObjectGL, EveryEditorIconMaterialIsInThePackageWithItsPicture) {
 
 INSTANTIATE_TEST_SUITE_P(Emulated, EditorObjectGL, testing::Values(false), gltest::ModeName);
 
-}  // namespace
+}  // namespace editorObjectTest

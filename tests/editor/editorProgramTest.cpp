@@ -21,7 +21,7 @@
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
-namespace {
+namespace editorProgramTest {
 
 using consoletyping::CountLogged;
 using consoletyping::SendKeys;
@@ -279,10 +279,6 @@ TEST(EditorProgram, ThreeVerticesPlottedAndChosenClockwiseBecomeARegionTheSavedL
     ExpectTheLevelLoadsInTheGame(game, typed);
 }
 
-}  // namespace
-
-namespace {
-
 // The sky layer panel opened with K goes with Escape and leaves the hot keys
 // to the main window again; a save into a folder that does not exist says
 // why in a box naming the file and writes nothing.
@@ -308,4 +304,4 @@ TEST(EditorProgram, TheSkyLayerPanelClosesWithEscapeAndASaveIntoAMissingFolderSa
     EXPECT_EQ(game.WaitForExit(), 0) << base.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace editorProgramTest

@@ -18,7 +18,7 @@
 
 using namespace gltest;
 
-namespace {
+namespace editorPropertiesTest {
 
 class PropertyRows : public WidgetGLTest {
 protected:
@@ -98,9 +98,6 @@ struct KindCase {
     const char* typed;
     uint64 stored;
 };
-
-
-}  // namespace
 
 // Every kind shows its first target through the formatter and parses typed
 // text into exactly its own width; Restore puts the held bits back.
@@ -512,3 +509,5 @@ TEST_P(PropertyRows, DrawsAPageBoundToTwoRecords) {
     EXPECT_EQ(centre("Tint"), (qelTkColor{126, 0, 0, 255}));
     EXPECT_EQ(centre("Glow"), (qelTkColor{127, 63, 255, 255}));
 }
+
+}  // namespace editorPropertiesTest

@@ -23,7 +23,7 @@
 
 using namespace editortest;
 
-namespace {
+namespace editorRegionTest {
 
 struct xy_t {
     float x;
@@ -678,4 +678,4 @@ TEST_P(EditorRegionGL, TheProgramTestClicksWhereTheRegionModeButtonAndTheContext
     popup->Close();
 }
 
-}  // namespace
+}  // namespace editorRegionTest

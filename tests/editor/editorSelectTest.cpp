@@ -25,7 +25,7 @@
 
 using namespace editortest;
 
-namespace {
+namespace editorSelectTest {
 
 // A square of 200 x 200 around its origin, facing up.
 constexpr const char* SQUARE_MESH = "models/test/square.staticmesh";
@@ -708,10 +708,6 @@ TEST_P(EditorSelectGL, StaticMeshPropertiesShareOneRowPerLabelCancelRestoresBoth
     EXPECT_EQ(second->m_placement.flags, uint32{SMF_COLLISION});
 }
 
-}  // namespace
-
-namespace {
-
 struct Centre {
     int x;
     int y;
@@ -738,4 +734,4 @@ TEST_P(EditorSelectGL, TheProgramTestClicksWhereTheInterfaceAndTheCrateAre) {
     EXPECT_NEAR(v.y + crate.y, CRATE_Y, 1.0f);
 }
 
-}  // namespace
+}  // namespace editorSelectTest

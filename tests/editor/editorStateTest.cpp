@@ -5,7 +5,7 @@
 
 #include "tools/editor/editor.h"
 
-namespace {
+namespace editorStateTest {
 
 TEST(EditorState, StartResetsTheSwitchesAndModesAndStopLetsTheEditorGo) {
     qelEditor editor;
@@ -24,4 +24,4 @@ TEST(EditorState, StartResetsTheSwitchesAndModesAndStopLetsTheEditorGo) {
     EXPECT_EQ(qelEditor::cLocal, nullptr);
 }
 
-}  // namespace
+}  // namespace editorStateTest

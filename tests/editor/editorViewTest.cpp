@@ -26,7 +26,7 @@
 
 using namespace editortest;
 
-namespace {
+namespace editorViewTest {
 
 constexpr const char* BOX_MESH = "models/world/box.staticmesh";
 
@@ -549,4 +549,4 @@ TEST_P(RegionCursorGL, ShapeModeDrawsTheOpenOutlineAndTheLineToTheCursorAndPlotM
     for (const qelVec3& line : {oneToTwo, twoToThree, threeToCursor, oneToCursor}) EXPECT_FALSE(WhiteAt(line));
 }
 
-}  // namespace
+}  // namespace editorViewTest

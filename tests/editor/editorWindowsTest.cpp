@@ -18,7 +18,7 @@
 
 using namespace editortest;
 
-namespace {
+namespace editorWindowsTest {
 
 constexpr int32 CRATE = 1002;
 constexpr int32 CRATE_TID = 12;
@@ -141,10 +141,6 @@ TEST_P(EditorWindowsGL, APropertyWindowGoesWithItsLevelAndTypingWhereItStoodReac
     }
 }
 
-}  // namespace
-
-namespace {
-
 TEST_P(EditorWindowsGL, SkyLayerPropertiesCloseWithOkCancelEscapeAndTheirCloseEventAndLeaveRoomToType) {
     struct way_t {
         const char* what;
@@ -203,4 +199,4 @@ TEST_P(EditorWindowsGL, AFailedSaveOrLoadSaysWhyInABoxNamingTheFileAndKeepsTheLe
     EXPECT_EQ(qelEditor::mapPath.c_str(), demo);
 }
 
-}  // namespace
+}  // namespace editorWindowsTest

@@ -20,7 +20,7 @@
 #include "tools/sprite/spriteMake.h"
 #include "zipWriter.h"
 
-namespace {
+namespace spriteMakeTest {
 
 struct rect_t {
     int x, y, width, height;
@@ -422,4 +422,4 @@ TEST_F(SpriteMake, PacksTheDemoSprites) {
     }
 }
 
-}  // namespace
+}  // namespace spriteMakeTest

@@ -11,7 +11,7 @@
 #include "renderer/scene/renderSceneCvars.h"
 #include "support/scopedCvar.h"
 
-namespace {
+namespace bloodDecalTest {
 
 constexpr float HALF_PI = 1.5707964f;
 
@@ -66,4 +66,4 @@ TEST(BloodDecals, NoHitNoDecalAndACountOfZeroNothing) {
     EXPECT_TRUE(scene.decals.empty());
 }
 
-}  // namespace
+}  // namespace bloodDecalTest

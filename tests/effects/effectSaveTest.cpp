@@ -30,7 +30,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace effectSaveTest {
 
 const qelVec3 START(400.0f, 400.0f, 40.0f);
 
@@ -590,4 +590,4 @@ TEST_F(DamagedEffectSaveTest, ATrailOwnerThatIsNoParticleIsRefused) {
     Tick(30);
 }
 
-}  // namespace
+}  // namespace effectSaveTest

@@ -14,7 +14,7 @@
 #include "game/particles/particleManager.h"
 #include "math/random.h"
 
-namespace {
+namespace particleDataTest {
 
 struct OurFile {
     const char* name;
@@ -63,4 +63,4 @@ TEST(ParticleData, OurFilesSpawnAtTheDemoStart) {
     g_pPakFile->Shutdown();
 }
 
-}  // namespace
+}  // namespace particleDataTest

@@ -28,7 +28,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace particleDemoTest {
 
 // The start floor is the square 0..800 at height 0; the north wall runs along y 800.
 const qelVec3 START(400.0f, 400.0f, 40.0f);
@@ -163,10 +163,6 @@ TEST_F(ParticleDemoTest, TheShotAtTheNorthWallLeavesItsScorch) {
     EXPECT_GE(sparks, 6);
 }
 
-}  // namespace
-
-namespace {
-
 // The shot into the figure stops at it, hurts it and throws its blood: the
 // gore file's drops, gore being allowed for an impact's children.
 TEST_F(ParticleDemoTest, TheShotBleedsTheFigure) {
@@ -193,10 +189,6 @@ TEST_F(ParticleDemoTest, TheShotBleedsTheFigure) {
     for (const qelParticle* p : LiveParticles()) drops += p->ParticleType() == 233 && p->m_pInfo->bBlood ? 1 : 0;
     EXPECT_GE(drops, 6);
 }
-
-}  // namespace
-
-namespace {
 
 // The player's shot as the weapon fires it: owned by the puppet, from the
 // blaster's muzzle (6 right, 20 ahead, 6 below the eye), turned as the
@@ -262,10 +254,6 @@ TEST_F(ParticleDemoTest, AStickyParticleHoldsToTheFiguresClosestNode) {
     EXPECT_LT(p->vOrigin.Distance(figure->vOrigin), world->height + world->radius) << "on the figure";
 }
 
-}  // namespace
-
-namespace {
-
 // A shot that sticks in what it hits: at the 64-unit block on the start
 // floor's west side (x 168 to 232 about y 400) it stops, drops its trail,
 // settles, and leaves the pickup it names in its place.
@@ -306,10 +294,6 @@ TEST_F(ParticleDemoTest, AShotStuckInAMeshLeavesItsPickupAndDropsItsTrail) {
     TickLive();
     EXPECT_TRUE(p->m_bRemove);
 }
-
-}  // namespace
-
-namespace {
 
 // Blood thrown straight down on the start floor's mesh (z 0) from 100 above
 // it: the decals sit back toward the wound, 0.125 of the way for sprays,
@@ -365,10 +349,6 @@ TEST_F(ParticleDemoTest, BloodDecalsSitBackFromWhereTheirTracesHit) {
     EXPECT_TRUE(scene.decals.empty());
 }
 
-}  // namespace
-
-namespace {
-
 // A blood drop landing on the start floor lays one splat where it lands,
 // but only from an impact entry that names a particle; green blood gives a
 // green splat.
@@ -414,10 +394,6 @@ TEST_F(ParticleDemoTest, BloodDropsLaySplatsOnlyFromAnEntryNamingAParticle) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Our demo drop, thrown north from eye height over the start floor, lands
 // a couple of hundred units ahead, flashes and leaves one splat there.
 TEST_F(ParticleDemoTest, TheDemoDropLandsAheadAndLeavesASplat) {
@@ -447,4 +423,4 @@ TEST_F(ParticleDemoTest, TheDemoDropLandsAheadAndLeavesASplat) {
     EXPECT_NEAR(scene.decals[0].origin.y, last.y, 60.0f);
 }
 
-}  // namespace
+}  // namespace particleDemoTest

@@ -25,7 +25,7 @@
 
 extern qelCvar g_desiredlocalplayers;
 
-namespace {
+namespace particleDrawMatrixTest {
 
 constexpr float EPSILON = 1e-5f;
 
@@ -360,10 +360,6 @@ TEST_F(ParticleDrawMatrixTest, AParticleStuckToAJointFollowsIt) {
     m_particle->SetTarget(nullptr);
 }
 
-}  // namespace
-
-namespace {
-
 // A frame index outside the sheet (a changed sprite, an old save) counts as
 // height 0 and raises no assertion: the child exits cleanly only then.
 TEST(ParticleFrameHeightDeathTest, AFrameOutsideTheSheetIsHeightZero) {
@@ -384,4 +380,4 @@ TEST(ParticleFrameHeightDeathTest, AFrameOutsideTheSheetIsHeightZero) {
         testing::ExitedWithCode(0), "");
 }
 
-}  // namespace
+}  // namespace particleDrawMatrixTest

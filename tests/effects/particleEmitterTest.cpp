@@ -19,7 +19,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace particleEmitterTest {
 
 constexpr float HALF_PI = 1.57079632679f;
 
@@ -60,8 +60,6 @@ protected:
         return found;
     }
 };
-
-}  // namespace
 
 // Yaw 0 faces +y and yaw pi/2 +x: the offset's forward 100 lands 100 east.
 TEST_F(ParticleEmitter, EmitsAtTheTurnedOffsetInItsRegion) {
@@ -134,3 +132,5 @@ TEST_F(ParticleEmitter, TheDemoSmokeVentPuffsByThePool) {
     for (const qelParticle* p : Emitted(vent)) smoke += p->m_pRegion == region ? 1 : 0;
     EXPECT_GT(smoke, 0);
 }
+
+}  // namespace particleEmitterTest

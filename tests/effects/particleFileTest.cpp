@@ -13,7 +13,7 @@
 #include "support/scopedCvar.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace particleFileTest {
 
 class ParticleFileTest : public testing::Test {
 protected:
@@ -232,4 +232,4 @@ TEST_F(ParticleFileTest, StructuralFaultsAreFatal) {
     }
 }
 
-}  // namespace
+}  // namespace particleFileTest

@@ -17,7 +17,7 @@
 using namespace skinnedtest;
 using namespace worldtest;
 
-namespace {
+namespace particleSeekerTest {
 
 constexpr uint8 HEAD_KIND = 64;
 // The node boxes of the target meshes: 16 units wide, centred this high.
@@ -243,10 +243,6 @@ TEST_F(ParticleSeekerTest, WithoutAJointASeekerSticksByTheHeadNode) {
     EXPECT_FALSE(p->m_flags & FXF_STICK_CHAR);
 }
 
-}  // namespace
-
-namespace {
-
 // A mesh names the impact kind of its nodes; one outside the particle's
 // table of 14 entries counts as kind 0.
 TEST_F(ParticleSeekerTest, AnImpactKindOutsideTheTableCountsAsZero) {
@@ -303,4 +299,4 @@ TEST_F(ParticleSeekerTest, AJointWithoutAnInverseIsNotStuckTo) {
     EXPECT_TRUE(std::isfinite(p->m_stickOffset.x) && std::isfinite(p->m_stickOffset.y));
 }
 
-}  // namespace
+}  // namespace particleSeekerTest

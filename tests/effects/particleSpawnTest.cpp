@@ -18,7 +18,7 @@
 
 extern qelCvar g_violencelevel;
 
-namespace {
+namespace particleSpawnTest {
 
 constexpr uint64 SEED = 0x1234567;
 // Draws of one plain particle's set-up: delay, life, and the random parts
@@ -317,10 +317,6 @@ TEST_F(ParticleSpawnTest, SpawnsByNumber) {
     EXPECT_EQ(m.Spawn(4000, nullptr, qelVec3(0, 0, 0), qelQuat(0, 0, 0, 1), qelVec3(0, 0, 0)), nullptr);
 }
 
-}  // namespace
-
-namespace {
-
 // The live count is kept beside the list: it follows every way in and out.
 TEST_F(ParticleSpawnTest, TheLiveCountFollowsTheList) {
     const auto walked = [] {
@@ -353,4 +349,4 @@ TEST_F(ParticleSpawnTest, TheLiveCountFollowsTheList) {
     EXPECT_EQ(walked(), 5);
 }
 
-}  // namespace
+}  // namespace particleSpawnTest

@@ -28,7 +28,7 @@
 
 using namespace worldtest;
 
-namespace {
+namespace particleTickTest {
 
 class ParticleTickTest : public TileLevel {
 protected:
@@ -483,10 +483,6 @@ TEST_F(ParticleTickTest, AHitOnAWallLeavesItsDecal) {
     EXPECT_EQ(scene.decals.size(), 1u) << "none with the cvar at 0";
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(ParticleTickTest, ProximityTriggersGoOffInCompany) {
     // extraScale 0.25: R = 64. Three others of type 34 or 87 within 2R set
     // its life to 0; two do not.
@@ -550,10 +546,6 @@ TEST_F(ParticleTickTest, AShotIntoAPuppetDrawsBloodAndTellsIt) {
     EXPECT_EQ(told, std::vector<void*>{p});
 }
 
-}  // namespace
-
-namespace {
-
 // The statistics list the particles' time right after the game loop's.
 TEST(ParticleTime, FollowsGameLoopTimeInTheCPUItems) {
     const qelProfileItem* item = g_profileCPUItems.m_pFirst;
@@ -562,10 +554,6 @@ TEST(ParticleTime, FollowsGameLoopTimeInTheCPUItems) {
     ASSERT_NE(item->Next(), nullptr);
     EXPECT_STREQ(item->Next()->Name(), "Particle Time");
 }
-
-}  // namespace
-
-namespace {
 
 TEST_F(ParticleTickTest, AParticleStuckToAnActorThatHidesGoesWithItsPickup) {
     qelActor* carrier = Place(InLower(T_FLOOR, 0.0f), Lower(T_FLOOR));
@@ -585,10 +573,6 @@ TEST_F(ParticleTickTest, AParticleStuckToAnActorThatHidesGoesWithItsPickup) {
     EXPECT_TRUE(pickup->IsStale());
     EXPECT_EQ(p->GetTarget(), nullptr);
 }
-
-}  // namespace
-
-namespace {
 
 // The emission entries run once a tick at normal speed: 11 above water,
 // 13 under it; at half speed the counter grows by a half a tick.
@@ -649,4 +633,4 @@ TEST_F(ParticleTickTest, ResponseSevenPassesThroughActors) {
     }
 }
 
-}  // namespace
+}  // namespace particleTickTest

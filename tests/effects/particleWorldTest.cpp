@@ -23,7 +23,7 @@
 
 using namespace worldtest;
 
-namespace {
+namespace particleWorldTest {
 
 class ParticleWorldTest : public TileLevel {
 protected:
@@ -242,10 +242,6 @@ TEST_F(ParticleWorldTest, NetworkParticlesByRole) {
         << "an index the file does not have";
 }
 
-}  // namespace
-
-namespace {
-
 // A sprite turned about a point off its centre is drawn away from its
 // origin; its impact children start where it is drawn in local player 0's
 // view, but not past a wall. Alignment 1 lays the sprite in the quarter
@@ -290,4 +286,4 @@ TEST_F(ParticleWorldTest, ImpactChildrenStartWhereTheSpriteIsDrawn) {
     }
 }
 
-}  // namespace
+}  // namespace particleWorldTest

@@ -17,7 +17,7 @@
 #include "renderer/renderView.h"
 #include "support/standInGame.h"
 
-namespace {
+namespace screenShakeTest {
 
 constexpr float DEG = 3.14159265358979323846f / 180.0f;
 
@@ -248,4 +248,4 @@ TEST_F(ScreenShakeTest, RestoredShakesAreCheckedLikeNewOnes) {
     }
 }
 
-}  // namespace
+}  // namespace screenShakeTest

@@ -22,7 +22,7 @@
 #include "math/random.h"
 #include "support/standInGame.h"
 
-namespace {
+namespace tracerDataTest {
 
 // Edges live 8 ticks and linger 3 more: none has gone yet at tick 11.
 constexpr int32 TICKS = 11;
@@ -129,4 +129,4 @@ TEST(TracerData, ThreeSpentTracersWaitInThePool) {
     g_pPakFile->Shutdown();
 }
 
-}  // namespace
+}  // namespace tracerDataTest

@@ -11,7 +11,7 @@
 #include "support/scopedCvar.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace trailFileTest {
 
 class TrailFileTest : public testing::Test {
 protected:
@@ -163,4 +163,4 @@ TEST_F(TrailFileTest, StructuralFaultsAreFatal) {
     }
 }
 
-}  // namespace
+}  // namespace trailFileTest

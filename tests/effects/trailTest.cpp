@@ -23,7 +23,7 @@
 #include "support/standInGame.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace trailTest {
 
 // Distances go through the fast inverse square root (0.2 percent at most).
 constexpr float FAST_SQRT_ERROR = 0.002f;
@@ -381,10 +381,6 @@ TEST_F(TrailTest, ATrailDestroyedWhileListedLeavesItsLists) {
     EXPECT_EQ(owner->refCount, 0);
 }
 
-}  // namespace
-
-namespace {
-
 // The scene's cross-sections: at half an edge's time, with the trail at half
 // its fade time, d = 0.5 x 0.5 and w = 0.75, so points (0, 0, 1) to (0, 0, 2)
 // at scales 1 to 2 stand at 50 x 0.25 + 200 x 0.75 = 162.5, and colours
@@ -452,10 +448,6 @@ TEST_F(TrailTest, FourShapePointsMakeSixTrianglesABandAndEightWithLoop) {
         trail->Remove();
     }
 }
-
-}  // namespace
-
-namespace {
 
 void ExpectRow(const qelVec3& row, const qelVec3& expected) {
     EXPECT_NEAR(row.x, expected.x, 1e-5f);
@@ -533,4 +525,4 @@ TEST_F(TrailTest, EdgesAtOnePointKeepTheirRows) {
     trail->Remove();
 }
 
-}  // namespace
+}  // namespace trailTest

@@ -8,7 +8,7 @@
 #include "framework/kstring.h"
 #include "framework/stack.h"
 
-namespace {
+namespace arrayTest {
 
 qelArray<int> Filled(uint32 count, uint32 granularity = 64) {
     qelArray<int> array(granularity);
@@ -23,8 +23,6 @@ std::vector<int> Range(int from, int to) {
     for (int i = from; i < to; i++) values.push_back(i);
     return values;
 }
-
-}  // namespace
 
 TEST(Array, GrowsInWholeGranularitySteps) {
     qelArray<int> array;
@@ -210,3 +208,5 @@ TEST(Stack, ZeroStepAssertsAndNeverWritesOutside) {
     EXPECT_EQ(stack.Count(), 0u);
     EXPECT_EQ(dumps.Conditions(), (std::vector<std::string>{"size != 0", "size != 0", "stackSize != 0", "size != 0"}));
 }
+
+}  // namespace arrayTest

@@ -10,7 +10,7 @@
 #include "framework/delegate.h"
 #include "support/recordingSystem.h"
 
-namespace {
+namespace delegateTest {
 
 class Listener : public qelBindable {
 public:
@@ -223,4 +223,4 @@ TEST(Delegates, AHandlerMayDestroyTheTableBeingFired) {
     EXPECT_EQ(log, (std::vector<std::string>{"after"}));
 }
 
-}  // namespace
+}  // namespace delegateTest

@@ -11,7 +11,7 @@
 #include "framework/kstring.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace dictTest {
 
 using IntMap = qelHashMap<int32, int32>;
 
@@ -40,8 +40,6 @@ std::vector<std::string> Strings(const qelArray<qelStr>& array) {
     for (const qelStr& s : array) out.emplace_back(s.c_str());
     return out;
 }
-
-}  // namespace
 
 TEST(HashMap, IntegerHash) {
     EXPECT_EQ(qelIntHash(0), 0u);
@@ -326,3 +324,5 @@ TEST(Dict, CopiesAreIndependent) {
     dict = copy;
     EXPECT_STREQ(dict.Find("b")->value.c_str(), "3");
 }
+
+}  // namespace dictTest

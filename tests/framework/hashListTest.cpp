@@ -7,7 +7,7 @@
 #include "framework/hashList.h"
 #include "framework/kstring.h"
 
-namespace {
+namespace hashListTest {
 
 // Counts how many values are alive, to see that Clear destroys them.
 struct Tracked {
@@ -23,8 +23,6 @@ int32 ShortHashBucket(const char* name) {
     for (const char* c = name; *c; c++) h = static_cast<uint16>(h * 63 + static_cast<signed char>(*c));
     return h & 2047;
 }
-
-}  // namespace
 
 class HashList : public testing::Test {
 protected:
@@ -107,3 +105,5 @@ TEST_F(HashList, EntriesLiveInTagStaticAndClearReleasesThem) {
         defs.Clear();  // the dictionary's own storage goes with its entry
     }
 }
+
+}  // namespace hashListTest

@@ -5,7 +5,7 @@
 #include "framework/refCount.h"
 #include "framework/sharedPtr.h"
 
-namespace {
+namespace sharedPtrTest {
 
 int g_destroyed = 0;
 
@@ -35,8 +35,6 @@ protected:
 };
 
 class RefCount : public SharedPtr {};
-
-}  // namespace
 
 TEST_F(SharedPtr, CopiesShareOneObjectUntilTheLastRelease) {
     qelSharedPtr<Counted> first(new Counted(7));
@@ -140,3 +138,5 @@ TEST_F(RefCount, DestroyingAnObjectStillReferencedFailsTheStandardAssertion) {
         },
         "m_refCount == 0");
 }
+
+}  // namespace sharedPtrTest

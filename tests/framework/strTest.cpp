@@ -11,15 +11,13 @@
 #include "framework/kstring.h"
 #include "support/scopedCvar.h"
 
-namespace {
+namespace strTest {
 
 std::vector<std::string> Fields(const qelArray<qelStr>& array) {
     std::vector<std::string> fields;
     for (const qelStr& field : array) fields.emplace_back(field.c_str());
     return fields;
 }
-
-}  // namespace
 
 TEST(Str, BufferGrowsInSteps_Of32AndNeverShrinks) {
     qelStr s;
@@ -302,7 +300,6 @@ TEST(Str, FormatRotatesThroughFourBuffers) {
     EXPECT_EQ(std::string(cut), longText.substr(0, 1023));
 }
 
-namespace {
 const char* CallVFormat(const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -310,7 +307,6 @@ const char* CallVFormat(const char* format, ...) {
     va_end(args);
     return text;
 }
-}  // namespace
 
 TEST(Str, VFormatHasItsOwnBuffers) {
     const char* formatted = qelStr::Format("%s", "format");
@@ -502,3 +498,5 @@ TEST(Str, GrowthPastTheLimitIsRefusedAndLeavesTheString) {
     EXPECT_TRUE(s.Append("c", 1));
     EXPECT_EQ(s.Length(), (1 << 30) + 1);
 }
+
+}  // namespace strTest

@@ -15,7 +15,7 @@
 #include "support/recordingSystem.h"
 #include "text/textTestUtil.h"
 
-namespace {
+namespace actorFactoryTest {
 
 std::string FlagSet(int32 count, int32 firstID) {
     std::string text = "{\n";
@@ -255,4 +255,4 @@ TEST_F(GameObjectListTest, SpawnActorCommandPlacesTheCrateAheadOfThePawn) {
     static_cast<qelActorFactoryLocal*>(g_pActorFactory)->FreeDefinitions();
 }
 
-}  // namespace
+}  // namespace actorFactoryTest

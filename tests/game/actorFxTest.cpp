@@ -10,7 +10,7 @@
 #include "support/recordingSystem.h"
 #include "text/textTestUtil.h"
 
-namespace {
+namespace actorFxTest {
 
 const MountedPackage::FileList EFFECTS = {
     {"actorfx/test.qafx",
@@ -206,10 +206,6 @@ TEST_F(ActorFxDeathTest, AnUnknownCommandIsFatal) {
                 "qelActorFxManager::Load: Unknown command: bogus");
 }
 
-}  // namespace
-
-namespace {
-
 // A highlight colours only its own program, and comes back when another
 // program has replaced it and ended.
 TEST_F(ActorFxTest, AHighlightTintsItsProgramAndOutlastsOthers) {
@@ -242,4 +238,4 @@ TEST_F(ActorFxTest, AHighlightTintsItsProgramAndOutlastsOthers) {
     EXPECT_TRUE(m_actor->fxState.running) << "clearing leaves another program running";
 }
 
-}  // namespace
+}  // namespace actorFxTest

@@ -11,7 +11,7 @@
 #include "support/recordingSystem.h"
 #include "support/writtenMaps.h"
 
-namespace {
+namespace actorSaveTest {
 
 qelActor* MakeSavedActor() {
     auto* actor = new qelActor;
@@ -221,4 +221,4 @@ TEST_P(DamagedSaveTest, FailsTheLoadWithAMessageAndLeavesTheListAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedSaveTest, testing::ValuesIn(DAMAGED_CASES),
                          [](const testing::TestParamInfo<DamagedCase>& info) { return std::to_string(info.index); });
 
-}  // namespace
+}  // namespace actorSaveTest

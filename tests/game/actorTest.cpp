@@ -21,7 +21,7 @@
 #include "support/tempDir.h"
 #include "support/writtenMaps.h"
 
-namespace {
+namespace actorTest {
 
 // Records the damage events of one actor (and of the inflictor) in order.
 class DamageListener : public qelBindable {
@@ -397,11 +397,6 @@ TEST_F(GameObjectListTest, ActorIteratorAnswersOnlyActors) {
     EXPECT_EQ(it.GetNext(), a);
 }
 
-}  // namespace
-
-namespace {
-
-
 TEST_F(GameObjectListTest, GenerateActorsAsksTheFactoryOnce) {
     RecordingFactory factory;
     auto* actor = new qelActor;
@@ -522,4 +517,4 @@ TEST_F(GameObjectListTest, MapPropertiesWriteEveryValueButOwnBlockOnes) {
     EXPECT_FALSE(dict.HasKey("short"));
 }
 
-}  // namespace
+}  // namespace actorTest

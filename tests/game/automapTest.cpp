@@ -24,7 +24,7 @@
 #include "support/worldBuilder.h"
 #include "system/input.h"
 
-namespace {
+namespace automapTest {
 
 // The save manager's region marks, by region index, in call order.
 class MarkLog : public recorders::SaveRecorder {
@@ -379,4 +379,4 @@ TEST_F(AutomapCommandTest, TheCommandTogglesOnlyInAPlayingLevelWithoutACinema) {
     EXPECT_FALSE(loop.Automap().m_bOpen);
 }
 
-}  // namespace
+}  // namespace automapTest

@@ -14,7 +14,7 @@
 #include "support/recordingSystem.h"
 #include "support/standInGame.h"
 
-namespace {
+namespace campaignSaveTest {
 
 class CampaignSaveTest : public testing::Test {
 protected:
@@ -181,4 +181,4 @@ TEST_F(CampaignSaveTest, AHubIndexPastTheHubsFailsTheRead) {
     }
 }
 
-}  // namespace
+}  // namespace campaignSaveTest

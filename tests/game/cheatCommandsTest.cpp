@@ -25,7 +25,7 @@
 #include "support/recordingMenuManager.h"
 #include "support/recordingSystem.h"
 
-namespace {
+namespace cheatCommandsTest {
 
 class CheatCommandsTest : public playertest::PlayerTest {
 protected:
@@ -85,12 +85,9 @@ TEST_F(CheatCommandsTest, GodTogglesThePuppetFlagAndSaysSo) {
     Game().m_gameState = GAMESTATE_NONE;
 }
 
-}  // namespace
-
 // The cheat commands on the game object with the real cheat manager: the
 // HUD, the sound and the messages recorded, names translated as
 // "[identifier]".
-namespace {
 
 using cheattest::ACHIEVEMENTS_WARNING;
 using cheattest::CheatToggleTest;
@@ -332,4 +329,4 @@ TEST_F(CheatToggleTest, TheAnnouncerPicksByWeight) {
     EXPECT_EQ(total, PICKS) << "no other file";
 }
 
-}  // namespace
+}  // namespace cheatCommandsTest

@@ -21,7 +21,7 @@
 #include "support/scopedCvar.h"
 #include "support/soundShaderLog.h"
 
-namespace {
+namespace cheatManagerTest {
 
 // The unlock flags as a list of their indices.
 std::vector<int32> Unlocked() {
@@ -349,4 +349,4 @@ TEST_F(CheatManagerTest, TheCheatPickupUnlocksByMap) {
     Game().m_currentMapID = 0;
 }
 
-}  // namespace
+}  // namespace cheatManagerTest

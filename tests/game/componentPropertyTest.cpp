@@ -9,7 +9,7 @@
 #include "framework/dict.h"
 #include "game/components/componentProperty.h"
 
-namespace {
+namespace componentPropertyTest {
 
 struct IntegerCase {
     const char* name;
@@ -120,4 +120,4 @@ TEST(ComponentProperty, DescriptorAnswersItsFieldsAndFlags) {
     EXPECT_EQ(qelComponentProperty<float>(nullptr, "f", 0.0f).TypeCode(), static_cast<uint32>(PROP_FLOAT));
 }
 
-}  // namespace
+}  // namespace componentPropertyTest

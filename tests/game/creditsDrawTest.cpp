@@ -16,7 +16,7 @@
 
 #ifdef QEL_GAME_PACKAGE
 
-namespace {
+namespace creditsDrawTest {
 
 constexpr int RIGHT_MARGIN = 8;
 
@@ -69,6 +69,5 @@ TEST_P(CreditsDrawGL, EveryLineFitsTheCanvasAsItScrollsBy) {
     delete credits;
 }
 
-}  // namespace
-
+}  // namespace creditsDrawTest
 #endif

@@ -19,7 +19,7 @@
 #include "support/tempDir.h"
 #include "zipWriter.h"
 
-namespace {
+namespace creditsTest {
 
 class CreditsTest : public GameObjectListTest {
 protected:
@@ -165,4 +165,4 @@ TEST_F(RadialDebugTest, ASphereIsRemovedOnTheTickItsClockReachesTwoSeconds) {
     EXPECT_EQ(ticks, 121);
 }
 
-}  // namespace
+}  // namespace creditsTest

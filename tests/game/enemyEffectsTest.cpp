@@ -10,7 +10,7 @@
 #include "game/actorTestSupport.h"
 #include "text/textTestUtil.h"
 
-namespace {
+namespace enemyEffectsTest {
 
 std::string DataFile(const char* name) {
     std::ifstream in(std::string(QEL_DATA_DIR) + "/" + name, std::ios::binary);
@@ -71,4 +71,4 @@ TEST_F(EnemyEffectsTest, ANukedBodyFlaresThenBurnsOutWithoutGoing) {
     EXPECT_FALSE(m_actor->IsStale());
 }
 
-}  // namespace
+}  // namespace enemyEffectsTest

@@ -15,7 +15,7 @@
 #include "support/tempDir.h"
 #include "zipWriter.h"
 
-namespace {
+namespace galleryTest {
 
 // Three weapons share actor types on purpose; the enemy is enabled from the
 // start.
@@ -280,4 +280,4 @@ TEST_F(GalleryTest, CommentsAndStrayTokensBetweenBlocksAreNotDamage) {
     EXPECT_TRUE(system.Warnings().empty());
 }
 
-}  // namespace
+}  // namespace galleryTest

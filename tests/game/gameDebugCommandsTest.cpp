@@ -15,7 +15,7 @@
 
 extern qelCvar g_desiredlocalplayers;
 
-namespace {
+namespace gameDebugCommandsTest {
 
 TEST(GameDebugCommands, TestSplitScreenRefusesNoneAndTooManyWithItsTextsAlone) {
     struct row_t {
@@ -64,4 +64,4 @@ TEST(GameDebugCommands, StatSoundFlips) {
     EXPECT_EQ(Game_SoundStatsEnabled(), before);
 }
 
-}  // namespace
+}  // namespace gameDebugCommandsTest

@@ -16,7 +16,7 @@ using namespace looptest;
 
 extern qelCvar g_extendeddrawdistance;
 
-namespace {
+namespace gameDefsTest {
 
 const char* const GAME_INFO = "GameInfo { introCinematic \"intro\" saveHubCinematic \"savehub\" hubLevel 4 }\n";
 
@@ -42,8 +42,6 @@ protected:
     ScopedGame<> m_game;
     std::unique_ptr<MountedPackage> m_package;
 };
-
-}  // namespace
 
 TEST_F(DefinitionsTest, TheGameInfoKeepsItsDefaultsForAbsentKeys) {
     Load({{"defs/gameInfo.txt", GAME_INFO}});
@@ -194,3 +192,5 @@ TEST_F(DefinitionsTest, TheAmmoTypesFillEveryPlayersTable) {
     for (qelPlayer& player : gameLocal.m_players) player.m_ammo.Clear();
     g_ammoInfoList.Clear();
 }
+
+}  // namespace gameDefsTest

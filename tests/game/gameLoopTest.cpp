@@ -17,7 +17,7 @@
 
 using namespace looptest;
 
-namespace {
+namespace gameLoopTest {
 
 // The engine generator's next 15-bit value after seeding with the value:
 // seed = value * 138138 + 69069 in 32 bits, one step s = s * 1664525 +
@@ -39,8 +39,6 @@ struct SwitchCase {
 void PrintTo(const SwitchCase& c, std::ostream* os) { *os << "loop " << int(c.id); }
 
 class LoopSwitch : public LoopTest, public testing::WithParamInterface<SwitchCase> {};
-
-}  // namespace
 
 TEST_P(LoopSwitch, StopsAndFreesTheOldLoopThenStartsTheNewOne) {
     const SwitchCase& c = GetParam();
@@ -277,3 +275,4 @@ TEST_F(LoopTest, ASwitchingTickDoesNotBlendTheSpeed) {
     EXPECT_EQ(Game().GetGameSpeedScale(), 0.0f);
 }
 
+}  // namespace gameLoopTest

@@ -19,7 +19,7 @@
 
 using namespace looptest;
 
-namespace {
+namespace gameMessagesTest {
 
 class MessagesTest : public LoopTest {
 protected:
@@ -29,8 +29,6 @@ protected:
         for (int i = 0; i < count; i++) Game().Tick();
     }
 };
-
-}  // namespace
 
 TEST_F(MessagesTest, OnlyTheNewestAgesAndEachStaysItsOwn150Ticks) {
     Game().Warning("first");
@@ -115,8 +113,6 @@ TEST(MessagesDeathTest, AnErrorBeforeTheFirstSwitchEndsTheProgram) {
         testing::ExitedWithCode(1), "no loop yet: 7");
 }
 
-namespace {
-
 class MessagesGL : public rendertest::RendererGLTest {
 protected:
     void TearDown() override {
@@ -126,8 +122,6 @@ protected:
     }
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, MessagesGL, testing::Values(false), gltest::ModeName);
-
-}  // namespace
 
 TEST_P(MessagesGL, DrawBeforeAnySwitchDrawsTheMessagesAndOverlaysInOrder) {
     ScopedGame<LoopGame> game;
@@ -230,3 +224,5 @@ TEST_P(MessagesGL, TheResolutionStatisticsShowWhileTheirCvarIsOn) {
     EXPECT_EQ(on[5], 0) << "five lines only";
 }
 #endif
+
+}  // namespace gameMessagesTest

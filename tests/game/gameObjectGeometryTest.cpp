@@ -10,7 +10,7 @@
 
 #include "game/gameTestSupport.h"
 
-namespace {
+namespace gameObjectGeometryTest {
 
 constexpr float PI = std::numbers::pi_v<float>;
 
@@ -123,4 +123,4 @@ TEST_F(GameObjectListTest, PrintInfoWritesItsLines) {
     EXPECT_EQ(PrintInfoText(*object), expected);
 }
 
-}  // namespace
+}  // namespace gameObjectGeometryTest

@@ -15,7 +15,7 @@
 #include "game/saves/saveManager.h"
 #include "support/recordingSystem.h"
 
-namespace {
+namespace gameObjectSaveTest {
 
 // A plain game object with a link on the actor list and an array of links.
 class TestLinkedObject : public qelGameObject {
@@ -245,10 +245,6 @@ TEST_F(GameObjectListTest, StaleFlagReadsBackOnlyFromExactlyOne) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Each list takes only objects of its class: a link to an id the save does
 // not hold, or to an object of another class, stays null with a warning
 // naming the id, and the good links around it are still made.
@@ -293,4 +289,4 @@ TEST_F(GameObjectListTest, LinksAreResolvedListByListAndBadOnesAreSkipped) {
     for (qelRef& reference : references) reference.Release();
 }
 
-}  // namespace
+}  // namespace gameObjectSaveTest

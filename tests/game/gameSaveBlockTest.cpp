@@ -14,7 +14,7 @@
 #include "game/sorvanGame.h"
 #include "support/recordingSystem.h"
 
-namespace {
+namespace gameSaveBlockTest {
 
 class SaveBlockTest : public GameObjectListTest {
 protected:
@@ -279,4 +279,4 @@ TEST_F(SaveBlockTest, ObjectListSkipsUnknownClassesAndDiscardsAFailedRead) {
     EXPECT_EQ(ListLength(), 0);
 }
 
-}  // namespace
+}  // namespace gameSaveBlockTest

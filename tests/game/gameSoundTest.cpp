@@ -22,7 +22,7 @@
 
 extern qelCvar g_altsoundtrack;
 
-namespace {
+namespace gameSoundTest {
 
 using Log = std::vector<std::string>;
 
@@ -396,4 +396,4 @@ TEST(GameRespawnVoices, EveryLivesCountHasAVoiceInTheGamesPackage) {
 }
 #endif
 
-}  // namespace
+}  // namespace gameSoundTest

@@ -30,7 +30,7 @@
 
 extern qelCvar g_showgameintros;
 
-namespace {
+namespace gameStartupTest {
 
 using recorders::Log;
 
@@ -272,4 +272,4 @@ TEST_F(GameStartupTest, StopWritesTheConfigurationBeforeTheLoopStopsAndReleasesT
     m_game->m_pCurrentLoop = &m_game->m_nullLoop;
 }
 
-}  // namespace
+}  // namespace gameStartupTest

@@ -10,7 +10,7 @@
 #include "core/cmd.h"
 #include "game/cheatTestSupport.h"
 
-namespace {
+namespace giftCommandsTest {
 
 using cheattest::ACHIEVEMENTS_WARNING;
 using cheattest::CheatToggleTest;
@@ -93,4 +93,4 @@ TEST_F(CheatGiftTest, GiveInventoryCountsTheItemEvenWithoutADefinition) {
     EXPECT_EQ(m_system.All(), "giveinventory <actor type id>\n");
 }
 
-}  // namespace
+}  // namespace giftCommandsTest

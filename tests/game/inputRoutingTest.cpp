@@ -21,7 +21,7 @@
 #include "support/standInGame.h"
 #include "system/input.h"
 
-namespace {
+namespace inputRoutingTest {
 
 // The loop that records the events it is offered and takes none.
 class EventLoop : public qelGameLoop {
@@ -283,4 +283,4 @@ TEST_F(InputRoutingTest, TheTicksEndCopiesEveryCommandAndClearsTheRecords) {
     EXPECT_EQ(Game().m_menuCommands, 0u);
 }
 
-}  // namespace
+}  // namespace inputRoutingTest

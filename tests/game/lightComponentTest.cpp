@@ -14,7 +14,7 @@
 #include "game/saves/saveManager.h"
 #include "renderer/scene/renderSceneLocal.h"
 
-namespace {
+namespace lightComponentTest {
 
 std::vector<uint8> Bytes(const qelBlockArchive& archive) {
     void* data = nullptr;
@@ -44,8 +44,6 @@ protected:
     }
     qelActor* m_actor = nullptr;
 };
-
-}  // namespace
 
 // Values whose eighth is not exact in binary would show a drift on the way
 // back; 0.3 and 1.7 are such values.
@@ -144,8 +142,6 @@ TEST_F(LightComponentTest, ARestoredSunWritesTheScenesSunAtOnce) {
     g_renderSceneLocal.m_lightmapBrightness = 2.0f;
 }
 
-namespace {
-
 // The engine's Distance runs on the fast root; these checks want the exact one.
 float Exact(const qelVec3& a, const qelVec3& b) { return std::sqrt(a.DistanceSq(b)); }
 
@@ -160,8 +156,6 @@ struct VolumeCase {
     int32 rays;     // a spot's lines from its apex
     int32 crosses;
 };
-
-}  // namespace
 
 // The owner's scale 0.5 makes the volume's radius 1024; every outline point
 // must lie that far from the owner, the inner ones at 1 - sqrt(falloff) of
@@ -228,3 +222,5 @@ TEST_F(LightComponentTest, ArrowsAreYellowForSpotsOrangeForPointsAndNoneForBoxes
     light->shape = LIGHT_SHAPE_BOX;
     EXPECT_FALSE(light->ArrowColor(color));
 }
+
+}  // namespace lightComponentTest

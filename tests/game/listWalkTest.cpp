@@ -11,7 +11,7 @@
 
 QEL_DEFINE_CLASS(TestGameObject, qelGameObject);
 
-namespace {
+namespace listWalkTest {
 
 struct WalkCase {
     const char* name;
@@ -164,4 +164,4 @@ TEST(FreezeObjectsCommand, IsRegisteredAndToggles) {
     EXPECT_EQ(qelGame::cLocal->ObjectsFrozen(), before);
 }
 
-}  // namespace
+}  // namespace listWalkTest

@@ -17,7 +17,7 @@
 
 extern qelCvar g_desiredlocalplayers;
 
-namespace {
+namespace localPlayersTest {
 
 using PlayersGame = LoopFreeGame;
 
@@ -201,4 +201,4 @@ TEST_F(LocalPlayersTest, BugitWritesTheLinesThatPutThePlayerBack) {
     Game().m_pCurrentMap = nullptr;
 }
 
-}  // namespace
+}  // namespace localPlayersTest

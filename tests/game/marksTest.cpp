@@ -13,7 +13,7 @@
 #include "support/standInGame.h"
 #include "support/writtenMaps.h"
 
-namespace {
+namespace marksTest {
 
 constexpr int32 MAP_ID = 12;
 constexpr const char* MAP_FILE = "levels/ten.map";
@@ -144,4 +144,4 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileMapTest,
                                          HostileCase{"ZeroBlocks", WithBlockCount(0)}),
                          [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
-}  // namespace
+}  // namespace marksTest

@@ -25,7 +25,7 @@ extern qelCvar sv_gamemode;
 extern qelCvar sv_map;
 extern qelCvar sv_maprotation;
 
-namespace {
+namespace multiplayerTest {
 
 using recorders::Log;
 
@@ -277,4 +277,4 @@ TEST_F(MultiplayerTest, ARefusedMapNameStartsNothing) {
     EXPECT_NE(m_system.Warnings()[0].find("../../etc/passwd"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace multiplayerTest

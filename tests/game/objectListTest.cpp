@@ -16,8 +16,7 @@
 #include "support/sessionInRole.h"
 #include "support/standInGame.h"
 
-namespace {
-
+namespace objectListTest {
 
 TEST(ObjectList, EmptyingTheListFreesThePlayersAndEveryObject) {
     ScopedGame<LoopFreeGame> game;
@@ -76,11 +75,7 @@ public:
     int32 spawns = 0;
 };
 
-}  // namespace
-
 QEL_DEFINE_CLASS(CountingMeshComponent, qelStaticMeshComponent);
-
-namespace {
 
 class MeshStyleTest : public testing::Test {
 protected:
@@ -186,4 +181,4 @@ TEST(ObjectStatistics, StatObjectCountsFactoryMadeObjectsPerClass) {
     game->RemoveAllGameObjects();
 }
 
-}  // namespace
+}  // namespace objectListTest

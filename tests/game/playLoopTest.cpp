@@ -38,7 +38,7 @@
 extern qelCvar g_desiredlocalplayers;
 extern qelCvar g_voicevolume;
 
-namespace {
+namespace playLoopTest {
 
 using recorders::Log;
 
@@ -491,4 +491,4 @@ TEST_F(PlayLoopTest, TheOverlayShowsThePuppetsSpeedAndState) {
     EXPECT_EQ(value("Player State"), "3");
 }
 
-}  // namespace
+}  // namespace playLoopTest

@@ -20,7 +20,7 @@
 #include "support/scopedCvar.h"
 #include "support/standInGame.h"
 
-namespace {
+namespace playerCommandsTest {
 
 using Bytes = std::vector<uint8>;
 
@@ -475,4 +475,4 @@ TEST_F(PlayerCommandsTest, EveryOtherPlayerStepsOncePerTick) {
     EXPECT_EQ(Player(0).m_tickCount, 1) << "the host's own player out of play";
 }
 
-}  // namespace
+}  // namespace playerCommandsTest

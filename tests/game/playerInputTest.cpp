@@ -17,7 +17,7 @@
 #include "system/input.h"
 #include "system/sdl/systemSDL.h"
 
-namespace {
+namespace playerInputTest {
 
 qelCvar& Cvar(const char* name) {
     qelCvar* cvar = qelCvar::Find(name);
@@ -280,4 +280,4 @@ TEST_F(PlayerInputTest, CopyInputTakesTheCommandPartOnly) {
     EXPECT_EQ(destination.flags, 0x3);
 }
 
-}  // namespace
+}  // namespace playerInputTest

@@ -12,7 +12,9 @@
 
 using namespace playertest;
 
-namespace {
+extern qelCvar g_autoswitchnewweapon;
+
+namespace playerRecordTest {
 
 // A window of a given size.
 class WindowSystem : public RecordingSystem {
@@ -45,8 +47,6 @@ protected:
 
     WindowSystem m_window;
 };
-
-}  // namespace
 
 TEST_F(PlayerRecordTest, ANewRecordHasItsDefaults) {
     const qelPlayer& player = Player(7);
@@ -312,7 +312,6 @@ TEST_F(PlayerRecordTest, SpectateTakesThePlayerOutOfPlayUnlessTheScreenIsSplit) 
 // The setting reaches the active local players at once in a local game and
 // on the host; in a network game each also tells the other side.
 TEST_F(PlayerRecordTest, TheAutoSwitchSettingReachesTheLocalPlayers) {
-    extern qelCvar g_autoswitchnewweapon;
     SessionInRole network;
     ActivateLocalSlots(2);
     Player(0).m_id = 0;
@@ -343,3 +342,5 @@ TEST_F(PlayerRecordTest, TheSinglePlayerModeTicksPlayerZeroInAnyState) {
     mode.Tick();
     EXPECT_EQ(Player().m_tickCount, 2);
 }
+
+}  // namespace playerRecordTest

@@ -11,7 +11,7 @@
 
 using namespace playertest;
 
-namespace {
+namespace playerRulesTest {
 
 // A cinema that is playing while it lives.
 class PlayingCinema : public IdleCinemaPlayer {
@@ -29,8 +29,6 @@ protected:
     ammoInfo_t m_cells{.max = 10};
     ammoInfo_t m_charge{.max = 1, .bRecharge = true, .rechargeTime = 0.5f};
 };
-
-}  // namespace
 
 // The walk from the current (or pending) weapon, wrapping, for a candidate:
 // an actor, ammo, usable and owned.
@@ -357,3 +355,5 @@ TEST_F(PlayerRulesTest, RechargeTimersFallEveryTick) {
     }
     EXPECT_EQ(ticks, 15);
 }
+
+}  // namespace playerRulesTest

@@ -13,7 +13,7 @@
 
 using namespace playertest;
 
-namespace {
+namespace playerSaveTest {
 
 std::vector<uint8> Bytes(const qelBlockArchive& archive) {
     void* data = nullptr;
@@ -97,8 +97,6 @@ protected:
     std::string m_error;
     int32 m_savedVersion[3] = {};
 };
-
-}  // namespace
 
 TEST_F(PlayerSaveTest, TheRecordComesBackByteForByteWithItsLinks) {
     qelPuppet* puppet = GivePuppet();
@@ -237,3 +235,5 @@ TEST_F(PlayerSaveTest, DamagedSavesFailNamingTheBlock) {
     EXPECT_TRUE(Load(good)) << m_error;
     EXPECT_EQ(Player(1).m_ammo[0].amount, 4);
 }
+
+}  // namespace playerSaveTest

@@ -7,7 +7,7 @@
 
 using namespace playertest;
 
-namespace {
+namespace playerSkinTest {
 
 const char* const SKINS =
     "Sorvan { scale \"1 1 1\" }\n"
@@ -43,8 +43,6 @@ protected:
     qelPuppet* m_puppet = nullptr;
     std::string m_savedSkin;
 };
-
-}  // namespace
 
 TEST_F(PlayerSkinTest, AnUnknownOrRefusedSkinFallsBackToSorvan) {
     struct row_t {
@@ -111,3 +109,5 @@ TEST_F(PlayerSkinTest, WithoutAPuppetItOnlyWarns) {
               std::vector<std::string>{"qelPlayer::SetupSkin: player 4 called at a weird time (no actor)\n"});
     EXPECT_STREQ(Player(4).m_skinName.c_str(), "Sorvan");
 }
+
+}  // namespace playerSkinTest

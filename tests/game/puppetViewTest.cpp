@@ -23,7 +23,7 @@
 extern qelCvar g_turnbob;
 extern qelCvar g_underwaterbob;
 
-namespace {
+namespace puppetViewTest {
 
 constexpr float DEG = 3.14159265f / 180.0f;
 
@@ -287,4 +287,4 @@ TEST_F(PuppetView, TheEffectsAddToTheViewOnce) {
     EXPECT_EQ(m_puppet->yaw, 0.0f);
 }
 
-}  // namespace
+}  // namespace puppetViewTest

@@ -16,7 +16,7 @@
 
 extern qelCvar g_desiredlocalplayers;
 
-namespace {
+namespace startCommandsTest {
 
 using recorders::Log;
 
@@ -167,4 +167,4 @@ TEST_F(MapCommandTest, NewGameRunsOnlyInSinglePlayer) {
     EXPECT_EQ(Game().m_bNewGamePending, 1);
 }
 
-}  // namespace
+}  // namespace startCommandsTest

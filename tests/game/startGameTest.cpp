@@ -16,7 +16,7 @@
 
 extern qelCvar g_desiredlocalplayers;
 
-namespace {
+namespace startGameTest {
 
 using recorders::Log;
 
@@ -295,4 +295,4 @@ TEST_F(StartGameTest, MapNamesThatLeaveTheGameFoldersAreRefused) {
     }
 }
 
-}  // namespace
+}  // namespace startGameTest

@@ -14,7 +14,7 @@
 #include "support/scopedCvar.h"
 #include "text/textTestUtil.h"
 
-namespace {
+namespace translationTest {
 
 class TranslationTest : public testing::Test {
 protected:
@@ -137,4 +137,4 @@ TEST_F(TranslationTest, DumpLocalizedTextListsALanguage) {
     }
 }
 
-}  // namespace
+}  // namespace translationTest

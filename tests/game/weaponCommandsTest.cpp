@@ -14,7 +14,7 @@
 
 using namespace playertest;
 
-namespace {
+namespace weaponCommandsTest {
 
 // The HUD's wheel resets: "wheel <player> back" or "wheel <player> forward".
 class WheelRecorder : public recorders::HudRecorder {
@@ -234,4 +234,4 @@ TEST_F(WeaponCommandsTest, NothingOutsideALevelWithoutAPuppetOrWeapons) {
     }
 }
 
-}  // namespace
+}  // namespace weaponCommandsTest

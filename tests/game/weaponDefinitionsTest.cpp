@@ -8,7 +8,7 @@
 
 using namespace playertest;
 
-namespace {
+namespace weaponDefinitionsTest {
 
 const char* const AMMO =
     "shells { max 50 }\n"
@@ -32,8 +32,6 @@ protected:
         return std::vector<int32>(table.begin(), table.end());
     }
 };
-
-}  // namespace
 
 TEST_F(WeaponDefinitionsTest, SlotsTakeTheirWeaponsInDefinitionOrder) {
     std::string weapons;
@@ -158,3 +156,5 @@ TEST_F(WeaponDefinitionsTest, WithoutWeaponsTheStartAndTheSpawnWarn) {
     EXPECT_EQ(m_messages.Warnings(), expected);
     EXPECT_EQ(Player().WeaponCount(), 0);
 }
+
+}  // namespace weaponDefinitionsTest

@@ -16,7 +16,7 @@
 using namespace gltest;
 using namespace rendertest;
 
-namespace {
+namespace gameOverDrawTest {
 
 // 64 x 32 in the canvas: half that in the 320 x 240 window, centred.
 constexpr int PICTURE_WIDTH = 64;
@@ -95,4 +95,4 @@ TEST_P(GameOverDrawGL, ThePictureFadesInOverBlackInTheMiddle) {
 
 INSTANTIATE_TEST_SUITE_P(Emulated, GameOverDrawGL, testing::Values(false), ModeName);
 
-}  // namespace
+}  // namespace gameOverDrawTest

@@ -14,7 +14,7 @@
 #include "support/sessionInRole.h"
 #include "system/input.h"
 
-namespace {
+namespace hudChatTest {
 
 qelInputEvent KeyDown(int32 key) { return qelInputEvent{IEV_KEYDOWN, key}; }
 qelInputEvent KeyUp(int32 key) { return qelInputEvent{IEV_KEYUP, key}; }
@@ -262,4 +262,4 @@ TEST_F(HudScoreboardTest, PingIsTheNodesLatencyAndZeroWithoutANode) {
     Player(2)->m_netNode = -1;
 }
 
-}  // namespace
+}  // namespace hudChatTest

@@ -36,7 +36,7 @@
 using namespace gltest;
 using namespace rendertest;
 
-namespace {
+namespace hudDrawTest {
 
 constexpr const char* TRUETYPE_FACE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -824,6 +824,5 @@ TEST_P(HudViewDrawGL, SixteenPlayersEndTheScoreboardAt314) {
     for (int32 id = 0; id < MAX_PLAYERS; id++) m_game->GetPlayer(id)->m_state = PLAYER_FREE;
 }
 
-}  // namespace
-
+}  // namespace hudDrawTest
 #endif

@@ -9,7 +9,7 @@
 #include "support/scopedCvar.h"
 #include "text/textTestUtil.h"
 
-namespace {
+namespace hudMessagesTest {
 
 using State = hudMessage_t::state_t;
 
@@ -111,4 +111,4 @@ TEST_F(HudTest, MessagesToAllReachEveryActiveView) {
     EXPECT_EQ(View(2).messages[0].state, State::FREE);
 }
 
-}  // namespace
+}  // namespace hudMessagesTest

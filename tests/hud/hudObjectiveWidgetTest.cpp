@@ -27,7 +27,7 @@
 using namespace gltest;
 using namespace rendertest;
 
-namespace {
+namespace hudObjectiveWidgetTest {
 
 constexpr const char* TRUETYPE_FACE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 // The window is half the canvas: one pixel is two canvas units.
@@ -308,6 +308,5 @@ TEST_P(ObjectiveWidgetGL, AnAdvanceWhileSlidingOutSlidesBackFromWhereItIs) {
     EXPECT_EQ(widget->m_slide.state, qelHudSlide::HOLDING);
 }
 
-}  // namespace
-
+}  // namespace hudObjectiveWidgetTest
 #endif

@@ -8,7 +8,7 @@
 #include "framework/assertDumps.h"
 #include "hud/hudTestSupport.h"
 
-namespace {
+namespace hudTimingTest {
 
 constexpr qelColor4b RED{255, 0, 0, 240};
 
@@ -272,4 +272,4 @@ TEST(HudWeaponWheel, TurnsEitherWayToTheSelectedPosition) {
     }
 }
 
-}  // namespace
+}  // namespace hudTimingTest

@@ -10,7 +10,7 @@
 #include "game/hud/hudWidgets.h"
 #include "game/player/player.h"
 
-namespace {
+namespace hudWidgetsTest {
 
 TEST(HudAmmoWidget, ARechargingTypeShowsTheFrameOfItsCharge) {
     ammoInfo_t info;
@@ -81,4 +81,4 @@ TEST(HudSlideIconWidget, ATwoDigitNumberMovesSixteenFurtherLeft) {
     EXPECT_EQ(one - two, 16.0f);
 }
 
-}  // namespace
+}  // namespace hudWidgetsTest

@@ -19,7 +19,7 @@
 #include "system/input.h"
 #include "system/sdl/systemSDL.h"
 
-namespace {
+namespace actionsTest {
 
 // Records messages; a failed assertion still asks the real message box,
 // which answers from the environment.
@@ -73,8 +73,6 @@ std::vector<std::string> Strings(const qelArray<qelStr>& list) {
     for (const qelStr& s : list) strings.emplace_back(s.c_str());
     return strings;
 }
-
-}  // namespace
 
 // A key let go while another window has the focus sends no release: the
 // session lets go of every action when the focus goes.
@@ -338,3 +336,5 @@ TEST_F(Bindings, GameSendsPressesAndReleasesToTheBindingsOfTheController) {
     game->ProcessInput(qelInputEvent{IEV_CHAR, 'a', 0, 0, 0, -1});  // text drives no binding
     EXPECT_EQ(s_recorded, std::vector<std::string>{"0:"});
 }
+
+}  // namespace actionsTest

@@ -15,7 +15,7 @@
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace consoleProgramTest {
 
 // The game's own default configuration from the source tree.
 std::filesystem::path DefaultConfig() {
@@ -37,8 +37,6 @@ std::vector<std::string> BindLinesAsWritten(const std::string& config) {
     }
     return lines;
 }
-
-}  // namespace
 
 TEST(ConsoleProgram, TypingQuitInTheConsoleEndsTheGameAndSavesTheBindings) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
@@ -86,3 +84,5 @@ TEST(ConsoleProgram, AnUnderscoreTypedQuicklyKeepsItsShift) {
     EXPECT_EQ(log.find("r-fov"), std::string::npos) << log;
     EXPECT_NE(dir.Read("qelengine.cfg").find("seta r_fov \"90\"\n"), std::string::npos) << dir.Read("qelengine.cfg");
 }
+
+}  // namespace consoleProgramTest

@@ -17,7 +17,7 @@
 #include "system/input.h"
 #include "system/timer.h"
 
-namespace {
+namespace consoleTest {
 
 std::vector<std::string> s_ran;
 
@@ -132,8 +132,6 @@ struct Console : testing::Test {
     RecordingCanvas canvas;
     std::unique_ptr<qelConsole> console = std::make_unique<qelConsole>();
 };
-
-}  // namespace
 
 TEST_F(Console, PrintMakesOneLinePerLineFeedPiece) {
     console->Print(COLOR_PRINT, "one\ntwo\nthree\n");
@@ -556,3 +554,5 @@ TEST_F(Console, ClearEmptiesTheScrollbackAndTheInputLine) {
     EXPECT_EQ(g_console.NewestLine(0), nullptr);
     EXPECT_EQ(g_console.Input(), std::string(""));
 }
+
+}  // namespace consoleTest

@@ -7,7 +7,7 @@
 #include "system/input.h"
 #include "system/sdl/inputSDL.h"
 
-namespace {
+namespace eventRingTest {
 
 qelInputEvent KeyEvent(int32 code) { return qelInputEvent{IEV_KEYDOWN, code, 0, 0, 0, -1}; }
 
@@ -17,8 +17,6 @@ std::vector<int32> DrainCodes(qelQueue<qelInputEvent>& ring) {
     while (ring.Pop(event)) codes.push_back(event.code);
     return codes;
 }
-
-}  // namespace
 
 TEST(EventRing, BaseRingHas64FreshSlotsWithoutController) {
     qelInput input;
@@ -80,3 +78,5 @@ TEST(EventRing, BaseModifierTestsAnswerFromTheKeyCode) {
     EXPECT_EQ(input.TranslateKey(1234, 5), 1234);
     EXPECT_EQ(input.TranslateMouseButton(9), 9);
 }
+
+}  // namespace eventRingTest

@@ -18,7 +18,7 @@
 #include "system/sdl/inputSDL.h"
 #include "system/sdl/systemSDL.h"
 
-namespace {
+namespace inputSDLTest {
 
 constexpr int16 DEFAULT_DEAD_ZONES[qelInputSDL::AXIS_COUNT] = {7849, 7849, 8689, 8689, 30, 30};
 
@@ -180,8 +180,6 @@ void ExpectEvents(const std::vector<qelInputEvent>& events, const std::vector<Ex
         EXPECT_EQ(events[i].controller, expected[i].controller) << "event " << i;
     }
 }
-
-}  // namespace
 
 TEST(SdlKeyTranslation, KeysBecomeEngineCodes) {
     qelInputSDL input;
@@ -578,3 +576,5 @@ TEST_F(SdlInput, ListJoysticksPrintsEachDevice) {
     EXPECT_EQ(system.messages[1].text, "1 (invalid)    (null)\n");
     EXPECT_TRUE(SameColor(system.messages[1].color, {255, 0, 0, 255}));
 }
+
+}  // namespace inputSDLTest

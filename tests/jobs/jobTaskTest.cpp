@@ -11,7 +11,7 @@
 #include "support/recordingSystem.h"
 #include "jobTestSupport.h"
 
-namespace {
+namespace jobTaskTest {
 
 // A task that counts its runs on the object it works on.
 class CountingTask : public qelJobTask {
@@ -60,8 +60,6 @@ protected:
     ScopedCvar m_concurrent;
     ScopedCvar m_useTasks;
 };
-
-}  // namespace
 
 TEST_P(JobTasks, TheTaskListIsTheOneTheLayerAllocates) {
     qelParallelJobList* list = JobTask_GetJobList();
@@ -174,3 +172,5 @@ TEST_P(JobTasksDeathTest, QueueingWhileTheRunGoesAsserts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, JobTasksDeathTest, testing::Values("2"));
+
+}  // namespace jobTaskTest

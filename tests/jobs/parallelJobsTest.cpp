@@ -11,7 +11,7 @@
 #include "system/sdl/timerSDL.h"
 #include "system/signal.h"
 
-namespace {
+namespace parallelJobsTest {
 
 // One slot per job: when it started and ended on a shared ticket counter,
 // how often it ran and on which thread.
@@ -100,8 +100,6 @@ private:
     std::atomic<int> m_ticket{0};
     int m_total = 0;
 };
-
-}  // namespace
 
 TEST(JobManager, InitStartsAWorkerPerHardwareThreadAndHalfOfThemReceiveWork) {
     RecordingSystem recording;
@@ -426,8 +424,6 @@ TEST(JobListSynchronous, NoThreadsRunsEveryJobOnTheSubmittingThreadBeforeSubmitR
     EXPECT_EQ(list->GetNumExecutedJobs(), 20);
 }
 
-namespace {
-
 // The real timer with a millisecond clock the test sets.
 class SetClockTimer : public qelTimerSDL {
 public:
@@ -441,8 +437,6 @@ public:
 private:
     qelTimer* m_pSaved;
 };
-
-}  // namespace
 
 // The clock answers 0 in the first millisecond of a process: a thread that took
 // the list before the run ended but enters it only afterwards must not move
@@ -501,8 +495,6 @@ TEST_F(JobListDeathTest, MoreWaitPointsThanAllowedAssertAtSubmit) {
 
 // --- scheduling between lists -----------------------------------------------
 
-namespace {
-
 // One thread receives work. List A's first job holds the thread while list B
 // is submitted; the order in which the rest runs shows the scheduling rule.
 struct SchedulingCase {
@@ -511,8 +503,6 @@ struct SchedulingCase {
     int32 priorityB;
     bool bExpectBFirst;
 };
-
-}  // namespace
 
 class JobListScheduling : public testing::TestWithParam<SchedulingCase> {};
 
@@ -570,3 +560,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, JobListScheduling,
                              return std::string("prioritize") + info.param.prioritize + "_priorities" +
                                     std::to_string(info.param.priorityA) + std::to_string(info.param.priorityB);
                          });
+
+}  // namespace parallelJobsTest

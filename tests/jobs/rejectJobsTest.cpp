@@ -8,7 +8,7 @@
 #include "tools/reject/rejectBuilder.h"
 #include "tools/rejectFixtures.h"
 
-namespace {
+namespace rejectJobsTest {
 
 // The builder asks the global manager; the test's manager stands in for it.
 class ScopedGlobalManager {
@@ -44,4 +44,4 @@ TEST(RejectJobs, EveryRegionIsFinishedOnTheJobThreads) {
     EXPECT_FALSE(regions[0].row.TestBit(27));
 }
 
-}  // namespace
+}  // namespace rejectJobsTest

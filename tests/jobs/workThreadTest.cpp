@@ -53,7 +53,7 @@ TEST(Signal, AutomaticResetLetsOneWaiterThroughPerRaiseAndEndsLowered) {
     EXPECT_DEATH(signal.Wait(1), "status == 0");
 }
 
-namespace {
+namespace workThreadTest {
 
 // Run blocks on a gate the test opens, so the test decides when work ends.
 class GatedWorker : public qelWorkThread {
@@ -70,8 +70,6 @@ protected:
         return 7;
     }
 };
-
-}  // namespace
 
 TEST(WorkThread, StartsIdleUnderItsNameAndRunsOncePerSignal) {
     GatedWorker worker;
@@ -138,3 +136,5 @@ TEST(WorkThread, StopDuringWorkLetsTheRunFinishFirst) {
     EXPECT_FALSE(worker.IsRunning());
     EXPECT_EQ(worker.runs.load(), 1);
 }
+
+}  // namespace workThreadTest

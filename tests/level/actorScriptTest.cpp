@@ -19,7 +19,7 @@
 
 using namespace AngelScript;
 
-namespace {
+namespace actorScriptTest {
 
 constexpr int32 CRATE_TYPE = 1002;
 constexpr float PI = 3.14159265358979f;
@@ -164,8 +164,6 @@ std::string WithType(const char* type) {
     code.replace(code.find("TYPE"), 4, type);
     return code;
 }
-
-}  // namespace
 
 TEST_F(ActorScriptLevelTest, AccessorsWriteTheFieldsAndReadThemBackOnActorsPuppetsAndWeapons) {
     struct kind_t {
@@ -398,3 +396,5 @@ TEST_F(ActorScriptLevelTest, TrackFlagWordsForLoopingAndResume) {
               asEXECUTION_FINISHED);
     EXPECT_EQ(TestGlobal<uint32>("count"), 0u) << "no animation block";
 }
+
+}  // namespace actorScriptTest

@@ -21,7 +21,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace crossingTest {
 
 constexpr const char* MAP = "levels/crossing.map";
 
@@ -281,4 +281,4 @@ TEST_F(Bridges, FoundBelowAndAboveTheSkippedOneAt08TimesTheHeight) {
     EXPECT_EQ(Find(120.0f, 150.0f), nullptr) << "without CF_CHECKLINKEDBRIDGES";
 }
 
-}  // namespace
+}  // namespace crossingTest

@@ -12,7 +12,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace deathCameraWallTest {
 
 class DeathCameraWall : public LoadedDemoLevelTest {
 protected:
@@ -23,8 +23,6 @@ protected:
     }
     qelPlayer m_player;
 };
-
-}  // namespace
 
 TEST_F(DeathCameraWall, TheViewStaysFourUnitsOffTheWall) {
     auto* puppet = qelObject::ConstructObject<qelPuppet>();
@@ -55,3 +53,5 @@ TEST_F(DeathCameraWall, TheViewStaysFourUnitsOffTheWall) {
     const float fraction = (100.0f + 24.0f) / (100.0f + 101.2f);
     EXPECT_NEAR(view.m_origin.z, fraction * 66.2f, 0.01f);
 }
+
+}  // namespace deathCameraWallTest

@@ -18,7 +18,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace demoBannerTest {
 
 constexpr int32 BANNER = 1303;
 
@@ -35,8 +35,6 @@ qelMeshFormat::staticVertex_t FirstVertex(qelStaticMesh& mesh) {
     buffer->Unbind();
     return vertex;
 }
-
-}  // namespace
 
 TEST_F(DemoBanner, ItsMorphChangesFrameEveryFourTicks) {
     ASSERT_TRUE(World().LoadMap(DEMO)) << Messages();
@@ -90,3 +88,5 @@ TEST_F(DemoBanner, ItsMorphChangesFrameEveryFourTicks) {
     EXPECT_LT(least, -3.5f);
     EXPECT_GT(most, -0.5f);
 }
+
+}  // namespace demoBannerTest

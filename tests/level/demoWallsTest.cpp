@@ -23,7 +23,7 @@
 #include "renderer/renderView.h"
 #include "support/scopedCvar.h"
 
-namespace {
+namespace demoWallsTest {
 
 constexpr int32 PUPPET_TYPE = 20000;
 // The puppet's radius and the render view's near clip plane.
@@ -152,8 +152,6 @@ const wallCase_t CASES[] = {
     {"the doorway's south post from the crawl entrance", {1700, 2510, 0}, -1.570796f, true},
 };
 
-}  // namespace
-
 TEST_F(DemoWalls, ABodyBackedIntoAWallKeepsItsEyeClearOfEveryMesh) {
     for (const wallCase_t& c : CASES) {
         const qelVec3 eye = BackInto(c.from, c.yaw, c.crouch);
@@ -164,3 +162,5 @@ TEST_F(DemoWalls, ABodyBackedIntoAWallKeepsItsEyeClearOfEveryMesh) {
             << c.name << ": the eye at " << eye.x << " " << eye.y << " " << eye.z << " is that near " << nearest.mesh;
     }
 }
+
+}  // namespace demoWallsTest

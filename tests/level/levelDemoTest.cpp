@@ -38,7 +38,7 @@ using namespace leveltest;
 
 extern qelCvar g_desiredlocalplayers;
 
-namespace {
+namespace levelDemoTest {
 
 // From data/levels/demo.txt: 60 points, 28 rectangles of two triangles, a
 // 2 x 2 grid, four blocks, a pillar, a water basin, the start floor's walls
@@ -98,8 +98,6 @@ protected:
     }
 
 };
-
-}  // namespace
 
 TEST_F(DemoLevel, LoadPrintsItsNineStepsAndBridgesAndFillsTheCountsOfTheFile) {
     m_levelSystem.developerLines.clear();
@@ -275,8 +273,6 @@ TEST_F(DemoLevel, LoadingOverALoadedLevelReplacesIt) {
     EXPECT_EQ(World().m_gridBounds.Length(), DEMO_SECTIONS);
 }
 
-namespace {
-
 // The game object's own ticks around its loops; the job, sound and voice
 // steps have nothing to do here.
 class TickingGame : public qelSorvanGame {
@@ -318,8 +314,6 @@ TEST_F(DemoLevel, AMapChangeReachesThePlayLoopTwoTicksLaterAndMarksSurviveTheNex
     World().Unload();
     game->RemoveAllGameObjects();
 }
-
-}  // namespace
 
 // The hum (1006) plays the packed looping hum from its definition's soundID
 // for a player standing at the start.
@@ -422,3 +416,5 @@ TEST_F(DemoLevel, LoadsItsLampAndSunAndEveryMaterialOfItsMeshes) {
     m_game->RemoveAllGameObjects();
     EXPECT_EQ(lights.Length(), 0u);
 }
+
+}  // namespace levelDemoTest

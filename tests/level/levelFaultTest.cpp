@@ -16,7 +16,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace levelFaultTest {
 
 constexpr const char* MAP = "levels/test.map";
 
@@ -310,4 +310,4 @@ INSTANTIATE_TEST_SUITE_P(Table, ComponentClass,
                          testing::Values(ClassCase{"unknown", "NoSuchComponent"}, ClassCase{"not_a_component", "qelActor"}),
                          [](const testing::TestParamInfo<ClassCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace levelFaultTest

@@ -38,7 +38,7 @@ public:
 };
 QEL_DEFINE_CLASS(LevelTestComponent, qelComponent);
 
-namespace {
+namespace levelMapTest {
 
 constexpr const char* MAP = "levels/test.map";
 
@@ -501,4 +501,4 @@ TEST_F(LevelMap, LightmapSurfacesGetTheirPageAndBuffersAndTheSceneThePages) {
     EXPECT_EQ(World().m_gridBounds[0].lightmapSurfaces.Length(), 0u);
 }
 
-}  // namespace
+}  // namespace levelMapTest

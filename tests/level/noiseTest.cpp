@@ -19,7 +19,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace noiseTest {
 
 class HeardActors : public qelNoiseWalk {
 public:
@@ -171,4 +171,4 @@ TEST_F(NoiseDemoTest, TheModeAlertsTheFigureInALocalGameOnly) {
     EXPECT_EQ(ai->m_vAlertPoint, near);
 }
 
-}  // namespace
+}  // namespace noiseTest

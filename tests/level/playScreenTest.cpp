@@ -24,7 +24,7 @@
 #include "support/playRecorders.h"
 #include "support/standInGame.h"
 
-namespace {
+namespace playScreenTest {
 
 using recorders::Log;
 
@@ -171,4 +171,4 @@ TEST_F(PlayScreenTest, TheLoadingScreenWritesLoadingInWhiteOverABlackShadowAtThe
     EXPECT_GT(shadow, 5) << "its shadow, a fifth darker than the picture at least";
 }
 
-}  // namespace
+}  // namespace playScreenTest

@@ -13,7 +13,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace playerStartTest {
 
 constexpr int32 PLAYER_START = 100;
 constexpr int32 WARP_DESTINATION = 20001;
@@ -103,4 +103,4 @@ TEST_F(PlayerStart, ALevelWithoutAStartIsAnError) {
     EXPECT_FALSE(m_game->GetPlayer(0)->m_puppet);
 }
 
-}  // namespace
+}  // namespace playerStartTest

@@ -17,7 +17,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace positionReportTest {
 
 constexpr const char* MAP = "levels/reports.map";
 
@@ -99,4 +99,4 @@ TEST_F(PositionReportTest, ThePuppetTakesTheReportAndANewRegionInsideTheLevel) {
     EXPECT_FALSE(IsMember(2));
 }
 
-}  // namespace
+}  // namespace positionReportTest

@@ -15,7 +15,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace regionMarksTest {
 
 using recorders::Log;
 
@@ -113,4 +113,4 @@ TEST_F(RegionMarksTest, NothingIsMarkedOnTheSaveHubOrWithoutAMapEntry) {
     EXPECT_TRUE(m_levelSystem.Warnings().empty());
 }
 
-}  // namespace
+}  // namespace regionMarksTest

@@ -13,7 +13,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace rejectWorldTest {
 
 class RejectWorld : public LevelTest {
 protected:
@@ -47,4 +47,4 @@ TEST_F(RejectWorld, WorldAnswersFromTheBuiltRows) {
     EXPECT_FALSE(World().CheckReject(&regions[0], &regions[27]));
 }
 
-}  // namespace
+}  // namespace rejectWorldTest

@@ -18,7 +18,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace saveFileTest {
 
 // The shared integer hash of the tables keyed by number.
 uint32 IntHash(uint32 x) {
@@ -224,4 +224,4 @@ TEST_F(SaveFileTest, OnlyALivingSinglePlayerWithLivesMaySave) {
     }
 }
 
-}  // namespace
+}  // namespace saveFileTest

@@ -18,7 +18,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace saveHostileTest {
 
 // The archive's header with its block count replaced.
 std::string WithCount(std::string archive, uint32 count) {
@@ -160,4 +160,4 @@ TEST_F(SaveHostileTest, AWriteThatFailsHalfWayKeepsTheLastGoodSave) {
     EXPECT_FALSE(std::filesystem::exists(m_baseDir.Path() / "saves/save_00.sav.tmp")) << "no leftovers";
 }
 
-}  // namespace
+}  // namespace saveHostileTest

@@ -21,7 +21,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace saveLoadTest {
 
 using Log = std::vector<std::string>;
 
@@ -253,10 +253,6 @@ TEST_F(SaveLoadTest, ASecondSaveAfterALoadWritesWhatTheFirstDid) {
     EXPECT_EQ(after.objects, before.objects);
 }
 
-}  // namespace
-
-namespace {
-
 // The session first, then the world, then the game's objects, and the
 // player's record after them.
 TEST_F(SaveLoadTest, TheSessionWorldGameAndPlayerAreRestoredInThatOrder) {
@@ -275,4 +271,4 @@ TEST_F(SaveLoadTest, TheSessionWorldGameAndPlayerAreRestoredInThatOrder) {
     EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_PLAY);
 }
 
-}  // namespace
+}  // namespace saveLoadTest

@@ -12,7 +12,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace startMapTest {
 
 using recorders::Log;
 
@@ -132,4 +132,4 @@ TEST_F(StartMapTest, ASinglePlayerModeTakesThePendingDifficultyOnlyForANewGame) 
     EXPECT_EQ(Game().GetDifficulty(), 3);
 }
 
-}  // namespace
+}  // namespace startMapTest

@@ -21,7 +21,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace worldSaveTest {
 
 
 std::string Bytes(const qelBlockArchive& archive) {
@@ -325,4 +325,4 @@ TEST_F(WorldSave, DamagedSavesFailWithTheirBlockAndLeaveAnEmptyWorld) {
     }
 }
 
-}  // namespace
+}  // namespace worldSaveTest

@@ -18,7 +18,7 @@
 #include "text/textTestUtil.h"
 #include "tools/map/mapBuilder.h"
 
-namespace {
+namespace demoLevelTest {
 
 // The demo level as the build packed it, read back by the checking reader.
 class DemoLevelTest : public testing::Test {
@@ -51,8 +51,6 @@ int32 BlockWord(const std::string& bytes, size_t offset) {
     std::memcpy(&value, bytes.data() + offset, 4);
     return value;
 }
-
-}  // namespace
 
 TEST_F(DemoLevelTest, NineBlocksWithTheValueTwoAndSetsOf96Bytes) {
     EXPECT_EQ(BlockWord(m_bytes, 0), 9);
@@ -265,3 +263,5 @@ TEST(MapTool, BakedAndHandMadeLightmapsInOneDescriptionFailNamingTheSecondLine) 
         EXPECT_FALSE(std::filesystem::exists(dir.File("out.map")));
     }
 }
+
+}  // namespace demoLevelTest

@@ -11,7 +11,7 @@
 
 using namespace mapfixture;
 
-namespace {
+namespace mapBuildTest {
 
 // A strip of squares along x, two triangles each, all of one record.
 struct Strip {
@@ -47,8 +47,6 @@ void ExpectLinks(const mapBuildRegion_t& region, int16 l0, int16 l1, int16 l2) {
     EXPECT_EQ(region.links[1], l1);
     EXPECT_EQ(region.links[2], l2);
 }
-
-}  // namespace
 
 TEST(MapBuild, SquareOfTwoTrianglesLinksItsSharedEdgeBothWays) {
     qelMapData tiny = TinyMap();
@@ -146,8 +144,6 @@ TEST(MapBuild, FloodWalksALongFloorWithoutRecursion) {
     EXPECT_EQ(setOfRegion[9999], 0);
 }
 
-namespace {
-
 using Matrix3 = std::array<std::array<double, 3>, 3>;
 
 Matrix3 Multiply(const Matrix3& a, const Matrix3& b) {
@@ -169,8 +165,6 @@ Matrix3 AxisMatrix(int axis, double angle) {
     if (axis == 1) return {{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}};
     return {{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
 }
-
-}  // namespace
 
 TEST(MapPlacement, MatrixAndBoundsTurnByPitchThenRollThenYawAsHamiltonProducts) {
     mapStaticMesh_t placement{};
@@ -210,3 +204,5 @@ TEST(MapPlacement, MatrixAndBoundsTurnByPitchThenRollThenYawAsHamiltonProducts) 
         EXPECT_NEAR(bounds.max[c], origin[c] + highest[c] + 0.5, 1e-4) << c;
     }
 }
+
+}  // namespace mapBuildTest

@@ -20,7 +20,7 @@
 #include "text/textTestUtil.h"
 #include "tools/map/mapBuilder.h"
 
-namespace {
+namespace mapBuilderTest {
 
 // A 10 x 20 x 30 box standing on its origin, as the mesh tool writes it.
 std::string BoxMeshBytes() {
@@ -128,8 +128,6 @@ protected:
     qelMapDescription m_description;
     std::string m_text;
 };
-
-}  // namespace
 
 TEST_F(MapBuilderTest, SquareGivesOneSetAndLinksItsSharedEdge) {
     qelMapData map;
@@ -374,3 +372,5 @@ TEST(MapDescriptionDeathTest, MistakesNameTheFileAndLine) {
             << c.text;
     }
 }
+
+}  // namespace mapBuilderTest

@@ -22,7 +22,7 @@
 
 using namespace mapfixture;
 
-namespace {
+namespace mapEditTest {
 
 constexpr float TWO_PI = 6.283185307179586f;
 // A placement whose mesh is missing is boxed 64 each way, and every
@@ -153,8 +153,6 @@ bool Contains(const std::vector<std::string>& texts, const std::string& wanted) 
     return false;
 }
 
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Round trips
 
@@ -212,8 +210,6 @@ TEST(MapEditLoad, RegionsTakeTheirSetAndOwnFlagsPlacementsTheirMeshAndAnglesAreW
 // ---------------------------------------------------------------------------
 // Region sets
 
-namespace {
-
 // Two squares of two regions each, A (points 0 to 3) and B (4 to 7), apart;
 // every region with the default set.
 mapEditLevel_t TwoSquares() {
@@ -264,8 +260,6 @@ const SetCase SET_CASES[] = {
      0x1},
 };
 
-}  // namespace
-
 TEST_P(MapEditSets, AreSharedByConnectedRegionsWithIdenticalRecords) {
     const SetCase& c = GetParam();
     mapEditLevel_t level = TwoSquares();
@@ -288,8 +282,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, MapEditSets, testing::ValuesIn(SET_CASES),
 
 // ---------------------------------------------------------------------------
 // Tables carried over from the file last loaded
-
-namespace {
 
 struct CarryCase {
     const char* name;
@@ -322,8 +314,6 @@ const CarryCase CARRY_CASES[] = {
      [](mapEditLevel_t& l) { l.placements[1] = MissingMeshPlacement(3400.0f, 2300.0f); }, true, false,
      "MapFile_Save: lightmaps dropped, 4 sections for 6 cells\n"},
 };
-
-}  // namespace
 
 TEST_P(MapEditCarry, TakesTheTablesOfTheFileLastLoaded) {
     const CarryCase& c = GetParam();
@@ -475,3 +465,5 @@ TEST(MapFileReplaceBlock, ARefusedFileOrBlockLeavesTheFileUntouched) {
         EXPECT_EQ(ReadBytes(path), c.file) << c.name;
     }
 }
+
+}  // namespace mapEditTest

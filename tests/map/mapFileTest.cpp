@@ -47,7 +47,7 @@ qelMapData mapfixture::FullMap() {
     return map;
 }
 
-namespace {
+namespace mapFileTest {
 
 ByteVector Build(const qelMapData& map) {
     qelBlockArchive archive;
@@ -81,8 +81,6 @@ void Pad(ByteVector& out) {
 bool Read(ByteVector& file, qelMapData& out, mapReadReport_t& report) {
     return MapFile_Read(file.data(), static_cast<int32>(file.size()), out, report);
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Bytes as written
@@ -289,8 +287,6 @@ TEST(MapFileReader, NarrowerRegionSetsAndActorsAreAcceptedAndRowMismatchesReport
 // ---------------------------------------------------------------------------
 // Damaged files
 
-namespace {
-
 struct DamageCase {
     const char* name;
     std::function<void(qelMapData&)> damage;
@@ -344,8 +340,6 @@ const DamageCase DAMAGE_CASES[] = {
      "block 7 (lightmaps): page 0 inflates past its 16777216 bytes"},
     {"SkyLayerWithoutMaterialReadsBack", [](qelMapData& m) { m.sky.materials[15] = ""; }, nullptr},
 };
-
-}  // namespace
 
 TEST_P(MapFileDamage, IsRefusedNamingItsBlockAndRule) {
     const DamageCase& c = GetParam();
@@ -432,3 +426,5 @@ TEST(MapFileWriter, WriteGoesThroughATemporaryNameAndFailsCleanly) {
     EXPECT_FALSE(MapFile_WriteArchive(archive, missing.c_str(), error));
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
+
+}  // namespace mapFileTest

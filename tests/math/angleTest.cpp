@@ -4,7 +4,7 @@
 
 #include "math/angle.h"
 
-namespace {
+namespace angleTest {
 
 constexpr float PI = qelMath::PI;
 
@@ -82,4 +82,4 @@ TEST(Angle, OperatorsWrapTheirResults) {
     EXPECT_NEAR(qelAngle(-7.0f), -7.0f + 2 * PI, 1e-6f);
 }
 
-}  // namespace
+}  // namespace angleTest

@@ -5,7 +5,7 @@
 #include "math/bounds.h"
 #include "mathExpect.h"
 
-namespace {
+namespace boundsTest {
 
 const qelBBox BOX(qelVec3(-1, -2, -3), qelVec3(4, 1, 2));
 
@@ -152,10 +152,6 @@ TEST(Bounds, SegmentOverlap) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // BOX spans x -1..4, y -2..1, z -3..2.
 TEST(Bounds, SegmentEntryFraction) {
     const float inf = INFINITY;
@@ -201,4 +197,4 @@ TEST(Bounds, OverlapIncludesTouchingAndRefusesNaN) {
     EXPECT_FALSE(BOX.Overlaps(qelBBox(qelVec3(NAN, 0, 0), qelVec3(1, 1, 1))));
 }
 
-}  // namespace
+}  // namespace boundsTest

@@ -4,7 +4,7 @@
 
 #include "math/color.h"
 
-namespace {
+namespace colorTest {
 
 struct HSVCase {
     uint8 r, g, b;
@@ -87,4 +87,4 @@ TEST(Color, FloatColourToBytesTruncates) {
     EXPECT_EQ(held.a, 0);
 }
 
-}  // namespace
+}  // namespace colorTest

@@ -7,7 +7,7 @@
 #include "math/frustum.h"
 #include "mathExpect.h"
 
-namespace {
+namespace frustumTest {
 
 const qelBBox UNIT_BOX(qelVec3(0, 0, 0), qelVec3(10, 10, 10));
 
@@ -167,10 +167,6 @@ TEST(Frustum, TestBoxAgreesWithTheCornerTest) {
     EXPECT_GT(outside, 100);
 }
 
-}  // namespace
-
-namespace {
-
 TEST(Frustum, ContainsPointIncludesTheSurface) {
     const qelFrustum box(UNIT_BOX);
     EXPECT_TRUE(box.ContainsPoint(qelVec3(5, 5, 5)));
@@ -198,4 +194,4 @@ TEST(Frustum, ContainsPointIncludesTheSurface) {
     EXPECT_FALSE(broken.ContainsPoint(qelVec3(5, 5, 5)));
 }
 
-}  // namespace
+}  // namespace frustumTest

@@ -6,7 +6,7 @@
 #include "math/line.h"
 #include "mathExpect.h"
 
-namespace {
+namespace lineTest {
 
 TEST(Line, RecordAndSides) {
     const qelLine line(0, 0, 4, 0);
@@ -141,4 +141,4 @@ TEST(Line, CylinderKeepsACloserFraction) {
     EXPECT_EQ(fraction, 0.25f);
 }
 
-}  // namespace
+}  // namespace lineTest

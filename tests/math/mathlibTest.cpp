@@ -5,7 +5,7 @@
 
 #include "math/mathlib.h"
 
-namespace {
+namespace mathlibTest {
 
 constexpr float PI = qelMath::PI;
 
@@ -147,4 +147,4 @@ TEST(MathLib, ScriptHelpers) {
     EXPECT_EQ(qelMath::IsFiniteClass(INFINITY), FP_INFINITE);
 }
 
-}  // namespace
+}  // namespace mathlibTest

@@ -7,7 +7,7 @@
 #include "math/matrix.h"
 #include "mathExpect.h"
 
-namespace {
+namespace matrixTest {
 
 constexpr float PI = qelMath::PI;
 
@@ -211,10 +211,6 @@ TEST(Mat4, OrthoMapsTheBoxToTheUnitCube) {
     EXPECT_VEC3_NEAR(O.TransformPoint(qelVec3(640, 480, 1)), qelVec3(1, -1, -1), 1e-6f);
 }
 
-}  // namespace
-
-namespace {
-
 TEST(Mat4, IsFiniteLooksAtEveryEntry) {
     EXPECT_TRUE(qelMatrix().IsFinite());
     for (int i = 0; i < 16; i++) {
@@ -224,4 +220,4 @@ TEST(Mat4, IsFiniteLooksAtEveryEntry) {
     }
 }
 
-}  // namespace
+}  // namespace matrixTest

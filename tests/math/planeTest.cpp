@@ -6,7 +6,7 @@
 #include "math/plane.h"
 #include "mathExpect.h"
 
-namespace {
+namespace planeTest {
 
 TEST(Plane, ThroughThreePoints) {
     const qelPlane plane(qelVec3(0, 0, 2), qelVec3(4, 0, 2), qelVec3(4, 3, 2));
@@ -72,4 +72,4 @@ TEST(Plane, LineIntersect) {
     }
 }
 
-}  // namespace
+}  // namespace planeTest

@@ -6,7 +6,7 @@
 #include "math/matrix.h"
 #include "mathExpect.h"
 
-namespace {
+namespace quaternionTest {
 
 constexpr float PI = qelMath::PI;
 
@@ -137,4 +137,4 @@ TEST(Quat, NormalizeAndToString) {
     EXPECT_STREQ(text, "0.000000 0.500000 -1.000000 1.000000");
 }
 
-}  // namespace
+}  // namespace quaternionTest

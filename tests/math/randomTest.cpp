@@ -6,7 +6,7 @@
 #include "math/random.h"
 #include "system/timer.h"
 
-namespace {
+namespace randomTest {
 
 // Keeps the engine seed of the rest of the program out of each test.
 class Random : public testing::Test {
@@ -158,4 +158,4 @@ TEST(Clock, ReadsTheEnginePerformanceCounter) {
     EXPECT_EQ(qelMath::ClockDiff(b, a), -qelMath::ClockDiff(a, b));
 }
 
-}  // namespace
+}  // namespace randomTest

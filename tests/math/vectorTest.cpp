@@ -7,7 +7,7 @@
 #include "math/random.h"
 #include "mathExpect.h"
 
-namespace {
+namespace vectorTest {
 
 constexpr float PI = qelMath::PI;
 
@@ -259,4 +259,4 @@ TEST(MathHelpers, DominantAxisAndAnglesToVectors) {
     EXPECT_VEC3_NEAR(side, qelVec3(0, 0, 1), 1e-6f);
 }
 
-}  // namespace
+}  // namespace vectorTest

@@ -14,8 +14,7 @@
 
 using namespace gltest;
 
-namespace {
-
+namespace mainMenusTest {
 
 // A page standing in for an option page.
 class qelTestOptionPage : public qelUIMenuInstance {
@@ -54,8 +53,6 @@ protected:
     CountingMusic m_music;
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, MainMenus, testing::Values(false), ModeName);
-
-}  // namespace
 
 TEST_P(MainMenus, TheMainMenuShowsNineRowsWithTheFirstHighlighted) {
     g_pMenuManager->Open("qelUIMainMenuInstance");
@@ -174,3 +171,5 @@ TEST_P(MainMenus, InviteAsksTheNetworkSession) {
     Select(2);
     EXPECT_EQ(m_network.Count("InvitePlayer"), 1);
 }
+
+}  // namespace mainMenusTest

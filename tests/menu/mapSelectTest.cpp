@@ -19,7 +19,7 @@
 #include "ui/toolkit/toolkit.h"
 #include "ui/ui.h"
 
-namespace {
+namespace mapSelectTest {
 
 class ChooserGame : public StandInGame {
 public:
@@ -78,8 +78,6 @@ protected:
     ScopedGame<ChooserGame> m_game;
     qelGameModeSP* m_mode = nullptr;
 };
-
-}  // namespace
 
 TEST_F(MapSelect, RefusedWithoutCheatsOrInANetworkGame) {
     MountedPackage package(MountedPackage::FileList{{"levels/demo.map", "x"}});
@@ -157,3 +155,5 @@ TEST_F(MapSelect, LoadStartsTheChosenLevelAsACheat) {
     EXPECT_EQ(m_game->asked.back(), "levels/levels/");
     EXPECT_EQ(m_system.Warnings().size(), warnings + 1);
 }
+
+}  // namespace mapSelectTest

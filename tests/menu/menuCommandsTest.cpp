@@ -7,7 +7,7 @@
 #include "core/cmd.h"
 #include "support/standInGame.h"
 
-namespace {
+namespace menuCommandsTest {
 
 TEST(MenuCommands, EachCommandAddsItsBit) {
     struct Case {
@@ -38,4 +38,4 @@ TEST(MenuCommands, CommandsOfOneTickCombineAndNeverClearBits) {
     EXPECT_EQ(game->m_menuCommands, 0x800u | 0x100u | 0x10u | 0x4u);
 }
 
-}  // namespace
+}  // namespace menuCommandsTest

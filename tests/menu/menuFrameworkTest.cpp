@@ -14,7 +14,7 @@
 
 using namespace gltest;
 
-namespace {
+namespace menuFrameworkTest {
 
 int32 s_builds = 0;
 bool s_consumeKeys = false;
@@ -91,8 +91,6 @@ protected:
     }
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, Menus, testing::Values(false), ModeName);
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Window keys
@@ -200,8 +198,6 @@ TEST_P(Menus, MenuFontsFollowTheScreen) {
 // ---------------------------------------------------------------------------
 // Navigator
 
-namespace {
-
 struct Cell {
     int32 column, row;
 };
@@ -250,8 +246,6 @@ public:
     int32 scrollUpdates = 0;
     int32 lastStep = 0;
 };
-
-}  // namespace
 
 TEST_P(Menus, TheNavigatorMovesOverItsGridWithoutWrapping) {
     struct Move {
@@ -381,7 +375,6 @@ TEST_P(Menus, AnUnknownClassWarnsAndKeepsTheCurrentMenu) {
     EXPECT_EQ(m_system.Warnings()[0], "qelUIMenuManager::Open: no menu class \"qelNoSuchMenu\"\n");
 }
 
-namespace {
 int32 s_yes = 0;
 int32 s_no = 0;
 void Yes() { s_yes++; }
@@ -390,7 +383,6 @@ void YesAndCloseAll() {
     s_yes++;
     g_pMenuManager->CloseAll();
 }
-}  // namespace
 
 TEST_P(Menus, CloseAllOverAConfirmationRunsNeitherAnswerAndUnpauses) {
     s_yes = s_no = 0;
@@ -469,7 +461,6 @@ TEST_P(Menus, ACancelNotificationShowsOnlyCancelAndNeverCallsBack) {
 // ---------------------------------------------------------------------------
 // Bind prompt
 
-namespace {
 const qelUIBindingRecord JUMP = {0, "+jump"};
 
 qelInputEvent Event(int32 type, int32 code) {
@@ -478,7 +469,6 @@ qelInputEvent Event(int32 type, int32 code) {
     event.code = code;
     return event;
 }
-}  // namespace
 
 TEST_P(Menus, TheBindPromptDisarmsEarlyPressesAndBindsTheNextOne) {
     OpenList();
@@ -591,3 +581,5 @@ TEST(MenuData, TheGamePackageHoldsTheMenuSoundsAndTexts) {
     }
 }
 #endif
+
+}  // namespace menuFrameworkTest

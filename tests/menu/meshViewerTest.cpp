@@ -28,7 +28,7 @@
 
 using namespace gltest;
 
-namespace {
+namespace meshViewerTest {
 
 using qelMeshFormat::skinnedNode_t;
 
@@ -485,4 +485,4 @@ TEST_P(MeshViewer, TheSkinPageShowsTheEditedPlayersSkin) {
     qelUIOptionMultiplayerMenuInstance::s_editedPlayer = 0;
 }
 
-}  // namespace
+}  // namespace meshViewerTest

@@ -24,7 +24,7 @@
 
 using namespace gltest;
 
-namespace {
+namespace missionMenusTest {
 
 using texts_t = std::vector<std::string>;
 
@@ -299,4 +299,4 @@ TEST_P(MissionMenus, AMissingInventoryFileGivesTheHeadingAlone) {
     EXPECT_TRUE(Images(Current()).empty());
 }
 
-}  // namespace
+}  // namespace missionMenusTest

@@ -36,7 +36,7 @@
 
 using namespace gltest;
 
-namespace {
+namespace multiplayerMenusTest {
 
 qelCvar& Cvar(const char* name) { return *qelCvar::Find(name); }
 
@@ -879,8 +879,6 @@ TEST_P(PlayerMenus, SplitScreenPlayersAreListedInSlotOrderAndEachChangesItsOwnTe
     }
 }
 
-}  // namespace
-
 #ifdef QEL_GAME_PACKAGE
 TEST(MenuData, TheGamePackageHoldsTheMultiplayerMenusTexts) {
     g_pPakFile->Init();
@@ -904,3 +902,5 @@ TEST(MenuData, TheGamePackageHoldsTheMultiplayerMenusTexts) {
     }
 }
 #endif
+
+}  // namespace multiplayerMenusTest

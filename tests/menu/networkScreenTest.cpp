@@ -19,7 +19,7 @@
 
 using namespace gltest;
 
-namespace {
+namespace networkScreenTest {
 
 class MusicRecordingGame : public StandInGame {
 public:
@@ -73,8 +73,6 @@ protected:
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, NetworkScreen, testing::Values(false), ModeName);
 
-}  // namespace
-
 TEST_P(NetworkScreen, ThePictureFollowsTheSecondModuloThree) {
     const std::pair<int32, int32> cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {31, 1}, {59, 2}, {58, 1}};
     for (const auto& [second, picture] : cases) {
@@ -118,3 +116,5 @@ TEST_P(NetworkScreen, StoppingHandsTheInputToTheGame) {
     g_pInput->m_bGrabMouse = grabbed;
     g_pSession->m_bUIActive = uiActive;
 }
+
+}  // namespace networkScreenTest

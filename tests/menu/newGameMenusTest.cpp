@@ -27,7 +27,7 @@ extern qelCvar g_language;
 
 using namespace gltest;
 
-namespace {
+namespace newGameMenusTest {
 
 // Records the start of a game and what the menus were doing at that moment.
 class StartRecordingGame : public StandInGame {
@@ -70,8 +70,6 @@ protected:
     ScopedGame<StartRecordingGame> m_starter;
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, NewGameMenus, testing::Values(false), ModeName);
-
-}  // namespace
 
 TEST_P(NewGameMenus, WithoutCheatsADifficultyStartsTheGameAtOnce) {
     g_pMenuManager->Open("qelUIMainMenuInstance");
@@ -235,3 +233,5 @@ TEST(MenuData, TheGamePackageHoldsTheMainMenusTexts) {
     }
 }
 #endif
+
+}  // namespace newGameMenusTest

@@ -17,7 +17,7 @@ qelCvar optest_cycle("optest_cycle", "7", "a test cycle box", CVF_INT);
 qelCvar optest_float("optest_float", "0.5", "a test float slider", CVF_FLOAT, 0.0f, 1.0f);
 qelCvar optest_int("optest_int", "200", "a test integer slider", CVF_INT, 0.0f, 255.0f);
 
-namespace {
+namespace optionControlsTest {
 
 constexpr int32 LEFT_KEY = 'h';
 constexpr int32 RIGHT_KEY = 'l';
@@ -32,8 +32,6 @@ qelUIMenuControl* s_table = nullptr;
 int32 s_count = 0;
 bool s_number = true;
 
-}  // namespace
-
 // A page whose rows are the test's table.
 class qelTestControlPage : public qelUIMenuInstance {
     QEL_DECLARE_CLASS(qelTestControlPage)
@@ -45,8 +43,6 @@ public:
     }
 };
 QEL_DEFINE_CLASS(qelTestControlPage, qelUIMenuInstance);
-
-namespace {
 
 qelUIMenuControl Control(int32 type, const char* name, const char* target, int32 column = 1, int32 row = 0) {
     qelUIMenuControl control{};
@@ -289,4 +285,4 @@ TEST_P(OptionControls, ABindingReadsItsKeysInCapitals) {
     EXPECT_STREQ(Current()->GetClassName(), "qelUIBindPromptMenuInstance");
 }
 
-}  // namespace
+}  // namespace optionControlsTest

@@ -22,7 +22,7 @@
 
 using namespace gltest;
 
-namespace {
+namespace optionPagesTest {
 
 constexpr int32 CATEGORY_COLUMN = 1;  // as the rows record it: column + 1
 constexpr int32 CONTROL_COLUMN = 2;
@@ -376,18 +376,13 @@ TEST(OptionGpuLine, ShowsAsMuchMemoryAsTheContextKnows) {
     }
 }
 
-}  // namespace
-
 #ifdef QEL_GAME_PACKAGE
-namespace {
 
 void AddKeys(std::vector<std::string>& keys, const qelUIMenuControl* table, int32 count) {
     for (int32 i = 0; i < count; i++) {
         if (table[i].label && table[i].label[0] == '$') keys.push_back(table[i].label + 1);
     }
 }
-
-}  // namespace
 
 TEST(OptionData, TheGamePackageHoldsThePicturesSoundsAndEveryTextOfThePages) {
     g_pPakFile->Init();
@@ -417,3 +412,5 @@ TEST(OptionData, TheGamePackageHoldsThePicturesSoundsAndEveryTextOfThePages) {
     for (const std::string& key : keys) EXPECT_NE(text.find("\n" + key + " = \""), std::string::npos) << key;
 }
 #endif
+
+}  // namespace optionPagesTest

@@ -21,7 +21,7 @@
 
 using namespace gltest;
 
-namespace {
+namespace saveHubMenusTest {
 
 using rows_t = std::vector<int32>;
 
@@ -106,8 +106,6 @@ protected:
     qelGameModeSP* m_mode = nullptr;
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, SaveHubMenus, testing::Values(false), ModeName);
-
-}  // namespace
 
 TEST_P(SaveHubMenus, RowsFollowWhatTheModeAllowsAndTheFirstBuiltHasTheFocus) {
     struct Case {
@@ -275,3 +273,5 @@ TEST_P(SaveHubMenus, TestQuickWarpOutsideSinglePlayerListsNothing) {
     EXPECT_EQ(QuickWarp()->m_entries.Length(), 0u);
     EXPECT_TRUE(Rows(Current()).empty());
 }
+
+}  // namespace saveHubMenusTest

@@ -22,7 +22,7 @@
 
 using namespace gltest;
 
-namespace {
+namespace saveMenusTest {
 
 using texts_t = std::vector<std::string>;
 
@@ -132,8 +132,6 @@ protected:
     CountingMusic m_music;
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, SaveMenus, testing::Values(false), ModeName);
-
-}  // namespace
 
 TEST_P(SaveMenus, RowsShowTheDescriptionsOnOneLineAndEmptyLabelsOtherwise) {
     m_saves.exists = {{0, 1}, {1, 0}, {2, -1}, {5, 1}, {-1, 1}};
@@ -340,3 +338,5 @@ TEST_P(SaveMenus, AFailedDeleteNotifiesAndPlaysNoDeletedCue) {
     g_pMenuManager->Back();
     EXPECT_EQ(CurrentClass(), "qelUISaveMenuInstance");
 }
+
+}  // namespace saveMenusTest

@@ -16,7 +16,7 @@
 
 using namespace gltest;
 
-namespace {
+namespace titleScreenTest {
 
 class CountingMenuManager : public RecordingMenuManager {
 public:
@@ -53,8 +53,6 @@ protected:
     qelTitleScreen m_title;
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, TitleScreen, testing::Values(false), ModeName);
-
-}  // namespace
 
 TEST_P(TitleScreen, ButtonsWaitForTheDelayAndTheFadeEndsSixtyTicksLater) {
     const int32 delay = DelayTicks();
@@ -133,3 +131,5 @@ TEST_P(TitleScreen, TexturesStayHeldAfterStopUntilReleased) {
     EXPECT_EQ(qelTitleScreen::Logo(), nullptr);
     EXPECT_EQ(qelTitleScreen::Background(), nullptr);
 }
+
+}  // namespace titleScreenTest

@@ -20,7 +20,7 @@
 #include "support/soundShaderLog.h"
 #include "support/standInGame.h"
 
-namespace {
+namespace warpScreenTest {
 
 // Ticks until a sum of sixtieths first passes 1, as floats add them.
 int32 TicksToPassOne() {
@@ -51,10 +51,6 @@ TEST(WarpScreen, TheNextLevelIsAskedForAfterSixtyOneTicksOrOneWhenFast) {
         EXPECT_FLOAT_EQ(qelWarpScreen::Progress(), 1.0f);
     }
 }
-
-}  // namespace
-
-namespace {
 
 class SoundNameLog : public recorders::SoundShaderLog {
 public:
@@ -124,8 +120,6 @@ protected:
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, WarpScreenPicture, testing::Values(false), gltest::ModeName);
 
-}  // namespace
-
 TEST_P(WarpScreenPicture, TheLevelsLastPictureTurnsBlueAndTheNextWarpTakesItsOwn) {
     ScopedCvar fastWarp(g_fastwarp, "0");
     for (const float red : {1.0f, 0.5f}) {
@@ -166,3 +160,5 @@ TEST_P(WarpScreenPicture, TheLevelsLastPictureTurnsBlueAndTheNextWarpTakesItsOwn
         EXPECT_FALSE(g_pRenderScene->m_lastFrame.IsValid());
     }
 }
+
+}  // namespace warpScreenTest

@@ -18,7 +18,7 @@
 
 using namespace modestest;
 
-namespace {
+namespace deathDressTest {
 
 constexpr const char* DEATH_ANIMS = "anims/death.anim";
 constexpr const char* BODY_ANIMS = "anims/body.anim";
@@ -146,4 +146,4 @@ TEST_F(DeathDressTest, TheDeathWearsItsMeshAndTheRespawnPutsTheBodysBackOn) {
     m_mesh->m_pDefinition = nullptr;
 }
 
-}  // namespace
+}  // namespace deathDressTest

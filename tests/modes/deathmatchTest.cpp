@@ -33,7 +33,7 @@
 #include "text/textTestUtil.h"
 #include "system/sound.h"
 
-namespace {
+namespace deathmatchTest {
 
 constexpr int32 NO_WINNER = -2;
 constexpr int32 FOREVER = 0x7FFFFFFF;
@@ -870,4 +870,4 @@ TEST_F(TeamTest, AClientAsksTheHostOnlyForItsOwnPlayers) {
     EXPECT_EQ(Player(0).m_team, -1) << "the host decides";
 }
 
-}  // namespace
+}  // namespace deathmatchTest

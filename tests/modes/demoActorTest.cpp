@@ -11,7 +11,7 @@
 
 using namespace modestest;
 
-namespace {
+namespace demoActorTest {
 
 constexpr int32 DEMO_COUNTER_TYPE = 1005;
 
@@ -22,8 +22,6 @@ std::string DataFile(const std::string& name) {
     text << in.rdbuf();
     return text.str();
 }
-
-}  // namespace
 
 TEST_F(ModesTest, TheDemoCounterKeepsItsTriggerCountThroughASave) {
     m_pPackage = std::make_unique<MountedPackage>(MountedPackage::FileList{
@@ -61,3 +59,5 @@ TEST_F(ModesTest, TheDemoCounterKeepsItsTriggerCountThroughASave) {
     std::filesystem::create_directories("test-output");
     std::ofstream("test-output/demo_actor_count.txt") << count << "\n";
 }
+
+}  // namespace demoActorTest

@@ -15,7 +15,7 @@
 #include "modes/matchRecorders.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace fragTagTest {
 
 constexpr int32 MP_START = 1120;
 constexpr uint32 MONKEY_FLAGS = 0x100000 | 0x200000;
@@ -371,4 +371,4 @@ TEST_F(FragTagTest, AClientNeverSpawnsATag) {
     EXPECT_TRUE(factory.spawned.empty());
 }
 
-}  // namespace
+}  // namespace fragTagTest

@@ -10,7 +10,7 @@
 #include "network/mpGameSettings.h"
 #include "network/network.h"
 
-namespace {
+namespace gameModeSettingsTest {
 
 TEST(MPGameSettings, ApplyThenGetCurrentRoundTripsEveryField) {
     const qelMPGameSettings saved = qelMPGameSettings::GetCurrent();
@@ -63,4 +63,4 @@ TEST(GameModeCvars, AreRegisteredWithTheirRecords) {
     }
 }
 
-}  // namespace
+}  // namespace gameModeSettingsTest

@@ -15,7 +15,7 @@
 #include "support/scopedCvar.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace lastStandingTest {
 
 constexpr int32 FOREVER = 0x7FFFFFFF;
 constexpr int32 ROUNDS = qelGameModeNetwork::SCORE_POINTS;
@@ -262,4 +262,4 @@ TEST_F(ArsenalTest, APuppetLockedToOneWeaponGetsNoArsenal) {
     EXPECT_EQ(Player(1).m_health, 250.0f);
 }
 
-}  // namespace
+}  // namespace lastStandingTest

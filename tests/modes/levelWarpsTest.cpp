@@ -34,7 +34,7 @@
 #include "script/scriptManager.h"
 #include "script/scriptTestSupport.h"
 
-namespace {
+namespace levelWarpsTest {
 
 using strings_t = std::vector<std::string>;
 
@@ -587,4 +587,4 @@ TEST_F(ScriptWarpTest, LevelScriptsWarpOnlyInTheSinglePlayerMode) {
     m_game->m_gameMode = GM_SINGLEPLAYER;
 }
 
-}  // namespace
+}  // namespace levelWarpsTest

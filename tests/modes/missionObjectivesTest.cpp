@@ -21,7 +21,7 @@
 #include "support/standInGame.h"
 #include "support/writtenMaps.h"
 
-namespace {
+namespace missionObjectivesTest {
 
 using strings_t = std::vector<std::string>;
 
@@ -442,4 +442,4 @@ TEST_F(AidTest, HealthRisesToTheDefinitionsHealthAndNeverFalls) {
     m_game->RemoveAllGameObjects();
 }
 
-}  // namespace
+}  // namespace missionObjectivesTest

@@ -15,7 +15,7 @@
 #include "support/scopedCvar.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace mixedModeTest {
 
 const int32 TABLE[19] = {3, 4, 5, 7, 8, 9, 10, 11, 13, 14, 15, 16, 19, 25, 26, 27, 28, 29, 31};
 
@@ -150,4 +150,4 @@ TEST_F(MixedModeTest, AClientFollowsTheHostAndDrawsNothing) {
     EXPECT_TRUE(m_net.commands.empty());
 }
 
-}  // namespace
+}  // namespace mixedModeTest

@@ -11,7 +11,7 @@
 
 using namespace modestest;
 
-namespace {
+namespace modeStateTest {
 
 // Ids 0 to 7 of an engine component's table.
 const modeInfo_t TABLE[] = {
@@ -120,8 +120,6 @@ protected:
 
     Handlers m_handlers;
 };
-
-}  // namespace
 
 TEST_F(ModeState, EnteringForcingAndTheTickFromDelegates) {
     StartScripts("void main(void) {}");
@@ -411,3 +409,5 @@ TEST_F(ModeState, ASavedTableTheScriptsNoLongerDefineLeavesTheMachineIdle) {
     EXPECT_FALSE(Modes(restored)->SetMode(0));
     EXPECT_TRUE(TakeWarnings().empty());
 }
+
+}  // namespace modeStateTest

@@ -21,7 +21,7 @@
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
-namespace {
+namespace modesProgramTest {
 
 // Starts the program with the lines bound and "testsplitscreen 2" sent at
 // the title; true once the demo level is loaded.
@@ -31,8 +31,6 @@ bool StartSplitScreenGame(RunningGame& game, const BoundLines& lines) {
     if (!lines.Send(game, "testsplitscreen 2")) return false;
     return game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended();
 }
-
-}  // namespace
 
 TEST(ModesProgram, BuildsTheScriptsQuietlyAndListsTheComponentClasses) {
     TempDir dir;
@@ -85,8 +83,6 @@ TEST(ModesProgram, ASplitScreenTestGameIsADeathmatchOnTheDemoLevel) {
     game.Terminate();
     game.WaitForExit();
 }
-
-namespace {
 
 // The HUD's icons as their recipes (data/gfx/hud/*.qeltexture) paint them: a
 // shape in one colour on a transparent ground, 32 x 32 texels, each texel's
@@ -197,8 +193,6 @@ iconMatch_t MatchIcon(const Picture& picture, int view, const hudIcon_t& icon) {
     return match;
 }
 
-}  // namespace
-
 // Both views of a two-player split show the health icon at the bottom left
 // and, once it has slid in as the level begins, the frag counter at the top
 // left. One tick a frame at 10 frames a second holds the counter in for at
@@ -278,3 +272,5 @@ TEST(ModesProgram, TheSplitScreenGameRunsFragTagLastStandingAndTheMixedMode) {
         game.WaitForExit();
     }
 }
+
+}  // namespace modesProgramTest

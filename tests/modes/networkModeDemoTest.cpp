@@ -25,7 +25,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace networkModeDemoTest {
 
 constexpr int32 MP_START = 1120;
 constexpr int32 WARP_DESTINATION = 20001;
@@ -274,10 +274,6 @@ TEST_F(NetworkModeDemo, PendingObjectsSpawnOnceAndBadEntriesOnlyWarn) {
     g_pNetwork->NetObjClearPool();
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(NetworkModeDemo, TheDemoMapIsMultiplayerWhileItsLookupsKeepTheSinglePlayerHub) {
     m_game->InitGameInfo();
     m_game->ParseDefinitionFiles();
@@ -297,4 +293,4 @@ TEST_F(NetworkModeDemo, TheDemoMapIsMultiplayerWhileItsLookupsKeepTheSinglePlaye
     EXPECT_STREQ(files[0].c_str(), DEMO);
 }
 
-}  // namespace
+}  // namespace networkModeDemoTest

@@ -27,7 +27,7 @@
 #include "support/sessionInRole.h"
 #include "support/standInGame.h"
 
-namespace {
+namespace networkModeTest {
 
 constexpr int32 MP_START = 1120;
 constexpr int32 WARP_DESTINATION = 20001;
@@ -476,4 +476,4 @@ TEST_F(NetworkModeTest, IdsThatNameNoPlayerAreDroppedWithAWarning) {
     EXPECT_EQ(Warnings(), expected);
 }
 
-}  // namespace
+}  // namespace networkModeTest

@@ -5,7 +5,7 @@
 
 using namespace modestest;
 
-namespace {
+namespace pathComponentTest {
 
 class PathTest : public ModesTest {
 protected:
@@ -45,8 +45,6 @@ const WalkCase WALK_CASES[] = {
 };
 
 class PathWalk : public testing::TestWithParam<WalkCase> {};
-
-}  // namespace
 
 TEST_P(PathWalk, FollowsThePointsInOrder) {
     const WalkCase& c = GetParam();
@@ -141,3 +139,5 @@ TEST_F(PathTest, TheEditorArrowsRunFromTheOwnerThroughThePointsAndBackToTheFirst
         EXPECT_EQ(std::memcmp(&arrows[i].color, &color, sizeof(color)), 0) << i;
     }
 }
+
+}  // namespace pathComponentTest

@@ -32,7 +32,7 @@
 
 using namespace modestest;
 
-namespace {
+namespace pickupTest {
 
 constexpr const char* PICKUP_ACTORS = R"defs(
 Plain 1200 { className "qelPickup" }
@@ -225,8 +225,6 @@ protected:
     qelPuppet* m_puppet = nullptr;
 };
 
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Keys
 
@@ -401,7 +399,6 @@ TEST_F(PickupTest, CollectionRunsItsStepsInOrder) {
     pickup->PickedUp(m_puppet);
     EXPECT_TRUE(m_calls.empty());
 }
-
 
 // What a region hears of a pickup taken inside it.
 class RegionListener : public qelBindable {
@@ -583,3 +580,5 @@ TEST_F(PickupTest, RestoredAmmoLooksItsTypeUpAgainAndAStringWithoutItsEndFails) 
     damaged->Deserialize(cut);
     EXPECT_TRUE(cut.HasFailed());
 }
+
+}  // namespace pickupTest

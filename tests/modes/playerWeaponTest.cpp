@@ -37,7 +37,7 @@ extern qelCvar g_weaponbobbing;
 
 using namespace modestest;
 
-namespace {
+namespace playerWeaponTest {
 
 constexpr const char* WEAPON_SCRIPT = R"script(
 qStr g_log;
@@ -322,8 +322,6 @@ protected:
     ammoInfo_t m_cells;
     qelPuppet* m_puppet = nullptr;
 };
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Spawning
@@ -879,8 +877,6 @@ TEST_F(PlayerWeaponTest, TheAnimationParticleActionReachesTheScript) {
 // ---------------------------------------------------------------------------
 // The save form
 
-namespace {
-
 // The archive with one top-level block replaced (empty chunk: dropped).
 qelBlockArchive WithBlock(qelBlockArchive& source, int32 block, const std::string* chunk) {
     qelBlockArchive out(qelBlockArchive::NEW);
@@ -893,8 +889,6 @@ qelBlockArchive WithBlock(qelBlockArchive& source, int32 block, const std::strin
     }
     return out;
 }
-
-}  // namespace
 
 class PlayerWeaponSaveTest : public PlayerWeaponTest {
 protected:
@@ -1178,3 +1172,5 @@ TEST_F(PlayerWeaponTest, TheWalkBobNeedsTheGroundTheReadyStateAndTheCvar) {
     world->m_pRegion = nullptr;
     world->m_flags &= ~WCF_ON_PLATFORM;
 }
+
+}  // namespace playerWeaponTest

@@ -9,7 +9,7 @@
 
 using namespace modestest;
 
-namespace {
+namespace scriptComponentTest {
 
 constexpr const char* EVENT_SCRIPT = R"script(
 qStr g_log;
@@ -111,8 +111,6 @@ protected:
     }
     static std::string Log() { return CoreGlobal<qelStr>("g_log").c_str(); }
 };
-
-}  // namespace
 
 TEST_F(ScriptComponentTest, AnEmptyClassMakesNoObjectAndForwardsNothing) {
     StartScripts(EVENT_SCRIPT);
@@ -270,3 +268,5 @@ TEST_F(ScriptComponentTest, ActionEvent22CallsUserEventWithThePointAndFourArgume
     qelActionEvent::RunAction(MakeActor({}), nullptr, 22, args, qelVec3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(Log(), "levelload 0 user 1234567 ") << "once: the actor without a script has nothing to call";
 }
+
+}  // namespace scriptComponentTest

@@ -21,7 +21,7 @@
 #include "support/scopedCvar.h"
 #include "support/standInGame.h"
 
-namespace {
+namespace singlePlayerModeTest {
 
 constexpr uint32 INFINITE_LIVES = 0x20;
 constexpr uint32 NO_DEATH_CINEMATIC = 0x8000;
@@ -436,10 +436,6 @@ TEST_F(SinglePlayerModeTest, EndingTheLevelClearsTheDeathTimer) {
     EXPECT_EQ(m_mode->m_lives, 3);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(SinglePlayerModeTest, PickupsAreCountedPerHubAndNotWithoutOne) {
     m_mode->CountPickup(1201);
     EXPECT_EQ(m_mode->m_itemCounts.Length(), 0u) << "no hub, no count";
@@ -460,4 +456,4 @@ TEST_F(SinglePlayerModeTest, PickupsAreCountedPerHubAndNotWithoutOne) {
     }
 }
 
-}  // namespace
+}  // namespace singlePlayerModeTest

@@ -23,7 +23,7 @@
 #include "support/sessionInRole.h"
 #include "support/standInGame.h"
 
-namespace {
+namespace testFragTest {
 
 constexpr float FULL_HEALTH = 100.0f;
 constexpr int32 KILLER_WEAPON = 3;
@@ -228,4 +228,4 @@ TEST_F(TestFragTest, OnAHostTheFragsReachTheClientsAndTheFragLimit) {
     EXPECT_EQ(m_hud.messages, std::vector<std::string>{"P1 claims victory"});
 }
 
-}  // namespace
+}  // namespace testFragTest

@@ -17,7 +17,7 @@ extern "C" {
 
 #include "movie/movieAudio.h"
 
-namespace {
+namespace movieAudioTest {
 
 constexpr int RATE = 44100;
 
@@ -202,4 +202,4 @@ TEST(MovieAudio, AFrameOfAnotherFormIsRefused) {
     }
 }
 
-}  // namespace
+}  // namespace movieAudioTest

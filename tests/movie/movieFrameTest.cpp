@@ -7,7 +7,7 @@
 
 #include "movie/movieFrame.h"
 
-namespace {
+namespace movieFrameTest {
 
 TEST(MovieLetterbox, KeepsTheMovieAspectCentredInTheWindow) {
     struct Case {
@@ -57,4 +57,4 @@ TEST(MovieConvert, ReadsHalvedChromaWithEachPlanesLineSize) {
     }
 }
 
-}  // namespace
+}  // namespace movieFrameTest

@@ -32,7 +32,7 @@
 using namespace gltest;
 using namespace rendertest;
 
-namespace {
+namespace moviePlayerTest {
 
 constexpr int WINDOW_WIDTH = 1280;
 constexpr int WINDOW_HEIGHT = 720;
@@ -361,4 +361,4 @@ TEST(MoviePlayer, WithoutAMovieThereIsNoChunkAndNoEnd) {
     EXPECT_TRUE(player.IsFinished()) << "no sound of a movie has been timed";
 }
 
-}  // namespace
+}  // namespace moviePlayerTest

@@ -9,7 +9,7 @@ extern "C" {
 
 #include "movie/packetQueue.h"
 
-namespace {
+namespace packetQueueTest {
 
 AVPacket* MakePacket(int64 pts, int size) {
     AVPacket* packet = av_packet_alloc();
@@ -40,4 +40,4 @@ TEST(PacketQueue, GivesPacketsInOrderThenTheEndForGood) {
     for (int i = 0; i < 3; i++) EXPECT_EQ(queue.Take(packet), qelPacketQueue::TAKE_END) << i;
 }
 
-}  // namespace
+}  // namespace packetQueueTest

@@ -27,7 +27,7 @@
 
 extern qelCvar jobs_useTasks;
 
-namespace {
+namespace commandStreamLoopbackTest {
 
 using Bytes = std::vector<uint8>;
 
@@ -200,4 +200,4 @@ TEST(CommandStreamLoopback, EveryMessageArrivesOnceAndInOrderUnderLoss) {
     EXPECT_TRUE(system.Warnings().empty()) << system.All();
 }
 
-}  // namespace
+}  // namespace commandStreamLoopbackTest

@@ -24,7 +24,7 @@
 
 extern qelCvar g_autoswitchnewweapon;
 
-namespace {
+namespace commandStreamTest {
 
 using Bytes = std::vector<uint8>;
 
@@ -367,4 +367,4 @@ TEST_F(CommandStream, ADroppedNodeFreesEachOfItsPlayersAndTheOthersAreTold) {
     Session().DisconnectNode(16, "out of the table");
 }
 
-}  // namespace
+}  // namespace commandStreamTest

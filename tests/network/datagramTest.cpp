@@ -24,7 +24,7 @@
 #include "support/sessionInRole.h"
 #include "support/standInGame.h"
 
-namespace {
+namespace datagramTest {
 
 using framedbytes::Bytes;
 using framedbytes::Frame;
@@ -417,4 +417,4 @@ TEST_F(HostileDatagrams, TheLogShowsEachDatagramSentAndReceived) {
     EXPECT_EQ(LogTail(inflated.size() + 3), inflated + "09\n");
 }
 
-}  // namespace
+}  // namespace datagramTest

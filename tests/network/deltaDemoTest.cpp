@@ -26,7 +26,7 @@
 
 using namespace deltademo;
 
-namespace {
+namespace deltaDemoTest {
 
 using Bytes = std::vector<uint8>;
 
@@ -291,8 +291,6 @@ private:
     leveltest::LevelSystem& m_system;
 };
 
-}  // namespace
-
 TEST_F(DeltaDemo, SixHundredTicsReachTheMirrorsAndHostileEntriesAreRefused) {
     std::vector<qelVec3> starts;
     for (qelPuppet* puppet : m_scene.puppets) starts.push_back(puppet->vOrigin);
@@ -501,3 +499,5 @@ TEST_F(DeltaDemo, AnUnknownClassIsReportedAndStaysInert) {
     actor->ReleaseComponents();
     delete actor;
 }
+
+}  // namespace deltaDemoTest

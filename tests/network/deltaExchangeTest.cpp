@@ -26,7 +26,7 @@
 #include "support/sessionInRole.h"
 #include "support/standInGame.h"
 
-namespace {
+namespace deltaExchangeTest {
 
 using framedbytes::Bytes;
 using framedbytes::PutBigEndian;
@@ -566,4 +566,4 @@ TEST_F(DeltaExchange, TheHostCountsAsGoneOnceItLeavesOneHundredAndEightyTicsOfIn
     EXPECT_TRUE(m_host.session.IsHostResponsive());
 }
 
-}  // namespace
+}  // namespace deltaExchangeTest

@@ -16,7 +16,7 @@
 #include "support/sessionInRole.h"
 #include "support/standInGame.h"
 
-namespace {
+namespace deltaFrameTest {
 
 using Bytes = std::vector<uint8>;
 
@@ -332,4 +332,4 @@ TEST_F(DeltaFrameTest, EntriesReadBeforeOneApplyAreAllApplied) {
     EXPECT_EQ(m_mirror[5], 9.0f) << "never received: not the seed's zero";
 }
 
-}  // namespace
+}  // namespace deltaFrameTest

@@ -29,7 +29,7 @@
 
 using namespace deltademo;
 
-namespace {
+namespace deltaLoopTest {
 
 using Bytes = std::vector<uint8>;
 
@@ -343,4 +343,4 @@ TEST_F(DeltaLoop, OverRealSocketsOnLoopbackEveryAppliedDatagramLeavesTheClientWh
     EXPECT_EQ(log.find("unusable"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace deltaLoopTest

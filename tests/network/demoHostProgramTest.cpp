@@ -20,7 +20,7 @@
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace demoHostProgramTest {
 
 constexpr const char* SCRIPT = R"(void ask(void)
 {
@@ -95,4 +95,4 @@ TEST(DemoHostProgram, TheDemoLevelPlaysOnAsANetworkGame) {
     EXPECT_EQ(answer, "ok");
 }
 
-}  // namespace
+}  // namespace demoHostProgramTest

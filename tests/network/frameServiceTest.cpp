@@ -18,7 +18,7 @@
 #include "support/sessionInRole.h"
 #include "support/standInGame.h"
 
-namespace {
+namespace frameServiceTest {
 
 constexpr const char* REFUSED = "Developer mode enabled, network service has been disabled!\n";
 constexpr const char* ABORTED =
@@ -76,4 +76,4 @@ TEST(FrameService, EachFrameAHostAnswersAndAQuerierLists) {
     host.session.packet = nullptr;
 }
 
-}  // namespace
+}  // namespace frameServiceTest

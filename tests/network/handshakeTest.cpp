@@ -39,7 +39,7 @@ extern qelCvar sv_maxplayers;
 extern qelCvar cl_networktickmod;
 extern qelCvar cl_multithreadpackets;
 
-namespace {
+namespace handshakeTest {
 
 using framedbytes::Bytes;
 using framedbytes::PutBigEndian;
@@ -950,4 +950,4 @@ TEST(ClientReceive, AKickIsShownWithItsReasonAndEndsTheGame) {
     client.session.packet = nullptr;
 }
 
-}  // namespace
+}  // namespace handshakeTest

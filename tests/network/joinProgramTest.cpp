@@ -23,7 +23,7 @@
 #include "support/sessionWaits.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace joinProgramTest {
 
 using sessionwaits::CheckBothEndCleanly;
 using sessionwaits::Output;
@@ -114,4 +114,4 @@ TEST(JoinProgram, AClientJoinsAHostAtTheTitleAndGivesUpAStoppedHost) {
     EXPECT_EQ(answer, "ok");
 }
 
-}  // namespace
+}  // namespace joinProgramTest

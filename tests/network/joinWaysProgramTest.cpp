@@ -28,7 +28,7 @@
 #include "support/tempDir.h"
 #include "support/titleScreen.h"
 
-namespace {
+namespace joinWaysProgramTest {
 
 using Clock = std::chrono::steady_clock;
 using sessionwaits::CheckBothEndCleanly;
@@ -263,4 +263,4 @@ TEST(JoinWaysProgram, AKickedClientIsToldAndItsRejoinRefused) {
     RunInNamespace(KickAndRefuseTheRejoin);
 }
 
-}  // namespace
+}  // namespace joinWaysProgramTest

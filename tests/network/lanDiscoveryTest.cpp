@@ -28,7 +28,7 @@
 #include "support/sessionInRole.h"
 #include "support/standInGame.h"
 
-namespace {
+namespace lanDiscoveryTest {
 
 using framedbytes::Bytes;
 using framedbytes::Frame;
@@ -549,4 +549,4 @@ TEST(LANGroup, AHostAndAQuerierFindEachOtherAndOnlyTheLastQueryCounts) {
     EXPECT_EQ(answer, "ok");
 }
 
-}  // namespace
+}  // namespace lanDiscoveryTest

@@ -18,7 +18,7 @@
 #include "support/sessionWaits.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace lanProgramTest {
 
 // The host's player (named by the login without the online service), one
 // player of at most 16, the level's English name and the title of the mode
@@ -92,4 +92,4 @@ TEST(LANProgram, AQuerierListsTheHostThroughTheGroupAddress) {
     EXPECT_EQ(answer, "ok");
 }
 
-}  // namespace
+}  // namespace lanProgramTest

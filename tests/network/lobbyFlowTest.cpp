@@ -24,7 +24,7 @@
 
 extern qelCvar sv_maxplayers;
 
-namespace {
+namespace lobbyFlowTest {
 
 class FakeLobby : public qelSocialLobby {
 public:
@@ -307,4 +307,4 @@ TEST_F(LobbyFlow, TheLobbysEventsReachTheSessionOnceItHasStarted) {
     g_pNetwork = saved;
 }
 
-}  // namespace
+}  // namespace lobbyFlowTest

@@ -23,7 +23,7 @@
 #include "support/sessionWaits.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace netEchoProgramTest {
 
 using sessionwaits::CheckBothEndCleanly;
 using sessionwaits::WaitLong;
@@ -114,4 +114,4 @@ TEST(NetEchoProgram, TheHostsScriptMessageRunsOnTheClient) {
     EXPECT_EQ(answer, "ok");
 }
 
-}  // namespace
+}  // namespace netEchoProgramTest

@@ -12,7 +12,7 @@
 #include "support/recordingSystem.h"
 #include "support/standInGame.h"
 
-namespace {
+namespace netNodeTest {
 
 constexpr netAddress_t LOOPBACK_5029 = 0xA5130100007Full;  // 127.0.0.1:5029 as SDL_net holds it here
 
@@ -161,4 +161,4 @@ TEST_F(NodeTable, IndexesOutsideTheTableAreIgnored) {
     for (int32 n = 0; n < MAX_NETNODES; n++) EXPECT_EQ(Node(n).state, NETN_FREE) << "node " << n;
 }
 
-}  // namespace
+}  // namespace netNodeTest

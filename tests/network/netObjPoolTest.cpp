@@ -16,7 +16,7 @@
 #include "support/sessionInRole.h"
 #include "support/standInGame.h"
 
-namespace {
+namespace netObjPoolTest {
 
 constexpr int32 OBJECTS = 6;
 constexpr int32 NONE = -1;
@@ -234,4 +234,4 @@ TEST_F(NetObjPoolHost, AFullPoolAnswersMinusOneWithAWarning) {
     EXPECT_EQ(g_pNetwork->NetObjAssignID(m_objects[1]), NETOBJ_MAX_IDS - 1) << "a released NETID serves again";
 }
 
-}  // namespace
+}  // namespace netObjPoolTest

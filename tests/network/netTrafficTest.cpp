@@ -18,7 +18,7 @@
 #include "support/recordingSystem.h"
 #include "support/sessionInRole.h"
 
-namespace {
+namespace netTrafficTest {
 
 struct Counted {
     uint64 sentBytes, sentDatagrams, receivedBytes, receivedDatagrams;
@@ -134,4 +134,4 @@ TEST(NetTraffic, StatNetworkPrintsTheCountersAsOneLine) {
     EXPECT_FALSE(net.session.showStats) << "shown and hidden again";
 }
 
-}  // namespace
+}  // namespace netTrafficTest

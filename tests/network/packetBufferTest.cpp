@@ -13,7 +13,7 @@
 #include "network/packetbuff/packetBuffer.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace packetBufferTest {
 
 using Bytes = std::vector<uint8>;
 
@@ -80,8 +80,6 @@ std::vector<WriteCase> WriteCases() {
          Repeat({0x80, 0x01}, 128, 'x')},
     };
 }
-
-}  // namespace
 
 class PacketWrite : public testing::TestWithParam<WriteCase> {};
 
@@ -560,3 +558,5 @@ TEST(PacketHostile, RandomStreamsBehindAZlibHeaderNeverOverflow) {
         }
     }
 }
+
+}  // namespace packetBufferTest

@@ -26,7 +26,7 @@
 #include "support/sessionWaits.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace pickupFragProgramTest {
 
 using sessionwaits::CheckBothEndCleanly;
 using sessionwaits::LogAndErrors;
@@ -137,4 +137,4 @@ TEST(PickupFragProgram, AClientCollectsTheBlasterByWalkingAndFragsTheHostWithIt)
     EXPECT_EQ(answer, "ok");
 }
 
-}  // namespace
+}  // namespace pickupFragProgramTest

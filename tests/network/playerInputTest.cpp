@@ -25,7 +25,7 @@
 #include "support/sessionInRole.h"
 #include "support/standInGame.h"
 
-namespace {
+namespace playerInputTest {
 
 using Bytes = std::vector<uint8>;
 
@@ -481,4 +481,4 @@ TEST_F(PlayerInput, RandomInputSlotsAndStatePacketsNeverReadPastTheirBytes) {
     }
 }
 
-}  // namespace
+}  // namespace playerInputTest

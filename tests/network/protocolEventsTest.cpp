@@ -23,7 +23,7 @@
 #include "support/demoPuppets.h"
 #include "support/sessionInRole.h"
 
-namespace {
+namespace protocolEventsTest {
 
 namespace Send = qelNetProtocol::Send;
 using Bytes = std::vector<uint8>;
@@ -377,4 +377,4 @@ TEST_F(DemoEvents, RoundAndTagMessagesSetTheirModesFields) {
     m_game->m_gameMode = 0;
 }
 
-}  // namespace
+}  // namespace protocolEventsTest

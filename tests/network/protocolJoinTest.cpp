@@ -12,7 +12,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace protocolJoinTest {
 
 // The game's own start steps, named through a derived class.
 struct GameStart : LevelGame {
@@ -62,4 +62,4 @@ TEST_F(JoiningDemo, AClientRunsTheJoinSlotAndTheDemoLevelLoadsWithItsSettings) {
     EXPECT_EQ(current.timeLimit, 600.0f);
 }
 
-}  // namespace
+}  // namespace protocolJoinTest

@@ -29,7 +29,7 @@
 #include "support/soundShaderLog.h"
 #include "support/standInGame.h"
 
-namespace {
+namespace protocolTest {
 
 namespace Send = qelNetProtocol::Send;
 using Bytes = std::vector<uint8>;
@@ -590,4 +590,4 @@ TEST_F(Protocol, RandomSlotsAreReadWithinTheirBytes) {
     m_game->m_gameState = GAMESTATE_NONE;
 }
 
-}  // namespace
+}  // namespace protocolTest

@@ -26,7 +26,7 @@
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
-namespace {
+namespace puppetsProgramTest {
 
 using sessionwaits::CheckBothEndCleanly;
 using sessionwaits::WaitLong;
@@ -201,4 +201,4 @@ TEST(PuppetsProgram, EachSeesTwoPuppetsAndTheHostSeesTheClientsFigure) {
     EXPECT_EQ(answer, "ok");
 }
 
-}  // namespace
+}  // namespace puppetsProgramTest

@@ -37,7 +37,7 @@ extern qelCvar net_lognet;
 extern qelCvar net_logpredict;
 extern qelCvar sv_map;
 
-namespace {
+namespace sessionTest {
 
 // The session put back to a local game with free nodes after each case.
 class Session : public testing::Test {
@@ -640,4 +640,4 @@ TEST_F(Session, NetLogWritesOnlyWhileALogIsOn) {
     EXPECT_EQ(size(), written);
 }
 
-}  // namespace
+}  // namespace sessionTest

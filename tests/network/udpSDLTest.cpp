@@ -24,7 +24,7 @@
 #include "system/parallelJobList.h"
 #include "system/parallelJobManager.h"
 
-namespace {
+namespace udpSDLTest {
 
 using loopback::BoundPort;
 using loopback::Endpoint;
@@ -428,4 +428,4 @@ TEST(UDPSDL, ParallelSendsArriveWhole) {
     RecordProperty("received", received);
 }
 
-}  // namespace
+}  // namespace udpSDLTest

@@ -27,7 +27,7 @@
 
 using namespace qelOnline;
 
-namespace {
+namespace brokerTest {
 
 // Ann makes a lobby and waits; Bob finds it, joins it and sends her a packet.
 TEST_F(BrokerTest, TwoScriptedUsersMeetAndTheBrokerEndsAfterThem) {
@@ -411,4 +411,4 @@ TEST_F(BrokerTest, SilentConnectionsAtTheDescriptorLimitNeitherSpinNorStay) {
     EXPECT_EQ(WaitForExit(broker), 0);
 }
 
-}  // namespace
+}  // namespace brokerTest

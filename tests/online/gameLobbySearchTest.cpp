@@ -11,7 +11,7 @@
 
 using namespace qelOnline;
 
-namespace {
+namespace gameLobbySearchTest {
 
 class GameLobbySearch : public OnlineGame {
 protected:
@@ -201,4 +201,4 @@ TEST_F(GameLobbySearch, AfterShutdownThereIsNoLobbyService) {
     EXPECT_EQ(g_pSocialLobby->GetState(), qelSocialLobby::STATE_UNINITED);
 }
 
-}  // namespace
+}  // namespace gameLobbySearchTest

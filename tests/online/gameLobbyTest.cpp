@@ -13,7 +13,7 @@
 
 using namespace qelOnline;
 
-namespace {
+namespace gameLobbyTest {
 
 // The lobby id a fresh hub gives first, as the texts show it.
 const std::string FIRST = Id(EXPECTED_FIRST_LOBBY);
@@ -479,4 +479,4 @@ TEST_F(GameLobby, InvitesEveryoneWithTheConnectString) {
     EXPECT_EQ(bob.Pump(), std::vector<std::string>{"30 " + Id(AnnId()) + " +connect_lobby " + FIRST});
 }
 
-}  // namespace
+}  // namespace gameLobbyTest

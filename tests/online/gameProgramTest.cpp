@@ -19,7 +19,7 @@
 #include "support/runningGame.h"
 #include "support/sessionWaits.h"
 
-namespace {
+namespace gameProgramTest {
 
 // A cinema that gives its achievement when it ends: one short path.
 const char* const ACHIEVEMENT_CINEMA =
@@ -285,4 +285,4 @@ TEST_F(OnlineGameProgram, WithoutCredentialsTheGameRunsOffline) {
     game.Terminate();
 }
 
-}  // namespace
+}  // namespace gameProgramTest

@@ -8,7 +8,7 @@
 
 using namespace qelOnline;
 
-namespace {
+namespace hubCallbackTest {
 
 TEST(OnlineCallbacks, ArriveOnlyInsideProcessData) {
     Hub hub;
@@ -178,4 +178,4 @@ TEST(OnlineCredentialsTest, WithoutExceptionsAFailureIsKeptAsTheLastError) {
     EXPECT_EQ(service->LastError()->GetType(), ERROR_INVALID_STATE);
 }
 
-}  // namespace
+}  // namespace hubCallbackTest

@@ -8,7 +8,7 @@
 
 using namespace qelOnline;
 
-namespace {
+namespace hubFaultTest {
 
 struct FaultCase {
     const char* faults;
@@ -107,4 +107,4 @@ TEST(OnlineFaultText, UnknownNamesAndBadValuesAreRefusedAndChangeNothing) {
     EXPECT_EQ(ann.Pump(), std::vector<std::string>{"1 0 1"});  // the earlier faults still hold
 }
 
-}  // namespace
+}  // namespace hubFaultTest

@@ -7,7 +7,7 @@
 
 using namespace qelOnline;
 
-namespace {
+namespace hubLobbyTest {
 
 using Lines = std::vector<std::string>;
 
@@ -224,4 +224,4 @@ TEST(OnlineLobbiesAlone, AchievementsUnlockOnceAndStatsAnswer) {
     EXPECT_EQ(ann.Pump(), (Lines{"12 success " + Id(ann.id)}));
 }
 
-}  // namespace
+}  // namespace hubLobbyTest

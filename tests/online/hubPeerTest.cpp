@@ -9,7 +9,7 @@
 
 using namespace qelOnline;
 
-namespace {
+namespace hubPeerTest {
 
 constexpr uint32 LARGEST_PACKET = 65536;
 constexpr uint64 QUEUE_BYTES = 4u << 20;
@@ -114,4 +114,4 @@ TEST_F(OnlinePeers, SendsFromSeveralThreadsAllArrive) {
     for (int32 count : next) EXPECT_EQ(count, PER_THREAD);
 }
 
-}  // namespace
+}  // namespace hubPeerTest

@@ -28,7 +28,7 @@ extern qelCvar sv_networkmode;
 
 using namespace qelOnline;
 
-namespace {
+namespace lobbyFlowOnlineTest {
 
 // A game that counts its starts instead of loading a map.
 class StartCountingGame : public StandInGame {
@@ -297,4 +297,4 @@ TEST_F(LobbyFlowOnline, AJoinRequestEndsTheRunningGameFirst) {
     EXPECT_EQ(net.Role(), NETROLE_LOBBY) << "a member waits for the owner's game";
 }
 
-}  // namespace
+}  // namespace lobbyFlowOnlineTest

@@ -17,7 +17,7 @@
 #include "support/sessionWaits.h"
 #include "support/titleScreen.h"
 
-namespace {
+namespace lobbyMenuProgramTest {
 
 const BoundLines LINES({levelpresence::LINE});
 
@@ -51,4 +51,4 @@ TEST_F(LobbyMenuProgram, KeysAloneHostALobbyGame) {
     EXPECT_EQ(game.WaitForExit(), 0) << sessionwaits::LogAndErrors("game", dir);
 }
 
-}  // namespace
+}  // namespace lobbyMenuProgramTest

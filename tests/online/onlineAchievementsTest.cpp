@@ -11,7 +11,7 @@
 
 using namespace qelOnline;
 
-namespace {
+namespace onlineAchievementsTest {
 
 const char* const IDENTIFIERS[] = {"ACH_A", "ACH_B", "ACH_C"};
 
@@ -175,4 +175,4 @@ TEST_F(OnlineAchievements, AnIndexOutsideTheListAssertsAndFails) {
     EXPECT_EQ(Answers(), "");
 }
 
-}  // namespace
+}  // namespace onlineAchievementsTest

@@ -8,7 +8,7 @@
 
 #include "online/onlineGame.h"
 
-namespace {
+namespace onlineLogTest {
 
 struct PlaceCase {
     const char* name;
@@ -81,4 +81,4 @@ TEST_F(OnlineGame, ErrorsAreReportedWithTheirPlaceAndType) {
     EXPECT_EQ(Log(), expected);
 }
 
-}  // namespace
+}  // namespace onlineLogTest

@@ -17,7 +17,7 @@ extern qelCvar g_desiredlocalplayers;
 
 using namespace qelOnline;
 
-namespace {
+namespace onlineManagerTest {
 
 size_t Count(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -267,4 +267,4 @@ TEST_F(OnlineStart, SubsystemsListenOnceAndShutdownReleasesTheServiceAndItsListe
     EXPECT_EQ(hub.Status(), "") << "the user left the service";
 }
 
-}  // namespace
+}  // namespace onlineManagerTest

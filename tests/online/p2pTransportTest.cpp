@@ -15,7 +15,7 @@
 
 using namespace qelOnline;
 
-namespace {
+namespace p2pTransportTest {
 
 std::string Pattern(size_t size, char seed) {
     std::string bytes(size, '\0');
@@ -208,4 +208,4 @@ TEST_F(OnlineTransport, SendsFromSeveralThreadsWhileReceiving) {
     EXPECT_EQ(received, THREADS * PER_THREAD);
 }
 
-}  // namespace
+}  // namespace p2pTransportTest

@@ -14,7 +14,7 @@
 
 using namespace qelOnline;
 
-namespace {
+namespace socketPathTest {
 
 class OnlineSocketPath : public testing::Test {
 protected:
@@ -87,4 +87,4 @@ TEST_F(OnlineSocketPath, APathTooLongForASocketIsRefused) {
     EXPECT_NE(Resolve().find("error: the socket path"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace socketPathTest

@@ -16,7 +16,7 @@
 #include "system/dirStream.h"
 #include "system/fileSystem.h"
 
-namespace {
+namespace dirListTest {
 
 std::vector<std::string> ReadAll(qelDirStream* stream) {
     std::vector<std::string> names;
@@ -26,8 +26,6 @@ std::vector<std::string> ReadAll(qelDirStream* stream) {
     }
     return names;
 }
-
-}  // namespace
 
 TEST(DirList, DirectoryExistsWithOrWithoutOneTrailingSeparator) {
     TempDir dir;
@@ -180,3 +178,5 @@ TEST(DirList, MapRotationsListTheFolderUnderTheBasePath) {
     g_lobbyMapRotations.Empty();
     qf_basepath.Set(savedBase.c_str());
 }
+
+}  // namespace dirListTest

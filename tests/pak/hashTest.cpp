@@ -9,7 +9,7 @@
 #include "core/memHeap.h"
 #include "framework/hash.h"
 
-namespace {
+namespace hashTest {
 
 std::string HexOf(const qelHash& hash) {
     char* text = hash.ToHexString();
@@ -50,8 +50,6 @@ const std::vector<Vector> PUBLISHED = {
     {std::string(1000000, 'a'), "dc25bfbc", "15d870f9", "7707d6ae4e027c70eea2a935c2296f21",
      "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
 };
-
-}  // namespace
 
 TEST(Hash, EveryKindGivesThePublishedHexText) {
     for (const Vector& v : PUBLISHED) {
@@ -182,3 +180,5 @@ TEST(Hash, BitCountWrapStopsInputForGood) {
         EXPECT_FALSE(full == honest);
     }
 }
+
+}  // namespace hashTest

@@ -20,7 +20,7 @@
 #include "support/compressibleBytes.h"
 #include "system/system.h"
 
-namespace {
+namespace pakFileTest {
 
 class PakFile : public testing::Test {
 protected:
@@ -112,8 +112,6 @@ std::string KeyOf(qelPakFileLocal& pak) {
     testing::internal::GetCapturedStdout();
     return pak.GetArchiveKey();
 }
-
-}  // namespace
 
 TEST_F(PakFile, InitTakesTheBasePathAndPrints) {
     EXPECT_EQ(std::string(qf_basepath.GetValue()), m_base.Path().string());
@@ -598,3 +596,5 @@ TEST_F(PakFile, ConfigurationFilesFallBackToThePackages) {
     EXPECT_TRUE(g_pSystem->ExecConfig("empty.cfg"));  // an empty file on disk runs
     g_pPakFile = saved;
 }
+
+}  // namespace pakFileTest

@@ -11,7 +11,7 @@
 #include "zipWriter.h"
 #include "support/compressibleBytes.h"
 
-namespace {
+namespace zipReaderTest {
 
 class ZipReader : public testing::Test {
 protected:
@@ -60,8 +60,6 @@ protected:
     int m_count = 0;
     std::vector<Unzip_Archive*> m_open;
 };
-
-}  // namespace
 
 TEST_F(ZipReader, WalksTheDirectoryAndReadsStoredAndDeflatedEntries) {
     ZipWriter zip;
@@ -391,3 +389,5 @@ TEST(ZipReaderNames, CompareNamesFoldsOnlyWhenAsked) {
     EXPECT_EQ(Unzip_OpenCurrentFile(nullptr), UNZIP_PARAM_ERROR);
     EXPECT_EQ(Unzip_GetCurrentFileInfo(nullptr, nullptr, nullptr, nullptr, 0), UNZIP_PARAM_ERROR);
 }
+
+}  // namespace zipReaderTest

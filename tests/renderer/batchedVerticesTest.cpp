@@ -15,7 +15,7 @@
 using namespace gltest;
 using namespace rendertest;
 
-namespace {
+namespace batchedVerticesTest {
 
 constexpr qelColor4b WHITE4 = {255, 255, 255, 255};
 constexpr qelColor4b ORANGE4 = {255, 128, 0, 255};
@@ -32,8 +32,6 @@ protected:
 
 using BatchGL = RendererGLTest;
 INSTANTIATE_TEST_SUITE_P(BothModes, BatchGL, testing::Bool(), ModeName);
-
-}  // namespace
 
 TEST_F(BatchTest, QuadsAndBoxesIndexFromTheVerticesQueuedBefore) {
     m_batch.AddQuad(10, 20, 0, 30, 40, 0, 0, 1, 1, WHITE4);
@@ -115,3 +113,5 @@ TEST_P(BatchGL, TwoVerticesDrawOneLine) {
     EXPECT_EQ(At(pixels, W, 160, H - 1 - 50), GREEN);
     EXPECT_EQ(At(pixels, W, 160, H - 1 - 52), BLACK);
 }
+
+}  // namespace batchedVerticesTest

@@ -15,7 +15,7 @@
 
 using namespace actortest;
 
-namespace {
+namespace blasterViewTest {
 
 constexpr int FRAME_W = 1280;
 constexpr int FRAME_H = 720;
@@ -128,4 +128,4 @@ TEST_P(BlasterViewGL, TheIdleBlasterSitsInTheLowerRightOfTheViewWithItsMuzzlePoi
 
 INSTANTIATE_TEST_SUITE_P(Emulated, BlasterViewGL, testing::Values(false), gltest::ModeName);
 
-}  // namespace
+}  // namespace blasterViewTest

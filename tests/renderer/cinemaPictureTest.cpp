@@ -21,7 +21,7 @@
 using namespace gltest;
 using namespace rendertest;
 
-namespace {
+namespace cinemaPictureTest {
 
 class CinemaPictureGL : public RendererGLTest {
 protected:
@@ -128,4 +128,4 @@ TEST_P(CinemaPictureGL, TheDebugOverlayListsItsLabelsInOrder) {
     EXPECT_EQ(overlay.rows, expected);
 }
 
-}  // namespace
+}  // namespace cinemaPictureTest

@@ -24,7 +24,7 @@
 using namespace gltest;
 using namespace rendertest;
 
-namespace {
+namespace consoleFontTest {
 
 // The face and pixel size data/CMakeLists.txt makes "confont" from.
 constexpr const char* CONSOLE_FACE = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
@@ -56,8 +56,6 @@ int64 FaceInk(FT_Face face, int code) {
     }
     return ink;
 }
-
-}  // namespace
 
 // Each cell of the atlas holds all the coverage the face gives its glyph:
 // nothing above the cell's top or below its bottom is cut away.
@@ -138,3 +136,5 @@ TEST_P(ConsoleFontGL, AnUnderscoreTypedIntoTheConsoleShowsBelowTheBaseline) {
 }
 
 #endif
+
+}  // namespace consoleFontTest

@@ -25,7 +25,7 @@
 using namespace gltest;
 using namespace rendertest;
 
-namespace {
+namespace drawUtilsTest {
 
 class DrawUtilsGL : public RendererGLTest {
 protected:
@@ -40,8 +40,6 @@ protected:
     }
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, DrawUtilsGL, testing::Values(false), ModeName);
-
-}  // namespace
 
 TEST_P(DrawUtilsGL, ScissorRectanglesGrowByAPixelAndFlipToBottomUpRows) {
     SetWindow(1280, 720);
@@ -249,3 +247,5 @@ TEST_P(DrawUtilsGL, StatPrintPrintsTheRowsOfTheNextWholeFrameOnce) {
     }
     EXPECT_EQ(rows, "stat: Trail Pool Size: 128\nstat: a b\nstat: end of frame\n");
 }
+
+}  // namespace drawUtilsTest

@@ -20,7 +20,7 @@
 
 using namespace actortest;
 
-namespace {
+namespace editorIconTest {
 
 class EditorIconGL : public SceneActorGL {
 protected:
@@ -55,8 +55,6 @@ protected:
         return static_cast<const qelRenderSpriteComponent*>(actor.FindComponent(&qelRenderSpriteComponent::s_runtimeClass));
     }
 };
-
-}  // namespace
 
 TEST_P(EditorIconGL, TheIconIsDrawnOnlyInTheEditorLoopAndOnlyWithAMaterial) {
     qelRenderSpriteComponent* sprite = Sprite("materials/actorrecords/skin");
@@ -152,3 +150,5 @@ TEST_P(EditorIconGL, LightsSunsAndEmittersShowTheirIconsInTheEditorOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, EditorIconGL, testing::Values(false, true), gltest::ModeName);
+
+}  // namespace editorIconTest

@@ -23,7 +23,7 @@
 using namespace gltest;
 using namespace rendertest;
 
-namespace {
+namespace fontTest {
 
 constexpr const char* TEST_QFONT = R"(// a test font
 filter nearest
@@ -71,8 +71,6 @@ void TrueTypeMetrics(qelFont& font) {
     for (qelTrueTypeGlyph& glyph : font.m_trueTypeGlyphs) glyph.advanceX = 10 << 6;
     font.m_trueTypeGlyphs['\n'].advanceX = 0;
 }
-
-}  // namespace
 
 TEST_P(FontGL, AFontFileIsReadOncePerName) {
     qelFont* font = qelFont::Get("test");
@@ -237,8 +235,6 @@ TEST(FontAtlas, SideForAGlyphSum) {
     for (const auto& c : cases) EXPECT_EQ(qelFont::AtlasSide(c.sum), c.side) << c.sum;
 }
 
-namespace {
-
 constexpr const char* DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 class TrueTypeGL : public FontGL {
@@ -253,8 +249,6 @@ protected:
     }
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, TrueTypeGL, testing::Values(false), ModeName);
-
-}  // namespace
 
 TEST_P(TrueTypeGL, AtlasesPerSizeAndSharedFonts) {
     const struct {
@@ -319,3 +313,5 @@ TEST_P(FontGL, TheDistanceFieldProgramBuildsAndShapesTheEdge) {
     EXPECT_EQ(At(pixels, W, W / 4, H / 2), RED);
     EXPECT_EQ(At(pixels, W, 3 * W / 4, H / 2), BLUE);
 }
+
+}  // namespace fontTest

@@ -19,7 +19,7 @@
 #include "support/peakMemory.h"
 #include "support/recordingSystem.h"
 
-namespace {
+namespace imageTest {
 
 using Bytes = std::vector<uint8>;
 using RGBA = std::array<uint8, 4>;
@@ -196,8 +196,6 @@ const DecodeCase DECODES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Decoders, ImageDecode, testing::ValuesIn(DECODES));
 
-}  // namespace
-
 TEST_P(ImageDecode, DecodesTheFile) {
     const DecodeCase& c = GetParam();
     RecordingSystem system;
@@ -213,8 +211,6 @@ TEST_P(ImageDecode, DecodesTheFile) {
     c.check(image);
     EXPECT_TRUE(system.Warnings().empty()) << system.All();
 }
-
-namespace {
 
 struct RefusedCase {
     const char* name;
@@ -308,8 +304,6 @@ const RefusedCase REFUSED[] = {
 
 class ImageRefused : public testing::TestWithParam<RefusedCase> {};
 INSTANTIATE_TEST_SUITE_P(Hostile, ImageRefused, testing::ValuesIn(REFUSED));
-
-}  // namespace
 
 TEST_P(ImageRefused, AFileThatDoesNotFitIsRefusedWithAWarning) {
     const RefusedCase& c = GetParam();
@@ -490,3 +484,5 @@ TEST(Image, PackBlitMirror) {
     EXPECT_EQ(At(atlas, 0, 0), (RGBA{255, 0, 0, 7}));
     EXPECT_EQ(At(atlas, 63, 0), (RGBA{9, 0, 0, 255}));
 }
+
+}  // namespace imageTest

@@ -22,7 +22,7 @@
 using namespace gltest;
 using namespace rendertest;
 
-namespace {
+namespace lensFlaresTest {
 
 class LensFlaresGL : public RendererGLTest {
 protected:
@@ -60,8 +60,6 @@ protected:
     }
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, LensFlaresGL, testing::Values(false), ModeName);
-
-}  // namespace
 
 TEST_P(LensFlaresGL, DefinitionsReadTheirElementBlocks) {
     qelLensFlares::LoadAll();
@@ -166,3 +164,5 @@ TEST_P(LensFlaresGL, DrawnWithTheirOwnProgramInTheirMaterialsColour) {
     EXPECT_EQ(At(pixels, W, W / 2 + 20, H / 2), BLUE);
     qelRHI::cShaderManager->BindDefaultShader();
 }
+
+}  // namespace lensFlaresTest

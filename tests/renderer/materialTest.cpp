@@ -27,7 +27,7 @@
 using namespace gltest;
 using namespace rendertest;
 
-namespace {
+namespace materialTest {
 
 constexpr const char* TEST_QMAT = R"(// materials used by the material tests
 material ROCK
@@ -133,8 +133,6 @@ protected:
     std::vector<qelRefCountPtr<qelMaterial>> m_held;
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, MaterialGL, testing::Values(false), ModeName);
-
-}  // namespace
 
 TEST_P(MaterialGL, NamesFindTheirBlockInAnyLetterCase) {
     qelMaterial* rock = Load("materials/test/rock");
@@ -280,8 +278,6 @@ TEST_P(MaterialGL, SamplerUnitsAndBinding) {
     EXPECT_EQ(g_materialManager.FindMaterial("materials/test/wide"), nullptr);
 }
 
-namespace {
-
 // A context that answers only the anisotropy question, for parsing.
 class AnisotropyContext : public qelRHIContext {
 public:
@@ -293,8 +289,6 @@ public:
 private:
     bool m_bSupported;
 };
-
-}  // namespace
 
 TEST_P(MaterialGL, AnisotropicFilteringNeedsTheContextsSupport) {
     m_baseDir.Write("materials/filters.qmat",
@@ -374,8 +368,6 @@ public:
     explicit ScopedCheatGame(uint32 cheats) { (*this)->m_cheatFlags = cheats; }
 };
 
-namespace {
-
 // The program above, compiled and linked.
 class MaterialProgramGL : public MaterialGL {
 protected:
@@ -387,8 +379,6 @@ protected:
     }
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, MaterialProgramGL, testing::Values(false), ModeName);
-
-}  // namespace
 
 TEST_P(MaterialProgramGL, ShaderParametersReachTheCurrentProgram) {
     qelRHIShaderGL* shader = Program();
@@ -505,3 +495,5 @@ TEST_P(MaterialDeathTest, ASpeedBeyondTheFrameTimesRangeIsTheParsersError) {
             << speed;
     }
 }
+
+}  // namespace materialTest

@@ -13,7 +13,7 @@
 using namespace gltest;
 using namespace rendertest;
 
-namespace {
+namespace matrixStackTest {
 
 qelMatrix Translation(float x, float y, float z) {
     qelMatrix m;
@@ -37,8 +37,6 @@ protected:
     qelMatrix Slot(int32 mode) { return MatrixAt(BlockBytes(g_renderViewBlock), SLOTS[mode]); }
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, MatrixStackGL, testing::Values(false), ModeName);
-
-}  // namespace
 
 TEST_P(MatrixStackGL, InitLeavesOneIdentityPerModeInTheBlock) {
     const std::vector<uint8> garbage(944, 0x5a);
@@ -133,3 +131,5 @@ TEST_P(MatrixStackGL, AModeOutsideTheThreeStacksIsRefused) {
     EXPECT_EQ(Slot(0), qelMatrix());
     EXPECT_EQ(AssertConditionsIn(m_baseDir), std::vector<std::string>(5, "valid"));
 }
+
+}  // namespace matrixStackTest

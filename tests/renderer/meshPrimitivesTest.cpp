@@ -15,7 +15,7 @@
 #include "meshWriter.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace meshPrimitivesTest {
 
 struct vec_t {
     double x, y, z;
@@ -271,4 +271,4 @@ TEST(MeshPrimitive, TheToolFailsOnABentQuadAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(output));
 }
 
-}  // namespace
+}  // namespace meshPrimitivesTest

@@ -25,7 +25,7 @@
 using namespace gltest;
 using namespace rendertest;
 
-namespace {
+namespace meshTest {
 
 using qelMeshFormat::skinnedVertex_t;
 
@@ -84,8 +84,6 @@ protected:
     }
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, MeshGL, testing::Values(false), ModeName);
-
-}  // namespace
 
 TEST_P(MeshGL, StaticMeshReadsSectionsVerticesAndBounds) {
     Write(Plane(5.0f), "models/plane.staticmesh");
@@ -451,3 +449,5 @@ TEST(MeshWriter, TheToolFailsOnAWrappedValueAndWritesNothing) {
     EXPECT_NE(message.find("line 3: cannot read \"tri 0 1 65538\""), std::string::npos) << message;
     EXPECT_FALSE(std::filesystem::exists(output));
 }
+
+}  // namespace meshTest

@@ -16,7 +16,7 @@
 
 using namespace actortest;
 
-namespace {
+namespace morpherComponentTest {
 
 // Frame n moves every vertex up by 10 n and tilts its normal by n.
 qelMeshDescription Frame(int32 n, int32 vertices = 3) {
@@ -67,8 +67,6 @@ protected:
         return out;
     }
 };
-
-}  // namespace
 
 TEST(MorpherFrames, FrameNamesKeepTheExtensionAfterTheFirstDot) {
     EXPECT_STREQ(qelMorpherComponent::FrameName("models/flag.staticmesh", 1).c_str(), "models/flag_01.staticmesh");
@@ -203,3 +201,5 @@ TEST_P(MorpherGL, SavesKeepBlendAndFrameAndMendBadValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, MorpherGL, testing::Values(false), gltest::ModeName);
+
+}  // namespace morpherComponentTest

@@ -27,7 +27,7 @@
 
 using namespace scenetest;
 
-namespace {
+namespace postProcessAmbientOcclusionTest {
 
 constexpr uint8 WHITE = 255;
 // A step well inside the occlusion radius (16 world units in every mode).
@@ -435,4 +435,4 @@ TEST(SAODepthChain, LevelSizesHalveWithIntegerDivision) {
     }
 }
 
-}  // namespace
+}  // namespace postProcessAmbientOcclusionTest

@@ -16,7 +16,7 @@
 
 using namespace scenetest;
 
-namespace {
+namespace postProcessAntiAliasingTest {
 
 // Every fixture that initialises the post-processing leaves SMAA holding its
 // lookup images (the default texture while they are absent), as the game
@@ -226,4 +226,4 @@ TEST_P(AntiAliasingGL, ABrokenSMAAProgramSwitchesSMAAOff) {
 
 INSTANTIATE_TEST_SUITE_P(Emulated, AntiAliasingGL, testing::Values(false), gltest::ModeName);
 
-}  // namespace
+}  // namespace postProcessAntiAliasingTest

@@ -19,7 +19,7 @@
 
 using namespace scenetest;
 
-namespace {
+namespace postProcessBloomTest {
 
 // A game playing the given map entry for the life of the guard.
 class ScopedMap : public ScopedGame<> {
@@ -320,4 +320,4 @@ INSTANTIATE_TEST_SUITE_P(Emulated, BloomGL, testing::Values(false), gltest::Mode
 INSTANTIATE_TEST_SUITE_P(Emulated, SaturationGL, testing::Values(false), gltest::ModeName);
 INSTANTIATE_TEST_SUITE_P(Emulated, BloomAndSaturationGL, testing::Values(false), gltest::ModeName);
 
-}  // namespace
+}  // namespace postProcessBloomTest

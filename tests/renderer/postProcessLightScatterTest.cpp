@@ -12,7 +12,7 @@
 
 using namespace passtest;
 
-namespace {
+namespace postProcessLightScatterTest {
 
 constexpr int SOURCE_W = W / 2, SOURCE_H = H / 2;
 
@@ -182,4 +182,4 @@ TEST_P(LightScatterGL, PoolsDoNotGrowOverAHundredFrames) {
 
 INSTANTIATE_TEST_SUITE_P(Emulated, LightScatterGL, testing::Values(false), gltest::ModeName);
 
-}  // namespace
+}  // namespace postProcessLightScatterTest

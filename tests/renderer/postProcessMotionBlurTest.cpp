@@ -22,7 +22,7 @@
 
 using namespace passtest;
 
-namespace {
+namespace postProcessMotionBlurTest {
 
 constexpr double FRAME_60 = 1.0 / 60.0;
 constexpr int MID_Y = (SQUARE_Y0 + SQUARE_Y1) / 2;
@@ -349,4 +349,4 @@ TEST_P(MotionBlurGL, PoolsDoNotGrowOverAHundredFrames) {
 
 INSTANTIATE_TEST_SUITE_P(Emulated, MotionBlurGL, testing::Values(false), gltest::ModeName);
 
-}  // namespace
+}  // namespace postProcessMotionBlurTest

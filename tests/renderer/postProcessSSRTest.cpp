@@ -17,7 +17,7 @@
 
 using namespace scenetest;
 
-namespace {
+namespace postProcessSSRTest {
 
 const char* const PROGRAM_FILES[] = {
     "progs/reflection.shader",
@@ -212,4 +212,4 @@ TEST_P(ReflectionsGL, PoolsKeepTheirSizeOverAHundredFrames) {
 
 INSTANTIATE_TEST_SUITE_P(Emulated, ReflectionsGL, testing::Values(false), gltest::ModeName);
 
-}  // namespace
+}  // namespace postProcessSSRTest

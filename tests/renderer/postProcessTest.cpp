@@ -31,7 +31,7 @@
 using namespace gltest;
 using namespace rendertest;
 
-namespace {
+namespace postProcessTest {
 
 // Live shader objects carrying the name.
 int CountShaders(const char* name) {
@@ -153,4 +153,4 @@ TEST_P(BrightnessGL, MultipliesTheFrame) {
 INSTANTIATE_TEST_SUITE_P(Emulated, PostProcessGL, testing::Values(false), ModeName);
 INSTANTIATE_TEST_SUITE_P(Emulated, BrightnessGL, testing::Values(false), ModeName);
 
-}  // namespace
+}  // namespace postProcessTest

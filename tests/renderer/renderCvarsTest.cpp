@@ -28,7 +28,7 @@ const void* const g_renderCvarsTestLinks[] = {&r_brightness,          &r_fov,   
                                               &g_renderWorldOverlays, &g_sortTime, &g_renderSceneSwitches,
                                               &r_gl_useUniformBuffers};
 
-namespace {
+namespace renderCvarsTest {
 
 struct CvarRow {
     const char* name;
@@ -248,4 +248,4 @@ TEST(RenderCvars, SceneProfileItemsAreListedInOrderWithTheirKinds) {
     EXPECT_NE(&g_occlusionProcessTime, &g_shadowOcclusionProcessTime);
 }
 
-}  // namespace
+}  // namespace renderCvarsTest

@@ -22,7 +22,7 @@
 using namespace gltest;
 using namespace rendertest;
 
-namespace {
+namespace renderResourcesTest {
 
 using Local = qelRenderResourcesLocal;
 
@@ -45,8 +45,6 @@ protected:
     }
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, RenderResourcesGL, testing::Values(false), ModeName);
-
-}  // namespace
 
 TEST_P(RenderResourcesGL, BuiltInsAreFoundByName) {
     const struct {
@@ -172,3 +170,5 @@ TEST_P(RenderResourcesGL, TheDefaultTextureDrawsItsQuadrants) {
     EXPECT_EQ(pixel(40, 40), (Pixel{0, 255, 255, 255}));
     EXPECT_EQ(pixel(70, 8), BLACK);
 }
+
+}  // namespace renderResourcesTest

@@ -36,7 +36,7 @@
 using namespace gltest;
 using namespace rendertest;
 
-namespace {
+namespace renderStartupTest {
 
 std::vector<std::string> g_calls;
 bool g_bMatrixStackSeen = false;
@@ -321,4 +321,4 @@ TEST_F(DebugTextGL, DrawsBeforeTheRenderersStartAndAfterItsRestart) {
         testing::ExitedWithCode(0), "");
 }
 
-}  // namespace
+}  // namespace renderStartupTest

@@ -10,7 +10,7 @@
 #include "support/glContext.h"
 
 
-namespace {
+namespace renderTargetCacheTest {
 
 class RenderTargetCacheGL : public GLContextTest {
 protected:
@@ -176,4 +176,4 @@ TEST_F(RenderTargetCacheGL, EqualFreeEntriesExpiringTogetherAreEachRemovedOnce) 
     EXPECT_EQ(g_rhiStateGL.m_renderTargets.Count(), liveBefore - 2);
 }
 
-}  // namespace
+}  // namespace renderTargetCacheTest

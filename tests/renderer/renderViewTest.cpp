@@ -14,7 +14,7 @@
 using namespace gltest;
 using namespace rendertest;
 
-namespace {
+namespace renderViewTest {
 
 constexpr float DEG = 3.14159265f / 180.0f;
 
@@ -37,8 +37,6 @@ qelRenderView EyeView() {
     view.BuildFrustum();
     return view;
 }
-
-}  // namespace
 
 TEST_F(RenderViewTest, DefaultsAndFieldOfView) {
     qelRenderView view;
@@ -249,12 +247,8 @@ TEST_F(RenderViewTest, ScreenRectangles) {
     EXPECT_EQ((std::vector<float>{a.minX, a.minY, a.maxX, a.maxY}), (std::vector<float>{0, 20, 30, 60}));
 }
 
-namespace {
-
 using ViewBlockGL = RendererGLTest;
 INSTANTIATE_TEST_SUITE_P(Emulated, ViewBlockGL, testing::Values(false), ModeName);
-
-}  // namespace
 
 TEST_P(ViewBlockGL, UploadWritesTheViewsValues) {
     qelRenderView view;
@@ -287,3 +281,5 @@ TEST_P(ViewBlockGL, UploadWritesTheViewsValues) {
     const qelVec3 eye = view.m_current.modelView.TransformPoint(view.m_origin);
     EXPECT_NEAR(eye.UnitSq(), 0.0f, 1e-10f);
 }
+
+}  // namespace renderViewTest

@@ -15,7 +15,7 @@
 #include "rendererGL.h"
 #include "support/standInGame.h"
 
-namespace {
+namespace renderWorldCheatColorsTest {
 
 constexpr uint8 UNTOUCHED = 0x7f;
 
@@ -134,4 +134,4 @@ TEST_P(RenderWorldCheatBuffers, ACheatGivesNewColoursOnceAndItsEndTheLightingBac
     EXPECT_EQ(m_scene.builds, std::vector<qelRefCountPtr<qelRHIBuffer>*>{&m_placement->colorBuffer});
 }
 
-}  // namespace
+}  // namespace renderWorldCheatColorsTest

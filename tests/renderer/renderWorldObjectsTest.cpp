@@ -20,7 +20,7 @@
 #include "forwardingResources.h"
 #include "renderWorldPlayer.h"
 
-namespace {
+namespace renderWorldObjectsTest {
 
 struct meshAdd_t {
     qelStaticMesh* mesh;
@@ -293,4 +293,4 @@ TEST_F(RenderWorldParticles, ParticlesThatLightHandTheirLightToTheScene) {
     EXPECT_EQ(m_scene.lights, std::vector<qelParticle*>{light});
 }
 
-}  // namespace
+}  // namespace renderWorldObjectsTest

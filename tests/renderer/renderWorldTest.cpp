@@ -28,7 +28,7 @@
 #include "rendererGL.h"
 #include "sceneTestView.h"
 
-namespace {
+namespace renderWorldTest {
 
 using Cells = std::vector<std::pair<int32, int32>>;
 
@@ -586,4 +586,4 @@ TEST_P(RenderWorldDraw, AViewWithoutAreaOrWithABrokenEyeIsNotDrawn) {
     }
 }
 
-}  // namespace
+}  // namespace renderWorldTest

@@ -6,7 +6,7 @@
 #include "framework/refCount.h"
 #include "renderer/resource.h"
 
-namespace {
+namespace resourceTest {
 
 class CountedResource : public qelResource, public qelRefCountObject {
 public:
@@ -15,8 +15,6 @@ public:
 
     int* m_deleted;
 };
-
-}  // namespace
 
 TEST(RenderResource, TheLastReleaseDeletesAndUnlists) {
     qelResourceNode head;
@@ -38,3 +36,5 @@ TEST(RenderResource, TheLastReleaseDeletesAndUnlists) {
     EXPECT_EQ(deleted, 2);
     EXPECT_TRUE(head.IsEmpty());
 }
+
+}  // namespace resourceTest

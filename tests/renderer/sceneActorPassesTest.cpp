@@ -24,7 +24,7 @@
 using namespace actortest;
 using rendertest::AssertionRecorder;
 
-namespace {
+namespace sceneActorPassesTest {
 
 using gltest::H;
 using gltest::W;
@@ -287,4 +287,4 @@ TEST_P(SceneActorPassesGL, OutlinedStaticMeshActorIsOutlined) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, SceneActorPassesGL, testing::Bool(), gltest::ModeName);
 
-}  // namespace
+}  // namespace sceneActorPassesTest

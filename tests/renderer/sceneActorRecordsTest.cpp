@@ -26,7 +26,7 @@
 using namespace actortest;
 using namespace rendertest;
 
-namespace {
+namespace sceneActorRecordsTest {
 
 using L = qelRenderSceneLocal;
 
@@ -433,4 +433,4 @@ TEST_P(SceneActorRecordsGL, FlatShadowsDarkenEachMarkedPixelOnce) {
 INSTANTIATE_TEST_SUITE_P(Modes, SceneActorRecordsGL, testing::Bool(), gltest::ModeName);
 INSTANTIATE_TEST_SUITE_P(Modes, SceneActorLightingGL, testing::Bool(), gltest::ModeName);
 
-}  // namespace
+}  // namespace sceneActorRecordsTest

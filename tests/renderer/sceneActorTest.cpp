@@ -24,7 +24,7 @@
 #include "renderer/scopedPathTrack.h"
 #include "support/standInGame.h"
 
-namespace {
+namespace sceneActorTest {
 
 qelRenderSceneLocal& Scene() { return g_renderSceneLocal; }
 
@@ -403,4 +403,4 @@ TEST_F(SceneFlatShadowTest, NoShadowWithoutAWorldComponentOrCastShadowFlag) {
     EXPECT_FALSE(qelRenderSceneLocal::GetActorShadowBounds(weapon, bounds));
 }
 
-}  // namespace
+}  // namespace sceneActorTest

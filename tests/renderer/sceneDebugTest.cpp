@@ -28,7 +28,7 @@
 #include "renderer/scene/sceneSwitches.h"
 #include "renderer/statsLine.h"
 
-namespace {
+namespace sceneDebugTest {
 
 // Console state is program-wide: each test starts from the start-up values
 // and leaves them behind.
@@ -239,10 +239,6 @@ TEST(PlayerLights, SelectionFollowsTheCheatTheFlashLightAndTheCinematic) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // The shared debug colour sequence from its start: three low bytes of the
 // seed, then the seed steps by 104681 modulo 2^32 - 1, skipping 0.
 TEST(DebugColors, TheSequenceFromAFreshSeedAndItsSkippedValues) {
@@ -304,10 +300,6 @@ TEST(TraceWorldInfo, TheProbeEndIsFiniteAndTheReportHasEightLinesAndAnEmptyOne) 
     EXPECT_EQ(lines[8], "\n");
 }
 
-}  // namespace
-
-namespace {
-
 // The collision view's fill: the camera region, its neighbours, then the
 // first matching flag rule, whatever else the region carries.
 TEST(CollisionColors, TheFirstMatchingRuleColoursTheRegion) {
@@ -349,4 +341,4 @@ TEST(CollisionColors, TheFirstMatchingRuleColoursTheRegion) {
     }
 }
 
-}  // namespace
+}  // namespace sceneDebugTest

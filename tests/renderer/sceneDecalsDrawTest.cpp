@@ -17,7 +17,7 @@
 
 using namespace passtest;
 
-namespace {
+namespace sceneDecalsDrawTest {
 
 qelRenderSceneLocal& Scene() { return g_renderSceneLocal; }
 
@@ -176,4 +176,4 @@ TEST_P(DecalsGL, WithoutTheProgramAgesStillAdvance) {
 
 INSTANTIATE_TEST_SUITE_P(Emulated, DecalsGL, testing::Values(false), gltest::ModeName);
 
-}  // namespace
+}  // namespace sceneDecalsDrawTest

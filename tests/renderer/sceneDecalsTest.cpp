@@ -15,7 +15,7 @@
 #include "renderer/sceneTestView.h"
 #include "support/scopedCvar.h"
 
-namespace {
+namespace sceneDecalsTest {
 
 // The test view looks along -y from the origin.
 const qelVec3 AHEAD(0.0f, -200.0f, 0.0f);
@@ -198,4 +198,4 @@ TEST_F(SceneDecals, LargeDecalsOnScreenAreStencilled) {
     }
 }
 
-}  // namespace
+}  // namespace sceneDecalsTest

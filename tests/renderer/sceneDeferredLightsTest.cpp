@@ -18,7 +18,7 @@
 
 using namespace scenetest;
 
-namespace {
+namespace sceneDeferredLightsTest {
 
 qelRenderSceneLocal& Scene() { return g_renderSceneLocal; }
 
@@ -252,4 +252,4 @@ TEST_P(DeferredLightsGL, TheOverlayOutlinesALightSeenFromOutsideInItsDebugColour
 
 INSTANTIATE_TEST_SUITE_P(Emulated, DeferredLightsGL, testing::Values(false), gltest::ModeName);
 
-}  // namespace
+}  // namespace sceneDeferredLightsTest

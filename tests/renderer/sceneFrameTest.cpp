@@ -31,7 +31,7 @@
 
 using namespace scenetest;
 
-namespace {
+namespace sceneFrameTest {
 
 using Log = std::vector<std::string>;
 
@@ -450,4 +450,4 @@ INSTANTIATE_TEST_SUITE_P(Emulated, SceneFrameGL, testing::Values(false), gltest:
 INSTANTIATE_TEST_SUITE_P(Emulated, BaseLightGL, testing::Values(false), gltest::ModeName);
 INSTANTIATE_TEST_SUITE_P(Modes, DeferredFogGL, testing::Bool(), gltest::ModeName);
 
-}  // namespace
+}  // namespace sceneFrameTest

@@ -19,7 +19,7 @@
 
 using namespace passtest;
 
-namespace {
+namespace sceneLightScatterTest {
 
 qelRenderSceneLocal& Scene() { return g_renderSceneLocal; }
 
@@ -209,4 +209,4 @@ TEST_P(AutoExposureGL, WithoutAutoExposureBothPassesGetNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Emulated, AutoExposureGL, testing::Values(false), gltest::ModeName);
 
-}  // namespace
+}  // namespace sceneLightScatterTest

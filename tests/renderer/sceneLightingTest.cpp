@@ -17,7 +17,7 @@
 #include "renderer/renderView.h"
 #include "renderer/scene/renderSceneLocal.h"
 
-namespace {
+namespace sceneLightingTest {
 
 qelRenderSceneLocal& Scene() { return g_renderSceneLocal; }
 
@@ -453,4 +453,4 @@ TEST_F(SceneLightingTest, WritesTheFlickerAndTheGridColours) {
     EXPECT_TRUE(out.good());
 }
 
-}  // namespace
+}  // namespace sceneLightingTest

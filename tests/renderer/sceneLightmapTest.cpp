@@ -20,7 +20,7 @@
 
 using namespace scenetest;
 
-namespace {
+namespace sceneLightmapTest {
 
 constexpr int PAGE_SIDE = 2048;
 constexpr size_t PAGE_BYTES = size_t(PAGE_SIDE) * PAGE_SIDE * 4;
@@ -273,4 +273,4 @@ TEST_P(LightmapPassGL, TheGBufferGetsItsSurfaceColourBackAndTheBlendItsDefault) 
 
 INSTANTIATE_TEST_SUITE_P(Emulated, LightmapPassGL, testing::Values(false), gltest::ModeName);
 
-}  // namespace
+}  // namespace sceneLightmapTest

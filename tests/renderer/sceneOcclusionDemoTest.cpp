@@ -30,7 +30,7 @@
 
 using namespace scenetest;
 
-namespace {
+namespace sceneOcclusionDemoTest {
 
 constexpr const char* DEMO = "levels/demo.map";
 constexpr int32 PLAYER_START = 100;
@@ -173,4 +173,4 @@ TEST_P(DemoOcclusionGL, QueriesLoseNothingVisibleAndOnlyARunningPassIsTimed) {
 
 INSTANTIATE_TEST_SUITE_P(Emulated, DemoOcclusionGL, testing::Values(false), gltest::ModeName);
 
-}  // namespace
+}  // namespace sceneOcclusionDemoTest

@@ -36,7 +36,7 @@
 #include "support/tempDir.h"
 #include "system/timer.h"
 
-namespace {
+namespace sceneOcclusionTest {
 
 // A query whose answers the test sets.
 class ScriptedQuery : public qelRHIOcclusionQuery {
@@ -646,4 +646,4 @@ TEST_P(WalledRow, WithoutQueriesEveryCellIsAddedAndNothingIsIssued) {
     }
 }
 
-}  // namespace
+}  // namespace sceneOcclusionTest

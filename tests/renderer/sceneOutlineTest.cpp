@@ -12,7 +12,7 @@
 
 using namespace scenetest;
 
-namespace {
+namespace sceneOutlineTest {
 
 constexpr int MASK_X0 = 100, MASK_X1 = 140, MASK_Y0 = 60, MASK_Y1 = 100;  // covered: [x0, x1) x [y0, y1)
 constexpr Pixel EDGE = {255, 64, 0, 255};
@@ -79,4 +79,4 @@ TEST_P(SceneOutlineGL, EdgeColourLiesAroundTheSilhouetteWithinTheThickness) {
 
 INSTANTIATE_TEST_SUITE_P(Emulated, SceneOutlineGL, testing::Values(false), gltest::ModeName);
 
-}  // namespace
+}  // namespace sceneOutlineTest

@@ -24,7 +24,7 @@
 
 using namespace passtest;
 
-namespace {
+namespace sceneParticlesDrawTest {
 
 qelRenderSceneLocal& Scene() { return g_renderSceneLocal; }
 
@@ -271,4 +271,4 @@ TEST_P(ParticlePassGL, AFlareBehindAWallIsHidden) {
 
 INSTANTIATE_TEST_SUITE_P(Emulated, ParticlePassGL, testing::Values(false), gltest::ModeName);
 
-}  // namespace
+}  // namespace sceneParticlesDrawTest

@@ -10,7 +10,7 @@
 #include "renderer/batchedVertices.h"
 #include "renderer/scene/renderSceneLocal.h"
 
-namespace {
+namespace sceneParticlesTest {
 
 using L = qelRenderSceneLocal;
 
@@ -144,4 +144,4 @@ TEST(SceneParticles, ALightingParticleAddsAFadingPointLight) {
     particle.bStale = false;
 }
 
-}  // namespace
+}  // namespace sceneParticlesTest

@@ -36,7 +36,7 @@
 using namespace gltest;
 using namespace rendertest;
 
-namespace {
+namespace sceneRenderTest {
 
 qelRenderSceneLocal& Scene() { return g_renderSceneLocal; }
 
@@ -945,4 +945,4 @@ TEST(SceneResolution, DrawTimeSumIsHeldInRange) {
     EXPECT_EQ(qelRenderScene_MeasureDrawTime(1e300), 9223372036854775807u);
 }
 
-}  // namespace
+}  // namespace sceneRenderTest

@@ -44,7 +44,7 @@
 using namespace gltest;
 using namespace rendertest;
 
-namespace {
+namespace sceneShadowMapsTest {
 
 constexpr int SCENE_SIZE = 256;
 // Above the floor on the shadow's side, so that the box's top hides none
@@ -565,4 +565,4 @@ TEST_P(ShadowMapsGL, TheSceneStatisticsShowTheCachedShadowAndTheShadowTime) {
     EXPECT_GT(std::atof(overlay.rows["Shadow Time"].c_str()), 0.0) << overlay.rows["Shadow Time"];
 }
 
-}  // namespace
+}  // namespace sceneShadowMapsTest

@@ -18,7 +18,7 @@
 #include "sceneTestView.h"
 #include "support/scopedCvar.h"
 
-namespace {
+namespace sceneShadowMathTest {
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -225,4 +225,4 @@ TEST(ShadowStencil, TheCameraNearTheVolumeCountsDepthFailsElseDepthPasses) {
     }
 }
 
-}  // namespace
+}  // namespace sceneShadowMathTest

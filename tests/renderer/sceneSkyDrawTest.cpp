@@ -16,7 +16,7 @@
 
 using namespace passtest;
 
-namespace {
+namespace sceneSkyDrawTest {
 
 class RecordingSkyScene : public qelRenderSceneLocal {
 public:
@@ -94,4 +94,4 @@ TEST_P(SkyDrawGL, TheRefractionSkipsWhenOffWithoutWaterAndForSkinnedWater) {
 
 INSTANTIATE_TEST_SUITE_P(Emulated, SkyDrawGL, testing::Values(false), gltest::ModeName);
 
-}  // namespace
+}  // namespace sceneSkyDrawTest

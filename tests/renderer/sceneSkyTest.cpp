@@ -23,7 +23,7 @@
 #include "renderer/scene/sceneSky.h"
 #include "support/recordingSystem.h"
 
-namespace {
+namespace sceneSkyTest {
 
 constexpr const char* LEVEL = "levels/sky.map";
 
@@ -280,4 +280,4 @@ TEST(SceneSky, ALevelCameraIsTippedByAHundredthOfADegree) {
     EXPECT_EQ(std::memcmp(untouched.m, qelMatrix().m, sizeof(untouched.m)), 0);
 }
 
-}  // namespace
+}  // namespace sceneSkyTest

@@ -10,7 +10,7 @@
 
 using namespace scenetest;
 
-namespace {
+namespace sceneStandInTest {
 
 class SceneStandInGL : public SceneStandInTest {};
 
@@ -58,4 +58,4 @@ TEST(SceneStandIn, LocalPlayerGuardReportsItsCountAndRestoresTheGame) {
 
 INSTANTIATE_TEST_SUITE_P(Emulated, SceneStandInGL, testing::Values(false), gltest::ModeName);
 
-}  // namespace
+}  // namespace sceneStandInTest

@@ -17,7 +17,7 @@
 
 using namespace passtest;
 
-namespace {
+namespace sceneWaterRefractionTest {
 
 // Half the quad's side and its distance ahead: at a 90 degree field of view
 // it covers the middle 40 % of the window's width.
@@ -122,4 +122,4 @@ TEST_P(WaterRefractionGL, RecordsWhoseBuffersFallShortAreSkippedWithAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Emulated, WaterRefractionGL, testing::Values(false), gltest::ModeName);
 
-}  // namespace
+}  // namespace sceneWaterRefractionTest

@@ -40,7 +40,7 @@
 
 using namespace scenetest;
 
-namespace {
+namespace sceneWorldFrameTest {
 
 constexpr const char* MAP = "levels/floor.map";
 constexpr const char* MESH = "models/floor.staticmesh";
@@ -641,4 +641,4 @@ TEST_P(FigureFrameGL, AFigureANearLampDoesNotReachTakesTheSunAndTheAmbience) {
 INSTANTIATE_TEST_SUITE_P(Modes, FloorFrameGL, testing::Bool(), gltest::ModeName);
 INSTANTIATE_TEST_SUITE_P(Modes, FigureFrameGL, testing::Bool(), gltest::ModeName);
 
-}  // namespace
+}  // namespace sceneWorldFrameTest

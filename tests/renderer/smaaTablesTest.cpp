@@ -17,7 +17,7 @@
 #include "support/tempDir.h"
 #include "support/toolProgram.h"
 
-namespace {
+namespace smaaTablesTest {
 
 using namespace smaaTables;
 
@@ -265,4 +265,4 @@ TEST(SMAATool, TheGamePackageHoldsTheLookupPicturesAndThePointer) {
 }
 #endif
 
-}  // namespace
+}  // namespace smaaTablesTest

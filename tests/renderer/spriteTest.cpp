@@ -14,7 +14,7 @@
 using namespace gltest;
 using namespace rendertest;
 
-namespace {
+namespace spriteTest {
 
 class SpriteGL : public RendererGLTest {
 protected:
@@ -35,8 +35,6 @@ protected:
     }
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, SpriteGL, testing::Values(false), ModeName);
-
-}  // namespace
 
 TEST_P(SpriteGL, NamesAreKeyedWithoutFolderAndSuffix) {
     const struct {
@@ -130,3 +128,5 @@ TEST_P(SpriteDeathTest, ARectangleReachingBeyondTheNumberRangeIsTheParsersError)
             << c.frame;
     }
 }
+
+}  // namespace spriteTest

@@ -19,7 +19,7 @@
 
 using namespace actortest;
 
-namespace {
+namespace staticMeshComponentTest {
 
 std::vector<uint8> Bytes(const qelBlockArchive& archive) {
     void* data = nullptr;
@@ -43,8 +43,6 @@ protected:
     }
     qelDict m_definition;
 };
-
-}  // namespace
 
 TEST_P(StaticMeshComponentGL, AbsentKeysResetAndTheMapMeshBeatsTheDefinition) {
     qelDict keys;
@@ -234,3 +232,5 @@ TEST_P(StaticMeshComponentGL, CopyingAMeshlessComponentDropsTheMeshAndTakesItsIn
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, StaticMeshComponentGL, testing::Values(false), gltest::ModeName);
+
+}  // namespace staticMeshComponentTest

@@ -17,7 +17,7 @@
 #include "support/tempDir.h"
 #include "support/toolProgram.h"
 
-namespace {
+namespace textureToolTest {
 
 int RunTool(const TempDir& dir, const std::string& arguments) {
     return RunToolProgram(QEL_TEXTURE_TOOL, dir, arguments);
@@ -312,4 +312,4 @@ TEST(TextureTool, StepsRunInEqualGreyBandsFromBlackToWhite) {
     EXPECT_NE(refused.Read("stderr.txt").find("count out of 1..256: 0"), std::string::npos) << refused.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace textureToolTest

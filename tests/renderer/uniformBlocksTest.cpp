@@ -15,7 +15,7 @@
 using namespace gltest;
 using namespace rendertest;
 
-namespace {
+namespace uniformBlocksTest {
 
 struct MemberAt {
     const char* name;
@@ -51,8 +51,6 @@ const BlockCase BLOCKS[] = {
 class UniformBlockLayouts : public testing::TestWithParam<int> {};
 INSTANTIATE_TEST_SUITE_P(Blocks, UniformBlockLayouts, testing::Range(0, NUM_UNIFORM_BLOCKS));
 
-}  // namespace
-
 TEST_P(UniformBlockLayouts, MembersLandAtTheirOffsetsAndEndAtTheSize) {
     const BlockCase& expected = BLOCKS[GetParam()];
     const qelUniformBlockDesc& desc = g_uniformBlockDescs[GetParam()];
@@ -77,8 +75,6 @@ TEST_P(UniformBlockLayouts, MembersLandAtTheirOffsetsAndEndAtTheSize) {
     EXPECT_EQ((end + 15) / 16 * 16, expected.size);
 }
 
-namespace {
-
 // Each channel from a different block: the view width (RenderView 844), the
 // fog colour's green (WorldParams 20), the previous transform's last element
 // (ObjectParams 124) and the reflective power (MaterialParams 32).
@@ -100,8 +96,6 @@ void main() { fragColor = vColor; }
 
 using UniformBlocksGL = RendererGLTest;
 INSTANTIATE_TEST_SUITE_P(BothModes, UniformBlocksGL, testing::Bool(), ModeName);
-
-}  // namespace
 
 TEST_P(UniformBlocksGL, StartUpMakesTheEightBlocksInOrder) {
     ASSERT_EQ(State().m_uniformBlocks.Length(), static_cast<uint32>(NUM_UNIFORM_BLOCKS));
@@ -162,3 +156,5 @@ TEST_P(UniformBlocksGL, AProgramReadsTheValuesWrittenIntoTheBlocks) {
     const int expected[4] = {51, 153, 102, 255};
     for (int c = 0; c < 4; c++) EXPECT_NEAR(centre[c], expected[c], 1) << c;
 }
+
+}  // namespace uniformBlocksTest

@@ -16,7 +16,7 @@
 
 using namespace gltest;
 
-namespace {
+namespace bufferGLTest {
 
 struct DrawCall {
     GLenum mode;
@@ -50,8 +50,6 @@ std::vector<INDEX> TwoQuadIndices() {
 }
 
 using DrawModes = DrawGLTest;
-
-}  // namespace
 
 INSTANTIATE_TEST_SUITE_P(BothModes, DrawModes, testing::Bool(), ModeName);
 
@@ -226,8 +224,6 @@ TEST_P(BufferGLTest, UnusedAttributesAreDisabled) {
     EXPECT_EQ(enabled, 0);
 }
 
-namespace {
-
 // Every attribute the cache calls enabled is enabled in the driver and the
 // other way round; an enabled attribute with a known record has the driver's
 // pointer set-up. A zeroed record (its buffer was deleted) is unknown: the
@@ -257,8 +253,6 @@ void ExpectCacheMatchesTheDriver(const char* step) {
         EXPECT_EQ(reinterpret_cast<uint64>(pointer), cached.pointer) << step << ": attribute " << i;
     }
 }
-
-}  // namespace
 
 TEST_P(BufferGLTest, AttributeCacheAgreesWithTheDriverAlongTheDrawPaths) {
     const auto quad = Quad(-1, -1, 1, 1, RED);
@@ -468,3 +462,5 @@ TEST_P(BufferGLDeathTest, MappingAMappedBufferFailsTheAssertion) {
         },
         "m_bMapped == false");
 }
+
+}  // namespace bufferGLTest

@@ -16,7 +16,7 @@
 #include "rhi/rhi.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace contextGLTest {
 
 qelCvar rhitest_gpuconfig("rhitest_gpuconfig", "", "which GPU-class file ran last (tests)", CVF_STRING);
 
@@ -52,8 +52,6 @@ private:
     std::string m_savedBasePath;
     std::string m_savedUniformBuffers;
 };
-
-}  // namespace
 
 TEST_F(FakeContextTest, PrintsIdentityLimitsAndFeaturesInOrder) {
     FakeGLDriver::vendor = "NVIDIA Corporation";
@@ -328,9 +326,7 @@ TEST_F(FakeContextTest, MissingRequiredEntryPointIsFatal) {
     }
 }
 
-namespace {
 qelProfileGPUItem s_itemWithoutTimers("rhitest item without timers");
-}  // namespace
 
 TEST_F(FakeContextTest, QueriesWithoutDriverSupportAnswerWithoutTheDriver) {
     WriteUserConfig();
@@ -366,3 +362,5 @@ TEST_F(FakeContextTest, QueriesWithoutDriverSupportAnswerWithoutTheDriver) {
     qelRHI::cState = savedState;
     EXPECT_EQ(s_itemWithoutTimers.GetMilliseconds(), 0.0);
 }
+
+}  // namespace contextGLTest

@@ -12,7 +12,7 @@
 #include "support/glContext.h"
 #include "system/timer.h"
 
-namespace {
+namespace profilerTest {
 
 class SteppedTimer : public qelTimer {
 public:
@@ -42,8 +42,6 @@ qelProfileGPUItem s_gpuItem("rhitest GPU item");
 void ResultNeverAvailable(GLuint, GLenum name, GLuint* value) {
     if (name == GL_QUERY_RESULT_AVAILABLE) *value = 0;
 }
-
-}  // namespace
 
 TEST_F(ProfileItemTest, CPUItemAddsUpUntilRead) {
     qelProfileItemList list;
@@ -103,3 +101,5 @@ TEST_F(ProfileGPUItemTest, ShowsTheLastCollectedResult) {
     qglGetQueryObjectuiv = savedAvailable;
     EXPECT_EQ(s_gpuItem.LastNanoseconds(), nanoseconds);
 }
+
+}  // namespace profilerTest

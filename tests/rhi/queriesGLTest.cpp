@@ -11,7 +11,7 @@
 #include "rhi/rhi.h"
 #include "support/glContext.h"
 
-namespace {
+namespace queriesGLTest {
 
 using RectFn = void (*)(GLfloat, GLfloat, GLfloat, GLfloat);
 
@@ -48,8 +48,6 @@ protected:
 
     RectFn m_rect = nullptr;
 };
-
-}  // namespace
 
 TEST_F(QueriesGLTest, OcclusionQueryCountsSamples) {
     const int32 before = g_rhiStateGL.m_occlusionQueries.Count();
@@ -160,3 +158,5 @@ TEST(OcclusionRandomTable, ValuesInRangeWithFixedZeros) {
     EXPECT_EQ(table.Next(), 0.0f);
     EXPECT_EQ(table.Next(), second);
 }
+
+}  // namespace queriesGLTest

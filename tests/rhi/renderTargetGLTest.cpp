@@ -11,7 +11,7 @@
 
 using namespace gltest;
 
-namespace {
+namespace renderTargetGLTest {
 
 constexpr int RW = 32;
 constexpr int RH = 16;
@@ -55,8 +55,6 @@ protected:
         return pixels;
     }
 };
-
-}  // namespace
 
 TEST_F(RenderTargetGLTest, StatusMessages) {
     struct Case {
@@ -339,3 +337,5 @@ TEST_F(RenderTargetGLTest, DestroyingTheBoundTargetReturnsToTheWindow) {
     EXPECT_EQ(State().m_backBufferWidth, W);
     EXPECT_EQ(Integer(GL_DRAW_FRAMEBUFFER_BINDING), 0);
 }
+
+}  // namespace renderTargetGLTest

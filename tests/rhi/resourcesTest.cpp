@@ -10,13 +10,11 @@
 #include "rhi/opengl/rhiStateGL.h"
 #include "rhi/rhi.h"
 
-namespace {
+namespace resourcesTest {
 
 qelRHI2DTexture* NewTexture(qelRefResourceList& list, int32 samples = 1) {
     return new qelRHI2DTexture(list, RTW_CLAMP, RTF_LINEAR, RTDF_RGBA, RTPF_RGBA8, RTA_SHADERRESOURCE, 8, 8, samples);
 }
-
-}  // namespace
 
 TEST(RHIResources, ListKeepsTheLiveObjectsNewestFirst) {
     qelRefResourceList list;
@@ -123,8 +121,6 @@ TEST(RHIResourcesDeathTest, DestroyingAReferencedResourceFails) {
     texture->Release();
 }
 
-namespace {
-
 int s_layoutCalls = 0;
 void DescribeBlock(qelArray<qelRHIUniformMember>& members) {
     s_layoutCalls++;
@@ -136,8 +132,6 @@ void DescribeBlock(qelArray<qelRHIUniformMember>& members) {
     color->columns = 1;
     color->count = 1;
 }
-
-}  // namespace
 
 TEST(RHIUniformBuffer, LayoutIsDescribedOnceAtConstruction) {
     s_layoutCalls = 0;
@@ -213,3 +207,5 @@ TEST(RHITranslationsGL, TablesAndFallbacks) {
     EXPECT_EQ(BufferBits(RBB_COLOR | RBB_STENCIL),
               static_cast<uint32>(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
 }
+
+}  // namespace resourcesTest

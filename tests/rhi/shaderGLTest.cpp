@@ -20,7 +20,7 @@
 
 using namespace gltest;
 
-namespace {
+namespace shaderGLTest {
 
 constexpr const char* SOLID_SHADER = R"(// A flat colour, clipped by plane 0.
 #ifdef SHADER_VERTEX
@@ -119,8 +119,6 @@ INSTANTIATE_TEST_SUITE_P(BothModes, ShaderModes, testing::Bool(), ModeName);
 
 class ShaderUniformBuffers : public ShaderGLTest {};
 INSTANTIATE_TEST_SUITE_P(Real, ShaderUniformBuffers, testing::Values(true), ModeName);
-
-}  // namespace
 
 TEST(ShaderManagerGL, VersionNumbersAndLines) {
     struct Case {
@@ -536,16 +534,12 @@ TEST_P(ShaderUniformBuffers, BlocksGetBindingPointsInRegistryOrder) {
     EXPECT_EQ(At(ReadViewport(), W, 10, 10), (Pixel{255, 255, 0, 255}));
 }
 
-namespace {
-
 class ShaderManagerGLDeathTest : public GLContextTest {};
 
 const GLubyte* OldShadingLanguage(GLenum name) {
     if (name == GL_SHADING_LANGUAGE_VERSION) return reinterpret_cast<const GLubyte*>("1.40 Old Driver");
     return ScopedGLHook<qglGetString>::Real()(name);
 }
-
-}  // namespace
 
 TEST_F(ShaderManagerGLDeathTest, ShadingLanguageBelow150IsFatal) {
     EXPECT_EXIT(
@@ -562,3 +556,5 @@ TEST_F(ShaderManagerGLDeathTest, MissingDefaultShaderIsFatal) {
     EXPECT_EXIT(g_rhiShaderManagerGL.LoadDefaultShader(), testing::ExitedWithCode(1),
                 "Error - qelRHIShaderManagerGL::CompileShader: Default shader not found");
 }
+
+}  // namespace shaderGLTest

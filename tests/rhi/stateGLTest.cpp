@@ -15,7 +15,7 @@
 #include "rhi/rhi.h"
 #include "support/glContext.h"
 
-namespace {
+namespace stateGLTest {
 
 constexpr int W = TestGLWindow::WIDTH;
 constexpr int H = TestGLWindow::HEIGHT;
@@ -50,8 +50,6 @@ protected:
         return {pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
     }
 };
-
-}  // namespace
 
 TEST_F(StateGLTest, StartUpOnMesaPrintsTheDriverAndEmulatesUniformBlocks) {
     const std::string all = m_system.All();
@@ -316,10 +314,8 @@ TEST_F(StateGLTest, SwapBuffersZeroesEveryCounter) {
     EXPECT_EQ(s.m_stateChanges + s.m_textureBinds + s.m_bufferBinds + s.m_drawCalls, 0);
 }
 
-namespace {
 int s_finishCalls = 0;
 void CountFinish() { s_finishCalls++; }
-}  // namespace
 
 TEST_F(StateGLTest, PipelineSyncFinishesOnlyWhenForced) {
     auto savedFinish = qglFinish;
@@ -339,3 +335,5 @@ TEST(StateGLRules, ClipPlaneOutOfRangeFailsTheAssertion) {
     EXPECT_DEATH(state.SetClipPlane(4, true), "clipNum >= 0 && clipNum < MAX_CLIP_PLANES");
     EXPECT_DEATH(state.SetClipPlane(-1, true), "clipNum >= 0 && clipNum < MAX_CLIP_PLANES");
 }
+
+}  // namespace stateGLTest

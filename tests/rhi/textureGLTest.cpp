@@ -12,7 +12,7 @@
 
 using namespace gltest;
 
-namespace {
+namespace textureGLTest {
 
 class TextureGLTest : public GLContextTest {
 protected:
@@ -46,8 +46,6 @@ protected:
 // Half floats of 0.5, 1.0, 2.0 and -1.0.
 constexpr uint16 HALVES[16] = {0x3800, 0x3C00, 0x4000, 0xBC00, 0x3C00, 0x3800, 0x0000, 0x4000,
                                0x4000, 0x0000, 0x3800, 0x3C00, 0xBC00, 0x4000, 0x3C00, 0x3800};
-
-}  // namespace
 
 TEST_F(TextureGLTest, RoundTripsForEveryFormat) {
     const float floats[16] = {0.5f, 1.0f, -2.0f, 1e6f, 3.25f, 0.0f, 7.0f, -0.125f,
@@ -473,3 +471,5 @@ TEST_F(TextureGLTest, DepthTextureFromARenderTarget) {
     EXPECT_NEAR(values[0], 0.25f, 1e-3f);
     EXPECT_NEAR(values[255], 0.25f, 1e-3f);
 }
+
+}  // namespace textureGLTest

@@ -12,7 +12,7 @@
 
 using namespace gltest;
 
-namespace {
+namespace uniformBufferGLTest {
 
 using Member = qelRHIUniformMember;
 
@@ -80,8 +80,6 @@ INSTANTIATE_TEST_SUITE_P(Emulated, UniformEmulated, testing::Values(false), Mode
 
 class UniformBuffersGL : public DrawGLTest {};
 INSTANTIATE_TEST_SUITE_P(Real, UniformBuffersGL, testing::Values(true), ModeName);
-
-}  // namespace
 
 TEST(UniformBlockLayout, OffsetsAndSizes) {
     qelArray<Member> members;
@@ -240,3 +238,5 @@ TEST_P(UniformBuffersGL, BlockNoProgramUsesKeepsNoBindingPoint) {
     EXPECT_EQ(GL(m_view)->BindingPoint(), 0);
     EXPECT_EQ(after, static_cast<GLint>(m_view->m_pBuffer->m_handle));
 }
+
+}  // namespace uniformBufferGLTest

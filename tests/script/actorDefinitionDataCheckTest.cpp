@@ -9,7 +9,7 @@
 #include "script/dataCheckRun.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace actorDefinitionDataCheckTest {
 
 constexpr const char* ENEMIES = "defs/actors/enemies.txt";
 constexpr const char* MESSAGE = "the placeable name Figure is declared 2 times";
@@ -33,4 +33,4 @@ TEST(ActorDefinitionDataCheck, APlaceableNameDeclaredTwiceInOneFileFails) {
     }
 }
 
-}  // namespace
+}  // namespace actorDefinitionDataCheckTest

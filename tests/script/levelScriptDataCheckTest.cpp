@@ -11,7 +11,7 @@
 #include "dataCheckRun.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace levelScriptDataCheckTest {
 
 constexpr const char* DEMO_SCRIPT = "scripts/levels/demo.txt";
 
@@ -34,8 +34,6 @@ TEST(LevelScriptDataCheck, ALevelScriptThatDoesNotBuildOrIsMissingFailsTheCheck)
               std::string::npos)
         << dir.Read("check.txt");
 }
-
-}  // namespace
 
 // The weapons the game's start walks must run from 0 without gaps and name
 // ammo types and player-weapon actors that exist.
@@ -79,3 +77,5 @@ TEST(PickupDataCheck, PickupsNamingNoKnownWeaponOrAmmoFailTheCheck) {
         EXPECT_NE(dir.Read("check.txt").find(row.message), std::string::npos) << dir.Read("check.txt");
     }
 }
+
+}  // namespace levelScriptDataCheckTest

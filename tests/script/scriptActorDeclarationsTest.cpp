@@ -22,7 +22,7 @@
 
 using namespace AngelScript;
 
-namespace {
+namespace scriptActorDeclarationsTest {
 
 const char* const GAME_OBJECT_ROWS[] = {
     "const bool IsStale(void) const",
@@ -235,8 +235,6 @@ bool HasDefaultConstructor(asITypeInfo* type) {
     return false;
 }
 
-}  // namespace
-
 TEST_F(ScriptValueTest, TheActorGroupsDeclarationsAreFoundOnTheirTypes) {
     for (const typeShape_t& shape : TYPE_SHAPES) {
         SCOPED_TRACE(shape.type);
@@ -335,3 +333,5 @@ TEST_F(ScriptValueTest, TheFlagEnumerationsReadBackThroughAScript) {
     EXPECT_EQ(TestGlobal<uint32_t>("u"), 0x80000000u);
     EXPECT_EQ(TestGlobal<int>("i"), -2147483647 - 1);
 }
+
+}  // namespace scriptActorDeclarationsTest

@@ -7,7 +7,7 @@
 #include "scriptValueSupport.h"
 #include "support/standInGame.h"
 
-namespace {
+namespace scriptCinemaPlayerTest {
 
 class ScriptCinemaPlayer : public ScriptTest {
 protected:
@@ -41,4 +41,4 @@ TEST_F(ScriptCinemaPlayer, StartsQueriesAndStopsTheGamesCinemaPlayer) {
     EXPECT_STREQ(g_cinemaPlayerLocal.FileName().c_str(), "cinemas/s.txt");
 }
 
-}  // namespace
+}  // namespace scriptCinemaPlayerTest

@@ -13,7 +13,7 @@
 
 using namespace AngelScript;
 
-namespace {
+namespace scriptCommandsTest {
 
 void Script_Pause() { asGetActiveContext()->Suspend(); }
 
@@ -34,8 +34,6 @@ protected:
         return m_system.All();
     }
 };
-
-}  // namespace
 
 TEST(ScriptCommands, DumpSwitchIsASavedBoolean) {
     const qelCvar* dump = qelCvar::Find("g_dumpmapscripts");
@@ -140,13 +138,9 @@ TEST_F(ScriptCommandTest, PukeRunsAMapScriptOnlyInThePlayLoop) {
     EXPECT_EQ(Notes(), std::vector<int>{30});
 }
 
-namespace {
-
 const std::vector<std::string> NOT_RUNNING = {
     "qelScriptManagerLocal::CallDeclaration: the script system is not running\n",
     "qelScriptManagerLocal::CallInSection: the script system is not running\n"};
-
-}  // namespace
 
 // "autoexec.cfg" runs before the manager starts: its script commands warn.
 TEST(ScriptCommandBeforeStart, CallAndCallFileWarnWhenScriptingIsNotRunning) {
@@ -166,3 +160,5 @@ TEST_F(ScriptCommandTest, CallAndCallFileWarnAfterShutdown) {
     for (const std::string& warning : m_system.Warnings()) warnings.push_back(warning);
     EXPECT_EQ(warnings, NOT_RUNNING);
 }
+
+}  // namespace scriptCommandsTest

@@ -16,7 +16,7 @@
 
 using namespace AngelScript;
 
-namespace {
+namespace scriptDefTypesTest {
 
 qelDict s_engineDict;
 qelDict* Script_EngineDict() { return &s_engineDict; }
@@ -33,8 +33,6 @@ class DefTypesTest : public ScriptTest {
 protected:
     void SetUp() override { StartWith(DEF_FILES); }
 };
-
-}  // namespace
 
 TEST_F(ScriptValueTest, DictionaryGettersWriteTheDefaultFirstAndCopiesAreIndependent) {
     ASSERT_EQ(RunScript("float f = 9; int i = 9; bool b = true; qStr s = \"kept\"; qVec3 v(1, 1, 1);\n"
@@ -212,8 +210,6 @@ TEST_F(ScriptValueTest, SelectionListsAnswerTheirDefaultOrTheirOnlyItem) {
     EXPECT_EQ(TestGlobal<float>("floatPick"), 2.5f);
 }
 
-namespace {
-
 // The picks of a list from the engine generator at that seed: the threshold
 // (1 - d) x total, d = (draw mod 10000) x 0.0001; the first item whose
 // running weight reaches it, else the default 0.
@@ -250,8 +246,6 @@ std::vector<int> ScriptPicks() {
     for (asUINT i = 0; picks && i < picks->GetSize(); i++) got.push_back(*static_cast<int*>(picks->At(i)));
     return got;
 }
-
-}  // namespace
 
 TEST_F(ScriptValueTest, SelectionFollowsTheEngineGenerator) {
     const struct {
@@ -322,3 +316,5 @@ TEST_F(ScriptTest, RestartInALevelScriptQueuesItsMapScriptAgain) {
     EXPECT_EQ(Notes(), std::vector<int>({4, 4}));
     g_pScriptManager->ClearDelayedCalls();
 }
+
+}  // namespace scriptDefTypesTest

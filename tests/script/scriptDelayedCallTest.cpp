@@ -13,7 +13,7 @@
 
 using namespace AngelScript;
 
-namespace {
+namespace scriptDelayedCallTest {
 
 float Script_NotANumber() { return std::nanf(""); }
 
@@ -62,8 +62,6 @@ protected:
         return 0;
     }
 };
-
-}  // namespace
 
 TEST_F(DelayedCallTest, CompilingNeedsAnExistingFile) {
     EXPECT_FALSE(g_pScriptManager->CompileLevelScript(""));
@@ -167,3 +165,5 @@ TEST_F(DelayedCallTest, ShutdownWithWaitingCallsLeavesNothing) {
     EXPECT_EQ(g_scriptManagerLocal.PendingCallCount(), 0);
     EXPECT_EQ(qelHeap::BlockCount(g_tagScript), 0);
 }
+
+}  // namespace scriptDelayedCallTest

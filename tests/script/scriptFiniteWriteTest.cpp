@@ -22,7 +22,7 @@
 
 using namespace AngelScript;
 
-namespace {
+namespace scriptFiniteWriteTest {
 
 // Made while the script runs: the compiler would refuse such constants.
 constexpr const char* VALUES =
@@ -168,8 +168,6 @@ protected:
 
 using FiniteWriteDeathTest = FiniteWriteTest;
 
-}  // namespace
-
 TEST_F(FiniteWriteTest, EachSetterRefusesValuesThatAreNotFinite) {
     const std::vector<SetterCase> cases = SetterCases();
     for (size_t i = 0; i < cases.size(); i++) {
@@ -199,3 +197,5 @@ TEST_F(FiniteWriteDeathTest, OnTheSharedContextTheExceptionNamesTheRow) {
     EXPECT_EXIT(g_pScriptManager->CallDeclaration("void passNaN(void)"), testing::ExitedWithCode(1),
                 "SetNearestPosition: the value is not a finite number");
 }
+
+}  // namespace scriptFiniteWriteTest

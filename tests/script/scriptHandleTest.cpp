@@ -15,13 +15,11 @@
 
 using namespace AngelScript;
 
-namespace {
+namespace scriptHandleTest {
 
 void CollectMessage(const asSMessageInfo* message, void* param) {
     static_cast<std::vector<std::string>*>(param)->push_back(message->message);
 }
-
-}  // namespace
 
 TEST(ScriptRegistration, EveryGroupGoesInWholeWithoutAMessageAndRefIsTheFirstType) {
     asIScriptEngine* engine = asCreateScriptEngine();
@@ -72,8 +70,6 @@ TEST_F(ScriptValueTest, TypesAreRegisteredWithTheFlagsOfTheirClasses) {
 // ---------------------------------------------------------------------------
 // "ref"
 
-namespace {
-
 const char* const HANDLE_SCRIPT =
     "int destroyed = 0;\n"
     "interface Named { }\n"
@@ -95,8 +91,6 @@ protected:
         return object->Release();
     }
 };
-
-}  // namespace
 
 TEST_F(HandleTest, AssignmentCopiesAndReleaseKeepTheCountBalanced) {
     const std::string code = std::string(HANDLE_SCRIPT) +
@@ -207,3 +201,5 @@ TEST_F(HandleTest, EqualityOfTwoHandlesWeighsTheOwnerButEqualityWithAnObjectDoes
     EXPECT_EQ(a.Owner(), nullptr);
     EXPECT_EQ(Count(), 2);
 }
+
+}  // namespace scriptHandleTest

@@ -67,7 +67,7 @@ TEST_F(ScriptTest, ConstantsCannotBeChangedByScripts) {
 // ---------------------------------------------------------------------------
 // A failed build of the core module
 
-namespace {
+namespace scriptManagerTest {
 
 struct BuildFailureCase {
     const char* name;
@@ -108,8 +108,6 @@ std::string Joined(const std::vector<std::string>& parts) {
     for (const std::string& part : parts) all += part;
     return all;
 }
-
-}  // namespace
 
 TEST_P(BuildFailureTest, AsksToRecompileOrPrints) {
     const BuildFailureCase& c = GetParam();
@@ -153,8 +151,6 @@ TEST_F(ScriptTest, DumpWritesTheScriptTextUnderTheBasePath) {
 // ---------------------------------------------------------------------------
 // Nested calls
 
-namespace {
-
 asIScriptFunction* s_pTestFunction = nullptr;
 
 // Engine functions that call back into scripts.
@@ -192,8 +188,6 @@ const char* const NESTING_MAIN =
     "void spin(void) { int n = 0; while (true) { n++; } }\n"
     "void dive(int depth) { dive(depth + 1); }\n"
     "void startDive(void) { dive(0); }\n";
-
-}  // namespace
 
 TEST_F(ScriptTest, ACallFromARunningScriptNestsAndTheOuterCallGoesOn) {
     StartWith({{"scripts/main.txt", NESTING_MAIN}});
@@ -248,8 +242,6 @@ TEST_F(ScriptTest, RunawayScriptsEndWithAScriptException) {
     EXPECT_DEATH(Script_Again(), "Script exception has occured:\nException: Too many nested calls\n");
 }
 
-namespace {
-
 constexpr int SLOW_CALL_MS = 25;
 
 // An engine function that takes its time, noting each call.
@@ -257,8 +249,6 @@ void Script_SlowCall() {
     std::this_thread::sleep_for(std::chrono::milliseconds(SLOW_CALL_MS));
     Script_Note(1);
 }
-
-}  // namespace
 
 // Forty calls of 25 ms are a second of engine time in forty lines: the
 // budget of 100 ms stops the script on the line after the call that passed
@@ -279,3 +269,5 @@ TEST_F(ScriptTest, AFewSlowEngineCallsStopNearTheBudget) {
     EXPECT_LE(Notes().size(), 100u / SLOW_CALL_MS + 1);
     EXPECT_GE(Notes().size(), 1u);
 }
+
+}  // namespace scriptManagerTest

@@ -21,7 +21,7 @@
 #include "support/sessionInRole.h"
 #include "support/standInGame.h"
 
-namespace {
+namespace scriptMessageTest {
 
 using Bytes = std::vector<uint8>;
 
@@ -225,4 +225,4 @@ TEST_F(ScriptMessage, AHostSkipsAScriptMessageWhole) {
     EXPECT_EQ(qelNetProtocol::RefusedMessages(), refused);
 }
 
-}  // namespace
+}  // namespace scriptMessageTest

@@ -19,7 +19,7 @@
 
 using namespace AngelScript;
 
-namespace {
+namespace scriptNetworkTest {
 
 using Bytes = std::vector<uint8>;
 
@@ -288,4 +288,4 @@ TEST_F(ScriptNetwork, ReadingOutsideAMessageGivesZeroAndWarns) {
     EXPECT_NE(warnings[1].find("NetRecv::ReadInt16: no script message is being run"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace scriptNetworkTest

@@ -8,7 +8,7 @@
 
 using namespace AngelScript;
 
-namespace {
+namespace scriptPlayerTest {
 
 class ScriptPlayerTest : public ScriptValueTest {
 protected:
@@ -43,8 +43,6 @@ protected:
     ammoInfo_t m_shells{.max = 10};
     ammoInfo_t m_cells{.max = 5};
 };
-
-}  // namespace
 
 TEST_F(ScriptPlayerTest, EachMethodAnswersAsTheRecord) {
     ASSERT_EQ(RunScript("uint16 buttons, held, lastHeld, heldPast, heldNegative;\n"
@@ -139,3 +137,5 @@ TEST_F(ScriptPlayerTest, TheInventoryGivesTakesAndCounts) {
     EXPECT_EQ(TestGlobal<int>("takenNone"), 0);
     EXPECT_EQ(Player().m_inventory.EntryCount(), 0u) << "Reset empties it";
 }
+
+}  // namespace scriptPlayerTest

@@ -9,7 +9,7 @@
 
 using namespace AngelScript;
 
-namespace {
+namespace scriptPreprocessTest {
 
 const MountedPackage::FileList FILES = {
     {"scripts/main.txt", "void main(void) { }\n"},
@@ -63,8 +63,6 @@ asIScriptModule* Process(const char* file) {
     return module;
 }
 
-}  // namespace
-
 TEST_P(ExpansionTest, ProcessedTextIsExact) {
     StartWith(FILES);
     Process(GetParam().file);
@@ -95,8 +93,6 @@ TEST_F(ScriptTest, EachFileIsASectionNamedByItsBareName) {
     EXPECT_STREQ(module->GetFunctionByDecl("void inner()")->GetScriptSectionName(), "inner");
 }
 
-namespace {
-
 struct FatalCase {
     const char* name;
     const char* file;
@@ -121,11 +117,11 @@ const FatalCase FATALS[] = {
 
 class FatalDirectiveTest : public ScriptTest, public testing::WithParamInterface<FatalCase> {};
 
-}  // namespace
-
 TEST_P(FatalDirectiveTest, EndsTheProgramWithTheParsersError) {
     StartWith(FILES);
     EXPECT_DEATH(Process(GetParam().file), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Script, FatalDirectiveTest, testing::ValuesIn(FATALS));
+
+}  // namespace scriptPreprocessTest

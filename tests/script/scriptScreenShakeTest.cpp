@@ -7,7 +7,7 @@
 #include "scriptValueSupport.h"
 #include "support/standInGame.h"
 
-namespace {
+namespace scriptScreenShakeTest {
 
 class ScriptScreenShake : public ScriptTest {
 protected:
@@ -43,4 +43,4 @@ TEST_F(ScriptScreenShake, SpawnShakeStartsAnEmitterWithItsArgumentsInOrder) {
     EXPECT_TRUE(second->m_bSine);
 }
 
-}  // namespace
+}  // namespace scriptScreenShakeTest

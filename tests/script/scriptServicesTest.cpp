@@ -25,7 +25,7 @@
 
 using namespace AngelScript;
 
-namespace {
+namespace scriptServicesTest {
 
 asITypeInfo* Type(const char* name) { return g_scriptManagerLocal.m_pEngine->GetTypeInfoByName(name); }
 
@@ -79,8 +79,6 @@ int GlobalPropertyIndex(const char* name) {
     return -1;
 }
 
-}  // namespace
-
 TEST_F(ScriptValueTest, TheServicesAreHandleTypesWithTheirRowsGlobalsAndEnumerations) {
     for (const serviceRows_t& rows : SERVICE_ROWS) {
         SCOPED_TRACE(rows.type);
@@ -129,8 +127,6 @@ TEST_F(ScriptValueTest, ScriptsCannotDeclareOrCopyAService) {
     EXPECT_FALSE(FailsToBuild("void run() { qPlayer@ p = LocalPlayer; qHud@ h = Hud; Game.ActiveMapID(); }\n"))
         << "handles to the globals stay allowed";
 }
-
-namespace {
 
 class RecorderGame : public StandInGame {
 public:
@@ -200,8 +196,6 @@ protected:
     qelHud* m_savedHud = nullptr;
     qelActorFactory* m_savedFactory = nullptr;
 };
-
-}  // namespace
 
 TEST_F(ScriptServicesTest, TheGlobalsCallsReachTheGameTheHudAndTheFactory) {
     m_game->m_currentMapID = 7;
@@ -309,8 +303,6 @@ TEST_F(ScriptServicesTest, TheInventoryTakesByItsRules) {
     m_game->m_cheatFlags = 0;
 }
 
-namespace {
-
 // The game's own HUD over two active local players.
 class ScriptHudViewsTest : public ScriptTest {
 protected:
@@ -334,8 +326,6 @@ protected:
     qelHud* m_savedHud = nullptr;
 };
 
-}  // namespace
-
 TEST_F(ScriptHudViewsTest, AddMessageShowsOnEveryActiveViewAndSetBarTakesItsBytesInOrder) {
     ASSERT_EQ(RunScript("void run() { Hud.AddMessage(\"both\"); Hud.SetBar(1, 10, 20, 30, 40, 500); }\n").result,
               asEXECUTION_FINISHED);
@@ -353,8 +343,6 @@ TEST_F(ScriptHudViewsTest, AddMessageShowsOnEveryActiveViewAndSetBarTakesItsByte
     EXPECT_EQ(bar.maximum, 500);
     EXPECT_TRUE(bar.visible);
 }
-
-namespace {
 
 // Objects made by the test and handed to a script of its own.
 class ScriptObjectRowsTest : public ScriptValueTest {
@@ -388,8 +376,6 @@ protected:
 
     std::vector<qelGameObject*> m_objects;
 };
-
-}  // namespace
 
 TEST_F(ScriptObjectRowsTest, ParticlesCarryTheGameObjectRowsAndCastsAreCheckedOnUse) {
     qelParticle* particle = Make<qelParticle>();
@@ -430,8 +416,6 @@ TEST_F(ScriptObjectRowsTest, OwnersWithoutAPlayerEndTheScript) {
     EXPECT_EQ(noOwner.exception, "the weapon has no player");
 }
 
-namespace {
-
 constexpr const char* DAMAGE_SCRIPT = R"script(
 bool g_sawParticle = false;
 float g_particleX = -1;
@@ -450,8 +434,6 @@ void main(void) {}
 
 using ScriptDamageParticleTest = modestest::ModesTest;
 
-}  // namespace
-
 TEST_F(ScriptDamageParticleTest, OnDamageReadsTheParticleOfItsRecord) {
     StartScripts(DAMAGE_SCRIPT);
     qelDict keys;
@@ -468,3 +450,5 @@ TEST_F(ScriptDamageParticleTest, OnDamageReadsTheParticleOfItsRecord) {
     EXPECT_TRUE(CoreGlobal<bool>("g_sawParticle")) << m_system.All();
     EXPECT_EQ(CoreGlobal<float>("g_particleX"), 7.0f);
 }
+
+}  // namespace scriptServicesTest

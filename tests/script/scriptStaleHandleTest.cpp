@@ -17,7 +17,7 @@
 
 using namespace AngelScript;
 
-namespace {
+namespace scriptStaleHandleTest {
 
 constexpr const char* MAIN_SCRIPT =
     "qActor @kept;\n"
@@ -93,8 +93,6 @@ protected:
 };
 
 using StaleHandleDeathTest = StaleHandleTest;
-
-}  // namespace
 
 TEST_F(StaleHandleTest, LiveHandlesWorkAndReadAsNotStale) {
     g_pScriptManager->CallDeclaration("void readStale(void)");
@@ -272,3 +270,5 @@ TEST_F(StaleHandleTest, AnimCountCountsTheTracksAnimations) {
     g_pScriptManager->CallDeclaration("void countAnims(void)");
     EXPECT_EQ(CoreGlobal<uint32>("animCount"), 3u) << "the package's file holds ids 1, 2 and 3";
 }
+
+}  // namespace scriptStaleHandleTest

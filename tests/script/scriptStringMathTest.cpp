@@ -17,7 +17,7 @@
 
 using namespace AngelScript;
 
-namespace {
+namespace scriptStringMathTest {
 
 const char* ScriptCvarGetter(qelCvar*) { return "from the getter"; }
 void ScriptCvarSetter(qelCvar*, const char*) {}
@@ -41,8 +41,6 @@ qelQuat Hamilton(const qelQuat& a, const qelQuat& b) {
     return qelQuat(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
                    a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Strings and the system object
@@ -299,3 +297,5 @@ TEST_F(ScriptValueTest, MethodsReturningValuesMatchTheCppCalls) {
     EXPECT_EQ(TestGlobal<float>("diff"), static_cast<float>(qelAngle(3).Diff(-3.0f)));
     EXPECT_STREQ(TestGlobal<qelStr>("text").c_str(), "1.500000 -2.000000 3.000000");
 }
+
+}  // namespace scriptStringMathTest

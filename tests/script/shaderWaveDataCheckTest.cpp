@@ -11,7 +11,7 @@
 #include "support/tempDir.h"
 #include "wavWriter.h"
 
-namespace {
+namespace shaderWaveDataCheckTest {
 
 constexpr const char* SHADER = "sounds/shaders/blaster_fire.qsnd";
 constexpr const char* WAVE = "sounds/demo/blaster_fire.wav";
@@ -44,4 +44,4 @@ TEST(ShaderWaveDataCheck, AShadersSoundMissingUnreadableOrInAnotherLayoutFailsTh
     }
 }
 
-}  // namespace
+}  // namespace shaderWaveDataCheckTest

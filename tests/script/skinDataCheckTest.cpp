@@ -14,7 +14,7 @@
 #include "script/dataCheckRun.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace skinDataCheckTest {
 
 constexpr const char* SKINS = "defs/skinInfo.txt";
 constexpr const char* VOICES = "defs/skinVoiceInfo.txt";
@@ -92,4 +92,4 @@ TEST(SkinDataCheck, ASkinWithAMissingOrMismatchedPartFailsTheCheck) {
     }
 }
 
-}  // namespace
+}  // namespace skinDataCheckTest

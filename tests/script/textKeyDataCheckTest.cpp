@@ -11,7 +11,7 @@
 #include "script/dataCheckRun.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace textKeyDataCheckTest {
 
 constexpr const char* PICKUPS = "defs/actors/pickups.txt";
 
@@ -69,4 +69,4 @@ TEST(TextKeyDataCheck, APickupMessageWithoutItsDollarFailsTheCheck) {
         << dir.Read("check.txt");
 }
 
-}  // namespace
+}  // namespace textKeyDataCheckTest

@@ -10,7 +10,7 @@
 #include "script/dataCheckRun.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace trailDataCheckTest {
 
 constexpr const char* TRACER = "trails/tracer.trail";
 
@@ -36,4 +36,4 @@ TEST(TrailDataCheck, BrokenTrailsFailTheCheck) {
     }
 }
 
-}  // namespace
+}  // namespace trailDataCheckTest

@@ -30,7 +30,7 @@
 #include "support/glContext.h"
 #include "support/glHook.h"
 
-namespace {
+namespace sessionServicesTest {
 
 constexpr int W = TestGLWindow::WIDTH;
 constexpr int H = TestGLWindow::HEIGHT;
@@ -122,8 +122,6 @@ protected:
 
 const std::vector<uint8> RGB_RED = {255, 0, 0};
 const std::vector<uint8> RGB_BLUE = {0, 0, 255};
-
-}  // namespace
 
 TEST_F(SessionServicesTest, ScreenshotTakesTheNextFreeNumber) {
     for (int i = 0; i < 5; i++) m_baseDir.Write("shot00" + std::to_string(i) + ".png", "taken");
@@ -327,8 +325,6 @@ TEST_F(SessionServicesTest, DamagedSessionStateIsReportedAndLeavesTheClock) {
     }
 }
 
-namespace {
-
 // A device whose video memory the test knows; the interface reports the
 // first and the third value in whole megabytes.
 class KnownMemoryContext : public qelRHIContext {
@@ -352,8 +348,6 @@ std::vector<std::string> StatRHIText(qelRHIState& state, qelRHIContext& context)
 }
 
 int LineValue(const std::string& line) { return std::atoi(line.c_str() + line.find('=') + 1); }
-
-}  // namespace
 
 TEST_F(SessionServicesTest, StatRHILines) {
     Cmd_ExecuteString("statrhi", 0);
@@ -461,3 +455,5 @@ TEST_F(SessionServicesTest, MissingCursorImageGivesTheDefaultTexture) {
     EXPECT_EQ(session.m_pCursor.Get(), g_pRenderResources->LoadTextureFromFile("_default", 0, 0)->m_pTexture.Get());
     EXPECT_NE(session.m_pCursor.Get(), nullptr);
 }
+
+}  // namespace sessionServicesTest

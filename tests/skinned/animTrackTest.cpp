@@ -16,7 +16,7 @@
 
 using namespace skinnedtest;
 
-namespace {
+namespace animTrackTest {
 
 class AnimTrack : public SkinnedTest {
 protected:
@@ -39,8 +39,6 @@ protected:
     std::string m_mesh;
     int32 m_files = 0;
 };
-
-}  // namespace
 
 TEST_F(AnimTrack, SpeedFourOnTenFramesWrapsOnTheThirtySeventhTick) {
     for (const bool loop : {false, true}) {
@@ -374,3 +372,5 @@ TEST_F(AnimTrack, PrintInfoWritesTheStateThenTheBaseLines) {
               "------------Anim State-------------\nanimID = 2\nflags = 2\nprevFlags = 0\ncurrentFrame = -1\n"
               "playTime = 0.016667\ntrackTime = 0.100000\n\n**** qelAnimTrackComponent ****\nactive = 1\n");
 }
+
+}  // namespace animTrackTest

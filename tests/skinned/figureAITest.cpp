@@ -14,7 +14,7 @@
 
 using namespace skinnedtest;
 
-namespace {
+namespace figureAITest {
 
 constexpr int32 FIGURE = 2000;
 
@@ -45,8 +45,6 @@ protected:
         return static_cast<qelModeStateComponent*>(actor->m_pModeStateComponent);
     }
 };
-
-}  // namespace
 
 // Out of the walk and the combat the hover action levels pitch and roll by
 // 10 degrees a tick; in every mode the root node shows the tilt as the
@@ -187,3 +185,5 @@ TEST_F(FigureAI, DebugAIPicksTheFigureUnderThePlayersAim) {
     m_game->GetPlayer(0)->m_puppet = nullptr;
     m_game->m_gameState = 0;
 }
+
+}  // namespace figureAITest

@@ -16,7 +16,7 @@
 
 using namespace skinnedtest;
 
-namespace {
+namespace figureChaseTest {
 
 constexpr int32 FIGURE = 2000;
 constexpr int32 MAX_TICKS = 1800;
@@ -50,8 +50,6 @@ protected:
 
 float HorizontalDistance(const qelVec3& a, const qelVec3& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-}  // namespace
-
 TEST_F(FigureChase, ThePlacedFigureWalksUpTheSlopeToThePlayer) {
     ASSERT_TRUE(leveltest::World().LoadMap(DEMO)) << Messages();
     StartJobs(false);
@@ -83,3 +81,5 @@ TEST_F(FigureChase, ThePlacedFigureWalksUpTheSlopeToThePlayer) {
         << "after " << tick << " ticks, from " << startDistance << " away";
     EXPECT_GT(figure->vOrigin.z, 64.0f) << "up the slope";
 }
+
+}  // namespace figureChaseTest

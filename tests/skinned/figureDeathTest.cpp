@@ -20,7 +20,7 @@
 
 using namespace skinnedtest;
 
-namespace {
+namespace figureDeathTest {
 
 constexpr int32 FIGURE = 2000;
 constexpr int32 PLAYER_START = 100;
@@ -93,8 +93,6 @@ protected:
 
     qelPuppet* m_puppet = nullptr;
 };
-
-}  // namespace
 
 TEST_F(FigureDeath, HitOnTheLeftForearmItClutchesTheArmThenDiesAndStaysDown) {
     qelActor* figure = BeginLevel();
@@ -262,3 +260,5 @@ TEST_F(FigureDeath, AKillByAnotherActorIsNotCounted) {
     EXPECT_TRUE(m_gallery.killed.empty());
     JobTask_WaitAndFree();
 }
+
+}  // namespace figureDeathTest

@@ -18,7 +18,7 @@
 
 using namespace skinnedtest;
 
-namespace {
+namespace figureFightTest {
 
 constexpr int32 FIGURE = 2000;
 constexpr int32 PLAYER_START = 100;
@@ -69,8 +69,6 @@ protected:
 float Distance(const qelActor* a, const qelActor* b) {
     return std::hypot(a->vOrigin.x - b->vOrigin.x, a->vOrigin.y - b->vOrigin.y);
 }
-
-}  // namespace
 
 TEST_F(FigureFight, TheFigureWalksUpAndSwingsAtThePlayerFromArmsLength) {
     ASSERT_TRUE(leveltest::World().LoadMap(DEMO)) << Messages();
@@ -128,3 +126,5 @@ TEST_F(FigureFight, TheFigureWalksUpAndSwingsAtThePlayerFromArmsLength) {
     EXPECT_GT(firstSwingDistance, 32.0f) << "from an arm's length, not pressed against the puppet";
     EXPECT_LT(puppet->Health, 100.0f) << "its blows land";
 }
+
+}  // namespace figureFightTest

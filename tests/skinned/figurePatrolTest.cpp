@@ -16,7 +16,7 @@
 
 using namespace skinnedtest;
 
-namespace {
+namespace figurePatrolTest {
 
 constexpr int32 FIGURE = 2000;
 constexpr int32 MAX_TICKS = 9000;
@@ -59,8 +59,6 @@ protected:
         return point;
     }
 };
-
-}  // namespace
 
 TEST_F(FigurePatrol, AFigureWalksItsPathBackAndForth) {
     ASSERT_TRUE(leveltest::World().LoadMap(DEMO)) << Messages();
@@ -153,3 +151,5 @@ TEST_F(FigurePatrol, TheTeleportChaseClosesInAndEndsOnTouchingItsTarget) {
     EXPECT_EQ(ai->m_vSpawnOrigin, figure->vOrigin);
     JobTask_WaitAndFree();
 }
+
+}  // namespace figurePatrolTest

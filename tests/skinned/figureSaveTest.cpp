@@ -22,7 +22,7 @@
 
 using namespace skinnedtest;
 
-namespace {
+namespace figureSaveTest {
 
 constexpr int32 FIGURE = 2000;
 constexpr int32 PLAYER_START = 100;
@@ -101,8 +101,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(FigureSave, TheFiguresAIGoesThroughASaveAndTicksOnAlike) {
     StartJobs(false);
     BeginLevel();
@@ -157,3 +155,5 @@ TEST_F(FigureSave, TheFiguresAIGoesThroughASaveAndTicksOnAlike) {
     ASSERT_EQ(first.size(), second.size());
     for (size_t i = 0; i < first.size(); i++) EXPECT_EQ(second[i], first[i]) << "tick " << i;
 }
+
+}  // namespace figureSaveTest

@@ -11,7 +11,7 @@
 
 using namespace skinnedtest;
 
-namespace {
+namespace figureWalkTest {
 
 constexpr int32 FIGURE = 2000;
 constexpr int32 WALK = 2010;
@@ -64,8 +64,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(FigureWalk, TheDemoEnemyWalksByRootMotionWithTasksOnAndOffAlike) {
     ASSERT_TRUE(leveltest::World().LoadMap(DEMO)) << Messages();
     const Walk off = Play(false);
@@ -95,3 +93,5 @@ TEST_F(FigureWalk, TheDemoEnemyWalksByRootMotionWithTasksOnAndOffAlike) {
     for (const qelVec3& p : off.lastNodes) std::fprintf(file, "%f %f %f\n", p.x, p.y, p.z);
     std::fclose(file);
 }
+
+}  // namespace figureWalkTest

@@ -12,7 +12,7 @@
 
 using namespace skinnedtest;
 
-namespace {
+namespace playerSkinMeshTest {
 
 class PlayerSkinMesh : public SkinnedTest {
 protected:
@@ -38,8 +38,6 @@ protected:
 
     std::string m_anims;
 };
-
-}  // namespace
 
 TEST_F(PlayerSkinMesh, TheCurrentWeaponShowsItsThirdPersonMesh) {
     auto* puppet = static_cast<qelPuppet*>(
@@ -93,3 +91,5 @@ TEST_F(PlayerSkinMesh, TheDeadViewFollowsNodeEleven) {
     puppet->SetupView(view);
     EXPECT_EQ(view.m_origin, puppet->vOrigin) << "alive, the eye is the body's";
 }
+
+}  // namespace playerSkinMeshTest

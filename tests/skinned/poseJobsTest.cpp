@@ -8,7 +8,7 @@
 
 using namespace skinnedtest;
 
-namespace {
+namespace poseJobsTest {
 
 void Append(std::string& bytes, const void* data, size_t size) {
     bytes.append(static_cast<const char*>(data), size);
@@ -50,8 +50,6 @@ protected:
     std::string m_anims;
 };
 
-}  // namespace
-
 TEST_F(PoseJobs, FiftyWalkingActorsGiveTheSameRenderSetsWithTasksOnAndOff) {
     m_mesh = WriteMesh(TwentyNodes(), "models/walker.skinnedmesh");
     m_anims = WriteAnims({MakeAnim({0, 10, 15, 20}), MakeAnim({1, 24, 24, 20})}, "anims/walker.anim");
@@ -69,8 +67,6 @@ TEST_F(PoseJobs, FiftyWalkingActorsGiveTheSameRenderSetsWithTasksOnAndOff) {
     // They walked: the last sets are not the first.
     EXPECT_NE(off.front(), off.back());
 }
-
-namespace {
 
 // A console command that changes every actor the way commands and scripts
 // do: place, turn, hide, restart animations, change node overrides.
@@ -92,8 +88,6 @@ void TurnFigures_f() {
     }
 }
 qelCommand s_turnFigures("test_turnfigures", TurnFigures_f);
-
-}  // namespace
 
 // The session waits for the tasks before a frame's commands: under the
 // thread sanitizer no command races the workers.
@@ -161,3 +155,5 @@ TEST_F(PoseJobs, AnOwnerPosesAgainAfterItsQueuedJobWasLetGoAtAShutdown) {
     JobTask_WaitAndFree();
     EXPECT_EQ(Render(actor)->ComputeSet().model.GetTranslation(), actor->vOrigin);
 }
+
+}  // namespace poseJobsTest

@@ -8,7 +8,7 @@
 
 using namespace skinnedtest;
 
-namespace {
+namespace poseTest {
 
 // Row-major 4x4 with row vectors, written out here apart from qelMatrix.
 struct Mat {
@@ -61,8 +61,6 @@ protected:
     std::string m_anims;
     int32 m_meshes = 0;
 };
-
-}  // namespace
 
 // At frame f node n stands at (n + f, 2f, 3n + f / 2) from its parent,
 // turned by 0.05 f about z (keys one frame apart, interpolated).
@@ -277,3 +275,5 @@ TEST_F(Pose, AChildListThatLoopsBackIsCutAndEachNodeIsPosedOnce) {
     const std::vector<Mat> world = Golden(0.5f);
     for (uint32 n = 0; n < 3; n++) ExpectNear(Render(actor)->ComputeSet().nodeMatrices[n], world[n], "node");
 }
+
+}  // namespace poseTest

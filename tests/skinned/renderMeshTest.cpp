@@ -11,7 +11,7 @@
 
 using namespace skinnedtest;
 
-namespace {
+namespace renderMeshTest {
 
 class RenderMesh : public SkinnedTest {
 protected:
@@ -32,8 +32,6 @@ protected:
 
     std::string m_anims;
 };
-
-}  // namespace
 
 TEST_F(RenderMesh, TheKeysLoadTheMeshStartTheAnimationAndSetTheWeaponFlag) {
     qelActor* actor = Twenty();
@@ -255,3 +253,5 @@ TEST_F(RenderMesh, ActionEventsToggleHotPoints) {
     qelActionEvent::RunAction(withoutMesh, nullptr, 26, args, qelVec3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(render->HotPointMask(), 1u << 4) << "another actor's event";
 }
+
+}  // namespace renderMeshTest

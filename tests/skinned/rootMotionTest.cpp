@@ -16,7 +16,7 @@
 
 using namespace skinnedtest;
 
-namespace {
+namespace rootMotionTest {
 
 constexpr const char* MAP = "levels/rootmotion.map";
 
@@ -105,8 +105,6 @@ protected:
     std::string m_mesh;
     std::string m_anims;
 };
-
-}  // namespace
 
 TEST_F(RootMotionMap, InARegionTheOwnerWalksAsACharacterUntilTheBlockEdgeStopsIt) {
     qelActor* actor = Walker({200, 300, 0}, true);
@@ -258,3 +256,5 @@ TEST_F(RootMotionMap, AWalkCoversItsStridesWhateverTheFriction) {
         GameTick();
     }
 }
+
+}  // namespace rootMotionTest

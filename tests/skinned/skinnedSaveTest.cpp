@@ -9,7 +9,7 @@
 
 using namespace skinnedtest;
 
-namespace {
+namespace skinnedSaveTest {
 
 std::string Bytes(const qelBlockArchive& archive) {
     void* data = nullptr;
@@ -45,8 +45,6 @@ protected:
     std::string m_mesh;
     std::string m_anims;
 };
-
-}  // namespace
 
 TEST_F(SkinnedSave, BothComponentsRoundTripToTheSameBytes) {
     qelActor* actor = MakeActor(m_mesh, m_anims, true, qelVec3(3, 4, 5));
@@ -150,3 +148,5 @@ TEST_F(SkinnedSave, ANonFiniteRateOrFrameFailsTheLoad) {
         m_game->RemoveAllGameObjects();
     }
 }
+
+}  // namespace skinnedSaveTest

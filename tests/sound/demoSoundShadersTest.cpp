@@ -18,7 +18,7 @@
 #include "game/soundShaders/soundShaderManager.h"
 #include "text/textTestUtil.h"
 
-namespace {
+namespace demoSoundShadersTest {
 
 struct PackedShader {
     const char* name;
@@ -157,4 +157,4 @@ TEST_F(DemoSoundShaderTypes, EachTypeIsOursAlone) {
     EXPECT_GT(s_manager->NumTypeLists(), 31013);
 }
 
-}  // namespace
+}  // namespace demoSoundShadersTest

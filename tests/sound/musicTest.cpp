@@ -24,7 +24,7 @@
 #include "support/tempDir.h"
 #include "system/sdl/musicSDL.h"
 
-namespace {
+namespace musicTest {
 
 // How many of this process's open files are the given one.
 int OpenCount(const std::string& path) {
@@ -230,4 +230,4 @@ TEST(MusicClosed, OperationsWithoutTheMixerDoNothing) {
     EXPECT_EQ(music.GetVolume(), 0.0f);
 }
 
-}  // namespace
+}  // namespace musicTest

@@ -10,7 +10,7 @@
 
 #include "soundFixture.h"
 
-namespace {
+namespace playbackTest {
 
 constexpr uint32_t MIX_RATE = 44100;
 constexpr float SILENCE = 0.01f;
@@ -85,4 +85,4 @@ TEST_F(SoundTest, ToneStartedBySoundReachesTheWaveOutput) {
     EXPECT_NEAR(crossingsPerSecond, 880.0, 20.0);
 }
 
-}  // namespace
+}  // namespace playbackTest

@@ -6,7 +6,7 @@
 #include "soundFixture.h"
 #include "support/recordingSystem.h"
 
-namespace {
+namespace reverbTest {
 
 // A large hall (every parameter a different value, so a shifted one shows),
 // and a copy of it at another address.
@@ -135,4 +135,4 @@ TEST_F(ReverbTest, WithoutEfxSoundsPlayDry) {
     EXPECT_TRUE(m_sound.directFilters.empty());
 }
 
-}  // namespace
+}  // namespace reverbTest

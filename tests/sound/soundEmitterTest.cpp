@@ -14,7 +14,7 @@
 
 extern qelCvar g_desiredlocalplayers;
 
-namespace {
+namespace soundEmitterTest {
 
 // Reference 0 a three-second one-shot, reference 1 a looping hum.
 constexpr int32 ONE_SHOT = 0;
@@ -153,4 +153,4 @@ TEST_F(SoundEmitterTest, ALoopOfARemovedOwnerEndsAtTheNextUpdate) {
     EXPECT_EQ(ActiveCount(), 0);
 }
 
-}  // namespace
+}  // namespace soundEmitterTest

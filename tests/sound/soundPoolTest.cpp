@@ -8,7 +8,7 @@
 #include "soundFixture.h"
 #include "support/recordingSystem.h"
 
-namespace {
+namespace soundPoolTest {
 
 constexpr float DUCKED = 0.333f;
 
@@ -238,4 +238,4 @@ TEST_F(SoundTest, UpdateListenerTakesTheViewMatrix) {
     EXPECT_EQ(std::vector<float>(orientation, orientation + 6), (std::vector<float>{1, 0, 0, 0, 0, 1}));
 }
 
-}  // namespace
+}  // namespace soundPoolTest

@@ -6,7 +6,7 @@
 
 #include "soundShaderTestSupport.h"
 
-namespace {
+namespace soundShaderParseTest {
 
 struct ParseCase {
     const char* name;
@@ -171,4 +171,4 @@ TEST_F(SoundShaderTest, MalformedFilesAreFatal) {
     testing::FLAGS_gtest_death_test_style = style;
 }
 
-}  // namespace
+}  // namespace soundShaderParseTest

@@ -8,7 +8,7 @@
 #include "game/player/puppet.h"
 #include "soundShaderTestSupport.h"
 
-namespace {
+namespace soundShaderPlayTest {
 
 constexpr float PI = 3.14159265f;
 
@@ -381,10 +381,6 @@ TEST_F(SoundShaderTest, AReferenceOutOfRangeWarnsAndPlaysNothing) {
     EXPECT_EQ(ActiveCount(), 1);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(SoundShaderTest, VoicesPlayAtTheVoiceVolume) {
     ScopedCvar voiceVolume(g_voicevolume, "0.5");
     WriteShader("line.qsnd", 0, {Entry("bVoice = 1")}, "volume_min = 10 volume_max = 10");
@@ -407,10 +403,6 @@ TEST_F(SoundShaderPoolTest, VoicesAndLoopsAreNeverStolen) {
     Play("p60.qsnd", &enemy);
     EXPECT_EQ(CountOf(60), 0);
 }
-
-}  // namespace
-
-namespace {
 
 // The sound object frees a finished sound's source at the next frame and may
 // give it to another sound at once: the instance then ends without stopping
@@ -469,4 +461,4 @@ TEST_F(SoundShaderTest, InitLoadsEveryShaderOfTheFolder) {
     EXPECT_EQ(ActiveCount(), 2);
 }
 
-}  // namespace
+}  // namespace soundShaderPlayTest

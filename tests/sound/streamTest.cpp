@@ -12,7 +12,7 @@
 #include "soundFixture.h"
 #include "support/waveOutput.h"
 
-namespace {
+namespace streamTest {
 
 class ToneMoviePlayer : public qelMoviePlayer {
 public:
@@ -284,4 +284,4 @@ TEST_F(StreamTest, AStallOfTheFeedingThreadLosesNoSound) {
     EXPECT_NEAR(mixed.toneSeconds, played.toneSeconds + blipped.toneSeconds, 0.005);
 }
 
-}  // namespace
+}  // namespace streamTest

@@ -7,7 +7,7 @@
 #include "core/memHeap.h"
 #include "soundFixture.h"
 
-namespace {
+namespace wavFileTest {
 
 constexpr WavFormat MONO16 = {22050, 1, 16};
 
@@ -150,4 +150,4 @@ TEST_F(SoundTest, RawSamplesMakeABufferOfTheirLayout) {
     alDeleteBuffers(1, &wav.buffer);
 }
 
-}  // namespace
+}  // namespace wavFileTest

@@ -13,7 +13,7 @@
 #include "support/toolProgram.h"
 #include "wavRecipe.h"
 
-namespace {
+namespace wavRecipeTest {
 
 constexpr double RATE = 44100.0;
 constexpr size_t HEADER_BYTES = 44;
@@ -253,4 +253,4 @@ TEST(WavRecipe, ToolWritesTheRecipeOrFailsNamingTheLine) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("bad.wav.tmp")));
 }
 
-}  // namespace
+}  // namespace wavRecipeTest

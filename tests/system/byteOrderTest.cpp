@@ -8,7 +8,7 @@
 
 static_assert(SDL_BYTEORDER == SDL_LIL_ENDIAN, "the little-endian swaps are expected to leave values unchanged");
 
-namespace {
+namespace byteOrderTest {
 
 template <typename T>
 T FromBytes(const uint8 (&bytes)[sizeof(T)]) {
@@ -16,8 +16,6 @@ T FromBytes(const uint8 (&bytes)[sizeof(T)]) {
     std::memcpy(&value, bytes, sizeof(T));
     return value;
 }
-
-}  // namespace
 
 TEST(ByteOrder, BigEndianSwapsReadBytesMostSignificantFirst) {
     const uint8 bytes16[2] = {0x12, 0x34};
@@ -49,3 +47,5 @@ TEST(ByteOrder, BaseClassLeavesValuesUnchangedAndTheGlobalIsSDL) {
     EXPECT_EQ(base.SwapBE64(0x0123456789abcdefull), 0x0123456789abcdefull);
     EXPECT_NE(dynamic_cast<qelEndianSDL*>(g_pEndian), nullptr);
 }
+
+}  // namespace byteOrderTest

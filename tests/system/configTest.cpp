@@ -9,7 +9,7 @@
 #include "support/tempDir.h"
 #include "system/system.h"
 
-namespace {
+namespace configTest {
 
 qelCvar cfg_saved("cfg_saved", "default", "a saved test cvar", CVF_STRING | CVF_SAVED);
 qelCvar cfg_hidden("cfg_hidden", "h", "a hidden saved test cvar", CVF_STRING | CVF_SAVED | CVF_HIDDEN);
@@ -21,8 +21,6 @@ struct ConfigFiles : testing::Test {
     TempDir dir;
     std::string savedBase;
 };
-
-}  // namespace
 
 TEST_F(ConfigFiles, WriteThenExecRestoresSavedCvars) {
     cfg_saved.Set("value with \"quotes\"\r\nand lines");
@@ -67,3 +65,5 @@ TEST_F(ConfigFiles, FileExistsLooksUnderTheBasePath) {
     EXPECT_TRUE(g_pSystem->FileExists("here.cfg"));
     EXPECT_FALSE(g_pSystem->FileExists("absent.cfg"));
 }
+
+}  // namespace configTest

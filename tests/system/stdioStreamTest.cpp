@@ -7,7 +7,7 @@
 #include "support/tempDir.h"
 #include "system/stdioStream.h"
 
-namespace {
+namespace stdioStreamTest {
 
 std::string Pattern(size_t size) {
     std::string bytes(size, '\0');
@@ -42,8 +42,6 @@ protected:
     std::string m_path;
     SDL_RWops* m_pStream = nullptr;
 };
-
-}  // namespace
 
 TEST(Stream, FromFileReportsAMissingPathOrFile) {
     EXPECT_EQ(qelStdioStream_FromFile(nullptr), nullptr);
@@ -137,3 +135,5 @@ TEST(Stream, AReadOfNothingLeavesTheFileUntouched) {
 
     EXPECT_EQ(SDL_RWclose(stream), 0);  // closes the file too
 }
+
+}  // namespace stdioStreamTest

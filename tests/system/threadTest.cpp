@@ -11,7 +11,7 @@
 #include "system/sdl/threadSDL.h"
 #include "system/timer.h"
 
-namespace {
+namespace threadTest {
 
 int NiceOfCallingThread() { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); }
 
@@ -26,8 +26,6 @@ int RunOnThread(const char* name, Body& body) {
     if (thread) g_pThread->WaitThread(thread, &status);
     return status;
 }
-
-}  // namespace
 
 TEST(Thread, BaseClassReportsFailureAndTheGlobalIsSDL) {
     qelThread base;
@@ -149,8 +147,6 @@ TEST(Thread, CondWaitWithALimitTimesOutWhenNobodySignals) {
     g_pThread->DestroyMutex(mutex);
 }
 
-namespace {
-
 // Waiters register under the mutex and then wait, so once the main thread
 // holds the mutex and sees them all registered, every one is inside CondWait.
 struct CondFixture {
@@ -195,8 +191,6 @@ struct CondFixture {
         return results;
     }
 };
-
-}  // namespace
 
 TEST(Thread, CondBroadcastWakesEveryWaiter) {
     CondFixture f;
@@ -263,3 +257,5 @@ TEST(Thread, AtomicIncrementAndDecrementReturnTheValueTheirOwnChangeMade) {
     EXPECT_EQ(run(true), expected);  // counting down, exactly one thread sees 0
     EXPECT_EQ(qelThread_AtomicGet(&shared.counter), 0);
 }
+
+}  // namespace threadTest

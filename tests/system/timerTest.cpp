@@ -4,7 +4,7 @@
 #include "system/sdl/threadSDL.h"
 #include "system/sdl/timerSDL.h"
 
-namespace {
+namespace timerTest {
 
 // A performance counter the test moves by hand; everything else stays SDL's.
 class FakeCounterTimer : public qelTimerSDL {
@@ -15,8 +15,6 @@ public:
     uint64 m_counter = 0;
     uint64 m_frequency = 1000000;
 };
-
-}  // namespace
 
 TEST(Timer, BaseClassAnswersZeroButKeepsTheMillisecondClock) {
     qelTimer base;
@@ -116,3 +114,5 @@ TEST(Timer, TicksCountFromSDLStart) {
     g_pTimer->Sleep(5);
     EXPECT_GE(g_pTimer->GetTicks(), first + 5);
 }
+
+}  // namespace timerTest

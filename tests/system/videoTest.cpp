@@ -13,7 +13,7 @@
 #include "support/tempDir.h"
 #include "system/sdl/systemSDL.h"
 
-namespace {
+namespace videoTest {
 
 struct Video : testing::Test {
     Video() {
@@ -41,8 +41,6 @@ struct Video : testing::Test {
 };
 
 const char* Value(const char* name) { return qelCvar::Find(name)->GetValue(); }
-
-}  // namespace
 
 TEST_F(Video, WindowFollowsTheCvarsAndInvalidBufferSizesAreCorrected) {
     NotTheFirstRun();
@@ -115,3 +113,5 @@ TEST_F(Video, ListResolutionsPrintsTheModesOfTheDisplay) {
                         std::to_string(modes[0].refresh) + ")";
     EXPECT_NE(out.find(first), std::string::npos) << out;
 }
+
+}  // namespace videoTest

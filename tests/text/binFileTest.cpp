@@ -16,7 +16,7 @@
 #include "math/vector.h"
 #include "text/textTestUtil.h"
 
-namespace {
+namespace binFileTest {
 
 qelMatrix CountingMatrix() {
     qelMatrix m;
@@ -263,4 +263,4 @@ TEST(BinFile, ReadsThroughThePackageFileSystem) {
     EXPECT_FALSE(file.OpenFromDisk("missing.bin"));
 }
 
-}  // namespace
+}  // namespace binFileTest

@@ -10,7 +10,7 @@
 #include "support/recordingSystem.h"
 #include "text/textTestUtil.h"
 
-namespace {
+namespace defManagerTest {
 
 std::string Value(const qelDict* dict, const char* key) {
     qelStr value;
@@ -183,4 +183,4 @@ TEST_F(DefManagerDeathTest, MalformedBlocksAreFatal) {
         testing::ExitedWithCode(1), "bad\\.idx : \\{ is not a number");
 }
 
-}  // namespace
+}  // namespace defManagerTest

@@ -9,7 +9,7 @@
 #include "framework/iniFile.h"
 #include "text/textTestUtil.h"
 
-namespace {
+namespace iniFileTest {
 
 std::string Value(const qelIniFile& ini, const char* section, const char* key) {
     const qelDict* dict = ini.FindSection(section);
@@ -91,4 +91,4 @@ TEST(IniFileDeathTest, SyntaxErrorsAreFatal) {
     }
 }
 
-}  // namespace
+}  // namespace iniFileTest

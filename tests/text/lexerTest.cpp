@@ -9,7 +9,7 @@
 #include "math/vector.h"
 #include "text/textTestUtil.h"
 
-namespace {
+namespace lexerTest {
 
 struct LexCase {
     const char* name;
@@ -296,4 +296,4 @@ TEST_F(LexerDeathTest, TooManyNestedLexers) {
         testing::ExitedWithCode(1), "Reached max number of nested lexers \\(128\\)");
 }
 
-}  // namespace
+}  // namespace lexerTest

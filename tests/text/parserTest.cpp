@@ -15,7 +15,7 @@
 #include "support/recordingSystem.h"
 #include "text/textTestUtil.h"
 
-namespace {
+namespace parserTest {
 
 std::vector<std::string> Texts(qelLexer* lexer) {
     std::vector<std::string> texts;
@@ -469,4 +469,4 @@ TEST_F(ParserDeathTest, DefineNeedsAnIdentifier) {
         testing::ExitedWithCode(1), "bad\\.def : Invalid token: 5.\\(line = 1, pos = 10\\)");
 }
 
-}  // namespace
+}  // namespace parserTest

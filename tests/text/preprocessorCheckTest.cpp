@@ -15,7 +15,7 @@
 #include "support/recordingSystem.h"
 #include "text/textTestUtil.h"
 
-namespace {
+namespace preprocessorCheckTest {
 
 const char* const PLAIN_ONLY = "#include takes a plain \"name\" or <name> only";
 const char* const NO_FILE = "__FILE__ is refused in #include, #line, #if and #elif lines";
@@ -105,4 +105,4 @@ TEST_F(PreprocessorCheckDeathTest, UnsafeDirectivesEndTheRunNamingFileAndLine) {
         "Error - defs/part\\.inc:3: error: __FILE__ is refused in #include, #line, #if and #elif lines");
 }
 
-}  // namespace
+}  // namespace preprocessorCheckTest

@@ -14,7 +14,7 @@
 #include "support/tempDir.h"
 #include "tools/progress/heldBuilds.h"
 
-namespace {
+namespace heldBuildsTest {
 
 TEST(HeldBuilds, ABuildAskedForDuringTheStartRunsWithItsWordsOnceTheGameHasStarted) {
     TempDir base;
@@ -42,4 +42,4 @@ TEST(HeldBuilds, ABuildAskedForDuringTheStartRunsWithItsWordsOnceTheGameHasStart
     EXPECT_EQ(system.Warnings()[0].rfind("buildvis: other.map is refused: ", 0), 0u) << system.All();
 }
 
-}  // namespace
+}  // namespace heldBuildsTest

@@ -21,7 +21,7 @@
 using namespace qelLightmap;
 using lightmapfixture::triangle_t;
 
-namespace {
+namespace lightmapBuildTest {
 
 struct brokenCase_t {
     const char* name;
@@ -245,4 +245,4 @@ TEST_F(LightmapBuild, AMapWithoutALitSurfaceGetsNoLightmaps) {
     EXPECT_FALSE(BakeAndReadBack(map).lightmaps.present);
 }
 
-}  // namespace
+}  // namespace lightmapBuildTest

@@ -15,7 +15,7 @@
 #include "ui/engineWidgetsFixture.h"
 #include "ui/uiControlMap.h"
 
-namespace {
+namespace lightmapCommandTest {
 
 class LightmapCommand : public WidgetGLTest {
 protected:
@@ -108,4 +108,4 @@ TEST_P(LightmapCommand, ABuildRunsInItsWindowRefusesASecondAndEndsWithTheMapWrit
     EXPECT_NE(Printed().find("buildlightmap: other.map rewritten"), std::string::npos) << Printed();
 }
 
-}  // namespace
+}  // namespace lightmapCommandTest

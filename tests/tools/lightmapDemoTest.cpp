@@ -10,7 +10,7 @@
 #include "game/levelData/mapDisk.h"
 #include "tools/lightmapOutput.h"
 
-namespace {
+namespace lightmapDemoTest {
 
 class DemoLightmaps : public testing::Test {
 protected:
@@ -81,4 +81,4 @@ TEST_F(DemoLightmaps, ThePillarsShadowIsBlackAndTheOpenFloorSunlit) {
     EXPECT_EQ(open[3], 255);
 }
 
-}  // namespace
+}  // namespace lightmapDemoTest

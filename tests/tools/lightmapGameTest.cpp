@@ -17,7 +17,7 @@
 #include "tools/lightmap/lightmap.h"
 #include "tools/lightmapOutput.h"
 
-namespace {
+namespace lightmapGameTest {
 
 constexpr const char* BUILD = "buildlightmap levels/demo2.map";
 constexpr const char* LOAD = "map levels/demo2.map";
@@ -96,4 +96,4 @@ TEST(LightmapGame, BuildsTheDemoLevelsLightmapsInTheGameAndTheLevelLoadsWithThem
     EXPECT_EQ(game.WaitForExit(), 0) << base.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace lightmapGameTest

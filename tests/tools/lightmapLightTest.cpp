@@ -12,7 +12,7 @@
 
 using namespace qelLightmap;
 
-namespace {
+namespace lightmapLightTest {
 
 // The lights' volumes reach 2048 x 0.5 = 1024 units from the origin.
 constexpr float REACH = 1024.0f;
@@ -214,4 +214,4 @@ TEST_P(LightmapTraceCases, SegmentThroughTheWall) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LightmapTraceCases, testing::ValuesIn(TRACE_CASES));
 
-}  // namespace
+}  // namespace lightmapLightTest

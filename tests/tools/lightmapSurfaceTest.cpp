@@ -12,7 +12,7 @@
 using namespace qelLightmap;
 using lightmapfixture::triangle_t;
 
-namespace {
+namespace lightmapSurfaceTest {
 
 constexpr float PAGE = 2048.0f;
 
@@ -194,4 +194,4 @@ TEST(LightmapPages, StoredTexelIsClampedTruncatedAndOpaqueWhereItsBlockLies) {
     EXPECT_EQ(written, 3);  // red, green and alpha
 }
 
-}  // namespace
+}  // namespace lightmapSurfaceTest

@@ -19,7 +19,7 @@
 #include "tools/lightmapFixtures.h"
 #include "tools/lightmapOutput.h"
 
-namespace {
+namespace lightmapWriteMapTest {
 
 constexpr int32 SIDE = 2048;
 constexpr const char* MAP = "level.map";
@@ -201,4 +201,4 @@ TEST_F(LightmapWriteMap, ThePicturesFirstRowIsThePagesLastRow) {
     }
 }
 
-}  // namespace
+}  // namespace lightmapWriteMapTest

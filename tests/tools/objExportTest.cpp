@@ -34,7 +34,7 @@
 using namespace gltest;
 using namespace rendertest;
 
-namespace {
+namespace objExportTest {
 
 using qelMeshFormat::skinnedVertex_t;
 
@@ -539,4 +539,4 @@ TEST_P(ObjExport, ProgressLineIsYellowTextAtTheTopLeft) {
     EXPECT_GT(dark, yellow / 4) << "glyph shapes, not filled cells";
 }
 
-}  // namespace
+}  // namespace objExportTest

@@ -11,7 +11,7 @@
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
-namespace {
+namespace objGameTest {
 
 std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& start) {
     std::vector<std::string> lines;
@@ -58,4 +58,4 @@ TEST(ObjGame, ConvertsAndExportsInTheGame) {
     EXPECT_EQ(game.WaitForExit(), 0) << base.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace objGameTest

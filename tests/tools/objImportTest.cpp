@@ -18,7 +18,7 @@
 #include "support/tempDir.h"
 #include "tools/obj/objImport.h"
 
-namespace {
+namespace objImportTest {
 
 struct vertex_t {
     float values[8];  // x y z, u v, normal x y z
@@ -444,4 +444,4 @@ TEST_F(ObjImport, OutputStaysUnderTheBasePath) {
     EXPECT_FALSE(std::filesystem::exists(m_base / "models/crate.staticmesh.tmp"));
 }
 
-}  // namespace
+}  // namespace objImportTest

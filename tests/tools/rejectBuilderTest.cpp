@@ -9,7 +9,7 @@
 #include "tools/reject/rejectBuilder.h"
 #include "tools/rejectFixtures.h"
 
-namespace {
+namespace rejectBuilderTest {
 
 using rejectfixture::BuildRows;
 
@@ -147,4 +147,4 @@ TEST(RejectFlood, RowsAreNotMadeSymmetric) {
     EXPECT_EQ(RowBits(1), (std::vector<int32>{1}));
 }
 
-}  // namespace
+}  // namespace rejectBuilderTest

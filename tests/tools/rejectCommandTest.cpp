@@ -20,7 +20,7 @@
 #include "ui/engineWidgetsFixture.h"
 #include "ui/uiControlMap.h"
 
-namespace {
+namespace rejectCommandTest {
 
 using mapfixture::ReadBytes;
 using mapfixture::TopBlock;
@@ -261,4 +261,4 @@ TEST_P(RejectCommand, DemoLevelStartFloorDoesNotSeeTheLedge) {
     rejectfixture::ExpectDemoTable(ReadBack(path));
 }
 
-}  // namespace
+}  // namespace rejectCommandTest

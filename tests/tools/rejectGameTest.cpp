@@ -18,7 +18,7 @@
 #include "support/windowCapture.h"
 #include "tools/rejectFixtures.h"
 
-namespace {
+namespace rejectGameTest {
 
 constexpr const char* BUILD = "buildreject levels/demo2.map";
 constexpr const char* LOAD_BUILT = "map levels/demo2.map";
@@ -117,4 +117,4 @@ TEST(RejectGame, ABuildInAutoexecWaitsForTheGameAndWritesTheTable) {
     EXPECT_EQ(game.WaitForExit(), 0) << base.Read("stderr.txt");
 }
 
-}  // namespace
+}  // namespace rejectGameTest

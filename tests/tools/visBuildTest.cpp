@@ -27,7 +27,7 @@ using namespace gltest;
 using namespace rendertest;
 using lightmapfixture::triangle_t;
 
-namespace {
+namespace visBuildTest {
 
 // A box around the mesh's origin, every face drawn from both sides, so that
 // culling never opens a hole in it.
@@ -314,4 +314,4 @@ TEST_P(VisBuild, RefusedNamesAndMapsWriteNothing) {
     EXPECT_FALSE(std::filesystem::exists(m_baseDir.File("visibility.bin")));
 }
 
-}  // namespace
+}  // namespace visBuildTest

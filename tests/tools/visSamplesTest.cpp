@@ -11,7 +11,7 @@
 #include "game/levelData/mapDisk.h"
 #include "tools/visibility/visibility.h"
 
-namespace {
+namespace visSamplesTest {
 
 struct sizeCase_t {
     const char* name;
@@ -213,4 +213,4 @@ TEST(VisProjection, OneHundredTwentyDegreesToTheDemosFar) {
     for (int32 i = 0; i < 16; i++) EXPECT_NEAR(p.m[i], expected[i], 2e-6f) << i;
 }
 
-}  // namespace
+}  // namespace visSamplesTest

@@ -11,7 +11,7 @@
 #include "ui/engineWidgetsFixture.h"
 #include "ui/uiControlMap.h"
 
-namespace {
+namespace buildProgressTest {
 
 // The worker and what the window's timer and output step saw of it.
 struct FakeBuild {
@@ -233,4 +233,4 @@ TEST_P(BuildProgressWindow, WithoutAGuiNothingIsStarted) {
     driver = UI_GetDriver();
 }
 
-}  // namespace
+}  // namespace buildProgressTest

@@ -12,7 +12,7 @@
 
 using namespace gltest;
 
-namespace {
+namespace editorGizmoTest {
 
 // The engine's length, written out: x times the inverse square root from
 // 0x5F375A86 with one Newton step (the exact root would give 50 at 100).
@@ -192,4 +192,4 @@ TEST_P(Gizmo, DragValuesThatAreNoNumbersLeaveItWhereItWas) {
     EXPECT_EQ(gizmo().positionDelta, qelVec3(0, 0, 0));
 }
 
-}  // namespace
+}  // namespace editorGizmoTest

@@ -12,7 +12,7 @@
 
 using namespace gltest;
 
-namespace {
+namespace editorPanelsTest {
 
 class Panels : public WidgetGLTest {
 protected:
@@ -200,4 +200,4 @@ TEST_P(Panels, DrawsTheEditorsWidgetsTogether) {
     EXPECT_LE(corner[2], 12);
 }
 
-}  // namespace
+}  // namespace editorPanelsTest

@@ -15,7 +15,7 @@
 
 using namespace gltest;
 
-namespace {
+namespace editorToolkitDrawTest {
 
 class EditorToolkit : public WidgetGLTest {
 protected:
@@ -50,8 +50,6 @@ std::vector<std::string> Printed(const RecordingSystem& system) {
     }
     return lines;
 }
-
-}  // namespace
 
 TEST(HotkeyText, NamesTheModifiersThenTheKey) {
     struct Case {
@@ -252,3 +250,5 @@ TEST_P(EditorToolkit, TheEditorsWidgetsAreFoundInAControlMapByTheirTypes) {
     EXPECT_STREQ(tab->GetName(), "General");
     qelUIControlMap::DeleteCell(map);
 }
+
+}  // namespace editorToolkitDrawTest

@@ -12,7 +12,7 @@
 
 using namespace gltest;
 
-namespace {
+namespace editorViewportTest {
 
 class Viewport : public ViewportGLTest {};
 INSTANTIATE_TEST_SUITE_P(Emulated, Viewport, testing::Values(false), ModeName);
@@ -263,4 +263,4 @@ TEST_P(Viewport, ACameraThatStopsBeingFiniteGoesBackToTheLastOneDrawn) {
     for (float element : viewport->m_view.m_current.modelView.m) EXPECT_TRUE(std::isfinite(element));
 }
 
-}  // namespace
+}  // namespace editorViewportTest

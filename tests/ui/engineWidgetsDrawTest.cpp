@@ -13,7 +13,7 @@
 
 using namespace gltest;
 
-namespace {
+namespace engineWidgetsDrawTest {
 
 class WidgetDraw : public WidgetGLTest {};
 INSTANTIATE_TEST_SUITE_P(Emulated, WidgetDraw, testing::Values(false), ModeName);
@@ -25,8 +25,6 @@ qelTkWindow* ClearWindow(qelUIDriverRHI* driver) {
     window->ShowWindow();
     return window;
 }
-
-}  // namespace
 
 TEST_P(WidgetDraw, AMenuPanelOverWhiteIsFiftyOneWhateverBlendingCameBefore) {
     qelTkWindow* window = ClearWindow(driver);
@@ -187,3 +185,5 @@ TEST(CheckMark, TheGamePackageHoldsARedMarkOnATransparentGround) {
     EXPECT_EQ(image.Pixel(1, 1)[3], 0);
 }
 #endif
+
+}  // namespace engineWidgetsDrawTest

@@ -14,7 +14,7 @@
 
 using namespace gltest;
 
-namespace {
+namespace engineWidgetsTest {
 
 // A widget asking for a fixed size: the scroll box's rows.
 struct Row : qelTkWidget {
@@ -79,8 +79,6 @@ protected:
     qelTkWindow* window = nullptr;
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, Widgets, testing::Values(false), ModeName);
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Label and image
@@ -522,13 +520,11 @@ TEST_P(Sliders, ADragPostsItsEventsInOrder) {
 // ---------------------------------------------------------------------------
 // Control map
 
-namespace {
 int32 s_liveRecords = 0;
 struct CountedRecord : qelUIControlMap::UIRTTI<ag_qel_button> {
     CountedRecord() { s_liveRecords++; }
     ~CountedRecord() override { s_liveRecords--; }
 };
-}  // namespace
 
 TEST_P(Widgets, TheControlMapKeepsTheFirstEntryOfANameAndChecksTypes) {
     qelUIControlMap** cell = qelUIControlMap::NewCell();
@@ -567,3 +563,5 @@ TEST_P(Widgets, DeletingTheControlMapFreesItsRecordsAndLeavesTheWidgets) {
     EXPECT_EQ(a->GetParent(), window);
     EXPECT_STREQ(b->GetName(), "a");
 }
+
+}  // namespace engineWidgetsTest

@@ -9,7 +9,7 @@
 
 #include "ui/toolkit/toolkit.h"
 
-namespace {
+namespace toolkitClassTest {
 
 struct ClassCase {
     const char* registration;
@@ -122,4 +122,4 @@ TEST(ToolkitClasses, MalformedHierarchiesAreRefused) {
     }
 }
 
-}  // namespace
+}  // namespace toolkitClassTest

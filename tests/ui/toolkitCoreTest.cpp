@@ -11,7 +11,7 @@
 
 #include "toolkitFixture.h"
 
-namespace {
+namespace toolkitCoreTest {
 
 void NoEvent(const qelTkEvent&) {}
 uint32 Repeat(qelTkTimer& timer, const qelTkEvent&) { return timer.GetInterval(); }
@@ -134,4 +134,4 @@ TEST(ToolkitFatal, HookReceivesTheMessageAndTheProcessEnds) {
     qelTkSetFatalCallback(nullptr);
 }
 
-}  // namespace
+}  // namespace toolkitCoreTest

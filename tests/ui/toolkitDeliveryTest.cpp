@@ -5,7 +5,7 @@
 
 #include "toolkitGuiFixture.h"
 
-namespace {
+namespace toolkitDeliveryTest {
 
 TEST_F(GuiTest, AClickFocusesItsWindowUnlessItLetsClicksThrough) {
     qelTkWindow* a = OpenWindow("A", 100, 100, 300, 300);
@@ -255,4 +255,4 @@ TEST_F(GuiTest, HidingAWidgetHidesItsSubtreeAndShowingRestoresIt) {
     EXPECT_EQ(Joined(seen), "inner:widget-hidden inner:widget-shown");
 }
 
-}  // namespace
+}  // namespace toolkitDeliveryTest

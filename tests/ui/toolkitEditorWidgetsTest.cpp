@@ -16,7 +16,7 @@
 #include "support/tempDir.h"
 #include "toolkitGuiFixture.h"
 
-namespace {
+namespace toolkitEditorWidgetsTest {
 
 class EditorWidgets : public GuiTest {
 protected:
@@ -66,8 +66,6 @@ protected:
 
     qelTkWindow* window = nullptr;
 };
-
-}  // namespace
 
 TEST_F(EditorWidgets, ANotebookShowsOnlyThePageWhoseLabelWasClicked) {
     qelTkNotebook* notebook = qelTkNotebook::New(window, QEL_TK_NOTEBOOK_HFILL | QEL_TK_NOTEBOOK_VFILL);
@@ -545,3 +543,5 @@ TEST_F(EditorWidgets, TheWindowLogNamesWhatIsShownRecaptionedClosedAndSaid) {
     EXPECT_EQ(std::string(wide->GetCaption()), longCaption.substr(0, qelTkWindow::CAPTION_SIZE - 1));
     EXPECT_EQ(lines.back(), "ui: caption \"" + longCaption.substr(0, qelTkWindow::CAPTION_SIZE - 1) + "\"");
 }
+
+}  // namespace toolkitEditorWidgetsTest

@@ -10,7 +10,7 @@
 
 #include "toolkitFixture.h"
 
-namespace {
+namespace toolkitEventTest {
 
 std::vector<std::string> s_calls;
 
@@ -181,4 +181,4 @@ TEST_F(ToolkitEvents, HandlerDestroyingItsObjectEndsTheDeliveryCleanly) {
     EXPECT_EQ(s_calls, (std::vector<std::string>{"row"}));
 }
 
-}  // namespace
+}  // namespace toolkitEventTest

@@ -12,7 +12,7 @@
 #include "support/tempDir.h"
 #include "toolkitFixture.h"
 
-namespace {
+namespace toolkitFontTest {
 
 constexpr const char* DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -292,4 +292,4 @@ TEST_F(FontTest, SampleTextAtThreeSizes) {
     qelTkSurface::Free(page);
 }
 
-}  // namespace
+}  // namespace toolkitFontTest

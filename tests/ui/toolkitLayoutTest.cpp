@@ -6,7 +6,7 @@
 
 #include "toolkitGuiFixture.h"
 
-namespace {
+namespace toolkitLayoutTest {
 
 struct ChildShape {
     int32 w;
@@ -165,4 +165,4 @@ TEST_F(GuiTest, WindowContentSitsInsideTheTitleAndBorders) {
     EXPECT_EQ(item->Width(), 300);
 }
 
-}  // namespace
+}  // namespace toolkitLayoutTest

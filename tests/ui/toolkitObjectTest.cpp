@@ -9,7 +9,7 @@
 
 #include "toolkitFixture.h"
 
-namespace {
+namespace toolkitObjectTest {
 
 std::vector<std::string> s_log;
 
@@ -180,4 +180,4 @@ TEST_F(ToolkitObjects, ClassOperationsRunInClassOrder) {
     qelTkUnregisterClass(&hotBox);
 }
 
-}  // namespace
+}  // namespace toolkitObjectTest

@@ -6,7 +6,7 @@
 #include "core/memHeap.h"
 #include "toolkitGuiFixture.h"
 
-namespace {
+namespace toolkitQueueTest {
 
 std::vector<std::string> s_changes;
 
@@ -169,10 +169,6 @@ TEST_F(GuiTest, AThousandWindowsFromHandlersLeaveTheHeapAsBefore) {
     EXPECT_EQ(qelHeap::BlockCount(g_tagUI), before);
 }
 
-}  // namespace
-
-namespace {
-
 void NoteFocus(const qelTkEvent& event) {
     static_cast<std::vector<std::string>*>(event.Ptr(1))->push_back(event.GetSelf()->GetName());
 }
@@ -225,4 +221,4 @@ TEST_F(GuiTest, AKeyInTheFrameTheFocusedWindowClosedInGoesWhereTheKeyboardGoes) 
     }
 }
 
-}  // namespace
+}  // namespace toolkitQueueTest

@@ -13,7 +13,7 @@
 #include "core/memHeap.h"
 #include "toolkitGuiFixture.h"
 
-namespace {
+namespace toolkitReplayTest {
 
 using T = qelTkEventType;
 
@@ -135,4 +135,4 @@ TEST_F(GuiTest, RecordedSessionOverThreeWindows) {
     EXPECT_EQ(qelHeap::BlockCount(g_tagUI), blocksBefore);
 }
 
-}  // namespace
+}  // namespace toolkitReplayTest

@@ -12,7 +12,7 @@
 
 #include "toolkitFixture.h"
 
-namespace {
+namespace toolkitSoakTest {
 
 constexpr int32 WINDOWS = 99;
 constexpr int32 ROWS_PER_WINDOW = 100;
@@ -135,4 +135,4 @@ TEST_F(ToolkitSoak, TenThousandObjectsForSixHundredSeconds) {
     EXPECT_EQ(liveBlocks, 0);
 }
 
-}  // namespace
+}  // namespace toolkitSoakTest

@@ -6,7 +6,7 @@
 #include "support/tempDir.h"
 #include "toolkitGuiFixture.h"
 
-namespace {
+namespace toolkitStyleTest {
 
 constexpr const char* DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -234,4 +234,4 @@ TEST_F(LabelTest, StyleFontAndJustification) {
         << blits[0];
 }
 
-}  // namespace
+}  // namespace toolkitStyleTest

@@ -13,7 +13,7 @@ inline void PrintTo(qelTkColor c, std::ostream* out) {
     *out << "(" << +c.r << "," << +c.g << "," << +c.b << "," << +c.a << ")";
 }
 
-namespace {
+namespace toolkitSurfaceTest {
 
 using Bytes = std::vector<uint8>;
 
@@ -227,10 +227,6 @@ TEST_F(SurfaceTest, CorruptedBMPsNeverCrash) {
     EXPECT_EQ(qelTkSurface::FromBMP("plain.bmp", notBMP.data(), notBMP.size()), nullptr);
 }
 
-}  // namespace
-
-namespace {
-
 class MappedSurfaceTest : public GuiTest {};
 
 TEST_F(MappedSurfaceTest, DroppedSurfacesTakeTheirTexturesWithThem) {
@@ -255,4 +251,4 @@ TEST_F(MappedSurfaceTest, DroppedSurfacesTakeTheirTexturesWithThem) {
               (std::vector<std::string>{"delete-texture 11", "delete-texture 22", "delete-texture 33"}));
 }
 
-}  // namespace
+}  // namespace toolkitSurfaceTest

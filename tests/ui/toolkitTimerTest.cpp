@@ -10,7 +10,7 @@
 
 #include "toolkitFixture.h"
 
-namespace {
+namespace toolkitTimerTest {
 
 std::vector<std::string> s_runs;
 
@@ -210,4 +210,4 @@ TEST_F(ToolkitTimers, TimerAddedWhileTimersRunWaitsForTheNextCall) {
     object->Destroy();
 }
 
-}  // namespace
+}  // namespace toolkitTimerTest

@@ -9,7 +9,7 @@
 
 #include "toolkitFixture.h"
 
-namespace {
+namespace toolkitVariableTest {
 
 struct Outside {
     int32 i = 0;
@@ -203,4 +203,4 @@ TEST_F(ToolkitVariables, PollCallsBackOncePerChange) {
     slider->Destroy();
 }
 
-}  // namespace
+}  // namespace toolkitVariableTest

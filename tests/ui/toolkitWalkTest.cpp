@@ -5,7 +5,7 @@
 
 #include "toolkitGuiFixture.h"
 
-namespace {
+namespace toolkitWalkTest {
 
 enum class Modal { NONE, MODAL, MODAL_CLICK_THROUGH };
 
@@ -213,4 +213,4 @@ TEST_F(GuiTest, CloseEventRequestsTermination) {
     EXPECT_TRUE(qelTkTerminateRequested());
 }
 
-}  // namespace
+}  // namespace toolkitWalkTest

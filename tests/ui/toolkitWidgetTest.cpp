@@ -10,7 +10,7 @@
 
 #include "toolkitGuiFixture.h"
 
-namespace {
+namespace toolkitWidgetTest {
 
 class WidgetTest : public GuiTest {
 protected:
@@ -43,8 +43,6 @@ struct ButtonCase {
     const char* steps;
     std::vector<int32> expected;
 };
-
-}  // namespace
 
 TEST_F(WidgetTest, ButtonReportsFollowTheMouse) {
     // The key-repeat delay is 250 ms, the interval 35 ms.
@@ -272,3 +270,5 @@ TEST_F(WidgetTest, ACombosChoicePostsOnceWhicheverWayItIsMade) {
     qelTkProcessQueues();
     font->Release();
 }
+
+}  // namespace toolkitWidgetTest

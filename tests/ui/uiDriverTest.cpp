@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <vector>
 
 #include "core/cvar.h"
@@ -22,7 +21,7 @@
 
 using namespace gltest;
 
-namespace {
+namespace uiDriverTest {
 
 constexpr qelTkColor WHITE_TK = {255, 255, 255, 255};
 
@@ -66,8 +65,6 @@ protected:
     qelUIDriverRHI* driver = nullptr;
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, UIDriverGL, testing::Values(false), ModeName);
-
-}  // namespace
 
 TEST_P(UIDriverGL, RectanglesSpanOneLessThanTheirSizeAndCirclesOfNoRadiusDrawNothing) {
     EXPECT_EQ(Lit(Frame([&] { driver->FillRect({10, 20, 30, 40}, WHITE_TK); })), 29 * 39);
@@ -271,3 +268,5 @@ TEST_P(UIDriverGL, AFrameLeftUnbalancedIsEmptiedAtTheNextBeginWithOneWarning) {
     EXPECT_EQ(driver->UnbalancedFrames(), 2);
     EXPECT_EQ(m_system.Warnings().size(), warningsBefore + 1);
 }
+
+}  // namespace uiDriverTest

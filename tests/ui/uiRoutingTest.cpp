@@ -15,7 +15,7 @@
 #include "ui/ui.h"
 #include "ui/uiDriver.h"
 
-namespace {
+namespace uiRoutingTest {
 
 class NumLockInput : public qelInput {
 public:
@@ -87,8 +87,6 @@ protected:
     std::vector<KeySeen> m_keys;
     std::vector<KeySeen> m_clicks;
 };
-
-}  // namespace
 
 TEST_F(UIRouting, TheFlagsFollowWhetherAWindowExists) {
     m_input.m_bGrabMouse = false;
@@ -284,3 +282,5 @@ TEST(UIKeyTables, EngineKeysToToolkitSymbolsAndBack) {
     EXPECT_EQ(UI_KeyFromToolkit(65), 0);
     g_pInput = saved;
 }
+
+}  // namespace uiRoutingTest

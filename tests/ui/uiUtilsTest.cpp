@@ -21,7 +21,7 @@
 
 using namespace gltest;
 
-namespace {
+namespace uiUtilsTest {
 
 constexpr const char* DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -50,8 +50,6 @@ protected:
     static qelTkRect Placed(qelTkWindow* window) { return window->DisplayRect(); }
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, UIUtils, testing::Values(false), ModeName);
-
-}  // namespace
 
 TEST_P(UIUtils, TheMenuFontIsOneFontCountedPerFetchAndNullWithoutItsFile) {
     qelTkFont* first = UI_LoadMenuFont(24);
@@ -171,3 +169,5 @@ TEST_P(UIUtils, AWindowWithACaptionBoxesAndAShadedLabelIsDrawnByTheDriver) {
     window->Destroy();
     if (font) font->Release();
 }
+
+}  // namespace uiUtilsTest

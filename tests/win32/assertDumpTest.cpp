@@ -12,7 +12,7 @@
 #include "support/textPattern.h"
 #include "win32/backtrace.h"
 
-namespace {
+namespace assertDumpTest {
 
 std::string FoundName() {
     qelStr path;
@@ -68,4 +68,4 @@ TEST(AssertDump, WithEveryNumberTakenTheLastIsUsedAgain) {
     EXPECT_EQ(work.Dir().Read("assert_9999.txt").rfind("again\nBacktrace:\n", 0), 0u);
 }
 
-}  // namespace
+}  // namespace assertDumpTest

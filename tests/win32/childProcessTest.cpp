@@ -9,7 +9,7 @@
 #include "support/recordingSystem.h"
 #include "win32/childProcess.h"
 
-namespace {
+namespace childProcessTest {
 
 constexpr qelColor4b GREY = {192, 192, 192, 255};
 
@@ -68,4 +68,4 @@ TEST(ChildProcessDeathTest, AChildReadingItsInputSeesTheEnd) {
         testing::ExitedWithCode(0), "");
 }
 
-}  // namespace
+}  // namespace childProcessTest

@@ -8,7 +8,7 @@
 
 #include "win32/crashLog.h"
 
-namespace {
+namespace crashLogTest {
 
 struct FaultCase {
     const char* name;
@@ -84,4 +84,4 @@ TEST(CrashLog, TimeIsMonthDayYearWithEvenSeconds) {
     EXPECT_STREQ(text, "12/31/2026 23:59:58");
 }
 
-}  // namespace
+}  // namespace crashLogTest

@@ -24,7 +24,7 @@
 
 extern char** environ;
 
-namespace {
+namespace crashProgramTest {
 
 const char* const CAUGHT_LINE = "Error - Exception caught in main: see CRASHLOG.TXT for info\n";
 const char* const END_LINE = "\r\n===== [end of CRASHLOG.TXT] =====\r\n";
@@ -276,4 +276,4 @@ TEST(CrashProgramLog, TheGameWritesItsLogAndEndsWithTheFatalError) {
 }
 #endif
 
-}  // namespace
+}  // namespace crashProgramTest

@@ -20,7 +20,7 @@
 
 using namespace worldtest;
 
-namespace {
+namespace actionEventRowsTest {
 
 constexpr float PI = 3.14159265f;
 const qelVec3 ZERO(0.0f, 0.0f, 0.0f);
@@ -309,4 +309,4 @@ TEST_F(ActionEventRows, SpawnsStopAtThreeNearby) {
     EXPECT_EQ(sparks().size(), 4u);
 }
 
-}  // namespace
+}  // namespace actionEventRowsTest

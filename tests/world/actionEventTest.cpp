@@ -17,7 +17,7 @@
 
 using namespace worldtest;
 
-namespace {
+namespace actionEventTest {
 
 class ActionEventTest : public TileLevel {
 protected:
@@ -280,4 +280,4 @@ TEST_F(ActionEventTest, FloodBlocksSwitchableRegionsOfTheTag) {
     EXPECT_FALSE(upper->m_flags & 0x4);
 }
 
-}  // namespace
+}  // namespace actionEventTest

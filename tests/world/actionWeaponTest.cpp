@@ -24,7 +24,7 @@
 using namespace worldtest;
 using namespace skinnedtest;
 
-namespace {
+namespace actionWeaponTest {
 
 constexpr float PI = 3.14159265358979f;
 
@@ -616,4 +616,4 @@ TEST_F(ActionMeshTest, MeshBoundsJoinTheCandidateBox) {
     }
 }
 
-}  // namespace
+}  // namespace actionWeaponTest

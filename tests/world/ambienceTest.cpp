@@ -17,7 +17,7 @@
 #include "support/soundShaderLog.h"
 #include "support/standInGame.h"
 
-namespace {
+namespace ambienceTest {
 
 using recorders::SoundShaderLog;
 
@@ -133,4 +133,4 @@ TEST_F(Ambience, PlaysNothingWithoutAPuppet) {
     EXPECT_TRUE(m_sounds.sounds.empty());
 }
 
-}  // namespace
+}  // namespace ambienceTest

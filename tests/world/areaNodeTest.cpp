@@ -10,7 +10,7 @@
 
 #include "game/world/areaNode.h"
 
-namespace {
+namespace areaNodeTest {
 
 enum treeKind_t { REGIONS, ACTORS };
 
@@ -236,4 +236,4 @@ TEST(AreaLink, TheLinkArrayFollowsTheRing) {
     expect({}, "emptied");
 }
 
-}  // namespace
+}  // namespace areaNodeTest

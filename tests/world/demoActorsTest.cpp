@@ -17,7 +17,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace demoActorsTest {
 
 qelWorldComponent* WorldOf(qelActor* actor) { return static_cast<qelWorldComponent*>(actor->m_pWorldComponent); }
 
@@ -170,4 +170,4 @@ TEST_F(DemoActors, TheMapBuilderWritesMinusOneWithoutRegions) {
     EXPECT_NE(all.find("radius;24;"), std::string::npos) << all;
 }
 
-}  // namespace
+}  // namespace demoActorsTest

@@ -20,7 +20,7 @@
 using namespace leveltest;
 using namespace worldtest;
 
-namespace {
+namespace demoCrateDropTest {
 
 constexpr int32 CRATE = 1002;
 constexpr int32 OUR_TID = 4242;
@@ -134,4 +134,4 @@ TEST_F(DemoCrateDrop, TheCrateFallsThroughTheWaterAndRestsOnThePoolFloor) {
     }
 }
 
-}  // namespace
+}  // namespace demoCrateDropTest

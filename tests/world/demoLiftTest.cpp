@@ -28,7 +28,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace demoLiftTest {
 
 constexpr int32 LIFT = 1300;
 constexpr int32 SMOKE_VENT = 1301;
@@ -73,8 +73,6 @@ protected:
         return crates;
     }
 };
-
-}  // namespace
 
 // The lift looks like one: a metal plate on a post that reaches down as far
 // as the lift rises, so at its top nothing shows under it but the post.
@@ -176,3 +174,5 @@ TEST_F(DemoLift, TheLiftCarriesACrateTheGeneratorRefillsAndTheVentSmokes) {
     out << "smoke " << smoke << "\n";
     EXPECT_GT(smoke, 0);
 }
+
+}  // namespace demoLiftTest

@@ -21,7 +21,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace demoRideTest {
 
 constexpr int32 CREATURE = 1304;
 constexpr int32 FIGURE = 2000;
@@ -142,4 +142,4 @@ TEST_F(DemoRide, APuppetMountsTheCreatureCrushesTwoFiguresInItsPathAndGetsOff) {
     EXPECT_TRUE(std::filesystem::file_size("test-output/ride.txt") > 0);
 }
 
-}  // namespace
+}  // namespace demoRideTest

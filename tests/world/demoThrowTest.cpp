@@ -23,7 +23,7 @@
 
 using namespace skinnedtest;
 
-namespace {
+namespace demoThrowTest {
 
 constexpr int32 BARREL = 1305;
 constexpr int32 FIGURE = 2000;
@@ -76,8 +76,6 @@ qelVec3 ExpectedLaunch(const qelVec3& from, const qelVec3& seen, const qelVec3& 
 }
 
 float Draw() { return static_cast<float>(qelMath::Rand() % 10000) * 0.0001f; }
-
-}  // namespace
 
 TEST_F(DemoThrow, AFigureCarriesTheBarrelAndThrowsItAtWhatItSees) {
     qelActor* barrel = FirstOfType(BARREL);
@@ -168,3 +166,5 @@ TEST_F(DemoThrow, AFigureCarriesTheBarrelAndThrowsItAtWhatItSees) {
     EXPECT_GT(thrown, 50.0f) << "it landed away from where it lay, toward what the figure sees";
     EXPECT_GT(barrel->vOrigin.x, lay.x);
 }
+
+}  // namespace demoThrowTest

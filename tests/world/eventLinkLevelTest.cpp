@@ -13,7 +13,7 @@
 
 using namespace linktest;
 
-namespace {
+namespace eventLinkLevelTest {
 
 constexpr int32 OTHER_MAP = 31;
 constexpr const char* OTHER_FILE = "levels/other.map";
@@ -169,4 +169,4 @@ TEST_F(OtherLevelTest, AMissingFileAnswersNotFound) {
               std::vector<std::string>{"qelEventLinkComponent::FindActorInLevel: cannot read levels/absent.map\n"});
 }
 
-}  // namespace
+}  // namespace eventLinkLevelTest

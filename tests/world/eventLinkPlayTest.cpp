@@ -15,7 +15,7 @@
 #include "core/parser.h"
 #include "world/worldComponentSupport.h"
 
-namespace {
+namespace eventLinkPlayTest {
 
 constexpr const char* LEVEL_FILE = "levels/gate.map";
 
@@ -155,4 +155,4 @@ TEST_F(GateLevel, AnAnimationFrameActionHurtsTheNeighbour) {
     EXPECT_EQ(log.damage[0].flags, static_cast<uint32>(DF_EXPLOSIVE));
 }
 
-}  // namespace
+}  // namespace eventLinkPlayTest

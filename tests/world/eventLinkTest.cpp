@@ -14,7 +14,7 @@
 using namespace linktest;
 using namespace worldtest;
 
-namespace {
+namespace eventLinkTest {
 
 // What happens to the puppet or the link, in order, as words: "enter",
 // "exit", "trigger" (the link owner's "OnTrigger", instigated by the
@@ -543,4 +543,4 @@ TEST(PlayerInventory, CountsAndTheAllInventoryCheat) {
     }
 }
 
-}  // namespace
+}  // namespace eventLinkTest

@@ -29,7 +29,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace generatorTest {
 
 constexpr int32 CRATE = 1002;
 constexpr int32 BLASTER_PICKUP = 1100;
@@ -94,8 +94,6 @@ protected:
         return -1;
     }
 };
-
-}  // namespace
 
 // Each wait is drawn between the two bounds; the first product appears
 // after 8 to 24 ticks.
@@ -477,3 +475,5 @@ TEST_F(Generator, BeyondTheFogInSinglePlayerTheWaitHolds) {
     set->fogFar = 8192.0f;
     m_game->m_gameMode = GM_SINGLEPLAYER;
 }
+
+}  // namespace generatorTest

@@ -15,7 +15,7 @@
 
 using namespace worldtest;
 
-namespace {
+namespace groundContactTest {
 
 class Landings : public qelBindable {
 public:
@@ -174,4 +174,4 @@ TEST_F(GroundContact, SteepGroundSlidesAndFollowsTheSlopeIntoTheNextRegion) {
     EXPECT_EQ(world->RegionIndex(), Upper(T_STEEP));
 }
 
-}  // namespace
+}  // namespace groundContactTest

@@ -16,7 +16,7 @@
 
 using namespace worldtest;
 
-namespace {
+namespace movementTest {
 
 class Movement : public TileLevel {
 protected:
@@ -325,10 +325,6 @@ TEST_F(Movement, AShortSaveBlockFailsTheLoadNamingIt) {
         << m_levelSystem.All();
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(Movement, AMoveWritesTheClippedVelocityAndATestMoveRestoresIt) {
     qelActor* actor = nullptr;
     qelMovementComponent* body = Body(T_FLOOR, 2, &actor);
@@ -366,4 +362,4 @@ TEST_F(Movement, TheMoveBoundsOfAMovingActorCoverItsVelocity) {
     EXPECT_FLOAT_EQ(world->m_moveBounds.max.y, 50.0f - 4.0f + reach);
 }
 
-}  // namespace
+}  // namespace movementTest

@@ -27,7 +27,7 @@
 
 using namespace leveltest;
 
-namespace {
+namespace platformTest {
 
 constexpr float PI = 3.14159265358979f;
 
@@ -133,8 +133,6 @@ const moveCase_t MOVE_CASES[] = {
     {"eased 15", 15.0f, 0, 61},
     {"linear 15", 15.0f, 1, 61},
 };
-
-}  // namespace
 
 // Mode 0 passes at once (no delay), then the fraction climbs; the owner
 // follows one tick behind (it moves before the mode state counts).
@@ -547,3 +545,5 @@ TEST_F(Platform, AMovingFloorOutsideEveryRegionIsShapelessWithOneWarning) {
     for (const std::string& w : m_levelSystem.Warnings()) warnings += w.find("no shape") != std::string::npos;
     EXPECT_EQ(warnings, 1);
 }
+
+}  // namespace platformTest

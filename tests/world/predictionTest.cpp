@@ -13,7 +13,7 @@
 
 using namespace worldtest;
 
-namespace {
+namespace predictionTest {
 
 // Notes each command its tick runs with and whether it counts as a replay.
 class ReplayLog : public qelPuppet {
@@ -54,8 +54,6 @@ protected:
     SessionInRole m_network;
     ReplayLog* m_puppet = nullptr;
 };
-
-}  // namespace
 
 TEST_F(PredictionTest, TheListHoldsWhatTheHostHasNotRun) {
     Send({0.1f, 0.2f, 0.3f, 0.4f});
@@ -224,3 +222,5 @@ TEST_F(PredictionTest, RestoreGivesTheRecordItsOwnCommandBack) {
     PlayerPrediction_Restore();
     EXPECT_EQ(Player().m_cmd.yawDelta, 0.75f) << "a second restore does nothing";
 }
+
+}  // namespace predictionTest

@@ -18,7 +18,7 @@
 
 using namespace worldtest;
 
-namespace {
+namespace puppetDamageTest {
 
 constexpr float TICK = 1.0f / 60.0f;
 
@@ -36,8 +36,6 @@ protected:
     }
     std::vector<std::unique_ptr<prtFile_s>> m_files;
 };
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Damage
@@ -475,3 +473,5 @@ TEST_F(PuppetDamageTest, RespawningWaitsOutOfPlayThenComesBack) {
     EXPECT_FALSE(puppet->PlayerFlags & PF_RESPAWNWAIT);
     EXPECT_EQ(WorldOf(*puppet)->m_pRegion, Region(Lower(T_SLOPE)));
 }
+
+}  // namespace puppetDamageTest

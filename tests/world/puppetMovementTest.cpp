@@ -36,7 +36,7 @@ using namespace worldtest;
 
 extern qelCvar g_straferoll;
 
-namespace {
+namespace puppetMovementTest {
 
 constexpr float DEG = 3.14159265358979f / 180.0f;
 
@@ -58,8 +58,6 @@ public:
 private:
     void OnCrouch() { crouches++; }
 };
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Set-up and postures
@@ -583,3 +581,5 @@ TEST_F(PuppetTest, BugItGoPlacesThePuppetForOneTickOfFlight) {
     EXPECT_EQ(puppet->vOrigin.x, 150.0f);
     m_game->m_players[0].m_puppet.Release();
 }
+
+}  // namespace puppetMovementTest

@@ -14,7 +14,7 @@
 
 using namespace worldtest;
 
-namespace {
+namespace puppetSaveTest {
 
 constexpr int32 PUPPET_BLOCKS = 43;
 
@@ -58,8 +58,6 @@ protected:
         archive.AddArchive(nested);
     }
 };
-
-}  // namespace
 
 TEST_F(PuppetSaveTest, MidDiveMidFlightAndMidBurnRoundTripByteForByte) {
     qelPuppet* puppet = Spawn(T_DEEP, -120.0f, -1);
@@ -161,3 +159,5 @@ TEST_F(PuppetSaveTest, ADamagedBlockFailsTheLoadNamingIt) {
         m_game->RemoveAllGameObjects();
     }
 }
+
+}  // namespace puppetSaveTest

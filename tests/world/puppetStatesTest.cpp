@@ -28,7 +28,7 @@ using namespace worldtest;
 
 extern qelCvar g_ledgeGrabbing;
 
-namespace {
+namespace puppetStatesTest {
 
 constexpr float DEG = 3.14159265358979f / 180.0f;
 constexpr int32 CLIMB_VOICE = playerVoice_t::DEFAULTS[playerVoice_t::CLIMB];
@@ -89,8 +89,6 @@ protected:
 
     qelDict m_swimming;
 };
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Climbing
@@ -601,8 +599,6 @@ TEST_F(PuppetStates, RespawningUnderWaterDivesThenSurfaces) {
 // ---------------------------------------------------------------------------
 // Ledges
 
-namespace {
-
 // A floor (x 0..200, z 0), a wall rising 100 over 10 units of x and a ledge
 // beyond it (x 210..400, z 100), 200 wide along y.
 constexpr float LEDGE_HEIGHT = 100.0f;
@@ -656,8 +652,6 @@ protected:
     qelPlayer m_player;
     qelDict m_standing;
 };
-
-}  // namespace
 
 // The ledge is taken when it lies from 0 up to (not at) 0.85 of the body's
 // height below the probe, which starts 51.2 + 10.24 over the origin.
@@ -741,8 +735,6 @@ TEST_F(LedgeLevel, ThePullUpEndsShortOfTheTarget) {
 // ---------------------------------------------------------------------------
 // Climbing a wall from the floor before it, through the real collider
 
-namespace {
-
 // A floor, a Climb wall and a ledge on top, built by the map builder; the
 // body walks at the wall with forward held.
 class ClimbWallLevel : public leveltest::LevelTest {
@@ -790,8 +782,6 @@ protected:
     qelPlayer m_player;
 };
 
-}  // namespace
-
 // Forward held walks into the wall, takes hold at its foot and pulls the
 // body up to the ledge within six seconds. The second wall lies where the
 // single-precision plane puts its foot a hair behind the plane.
@@ -836,3 +826,5 @@ TEST_F(ClimbWallLevel, ForwardHeldClimbsTheWallFromItsFoot) {
         m_player.m_puppet.Release();
     }
 }
+
+}  // namespace puppetStatesTest

@@ -13,7 +13,7 @@
 #include "level/levelTestSupport.h"
 #include "tools/map/mapBuilder.h"
 
-namespace {
+namespace regionFloorTest {
 
 class RegionFloor : public leveltest::LevelTest {
 protected:
@@ -57,8 +57,6 @@ std::string Strip(int32 count, bool slopeTest) {
     return text;
 }
 
-}  // namespace
-
 TEST_F(RegionFloor, TheLinkedRegionsOfTheSetRiseTogether) {
     ASSERT_TRUE(Load("lift", Strip(2, false))) << Messages();
     EXPECT_EQ(leveltest::World().SetFloorHeight(Region(0), 64.0f), 4);
@@ -89,3 +87,5 @@ TEST_F(RegionFloor, SlopeTestPlanesFollowAndLongStripsEnd) {
             << r;
     }
 }
+
+}  // namespace regionFloorTest

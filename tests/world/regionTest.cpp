@@ -7,7 +7,7 @@
 
 #include "support/worldBuilder.h"
 
-namespace {
+namespace regionTest {
 
 // The fast inverse square root with one Newton step is good to about 0.2 %.
 constexpr float FAST_UNIT = 2e-3f;
@@ -150,4 +150,4 @@ TEST(Region, SetUpRejectsARecordThatNamesWhatDoesNotExist) {
     }
 }
 
-}  // namespace
+}  // namespace regionTest

@@ -10,7 +10,7 @@
 
 #include "support/worldBuilder.h"
 
-namespace {
+namespace regionTreeTest {
 
 TEST(RegionTree, AFloorOf4000RegionsIsFoundAsByAFullScan) {
     qelWorldLocal world;
@@ -51,4 +51,4 @@ TEST(RegionTree, AFloorOf4000RegionsIsFoundAsByAFullScan) {
     EXPECT_TRUE(out.good());
 }
 
-}  // namespace
+}  // namespace regionTreeTest

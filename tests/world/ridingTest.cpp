@@ -16,7 +16,7 @@
 
 using namespace worldtest;
 
-namespace {
+namespace ridingTest {
 
 constexpr float MOUNT_RADIUS = 40.0f;
 constexpr float ENEMY_RADIUS = 24.0f;
@@ -434,4 +434,4 @@ TEST_F(Riding, AShortOrMissingSaveBlockFailsTheLoadNamingIt) {
     }
 }
 
-}  // namespace
+}  // namespace ridingTest

@@ -12,7 +12,7 @@
 
 using namespace worldtest;
 
-namespace {
+namespace springBobTest {
 
 class SpringBob : public TileLevel {
 protected:
@@ -157,4 +157,4 @@ TEST_F(SpringBob, AMissingSaveBlockFailsTheLoadNamingIt) {
         << m_levelSystem.All();
 }
 
-}  // namespace
+}  // namespace springBobTest

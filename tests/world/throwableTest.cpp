@@ -28,7 +28,7 @@ extern qelCvar g_desiredlocalplayers;
 
 using namespace skinnedtest;
 
-namespace {
+namespace throwableTest {
 
 constexpr int32 FIGURE = 2000;
 constexpr float PI = 3.14159265358979f;
@@ -137,8 +137,6 @@ protected:
 
 // The engine generator's draws as the throw takes them, from a seed.
 float Draw() { return static_cast<float>(qelMath::Rand() % 10000) * 0.0001f; }
-
-}  // namespace
 
 // The body the component gives its owner (kept from a movement component
 // that was there, but for the air friction), the touch callback and the
@@ -584,3 +582,5 @@ TEST_F(Throwable, SavesRoundTripAndAreSizeChecked) {
     EXPECT_EQ(Modes(restored)->Mode(), -1) << "the saved mode comes from the mode state's own blocks";
     g_pSaveManager->ClearObjectLinks();
 }
+
+}  // namespace throwableTest

@@ -24,7 +24,7 @@ extern qelCvar g_weaponHightlightTrackedTargets;
 using namespace worldtest;
 using namespace skinnedtest;
 
-namespace {
+namespace weaponTrackingTest {
 
 constexpr float DEGREE = 0.017453292f;
 // The puppet's eye (0.75 x 64 up) and the targets' centres (96 / 2) at one height.
@@ -97,8 +97,6 @@ protected:
     qelPuppet* m_puppet = nullptr;
     qelPlayerWeapon* m_weapon = nullptr;
 };
-
-}  // namespace
 
 TEST_F(WeaponTrackingTest, TheConeDecides) {
     struct row_t {
@@ -287,3 +285,5 @@ TEST_F(WeaponTrackingTest, TheTrackedTargetIsOutlined) {
     }
     g_pActorFxManager->Clear();
 }
+
+}  // namespace weaponTrackingTest

@@ -19,7 +19,7 @@
 using namespace worldtest;
 using leveltest::World;
 
-namespace {
+namespace worldComponentTest {
 
 constexpr uint16 REGION_BITS = 0x0FF0;
 const float FACING = qelMath::PI * 0.5f;  // the steep tile rises along +x
@@ -490,4 +490,4 @@ TEST_F(WorldComponent, AShortOrMissingSaveBlockFailsTheLoadNamingIt) {
     }
 }
 
-}  // namespace
+}  // namespace worldComponentTest

@@ -8,7 +8,7 @@
 #include "framework/assertDumps.h"
 #include "support/worldBuilder.h"
 
-namespace {
+namespace worldQueryTest {
 
 // 4 columns over 4505.6 units from x 0 (cells of 1126 after truncation), 3
 // rows over 3000 from y -1500.
@@ -298,4 +298,4 @@ TEST_F(StackedFloors, AnIndexPastARowIsReportedAndSeen) {
                                         "nSource < m_regions.Length()", "index >= 0"}));
 }
 
-}  // namespace
+}  // namespace worldQueryTest
