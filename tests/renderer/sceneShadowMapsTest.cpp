@@ -33,7 +33,9 @@
 #include "renderer/scene/sceneSwitches.h"
 #include "renderer/staticMesh.h"
 #include "rhi/opengl/glFunctions.h"
+#include "rhi/opengl/rhiShaderManagerGL.h"
 #include "rhi/rhiShaderManager.h"
+#include "support/glHook.h"
 #include "support/scopedCvar.h"
 #include "support/standInGame.h"
 #include "forwardingResources.h"
@@ -208,6 +210,13 @@ protected:
             identity.SetTranslation(offset);
             m_scene.AddStaticShadowCaster(key, m_box, bounds, identity, 256.0f);
         }
+        for (const qelVec3& at : m_moreBoxCasters) {
+            qelMatrix moved;
+            moved.Identity();
+            moved.SetTranslation(at);
+            const qelBBox bounds(qelVec3(-BOX_HALF, -BOX_HALF, 0) + at, qelVec3(BOX_HALF, BOX_HALF, 64) + at);
+            m_scene.AddStaticShadowCaster(nullptr, m_box, bounds, moved, 256.0f);
+        }
         m_scene.m_shadowBuffer = qelRenderTargetCache::GetRenderTarget(SCENE_SIZE, SCENE_SIZE, RBB_COLOR);
         m_scene.m_shadowBuffer->AttachColor(
             0, qelRenderTargetCache::GetTexture(m_scene.m_shadowBuffer.Get(), RTPF_RGBA8, RTDF_RGBA, RTF_LINEAR),
@@ -232,6 +241,8 @@ protected:
     }
 
     std::string m_suffix;
+    // Casters of the box mesh at these places as well, in no G-buffer.
+    std::vector<qelVec3> m_moreBoxCasters;
     qelRenderView m_view;
     RecordingShadowScene m_scene;
     qelStaticMesh* m_floor = nullptr;
@@ -400,6 +411,55 @@ TEST_P(ShadowMapsGL, AFarClippedVolumeSeenFromOutsideMarksItsFootprintFirst) {
     EXPECT_EQ(m_scene.stencilDraws[0].reference, 1);
     EXPECT_EQ(m_scene.stencilDraws[0].front[2], RSO_REPLACE);
     EXPECT_EQ(m_scene.stencilDraws[1].reference, 128);
+}
+
+// The stencil write masks each draw of the step met, by program.
+struct StencilMaskDraw {
+    std::string program;
+    GLint front;
+    GLint back;
+};
+std::vector<StencilMaskDraw> s_stencilMaskDraws;
+
+void RecordStencilMask(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    const qelRHIShader* shader = g_rhiShaderManagerGL.ActiveShader();
+    StencilMaskDraw draw = {shader ? shader->GetName() : "", -1, -1};
+    qglGetIntegerv(GL_STENCIL_WRITEMASK, &draw.front);
+    qglGetIntegerv(GL_STENCIL_BACK_WRITEMASK, &draw.back);
+    s_stencilMaskDraws.push_back(draw);
+    ScopedGLHook<qglDrawElements>::Real()(mode, count, type, indices);
+}
+
+// A projection quad that could write the stencil, under a program that
+// discards, must be shaded over the whole screen before the stencil test;
+// written to by no draw, the stencil is tested first and the screen outside
+// the volume costs no shading. Each caster's volume still writes it, and so
+// does every clear after the step.
+TEST_P(ShadowMapsGL, TheProjectionQuadsOnlyReadTheStencilAndEveryVolumeStillMarksIt) {
+    ScopedCvar on(r_shadowmaps, "1");
+    m_moreBoxCasters = {qelVec3(0.0f, 150.0f, 0.0f)};
+    s_stencilMaskDraws.clear();
+    std::vector<uint8> mask;
+    {
+        ScopedGLHook<qglDrawElements> hook(RecordStencilMask);
+        mask = DrawFrame();
+    }
+    int projections = 0;
+    for (const StencilMaskDraw& draw : s_stencilMaskDraws) {
+        if (draw.program != "progs/shadow/shadowProject") continue;
+        projections++;
+        EXPECT_EQ(draw.front, 0);
+        EXPECT_EQ(draw.back, 0);
+    }
+    EXPECT_EQ(projections, 2);
+    ASSERT_EQ(m_scene.stencilDraws.size(), 2u);
+    GLint after = 0;
+    qglGetIntegerv(GL_STENCIL_WRITEMASK, &after);
+    EXPECT_EQ(after & 0xFF, 0xFF);
+    // Both boxes shadow the floor beside them, away from the sun.
+    const int open = RedAt(mask, qelVec3(-150, 0, 0));
+    for (float y : {0.0f, 150.0f}) EXPECT_LE(RedAt(mask, qelVec3(40, y, 0)), open - 100) << y;
+    EXPECT_GE(RedAt(mask, qelVec3(40, 75, 0)), open - 10);
 }
 
 TEST_P(ShadowMapsGL, CachedMapsStopAtTheCapWithOneWarning) {

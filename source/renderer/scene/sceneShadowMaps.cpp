@@ -449,10 +449,15 @@ void qelRenderSceneLocal::ProjectShadowMap(qelRenderView& view, const qelFrustum
     PostProcess_BindUnit(0, depthSource);
     state->SetStencilFuncOp(RCF_NOTEQUAL, RCF_NOTEQUAL, STENCIL_BASE, 255, RSO_KEEP, RSO_KEEP, RSO_KEEP, RSO_KEEP,
                             RSO_KEEP, RSO_KEEP);
+    // The quad only reads the stencil. With writes masked off a driver may
+    // test the stencil before the program, whose discard would otherwise
+    // make it shade every pixel of the screen and test afterwards.
+    state->SetStencilMask(0);
     state->SetBlend(true);
     state->SetBlendFunc(RBF_COLOR, RBF_ZERO, RBF_COLOR, RBF_ZERO);
     DrawFullScreenQuad(OPAQUE_WHITE);
 
+    state->SetStencilMask(255);
     state->SetBlend(false);
     state->SetDepthMask(1);
     state->SetStencil(false);
