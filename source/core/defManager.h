@@ -38,6 +38,11 @@ public:
     // Blocks read, duplicates included.
     uint32 EntryCount() const { return m_names.Length(); }
     const qelArray<qelStr>& GetNames() const { return m_names; }
+    // Forgets every block read, as before the first file.
+    void Clear() {
+        m_entries.Clear();
+        m_names.Clear();
+    }
 
 protected:
     // Reads key and value pairs up to '}' (or the end of the text) into one

@@ -171,6 +171,9 @@ TEST_F(DefinitionsTest, TheAmmoTypesFillEveryPlayersTable) {
     m_package = std::make_unique<MountedPackage>(MountedPackage::FileList{
         {"defs/ammoInfo.txt", "shells { max 50 icon \"gfx/shells.png\" bRecharge 1 rechargeTime 2.5 }\n"
                               "cells { offset 3 }\n"}});
+    // The game object is the program's own: an earlier case may have read
+    // another package's ammo types into it.
+    gameLocal.m_ammoDefs.Clear();
     gameLocal.ParseDefinitionFiles();
     gameLocal.InitAmmoInfo();
     const ammoInfo_t* shells = g_ammoInfoList.Find("shells");

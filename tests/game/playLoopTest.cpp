@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/actions.h"
 #include "core/cmd.h"
 #include "core/cvar.h"
 #include "core/session.h"
@@ -25,6 +26,7 @@
 #include "game/world/region.h"
 #include "game/world/regionSet.h"
 #include "game/playLoop/playLoop.h"
+#include "game/sorvanGame.h"
 #include "script/scriptManagerLocal.h"
 #include "system/input.h"
 #include "support/gameRecorders.h"
@@ -97,6 +99,9 @@ protected:
         Game().m_gameState = GS_LEVEL;
         Game().m_pGameModeObject = qelSharedPtr<qelGameMode>(m_mode);
         Game().SetupLocalPlayers();
+        // The level's tick reads the player actions (the automap's zoom):
+        // the game registers them at its start.
+        if (qelActions::FindAction("mapzoomout") == -1) qelSorvanGame::RegisterActions();
     }
     ~PlayLoopTest() override {
         m_menus.m_current.Clear();
