@@ -53,7 +53,7 @@ inline bool ShowsConsole(const Picture& picture) {
 // a screen that draws nothing) shows no console.
 inline bool ReadConsoleState(RunningGame& game, bool& shown) {
     Picture picture;
-    if (!CaptureWindow(game, game.Dir().File("console.png"), picture)) return false;
+    if (!CaptureWindow(game, picture)) return false;
     shown = ShowsConsole(picture);
     return true;
 }

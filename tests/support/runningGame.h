@@ -64,6 +64,8 @@ public:
     // Collects the program's status once it has ended; never waits.
     bool Ended();
 
+    // The DISPLAY that reaches the game's X server.
+    std::string DisplayName() const;
     // Runs the shell command with DISPLAY naming the game's X server; its
     // exit status.
     int RunOnDisplay(const std::string& command) const;
@@ -177,6 +179,12 @@ inline bool RunningGame::Ended() {
     if (!Spawned()) return true;
     if (!m_bEnded) m_bEnded = ChildEnded(m_pid, m_status);
     return m_bEnded;
+}
+
+inline std::string RunningGame::DisplayName() const {
+    if (m_display) return m_display->Name();
+    const char* shared = std::getenv("DISPLAY");
+    return shared ? shared : "";
 }
 
 inline int RunningGame::RunOnDisplay(const std::string& command) const {

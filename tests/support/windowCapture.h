@@ -1,6 +1,6 @@
 #pragma once
-// The real program's window as its own X server shows it, captured through
-// ImageMagick's import and read as RGBA rows, top row first.
+// The real program's window as its own X server shows it, read as RGBA
+// rows, top row first.
 
 #include <png.h>
 
@@ -12,6 +12,7 @@
 #include "core/types.h"
 #include "support/privateDisplay.h"
 #include "support/runningGame.h"
+#include "support/windowPixels.h"
 
 struct Picture {
     int width = 0;
@@ -47,13 +48,32 @@ inline bool OneColour(const Picture& picture) {
 // Pictures are taken on the game's own X server only.
 inline bool CanCaptureWindows() { return PrivateDisplay::Available(); }
 
-// Writes the window as it is now to the file (PNG) and reads it back; false
-// when the game shows no window.
-inline bool CaptureWindow(RunningGame& game, const std::string& file, Picture& picture) {
+// The window as it is now, read from its X server; false when the game
+// shows no window. A window its server cannot hand over whole is taken
+// through ImageMagick's import instead.
+inline bool CaptureWindow(RunningGame& game, Picture& picture) {
     const std::string& window = game.Window();
     if (window.empty()) return false;
-    const std::string command = "import -window " + window + " " + file + " 2>/dev/null";
-    return game.RunOnDisplay(command) == 0 && ReadPicture(file, picture);
+    if (ReadWindowPixels(game.DisplayName(), std::stoul(window), picture.width, picture.height, picture.rgba)) {
+        return true;
+    }
+    const std::string file = game.Dir().File("capture.png");
+    return game.RunOnDisplay("import -window " + window + " " + file + " 2>/dev/null") == 0 &&
+           ReadPicture(file, picture);
+}
+
+inline bool WritePicture(const std::string& file, const Picture& picture) {
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(picture.width);
+    image.height = static_cast<png_uint_32>(picture.height);
+    image.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&image, file.c_str(), 0, picture.rgba.data(), 0, nullptr) != 0;
+}
+
+// The same, also written to the file (PNG) for a person to look at.
+inline bool CaptureWindow(RunningGame& game, const std::string& file, Picture& picture) {
+    return CaptureWindow(game, picture) && WritePicture(file, picture);
 }
 
 // A picture that an assertion is about: a window in one colour shows nothing
