@@ -22,6 +22,7 @@
 #include "support/playRecorders.h"
 #include "support/standInGame.h"
 #include "support/worldBuilder.h"
+#include "support/playerActions.h"
 #include "system/input.h"
 
 namespace automapTest {
@@ -135,7 +136,7 @@ TEST_F(AutomapTest, ReachIsTheSquaredHorizontalDistanceOfAnyCorner) {
 }
 
 TEST_F(AutomapTest, ZoomMovesOnlyWhileOpenAndStaysWithinItsRange) {
-    if (qelActions::FindAction("mapzoomout") == -1) qelSorvanGame::RegisterActions();
+    RegisterPlayerActionsOnce();
     qelActions::UnbindAll();
     qelActions::ClearStates();
     Cmd_ExecuteString("bind o mapzoomout", 0);

@@ -19,6 +19,7 @@
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
 #include "support/standInGame.h"
+#include "support/playerActions.h"
 #include "system/input.h"
 
 namespace inputRoutingTest {
@@ -69,7 +70,7 @@ constexpr int32 CROUCH = 6;
 class InputRoutingTest : public testing::Test {
 protected:
     InputRoutingTest() : m_network(m_log), m_basePath(qf_basepath, QEL_DATA_DIR) {
-        if (qelActions::FindAction("attack") == -1) qelSorvanGame::RegisterActions();
+        RegisterPlayerActionsOnce();
         qelActions::UnbindAll();
         qelActions::ClearStates();
         EXPECT_TRUE(g_pSystem->ExecConfig("default.cfg"));

@@ -35,6 +35,7 @@
 #include "support/scopedCvar.h"
 #include "support/standInGame.h"
 #include "support/tempDir.h"
+#include "support/playerActions.h"
 #include "text/textTestUtil.h"
 
 extern qelCvar g_desiredlocalplayers;
@@ -101,7 +102,7 @@ protected:
         Game().SetupLocalPlayers();
         // The level's tick reads the player actions (the automap's zoom):
         // the game registers them at its start.
-        if (qelActions::FindAction("mapzoomout") == -1) qelSorvanGame::RegisterActions();
+        RegisterPlayerActionsOnce();
     }
     ~PlayLoopTest() override {
         m_menus.m_current.Clear();

@@ -14,6 +14,7 @@
 #include "game/sorvanGame.h"
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
+#include "support/playerActions.h"
 #include "system/input.h"
 #include "system/sdl/systemSDL.h"
 
@@ -37,7 +38,7 @@ struct InputSystem : RecordingSystem {
 class PlayerInputTest : public testing::Test {
 protected:
     PlayerInputTest() {
-        if (qelActions::FindAction("attack") == -1) qelSorvanGame::RegisterActions();
+        RegisterPlayerActionsOnce();
         qelActions::UnbindAll();
         qelActions::ClearStates();
     }

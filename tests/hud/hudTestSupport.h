@@ -9,13 +9,14 @@
 #include "game/sorvanGame.h"
 #include "game/player/player.h"
 #include "support/standInGame.h"
+#include "support/playerActions.h"
 
 class HudTest : public testing::Test {
 protected:
     HudTest() {
         // The HUD reads the scoreboard action's state on every input event:
         // the game's actions exist before any event reaches it, as in play.
-        if (qelActions::ActionCount() == 0) qelSorvanGame::RegisterActions();
+        RegisterPlayerActionsOnce();
         m_game->SetLocalPlayer(0, 0);
         m_game->SetLocalPlayerActive(0, true);
         m_game->SetLocalPlayer(1, 1);

@@ -16,6 +16,7 @@
 #include "game/sorvanGame.h"
 #include "support/recordingSystem.h"
 #include "support/tempDir.h"
+#include "support/playerActions.h"
 #include "system/input.h"
 #include "system/sdl/systemSDL.h"
 
@@ -47,7 +48,7 @@ enum : int32 {
 
 struct Bindings : testing::Test {
     Bindings() {
-        if (qelActions::FindAction("attack") == -1) qelSorvanGame::RegisterActions();
+        RegisterPlayerActionsOnce();
         qelActions::UnbindAll();
         qelActions::ClearStates();
         s_recorded.clear();
