@@ -105,8 +105,10 @@ TEST_F(ScreenShakeProgram, TheStrongestShakeMovesThePictureUntilItSettles) {
     int framesToMove = 0;
     EXPECT_TRUE(WaitForGround(calm, false, std::chrono::seconds(60), framesToMove)) << "the picture never moved";
     // The shake lasts 531 ticks; once over, the view is the calm one again.
+    // The limit only guards against a hang: at four ticks a frame, a machine
+    // drawing two frames a second takes over a minute for those ticks.
     int framesToSettle = 0;
-    EXPECT_TRUE(WaitForGround(calm, true, std::chrono::seconds(120), framesToSettle)) << "the picture never settled";
+    EXPECT_TRUE(WaitForGround(calm, true, std::chrono::seconds(400), framesToSettle)) << "the picture never settled";
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("the picture moved after %d frames and settled after %d more, %.1f s\n", framesToMove, framesToSettle,
                 seconds);
