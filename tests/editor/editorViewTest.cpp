@@ -1,7 +1,8 @@
 // The level in the editor's main viewport: the frame's steps in their order
 // on a recording scene (objects, lights, lightmapped surfaces, the fog of
 // the region under the camera, occlusion), the region cursor and the shape's
-// outline in pixels, and the demo level drawn through the real scene.
+// outline in pixels, the demo level drawn through the real scene, and the
+// icons of actors without a mesh where those stand.
 // Writes "test-output/editor_view.png".
 
 #include <cmath>
@@ -555,7 +556,9 @@ TEST_P(EditorViewGL, TheIconFacesThePerspectiveCameraAsItsYawAndPitchAxesDo) {
         QelViewportSetupView(m_viewport);
         const qelMatrix facing = qelRenderSpriteComponent::FacingAxis(m_viewport->m_view.m_current.rotation);
         const qelMatrix& axis = m_viewport->m_view.m_current.axis;
-        for (int32 i = 0; i < 12; i++) EXPECT_NEAR(facing.m[i], axis.m[i], 1e-4f) << turn[0] << " " << turn[1] << " " << i;
+        for (int32 i = 0; i < 12; i++) {
+            EXPECT_NEAR(facing.m[i], axis.m[i], 1e-4f) << turn[0] << " " << turn[1] << " " << i;
+        }
     }
 }
 
