@@ -250,10 +250,12 @@ TEST_P(EditorObjectGL, AVertexIsDrawnAsLargeAsTheBoxItIsPickedBy) {
 }
 
 // Every icon the editor's actors name is in the package with its picture:
-// a lamp, the sun, a sound emitter or a generator finds its material.
+// a lamp, the sun, a sound emitter, a particle emitter or a generator finds
+// its material.
 TEST_P(EditorObjectGL, EveryEditorIconMaterialIsInThePackageWithItsPicture) {
     for (const char* name : {"editor_icon_light_point", "editor_icon_light_box", "editor_icon_light_spot",
-                             "editor_icon_light_sun", "editor_icon_sound", "editor_icon_generator"}) {
+                             "editor_icon_light_sun", "editor_icon_sound", "editor_icon_generator",
+                             "editor_icon_emitter"}) {
         SCOPED_TRACE(name);
         qelRefCountPtr<qelMaterial> material;
         EXPECT_TRUE(g_materialManager.LoadMaterial(material, (std::string("materials/editor/mat_editor_icons/") + name).c_str()));

@@ -1,7 +1,8 @@
 // The level in the editor's main viewport: the frame's steps in their order
 // on a recording scene (objects, lights, lightmapped surfaces, the fog of
 // the region under the camera, occlusion), the region cursor and the shape's
-// outline in pixels, and the demo level drawn through the real scene.
+// outline in pixels, the demo level drawn through the real scene, and the
+// icons of actors without a mesh where those stand.
 // Writes "test-output/editor_view.png".
 
 #include <cmath>
@@ -13,6 +14,7 @@
 
 #include "editor/editorFixture.h"
 #include "game/components/lightComponent.h"
+#include "game/components/renderSpriteComponent.h"
 #include "game/components/staticMeshComponent.h"
 #include "game/levelData/regionFlags.h"
 #include "renderer/matrixStack.h"
@@ -437,6 +439,127 @@ TEST_P(EditorViewDrawnGL, TheDemoLevelShowsItsSurfacesAndTheActorHideTakesOnlyTh
     rendertest::SaveReadback(topDown, m_width, m_height, "editor_view_top");
     EXPECT_GT(Colours(topDown).size(), 50u) << "the level from above";
     EXPECT_GT(std::abs(corner(topDown)[0] - fog[0]) + std::abs(corner(topDown)[2] - fog[2]), 100);
+}
+
+// Actors without a mesh of their own stand where their icons are drawn: each
+// kind's icon, from the perspective camera looking down at a slant and from
+// the top view, covers a good share of its square in its own colour, centred
+// on where the actor's origin falls on screen. The icons are 32 x 32 pictures
+// on a transparent ground; the owners' scale (1, 1, 1) makes them about 37.8
+// units wide.
+class EditorIconViewGL : public EditorViewDrawnGL {
+protected:
+    struct iconSeen_t {
+        int32 pixels = 0;
+        float x = 0.0f;
+        float y = 0.0f;
+    };
+
+    // Pixels of the colour (each channel within 40) and their centre, in the
+    // picture's pixels from its top left, as ProjectPoint counts.
+    iconSeen_t Seen(const std::vector<uint8>& picture, const uint8 colour[3]) const {
+        iconSeen_t seen;
+        for (int32 y = 0; y < m_height; y++) {
+            for (int32 x = 0; x < m_width; x++) {
+                const uint8* p = &picture[(static_cast<size_t>(y) * m_width + x) * 4];
+                bool near = true;
+                for (int32 i = 0; i < 3; i++) near = near && std::abs(p[i] - colour[i]) <= 40;
+                if (!near) continue;
+                seen.pixels++;
+                seen.x += static_cast<float>(x) + 0.5f;
+                seen.y += static_cast<float>(m_height - y) - 0.5f;
+            }
+        }
+        if (seen.pixels > 0) {
+            seen.x /= static_cast<float>(seen.pixels);
+            seen.y /= static_cast<float>(seen.pixels);
+        }
+        return seen;
+    }
+
+    std::vector<uint8> Drawn() {
+        m_editor.DrawLevelInto(m_viewport);
+        m_width = g_sceneRenderSize.width;
+        m_height = g_sceneRenderSize.height;
+        const size_t bytes = static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * 4;
+        return scenetest::ReadTexture(g_renderSceneLocal.SceneColorTexture(), bytes);
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Emulated, EditorIconViewGL, testing::Values(false), gltest::ModeName);
+
+TEST_P(EditorIconViewGL, LampsSunsSoundsEmittersAndGeneratorsShowTheirIconsWhereTheyStand) {
+    const struct {
+        const char* component;
+        uint8 colour[3];
+        // Of the icon's square: 0.6 of what the shape covers (a plus 0.39, a
+        // case 0.26, a diamond 0.22, ticks 0.15), its soft edges and the
+        // actor's arrow taking the rest.
+        float share;
+    } kinds[] = {{"qelLightComponent", {255, 220, 90}, 0.23f},
+                 {"qelSunLightComponent", {255, 140, 30}, 0.23f},
+                 {"qelSoundEmitterComponent", {90, 170, 255}, 0.15f},
+                 {"qelParticleEmitterComponent", {240, 110, 220}, 0.13f},
+                 {"qelGeneratorComponent", {90, 230, 120}, 0.09f}};
+    const qelVec3 at(200.0f, 300.0f, 40.0f);
+    constexpr float ICON_WIDTH = 37.8f;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.component);
+        auto* actor = Make<qelActorObject>();
+        actor->vOrigin = at;
+        actor->vScale = qelVec3(1.0f, 1.0f, 1.0f);
+        actor->AddComponent(kind.component, true);
+        for (bool top : {false, true}) {
+            SCOPED_TRACE(top ? "top view" : "perspective");
+            qelRenderView& view = m_viewport->m_view;
+            if (top) {
+                m_viewport->m_modeFlags |= QEL_VIEWPORT_ORTHOGRAPHIC;
+                view.m_origin = qelVec3(at.x, at.y, 150.0f);
+            } else {
+                m_viewport->m_modeFlags &= ~QEL_VIEWPORT_ORTHOGRAPHIC;
+                view.m_yaw = 0.7f;
+                view.m_pitch = -0.6f;
+                qelVec3 forward;
+                qelMath::AnglesToVectors(&forward, nullptr, view.m_yaw, view.m_pitch, 0.0f);
+                view.m_origin = at - forward * 150.0f;
+            }
+            QelViewportSetupView(m_viewport);
+            const std::vector<uint8> picture = Drawn();
+            ASSERT_FALSE(picture.empty());
+            // The icon's side in the camera's pixels, then in the picture's,
+            // which stretches the viewport's to the window's size.
+            qelVec3 side;
+            qelMath::AnglesToVectors(nullptr, &side, view.m_yaw, view.m_pitch, 0.0f);
+            qelVec3 centre;
+            qelVec3 edge;
+            view.ProjectPoint(centre, at);
+            view.ProjectPoint(edge, at + side * ICON_WIDTH);
+            const float width = std::hypot(edge.x - centre.x, edge.y - centre.y);
+            const float stretchX = static_cast<float>(m_width) / view.m_width;
+            const float stretchY = static_cast<float>(m_height) / view.m_height;
+            const iconSeen_t seen = Seen(picture, kind.colour);
+            EXPECT_GT(seen.pixels, static_cast<int32>(width * width * stretchX * stretchY * kind.share))
+                << "side " << width;
+            EXPECT_NEAR(seen.x, centre.x * stretchX, width * stretchX * 0.15f);
+            EXPECT_NEAR(seen.y, centre.y * stretchY, width * stretchY * 0.15f);
+        }
+        actor->Remove();
+    }
+}
+
+// The axes that face the icon to the eye agree with the perspective camera's
+// own yaw and pitch axes, whatever way it turns.
+TEST_P(EditorViewGL, TheIconFacesThePerspectiveCameraAsItsYawAndPitchAxesDo) {
+    const float turns[][2] = {{0.0f, 0.0f}, {0.7f, -0.6f}, {-2.5f, 0.4f}, {3.0f, -1.4f}};
+    for (const auto& turn : turns) {
+        m_viewport->m_view.m_yaw = turn[0];
+        m_viewport->m_view.m_pitch = turn[1];
+        QelViewportSetupView(m_viewport);
+        const qelMatrix facing = qelRenderSpriteComponent::FacingAxis(m_viewport->m_view.m_current.rotation);
+        const qelMatrix& axis = m_viewport->m_view.m_current.axis;
+        for (int32 i = 0; i < 12; i++) {
+            EXPECT_NEAR(facing.m[i], axis.m[i], 1e-4f) << turn[0] << " " << turn[1] << " " << i;
+        }
+    }
 }
 
 // The cursor drawn at a point into the test window, looking straight down

@@ -63,6 +63,18 @@ qelMatrix qelRenderSpriteComponent::IconMatrix(const qelMatrix& viewAxis, const 
     return icon;
 }
 
+// The rotation takes world directions to the eye's (row vectors), so its
+// columns are the eye's right, up and back in the world.
+qelMatrix qelRenderSpriteComponent::FacingAxis(const qelMatrix& viewRotation) {
+    const float* r = viewRotation.m;
+    qelMatrix axis;
+    axis.Identity();
+    axis.SetRow(0, qelVec3(-r[0], -r[4], -r[8]));
+    axis.SetRow(1, qelVec3(r[2], r[6], r[10]));
+    axis.SetRow(2, qelVec3(r[1], r[5], r[9]));
+    return axis;
+}
+
 void qelRenderSpriteComponent::HighlightAmbience(bool selected, float ambience[4]) {
     for (int32 i = 0; i < 4; i++) ambience[i] = selected ? SELECTED_HIGHLIGHT[i] / 255.0f : 1.0f;
 }
@@ -77,7 +89,7 @@ void qelRenderSpriteComponent::Draw(const qelRenderView& view, const qelActor& o
     qelRHIShader* program = qelRHI::cShaderManager->FindShader(PROGRAM);
     if (!program || program->m_bLinkFailed) return;
     g_pMatrixStack->PushIdentity(MM_MODELVIEW);
-    g_pMatrixStack->LoadRelative(IconMatrix(view.m_current.axis, owner.vScale, owner.vOrigin));
+    g_pMatrixStack->LoadRelative(IconMatrix(FacingAxis(view.m_current.rotation), owner.vScale, owner.vOrigin));
     program->Bind();
 
     // The tint of the owner's effect state, colour weighted by opacity.

@@ -41,6 +41,12 @@ public:
     // The view's axes, grown from 3/4 of the icon at scale length 0 to its
     // full size at length 1, placed at the origin.
     static qelMatrix IconMatrix(const qelMatrix& viewAxis, const qelVec3& scale, const qelVec3& origin);
+    // The axes that turn the icon's x-z plane to face the eye, taken from the
+    // view's rotation: x along the screen's left, y towards the eye, z along
+    // the screen's up. For a perspective camera they are the view's yaw and
+    // pitch axes; the top view looks straight down while its pitch stays 0,
+    // so those would show the icon edge on.
+    static qelMatrix FacingAxis(const qelMatrix& viewRotation);
     // The ambience the icon is lit by: blue-tinted for a selected owner.
     static void HighlightAmbience(bool selected, float ambience[4]);
 
