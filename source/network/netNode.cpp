@@ -52,6 +52,8 @@ void qelNetNode::Clear() {
     players.Empty();
     tickMod = 0;
     awaitingFirstWord = false;
+    departed = false;
+    leftMs = 0;
     acceptedMs = 0;
     lastPacedSendMs = 0;
 }

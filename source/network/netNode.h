@@ -101,4 +101,9 @@ struct qelNetNode {
     bool awaitingFirstWord = false;
     uint64 acceptedMs = 0;
     uint64 lastPacedSendMs = 0;
+    // A node let go (kicked, timed out, left) keeps its address and key
+    // until it is handed out again: for a few seconds after leftMs they
+    // tell the peer's last datagrams, still on their way, from a forger's.
+    bool departed = false;
+    uint64 leftMs = 0;
 };

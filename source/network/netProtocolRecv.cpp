@@ -123,7 +123,8 @@ bool Recv::HudMessage(int32, qelNetFields& in) {
 bool Recv::Obituary(int32, qelNetFields& in) {
     const uint8 killerId = in.Byte();
     const uint8 victimId = in.Byte();
-    const uint8 means = in.Byte();
+    // A kill by no weapon (-1) travels as the byte 255.
+    const int32 means = static_cast<int8>(in.Byte());
     const qelPlayer* killer = Player(killerId);
     const qelPlayer* victim = Player(victimId);
     if (!killer || !victim || !g_pHud) return true;

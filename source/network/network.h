@@ -438,6 +438,11 @@ public:
     // none may speak, malformed): counted, and logged by LogHostileDatagrams
     // at most once a second.
     void CountHostile(const char* what);
+    // True for a datagram from the address of a node let go less than
+    // DEPARTED_GRACE_MS ago and framed under that node's key: the rest of a
+    // leaving peer's traffic, dropped without being taken for hostile.
+    bool FromDepartedPeer(qelPacketBuffer& datagram, netAddress_t sender);
+    static constexpr uint64 DEPARTED_GRACE_MS = 5000;
     void LogHostileDatagrams();
     // True, and the next turn a second away, when a hostile drop may be logged.
     bool TakeHostileLogTurn();

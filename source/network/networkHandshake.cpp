@@ -409,7 +409,7 @@ void qelNetwork::ConnectingReceive(qelPacketBuffer& payload) {
         const qelStr detail = payload.ReadString();
         const qelStr title = qelStr::Format("Failed to connect: %s", reason.c_str());
         // The host's words are shown as text, never read as a format.
-        NetGame_Error("%s : %s", title.c_str(), detail.c_str());
+        NetGame_Error("%s : %s\n", title.c_str(), detail.c_str());
         Notify(title.c_str(), detail.c_str());
         Shutdown();
     }

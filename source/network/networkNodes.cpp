@@ -55,6 +55,16 @@ int32 qelNetwork::FindNodeByAddress(netAddress_t address) const {
     return -1;
 }
 
+bool qelNetwork::FromDepartedPeer(qelPacketBuffer& datagram, netAddress_t sender) {
+    const uint64 now = WallMilliseconds();
+    for (int32 n = 0; n < MAX_NETNODES; n++) {
+        const qelNetNode& peer = NetNodes[n];
+        if (peer.state != NETN_FREE || !peer.departed || now - peer.leftMs >= DEPARTED_GRACE_MS) continue;
+        if (SameAddress(peer.address, sender) && CheckDatagram(datagram, peer.key)) return true;
+    }
+    return false;
+}
+
 bool qelNetwork::IsServerAddress(netAddress_t address) const { return SameAddress(address, serverAddress); }
 
 int32 qelNetwork::FindFreeNode() const {
@@ -134,6 +144,8 @@ void qelNetwork::DisconnectNode(int32 node, const char* reason) {
     qelNetNode& peer = NetNodes[node];
     peer.state = NETN_FREE;
     peer.ready = false;
+    peer.departed = true;
+    peer.leftMs = WallMilliseconds();
     // Every one of the node's players, player 0 too: a record left bound to
     // a freed node would be taken for the next client's.
     const bool playing = qelGame::cLocal && qelGame::cLocal->m_gameState == GAMESTATE_PLAY;

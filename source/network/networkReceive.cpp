@@ -51,6 +51,10 @@ void qelNetwork::ReceiveDatagram(qelPacketBuffer& datagram, netAddress_t sender)
                 SendAccept(node);
                 return;
             }
+            if (node < 0 && longEnough && FromDepartedPeer(datagram, sender)) {
+                datagramsDropped++;
+                return;
+            }
             CountHostile(longEnough ? "a checksum that fails under the sender's key" : "too short for a checksum");
             return;
         }

@@ -238,6 +238,20 @@ TEST_P(HudDrawGL, ZeroOpacityKeepsTheMessageLines) {
     EXPECT_EQ(m_hud.Opacity(), 0);
 }
 
+// An obituary whose means of death names no weapon (a peer's number past
+// the weapon list) reads as a kill by none, "--", never a missing picture.
+TEST_P(HudDrawGL, AnObituaryPastTheWeaponListShowsAsNone) {
+    const auto drawObituary = [&](int32 means) {
+        m_hud.Reset();
+        m_hud.Notify(qelStr("KILLER"), qelStr("VICTIM"), means, qelColor4b{255, 0, 0, 255});
+        return DrawAndRead();
+    };
+    const pixels_t none = drawObituary(-1);
+    const pixels_t beyond = drawObituary(200);
+    EXPECT_GT(Count(none, 0, 0, none.width, none.height / 4, Reddish), 20) << "the line is drawn";
+    EXPECT_TRUE(none.rgba == beyond.rgba);
+}
+
 TEST_P(HudDrawGL, TheConnectionWarningOnlyWhileTheHostDoesNotAnswer) {
     const int w = TestGLWindow::WIDTH;
     const int h = TestGLWindow::HEIGHT;

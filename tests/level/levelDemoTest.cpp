@@ -135,13 +135,13 @@ TEST_F(DemoLevel, LoadPrintsItsNineStepsAndBridgesAndFillsTheCountsOfTheFile) {
     EXPECT_EQ(world.m_gridBounds.Length(), static_cast<uint32>(m_map.columns * m_map.rows));
     EXPECT_EQ(placements, DEMO_PLACEMENTS);
     EXPECT_EQ(Actors().size(), present);
-    // The network games' remover (type 1306, map flags 0) is the one placement
-    // single player leaves out.
+    // The network games' placements (map flags 0: the two removers and the
+    // blaster's and bullets' generators) are the ones single player leaves out.
     uint32 networkOnly = 0;
-    for (const mapActorEntry_t& actor : m_map.actors) networkOnly += actor.header.type == 1306 ? 1 : 0;
-    EXPECT_EQ(networkOnly, 1u);
+    for (const mapActorEntry_t& actor : m_map.actors) networkOnly += actor.header.mapFlags == 0 ? 1 : 0;
+    EXPECT_EQ(networkOnly, 4u);
     EXPECT_EQ(Actors().size(), m_map.actors.Length() - networkOnly)
-        << "every demo actor but the network games' remover is present on difficulty 1";
+        << "every demo actor but the network games' own is present on difficulty 1";
     EXPECT_TRUE(world.m_bLoaded);
     EXPECT_EQ(world.m_regionMarks.GetSize(), 8);  // 56 bits in one 64-bit word
     ExpectSkyAsInMap(m_map.sky);

@@ -316,6 +316,48 @@ TEST_F(HostileDatagrams, EachIsDroppedOrAnsweredAndCounted) {
     }
 }
 
+// A kicked peer's last datagrams, framed under its old key, still arrive
+// after its node is let go: for a few seconds they are dropped without being
+// taken for hostile. A forged one from that address, or one arriving later,
+// still is.
+TEST_F(HostileDatagrams, ALeavingPeersLastDatagramsAreDroppedQuietly) {
+    qelNetwork& s = m_host.session;
+    s.wallClock = CaseClock;
+    s_caseMilliseconds += 1000;
+    s.NetNodes[1].state = NETN_INGAME;
+    s.KickAndBan(m_client.Address());
+    ASSERT_EQ(s.NetNodes[1].state, NETN_FREE);
+    m_system.Forget();
+    Bytes forged = Frame({9, 0, 0, 0, 1}, KEY);
+    forged[0] ^= 1;
+    const struct {
+        const char* name;
+        Bytes datagram;
+        uint64 sinceKickMs;
+        int32 hostile;
+    } rows[] = {
+        {"its disconnect", Frame({2}, KEY), 10, 0},
+        {"its acknowledgement", Frame({9, 0, 0, 0, 1}, KEY), 200, 0},
+        {"its input", Frame({7, 0, 0, 0, 3}, KEY), 4900, 0},
+        {"a forged checksum", forged, 4900, 1},
+        {"its acknowledgement five seconds on", Frame({9, 0, 0, 0, 1}, KEY), 5000, 1},
+    };
+    const uint64 kickedAt = s_caseMilliseconds;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        s_caseMilliseconds = kickedAt + row.sinceKickMs;
+        const int32 before = s.datagramsDropped;
+        const int32 hostileBefore = s.hostileDatagrams;
+        ASSERT_TRUE(Deliver(m_client, row.datagram));
+        EXPECT_EQ(s.datagramsDropped - before - 1, 1) << "the end mark is one";
+        EXPECT_EQ(s.hostileDatagrams - hostileBefore, row.hostile);
+        EXPECT_EQ(s.NetNodes[1].state, NETN_FREE);
+        if (row.hostile == 0) {
+            EXPECT_EQ(m_system.All(), "") << "nothing logged";
+        }
+    }
+}
+
 // A client takes a datagram under its key only from its host: a stranger's
 // disconnect is dropped, the host's ends the session.
 TEST(Datagram, AClientHearsOnlyItsHost) {

@@ -727,7 +727,7 @@ TEST_F(Connecting, ARejectIsShownAsTextAndEndsTheSession) {
     m_client.session.ConnectingReceive(reject);
     EXPECT_EQ(m_client.session.GetRole(), NETROLE_LOCAL);
     EXPECT_EQ(m_menus.notices, std::vector<std::string>{"Failed to connect: %s%n|detail %d%n"});
-    EXPECT_NE(m_system.All().find("Failed to connect: %s%n : detail %d%n"), std::string::npos) << m_system.All();
+    EXPECT_NE(m_system.All().find("Failed to connect: %s%n : detail %d%n\n"), std::string::npos) << m_system.All();
 }
 
 TEST_F(Connecting, ABareDisconnectIsIgnored) {

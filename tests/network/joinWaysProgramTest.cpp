@@ -238,6 +238,12 @@ std::string KickAndRefuseTheRejoin() {
                 "the rejoin was not refused" + Output("client", clientDir) + Output("host", hostDir));
     found.Check(consoletyping::CountLogged(hostDir, "Got new connect, node ") == 1,
                 "the host took the kicked client back" + Output("host", hostDir));
+    found.Check(clientDir.Read("stdout.txt").find("Failed to connect: Banned : You have been kicked from this session "
+                                                  "previously and cannot rejoin\n") != std::string::npos,
+                "the refusal's line is not a line of its own" + Output("client", clientDir));
+    // The kicked client's last datagrams are a leaving peer's, not an attack.
+    found.Check(!consoletyping::Logged(hostDir, "hostile datagrams dropped"),
+                "the host took the kicked client's datagrams for hostile" + Output("host", hostDir));
     CheckBothEndCleanly(found, {"client", client, clientDir}, {"host", host, hostDir});
     return found.Text().empty() ? "ok" : found.Text();
 }

@@ -2,9 +2,9 @@
 // its own X server: the host types "netmap levels/demo.map" (frag limit 1),
 // the client is started with "-connect 127.0.0.1". The client walks over the
 // blaster and the box of bullets behind the start as a player would (the
-// forward key held): the host gives them to the client's player and its
-// frames tell the client, whose player then holds the blaster with its
-// ammunition (the level's own pickups have no NETID to name them by). The
+// forward key held): the host gives them to the client's player and tells
+// the client, whose player then holds the blaster with its ammunition and
+// whose floor no longer shows the blaster. The
 // host's player is made frail by a script and stands at a corner of the
 // start floor; the client, put at the opposite corner facing it, holds the
 // attack button until the host names the client the winner. Both programs
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "support/boundLines.h"
@@ -43,6 +44,20 @@ constexpr const char* SCRIPT = R"script(void weapons(void)
 	          me.CurrentWeaponID() + "\n");
 }
 
+// The blaster pickups this machine has in its level.
+void pickups(void)
+{
+	qActorIterator actors;
+	int n = 0;
+	qActor@ actor = actors.GetNext();
+	while (actor !is null)
+	{
+		if (actor.Type() == 1100 && !actor.IsStale()) n++;
+		@actor = actors.GetNext();
+	}
+	Sys.Print(qStr("blasters: ") + n + "\n");
+}
+
 void frail(void)
 {
 	LocalPlayer.Actor().Health() = 5.0f;
@@ -56,8 +71,9 @@ void frail(void)
 constexpr const char* HOST_CORNER = "bugitgo 750 50 0 0 0 0 0";
 constexpr const char* CLIENT_CORNER = "bugitgo 50 50 0 0 1.5708 0 0";
 constexpr const char* WEAPONS = "callfile net.txt weapons";
+constexpr const char* PICKUPS = "callfile net.txt pickups";
 constexpr const char* FRAIL = "callfile net.txt frail";
-const BoundLines LINES({"netmap levels/demo.map", levelpresence::LINE, WEAPONS, FRAIL, HOST_CORNER, CLIENT_CORNER,
+const BoundLines LINES({"netmap levels/demo.map", levelpresence::LINE, WEAPONS, PICKUPS, FRAIL, HOST_CORNER, CLIENT_CORNER,
                         pickupwalk::BEHIND_THE_START, pickupwalk::WHERE});
 
 RunningGame Start(TempDir& dir, const char* name, std::initializer_list<std::string> more) {
@@ -71,14 +87,26 @@ RunningGame Start(TempDir& dir, const char* name, std::initializer_list<std::str
     return RunningGame(dir, args);
 }
 
-// The last "weapons: " line printed after asking for it.
-std::string AskWeapons(RunningGame& game) {
+// The last line starting with the prefix printed after pressing the line.
+std::string Ask(RunningGame& game, const char* line, const char* prefix) {
     const TempDir& dir = game.Dir();
-    const int before = consoletyping::CountLogged(dir, "weapons: ");
-    if (!LINES.Send(game, WEAPONS) || consoletyping::CountLogged(dir, "weapons: ") == before) return "";
+    const int before = consoletyping::CountLogged(dir, prefix);
+    if (!LINES.Send(game, line) || consoletyping::CountLogged(dir, prefix) == before) return "";
     const std::string log = dir.Read("stdout.txt");
-    const size_t at = log.rfind("weapons: ");
+    const size_t at = log.rfind(prefix);
     return log.substr(at, log.find('\n', at) - at);
+}
+
+std::string AskWeapons(RunningGame& game) { return Ask(game, WEAPONS, "weapons: "); }
+
+// Asks until the machine counts the blaster pickups wanted, for at most a
+// minute (a busy machine runs the game slowly).
+bool BlastersCounted(RunningGame& game, const std::string& wanted) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < deadline && !game.Ended()) {
+        if (Ask(game, PICKUPS, "blasters: ") == wanted) return true;
+    }
+    return false;
 }
 
 // Holds the attack button in bursts until the host names the winner.
@@ -107,9 +135,13 @@ std::string ClientPicksUpTheBlasterAndFragsTheHost() {
     }
 
     found.Check(AskWeapons(client) == "weapons: false 0 0", "the client starts armed" + LogAndErrors("client", clientDir));
+    found.Check(BlastersCounted(client, "blasters: 1"), "no blaster on the client's floor" + LogAndErrors("client", clientDir));
     found.Check(pickupwalk::WalkPastThePickups(client, clientDir, LINES),
                 "the client's walk" + LogAndErrors("client", clientDir));
-    // The host's word reaches the client a moment after the walk.
+    // The host's word reaches the client a moment after the walk: the
+    // blaster leaves the client's floor as it leaves the host's.
+    found.Check(BlastersCounted(client, "blasters: 0"),
+                "the collected blaster still lies on the client's floor" + LogAndErrors("client", clientDir));
     std::string weapons;
     for (int ask = 0; ask < 20 && weapons != "weapons: true 30 1"; ask++) weapons = AskWeapons(client);
     if (!found.Check(weapons == "weapons: true 30 1",

@@ -399,6 +399,14 @@ TEST_F(Protocol, AnObituaryIsRedForALocalVictimCyanForALocalKillerElseBrown) {
     EXPECT_EQ(m_hud.notices.back(), "P3|P4|7");
 }
 
+// A kill by no weapon is sent as the byte 255 and must arrive as none (-1),
+// not as a weapon numbered 255.
+TEST_F(Protocol, AnObituaryByNoWeaponArrivesAsNone) {
+    Run(0, FromHost([] { return Send::Obituary(3, 4, static_cast<uint8>(-1)); }));
+    ASSERT_FALSE(m_hud.notices.empty());
+    EXPECT_EQ(m_hud.notices.back(), "P3|P4|-1");
+}
+
 TEST_F(Protocol, AConnectedPlayerIsStoredAndAnnouncedInYellowOnlyWhilePlaying) {
     g_mpAnnouncer.Reset();
     for (uint8 state : {GAMESTATE_TITLE, GS_LEVEL}) {

@@ -398,6 +398,31 @@ TEST_F(ActionWeaponTest, ParticleHits) {
     EXPECT_EQ(log.damage.size(), 4u);
 }
 
+// A projectile a weapon's script fires carries no weapon of its own: its
+// hits name the weapon its shooter holds (what a kill's obituary shows),
+// while an enemy's projectile names none.
+TEST_F(ActionWeaponTest, AProjectileWithoutAWeaponNamesItsShootersWeapon) {
+    qelPuppet* shooter = Puppet(1, m_here + qelVec3(0.0f, 5.0f, 0.0f));
+    m_game->m_players[1].m_currentWeapon = 1;
+    EventLog log;
+    qelActor* target = Target(m_here, log);
+    EventLog enemyLog;
+    qelActor* enemy = Target(m_here + qelVec3(0.0f, -40.0f, 0.0f), enemyLog);
+    particleInfo_s def;
+    qelParticle* shot = Particle(shooter, m_here);
+    qelParticle* enemyShot = Particle(enemy, m_here);
+    shot->m_pInfo = &def;
+    enemyShot->m_pInfo = &def;
+
+    Hit(target, shot, m_here);
+    Hit(target, enemyShot, m_here);
+    ASSERT_EQ(log.damage.size(), 2u);
+    EXPECT_EQ(log.damage[0].source, shooter);
+    EXPECT_EQ(log.damage[0].extra, 1);
+    EXPECT_EQ(log.damage[1].source, enemy);
+    EXPECT_EQ(log.damage[1].extra, -1);
+}
+
 // A particle spawns into the region under it, looked up from its own
 // region (none when it is outside that search); an actor spawns into its
 // world component's region; anything else spawns nothing.

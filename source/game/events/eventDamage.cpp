@@ -223,9 +223,11 @@ uint32 ParticleWeaponFlag(const damageSource_t& from) {
     return player && (player->WeaponFlags(from.particle->m_weaponID) & WEAPONFLAG_EXTRA_DAMAGE) ? DF_WEAPON_EXTRA : 0;
 }
 
+// A script's projectile carries no weapon of its own: the weapon is then the
+// one its shooter holds, so a kill with it names the weapon.
 int32 WeaponID(const damageSource_t& from) {
     if (from.particle && from.particle->m_weaponID >= 0) return from.particle->m_weaponID;
-    if (const qelPlayer* player = PlayerOf(from.actor)) return player->CurrentWeaponID();
+    if (const qelPlayer* player = PlayerOf(from.owner)) return player->CurrentWeaponID();
     if (const qelPlayerWeapon* weapon = AsWeapon(from.actor)) {
         return weapon->m_pOwner ? weapon->m_pOwner->CurrentWeaponID() : weapon->m_weaponID;
     }

@@ -143,13 +143,14 @@ void qelSorvanHud::DrawObituaries() {
         float x = OBITUARY_RIGHT - qelFont::StringWidth(font, obituary.victim.c_str(), SMALL_TEXT, 0);
         DrawTintedText(font, obituary.victim.c_str(), x, y, false, obituary.color);
         x -= OBITUARY_GAP;
-        if (obituary.means < 0) {
+        // A means of death that names no weapon (none, or a peer's number
+        // past the weapon list) shows as none.
+        const bool weapon = obituary.means >= 0 && obituary.means < static_cast<int32>(m_weaponIcons.Length());
+        if (!weapon) {
             x -= qelFont::StringWidth(font, "--", SMALL_TEXT, 0);
             DrawTintedText(font, "--", x, y, false, obituary.color);
         } else {
-            // A means of death outside the weapon icons draws as a missing icon does.
-            const bool known = obituary.means < static_cast<int32>(m_weaponIcons.Length());
-            qelTexture* icon = known ? m_weaponIcons[static_cast<uint32>(obituary.means)].Get() : nullptr;
+            qelTexture* icon = m_weaponIcons[static_cast<uint32>(obituary.means)].Get();
             if (!icon) icon = DefaultTexture();
             const float iconWidth = lineHeight * PictureWidth(icon) / PictureHeight(icon);
             x -= iconWidth;
