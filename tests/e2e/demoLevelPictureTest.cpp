@@ -291,9 +291,10 @@ protected:
         RunningGame& game = *s_game;
         ASSERT_TRUE(game.Spawned());
         ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << s_dir->Read("stdout.txt");
-        // The figure walks at the player: held still as soon as the level
-        // has faded in (its first ticks have stood it on the floor and given
-        // it its flat shadow), every picture shows it near where it was
+        // The figure waits until a pickup is taken, and the level's other
+        // actors move on their own: all are held still as soon as the level
+        // has faded in (its first ticks have stood the figure on the floor
+        // and given it its flat shadow), every picture shows it where it was
         // placed, in the north-east corner left of the start view's middle.
         ASSERT_TRUE(WaitForPlay(game)) << s_dir->Read("stdout.txt");
         ASSERT_TRUE(LINES.Run(game, "freezeobjects"));

@@ -1,16 +1,20 @@
 // The enemy AI in the real program on the demo level: a script sees the
 // target record and the enumerations and compiles a function calling the
 // component's twelve rows; "spawnactor 2000" then "debugai" selects the new
-// figure, and "debugainextpage" turns the page.
+// figure, and "debugainextpage" turns the page; the placed figure waits
+// until a new player holds the blaster, then comes and swings.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
+#include "support/pickupWalk.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
@@ -78,6 +82,28 @@ void fight(void)
 	          Math::Sqrt(d.x * d.x + d.y * d.y) + " " + puppet.Health());
 }
 
+// The weapon in the local player's hand, its health, the placed figure's
+// horizontal distance to it, where the figure stands and its mode.
+void walk(void)
+{
+	qActorIterator actors;
+	qActor @figure = null;
+	qActor @puppet = null;
+	for (qActor @actor = actors.GetNext(); actor !is null; @actor = actors.GetNext())
+	{
+		if (actor.Type() == 2000 && (actor.Flags() & 16) == 0)
+			@figure = actor;
+		if (actor.InstanceOf("qelPuppet"))
+			@puppet = actor;
+	}
+	if (figure is null || puppet is null)
+		return;
+	qVec3 d = figure.Origin() - puppet.Origin();
+	Sys.Print(qStr("walk: ") + LocalPlayer.CurrentWeaponID() + " " + puppet.Health() + " " +
+	          Math::Sqrt(d.x * d.x + d.y * d.y) + " " + figure.Origin().x + " " + figure.Origin().y + " " +
+	          figure.ModeStateComponent().Mode());
+}
+
 float useAll(qEnemyAIComponent @ai)
 {
 	ai.Toggle(true);
@@ -101,7 +127,8 @@ std::string After(const std::string& log, const std::string& label) {
 }
 
 // Each look is a key bound at the start.
-const BoundLines LINES({"callfile ai.txt show", "exec pick.cfg", "callfile ai.txt near", "callfile ai.txt fight"});
+const BoundLines LINES({"callfile ai.txt show", "exec pick.cfg", "callfile ai.txt near", "callfile ai.txt fight",
+                        "callfile ai.txt walk", pickupwalk::WHERE, pickupwalk::BEHIND_THE_START});
 // Looks are taken until what is looked for shows, for at most this long.
 constexpr auto LOOK_TIME = std::chrono::seconds(180);
 
@@ -177,7 +204,73 @@ TEST(EnemyAIProgram, TheCloakingFigureCloaksAfterItAppears) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-// The placed figure walks up to player 0 and swings at it again and again
+struct walkLook_t {
+    int32 weapon = -1;
+    float health = 0.0f;
+    float distance = 0.0f;
+    float figureX = 0.0f, figureY = 0.0f;
+    int32 figureMode = -1;
+};
+
+// One "walk" look; false when none was printed.
+bool LookAtTheWalk(RunningGame& game, TempDir& dir, walkLook_t& look) {
+    const size_t before = dir.Read("stdout.txt").size();
+    const int32 looks = consoletyping::CountLogged(dir, "walk: ");
+    if (!LINES.Send(game, "callfile ai.txt walk") || !consoletyping::WaitForLogged(game, "walk: ", looks)) return false;
+    const std::string log = dir.Read("stdout.txt");
+    const std::string fresh = log.size() > before ? log.substr(before) : "";
+    if (fresh.find("walk: ") == std::string::npos) return false;
+    return std::sscanf(After(fresh, "walk: ").c_str(), "%d %f %f %f %f %d", &look.weapon, &look.health,
+                       &look.distance, &look.figureX, &look.figureY, &look.figureMode) == 6;
+}
+
+// A new player, New Game's opening cinema over, who walks on from the start
+// holds the blaster unhurt, the placed figure still far ahead (it waits in
+// its corner, 523 units from the start, however long the cinema ran);
+// taking the blaster sets it off, and it then comes to the player.
+TEST(EnemyAIProgram, ANewPlayerWhoWalksToTheBlasterHoldsItBeforeTheFigureComes) {
+    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    TempDir dir;
+    dir.Write("autoexec.cfg", LINES.Binds());
+    dir.Write("ai.txt", AI_SCRIPT);
+    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
+    ASSERT_TRUE(TypeAndWaitForLog(game, "newGame", "qelWorld::LinkSectorBridges: ")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(WaitForPlay(game)) << dir.Read("stdout.txt");
+
+    // Short steps on from the start toward the blaster 83 units ahead, until
+    // it is in hand: the steps do nothing while the cinema runs (the game
+    // may also run slower than the clock).
+    // Until then the figure waits in its place (mode 0), through the cinema
+    // and after it.
+    walkLook_t look;
+    for (const auto end = std::chrono::steady_clock::now() + LOOK_TIME; LookingOn(end) && look.weapon != 1;) {
+        ASSERT_TRUE(consoletyping::SendKeys(game, "keydown w sleep 0.2 keyup w")) << dir.Read("stdout.txt");
+        ASSERT_TRUE(LookAtTheWalk(game, dir, look)) << dir.Read("stdout.txt");
+        if (look.weapon != 1) ASSERT_EQ(look.figureMode, 0) << "the figure set off before the blaster was taken";
+    }
+    ASSERT_EQ(look.weapon, 1) << "the blaster never came to hand";
+    EXPECT_EQ(look.health, 100.0f) << "hurt before the blaster was in hand";
+    // Well beyond an arm's length (48): time to turn and shoot.
+    EXPECT_GT(look.distance, 200.0f) << "the figure is already on the player";
+    // Still in its corner, in view ahead: it had not set off before.
+    EXPECT_LT(std::hypot(look.figureX - 770.0f, look.figureY - 770.0f), 32.0f)
+        << "the figure came from " << look.figureX << " " << look.figureY;
+
+    float closest = look.distance;
+    for (const auto end = std::chrono::steady_clock::now() + LOOK_TIME; LookingOn(end) && closest > 100.0f;) {
+        ASSERT_TRUE(LookAtTheWalk(game, dir, look)) << dir.Read("stdout.txt");
+        closest = std::min(closest, look.distance);
+    }
+    EXPECT_LE(closest, 100.0f) << "taking the blaster never set the figure off";
+
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+}
+
+// The placed figure, set off by the player taking the blaster, walks up to
+// player 0 and swings at it again and again
 // from about an arm's length: seen swinging (mode 14, its blow playing) no
 // closer than the two radii, and the player's health falls more than once.
 TEST(EnemyAIProgram, ThePlacedFigureSwingsAtThePlayerFromArmsLength) {
@@ -188,6 +281,9 @@ TEST(EnemyAIProgram, ThePlacedFigureSwingsAtThePlayerFromArmsLength) {
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+    ASSERT_TRUE(WaitForPlay(game)) << dir.Read("stdout.txt");
+    // Taking the blaster ahead of the start wakes the figure.
+    ASSERT_TRUE(pickupwalk::WalkPastThePickups(game, dir, LINES)) << dir.Read("stdout.txt");
 
     int32 swingLooks = 0;
     int32 healthDrops = 0;

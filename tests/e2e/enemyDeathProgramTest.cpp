@@ -1,5 +1,6 @@
-// The placed figure's death in the real program on the demo level: once it
-// has come up to player 0 and swung at it, a script runs the level's
+// The placed figure's death in the real program on the demo level: once
+// taking the blaster has woken it and it has come up to player 0 and swung
+// at it, a script runs the level's
 // alert-and-damage action (type 33) over it; the figure is nuked: its
 // trigger message 1 is printed, it lies in mode 55, and later it is gone.
 
@@ -8,7 +9,9 @@
 #include <cstdio>
 #include <string>
 
+#include "support/boundLines.h"
 #include "support/consoleTyping.h"
+#include "support/pickupWalk.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
@@ -36,6 +39,9 @@ void nuke(void)
 }
 )";
 
+// The placed figure (TID 51) receiving trigger message 1.
+constexpr const char* WAKE_LINE = "EnemyAI TID: 51 recieved trigger msg 1";
+
 std::string After(const std::string& log, const std::string& label) {
     const size_t at = log.find(label);
     if (at == std::string::npos) return "";
@@ -60,6 +66,15 @@ TEST(EnemyDeathProgram, ANukedFigureIsTriggeredAndGoneAfterwards) {
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+    ASSERT_TRUE(WaitForPlay(game)) << dir.Read("stdout.txt");
+    // It waits until the player takes the blaster ahead of the start; its
+    // wake message is the first it receives. The puppet is put behind the
+    // start and walks on in steps until it has taken it.
+    ASSERT_TRUE(TypeConfirmed(game, pickupwalk::BEHIND_THE_START)) << dir.Read("stdout.txt");
+    for (int32 step = 0; step < 12 && !consoletyping::Logged(dir, WAKE_LINE); step++) {
+        ASSERT_TRUE(consoletyping::SendKeys(game, "keydown w sleep 0.7 keyup w")) << dir.Read("stdout.txt");
+    }
+    ASSERT_TRUE(consoletyping::WaitForLogged(game, WAKE_LINE)) << dir.Read("stdout.txt");
 
     // It comes up and swings (mode 14).
     std::string state;
@@ -71,8 +86,10 @@ TEST(EnemyDeathProgram, ANukedFigureIsTriggeredAndGoneAfterwards) {
     dir.Write("nuke.cfg", "callfile death.txt nuke\ncallfile death.txt state\n");
     const size_t before = dir.Read("stdout.txt").size();
     const int states = consoletyping::CountLogged(dir, "state: ");
-    ASSERT_TRUE(TypeAndWaitForLog(game, "exec nuke.cfg", "EnemyAI TID: -1 recieved trigger msg 1"))
-        << dir.Read("stdout.txt");
+    const int wakes = consoletyping::CountLogged(dir, WAKE_LINE);
+    ASSERT_TRUE(consoletyping::SubmitInConsole(game, "exec nuke.cfg")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(consoletyping::WaitForLogged(game, WAKE_LINE, wakes)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(CloseConsole(game));
     ASSERT_TRUE(consoletyping::WaitForLogged(game, "state: ", states)) << dir.Read("stdout.txt");
     const std::string fresh = dir.Read("stdout.txt").substr(before);
     EXPECT_EQ(After(fresh, "state: "), "55") << "nuked, lying there as the blast begins";

@@ -193,7 +193,7 @@ TEST(PickupProgram, WalkingOverThePickupsCollectsThemOnce) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
-// The figure comes for the player as soon as the level starts; beside the
+// The figure comes for the player once the blaster is taken; beside the
 // player the blaster's trace to its centre would start inside it, so the
 // figure is looked at from afar.
 TEST(PickupProgram, TheTrackedFigureIsOutlinedInMagentaUnlessTheCvarIsOff) {

@@ -128,7 +128,7 @@ TEST(WeaponProgram, TheGivenBlasterIsRaisedAndFiresWhileTheButtonIsHeld) {
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
     ASSERT_TRUE(WaitForPlay(game)) << dir.Read("stdout.txt");
-    // The figure comes for the player at once; it must not win.
+    // The figure comes for the player once a pickup is taken; it must not win.
     ASSERT_TRUE(LINES.Send(game, "god")) << dir.Read("stdout.txt");
     ASSERT_TRUE(AskAmmoUntil(game, dir, "ammo: 0 0\n")) << "nothing held at the start\n" << dir.Read("stdout.txt");
     ASSERT_TRUE(LINES.Run(game, AWAY_FROM_THE_PICKUP)) << dir.Read("stdout.txt");

@@ -2,7 +2,8 @@
 // into each wall of the start floor, and into the sides of the crawl
 // passage and the doorway's posts, stops with its eye (the render view's
 // origin) farther than its radius and the near clip plane from every
-// triangle of every placed mesh, so that no wall fills the screen.
+// triangle of every placed mesh, so that no wall fills the screen; and one
+// climbing the rung wall keeps its eye as far from the rungs all the way up.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,8 @@ constexpr float BODY_RADIUS = 16.0f;
 constexpr float NEAR_PLANE = 0.1f;
 // Long enough to cross the floor to its edge and press there a while.
 constexpr int32 WALK_TICKS = 240;
+// Long enough to walk to the rung wall and climb most of its 256.
+constexpr int32 CLIMB_TICKS = 1200;
 
 // The closest point of the triangle to p (by its regions: the corners, the
 // edges, the face).
@@ -101,18 +104,24 @@ protected:
         PackedDemoLevelTest::TearDown();
     }
 
-    // The puppet put at the point facing yaw, walked backwards (crouched
-    // when asked) for a while; where its eye then stands.
-    qelVec3 BackInto(const qelVec3& from, float yaw, bool crouch) {
+    qelPuppet* SpawnPuppet(const qelVec3& from, float yaw) {
         qelRegion* region = g_pWorld->FindRegionAtPoint(nullptr, from);
         EXPECT_NE(region, nullptr);
         qelActor* actor = g_pActorFactory->Spawn(PUPPET_TYPE, from, yaw, 0, 0, true,
                                                  static_cast<int16>(region ? g_pWorld->RegionIndex(region) : -1));
         EXPECT_TRUE(actor && actor->IsKindOf(qelPuppet::s_runtimeClass));
-        if (!actor || !actor->IsKindOf(qelPuppet::s_runtimeClass)) return from;
+        if (!actor || !actor->IsKindOf(qelPuppet::s_runtimeClass)) return nullptr;
         auto* puppet = static_cast<qelPuppet*>(actor);
+        m_game->GetPlayer(0)->AttachPuppet(puppet, 0);
+        return puppet;
+    }
+
+    // The puppet put at the point facing yaw, walked backwards (crouched
+    // when asked) for a while; where its eye then stands.
+    qelVec3 BackInto(const qelVec3& from, float yaw, bool crouch) {
+        qelPuppet* puppet = SpawnPuppet(from, yaw);
+        if (!puppet) return from;
         qelPlayer& player = *m_game->GetPlayer(0);
-        player.AttachPuppet(puppet, 0);
         for (int32 tick = 0; tick < WALK_TICKS; tick++) {
             player.m_cmd = qelPlayerInput();
             player.m_cmd.buttons = BC_BACKWARD | (crouch ? BC_CROUCH : 0);
@@ -161,6 +170,39 @@ TEST_F(DemoWalls, ABodyBackedIntoAWallKeepsItsEyeClearOfEveryMesh) {
         EXPECT_GE(nearest.distance, BODY_RADIUS + NEAR_PLANE)
             << c.name << ": the eye at " << eye.x << " " << eye.y << " " << eye.z << " is that near " << nearest.mesh;
     }
+}
+
+// The rung wall rises from the floor at x 600 to the ledge at x 580, z 256;
+// a puppet facing west on the floor before it, walking on, takes hold and
+// is pulled up. Its eye is measured at every tick it holds the wall.
+TEST_F(DemoWalls, AClimbingBodyKeepsItsEyeClearOfTheRungs) {
+    qelPuppet* puppet = SpawnPuppet({640, 2640, 0}, -1.570796f);
+    ASSERT_NE(puppet, nullptr);
+    qelPlayer& player = *m_game->GetPlayer(0);
+    nearest_t nearest;
+    qelVec3 nearestEye;
+    float highest = 0.0f;
+    int32 climbingTicks = 0;
+    for (int32 tick = 0; tick < CLIMB_TICKS && highest < 200.0f; tick++) {
+        player.m_cmd = qelPlayerInput();
+        player.m_cmd.buttons = BC_FORWARD;
+        m_game->TickGameObjects();
+        if (puppet->state != PS_CLIMB) continue;
+        climbingTicks++;
+        highest = std::max(highest, puppet->vOrigin.z);
+        qelRenderView view;
+        puppet->SetupView(view);
+        const nearest_t here = NearestPlacedTriangle(view.m_origin);
+        if (here.distance >= nearest.distance) continue;
+        nearest = here;
+        nearestEye = view.m_origin;
+    }
+    // Held on and pulled up most of the way: a body that never climbed
+    // would prove nothing.
+    EXPECT_GT(climbingTicks, 0);
+    EXPECT_GE(highest, 200.0f);
+    EXPECT_GE(nearest.distance, BODY_RADIUS + NEAR_PLANE) << "the eye at " << nearestEye.x << " " << nearestEye.y
+                                                          << " " << nearestEye.z << " is that near " << nearest.mesh;
 }
 
 }  // namespace demoWallsTest

@@ -1,6 +1,6 @@
 // The demo enemy's chase on the demo level as the build packed it: player
 // 0's puppet stands on the plateau and the placed figure, once the level
-// has begun, walks up the slope to it. The run is written to
+// has begun and it is woken, walks up the slope to it. The run is written to
 // "test-output/figure_chase.txt", one "tick mode x y z region" line a tick
 // from tick 0 (before the first).
 
@@ -61,6 +61,10 @@ TEST_F(FigureChase, ThePlacedFigureWalksUpTheSlopeToThePlayer) {
     // As the play loop begins a level.
     for (qelActor* actor : Actors()) actor->SpawnComponents();
     for (qelActor* actor : Actors()) actor->m_events.Invoke("OnPostBeginLevel");
+    // It waits for its wake message, which the level sends once a pickup is
+    // taken from the start floor.
+    figure->TriggerMessageID = 1;
+    figure->Trigger(puppet);
     const auto* modes = static_cast<qelModeStateComponent*>(figure->m_pModeStateComponent);
     const auto* world = static_cast<qelWorldComponent*>(figure->m_pWorldComponent);
     const float startDistance = HorizontalDistance(figure->vOrigin, PLATEAU);

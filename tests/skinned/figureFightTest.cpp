@@ -1,8 +1,8 @@
 // The demo enemy's fight on the demo level as the build packed it: player
 // 0's puppet (health 100) stands at the player start and the placed figure,
-// once the level has begun, walks up to it and swings at it. The run is
-// written to "test-output/figure_fight.txt", one "tick mode anim x y health"
-// line a tick.
+// once the level has begun and it is woken, walks up to it and swings at
+// it. The run is written to "test-output/figure_fight.txt", one "tick mode
+// anim x y health" line a tick.
 
 #include <cmath>
 #include <cstdio>
@@ -79,6 +79,10 @@ TEST_F(FigureFight, TheFigureWalksUpAndSwingsAtThePlayerFromArmsLength) {
     ASSERT_NE(puppet, nullptr);
     for (qelActor* actor : Actors()) actor->SpawnComponents();
     for (qelActor* actor : Actors()) actor->m_events.Invoke("OnPostBeginLevel");
+    // It waits for its wake message, which the level sends once a pickup is
+    // taken from the start floor.
+    figure->TriggerMessageID = 1;
+    figure->Trigger(puppet);
     const auto* ai = static_cast<const qelEnemyAIComponent*>(figure->FindComponent(&qelEnemyAIComponent::s_runtimeClass));
     ASSERT_NE(ai, nullptr);
     EXPECT_EQ(ai->m_wCombatAnimFlags, 1) << "the packed definition's combat flags";

@@ -1,7 +1,7 @@
 #pragma once
-// The demo level's figure walks up to the player as soon as the level runs
-// and can take a life of its own; a program test whose deaths or steps must
-// be its own sends the figure out of the level first.
+// The demo level's figure walks up to the player once a pickup is taken
+// from the start floor and can take a life of its own; a program test whose
+// deaths or steps must be its own sends the figure out of the level first.
 
 #include <string>
 
