@@ -11,7 +11,10 @@ if(QEL_SANITIZE)
   # engine function a script calls on such a value would stop there.
   target_compile_options(qel_sanitizers INTERFACE
     -fsanitize=address,undefined,float-cast-overflow -fno-sanitize=alignment -fno-omit-frame-pointer
-    -fno-sanitize-recover=undefined,float-cast-overflow)
+    -fno-sanitize-recover=undefined,float-cast-overflow
+    # Test programs (QEL_TEST_CODE) go without the pointer-overflow check:
+    # tests/CMakeLists.txt says why. It must follow the flags above.
+    $<$<BOOL:$<TARGET_PROPERTY:QEL_TEST_CODE>>:-fno-sanitize=pointer-overflow>)
   target_link_options(qel_sanitizers INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 if(QEL_TSAN)
