@@ -178,11 +178,18 @@ TEST_F(DemoMoves, TheStandingObjectIsKeptOnlyByAZeroMove) {
     EXPECT_NEAR(mover->floorHeight, 0.0f, 1e-4f);
 }
 
-// A moving floor in the slope's region (of the start floor's set): its
-// surface is the slope's plane, rising 128 over x 800..1200, so at x just
-// under 800 it lies under the start floor by 0.32 per unit.
+// A moving floor in the slope's region: its surface is the slope's plane,
+// rising 128 over x 800..1200, so at x just under 800 it lies under the start
+// floor by 0.32 per unit. A moving floor carries movers of its own region set
+// only, and the start floor has a set of its own (its tag wakes the figure):
+// for this edge the rider's region is taken into the slope's set.
 TEST_F(DemoMoves, LandingOnAPlatformJustUnderTheFloor) {
     qelWorldComponent* carrier = AddActor({1000, 400, 64}, 10.0f, 16.0f);
+    qelRegion* startFloor = World().FindRegionAtPoint(nullptr, qelVec3(799, 650, 1));
+    ASSERT_NE(startFloor, nullptr);
+    ASSERT_NE(carrier->m_pRegion, nullptr);
+    const int16 startFloorSet = startFloor->m_map.region_id;
+    startFloor->m_map.region_id = carrier->m_pRegion->m_map.region_id;
     auto* platform = static_cast<qelPlatformComponent*>(
         carrier->GetOwner()->AddComponent(&qelPlatformComponent::s_runtimeClass));
     platform->collisionType = PCT_FLOOR_REGION;
@@ -208,6 +215,7 @@ TEST_F(DemoMoves, LandingOnAPlatformJustUnderTheFloor) {
         rider->m_areaLink.Unlink();
         rider->GetOwner()->Flags |= AF_DEAD;
     }
+    startFloor->m_map.region_id = startFloorSet;
 }
 
 // The bridge walkway stands 200 over the start floor (x 100..700, y
