@@ -60,20 +60,26 @@ void cloak(void)
 	}
 }
 
+// The placed figure while it lives (figure), or the puppet; null when none.
+qActor @placed(const bool figure)
+{
+	qActorIterator actors;
+	for (qActor @actor = actors.GetNext(); actor !is null; @actor = actors.GetNext())
+	{
+		if (figure && actor.Type() == 2000 && (actor.Flags() & 16) == 0)
+			return actor;
+		if (!figure && actor.InstanceOf("qelPuppet"))
+			return actor;
+	}
+	return null;
+}
+
 // The placed figure's mode, whether it plays its blow, its horizontal
 // distance to the puppet and the puppet's health.
 void fight(void)
 {
-	qActorIterator actors;
-	qActor @figure = null;
-	qActor @puppet = null;
-	for (qActor @actor = actors.GetNext(); actor !is null; @actor = actors.GetNext())
-	{
-		if (actor.Type() == 2000 && (actor.Flags() & 16) == 0)
-			@figure = actor;
-		if (actor.InstanceOf("qelPuppet"))
-			@puppet = actor;
-	}
+	qActor @figure = placed(true);
+	qActor @puppet = placed(false);
 	if (figure is null || puppet is null)
 		return;
 	qVec3 d = figure.Origin() - puppet.Origin();
@@ -86,16 +92,8 @@ void fight(void)
 // horizontal distance to it, where the figure stands and its mode.
 void walk(void)
 {
-	qActorIterator actors;
-	qActor @figure = null;
-	qActor @puppet = null;
-	for (qActor @actor = actors.GetNext(); actor !is null; @actor = actors.GetNext())
-	{
-		if (actor.Type() == 2000 && (actor.Flags() & 16) == 0)
-			@figure = actor;
-		if (actor.InstanceOf("qelPuppet"))
-			@puppet = actor;
-	}
+	qActor @figure = placed(true);
+	qActor @puppet = placed(false);
 	if (figure is null || puppet is null)
 		return;
 	qVec3 d = figure.Origin() - puppet.Origin();
