@@ -31,9 +31,12 @@ using sessionwaits::WaitLong;
 
 const BoundLines LINES({levelpresence::LINE});
 
+// No picture is read here: the scene drawn at a quarter of the resolution
+// lets the client run the time-out's frames several times faster (179 s
+// against 24 s measured on two busy cores).
 void PrepareBase(TempDir& dir) {
     levelpresence::WriteScript(dir);
-    dir.Write("autoexec.cfg", LINES.Binds());
+    dir.Write("autoexec.cfg", LINES.Binds() + "r_resolutionscale_fixedscale 0.25\n");
 }
 
 // The client gives the host up 1260 of its frames after the last datagram:
