@@ -32,6 +32,7 @@
 #include "support/consoleTyping.h"
 #include "support/findings.h"
 #include "support/networkNamespace.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/scopedEnv.h"
 #include "support/tempDir.h"
@@ -230,7 +231,8 @@ std::string PlayAMatch() {
 
     auto deadline = Clock::now() + LOAD_TIME;
     host.lines = &HOST_LINES;
-    host.dir.Write("autoexec.cfg", HOST_LINES.Binds());
+    // Four games at once and no picture read: each draws a quarter of the scene.
+    host.dir.Write("autoexec.cfg", HOST_LINES.Binds() + QUARTER_SCENE_LINE);
     std::vector<std::string> hostArgs =
         CommonArgs({"sv_fraglimit", std::to_string(FRAG_LIMIT), "sv_timelimit", "0", "-mptest"});
     host.game = std::make_unique<RunningGame>(host.dir, hostArgs);
@@ -245,7 +247,7 @@ std::string PlayAMatch() {
     // One client at a time, so that the order of the accepts is known.
     for (Machine& client : clients) {
         client.lines = &CLIENT_LINES;
-        client.dir.Write("autoexec.cfg", CLIENT_LINES.Binds());
+        client.dir.Write("autoexec.cfg", CLIENT_LINES.Binds() + QUARTER_SCENE_LINE);
         client.game = std::make_unique<RunningGame>(client.dir, CommonArgs({"-connect", "127.0.0.1"}));
         if (!found.Check(client.game->Spawned() && WaitFor(client, PLAYER_LINE, deadline),
                          client.who + " was not accepted" + report())) {

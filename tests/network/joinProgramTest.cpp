@@ -19,6 +19,7 @@
 #include "support/findings.h"
 #include "support/levelPresence.h"
 #include "support/networkNamespace.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/sessionWaits.h"
 #include "support/tempDir.h"
@@ -31,12 +32,11 @@ using sessionwaits::WaitLong;
 
 const BoundLines LINES({levelpresence::LINE});
 
-// No picture is read here: the scene drawn at a quarter of the resolution
-// lets the client run the time-out's frames several times faster (179 s
-// against 24 s measured on two busy cores).
+// No picture is read here: the client runs the time-out's frames several
+// times faster with the scene at a quarter of the resolution.
 void PrepareBase(TempDir& dir) {
     levelpresence::WriteScript(dir);
-    dir.Write("autoexec.cfg", LINES.Binds() + "r_resolutionscale_fixedscale 0.25\n");
+    dir.Write("autoexec.cfg", LINES.Binds() + QUARTER_SCENE_LINE);
 }
 
 // The client gives the host up 1260 of its frames after the last datagram:
