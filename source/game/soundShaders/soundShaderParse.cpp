@@ -181,8 +181,12 @@ void qelSoundShaderManagerLocal::ParseEnvelope(qelLexer* lexer, qelSoundEnvelope
 }
 
 void qelSoundShaderManagerLocal::AddToTypeList(const qelSoundShader* shader) {
-    while (m_typeLists.Length() <= static_cast<uint32>(shader->type)) m_typeLists.Push(qelSharedPtr<typeList_t>());
-    qelSharedPtr<typeList_t>& slot = m_typeLists[static_cast<uint32>(shader->type)];
+    const uint32 type = static_cast<uint32>(shader->type);
+    // Types run into the tens of thousands: one growth to the type, not one
+    // per granularity step, each copying every slot before it.
+    if (m_typeLists.Size() <= type + 1) m_typeLists.Resize(type + 2);
+    while (m_typeLists.Length() <= type) m_typeLists.Push(qelSharedPtr<typeList_t>());
+    qelSharedPtr<typeList_t>& slot = m_typeLists[type];
     if (!slot.Get()) {
         slot = qelSharedPtr<typeList_t>(new typeList_t);
         typeList_t* pSelection = slot.Get();
