@@ -12,6 +12,7 @@
 #include "game/levelData/mapDisk.h"
 #include "map/mapFixtures.h"
 #include "support/consoleTyping.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
@@ -33,6 +34,7 @@ TEST(BuildVisProgram, TheDemoCopyGetsItsRowsAndLoadsWithThem) {
     std::filesystem::create_directories(dir.Path() / "levels");
     std::filesystem::copy_file(std::string(QEL_MADE_DATA_DIR) + "/levels/demo.map", dir.File("levels/demo2.map"));
     const std::vector<uint8> input = mapfixture::ReadBytes(dir.File("levels/demo2.map"));
+    dir.Write("autoexec.cfg", QUARTER_SCENE_LINE);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");

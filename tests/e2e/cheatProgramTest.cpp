@@ -14,6 +14,7 @@
 
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
@@ -62,7 +63,8 @@ TEST(CheatProgram, CheatsOnTheDemoLevel) {
     // The level stands still ("freezeobjects"): on a busy machine the figure
     // or the barrel it throws could otherwise come to stand where the player
     // falls, and the player would land on them.
-    dir.Write("autoexec.cfg", LINES.Binds() + "god\ncvar_fly 1\nfreezeobjects\nmap levels/demo.map\n");
+    dir.Write("autoexec.cfg",
+              LINES.Binds() + QUARTER_SCENE_LINE + "god\ncvar_fly 1\nfreezeobjects\nmap levels/demo.map\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");

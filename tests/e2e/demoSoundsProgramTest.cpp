@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/consoleTyping.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/scopedEnv.h"
 #include "support/tempDir.h"
@@ -47,6 +48,7 @@ TEST(DemoSoundsProgram, TheBlasterShaderTypedAtTheTitlePlaysAndThePickupStringsA
     const std::string output = dir.File("mix.wav");
     ScopedEnv conf("ALSOFT_CONF", WriteWaveConfig(dir, output));
     ScopedEnv drivers("ALSOFT_DRIVERS", "wave");
+    dir.Write("autoexec.cfg", QUARTER_SCENE_LINE);
     RunningGame game(dir, {"-skipintromovies"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");

@@ -15,6 +15,7 @@
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
 #include "support/pickupWalk.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
@@ -140,7 +141,7 @@ bool SendAndWait(RunningGame& game, const std::string& line, const std::string& 
 TEST(EnemyAIProgram, AScriptSeesTheRecordAndDebugAISelectsASpawnedFigure) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
     TempDir dir;
-    dir.Write("autoexec.cfg", LINES.Binds() + "map levels/demo.map\n");
+    dir.Write("autoexec.cfg", LINES.Binds() + QUARTER_SCENE_LINE + "map levels/demo.map\n");
     dir.Write("ai.txt", AI_SCRIPT);
     dir.Write("pick.cfg", "spawnactor 2000\ndebugai\ndebugainextpage\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
@@ -173,7 +174,7 @@ TEST(EnemyAIProgram, AScriptSeesTheRecordAndDebugAISelectsASpawnedFigure) {
 TEST(EnemyAIProgram, TheCloakingFigureCloaksAfterItAppears) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
     TempDir dir;
-    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    dir.Write("autoexec.cfg", std::string(QUARTER_SCENE_LINE) + "map levels/demo.map\n");
     dir.Write("ai.txt", AI_SCRIPT);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
@@ -229,7 +230,7 @@ bool LookAtTheWalk(RunningGame& game, TempDir& dir, walkLook_t& look) {
 TEST(EnemyAIProgram, ANewPlayerWhoWalksToTheBlasterHoldsItBeforeTheFigureComes) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
     TempDir dir;
-    dir.Write("autoexec.cfg", LINES.Binds());
+    dir.Write("autoexec.cfg", LINES.Binds() + QUARTER_SCENE_LINE);
     dir.Write("ai.txt", AI_SCRIPT);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
@@ -274,7 +275,7 @@ TEST(EnemyAIProgram, ANewPlayerWhoWalksToTheBlasterHoldsItBeforeTheFigureComes) 
 TEST(EnemyAIProgram, ThePlacedFigureSwingsAtThePlayerFromArmsLength) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
     TempDir dir;
-    dir.Write("autoexec.cfg", LINES.Binds() + "map levels/demo.map\n");
+    dir.Write("autoexec.cfg", LINES.Binds() + QUARTER_SCENE_LINE + "map levels/demo.map\n");
     dir.Write("ai.txt", AI_SCRIPT);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());

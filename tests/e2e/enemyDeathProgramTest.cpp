@@ -12,6 +12,7 @@
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
 #include "support/pickupWalk.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
@@ -61,7 +62,7 @@ bool LookAtFigure(RunningGame& game, const TempDir& dir, std::string& state) {
 TEST(EnemyDeathProgram, ANukedFigureIsTriggeredAndGoneAfterwards) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
     TempDir dir;
-    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    dir.Write("autoexec.cfg", std::string(QUARTER_SCENE_LINE) + "map levels/demo.map\n");
     dir.Write("death.txt", DEATH_SCRIPT);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());

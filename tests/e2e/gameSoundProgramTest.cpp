@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/consoleTyping.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/scopedEnv.h"
 #include "support/tempDir.h"
@@ -66,7 +67,7 @@ TEST(GameSoundProgram, UnknownIdsWarnAndTheDemoVoicePlaysBothParts) {
     const std::string output = dir.File("mix.wav");
     ScopedEnv conf("ALSOFT_CONF", WriteWaveConfig(dir, output));
     ScopedEnv drivers("ALSOFT_DRIVERS", "wave");
-    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    dir.Write("autoexec.cfg", std::string(QUARTER_SCENE_LINE) + "map levels/demo.map\n");
     dir.Write("voice.txt", SCRIPT);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());

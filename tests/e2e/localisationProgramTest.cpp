@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/consoleTyping.h"
@@ -15,6 +16,7 @@ namespace localisationProgramTest {
 TEST(LocalisationProgram, DumpsOurEnglishStringsAndReportsAtTheTitle) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     TempDir dir;
+    dir.Write("autoexec.cfg", QUARTER_SCENE_LINE);
     RunningGame game(dir, {"-skipintromovies"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");

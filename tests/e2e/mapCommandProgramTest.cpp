@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/consoleTyping.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
@@ -20,6 +21,7 @@ constexpr const char* LOAD_STEPS[] = {"LoadPoints: ",     "LoadRegionSets: ",   
 TEST(MapCommandProgram, LoadsTheDemoLevelAndRefusesWhatItMustNot) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     TempDir dir;
+    dir.Write("autoexec.cfg", QUARTER_SCENE_LINE);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");

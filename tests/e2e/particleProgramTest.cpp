@@ -13,6 +13,7 @@
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
 #include "support/overlayRows.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
@@ -47,7 +48,7 @@ bool SendAndWait(RunningGame& game, const std::string& line, const std::string& 
 TEST(ParticleProgram, ListsSpawnsAndReadsTypesBack) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
     TempDir dir;
-    dir.Write("autoexec.cfg", LINES.Binds() + "map levels/demo.map\n");
+    dir.Write("autoexec.cfg", LINES.Binds() + QUARTER_SCENE_LINE + "map levels/demo.map\n");
     dir.Write("fx.txt",
               "void fx(void)\n{\n"
               "\tqParticle @sparks = ParticleFactory.Spawn(\"particles/sparks.particle\", null, qQuat(), qVec3());\n"

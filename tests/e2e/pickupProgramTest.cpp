@@ -16,6 +16,7 @@
 #include "support/consoleTyping.h"
 #include "support/demoFigure.h"
 #include "support/pickupWalk.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
@@ -175,7 +176,7 @@ int OutlineWhileAttacking(RunningGame& game, const std::string& file, bool until
 TEST(PickupProgram, WalkingOverThePickupsCollectsThemOnce) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs its own X server and xdotool";
     TempDir dir;
-    dir.Write("autoexec.cfg", LINES.Binds() + "map levels/demo.map\n");
+    dir.Write("autoexec.cfg", LINES.Binds() + QUARTER_SCENE_LINE + "map levels/demo.map\n");
     dir.Write("weapons.txt", WEAPON_SCRIPT);
     dir.Write("figure_away.txt", demofigure::REMOVE_SCRIPT);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});

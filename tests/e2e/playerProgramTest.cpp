@@ -9,6 +9,7 @@
 
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
@@ -63,7 +64,7 @@ bool SendAndCheck(RunningGame& game, const std::string& line, const std::string&
 TEST(PlayerProgram, TheDemoPlayerStartsUnarmedTakesTheBlasterAndFloatsItsCamera) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
     TempDir dir;
-    dir.Write("autoexec.cfg", LINES.Binds() + "map levels/demo.map\n");
+    dir.Write("autoexec.cfg", LINES.Binds() + QUARTER_SCENE_LINE + "map levels/demo.map\n");
     dir.Write("state.txt", STATE_SCRIPT);
     dir.Write("give.txt", GIVE_SCRIPT);
     dir.Write("armed.txt", ARMED_SCRIPT);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/scopedEnv.h"
 #include "support/tempDir.h"
@@ -175,6 +176,7 @@ TEST(Program, ConfigurationPlaysMusicAndReportsTheSoundSystem) {
     // The base path is given without its trailing separator here.
     mod.Add("default.cfg", "printsoundinfo\ntestmusic /theme.ogg\n", ZipEntrySpec::DEFLATED);
     mod.WriteTo(dir.File("mods/music.qpf"));
+    dir.Write("autoexec.cfg", QUARTER_SCENE_LINE);
     const std::string mix = dir.File("mix.raw");
     std::optional<RunningGame> started;
     {
@@ -208,7 +210,8 @@ TEST(Program, TestSoundShaderPlaysIntoTheOutput) {
     TempDir dir;
     const std::string output = dir.File("mix.wav");
     dir.Write("alsoft.conf", "[general]\ndrivers = wave\n[wave]\nfile = " + output + "\n");
-    dir.Write("autoexec.cfg", "testsoundshader\ntestsoundshader sounds/shaders/click.qsnd\n");
+    dir.Write("autoexec.cfg",
+              std::string(QUARTER_SCENE_LINE) + "testsoundshader\ntestsoundshader sounds/shaders/click.qsnd\n");
     ScopedEnv conf("ALSOFT_CONF", dir.File("alsoft.conf"));
     ScopedEnv drivers("ALSOFT_DRIVERS", "wave");
     RunningGame game(dir, {});

@@ -11,6 +11,7 @@
 #include "game/levelData/mapWriter.h"
 #include "map/mapFixtures.h"
 #include "support/consoleTyping.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
@@ -65,6 +66,7 @@ TEST(RefusedMapProgram, EachRefusedMapLeavesTheGameToLoadTheDemoLevel) {
     qelMapData stacked = mapfixture::StackedBridgeMap(10922);
     stacked.actors[0].header.type = FIGURE;
     WriteMap(dir, "levels/stacked.map", stacked);
+    dir.Write("autoexec.cfg", QUARTER_SCENE_LINE);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");

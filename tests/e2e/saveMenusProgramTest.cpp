@@ -15,6 +15,7 @@
 #include "support/bugitReport.h"
 #include "support/consoleTyping.h"
 #include "support/demoFigure.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
@@ -39,7 +40,7 @@ bool WaitForFile(RunningGame& game, const std::filesystem::path& file) {
 TEST(SaveMenusProgram, TheSaveItemWritesSlotZeroTheLoadItemLoadsItAndTheSaveHubOpensVeylasMenu) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     TempDir dir;
-    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    dir.Write("autoexec.cfg", std::string(QUARTER_SCENE_LINE) + "map levels/demo.map\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");

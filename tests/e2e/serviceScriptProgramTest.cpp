@@ -12,6 +12,7 @@
 
 #include "support/consoleTyping.h"
 #include "support/demoFigure.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
@@ -26,7 +27,7 @@ std::string After(const std::string& log, const std::string& label) {
 TEST(ServiceScriptProgram, CallfileReportsTheServicesAndMovesThePuppet) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
     TempDir dir;
-    dir.Write("autoexec.cfg", "map levels/demo.map\n");
+    dir.Write("autoexec.cfg", std::string(QUARTER_SCENE_LINE) + "map levels/demo.map\n");
     std::filesystem::copy_file(std::filesystem::path(QEL_DATA_DIR) / "../base/svc.txt", dir.Path() / "svc.txt");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());

@@ -12,6 +12,7 @@
 
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
@@ -57,7 +58,8 @@ class SplitScreenMatchProgram : public testing::TestWithParam<matchCase_t> {};
 TEST_P(SplitScreenMatchProgram, ATimedMatchWithoutFragsIsADrawAndTheNextOneLoads) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     TempDir dir;
-    dir.Write("autoexec.cfg", std::string("sv_gamemode ") + GetParam().gameMode + "\nsv_timelimit 15\n");
+    dir.Write("autoexec.cfg",
+              std::string(QUARTER_SCENE_LINE) + "sv_gamemode " + GetParam().gameMode + "\nsv_timelimit 15\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     const auto log = [&dir] { return dir.Read("stdout.txt") + "\n--- stderr\n" + dir.Read("stderr.txt"); };

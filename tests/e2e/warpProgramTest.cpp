@@ -14,6 +14,7 @@
 #include "support/consoleTyping.h"
 #include "support/demoFigure.h"
 #include "support/packedMap.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
@@ -64,7 +65,7 @@ TEST(WarpProgram, ListWarpsWarpUsageAFailedWarpAndAWarpToDestinationSix) {
     const std::string destination = PackedWarpDestination(6);
     ASSERT_FALSE(destination.empty()) << "the packed demo level holds warp destination 6";
     TempDir dir;
-    dir.Write("autoexec.cfg", LINES.Binds() + "map levels/demo.map\n");
+    dir.Write("autoexec.cfg", LINES.Binds() + QUARTER_SCENE_LINE + "map levels/demo.map\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog(LEVEL_READY) && !game.Ended()) << dir.Read("stdout.txt");

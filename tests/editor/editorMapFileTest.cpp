@@ -23,6 +23,7 @@
 #include "map/mapFixtures.h"
 #include "support/consoleTyping.h"
 #include "support/packedMap.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "tools/editor/editor_mapFile.h"
@@ -263,6 +264,7 @@ TEST_P(EditorMapFileGL, TheEditorsSaveOfTheDemoLoadsInTheGame) {
     TempDir base;
     std::filesystem::create_directories(base.Path() / "levels");
     std::filesystem::copy_file("test-output/editor_saved.map", base.Path() / "levels/editor_saved.map");
+    base.Write("autoexec.cfg", QUARTER_SCENE_LINE);
     RunningGame game(base, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << base.Read("stdout.txt");

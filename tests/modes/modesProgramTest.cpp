@@ -17,6 +17,7 @@
 #include "support/boundLines.h"
 #include "support/bugitReport.h"
 #include "support/consoleTyping.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
@@ -56,7 +57,7 @@ TEST(ModesProgram, BuildsTheScriptsQuietlyAndListsTheComponentClasses) {
 TEST(ModesProgram, ASplitScreenTestGameIsADeathmatchOnTheDemoLevel) {
     const BoundLines lines({"testsplitscreen 2", "bugit spot"});
     TempDir dir;
-    dir.Write("autoexec.cfg", lines.Binds());
+    dir.Write("autoexec.cfg", lines.Binds() + QUARTER_SCENE_LINE);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(StartSplitScreenGame(game, lines)) << dir.Read("stdout.txt");
     // The level is loaded a few frames before play starts: the report holds
@@ -256,7 +257,7 @@ TEST(ModesProgram, TheSplitScreenGameRunsFragTagLastStandingAndTheMixedMode) {
     for (const auto& c : cases) {
         const BoundLines lines({"testsplitscreen 2"});
         TempDir dir;
-        dir.Write("autoexec.cfg", lines.Binds());
+        dir.Write("autoexec.cfg", lines.Binds() + QUARTER_SCENE_LINE);
         std::vector<std::string> args = {"-skipintromovies", "-setvar", "developer", "1", "sv_gamemode", c.mode};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         RunningGame game(dir, args);

@@ -17,6 +17,7 @@
 #include "support/consoleTyping.h"
 #include "support/findings.h"
 #include "support/networkNamespace.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
@@ -65,7 +66,7 @@ std::string HostTheDemoLevel() {
     Findings found;
     TempDir dir;
     dir.Write("net.txt", SCRIPT);
-    dir.Write("autoexec.cfg", LINES.Binds());
+    dir.Write("autoexec.cfg", LINES.Binds() + QUARTER_SCENE_LINE);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "0"});
     const auto log = [&dir] { return "\n--- stdout\n" + dir.Read("stdout.txt") + "\n--- stderr\n" + dir.Read("stderr.txt"); };
     if (!found.Check(game.Spawned() && game.WaitForLog("Running game session"), "no start" + log())) {

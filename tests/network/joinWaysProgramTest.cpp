@@ -23,6 +23,7 @@
 #include "support/findings.h"
 #include "support/levelPresence.h"
 #include "support/networkNamespace.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/sessionWaits.h"
 #include "support/tempDir.h"
@@ -101,13 +102,13 @@ bool FragTheClient(RunningGame& host) {
 std::string PlayAFragStartedByAutoexec() {
     Findings found;
     TempDir hostDir, clientDir;
-    RunningGame host = Start(hostDir, HOST_LINES, std::string(NETMAP) + "\n", {"-mptest"});
+    RunningGame host = Start(hostDir, HOST_LINES, std::string(QUARTER_SCENE_LINE) + NETMAP + "\n", {"-mptest"});
     if (!found.Check(host.Spawned() && WaitLong(host, "Server spawned on port 5029") &&
                          levelpresence::WaitInLevel(host, HOST_LINES),
                      "the host's level" + Output("host", hostDir))) {
         return found.Text();
     }
-    RunningGame client = Start(clientDir, CLIENT_LINES, std::string(CONNECT) + "\n", {});
+    RunningGame client = Start(clientDir, CLIENT_LINES, std::string(QUARTER_SCENE_LINE) + CONNECT + "\n", {});
     if (!found.Check(client.Spawned() && WaitLong(client, "I am player 1") &&
                          levelpresence::WaitInLevel(client, CLIENT_LINES),
                      "the client's level" + Output("client", clientDir) + Output("host", hostDir))) {
@@ -217,10 +218,10 @@ std::string JoinByTheAddressPage() {
 std::string KickAndRefuseTheRejoin() {
     Findings found;
     TempDir hostDir, clientDir;
-    RunningGame host = Start(hostDir, HOST_LINES, "", {});
+    RunningGame host = Start(hostDir, HOST_LINES, QUARTER_SCENE_LINE, {});
     const std::string hostLevel = HostInLevel(host, hostDir);
     if (!found.Check(hostLevel.empty(), hostLevel)) return found.Text();
-    RunningGame client = Start(clientDir, CLIENT_LINES, "", {"-connect", "127.0.0.1"});
+    RunningGame client = Start(clientDir, CLIENT_LINES, QUARTER_SCENE_LINE, {"-connect", "127.0.0.1"});
     if (!found.Check(client.Spawned() && WaitLong(client, "I am player 1") &&
                          levelpresence::WaitInLevel(client, CLIENT_LINES),
                      "the client's level" + Output("client", clientDir) + Output("host", hostDir))) {

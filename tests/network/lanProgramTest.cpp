@@ -13,6 +13,7 @@
 #include "support/consoleTyping.h"
 #include "support/findings.h"
 #include "support/networkNamespace.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/scopedEnv.h"
 #include "support/sessionWaits.h"
@@ -60,6 +61,8 @@ std::string HostAndQuerierOnTheLAN() {
     Findings found;
     TempDir hostDir, querierDir;
     ScopedEnv userName("USERNAME", HOST_NAME);
+    hostDir.Write("autoexec.cfg", QUARTER_SCENE_LINE);
+    querierDir.Write("autoexec.cfg", QUARTER_SCENE_LINE);
     RunningGame host(hostDir, {"-skipintromovies", "-setvar", "developer", "0"});
     RunningGame querier(querierDir, {"-skipintromovies"});
     if (!found.Check(host.Spawned() && host.WaitForLog("Running game session"), "host start" + Output(hostDir)) ||

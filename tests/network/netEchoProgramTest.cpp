@@ -19,6 +19,7 @@
 #include "support/findings.h"
 #include "support/levelPresence.h"
 #include "support/networkNamespace.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/sessionWaits.h"
 #include "support/tempDir.h"
@@ -58,7 +59,7 @@ std::string Output(const char* who, const TempDir& dir) { return sessionwaits::L
 RunningGame Start(TempDir& dir, std::initializer_list<std::string> more) {
     dir.Write("echo.txt", SCRIPT);
     levelpresence::WriteScript(dir);
-    dir.Write("autoexec.cfg", LINES.Binds());
+    dir.Write("autoexec.cfg", LINES.Binds() + QUARTER_SCENE_LINE);
     std::vector<std::string> args = {"-skipintromovies", "-setvar", "developer", "0"};
     args.insert(args.end(), more);
     return RunningGame(dir, args);

@@ -22,6 +22,7 @@
 #include "support/levelPresence.h"
 #include "support/networkNamespace.h"
 #include "support/pickupWalk.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/scopedEnv.h"
 #include "support/sessionWaits.h"
@@ -81,7 +82,7 @@ RunningGame Start(TempDir& dir, const char* name, std::initializer_list<std::str
     ScopedEnv userName("USERNAME", name);
     dir.Write("net.txt", SCRIPT);
     levelpresence::WriteScript(dir);
-    dir.Write("autoexec.cfg", LINES.Binds());
+    dir.Write("autoexec.cfg", LINES.Binds() + QUARTER_SCENE_LINE);
     std::vector<std::string> args = {"-skipintromovies", "-setvar", "developer", "0", "sv_fraglimit", "1"};
     args.insert(args.end(), more);
     return RunningGame(dir, args);

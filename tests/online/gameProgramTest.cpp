@@ -16,6 +16,7 @@
 #include "support/findings.h"
 #include "support/levelPresence.h"
 #include "support/networkNamespace.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/sessionWaits.h"
 
@@ -36,6 +37,7 @@ TEST_F(OnlineGameProgram, SignsInAndUnlocksWhatACinemaGives) {
     ScopedEnv name("QEL_ONLINE_NAME", "Ann");
     TempDir dir;
     dir.Write("cinemas/achievement.txt", ACHIEVEMENT_CINEMA);
+    dir.Write("autoexec.cfg", QUARTER_SCENE_LINE);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("Online service: Successfully signed in as 'Ann'") && !game.Ended()) << Output(dir);
@@ -73,6 +75,7 @@ TEST_F(OnlineGameProgram, JoinsTheLobbyNamedOnTheCommandLine) {
     const std::string id = std::to_string(lobby);
     ScopedEnv name("QEL_ONLINE_NAME", "Bob");
     TempDir dir;
+    dir.Write("autoexec.cfg", QUARTER_SCENE_LINE);
     RunningGame game(dir, {"-skipintromovies", "+connect_lobby", id});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("Set rich presence connect string to '+connect_lobby " + id + "'") && !game.Ended())
@@ -108,6 +111,7 @@ TEST_F(OnlineGameProgram, AMemberConnectsToTheOwnerOnceTheLobbysGameRuns) {
     const std::string id = std::to_string(lobby);
     ScopedEnv name("QEL_ONLINE_NAME", "Bob");
     TempDir dir;
+    dir.Write("autoexec.cfg", QUARTER_SCENE_LINE);
     RunningGame game(dir, {"-skipintromovies", "+connect_lobby", id});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("Successfully joined lobby " + id) && !game.Ended()) << Output(dir);
@@ -138,6 +142,7 @@ TEST_F(OnlineGameProgram, ASignedInGameEndsCleanlyBySigtermAndByTheMenu) {
     };
     {
         TempDir dir;
+        dir.Write("autoexec.cfg", QUARTER_SCENE_LINE);
         RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
         ASSERT_TRUE(game.WaitForLog("Online service: Successfully signed in as 'Ann'") && !game.Ended())
             << Output(dir);
@@ -147,6 +152,7 @@ TEST_F(OnlineGameProgram, ASignedInGameEndsCleanlyBySigtermAndByTheMenu) {
         checkClean(dir);
     }
     TempDir dir;
+    dir.Write("autoexec.cfg", QUARTER_SCENE_LINE);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.WaitForLog("Online service: Successfully signed in as 'Ann'") && !game.Ended()) << Output(dir);
     // Enter opens the main menu once the title takes keys: pressed until it does.
@@ -183,7 +189,7 @@ const BoundLines MATCH_LINES({"netmap levels/demo.map", "mp_testfrag 1 0", level
 RunningGame StartSignedIn(TempDir& dir, const char* name, std::vector<std::string> more) {
     ScopedEnv persona("QEL_ONLINE_NAME", name);
     levelpresence::WriteScript(dir);
-    dir.Write("autoexec.cfg", MATCH_LINES.Binds());
+    dir.Write("autoexec.cfg", MATCH_LINES.Binds() + QUARTER_SCENE_LINE);
     std::vector<std::string> args = {"-skipintromovies", "-setvar", "developer", "0", "sv_fraglimit", "1"};
     args.insert(args.end(), more.begin(), more.end());
     return RunningGame(dir, args);
@@ -240,6 +246,7 @@ TEST_F(OnlineGameProgram, TheSecondPlayerOfAMachineIsTheUserNumbered) {
     if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
     ScopedEnv name("QEL_ONLINE_NAME", "Ann");
     TempDir dir;
+    dir.Write("autoexec.cfg", QUARTER_SCENE_LINE);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1", "sv_gamemode", "1", "sv_fraglimit", "1",
                            "-mptest"});
     ASSERT_TRUE(game.WaitForLog("Online service: Successfully signed in as 'Ann'") && !game.Ended()) << Output(dir);
@@ -260,6 +267,7 @@ TEST_F(OnlineGameProgram, TheSecondPlayerOfAMachineIsTheUserNumbered) {
 TEST_F(OnlineGameProgram, ARefusedSignInIsReported) {
     ScopedEnv faults("QEL_ONLINE_FAULTS", "auth=5");
     TempDir dir;
+    dir.Write("autoexec.cfg", QUARTER_SCENE_LINE);
     RunningGame game(dir, {"-skipintromovies"});
     ASSERT_TRUE(game.Spawned());
     EXPECT_TRUE(game.WaitForLog("Online service: Failed to authorize with Online service client: Username, "
