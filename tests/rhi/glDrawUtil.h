@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "framework/refCount.h"
@@ -117,6 +118,23 @@ protected:
 
 inline const char* ModeName(const testing::TestParamInfo<bool>& info) {
     return info.param ? "UniformBuffers" : "EmulatedBlocks";
+}
+
+// Deletes every shader registered under a name that begins with the prefix.
+// A case's shaders go with its folder: a later start-up in the other
+// uniform block mode builds every shader still registered again, and would
+// warn that their files are missing.
+inline void ForgetShaders(const std::string& prefix) {
+    std::vector<qelRHIShaderGL*> ours;
+    for (uint32 bucket = 0; bucket < qelRHIShaderManagerGL::BUCKETS; bucket++) {
+        const qelResourceNode& head = g_rhiShaderManagerGL.BucketHead(bucket);
+        for (const qelResourceNode* node = head.m_pNext; node != &head; node = node->m_pNext) {
+            if (std::string(node->m_pOwner->GetName()).rfind(prefix, 0) == 0) {
+                ours.push_back(static_cast<qelRHIShaderGL*>(node->m_pOwner));
+            }
+        }
+    }
+    for (qelRHIShaderGL* shader : ours) delete shader;
 }
 
 constexpr Pixel BLACK = {0, 0, 0, 255};

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "core/profiler.h"
-#include "renderer/statsLine.h"
+#include "core/statsOverlay.h"
 #include "rhi/opengl/glFunctions.h"
 #include "rhi/opengl/rhiContextGL.h"
 #include "rhi/opengl/rhiStateGL.h"
@@ -19,6 +23,23 @@ public:
     uint64 GetPerformanceCounter() override { return counter; }
     uint64 GetPerformanceFrequency() override { return 1000000; }
     uint64 counter = 0;
+};
+
+// Keeps the rows instead of drawing them: drawing would need a renderer
+// this program's plain cases do not bring up.
+class RecordingOverlay : public qelStatsOverlay {
+public:
+    RecordingOverlay() : m_pPrevious(std::exchange(g_pStatsOverlay, this)) {}
+    ~RecordingOverlay() override { g_pStatsOverlay = m_pPrevious; }
+    void DrawLine(const qelStatsLine& line) override {
+        rows.push_back(std::string(line.label ? line.label : "") + " " + line.value.c_str());
+    }
+    void Skip() override { rows.push_back("skip"); }
+
+    std::vector<std::string> rows;
+
+private:
+    qelStatsOverlay* m_pPrevious;
 };
 
 class ProfileItemTest : public testing::Test {
@@ -63,10 +84,10 @@ TEST_F(ProfileItemTest, ItemsAppendToTheirListAndDrawOneLineEach) {
     EXPECT_EQ(third.Next(), nullptr);
 
     Measure(second, 0, 500);
-    const float top = g_statsLineY;
+    RecordingOverlay overlay;
     qelProfile_DrawItems(list);
-    EXPECT_FLOAT_EQ(g_statsLineY, top + 4 * STATS_LINE_STEP);
-    g_statsLineY = top;
+    EXPECT_EQ(overlay.rows, (std::vector<std::string>{"first 0.000000ms", "second 0.500000ms", "third 0.000000ms",
+                                                      "skip"}));
     // Drawing read the items.
     EXPECT_DOUBLE_EQ(second.GetMilliseconds(), 0.0);
 }

@@ -88,8 +88,8 @@ int CountOf(const std::vector<std::string>& lines, const std::string& line) {
     return count;
 }
 
-// Shaders live as long as the process: every test names its own, in a
-// folder of its own.
+// Shaders live as long as the process unless deleted: every test names its
+// own, in a folder of its own, and deletes them with the folder.
 class ShaderGLTest : public DrawGLTest {
 protected:
     void SetUp() override {
@@ -100,6 +100,11 @@ protected:
         Write("blocksQS", BLOCKS_SHADER);
         Write("blocksS", std::string("#define ONLY_S\n") + BLOCKS_SHADER);
         DrawGLTest::SetUp();
+    }
+
+    void TearDown() override {
+        ForgetShaders(m_folder);
+        DrawGLTest::TearDown();
     }
 
     std::string m_folder;

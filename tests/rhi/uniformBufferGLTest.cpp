@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "rhi/glDrawUtil.h"
@@ -64,6 +65,8 @@ struct EmulatedBlock {
     float pair[2];
 };
 
+constexpr const char* EMULATED_SHADER_NAME = "progs/emulatedMembers";
+
 void EmulatedMembers(qelArray<Member>& members) {
     members.Push({"uWeights", 3, 4, 1, 1, 3});
     members.Push({"uOffsets", 3, 16, 3, 1, 2});
@@ -75,7 +78,15 @@ void EmulatedMembers(qelArray<Member>& members) {
 using UniformModes = DrawGLTest;
 INSTANTIATE_TEST_SUITE_P(BothModes, UniformModes, testing::Bool(), ModeName);
 
-class UniformEmulated : public DrawGLTest {};
+// The members case's shader goes with the case's folder (ForgetShaders says
+// why).
+class UniformEmulated : public DrawGLTest {
+protected:
+    void TearDown() override {
+        ForgetShaders(EMULATED_SHADER_NAME);
+        DrawGLTest::TearDown();
+    }
+};
 INSTANTIATE_TEST_SUITE_P(Emulated, UniformEmulated, testing::Values(false), ModeName);
 
 class UniformBuffersGL : public DrawGLTest {};
@@ -140,7 +151,7 @@ TEST_P(UniformEmulated, UpdatesAndMapsWorkOnTheCopy) {
 }
 
 TEST_P(UniformEmulated, EveryDrawSetsTheMembersByName) {
-    m_baseDir.Write("progs/emulatedMembers.shader", EMULATED_SHADER);
+    m_baseDir.Write(std::string(EMULATED_SHADER_NAME) + ".shader", EMULATED_SHADER);
     qelSharedPtr<qelRHIUniformBuffer> block =
         State().CreateUniformBuffer("EmulatedBlock", sizeof(EmulatedBlock), RBU_DYNAMIC, EmulatedMembers);
     EmulatedBlock values = {};
@@ -161,7 +172,7 @@ TEST_P(UniformEmulated, EveryDrawSetsTheMembersByName) {
                                             offsetof(EmulatedBlock, count), offsetof(EmulatedBlock, mats),
                                             offsetof(EmulatedBlock, pair)}));
 
-    auto* shader = static_cast<qelRHIShaderGL*>(g_rhiShaderManagerGL.FindShader("progs/emulatedMembers"));
+    auto* shader = static_cast<qelRHIShaderGL*>(g_rhiShaderManagerGL.FindShader(EMULATED_SHADER_NAME));
     ASSERT_TRUE(shader->IsLinked()) << m_system.All();
     shader->Bind();
     DrawClientQuad(Quad(-1, -1, 1, 1, RED));
