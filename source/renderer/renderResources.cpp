@@ -226,9 +226,11 @@ void qelRenderResourcesLocal::Restart() {
 }
 
 qelTexture* qelRenderResourcesLocal::LoadTextureFromFile(const char* name, uint32 wrap, uint32 filter) {
-    if (qelTexture* found = FindTexture(name)) return found;
+    // A built-in that outlived Shutdown in another holder is taken back, so
+    // that the one handed out stays alive when that holder lets go.
     const int32 builtIn = BuiltInByName(name);
     if (builtIn >= 0) return BuiltIn(static_cast<builtIn_t>(builtIn));
+    if (qelTexture* found = FindTexture(name)) return found;
 
     qelImage image;
     image.LoadFromFile(name);

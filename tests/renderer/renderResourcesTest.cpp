@@ -120,6 +120,23 @@ TEST_P(RenderResourcesGL, ShutdownReleasesTheBuiltInsAndTheyComeBackOnRequest) {
     EXPECT_EQ(white->m_width, 4);
 }
 
+// A material holding the white texture keeps it through the shutdown; the
+// next request takes that one back rather than handing it out unowned.
+TEST_P(RenderResourcesGL, ABuiltInHeldThroughShutdownIsTakenBackOnRequest) {
+    qelRefCountPtr<qelTexture> holder = g_pRenderResources->LoadTextureFromFile("_white", RTW_CLAMP, RTF_NEAREST);
+    g_pRenderResources->Shutdown();
+    EXPECT_EQ(Registry().m_builtIns[Local::BT_WHITE].Get(), nullptr);
+    EXPECT_EQ(Registry().FindTexture("_white"), holder.Get());
+
+    qelTexture* white = g_pRenderResources->LoadTextureFromFile("_white", RTW_CLAMP, RTF_NEAREST);
+    EXPECT_EQ(white, holder.Get());
+    EXPECT_EQ(Registry().m_builtIns[Local::BT_WHITE].Get(), white);
+    holder = nullptr;
+    EXPECT_EQ(Registry().FindTexture("_white"), white);
+    EXPECT_EQ(white->RefCount(), 1);
+    EXPECT_TRUE(white->m_pTexture.IsValid());
+}
+
 TEST_P(RenderResourcesGL, ProgramsComeBackLinkedAfterShutdownAndInit) {
     g_pRenderResources->Shutdown();
     g_pRenderResources->Init();
