@@ -13,6 +13,8 @@
 #include "renderer/batchedVertices.h"
 #include "renderer/draw2D.h"
 #include "renderer/image.h"
+#include "renderer/postprocess/smaa.h"
+#include "renderer/postprocess/ssao.h"
 #include "renderer/renderResourcesLocal.h"
 #include "renderer/rendererGL.h"
 #include "rhi/opengl/rhiShadersGL.h"
@@ -110,6 +112,12 @@ TEST_P(RenderResourcesGL, AHostileImageGivesTheDefaultTextureWithAWarning) {
 }
 
 TEST_P(RenderResourcesGL, ShutdownReleasesTheBuiltInsAndTheyComeBackOnRequest) {
+    // The anti-aliasing and ambient occlusion lookup images outlive the
+    // registry's shutdown, and an earlier case without their files left the
+    // default texture in their place: let go of them, so that nothing but
+    // the registry holds a built-in.
+    g_postProcessSMAA.ReleaseLookupTextures();
+    g_postProcessSSAO.ReleaseNoiseTexture();
     g_pRenderResources->Shutdown();
     for (const char* name : {"_default", "_white", "_wireframeMesh", "_wireframeMeshSelected", "_simpleShadow"}) {
         EXPECT_EQ(Registry().FindTexture(name), nullptr) << name;

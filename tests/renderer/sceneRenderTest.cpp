@@ -196,9 +196,8 @@ protected:
             const std::string name = entry.path().lexically_relative(data).generic_string();
             m_baseDir.Write(name, ReadDataFile(name));
         }
-        // The registry keeps textures and meshes by name for the whole
-        // program, and their GPU objects do not outlive a test: each test
-        // has names of its own.
+        // The registry finds textures and meshes by name, and their GPU
+        // objects do not outlive a test: each test has names of its own.
         static int s_instance = 0;
         m_suffix = std::to_string(++s_instance);
         std::string materials = MATERIALS;
@@ -219,7 +218,7 @@ protected:
         g_resolutionScale.baseHeight = SCENE_SIZE;
         SceneTest_SetUpView(m_view, SCENE_SIZE);
         Scene().Init(m_view);
-        m_square = g_pRenderResources->LoadStaticMesh(("models/square" + m_suffix + ".staticmesh").c_str(), RBU_STATIC, false);
+        m_square = LoadMesh("models/square" + m_suffix + ".staticmesh");
         ASSERT_NE(m_square, nullptr);
         m_colors = State().CreateVertexBuffer(ColorBytes().data(), 4, 4, RBU_STATIC);
     }
@@ -228,12 +227,22 @@ protected:
         m_colors = nullptr;
         m_materials.clear();
         Scene().Shutdown();
+        // Left in the registry, they would keep their materials and those
+        // the built-in textures past the registry's shutdown.
+        m_meshes.clear();
         Scene().m_sceneColor = nullptr;
         g_resolutionScale = m_savedScale;
         g_materialManager.Clear();
         qelRenderTargetCache::Clear();
         g_pRenderResources->Shutdown();
         g_sceneRenderSize = {0, 0};
+    }
+
+    // The mesh of that name, held until the case ends.
+    qelStaticMesh* LoadMesh(const std::string& name) {
+        qelStaticMesh* mesh = g_pRenderResources->LoadStaticMesh(name.c_str(), RBU_STATIC, false);
+        if (mesh) m_meshes.emplace_back(mesh);
+        return mesh;
     }
 
     void WriteQuadrants() {
@@ -348,6 +357,7 @@ protected:
     std::string m_suffix;
     qelRenderView m_view;
     qelStaticMesh* m_square = nullptr;
+    std::vector<qelRefCountPtr<qelStaticMesh>> m_meshes;
     qelRefCountPtr<qelRHIBuffer> m_colors;
     std::vector<qelRefCountPtr<qelMaterial>> m_materials;
     qelResolutionScale m_savedScale;
@@ -457,9 +467,9 @@ protected:
                          {{-64, 0, 64}, {1, 0}, {0, 1, 0}, 0, 0},
                          {{-64, 0, -64}, {1, 1}, {0, 1, 0}, 0, 0}};
         for (const std::string& material : materials) mesh.sections.push_back({material, {0, 1, 2}});
-        const std::string name = "models/sections" + m_suffix + "_" + std::to_string(m_meshes++) + ".staticmesh";
+        const std::string name = "models/sections" + m_suffix + "_" + std::to_string(m_meshes.size()) + ".staticmesh";
         EXPECT_TRUE(WriteMeshFile(mesh, m_baseDir.File(name).c_str()));
-        return g_pRenderResources->LoadStaticMesh(name.c_str(), RBU_STATIC, false);
+        return LoadMesh(name);
     }
 
     void EmptyLists() {
@@ -476,8 +486,6 @@ protected:
         }
         return records;
     }
-
-    int m_meshes = 0;
 };
 INSTANTIATE_TEST_SUITE_P(Modes, SceneStaticMeshGL, testing::Values(false), ModeName);
 

@@ -122,8 +122,8 @@ protected:
         m_scene.Init(m_view);
         m_floor = g_pRenderResources->LoadStaticMesh(MeshName("floor").c_str(), RBU_STATIC, false);
         m_box = g_pRenderResources->LoadStaticMesh(MeshName("box").c_str(), RBU_STATIC, false);
-        ASSERT_NE(m_floor, nullptr);
-        ASSERT_NE(m_box, nullptr);
+        ASSERT_TRUE(m_floor.IsValid());
+        ASSERT_TRUE(m_box.IsValid());
         // Along (1, 0, -1): the shadow direction is (1, 0, -3), the box's
         // shadow reaches 64 / 3 units past its side at +x.
         const float sun[3] = {0.70710678f, 0.0f, -0.70710678f};
@@ -134,6 +134,10 @@ protected:
     void TearDown() override {
         m_scene.m_shadowBuffer = nullptr;
         m_scene.Shutdown();
+        // Left in the registry, they would keep their material and its
+        // textures past the registry's shutdown.
+        m_floor = nullptr;
+        m_box = nullptr;
         m_scene.m_sceneColor = nullptr;
         g_resolutionScale = m_savedScale;
         g_materialManager.Clear();
@@ -198,8 +202,8 @@ protected:
                                  const qelVec3& offset = qelVec3(0.0f, 0.0f, 0.0f)) {
         m_scene.BeginFrame(m_view);
         m_view.UploadViewBlock();
-        m_scene.m_surfaces[qelRenderSceneLocal::SL_WORLD_DEFAULT].Push(Record(m_floor));
-        m_scene.m_surfaces[qelRenderSceneLocal::SL_WORLD_DEFAULT].Push(Record(m_box));
+        m_scene.m_surfaces[qelRenderSceneLocal::SL_WORLD_DEFAULT].Push(Record(m_floor.Get()));
+        m_scene.m_surfaces[qelRenderSceneLocal::SL_WORLD_DEFAULT].Push(Record(m_box.Get()));
         m_scene.SortVisibleLists();
         m_scene.DrawStaticSurfaces(m_view);
         m_scene.DrawSurfacesAndDecals(m_view);
@@ -208,14 +212,14 @@ protected:
             qelMatrix identity;
             identity.Identity();
             identity.SetTranslation(offset);
-            m_scene.AddStaticShadowCaster(key, m_box, bounds, identity, 256.0f);
+            m_scene.AddStaticShadowCaster(key, m_box.Get(), bounds, identity, 256.0f);
         }
         for (const qelVec3& at : m_moreBoxCasters) {
             qelMatrix moved;
             moved.Identity();
             moved.SetTranslation(at);
             const qelBBox bounds(qelVec3(-BOX_HALF, -BOX_HALF, 0) + at, qelVec3(BOX_HALF, BOX_HALF, 64) + at);
-            m_scene.AddStaticShadowCaster(nullptr, m_box, bounds, moved, 256.0f);
+            m_scene.AddStaticShadowCaster(nullptr, m_box.Get(), bounds, moved, 256.0f);
         }
         m_scene.m_shadowBuffer = qelRenderTargetCache::GetRenderTarget(SCENE_SIZE, SCENE_SIZE, RBB_COLOR);
         m_scene.m_shadowBuffer->AttachColor(
@@ -245,8 +249,8 @@ protected:
     std::vector<qelVec3> m_moreBoxCasters;
     qelRenderView m_view;
     RecordingShadowScene m_scene;
-    qelStaticMesh* m_floor = nullptr;
-    qelStaticMesh* m_box = nullptr;
+    qelRefCountPtr<qelStaticMesh> m_floor;
+    qelRefCountPtr<qelStaticMesh> m_box;
     qelResolutionScale m_savedScale;
     ScopedGame<> m_game;
 };
@@ -344,8 +348,8 @@ TEST_P(ShadowMapsGL, ActorsWithAStaticMeshBecomeStaticCastersWithinRange) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     qelMatrix identity;
     identity.Identity();
-    m_scene.AddStaticShadowCaster(nullptr, m_box, qelBBox(qelVec3(nan, 0, 0), qelVec3(1, 1, 1)), identity, 10.0f);
-    m_scene.AddStaticShadowCaster(nullptr, m_box, qelBBox(qelVec3(0, 0, 0), qelVec3(INFINITY, 1, 1)), identity, 10.0f);
+    m_scene.AddStaticShadowCaster(nullptr, m_box.Get(), qelBBox(qelVec3(nan, 0, 0), qelVec3(1, 1, 1)), identity, 10.0f);
+    m_scene.AddStaticShadowCaster(nullptr, m_box.Get(), qelBBox(qelVec3(0, 0, 0), qelVec3(INFINITY, 1, 1)), identity, 10.0f);
     EXPECT_EQ(m_scene.m_shadowCasters.Count(), 0u);
     // Without the flag the actor has no shadow bounds.
     m_scene.BeginFrame(m_view);

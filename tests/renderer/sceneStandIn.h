@@ -99,6 +99,11 @@ protected:
         g_pRenderPostProcess->Shutdown();
         qelRenderTargetCache::Clear();
         g_pRenderResources->Shutdown();
+        // The programs go with the folder they were read from: a later case
+        // in the other uniform block mode would build them again from its own
+        // folder, which lacks them, and leave them drawing as the default
+        // program for whatever scene case comes next.
+        gltest::ForgetShaders("progs/");
         g_sceneRenderSize = {0, 0};
     }
 
