@@ -33,15 +33,19 @@ constexpr uint8 WHITE = 255;
 // A step well inside the occlusion radius (16 world units in every mode).
 constexpr float SHALLOW_FAR_DEPTH = NEAR_DEPTH + 10.0f;
 constexpr size_t SCENE_BYTES = static_cast<size_t>(W * H * 4);
+constexpr uint32 KERNEL_SEED = 20261213;
 
 #ifdef QEL_GAME_PACKAGE
 
 class AmbientOcclusionGL : public SceneStandInTest {
 protected:
     // The package must be mounted before the passes look their programs up.
+    // The kernel is drawn from the twister when the passes start: seeded
+    // here, it does not depend on what the cases before drew.
     void SetUp() override {
         g_pPakFile->Init();
         g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+        qelMath::SeedTwister(KERNEL_SEED);
         SceneStandInTest::SetUp();
     }
 

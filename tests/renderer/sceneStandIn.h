@@ -83,6 +83,9 @@ protected:
 
     void SetUp() override {
         rendertest::RendererGLTest::SetUp();
+        // A program an earlier case left registered may have been built again
+        // from a folder that lacks it: this case reads every one from its own.
+        gltest::ForgetShaders("progs/");
         g_pRenderResources->Init();
         g_pRenderPostProcess->Init();
         g_pRenderScene->CreateTargets(W, H);
