@@ -349,7 +349,8 @@ TEST_P(ShadowMapsGL, ActorsWithAStaticMeshBecomeStaticCastersWithinRange) {
     qelMatrix identity;
     identity.Identity();
     m_scene.AddStaticShadowCaster(nullptr, m_box.Get(), qelBBox(qelVec3(nan, 0, 0), qelVec3(1, 1, 1)), identity, 10.0f);
-    m_scene.AddStaticShadowCaster(nullptr, m_box.Get(), qelBBox(qelVec3(0, 0, 0), qelVec3(INFINITY, 1, 1)), identity, 10.0f);
+    m_scene.AddStaticShadowCaster(nullptr, m_box.Get(), qelBBox(qelVec3(0, 0, 0), qelVec3(INFINITY, 1, 1)), identity,
+                                  10.0f);
     EXPECT_EQ(m_scene.m_shadowCasters.Count(), 0u);
     // Without the flag the actor has no shadow bounds.
     m_scene.BeginFrame(m_view);
