@@ -4,16 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/profiler.h"
-#include "core/statsOverlay.h"
 #include "rhi/opengl/glFunctions.h"
 #include "rhi/opengl/rhiContextGL.h"
 #include "rhi/opengl/rhiStateGL.h"
 #include "rhi/rhi.h"
 #include "support/glContext.h"
+#include "support/recordingOverlay.h"
 #include "system/timer.h"
 
 namespace profilerTest {
@@ -23,23 +22,6 @@ public:
     uint64 GetPerformanceCounter() override { return counter; }
     uint64 GetPerformanceFrequency() override { return 1000000; }
     uint64 counter = 0;
-};
-
-// Keeps the rows instead of drawing them: drawing would need a renderer
-// this program's plain cases do not bring up.
-class RecordingOverlay : public qelStatsOverlay {
-public:
-    RecordingOverlay() : m_pPrevious(std::exchange(g_pStatsOverlay, this)) {}
-    ~RecordingOverlay() override { g_pStatsOverlay = m_pPrevious; }
-    void DrawLine(const qelStatsLine& line) override {
-        rows.push_back(std::string(line.label ? line.label : "") + " " + line.value.c_str());
-    }
-    void Skip() override { rows.push_back("skip"); }
-
-    std::vector<std::string> rows;
-
-private:
-    qelStatsOverlay* m_pPrevious;
 };
 
 class ProfileItemTest : public testing::Test {
@@ -84,10 +66,12 @@ TEST_F(ProfileItemTest, ItemsAppendToTheirListAndDrawOneLineEach) {
     EXPECT_EQ(third.Next(), nullptr);
 
     Measure(second, 0, 500);
+    // Kept rather than drawn: drawing would need a renderer this program's
+    // plain cases do not bring up.
     RecordingOverlay overlay;
     qelProfile_DrawItems(list);
-    EXPECT_EQ(overlay.rows, (std::vector<std::string>{"first 0.000000ms", "second 0.500000ms", "third 0.000000ms",
-                                                      "skip"}));
+    EXPECT_EQ(overlay.rows,
+              (std::vector<std::string>{"first=0.000000ms", "second=0.500000ms", "third=0.000000ms", ""}));
     // Drawing read the items.
     EXPECT_DOUBLE_EQ(second.GetMilliseconds(), 0.0);
 }
