@@ -16,6 +16,7 @@
 
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
@@ -118,7 +119,7 @@ bool AskAmmoUntil(RunningGame& game, const TempDir& dir, const std::string& want
 }
 
 TEST(WeaponProgram, TheGivenBlasterIsRaisedAndFiresWhileTheButtonIsHeld) {
-    if (!CanTypeIntoTheGame() || !CanCaptureWindows()) GTEST_SKIP() << "needs its own X server and xdotool";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg", LINES.Binds() + "bind F9 \"callfile aim.txt aim\"\nmap levels/demo.map\n");
     dir.Write("give.txt", GIVE_SCRIPT);

@@ -17,6 +17,7 @@
 #include "editor/levelLoadsInTheGame.h"
 #include "game/levelData/mapDisk.h"
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
@@ -70,7 +71,7 @@ void StartTheEditor(RunningGame& game, const TempDir& base) {
 }
 
 TEST(EditorProgram, OpensTheDemoSavesItUnderANewNameAndLeavesForTheTitleWhereItLoads) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir base;
     const std::string folder = PlaceTheDemo(base);
     RunningGame game(base, {"-skipintromovies", "-setvar", "developer", "1", "ui_logwindows", "1"});
@@ -155,7 +156,7 @@ void ExpectOnlyTheCrateMoved(const qelMapData& before, const qelMapData& after) 
 }
 
 TEST(EditorProgram, ACtrlClickedCrateMovedThroughTheTransformTabIsSavedThereAndTheLevelLoads) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir base;
     std::filesystem::create_directories(base.Path() / "test-output");
     const std::string folder = PlaceTheDemo(base);
@@ -207,7 +208,7 @@ bool ChooseFromContextMenu(RunningGame& game, int x, int y, int dx, int dy, cons
 // menu's window closes in.
 TEST(EditorProgram, AHotKeyPressedRightAfterAContextMenuChoiceOpensTheSaveDialog) {
     using namespace editorplaces;
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir base;
     RunningGame game(base, {"-skipintromovies", "-setvar", "developer", "1", "ui_logwindows", "1"});
     ASSERT_NO_FATAL_FAILURE(StartTheEditor(game, base));
@@ -232,7 +233,7 @@ std::string ClickWith(const char* keys, int button, int x, int y, const std::str
 
 TEST(EditorProgram, ThreeVerticesPlottedAndChosenClockwiseBecomeARegionTheSavedLevelLoads) {
     using namespace editorplaces;
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir base;
     std::filesystem::create_directories(base.Path() / "test-output");
     const std::string folder = PlaceTheDemo(base);
@@ -283,7 +284,7 @@ TEST(EditorProgram, ThreeVerticesPlottedAndChosenClockwiseBecomeARegionTheSavedL
 // to the main window again; a save into a folder that does not exist says
 // why in a box naming the file and writes nothing.
 TEST(EditorProgram, TheSkyLayerPanelClosesWithEscapeAndASaveIntoAMissingFolderSaysWhy) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir base;
     const std::string folder = PlaceTheDemo(base);
     RunningGame game(base, {"-skipintromovies", "-setvar", "developer", "1", "ui_logwindows", "1"});

@@ -12,6 +12,7 @@
 
 #include "game/levelData/mapDisk.h"
 #include "support/boundLines.h"
+#include "support/neededTools.h"
 #include "support/privateDisplay.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -54,7 +55,7 @@ int32 PixelsTheRejectViewHides(RunningGame& game, const BoundLines& lines, const
 }
 
 TEST(RejectGame, BuildsTheDemoLevelsRejectTableInTheGameAndTheLevelLoadsWithIt) {
-    if (!CanTypeIntoTheGame() || !CanCaptureWindows()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir base;
     base.Write("levels/demo2.map", ReadWholeFile(std::string(QEL_MADE_DATA_DIR) + "/levels/demo.map"));
     const BoundLines lines({BUILD, LOAD_BUILT, LOAD_PACKAGED, COLLISION, REJECT_VIEW});
@@ -96,7 +97,7 @@ TEST(RejectGame, BuildsTheDemoLevelsRejectTableInTheGameAndTheLevelLoadsWithIt) 
 // command line: the configuration runs before the interface exists, so the
 // build waits for the game to start and then writes the table.
 TEST(RejectGame, ABuildInAutoexecWaitsForTheGameAndWritesTheTable) {
-    if (!PrivateDisplay::Available()) GTEST_SKIP() << "needs Xvfb";
+    REQUIRE_OR_SKIP(neededtools::MissingPrograms({"Xvfb"}));
     TempDir base;
     base.Write("levels/demo2.map", ReadWholeFile(std::string(QEL_MADE_DATA_DIR) + "/levels/demo.map"));
     base.Write("autoexec.cfg", std::string(BUILD) + "\n");
