@@ -507,6 +507,16 @@ TEST_F(ObjImport, RefusesWhatItCannotTakeAndWritesNothing) {
         many += "f " + std::to_string(v) + "/1/1 " + std::to_string(v) + "/1/1 " + std::to_string(v) + "/1/1\n";
     }
     std::string longWord(600, 'a');
+    // A star of 257 corners, every other one drawn in: not convex.
+    std::string star = "mtllib crate.mtl\nvt 0 0\nvn 0 0 1\nusemtl wood\n";
+    std::string starFace = "f";
+    for (int k = 0; k < 257; k++) {
+        const double radius = k % 2 ? 1.0 : 2.0;
+        star += "v " + std::to_string(radius * std::cos(k * 6.283185307 / 257)) + " " +
+                std::to_string(radius * std::sin(k * 6.283185307 / 257)) + " 0\n";
+        starFace += " " + std::to_string(k + 1) + "/1/1";
+    }
+    star += starFace + "\n";
     struct {
         const char* name;
         std::string text;
@@ -522,6 +532,7 @@ TEST_F(ObjImport, RefusesWhatItCannotTakeAndWritesNothing) {
          " line 13: the face corner \"3/3/1x\" has more after its normal index\n"},
         {"two_corners", head + "f 1/1/1 2/2/1\n", " line 13: a face of 2 corners; a face needs at least 3\n"},
         {"no_corners", head + "f\n", " line 13: a face of 0 corners; a face needs at least 3\n"},
+        {"star", star, " line 262: a polygon of 257 corners is not convex; one of at most 256 is cut\n"},
         {"zero", head + "f 0/1/1 2/2/1 3/3/1\n", " line 13: index 0 names none of the 4 entries read\n"},
         {"negative", head + "f 1/1/1 2/-5/1 3/3/1\n", " line 13: index -5 names none of the 4 entries read\n"},
         {"beyond", head + "f 1/1/1 2/2/1 3/3/3\n", " line 13: index 3 names none of the 2 entries read\n"},

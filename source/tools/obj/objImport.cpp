@@ -288,7 +288,13 @@ bool qelObjImport::ReadFace(qelLexer* lexer) {
 // into a fan all the same with a warning (once per file).
 bool qelObjImport::AddPolygon(qelLexer* lexer, int32 line, const qelArray<corner_t>& polygon) {
     qelArray<int32> order(16);
-    if (!IsConvex(polygon) && !CutsExactly(polygon, order) && !m_bWarnedCrossing) {
+    const bool convex = IsConvex(polygon);
+    if (!convex && polygon.Length() > MAX_CUT_CORNERS) {
+        g_pSystem->Warning("convertobj: %s line %i: a polygon of %u corners is not convex; one of at most %u is cut\n",
+                           m_objName.c_str(), line, polygon.Length(), MAX_CUT_CORNERS);
+        return false;
+    }
+    if (!convex && !CutsExactly(polygon, order) && !m_bWarnedCrossing) {
         g_pSystem->Warning("convertobj: %s line %i: a polygon of %u corners crosses itself; it is cut into "
                            "triangles from its first corner\n", m_objName.c_str(), line, polygon.Length());
         m_bWarnedCrossing = true;

@@ -28,7 +28,8 @@
 // single-section bytes). A position used with two texture coordinates or
 // normals becomes two vertices; the split costs time in proportion to the
 // corners. Input it cannot take (a face of fewer than three corners, a
-// corner without a position or normal index, an index naming no entry
+// corner without a position or normal index, a polygon that is not convex
+// of more than MAX_CUT_CORNERS corners, an index naming no entry
 // read, a "map_Kd" before any "newmtl", more than MAX_ENTRIES of a list,
 // more than MAX_VERTICES vertices, a missing library, no face at all) is a
 // warning naming the file, its line and what is wrong, and nothing is
@@ -49,6 +50,9 @@ public:
     static constexpr uint32 MAX_ENTRIES = 300000;
     // Vertices a mesh may have: its indices are 16 bits.
     static constexpr uint32 MAX_VERTICES = 65536;
+    // Corners of the largest polygon that is not convex: its cut takes time
+    // growing with the cube of its corners at worst.
+    static constexpr uint32 MAX_CUT_CORNERS = 256;
     // Bytes of a section name, NUL included, that the mesh reader takes.
     static constexpr int32 MAX_SECTION_NAME = 512;
 
