@@ -95,25 +95,21 @@ private:
 
 void Models() { static GeneratedModels models; }
 
-void BM_ConvertObj(benchmark::State& state) {
+void ConvertEachTime(benchmark::State& state, const std::string& name) {
     Models();
-    const std::string name = Name(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         qelObjImport importer;
         if (!importer.Convert(name.c_str(), "materials/bench")) state.SkipWithError("the model was not converted");
     }
 }
+
+void BM_ConvertObj(benchmark::State& state) { ConvertEachTime(state, Name(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_ConvertObj)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 // Corners on one position: the time should double with the corners, not
 // grow fourfold.
 void BM_ConvertObjStackedCorners(benchmark::State& state) {
-    Models();
-    const std::string name = StackName(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        qelObjImport importer;
-        if (!importer.Convert(name.c_str(), "materials/bench")) state.SkipWithError("the model was not converted");
-    }
+    ConvertEachTime(state, StackName(static_cast<int>(state.range(0))));
     state.counters["corners"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_ConvertObjStackedCorners)->Arg(30000)->Arg(60000)->Unit(benchmark::kMillisecond);
