@@ -728,7 +728,8 @@ std::string Outcome() {
         char line[160];
         std::snprintf(line, sizeof line, "%s %.2f %.2f %.2f%s%s%s\n", object->GetClass()->m_pName, actor->vOrigin.x,
                       actor->vOrigin.y, actor->vOrigin.z, actor->IsStale() ? " removed" : "",
-                      (actor->Flags & AF_EDITORSELECTED) ? " selected" : "", (actor->Flags & AF_HIDDEN) ? " hidden" : "");
+                      (actor->Flags & AF_EDITORSELECTED) ? " selected" : "",
+                      (actor->Flags & AF_HIDDEN) ? " hidden" : "");
         outcome += line;
     }
     outcome += std::string("plot ") + (qelEditor::bVertexPlotMode ? "1" : "0") + " create " +
