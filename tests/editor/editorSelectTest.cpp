@@ -130,6 +130,25 @@ protected:
         ADD_FAILURE() << "no pitch looks down";
     }
 
+    // The first item of the Actor Picker's tree at the depth: 1 a file's
+    // title, 2 a definition.
+    void ChooseInActorPicker(int32 depth) {
+        qelTkTlist* actors = m_editor.FindList("editor_actorlist");
+        ASSERT_NE(actors, nullptr);
+        for (int32 i = 0; i < actors->Count() && !actors->SelectedItem(); i++) {
+            if (actors->ItemAt(i)->depth == depth) actors->Select(actors->ItemAt(i));
+        }
+        qelTkProcessQueues();
+        ASSERT_NE(actors->SelectedItem(), nullptr);
+    }
+    void ChooseSquareInModelPicker() {
+        qelTkTlist* models = m_editor.FindList("editor_modellist");
+        ASSERT_NE(models, nullptr);
+        models->Select(models->Add(SQUARE_MESH, 1));
+        qelTkProcessQueues();
+        ASSERT_TRUE(qelEditor::pickedModel.IsValid());
+    }
+
     QelViewport* m_viewport = nullptr;
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, EditorSelectGL, testing::Values(false), gltest::ModeName);
@@ -498,11 +517,7 @@ TEST_P(EditorSelectGL, InsertsPlaceThePickedModelAtTheHitOrTheCameraAndAnActorIn
     qelEditor::KeyDown(QEL_TK_KEY_INSERT, 0);
     EXPECT_EQ(CountOf(qelStaticMeshObject::s_runtimeClass), before) << "no model chosen";
 
-    qelTkTlist* list = m_editor.FindList("editor_modellist");
-    ASSERT_NE(list, nullptr);
-    list->Select(list->Add(SQUARE_MESH, 1));
-    qelTkProcessQueues();
-    ASSERT_TRUE(qelEditor::pickedModel.IsValid());
+    ASSERT_NO_FATAL_FAILURE(ChooseSquareInModelPicker());
     EXPECT_STREQ(qelEditor::pickedModel->GetName(), SQUARE_MESH);
 
     std::vector<qelStaticMeshObject*> placed;
@@ -535,13 +550,8 @@ TEST_P(EditorSelectGL, InsertsPlaceThePickedModelAtTheHitOrTheCameraAndAnActorIn
     const int32 actors = CountOf(qelActorObject::s_runtimeClass);
     qelEditor::editMode = EDITMODE_ACTOR;
     qelEditor::InsertActorAtMouse();
-    qelTkTlist* actorList = m_editor.FindList("editor_actorlist");
-    ASSERT_NE(actorList, nullptr);
-    for (int32 i = 0; i < actorList->Count() && !actorList->SelectedItem(); i++) {
-        if (actorList->ItemAt(i)->depth == 1) actorList->Select(actorList->ItemAt(i));
-    }
-    ASSERT_NE(actorList->SelectedItem(), nullptr);
-    qelEditor::InsertActorAtMouse();
+    ChooseInActorPicker(1);
+    if (!HasFatalFailure()) qelEditor::InsertActorAtMouse();
     qelTkSetPrintHook(nullptr);
     EXPECT_EQ(CountOf(qelActorObject::s_runtimeClass), actors) << "no actor-list item chosen";
     const std::string box = "\"An actor must be chosen in the Actor Picker\"";
@@ -587,16 +597,8 @@ TEST_P(EditorSelectGL, ContextMenuHereEntriesActWhereTheRightClickWasOnTheFloorU
     const int32 clickY = r.y + static_cast<int32>(std::lround(screen.y));
     const float step = m_viewport->m_gridSize;
 
-    qelTkTlist* models = m_editor.FindList("editor_modellist");
-    ASSERT_NE(models, nullptr);
-    models->Select(models->Add(SQUARE_MESH, 1));
-    qelTkTlist* actors = m_editor.FindList("editor_actorlist");
-    ASSERT_NE(actors, nullptr);
-    for (int32 i = 0; i < actors->Count() && !actors->SelectedItem(); i++) {
-        if (actors->ItemAt(i)->depth == 2) actors->Select(actors->ItemAt(i));
-    }
-    qelTkProcessQueues();
-    ASSERT_NE(actors->SelectedItem(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ChooseSquareInModelPicker());
+    ASSERT_NO_FATAL_FAILURE(ChooseInActorPicker(2));
 
     struct entry_t {
         int32 mode;
@@ -747,16 +749,8 @@ std::string Outcome() {
 // scene with the pointer in the same place, leave the same outcome.
 TEST_P(EditorSelectGL, EachHotKeyTheContextMenuShowsDoesWhatItsEntryDoes) {
     AimMainCameraDown(EYE_Z);
-    qelTkTlist* models = m_editor.FindList("editor_modellist");
-    ASSERT_NE(models, nullptr);
-    models->Select(models->Add(SQUARE_MESH, 1));
-    qelTkTlist* actors = m_editor.FindList("editor_actorlist");
-    ASSERT_NE(actors, nullptr);
-    for (int32 i = 0; i < actors->Count() && !actors->SelectedItem(); i++) {
-        if (actors->ItemAt(i)->depth == 2) actors->Select(actors->ItemAt(i));
-    }
-    qelTkProcessQueues();
-    ASSERT_TRUE(qelEditor::pickedModel.IsValid());
+    ASSERT_NO_FATAL_FAILURE(ChooseSquareInModelPicker());
+    ASSERT_NO_FATAL_FAILURE(ChooseInActorPicker(2));
 
     // A chosen mesh and its twin, a selected region with its corners, an actor.
     auto scene = [this] {
