@@ -195,6 +195,10 @@ void qelEditor::KeyDown(int32 key, uint32 modifiers) {
         case QEL_TK_KEY_DELETE:
             DeleteSelected();
             break;
+        case QEL_TK_KEY_INSERT:
+            // Insert inserts whatever modifiers are held.
+            if (const contextEntry_t* insert = ModeEntryOfKey(QEL_TK_KEY_INSERT, 0)) RunEntry(*insert);
+            break;
         case KEY_F4:
             OpenProperties();
             break;
