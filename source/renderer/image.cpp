@@ -85,8 +85,8 @@ bool qelImage::AcceptSize(int64 width, int64 height) {
         return false;
     }
     if (width > MAX_SIDE || height > MAX_SIDE) {
-        const qelStr reason = qelStr::Format("%lld x %lld pixels, more than the largest side of %d", static_cast<long long>(width),
-                                             static_cast<long long>(height), MAX_SIDE);
+        const qelStr reason = qelStr::Format("%lld x %lld pixels, more than the largest side of %d",
+                                             static_cast<long long>(width), static_cast<long long>(height), MAX_SIDE);
         Refuse(reason.c_str());
         return false;
     }

@@ -76,9 +76,12 @@ const char* AuthorVariantRefusal(const tgaHeader_t& h) {
     switch (PixelKind(h.type)) {
         case 1:
             if (h.depth != 8) return "indexed pixels of other than 8 bits are not read";
-            if (h.entrySize != 24 && h.entrySize != 32) return "colour-map entries of other than 24 or 32 bits are not read";
+            if (h.entrySize != 24 && h.entrySize != 32) {
+                return "colour-map entries of other than 24 or 32 bits are not read";
+            }
             return nullptr;
-        case 2: return h.depth == 24 || h.depth == 32 ? nullptr : "colour pixels of other than 24 or 32 bits are not read";
+        case 2:
+            return h.depth == 24 || h.depth == 32 ? nullptr : "colour pixels of other than 24 or 32 bits are not read";
         case 3: return h.depth == 8 || h.depth == 16 ? nullptr : "grey pixels of other than 8 or 16 bits are not read";
         default: return "the TGA image type is unknown";
     }

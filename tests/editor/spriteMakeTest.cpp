@@ -267,15 +267,15 @@ TEST_F(SpriteMake, PictureThatFindsNoRoomStopsTheRunUnwritten) {
     Mount(zip);
     // On 64 columns 60 + 4 just fits; 62 + 4 does not.
     EXPECT_FALSE(m_maker.GenerateSprite("pics", "sheet", 64, 0));
-    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"makesprite: pics/b.png (62 x 62) does not fit on a 64 x 256 "
-                                                            "sheet; ask for a larger one: makesprite <folder> <name> "
-                                                            "<width> <height>, each at most 8192\n"});
+    EXPECT_EQ(m_system.Warnings(),
+              std::vector<std::string>{"makesprite: pics/b.png (62 x 62) does not fit on a 64 x 256 sheet; ask for a "
+                                       "larger one: makesprite <folder> <name> <width> <height>, each at most 8192\n"});
     // Below the first there is no room for the second's height and spacing.
     m_system.Forget();
     EXPECT_FALSE(m_maker.GenerateSprite("pics", "sheet", 128, 64));
-    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"makesprite: pics/b.png (62 x 62) does not fit on a 128 x 64 "
-                                                            "sheet; ask for a larger one: makesprite <folder> <name> "
-                                                            "<width> <height>, each at most 8192\n"});
+    EXPECT_EQ(m_system.Warnings(),
+              std::vector<std::string>{"makesprite: pics/b.png (62 x 62) does not fit on a 128 x 64 sheet; ask for a "
+                                       "larger one: makesprite <folder> <name> <width> <height>, each at most 8192\n"});
     // A picture no sheet holds says so, whatever the size it was tried on.
     ZipWriter large;
     large.Add("large/big.png", Png(8190, 2, {.alpha = false}));
@@ -425,9 +425,10 @@ TEST_F(SpriteMake, GreyAndRunLengthTgasGoOnTheSheetAndOtherVariantsAreRefusedNam
         SCOPED_TRACE(c.folder);
         m_system.Forget();
         EXPECT_FALSE(m_maker.GenerateSprite(c.folder, "refused", 0, 0));
+        const std::string file = c.file;
         EXPECT_EQ(m_system.Warnings(),
-                  (std::vector<std::string>{"qelImage::LoadFromFile(" + std::string(c.file) + ") - " + c.reason + "\n",
-                                            "makesprite: " + std::string(c.file) + " could not be read; nothing written\n"}));
+                  (std::vector<std::string>{"qelImage::LoadFromFile(" + file + ") - " + c.reason + "\n",
+                                            "makesprite: " + file + " could not be read; nothing written\n"}));
     }
     EXPECT_FALSE(std::filesystem::exists(m_base / "refused.png"));
 }

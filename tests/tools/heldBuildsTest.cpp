@@ -124,7 +124,8 @@ TEST_P(HeldBuildsInTheGame, BuildsListedAtTheStartRunOneAfterAnotherEachReadingW
     EXPECT_EQ(m_system.All(), "buildlightmap: held until the running build has written its map\n");
     EXPECT_FALSE(Lightmap_BuildRuns());
     RunToTheEnd();
-    EXPECT_NE(m_system.All().find("buildlightmap: " + second + " rewritten with "), std::string::npos) << m_system.All();
+    EXPECT_NE(m_system.All().find("buildlightmap: " + second + " rewritten with "), std::string::npos)
+        << m_system.All();
     EXPECT_EQ(ReadBack(second).reject.rowCount, 28);
 }
 
