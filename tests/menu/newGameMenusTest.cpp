@@ -224,6 +224,7 @@ TEST(MenuData, TheGamePackageHoldsTheMainMenusTexts) {
     for (const char* key :
          {"mainmenu_title", "mainmenu_newgame", "mainmenu_multiplayer", "mainmenu_loadgame", "mainmenu_options",
           "mainmenu_language", "mainmenu_extras", "mainmenu_credits", "mainmenu_quit", "maingame_title",
+          "maingame_mptitle",
           "maingame_resume", "maingame_save", "maingame_mission", "maingame_inventory", "maingame_exit",
           "maingame_mpsettings", "maingame_mpkick", "maingame_mpchangeteam", "maingame_mpinvite", "maingame_promptq",
           "maingame_promptsp", "maingame_promptmp", "difficulty_title", "difficulty_easy", "difficulty_normal",
