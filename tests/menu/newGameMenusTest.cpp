@@ -136,8 +136,9 @@ TEST_P(NewGameMenus, TheLanguagePageFocusesTheCurrentLanguageAndSetsTheChosenOne
 }
 
 // The language page's choice on a package that holds an English and a
-// German text file: the main menu that Back rebuilds reads German.
-TEST_P(NewGameMenus, BackAfterChoosingGermanRebuildsTheMainMenuInGerman) {
+// German text file: the main menu that Back rebuilds reads German, and with
+// French, whose file is missing, English.
+TEST_P(NewGameMenus, BackAfterChoosingALanguageRebuildsTheMainMenuInItOrInEnglish) {
     TempDir packageDir;
     ZipWriter zip;
     zip.Add("localization/loc_english.txt", "mainmenu_newgame = \"New Game\"\nmainmenu_quit = \"Quit\"\n",
@@ -168,6 +169,14 @@ TEST_P(NewGameMenus, BackAfterChoosingGermanRebuildsTheMainMenuInGerman) {
     shown = texts();
     EXPECT_TRUE(shows(shown, "Neues Spiel") && shows(shown, "Beenden"));
     EXPECT_FALSE(shows(shown, "New Game"));
+
+    // The package holds no French file: French shows English, never a key.
+    g_pMenuManager->Open("qelUILanguageMenuInstance");
+    Select(1);
+    EXPECT_STREQ(g_language.GetValue(), "1");
+    shown = texts();
+    EXPECT_TRUE(shows(shown, "New Game") && shows(shown, "Quit"));
+    EXPECT_FALSE(shows(shown, "$mainmenu_newgame") || shows(shown, "$mainmenu_quit"));
 
     g_pMenuManager->CloseAll();
     g_pPakFile->Shutdown();
