@@ -207,6 +207,30 @@ TEST_P(NewGameMenus, WithoutAFileTheChangeLogShowsItsTitleAlone) {
     EXPECT_EQ(Labels().size(), 1u);
 }
 
+// A run folder without the loose file shows the package's; a loose one
+// overrides it.
+TEST_P(NewGameMenus, TheChangeLogComesFromThePackageUnlessALooseFileOverridesIt) {
+    TempDir packageDir;
+    ZipWriter zip;
+    zip.Add("changelog.txt", "Version 9.9.9\n* packed line\n", ZipEntrySpec::DEFLATED);
+    g_pPakFile->Init();
+    g_pPakFile->LoadZipFile(zip.WriteTo(packageDir.File("changelog.qpf")).c_str(), false);
+    auto texts = [this] {
+        std::vector<std::string> shown;
+        for (const QelLabel* label : Labels()) shown.push_back(label->m_text.c_str());
+        return shown;
+    };
+    g_pMenuManager->Open("qelUIChangeLogMenuInstance");
+    EXPECT_EQ(texts(), (std::vector<std::string>{"What's New", "Version 9.9.9", "* packed line"}));
+    g_pMenuManager->CloseAll();
+
+    WriteChangeLog("Version loose\n");
+    g_pMenuManager->Open("qelUIChangeLogMenuInstance");
+    EXPECT_EQ(texts(), (std::vector<std::string>{"What's New", "Version loose"}));
+    g_pMenuManager->CloseAll();
+    g_pPakFile->Shutdown();
+}
+
 TEST_P(NewGameMenus, AnOversizedChangeLogIsCutWithOneWarning) {
     std::string text(2000, 'x');
     text += "\n";
@@ -221,6 +245,20 @@ TEST_P(NewGameMenus, AnOversizedChangeLogIsCutWithOneWarning) {
 }
 
 #ifdef QEL_GAME_PACKAGE
+// What's New in the package: this version's page, under the version the
+// console's banner gives.
+TEST(MenuData, TheGamePackageHoldsTheChangeLogOfThisVersion) {
+    g_pPakFile->Init();
+    g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+    void* data = nullptr;
+    const int32 length = g_pPakFile->OpenFile("changelog.txt", &data, g_tagFile);
+    const std::string text = length > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(length)) : "";
+    if (data) QEL_FREE(data);
+    g_pPakFile->Shutdown();
+    EXPECT_EQ(text.substr(0, text.find('\n')), "Version 1.5.2");
+    EXPECT_GT(std::count(text.begin(), text.end(), '*'), 5) << text;
+}
+
 TEST(MenuData, TheGamePackageHoldsTheMainMenusTexts) {
     g_pPakFile->Init();
     g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
