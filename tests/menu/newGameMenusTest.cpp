@@ -245,28 +245,28 @@ TEST_P(NewGameMenus, AnOversizedChangeLogIsCutWithOneWarning) {
 }
 
 #ifdef QEL_GAME_PACKAGE
-// What's New in the package: this version's page, under the version the
-// console's banner gives.
-TEST(MenuData, TheGamePackageHoldsTheChangeLogOfThisVersion) {
+// The file as the game's package holds it; empty when it holds none.
+std::string PackagedText(const char* name) {
     g_pPakFile->Init();
     g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
     void* data = nullptr;
-    const int32 length = g_pPakFile->OpenFile("changelog.txt", &data, g_tagFile);
+    const int32 length = g_pPakFile->OpenFile(name, &data, g_tagFile);
     const std::string text = length > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(length)) : "";
     if (data) QEL_FREE(data);
     g_pPakFile->Shutdown();
+    return text;
+}
+
+// What's New in the package: this version's page, under the version the
+// console's banner gives.
+TEST(MenuData, TheGamePackageHoldsTheChangeLogOfThisVersion) {
+    const std::string text = PackagedText("changelog.txt");
     EXPECT_EQ(text.substr(0, text.find('\n')), "Version 1.5.2");
     EXPECT_GT(std::count(text.begin(), text.end(), '*'), 5) << text;
 }
 
 TEST(MenuData, TheGamePackageHoldsTheMainMenusTexts) {
-    g_pPakFile->Init();
-    g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
-    void* data = nullptr;
-    const int32 length = g_pPakFile->OpenFile("localization/loc_english.txt", &data, g_tagFile);
-    const std::string text = length > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(length)) : "";
-    if (data) QEL_FREE(data);
-    g_pPakFile->Shutdown();
+    const std::string text = PackagedText("localization/loc_english.txt");
     ASSERT_FALSE(text.empty());
     for (const char* key :
          {"mainmenu_title", "mainmenu_newgame", "mainmenu_multiplayer", "mainmenu_loadgame", "mainmenu_options",
