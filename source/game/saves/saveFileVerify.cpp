@@ -279,7 +279,8 @@ bool qelSaveManagerLocal::VerifySaveFile(int32 slot, qelStr& reason) {
     // itself tells where.
     if (code != SAVECHECK_UNREADABLE && !PassesMenuCheck(code, reason)) return false;
     void* data = nullptr;
-    const int32 size = code == SAVECHECK_BAD_SLOT ? -1 : g_pPakFile->OpenFileFromDisk(SlotFileName(slot).c_str(), &data);
+    const qelStr name = SlotFileName(slot);
+    const int32 size = code == SAVECHECK_BAD_SLOT ? -1 : g_pPakFile->OpenFileFromDisk(name.c_str(), &data);
     if (size < 0 || !data) {
         if (data) QEL_FREE(data);
         reason = CHECK_TEXTS[SAVECHECK_UNREADABLE];
