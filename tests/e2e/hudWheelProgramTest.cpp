@@ -112,7 +112,7 @@ TEST(HudWheelProgram, CrosshairChatLineAndWeaponWheel) {
     std::filesystem::create_directories("test-output");
     TempDir dir;
     dir.Write("autoexec.cfg",
-              "freezeobjects\nbind t chat\nbind x developer\nbind c \"hud_crosshair 0;developer\"\n"
+              "freezeobjects\nbind t chat\nbind x developer\nbind k \"hud_crosshair 0;developer\"\n"
               "bind g \"giveweapons;developer\"\nbind n \"weapnext;developer\"\nmap levels/demo.map\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
@@ -121,7 +121,7 @@ TEST(HudWheelProgram, CrosshairChatLineAndWeaponWheel) {
     // The crosshair: what "hud_crosshair 0" takes away lies in the middle.
     Picture crossed;
     ASSERT_TRUE(WaitForStill(game, crossed));
-    ASSERT_TRUE(PressAndWait(game, "c")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(PressAndWait(game, "k")) << dir.Read("stdout.txt");
     const int w = crossed.width;
     const int h = crossed.height;
     int middle = 0;
