@@ -105,6 +105,13 @@ protected:
         return region->Vertex(0) == a && region->Vertex(1) == b && region->Vertex(2) == c;
     }
     static bool Selected(const qelActor* actor) { return (actor->Flags & AF_EDITORSELECTED) != 0; }
+    static std::vector<qelGameObject*> LiveObjects() {
+        std::vector<qelGameObject*> live;
+        for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
+            if (!object->IsStale()) live.push_back(object);
+        }
+        return live;
+    }
 
     // Saves the level and reads it back with the checking reader: it must
     // accept it, with every region counter-clockwise.
@@ -466,6 +473,48 @@ TEST_P(EditorRegionGL, ClickingTheFirstShapePointClosesTheShapeWithFewerThanThre
     EXPECT_FALSE(qelEditor::bRegionShapeMode);
     ASSERT_EQ(Regions().size(), 1u);
     EXPECT_GT(TwiceArea(*Regions()[0]), 0.0f);
+}
+
+// A bow-tie drawn with the mouse: its first corner is a vertex plotted
+// before (picked by its highlight), the others are inserted by the clicks.
+// The refusal takes those away again and keeps the plotted one, in the
+// level and in the saved file.
+TEST_P(EditorRegionGL, ARefusedShapeLeavesTheLevelAsItWasKeepingOnlyTheVertexPlottedBefore) {
+    m_viewport->m_modeFlags |= QEL_VIEWPORT_ORTHOGRAPHIC;
+    m_viewport->m_view.m_origin = qelVec3(0, 0, QelViewport::ORIGIN_Z);
+    QelViewportSetupView(m_viewport);
+    const qelTkRect r = m_viewport->DisplayRect();
+    // A region apart, for a level the save takes.
+    MakeRegion(MakeVertex(500, 0, 0), MakeVertex(600, 0, 0), MakeVertex(500, 100, 0));
+    qelVertexObject* plotted = MakeVertex(0, 0, 0);
+    const std::vector<qelGameObject*> before = LiveObjects();
+
+    qelEditor::RegionCommand(4);
+    ASSERT_TRUE(qelEditor::bRegionShapeMode);
+    qelEditor::highlightedVertex = plotted;
+    qelEditor::RegionMiddleClick();
+    for (const xy_t& p : std::vector<xy_t>{{200, 200}, {200, 0}, {0, 200}}) {
+        qelVec3 screen;
+        m_viewport->m_view.ProjectPoint(screen, qelVec3(p.x, p.y, 0));
+        m_driver->Mouse().SetPosition(r.x + static_cast<int32>(std::lround(screen.x)),
+                                      r.y + static_cast<int32>(std::lround(screen.y)));
+        qelEditor::highlightedVertex.Release();
+        qelEditor::RegionMiddleClick();
+    }
+    ASSERT_EQ(qelEditor::shapeVertices.Count(), 4u) << "every click added a corner";
+    qelEditor::highlightedVertex = plotted;
+    qelEditor::RegionMiddleClick();
+
+    EXPECT_EQ(messages, std::vector<std::string>{Said("The shape's outline crosses itself: no region was made")});
+    EXPECT_FALSE(qelEditor::bRegionShapeMode);
+    EXPECT_EQ(LiveObjects(), before);
+    const std::string path = m_baseDir.File("refused.map");
+    qelStr error;
+    ASSERT_TRUE(MapFile_Save(path.c_str(), &error)) << error.c_str();
+    qelMapData map;
+    mapReadReport_t report;
+    ASSERT_TRUE(MapFile_ReadDisk(path.c_str(), map, report)) << report.error.c_str();
+    EXPECT_EQ(map.points.Length(), 4u) << "no corner of the shape but the plotted one is saved";
 }
 
 TEST_P(EditorRegionGL, FloodFillCrossesLinksOnlyToRegionsWhoseFirstEighteenRecordBytesMatch) {

@@ -177,26 +177,59 @@ TEST_P(EditorWindowsGL, SkyLayerPropertiesCloseWithOkCancelEscapeAndTheirCloseEv
     }
 }
 
+// The box names the path chosen (never the temporary file a save writes
+// first) and the system's reason. A file or folder without write bits is
+// refused even to root, who runs the tests: the system would let root
+// write it.
 TEST_P(EditorWindowsGL, AFailedSaveOrLoadSaysWhyInABoxNamingTheFileAndKeepsTheLevel) {
     const std::string demo = PlaceFromPackage(DEMO);
     ASSERT_TRUE(MapFile_Load(demo.c_str()));
-    const std::string missing = m_baseDir.File("missing/saved.map");
-    m_editor.FileChosen(EFA_SAVE, missing.c_str());
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind("\"Could not save \"" + missing + "\": ", 0), 0u) << messages[0];
-    EXPECT_GT(messages[0].size(), ("\"Could not save \"" + missing + "\": \"").size()) << "with the reason";
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(missing).parent_path()));
-
-    // A cut file is refused; the level that was open stays.
+    const std::string readOnlyFolder = m_baseDir.File("sealed");
+    std::filesystem::create_directories(readOnlyFolder + "/");
+    std::filesystem::permissions(readOnlyFolder, std::filesystem::perms(0555));
+    const std::string readOnlyFile = m_baseDir.File("ro.map");
+    std::filesystem::copy_file(demo, readOnlyFile);
+    // Cut, so that a save would change it.
+    std::filesystem::resize_file(readOnlyFile, 64);
+    std::filesystem::permissions(readOnlyFile, std::filesystem::perms(0444));
+    const std::string readOnlyBytes = m_baseDir.Read("ro.map");
     const std::string cut = m_baseDir.File("cut.map");
     std::filesystem::copy_file(demo, cut);
     std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
-    messages.clear();
-    m_editor.FileChosen(EFA_OPEN, cut.c_str());
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind("\"Could not open \"" + cut + "\": ", 0), 0u) << messages[0];
-    EXPECT_NE(FindCrate(), nullptr) << "the demo stays loaded";
-    EXPECT_EQ(qelEditor::mapPath.c_str(), demo);
+
+    const struct {
+        const char* what;
+        editorFileAction_t action;
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"save into a missing folder", EFA_SAVE, m_baseDir.File("missing/saved.map"), "No such file or directory"},
+        {"save into a read-only folder", EFA_SAVE, readOnlyFolder + "/saved.map", "Permission denied"},
+        {"save over a read-only file", EFA_SAVE, readOnlyFile, "Permission denied"},
+        {"open a missing file", EFA_OPEN, m_baseDir.File("absent.map"), "No such file or directory"},
+        {"open a cut file", EFA_OPEN, cut, "the file is cut short"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        m_editor.FileChosen(c.action, c.path.c_str());
+        EXPECT_EQ(messages.size(), 1u);
+        if (messages.empty()) continue;
+        const std::string said = messages[0];
+        const std::string start = std::string("\"Could not ") + (c.action == EFA_OPEN ? "open" : "save") + " \"" +
+                                  c.path + "\": ";
+        EXPECT_EQ(said.rfind(start, 0), 0u) << said;
+        EXPECT_NE(said.find(c.reason, start.size()), std::string::npos) << said;
+        EXPECT_EQ(said.find(".tmp"), std::string::npos) << said;
+        EXPECT_NE(FindCrate(), nullptr) << "the demo stays loaded";
+        EXPECT_EQ(qelEditor::mapPath.c_str(), demo);
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_baseDir.File("missing")));
+    EXPECT_TRUE(std::filesystem::is_empty(readOnlyFolder));
+    EXPECT_EQ(m_baseDir.Read("ro.map"), readOnlyBytes) << "the read-only map is not replaced";
+    EXPECT_EQ(std::filesystem::status(readOnlyFile).permissions(), std::filesystem::perms(0444))
+        << "nor made writable";
+    std::filesystem::permissions(readOnlyFolder, std::filesystem::perms(0755));
 }
 
 }  // namespace editorWindowsTest

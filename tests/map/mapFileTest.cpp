@@ -424,7 +424,16 @@ TEST(MapFileWriter, WriteGoesThroughATemporaryNameAndFailsCleanly) {
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
     const std::string missing = dir.File("no/such/folder/tiny.map");
     EXPECT_FALSE(MapFile_WriteArchive(archive, missing.c_str(), error));
+    EXPECT_EQ(std::string(error.c_str()), "cannot write " + missing + ": No such file or directory");
     EXPECT_FALSE(std::filesystem::exists(missing));
+
+    // A file replaced keeps its mode, whatever the process's umask gives a
+    // new one: a save never opens a map to more users.
+    for (const auto mode : {std::filesystem::perms(0604), std::filesystem::perms(0600)}) {
+        std::filesystem::permissions(path, mode);
+        ASSERT_TRUE(MapFile_WriteArchive(archive, path.c_str(), error)) << error.c_str();
+        EXPECT_EQ(std::filesystem::status(path).permissions(), mode);
+    }
 }
 
 }  // namespace mapFileTest

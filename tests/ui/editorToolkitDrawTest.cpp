@@ -1,7 +1,7 @@
 // The editor's toolkit widgets through the real GUI driver: the hot-key
 // texts of menu items and the hook that draws them once, the window log
-// under "ui_logwindows", and one editor-like window written to
-// "test-output/editor_toolkit.png".
+// under "ui_logwindows", a message box wrapping a long text, and one
+// editor-like window written to "test-output/editor_toolkit.png".
 
 #include <string>
 #include <vector>
@@ -149,6 +149,55 @@ TEST_P(EditorToolkit, TheWindowLogPrintsOnlyWhileItsCvarIsOn) {
         EXPECT_EQ(printed, expected) << value;
         box->Close();
     }
+}
+
+// A message longer than the display is wide, with a path longer than a
+// line: the box stays on the display, its label inside it, every
+// line of the text within the label, nothing of the text lost, and the log
+// keeps it as one line.
+TEST_P(EditorToolkit, AMessageBoxWrapsALongTextWithinTheDisplay) {
+    std::string path = "/home/author/levels";
+    while (path.size() < 200) path += "/deeper";
+    const std::string text = "Could not open \"" + path + "/cut.map\": block 7 (lightmaps): the file is cut short in "
+                             "this block (not an archive: offset 8 (320776) lies past the end (160392 bytes))";
+    ASSERT_GT(qelTkMeasureText(text.c_str()).w, driver->GetWidth()) << "the text would run off the display";
+    ScopedCvar logged(*qelCvar::Find("ui_logwindows"), "1");
+    m_system.Forget();
+    qelTkWindow* box = qelTkTextMessage(qelTkMessageBoxKind::ERROR, text.c_str());
+    ASSERT_NE(box, nullptr);
+    box->Update();
+    EXPECT_EQ(Printed(m_system).at(0), "ui: message \"" + text + "\"\n");
+    const qelTkRect frame = box->DisplayRect();
+    EXPECT_GE(frame.x, 0);
+    EXPECT_GE(frame.y, 0);
+    EXPECT_LE(frame.x + frame.w, driver->GetWidth());
+    EXPECT_LE(frame.y + frame.h, driver->GetHeight());
+    qelTkLabel* label = nullptr;
+    box->WalkWidgets([&](qelTkWidget& widget) {
+        if (auto* found = dynamic_cast<qelTkLabel*>(&widget)) label = found;
+        return true;
+    });
+    ASSERT_NE(label, nullptr);
+    const qelTkRect shown = label->DisplayRect();
+    EXPECT_GE(shown.x, frame.x);
+    EXPECT_LE(shown.x + shown.w, frame.x + frame.w);
+    const std::string wrapped = label->GetText();
+    qelTkPushTextState();
+    qelTkTextFont(label->GetFont());
+    int32 lineCount = 1;
+    size_t start = 0;
+    for (size_t end; (end = wrapped.find('\n', start)) != std::string::npos; start = end + 1, lineCount++) {
+        EXPECT_LE(qelTkMeasureText(wrapped.substr(start, end - start).c_str()).w, shown.w);
+    }
+    EXPECT_LE(qelTkMeasureText(wrapped.substr(start).c_str()).w, shown.w);
+    qelTkPopTextState();
+    EXPECT_GE(lineCount, 3);
+    auto withoutBreaks = [](std::string s) {
+        std::erase_if(s, [](char c) { return c == ' ' || c == '\n'; });
+        return s;
+    };
+    EXPECT_EQ(withoutBreaks(wrapped), withoutBreaks(text));
+    box->Close();
 }
 
 // A picture for a person to look at: an 800 x 600 editor window with its

@@ -422,11 +422,15 @@ TEST_F(EditorWidgets, TheFileDialogListsOneFolderAndChoosesByName) {
         uint32 flags;
         const char* typed;
         bool chosen;
+        const char* reason;  // the error box's, when a load dialog refuses the name
     };
     const Case cases[] = {
-        {"load, existing", 0x3B02, "a.map", true},   {"load, missing", 0x3B02, "c.map", false},
-        {"save, existing", 0x3B0A, "a.map", true},   {"save, new", 0x3B0A, "c.map", true},
-        {"load, percent", 0x3B02, "100%.map", true}, {"load, nothing typed", 0x3B02, "", false},
+        {"load, existing", 0x3B02, "a.map", true, nullptr},
+        {"load, missing", 0x3B02, "c.map", false, "No such file or directory"},
+        {"save, existing", 0x3B0A, "a.map", true, nullptr},
+        {"save, new", 0x3B0A, "c.map", true, nullptr},
+        {"load, percent", 0x3B02, "100%.map", true, nullptr},
+        {"load, nothing typed", 0x3B02, "", false, nullptr},
     };
     for (const Case& c : cases) {
         qelTkWindow* box = OpenWindow("dialog", 100, 50, 500, 400, 0x1801);
@@ -443,15 +447,35 @@ TEST_F(EditorWidgets, TheFileDialogListsOneFolderAndChoosesByName) {
         EXPECT_TRUE(dialog->Field()->IsFocused()) << c.name;
 
         Type(c.typed);
+        lines.clear();
         Key(QEL_TK_KEY_RETURN);
         if (c.chosen) {
             EXPECT_EQ(paths, std::vector<std::string>{std::string(real) + "/" + c.typed}) << c.name;
             EXPECT_EQ(driver->WindowCount(), 1) << c.name << ": the dialog's window closes";
-        } else {
-            EXPECT_TRUE(paths.empty()) << c.name;
-            ASSERT_EQ(driver->WindowCount(), 2) << c.name;
-            box->Close();
+            continue;
         }
+        EXPECT_TRUE(paths.empty()) << c.name;
+        EXPECT_STREQ(dialog->Field()->GetText(), c.typed) << c.name << ": the name stays to be mended";
+        std::vector<std::string> said;
+        for (const std::string& line : lines) {
+            if (line.rfind("ui: message ", 0) == 0) said.push_back(line.substr(12));
+        }
+        if (c.reason) {
+            const std::string path = std::string(real) + "/" + c.typed;
+            EXPECT_EQ(said, std::vector<std::string>{"\"Could not open \"" + path + "\": " + c.reason + "\""}) << c.name;
+            ASSERT_EQ(driver->WindowCount(), 3) << c.name << ": the dialog and the box";
+        } else {
+            EXPECT_TRUE(said.empty()) << c.name;
+            ASSERT_EQ(driver->WindowCount(), 2) << c.name;
+        }
+        // The box and the dialog go; the next case starts with the test's window alone.
+        std::vector<qelTkWindow*> opened;
+        for (qelTkObject* child = driver->GetFirstChild(); child; child = child->GetNextSibling()) {
+            auto* other = dynamic_cast<qelTkWindow*>(child);
+            if (other && other != window) opened.push_back(other);
+        }
+        for (qelTkWindow* other : opened) other->Close();
+        qelTkProcessQueues();
     }
 }
 

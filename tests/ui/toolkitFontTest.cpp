@@ -161,6 +161,38 @@ TEST_F(FontTest, TextSizeFollowsFreeTypeAdvances) {
     qelTkSurface::Free(rendered);
 }
 
+// Widths come from FreeType's advances: a row's width is that of the text
+// named, less the spare pixels (so that one more glyph never fits).
+TEST_F(FontTest, WrappingBreaksAtBlanksAfterSlashesAndInsideWordsLongerThanALine) {
+    UseDefaultFont(12);
+    FreeTypeFace face(12);
+    auto width = [&face](const std::string& text) {
+        int32 sum = 0;
+        for (char c : text) sum += face.Advance(static_cast<uint8>(c));
+        return sum;
+    };
+    const struct {
+        const char* text;
+        const char* widest;  // the line that just fits
+        const char* wrapped;
+    } rows[] = {
+        {"fits on one line", "fits on one line", "fits on one line"},
+        {"cannot write here", "cannot write", "cannot write\nhere"},
+        {"one two three four", "three four", "one two\nthree four"},
+        {"/levels/sub/ro.map", "/levels/sub/", "/levels/sub/\nro.map"},
+        {"abcdefgh", "abcde", "abcde\nfgh"},
+        {"kept\nline breaks stay", "line breaks", "kept\nline breaks\nstay"},
+    };
+    for (const auto& row : rows) {
+        char out[64];
+        qelTkWrapText(row.text, width(row.widest), out, sizeof(out));
+        EXPECT_STREQ(out, row.wrapped) << row.text;
+    }
+    char small[6];
+    qelTkWrapText("abcdefgh", 1000, small, sizeof(small));
+    EXPECT_STREQ(small, "abcde") << "cut where the buffer ends";
+}
+
 TEST_F(FontTest, HighBytesDrawTheirCodePageGlyphs) {
     UseDefaultFont(24);
     FreeTypeFace face(24);

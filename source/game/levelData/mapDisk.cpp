@@ -1,5 +1,8 @@
 #include "game/levelData/mapDisk.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "core/assert.h"
 #include "core/memHeap.h"
 #include "framework/binFile.h"
@@ -12,7 +15,7 @@ namespace {
 bool ReadWholeFile(const char* path, qelBinFile& holder, qelStr& error) {
     qelBinFile stream;
     if (!stream.OpenStream(path)) {
-        error = qelStr::Format("cannot open %s", path);
+        error = qelStr::Format("cannot open %s: %s", path, std::strerror(errno));
         return false;
     }
     const int64 size = stream.Length();

@@ -19,8 +19,11 @@ void MapFile_AddSky(const mapSky_t& sky, qelBlockArchive& out);
 void MapFile_BuildLightmaps(const mapLightmaps_t& lightmaps, qelBlockArchive& out);
 
 // Writes the archive to a disk path under a temporary name and renames it
-// into place, so a failed write never leaves a truncated map behind. False
-// with error set when the file cannot be written.
+// into place, so a failed write never leaves a truncated map behind. An
+// existing file keeps its mode; one the user may not write, or one in such a
+// folder, is refused (Sys_WriteRefusal) and stays as it is. False with error
+// set ("cannot write <path>: <the system's reason>") when the file cannot be
+// written.
 bool MapFile_WriteArchive(const qelBlockArchive& archive, const char* path, qelStr& error);
 
 // Compresses one 2048 x 2048 RGBA lightmap page as a raw deflate stream (no

@@ -288,7 +288,8 @@ public:
     // False when the point closed the shape (it is triangulated then).
     static bool AddShapePoint();
     // Triangulates the shape's polygon into counter-clockwise regions; an
-    // outline that crosses itself or has no area makes none and says so.
+    // outline that crosses itself or has no area makes none, says so and
+    // removes the vertices the shape inserted that no region uses.
     static void TriangulateShape();
     // A middle click the create step has not taken yet.
     static bool bRegionClickPending;

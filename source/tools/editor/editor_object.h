@@ -85,6 +85,8 @@ public:
     // The point as loaded; the live position is the actor's origin.
     mapPoint_t m_point{};
     uint32 m_selectStamp = 0;
+    // Inserted by the shape being drawn: a refused shape takes it away again.
+    bool m_newInShape = false;
 };
 
 // An edge as a 2D line: start, end, delta, normal (delta y, -delta x) and

@@ -158,11 +158,12 @@ void CollectShapeOutline(qelArray<qelVec2>& outline) {
     }
 }
 
-// Vertices of the shape that no region uses (the highlight aside) go.
-void RemoveUnusedShapeVertices(const std::vector<qelVertexObject*>& listed) {
+// Vertices of the shape that no region uses (the highlight aside) go; with
+// onlyNew, only those the shape inserted.
+void RemoveUnusedShapeVertices(const std::vector<qelVertexObject*>& listed, bool onlyNew) {
     for (qelVertexObject* vertex : listed) {
         const int32 held = qelEditor::highlightedVertex.Get() == vertex ? 1 : 0;
-        if (vertex->IsStale() || vertex->refCount - held > 0) continue;
+        if (vertex->IsStale() || vertex->refCount - held > 0 || (onlyNew && !vertex->m_newInShape)) continue;
         vertex->Remove();
         MarkDeleted();
         for (uint32 i = 0; i < qelEditor::shapeVertices.Count(); i++) {
@@ -239,6 +240,7 @@ void qelEditor::RegionCommand(int32 command) {
             DeselectAll();
             bRegionShapeMode = true;
             shapeVertices.Clear();
+            ForEachLive<qelVertexObject>([](qelVertexObject& vertex) { vertex.m_newInShape = false; });
             break;
         case RC_SELECT_VERTICES:
             SelectVerticesOfSelectedRegions();
@@ -529,6 +531,7 @@ bool qelEditor::AddShapePoint() {
         }
     });
     if (!same) {
+        added->m_newInShape = true;
         shapeVertices.Push(added);
         return true;
     }
@@ -543,26 +546,28 @@ bool qelEditor::AddShapePoint() {
 }
 
 // The outline is checked whole before any region is made: a refused shape
-// leaves the level as it was.
+// leaves the level as it was, without the vertices its clicks inserted.
 void qelEditor::TriangulateShape() {
     const uint32 count = shapeVertices.Count();
     if (count < 3) return;
     for (uint32 i = 0; i < count; i++) {
         if (!shapeVertices[i]) return;
     }
+    const std::vector<qelVertexObject*> listed(shapeVertices.Begin(), shapeVertices.End());
     qelArray<qelVec2> outline;
     CollectShapeOutline(outline);
     const editorShapeFault fault = EditorShape_Check(outline);
     if (fault != editorShapeFault::NONE) {
         Inform(fault == editorShapeFault::NO_AREA ? MSG_SHAPE_FLAT : MSG_SHAPE_CROSSES);
+        RemoveUnusedShapeVertices(listed, true);
         return;
     }
     qelArray<editorShapeTriangle_t> triangles;
     if (!EditorShape_Triangulate(outline, triangles)) {
         Inform(MSG_SHAPE_UNDIVIDED);
+        RemoveUnusedShapeVertices(listed, true);
         return;
     }
-    const std::vector<qelVertexObject*> listed(shapeVertices.Begin(), shapeVertices.End());
     int32 nTriangleCount = 0;
     for (const editorShapeTriangle_t& triangle : triangles) {
         qelVertexObject* a = listed[static_cast<size_t>(triangle.a)];
@@ -580,5 +585,5 @@ void qelEditor::TriangulateShape() {
     // clang-format off
     qelAssert(nTriangleCount == (nVertex-2));
     // clang-format on
-    RemoveUnusedShapeVertices(listed);
+    RemoveUnusedShapeVertices(listed, false);
 }

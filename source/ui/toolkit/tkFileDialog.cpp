@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "ui/toolkit/tkEvent.h"
 #include "ui/toolkit/tkGui.h"
 #include "ui/toolkit/tkLabel.h"
+#include "ui/toolkit/tkMessageBox.h"
 #include "ui/toolkit/tkTextbox.h"
 #include "ui/toolkit/tkTlist.h"
 #include "ui/toolkit/tkWindow.h"
@@ -48,6 +50,13 @@ bool IsFolder(const char* path) {
 bool IsFile(const char* path) {
     struct stat info;
     return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Why a load dialog cannot choose the path, or null when it names a file.
+const char* NoFileReason(const char* path) {
+    struct stat info;
+    if (stat(path, &info) != 0) return std::strerror(errno);
+    return S_ISREG(info.st_mode) ? nullptr : "Not a regular file";
 }
 
 // The folder and the name joined by one '/'; false when it does not fit.
@@ -194,7 +203,13 @@ void qelTkFileDialog::Choose(const char* name) {
         SetDirectory(path);
         return;
     }
-    if (!m_bSave && !IsFile(path)) return;
+    // A name that is no file stays in the field, and the author learns why.
+    if (const char* reason = m_bSave ? nullptr : NoFileReason(path)) {
+        char text[PATH_SIZE + 64];
+        snprintf(text, sizeof(text), "Could not open \"%s\": %s", path, reason);
+        qelTkTextMessage(qelTkMessageBoxKind::ERROR, text);
+        return;
+    }
     snprintf(m_chosen, sizeof(m_chosen), "%s", path);
     Events().Post(this, "file-chosen", "%s", m_chosen);
     CloseWindow();

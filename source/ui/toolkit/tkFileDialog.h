@@ -7,10 +7,12 @@
 // Return in the field, "OK", or a double click on a file chooses the name:
 // a folder's name (or "..") enters that folder; otherwise the folder and the
 // name joined by one "/" are posted with "file-chosen" ("%s") and the
-// dialog's window closes. A load dialog chooses only a file that exists; a
-// save dialog any name (the dialog never deletes or overwrites anything
-// itself: what is written at the path is the caller's). Escape or "Cancel"
-// closes the window without a choice.
+// dialog's window closes. A load dialog chooses only a file that exists:
+// any other name stays in the field under an error box that names the path
+// and the system's reason ("Could not open \"<path>\": No such file or
+// directory"). A save dialog chooses any name (the dialog never deletes or
+// overwrites anything itself: what is written at the path is the caller's).
+// Escape or "Cancel" closes the window without a choice.
 //
 // Names from the disk are shown as text. A folder that cannot be listed
 // shows empty and warns once, naming it; a listing stops at MAX_ENTRIES

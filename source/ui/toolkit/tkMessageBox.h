@@ -1,8 +1,9 @@
 #pragma once
 // Message boxes: a small modal window centred on the display with the text
 // and an "Ok" button that closes it. The text is shown as it stands (never
-// read as a format), cut at the window's edge. Opening one writes
-// `ui: message "<text>"` to the window log.
+// read as a format), wrapped into lines no wider than half the display (or
+// 200 pixels on a narrower one). Opening one writes `ui: message "<text>"`
+// to the window log, the text unwrapped.
 
 #include "core/types.h"
 

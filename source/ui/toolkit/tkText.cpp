@@ -23,6 +23,36 @@ const char* LineEnd(const char* line) {
     return end ? end : line + strlen(line);
 }
 
+// Where a line may break after: the piece of text up to and with the next
+// blank or '/', or up to a line end.
+const char* PieceEnd(const char* at) {
+    const char* end = at;
+    while (*end && *end != '\n' && *end != ' ' && *end != '/') end++;
+    return *end == ' ' || *end == '/' ? end + 1 : end;
+}
+
+// Appends to a fixed buffer, always ended; what does not fit is dropped.
+struct TextWriter {
+    char* out;
+    size_t size;
+    size_t length = 0;
+
+    TextWriter(char* buffer, size_t bufferSize) : out(buffer), size(bufferSize) { out[0] = '\0'; }
+    void Put(char c) {
+        if (length + 1 >= size) return;
+        out[length++] = c;
+        out[length] = '\0';
+    }
+    // A blank that ends the line becomes its break.
+    void BreakLine() {
+        if (length > 0 && out[length - 1] == ' ') {
+            out[length - 1] = '\n';
+        } else {
+            Put('\n');
+        }
+    }
+};
+
 uint8 Mix(uint8 from, uint8 to, uint32 alpha) { return static_cast<uint8>((from * (255 - alpha) + to * alpha + 127) / 255); }
 
 qelTkColor BlendOver(qelTkColor under, qelTkColor color, uint32 alpha) {
@@ -117,6 +147,37 @@ qelTkTextSize qelTkMeasureText(const char* text) {
         line = end;
     }
     return size;
+}
+
+void qelTkWrapText(const char* text, int32 width, char* out, size_t size) {
+    if (size == 0) return;
+    TextWriter writer{out, size};
+    const qelTkFont* font = qelTkTextCurrentFont();
+    if (!text) return;
+    int32 lineWidth = 0;
+    for (const char* at = text; *at;) {
+        if (*at == '\n') {
+            writer.Put(*at++);
+            lineWidth = 0;
+            continue;
+        }
+        const char* end = PieceEnd(at);
+        // A blank that ends a piece takes no room where the line ends.
+        const char* inked = end[-1] == ' ' ? end - 1 : end;
+        if (font && lineWidth > 0 && lineWidth + LineWidth(*font, at, inked) > width) {
+            writer.BreakLine();
+            lineWidth = 0;
+        }
+        for (; at < end; at++) {
+            const int32 advance = font ? font->Advance(static_cast<uint8>(*at)) : 0;
+            if (lineWidth > 0 && *at != ' ' && lineWidth + advance > width) {
+                writer.Put('\n');
+                lineWidth = 0;
+            }
+            writer.Put(*at);
+            lineWidth += advance;
+        }
+    }
 }
 
 qelTkSurface* qelTkRenderText(const char* text) {

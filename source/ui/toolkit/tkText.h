@@ -44,6 +44,13 @@ struct qelTkTextSize {
 // 0 x 0 without a font; an empty text is one empty line.
 qelTkTextSize qelTkMeasureText(const char* text);
 
+// Copies the text into out (size bytes, always ended, cut when full) with a
+// line break put wherever a line would grow wider than width pixels in the
+// state's font: at a blank (which the break replaces), after a '/', or,
+// inside a word longer than a line, before the character that does not fit.
+// The text's own line breaks stay.
+void qelTkWrapText(const char* text, int32 width, char* out, size_t size);
+
 // The text in the state's colour on transparent pixels, each line placed by
 // the justification; null without a font or memory.
 qelTkSurface* qelTkRenderText(const char* text);
