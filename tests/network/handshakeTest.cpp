@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@
 #include "game/player/player.h"
 #include "network/netProtocol.h"
 #include "network/network.h"
+#include "support/buildPaths.h"
 #include "support/framedBytes.h"
 #include "support/hudStandIn.h"
 #include "support/keyedPak.h"
@@ -36,6 +38,7 @@
 #include "support/scopedEnv.h"
 #include "support/sessionInRole.h"
 #include "support/standInGame.h"
+#include "support/tempDir.h"
 
 extern qelCvar sv_maxplayers;
 extern qelCvar cl_networktickmod;
@@ -928,6 +931,12 @@ TEST_F(Connecting, AgainstSilenceTwentyRequestsThenTheTimeOut) {
     m_client.session.packet = nullptr;
     EXPECT_EQ(frames, expectedFrames);
     EXPECT_EQ(m_client.session.GetRole(), NETROLE_LOCAL);
+    // The documents give the time-out as this count of frames, not as a
+    // time it is only at 60 frames a second.
+    for (const char* document : {"README.md", "docs/networking.md"}) {
+        const std::string text = ReadWholeFile(std::filesystem::path(QEL_TESTS_DIR) / ".." / document);
+        EXPECT_NE(text.find(std::to_string(expectedFrames) + "st frame"), std::string::npos) << document;
+    }
     int32 requests = 0;
     netAddress_t from = 0;
     for (Bytes datagram = silent.Receive(from, 200); !datagram.empty(); datagram = silent.Receive(from, 200)) {
