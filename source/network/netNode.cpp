@@ -51,11 +51,13 @@ void qelNetNode::Clear() {
     inputAcked = 0;
     players.Empty();
     tickMod = 0;
-    awaitingFirstWord = false;
+    awaitingProof = false;
+    proof = 0;
     departed = false;
     leftMs = 0;
     acceptedMs = 0;
     lastPacedSendMs = 0;
+    acceptsSent = 0;
 }
 
 void qelNetNode::SetTickMod(int32 divisor) {

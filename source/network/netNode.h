@@ -94,13 +94,16 @@ struct qelNetNode {
     uint8 tickMod = 0;
     uint32 key = 0;
     qelArray<int32> players;
-    // A node a connect request made has said nothing since its accept: a
-    // forged request must not turn the host into an amplifier, so such a
-    // node gets at most one datagram a second after its first second, and
-    // its silence is also timed in wall-clock milliseconds.
-    bool awaitingFirstWord = false;
+    // A node a connect request made has not yet echoed the proof its accept
+    // carried: the request may be forged from someone else's address, so
+    // until the echo the node is sent nothing but its accept (at most once a
+    // second), holds no player slot a real client needs, shows nowhere and
+    // is let go after a time on the wall clock.
+    bool awaitingProof = false;
+    uint32 proof = 0;
     uint64 acceptedMs = 0;
     uint64 lastPacedSendMs = 0;
+    int32 acceptsSent = 0;
     // A node let go (kicked, timed out, left) keeps its address and key
     // until it is handed out again: for a few seconds after leftMs they
     // tell the peer's last datagrams, still on their way, from a forger's.

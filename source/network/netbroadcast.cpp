@@ -211,7 +211,7 @@ void qelNetwork::HostReceiveFromStranger(qelPacketBuffer& payload, netAddress_t 
         return;
     }
     const uint32 key = static_cast<uint32>(payload.ReadInt32());
-    if (payload.Error()) return;
+    if (payload.Error() || !TakeQueryAnswerTurn(sender)) return;
     SendServerInfo(sender, key);
 }
 

@@ -195,6 +195,8 @@ public:
     static bool DecompressPacket(qelPacketBuffer& received);
     // A new key for a connection: never 0, the default key or the last one.
     uint32 PickConnectionKey();
+    // A word from the system's random source (keys, a new node's proof).
+    uint32 DrawRandomWord() const;
     // Tests' stand-in for the system's random source of keys.
     uint32 (*drawKey)() = nullptr;
     // The payload compressed when that is shorter, framed under the node's
@@ -354,6 +356,9 @@ public:
     float connectTimer = 0.0f;
     int32 connectAttempts = 0;
     uint32 connectionKey = 0;
+    // Client: the proof its host's accept carried, echoed in every
+    // acknowledgement.
+    uint32 acceptProof = 0;
     bool serverFlag = false;
     int32 drops = 0;
     int32 largestDelta = 0;
@@ -425,16 +430,47 @@ public:
     bool IsBanned(netAddress_t address) const;
 
     // ---- Guards against strangers ----
-    // A node made by a connect request is paced and timed until it is heard
-    // from; these mark the two ends of that.
-    void AwaitFirstWord(int32 node);
+    // A node made by a connect request may have been forged from another's
+    // address: it counts for nothing until it echoes the random proof its
+    // accept carried, which only a peer receiving the host's datagrams
+    // knows. AwaitProof starts that, with a new proof.
+    void AwaitProof(int32 node);
+    // Whether the node is in use and has echoed its proof.
+    bool IsNodeProven(int32 node) const { return IsNodeInUse(node) && !NetNodes[node].awaitingProof; }
+    bool IsNodeAwaitingProof(int32 node) const { return IsNodeInUse(node) && NetNodes[node].awaitingProof; }
+    // A node's datagram that counts as a sign of life: only a proven node's
+    // (the proof echoed makes a node proven, see TakeProof).
     void HeardFrom(int32 node);
-    // False for a datagram to a node not yet heard from when one went to it
-    // less than a second ago (after its first second).
-    bool MaySendToNode(int32 node);
-    // A node not yet heard from whose accept is older than the frame-counted
+    // Host: the echo read from an unproven node's acknowledgement; true
+    // when it matches, which makes the node proven and joins it to the
+    // game. A mismatch is counted as hostile.
+    bool TakeProof(int32 node, uint32 echoed);
+    // An unproven node is sent only accepts, and one at most each second.
+    bool MaySendToNode(int32 node, const qelPacketBuffer& payload);
+    // Host, once per frame: an unproven node's accept resent when due, at
+    // doubling intervals (1, 3, 7, 15 seconds after the first).
+    void ResendAccepts();
+    // A node still unproven when its accept is older than the frame-counted
     // time-out, timed on the wall clock.
     bool SilentSinceAcceptTooLong(int32 node) const;
+    // Host: the unproven node accepted first is let go, without a word to
+    // anyone; false when there is none.
+    bool ReleaseOldestUnproven();
+    // Host: whether a server query from the address may be answered now:
+    // at most QUERY_ANSWERS_PER_ADDRESS a second to one machine and
+    // QUERY_ANSWERS_PER_SECOND in all; a query over either is counted as
+    // hostile and dropped, so the host cannot be used to reflect traffic.
+    bool TakeQueryAnswerTurn(netAddress_t sender);
+    static constexpr int32 QUERY_ANSWERS_PER_ADDRESS = 4;
+    static constexpr int32 QUERY_ANSWERS_PER_SECOND = 32;
+    struct queryAnswers_t {
+        netAddress_t machine = 0;
+        int32 count = 0;
+    };
+    queryAnswers_t queryAnswers[QUERY_ANSWERS_PER_SECOND];
+    int32 queryAnswersTotal = 0;
+    uint64 queryWindowMs = 0;
+    bool queryWindowOpen = false;
     // A datagram dropped as hostile (bad checksum or key, a stranger where
     // none may speak, malformed): counted, and logged by LogHostileDatagrams
     // at most once a second.
@@ -465,7 +501,7 @@ private:
     // players given ids, and a running game replayed to a new node.
     void SendReject(netAddress_t address, uint32 key, const char* reason, const qelStr& detail);
     bool FindFreePlayerIds(int32 count, qelArray<int32>& ids) const;
-    void WelcomeNode(int32 node, const qelArray<qelStr>& names, const qelArray<qelStr>& skins);
+    void WelcomeNode(int32 node);
     void ReplayRunningGame(int32 node);
     // An accept's fields checked before anything is bound: false drops it.
     bool AcceptIsSound(int32 node, const qelArray<int32>& ids) const;
@@ -590,8 +626,9 @@ private:
 namespace qelNetHandshake {
 constexpr const char* ENGINE_NAME = "Qel Engine";
 // Named anew whenever the messages change: "-2" since a script message
-// carries its payload's length.
-constexpr const char* BUILD_NAME = "Mirel-2";
+// carries its payload's length, "-3" since an accept carries a proof that
+// the client echoes in its acknowledgements.
+constexpr const char* BUILD_NAME = "Mirel-3";
 constexpr uint8 ENGINE_VERSION[2] = {3, 4};
 constexpr const char* GAME_TITLE = "Sorvan 2 ZT";
 constexpr uint8 GAME_VERSION[3] = {1, 5, 2};

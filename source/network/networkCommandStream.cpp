@@ -42,6 +42,9 @@ void qelNetwork::PushCommandToNode(int32 node, const qelPacketBuffer& message) {
     if (role != NETROLE_HOST && role != NETROLE_CLIENT) return;
     if (message.GetLength() == 0 || message.Error()) return;
     if (!IsNodeInUse(node) || node == static_cast<int32>(m_consolenode)) return;
+    // An unproven node is told nothing: once proven it hears the game as
+    // a node joining then would.
+    if (NetNodes[node].awaitingProof) return;
     // A slot holds one such message at most; a longer one would wait in
     // front of the stream for ever.
     if (message.GetLength() > MAX_COMMAND_BYTES) {
@@ -116,9 +119,12 @@ void qelNetwork::CycleAndSend(int32 node) {
 
 void qelNetwork::SendCommandAck(int32 node) {
     if (!IsNodeInUse(node)) return;
-    qelPacketBuffer ack(1 + 4);
+    qelPacketBuffer ack(1 + 4 + 4);
     ack.WriteByte(DATAGRAM_COMMAND_ACK);
     ack.WriteInt32(NetNodes[node].inExecuted);
+    // A client echoes the proof of its accept in every acknowledgement: the
+    // host counts it as a peer only once one has come through.
+    if (role == NETROLE_CLIENT) ack.WriteUInt32(acceptProof);
     SendPacketToNode(node, ack, false);
 }
 
@@ -181,6 +187,14 @@ bool qelNetwork::ReadCommandAck(int32 node, qelPacketBuffer& payload) {
     if (payload.Error()) {
         DropMalformed(node, "an acknowledgement without its slot number");
         return false;
+    }
+    if (role == NETROLE_HOST && peer.awaitingProof) {
+        const uint32 echoed = static_cast<uint32>(payload.ReadInt32());
+        if (payload.Error()) {
+            CountHostile("an unproven node's acknowledgement without its proof");
+            return false;
+        }
+        if (!TakeProof(node, echoed)) return false;
     }
     if (acked > static_cast<uint32>(peer.outCurrent)) {
         datagramsDropped++;

@@ -126,14 +126,18 @@ bool qelNetwork::DecompressPacket(qelPacketBuffer& received) {
 // The key travels in the request under the public default key, so it keeps
 // out only those who never saw a request: at least it is not guessable from
 // the clock, as a checksum of the date text was.
-uint32 qelNetwork::PickConnectionKey() {
-    uint32 key = 0;
-    if (drawKey) {
-        key = drawKey();
-    } else if (getrandom(&key, sizeof(key), 0) != static_cast<ssize_t>(sizeof(key))) {
+uint32 qelNetwork::DrawRandomWord() const {
+    if (drawKey) return drawKey();
+    uint32 word = 0;
+    if (getrandom(&word, sizeof(word), 0) != static_cast<ssize_t>(sizeof(word))) {
         std::random_device device;
-        key = static_cast<uint32>(device());
+        word = static_cast<uint32>(device());
     }
+    return word;
+}
+
+uint32 qelNetwork::PickConnectionKey() {
+    uint32 key = DrawRandomWord();
     for (;;) {
         if (key == 0) {
             key = static_cast<uint32>(qelMath::Rand()) + 1;
@@ -160,7 +164,7 @@ bool qelNetwork::SendFramed(const qelPacketBuffer& datagram, netAddress_t addres
 }
 
 void qelNetwork::SendPacketToNode(int32 node, const qelPacketBuffer& payload, bool mayThread) {
-    if (!IsNodeInUse(node) || !MaySendToNode(node)) return;
+    if (!IsNodeInUse(node) || !MaySendToNode(node, payload)) return;
     qelAssert(!payload.Error());
     qelAssert(payload.GetLength() <= PAYLOAD_BYTES);
     if (payload.Error() || payload.GetLength() > PAYLOAD_BYTES) return;

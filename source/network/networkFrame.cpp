@@ -76,6 +76,7 @@ void qelNetwork::RunFrame() {
         ClientTimeOut();
     } else if (role == NETROLE_HOST) {
         HostTimeOuts();
+        ResendAccepts();
         if (role == NETROLE_HOST && lobby && lobby->GetState() == qelSocialLobby::STATE_GAMERUNNING) UpdateLobbyData();
     }
 }

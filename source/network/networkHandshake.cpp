@@ -246,8 +246,18 @@ void qelNetwork::HostReceiveConnect(qelPacketBuffer& payload, netAddress_t sende
                                                    mods.c_str()));
         return;
     }
+    // Nodes that never proved they hear this host give way to a request
+    // that needs their slots, the oldest first: forged requests cannot keep
+    // a real client out.
     qelArray<int32> ids(4);
-    if (!FindFreePlayerIds(count, ids)) {
+    bool playersFit = FindFreePlayerIds(count, ids);
+    bool nodeFree = FindFreeNode() >= 0;
+    while ((!playersFit || !nodeFree) && ReleaseOldestUnproven()) {
+        ids.Empty();
+        playersFit = FindFreePlayerIds(count, ids);
+        nodeFree = FindFreeNode() >= 0;
+    }
+    if (!playersFit) {
         SendReject(sender, key, "Server full", "Not enough slots for all players");
         return;
     }
@@ -260,10 +270,16 @@ void qelNetwork::HostReceiveConnect(qelPacketBuffer& payload, netAddress_t sende
     ResetNodeRings(node);
     SetNodeTickRate(node, divisor);
     NetNodes[node].key = key;
-    AwaitFirstWord(node);
+    // The names wait on the records; the node joins the game, shown to
+    // everyone, once it echoes the accept's proof.
+    for (uint32 i = 0; i < ids.Length() && i < names.Length(); i++) {
+        if (qelPlayer* player = PlayerRecord(ids[i])) {
+            player->m_name = names[i];
+            player->m_skinName = skins[i];
+        }
+    }
+    AwaitProof(node);
     SendAccept(node);
-    WelcomeNode(node, names, skins);
-    if (Game() && Game()->m_gameState == GAMESTATE_PLAY) ReplayRunningGame(node);
 }
 
 void qelNetwork::SendAccept(int32 node) {
@@ -276,14 +292,15 @@ void qelNetwork::SendAccept(int32 node) {
     for (int32 id : peer.players) accept.WriteByte(static_cast<uint8>(id));
     accept.WriteByte(serverFlag ? 1 : 0);
     accept.WriteByte(NetNodes[m_consolenode].tickMod);
+    accept.WriteUInt32(peer.proof);
     SendPacketToNode(node, accept, false);
 }
 
 // Every machine learns of the new node's players, and the new node of
 // everyone already here.
-void qelNetwork::WelcomeNode(int32 node, const qelArray<qelStr>& names, const qelArray<qelStr>& skins) {
+void qelNetwork::WelcomeNode(int32 node) {
     for (int32 n = 0; n < MAX_NETNODES; n++) {
-        if (n == node || !IsNodeInUse(n)) continue;
+        if (n == node || !IsNodeProven(n)) continue;
         PushCommandToNode(node, qelNetProtocol::Send::NodePlayers(static_cast<uint8>(n), NetNodes[n].players,
                                                                   NetNodes[n].address));
         for (int32 id : NetNodes[n].players) {
@@ -295,12 +312,10 @@ void qelNetwork::WelcomeNode(int32 node, const qelArray<qelStr>& names, const qe
     }
     const qelNetNode& joined = NetNodes[node];
     PushCommand(qelNetProtocol::Send::NodePlayers(static_cast<uint8>(node), joined.players, joined.address));
-    for (uint32 i = 0; i < joined.players.Length() && i < names.Length(); i++) {
-        qelPlayer* player = PlayerRecord(joined.players[i]);
+    for (int32 id : joined.players) {
+        qelPlayer* player = PlayerRecord(id);
         if (!player) continue;
-        player->m_name = names[i];
-        player->m_skinName = skins[i];
-        PushCommand(qelNetProtocol::Send::PlayerConnected(static_cast<uint8>(joined.players[i]), player->m_name,
+        PushCommand(qelNetProtocol::Send::PlayerConnected(static_cast<uint8>(id), player->m_name,
                                                           player->m_skinName, player->m_team));
         if (g_pHud) g_pHud->AddMessage(qelStr::Format("Player %s connected", player->m_name.c_str()), CONNECTED_COLOR);
         gameModeNet::AnnouncePlayerJoined();
@@ -364,6 +379,7 @@ void qelNetwork::ConnectingReceive(qelPacketBuffer& payload) {
         for (int32 i = 0; i < count && !payload.Error(); i++) ids.Push(payload.ReadByte());
         const bool flag = payload.ReadByte() != 0;
         const int32 hostDivisor = payload.ReadByte();
+        const uint32 proof = static_cast<uint32>(payload.ReadInt32());
         if (payload.Error() || !AcceptIsSound(node, ids)) {
             g_pSystem->Warning("qelNetwork: accept dropped: node %d with %d player ids does not fit this client\n", node,
                                count);
@@ -382,6 +398,7 @@ void qelNetwork::ConnectingReceive(qelPacketBuffer& payload) {
         SetLocalNode(node);
         NetNodes[node].players = ids;
         serverFlag = flag;
+        acceptProof = proof;
         SetClientMovement(flag);
         SetNodeTickRate(host, hostDivisor);
         NetNodes[host].state = NETN_INGAME;
@@ -394,9 +411,8 @@ void qelNetwork::ConnectingReceive(qelPacketBuffer& payload) {
         role = NETROLE_CLIENT;
         // Binding pushes each player's auto-switch setting to the host.
         BindLocalPlayers();
-        // Answered at once: a running game's replay may send this machine
-        // loading a level for longer than a host waits for a new node's
-        // first word.
+        // Answered at once, echoing the proof: until it arrives the host
+        // tells this machine nothing.
         SendCommandAck(host);
         return;
     }
@@ -458,7 +474,9 @@ void qelNetwork::ClientTimeOut() {
 void qelNetwork::HostTimeOuts() {
     for (int32 n = 0; n < MAX_NETNODES; n++) {
         if (n == static_cast<int32>(m_consolenode) || !IsNodeInUse(n)) continue;
-        if (NetNodes[n].silentTics >= SILENT_FRAMES_LIMIT || SilentSinceAcceptTooLong(n)) {
+        if (SilentSinceAcceptTooLong(n)) {
+            DisconnectNode(n, "Never answered");
+        } else if (NetNodes[n].silentTics >= SILENT_FRAMES_LIMIT) {
             DisconnectNode(n, "Ping timeout");
         } else {
             NetNodes[n].silentTics++;

@@ -166,10 +166,10 @@ void qelNetwork::ReadInput(int32 node, qelPacketBuffer& slot) {
 
 void qelNetwork::WritePlayerStates(qelPacketBuffer& shared) const {
     int32 inUse = 0;
-    for (int32 n = 0; n < MAX_NETNODES; n++) inUse += IsNodeInUse(n) ? 1 : 0;
+    for (int32 n = 0; n < MAX_NETNODES; n++) inUse += IsNodeProven(n) ? 1 : 0;
     shared.WriteByte(static_cast<uint8>(inUse));
     for (int32 n = 0; n < MAX_NETNODES; n++) {
-        if (!IsNodeInUse(n)) continue;
+        if (!IsNodeProven(n)) continue;
         shared.WriteByte(static_cast<uint8>(n));
         shared.WriteInt16(static_cast<int16>(NetNodes[n].latency));
     }

@@ -118,14 +118,14 @@ void qelNetwork::SetNodeTickRate(int32 node, int32 divisor) {
 uint8 qelNetwork::CountPlayers() const {
     uint32 count = 0;
     for (const qelNetNode& node : NetNodes) {
-        if (node.state != NETN_FREE) count += node.players.Length();
+        if (node.state != NETN_FREE && !node.awaitingProof) count += node.players.Length();
     }
     return static_cast<uint8>(count);
 }
 
 void qelNetwork::GetPlayerNames(qelArray<qelStr>& names) const {
     for (const qelNetNode& node : NetNodes) {
-        if (node.state == NETN_FREE) continue;
+        if (node.state == NETN_FREE || node.awaitingProof) continue;
         for (int32 id : node.players) {
             if (qelPlayer* player = PlayerRecord(id)) names.Push(player->m_name);
         }
@@ -142,8 +142,11 @@ void qelNetwork::DisconnectNode(int32 node, const char* reason) {
     }
     if (!IsNodeInUse(node) || node == static_cast<int32>(m_consolenode)) return;
     qelNetNode& peer = NetNodes[node];
+    // An unproven node was never shown to anyone: it leaves as quietly.
+    const bool shown = !peer.awaitingProof;
     peer.state = NETN_FREE;
     peer.ready = false;
+    peer.awaitingProof = false;
     peer.departed = true;
     peer.leftMs = WallMilliseconds();
     // Every one of the node's players, player 0 too: a record left bound to
@@ -152,7 +155,7 @@ void qelNetwork::DisconnectNode(int32 node, const char* reason) {
     for (int32 id : peer.players) {
         qelPlayer* player = PlayerRecord(id);
         if (!player) continue;
-        if (g_pHud) {
+        if (g_pHud && shown) {
             g_pHud->AddMessage(qelStr::Format("Player %s disconnected: %s", player->m_name.c_str(), reason),
                                DISCONNECT_COLOR);
         }
@@ -162,5 +165,5 @@ void qelNetwork::DisconnectNode(int32 node, const char* reason) {
         if (playing) player->ResetActor();
     }
     // The rings and the address stay until the node is handed out again.
-    if (role == NETROLE_HOST) PushCommand(qelNetProtocol::Send::PlayerDisconnected(static_cast<uint8>(node), reason));
+    if (role == NETROLE_HOST && shown) PushCommand(qelNetProtocol::Send::PlayerDisconnected(static_cast<uint8>(node), reason));
 }

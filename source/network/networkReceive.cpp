@@ -118,6 +118,14 @@ void qelNetwork::HostReceive(qelPacketBuffer& payload, int32 node, netAddress_t 
     }
     if (!IsNodeInUse(node)) return;
     const uint8 type = payload.ReadByte();
+    // Until an unproven node echoes its proof in an acknowledgement, what it
+    // sends may come from anyone who saw or guessed its request: only the
+    // acknowledgement, a repeated request and a leave are heard from it.
+    if (NetNodes[node].awaitingProof && type != DATAGRAM_CONNECT && type != DATAGRAM_DISCONNECT &&
+        type != DATAGRAM_COMMAND_ACK) {
+        datagramsDropped++;
+        return;
+    }
     bool signOfLife = false;
     switch (type) {
         case DATAGRAM_CONNECT:
@@ -173,7 +181,10 @@ void qelNetwork::ClientReceive(qelPacketBuffer& payload) {
     bool signOfLife = false;
     switch (type) {
         case DATAGRAM_CONNECT:
+            // The host repeats its accept until it hears the proof: the
+            // acknowledgement that echoes it was lost, and goes again.
             g_pSystem->Printf("Got extra connect. Discarded\n");
+            SendCommandAck(host);
             return;
         case DATAGRAM_DISCONNECT:
             ClientReceiveDisconnect(payload);

@@ -41,7 +41,7 @@ int32 ActiveLocalSlots() {
 
 bool qelNetwork::IsPlayerConnected(int32 playerId) const {
     if (playerId < 0 || playerId >= MAX_NETPLAYERS || !Game()) return false;
-    if (IsNetgame()) return IsNodeInUse(Game()->GetPlayer(playerId)->m_netNode);
+    if (IsNetgame()) return IsNodeProven(Game()->GetPlayer(playerId)->m_netNode);
     return playerId < MAX_LOCALPLAYERS && Game()->IsLocalPlayerActive(playerId);
 }
 

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -16,6 +17,7 @@
 #include "core/cvar.h"
 #include "framework/kstring.h"
 #include "network/network.h"
+#include "support/buildPaths.h"
 #include "support/framedBytes.h"
 #include "support/loopbackEndpoint.h"
 #include "support/ownNetLog.h"
@@ -24,6 +26,7 @@
 #include "support/scopedCvar.h"
 #include "support/sessionInRole.h"
 #include "support/standInGame.h"
+#include "support/tempDir.h"
 
 namespace datagramTest {
 
@@ -125,6 +128,10 @@ TEST(Datagram, ConnectionKeysComeFromARandomSourceNotTheClock) {
     std::set<uint32> keys;
     for (int32 i = 0; i < 64; i++) keys.insert(first.PickConnectionKey());
     EXPECT_GE(keys.size(), 63u) << "64 draws of 32 bits";
+    // The document of the datagrams says so, not that keys come from the clock.
+    const std::string document = ReadWholeFile(std::filesystem::path(QEL_TESTS_DIR) / ".." / "docs/networking.md");
+    EXPECT_EQ(document.find("date text"), std::string::npos);
+    EXPECT_NE(document.find("Connection keys are drawn from the system's random source"), std::string::npos);
 }
 
 // Whatever the source draws, a key is never 0, the default key or the last one.

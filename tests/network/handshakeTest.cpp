@@ -10,7 +10,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,6 +26,7 @@
 #include "game/player/player.h"
 #include "network/netProtocol.h"
 #include "network/network.h"
+#include "support/buildPaths.h"
 #include "support/framedBytes.h"
 #include "support/hudStandIn.h"
 #include "support/keyedPak.h"
@@ -35,6 +38,7 @@
 #include "support/scopedEnv.h"
 #include "support/sessionInRole.h"
 #include "support/standInGame.h"
+#include "support/tempDir.h"
 
 extern qelCvar sv_maxplayers;
 extern qelCvar cl_networktickmod;
@@ -55,7 +59,7 @@ struct Request {
     uint32 key = CLIENT_KEY;
     std::string hash;
     std::string engine = "Qel Engine";
-    std::string build = "Mirel-2";
+    std::string build = "Mirel-3";
     std::vector<uint8> engineVersion = {3, 4};
     std::string title = "Sorvan 2 ZT";
     std::vector<uint8> gameVersion = {1, 5, 2};
@@ -96,6 +100,10 @@ Request WithPlayers(int32 count) {
     return r;
 }
 
+// A wall clock the test moves.
+uint64 s_wallNow = 0;
+uint64 WallNow() { return s_wallNow; }
+
 // What the host answered: an accept, a reject, or nothing before the
 // server answer that followed the request.
 struct Answer {
@@ -104,6 +112,7 @@ struct Answer {
     std::vector<int32> ids;
     int32 serverFlag = -1;
     int32 hostDivisor = -1;
+    uint32 proof = 0;
     std::string reason;
     std::string detail;
 };
@@ -130,15 +139,16 @@ protected:
         m_host.session.packet = nullptr;
     }
 
-    // Sends the payload under the key, then a server query from another
-    // socket as a marker: the host reads its datagrams in the order they
-    // came, so its answer to the payload, if any, is sent before the
-    // marker's.
+    // Sends the payload under the key, then from another socket a request
+    // of another build as a marker, which is always refused: the host reads
+    // its datagrams in the order they came, so its answer to the payload, if
+    // any, is sent before the marker's. (Server queries would not do: a
+    // host answers only a few a second.)
     Answer Exchange(const loopback::PlainSocket& from, const Bytes& payload, uint32 frameKey, uint32 answerKey) {
         from.SendTo(framedbytes::Frame(payload, frameKey), m_own.Address());
-        Bytes query{3};
-        PutBigEndian(query, MARKER_KEY);
-        m_marker.SendTo(framedbytes::Frame(query, DEFAULT_KEY), m_own.Address());
+        Request marker;
+        marker.build = "marker";
+        m_marker.SendTo(framedbytes::Frame(marker.Payload(), DEFAULT_KEY), m_own.Address());
         Answer answer;
         bool marked = false;
         for (int32 attempt = 0; attempt < 200 && !marked; attempt++) {
@@ -176,10 +186,25 @@ protected:
         answer.kind = Answer::ACCEPT;
         answer.node = reply[at++];
         const size_t count = reply[at++];
-        ASSERT_EQ(reply.size(), 3 + count + 2);
+        ASSERT_EQ(reply.size(), 3 + count + 2 + 4);
         for (size_t i = 0; i < count; i++) answer.ids.push_back(reply[at++]);
         answer.serverFlag = reply[at++];
         answer.hostDivisor = reply[at++];
+        for (int32 i = 0; i < 4; i++) answer.proof = (answer.proof << 8) | reply[at++];
+    }
+
+    // The acknowledgement of slot 0 a client answers an accept with, echoing
+    // the proof; the host proves the node before the call returns.
+    void Prove(const loopback::PlainSocket& from, int32 node, uint32 proof, uint32 key = CLIENT_KEY) {
+        Bytes ack{9};
+        PutBigEndian(ack, 0u);
+        PutBigEndian(ack, proof);
+        from.SendTo(framedbytes::Frame(ack, key), m_own.Address());
+        for (int32 i = 0; i < 500 && m_host.session.NetNodes[node].awaitingProof; i++) {
+            m_host.session.CheckForMessages();
+            usleep(1000);
+        }
+        ASSERT_TRUE(m_host.session.IsNodeProven(node));
     }
 
     int32 NodesInUse() const {
@@ -188,14 +213,16 @@ protected:
         return count;
     }
 
-    static constexpr uint32 MARKER_KEY = 0x4D41524Bu;
     static constexpr int32 HOST_DIVISOR = 2;
 
     RecordingSystem m_system;
     KeyedPak m_pak;
     ScopedGame<> m_game;
     RecordingMenuManager m_menus;
-    HudStandIn m_hud;
+    struct HudLines : HudStandIn {
+        void AddMessage(const qelStr& text, const qelColor4b&) override { lines.emplace_back(text.c_str()); }
+        std::vector<std::string> lines;
+    } m_hud;
     qelHud* m_savedHud = std::exchange(g_pHud, &m_hud);
     SessionInRole m_host{NETROLE_HOST};
     loopback::Endpoint m_own;
@@ -228,20 +255,26 @@ std::vector<RequestCase> RequestCases() {
     Request newer = WithPlayers(1);
     newer.gameVersion = {1, 5, 3};
     cases.push_back({"ANewerGameIsAnotherBuild", newer, 16, "", "Build mismatch",
-                     "Server Qel Engine (Mirel-2) 3.4 Sorvan 2 ZT 1.5.2\nClient Qel Engine (Mirel-2) 3.4 Sorvan 2 ZT 1.5.3",
+                     "Server Qel Engine (Mirel-3) 3.4 Sorvan 2 ZT 1.5.2\nClient Qel Engine (Mirel-3) 3.4 Sorvan 2 ZT 1.5.3",
                      {}});
     Request otherEngine = WithPlayers(1);
     otherEngine.engine = "qel engine";
     otherEngine.engineVersion = {3, 5};
     otherEngine.appended = {0};
     cases.push_back({"NamesCompareCaseSensitivelyAndBeforeTheLength", otherEngine, 16, "", "Build mismatch",
-                     "Server Qel Engine (Mirel-2) 3.4 Sorvan 2 ZT 1.5.2\nClient qel engine (Mirel-2) 3.5 Sorvan 2 ZT 1.5.2",
+                     "Server Qel Engine (Mirel-3) 3.4 Sorvan 2 ZT 1.5.2\nClient qel engine (Mirel-3) 3.5 Sorvan 2 ZT 1.5.2",
                      {}});
     // Its script messages carry no length: it would misread this build's.
     Request olderMessages = WithPlayers(1);
     olderMessages.build = "Mirel";
     cases.push_back({"ABuildOfTheOlderMessagesIsAnotherBuild", olderMessages, 16, "", "Build mismatch",
-                     "Server Qel Engine (Mirel-2) 3.4 Sorvan 2 ZT 1.5.2\nClient Qel Engine (Mirel) 3.4 Sorvan 2 ZT 1.5.2",
+                     "Server Qel Engine (Mirel-3) 3.4 Sorvan 2 ZT 1.5.2\nClient Qel Engine (Mirel) 3.4 Sorvan 2 ZT 1.5.2",
+                     {}});
+    // It would never echo an accept's proof.
+    Request noProof = WithPlayers(1);
+    noProof.build = "Mirel-2";
+    cases.push_back({"ABuildWithoutTheProofIsAnotherBuild", noProof, 16, "", "Build mismatch",
+                     "Server Qel Engine (Mirel-3) 3.4 Sorvan 2 ZT 1.5.2\nClient Qel Engine (Mirel-2) 3.4 Sorvan 2 ZT 1.5.2",
                      {}});
     Request appended = WithPlayers(1);
     appended.appended = {0};
@@ -378,13 +411,21 @@ TEST_F(Handshake, AFullNodeTableRefusesAfterThePlayerIds) {
 }
 
 TEST_F(Handshake, ARepeatedRequestGetsTheSameAcceptAndNoSecondNode) {
+    s_wallNow = 3'000'000;
+    m_host.session.wallClock = WallNow;
     const Request request = WithPlayers(2);
     const Answer first = Send(request);
     ASSERT_EQ(first.kind, Answer::ACCEPT);
-    // Under the default key, as a client that missed the accept sends it,
-    // and under its own key.
+    // Under the default key, as a client that missed the accept sends it a
+    // second later, and under its own key; a request within the same second
+    // is not answered, so that forged requests draw at most one accept a
+    // second.
+    EXPECT_EQ(Send(request).kind, Answer::NONE);
+    s_wallNow += 1000;
     const Answer again = Send(request);
+    s_wallNow += 1000;
     const Answer underOwnKey = Exchange(m_client, request.Payload(), CLIENT_KEY, CLIENT_KEY);
+    m_host.session.wallClock = nullptr;
     for (const Answer* answer : {&again, &underOwnKey}) {
         ASSERT_EQ(answer->kind, Answer::ACCEPT);
         EXPECT_EQ(answer->node, first.node);
@@ -401,7 +442,9 @@ TEST_F(Handshake, ARepeatedRequestGetsTheSameAcceptAndNoSecondNode) {
 TEST_F(Handshake, AKickedMachineIsBannedWhateverItsPortUntilTheNextServer) {
     m_host.session.transport = &g_networkUDPSDL;
     const Request request = WithPlayers(1);
-    ASSERT_EQ(Send(request).kind, Answer::ACCEPT);
+    const Answer accept = Send(request);
+    ASSERT_EQ(accept.kind, Answer::ACCEPT);
+    Prove(m_client, accept.node, accept.proof);
     m_host.session.KickAndBan(0);
     EXPECT_EQ(m_host.session.banList.Length(), 0u) << "a zero address bans nobody";
     m_host.session.KickAndBan(m_client.Address());
@@ -440,65 +483,145 @@ TEST_F(Handshake, AKickedMachineIsBannedWhateverItsPortUntilTheNextServer) {
 
 // ---- Strangers ----
 
-uint64 s_wallNow = 0;
-uint64 WallNow() { return s_wallNow; }
-
-// Datagrams waiting at the socket, read without waiting.
-int32 Drain(const loopback::PlainSocket& socket) {
-    int32 count = 0;
+// The bytes of the datagrams waiting at the socket, read without waiting.
+size_t DrainBytes(const loopback::PlainSocket& socket, int32* datagrams = nullptr) {
+    size_t bytes = 0;
     netAddress_t from = 0;
-    while (!socket.Receive(from, 0).empty()) count++;
-    return count;
+    for (Bytes datagram = socket.Receive(from, 0); !datagram.empty(); datagram = socket.Receive(from, 0)) {
+        bytes += datagram.size();
+        if (datagrams) (*datagrams)++;
+    }
+    return bytes;
 }
 
-// A forged request from a spoofable port makes a node that never answers.
-// The host runs five frames a second, as a busy one might: after its first
-// second the node gets one datagram a second, and it is dropped once the
-// time-out (1260 frames, 21 seconds) has passed on the wall clock, long
-// before 1260 of those frames. A node that answers is not held back.
-TEST_F(Handshake, ASilentNodeIsPacedAndDroppedOnTheWallClock) {
+// A forger sends a connect request from a victim's address, then blind
+// datagrams framed under the key the request named: an empty command block,
+// an acknowledgement of slot 0 without the proof and one with a guessed
+// proof. None of them is the accept's proof, so the host, running five
+// frames a second as a busy one might, sends the victim nothing but its
+// accept and resends of it 1, 3, 7 and 15 seconds after it, and lets the
+// node go after 21 seconds on the wall clock. A client that echoes the
+// proof is sent to at once.
+TEST_F(Handshake, AForgedRequestAndBlindDatagramsDrawOnlyPacedAccepts) {
     ScopedCvar inlineSends(cl_multithreadpackets, "0");
     s_wallNow = 1'000'000;
     m_host.session.wallClock = WallNow;
-    ASSERT_EQ(Send(WithPlayers(1)).kind, Answer::ACCEPT);
+    const Request request = WithPlayers(1);
+    const Bytes forged = framedbytes::Frame(request.Payload(), DEFAULT_KEY);
+    m_client.SendTo(forged, m_own.Address());
+    for (int32 i = 0; i < 500 && !m_host.session.IsNodeInUse(1); i++) {
+        m_host.session.CheckForMessages();
+        usleep(1000);
+    }
+    ASSERT_TRUE(m_host.session.IsNodeInUse(1));
     const uint64 accepted = s_wallNow;
+    Bytes emptyBlock{4};
+    Bytes bareAck{9};
+    PutBigEndian(bareAck, 0u);
+    Bytes guessedAck = bareAck;
+    PutBigEndian(guessedAck, 0u);
+    const int32 hostileBefore = m_host.session.hostileDatagrams;
+    for (const Bytes* blind : {&emptyBlock, &bareAck, &guessedAck}) {
+        m_client.SendTo(framedbytes::Frame(*blind, CLIENT_KEY), m_own.Address());
+    }
     std::vector<int32> perSecond(25, 0);
+    size_t bytesDrawn = 0;
     uint64 droppedAfter = 0;
-    for (int32 frame = 0; frame < 25 * 5 && droppedAfter == 0; frame++) {
-        s_wallNow += 200;
+    for (int32 frame = 0; frame < 25 * 5; frame++) {
         m_host.session.RunFrame();
         m_host.session.ExecuteCommands();
         m_host.session.SendTic();
         const uint64 elapsed = s_wallNow - accepted;
-        perSecond[elapsed / 1000 < 25 ? elapsed / 1000 : 24] += Drain(m_client);
-        if (!m_host.session.IsNodeInUse(1)) droppedAfter = elapsed;
+        bytesDrawn += DrainBytes(m_client, &perSecond[elapsed / 1000]);
+        if (droppedAfter == 0 && !m_host.session.IsNodeInUse(1)) droppedAfter = elapsed;
+        if (frame == 0) {
+            // The blind datagrams had time to arrive.
+            for (int32 i = 0; i < 100 && m_host.session.hostileDatagrams < hostileBefore + 2; i++) {
+                usleep(1000);
+                m_host.session.CheckForMessages();
+            }
+        }
+        s_wallNow += 200;
     }
-    EXPECT_GE(perSecond[0], 5) << "the first second as usual";
-    for (size_t second = 1; second < 21; second++) {
-        EXPECT_EQ(perSecond[second], 1) << "second " << second;
+    EXPECT_EQ(m_host.session.hostileDatagrams - hostileBefore, 2) << "the acknowledgements without the proof";
+    for (size_t second = 0; second < 25; second++) {
+        const bool resent = second == 0 || second == 1 || second == 3 || second == 7 || second == 15;
+        EXPECT_EQ(perSecond[second], resent ? 1 : 0) << "second " << second;
     }
-    EXPECT_EQ(droppedAfter, 21'000u) << "dropped after 21 seconds, " << droppedAfter / 200 << " frames";
+    // Five accepts of 14 bytes each (the checksum, type, node, one id, flag,
+    // divisor and the 4-byte proof).
+    EXPECT_EQ(bytesDrawn, 5u * 14u);
+    EXPECT_LE(bytesDrawn, 2 * forged.size()) << "about the request's size, not thousands of times it";
+    std::printf("[ measured ] one forged request (%zu bytes) and three blind datagrams drew %zu bytes in 25 s\n",
+                forged.size(), bytesDrawn);
+    EXPECT_EQ(droppedAfter, 21'000u) << "let go after 21 seconds, " << droppedAfter / 200 << " frames";
     EXPECT_EQ(m_game->GetPlayer(2)->m_netNode, -1) << "its player let go";
+    EXPECT_EQ(m_hud.lines, std::vector<std::string>{}) << "it was never shown, nor is its leaving";
 
-    // A client that acknowledges is heard: every frame sends to it again.
+    // A client that echoes the proof is heard: every frame sends to it.
     loopback::PlainSocket answering;
-    ASSERT_EQ(Exchange(answering, WithPlayers(1).Payload(), DEFAULT_KEY, CLIENT_KEY).kind, Answer::ACCEPT);
-    s_wallNow += 1500;
-    Bytes ack{9};
-    PutBigEndian(ack, 0u);
-    answering.SendTo(framedbytes::Frame(ack, CLIENT_KEY), m_own.Address());
-    for (int32 i = 0; i < 200 && m_host.session.NetNodes[1].awaitingFirstWord; i++) {
-        m_host.session.CheckForMessages();
-        usleep(1000);
-    }
+    const Answer accept = Exchange(answering, request.Payload(), DEFAULT_KEY, CLIENT_KEY);
+    ASSERT_EQ(accept.kind, Answer::ACCEPT);
+    Prove(answering, accept.node, accept.proof);
     int32 sent = 0;
     for (int32 frame = 0; frame < 10; frame++) {
         s_wallNow += 200;
         m_host.session.ExecuteCommands();
         m_host.session.SendTic();
-        sent += Drain(answering);
+        DrainBytes(answering, &sent);
     }
-    EXPECT_GE(sent, 10) << "two seconds of frames after the answer";
+    EXPECT_GE(sent, 10) << "two seconds of frames after the proof";
+    EXPECT_EQ(m_hud.lines, std::vector<std::string>{"Player P0 connected"});
+    m_host.session.wallClock = nullptr;
+}
+
+// Fifteen forged requests take every player slot and node, yet nothing
+// shows them, and a real request takes the place of the oldest of them.
+TEST_F(Handshake, UnprovenNodesShowNowhereAndGiveWayToARealRequest) {
+    s_wallNow = 2'000'000;
+    m_host.session.wallClock = WallNow;
+    m_host.commands.clear();
+    std::vector<std::unique_ptr<loopback::PlainSocket>> forgers;
+    // Fourteen players fill the records 2-15, a fifteenth request without
+    // players the last node.
+    for (int32 i = 0; i < 15; i++) {
+        forgers.push_back(std::make_unique<loopback::PlainSocket>());
+        Request forged = WithPlayers(i < 14 ? 1 : 0);
+        if (i < 14) forged.players[0].first = "dave";
+        ASSERT_EQ(Exchange(*forgers.back(), forged.Payload(), DEFAULT_KEY, CLIENT_KEY).kind, Answer::ACCEPT) << i;
+        s_wallNow += 10;
+    }
+    EXPECT_EQ(NodesInUse(), 16);
+    EXPECT_TRUE(m_host.commands.empty()) << "nobody told of them";
+    EXPECT_EQ(m_hud.lines, std::vector<std::string>{});
+    EXPECT_EQ(m_host.session.CountPlayers(), 2) << "the host's own two";
+    qelArray<qelStr> names(16);
+    m_host.session.GetPlayerNames(names);
+    EXPECT_EQ(names.Length(), 2u);
+    for (int32 id = 2; id < MAX_NETPLAYERS; id++) EXPECT_FALSE(m_host.session.IsPlayerConnected(id)) << id;
+
+    // Slots full: the oldest unproven node (node 1, player 2) gives way.
+    Request real = WithPlayers(1);
+    real.players[0].first = "Real";
+    const Answer accept = Send(real);
+    ASSERT_EQ(accept.kind, Answer::ACCEPT) << accept.reason << ": " << accept.detail;
+    EXPECT_EQ(accept.node, 1);
+    EXPECT_EQ(accept.ids, std::vector<int32>{2});
+    Prove(m_client, accept.node, accept.proof);
+    EXPECT_TRUE(m_host.session.IsPlayerConnected(2));
+    EXPECT_EQ(m_host.session.CountPlayers(), 3);
+    EXPECT_EQ(m_hud.lines, std::vector<std::string>{"Player Real connected"});
+    // Nodes full: the next oldest (node 2) gives way to a request without players.
+    loopback::PlainSocket second;
+    const Answer nodeOnly = Exchange(second, WithPlayers(0).Payload(), DEFAULT_KEY, CLIENT_KEY);
+    ASSERT_EQ(nodeOnly.kind, Answer::ACCEPT) << nodeOnly.reason << ": " << nodeOnly.detail;
+    EXPECT_EQ(nodeOnly.node, 2);
+    EXPECT_EQ(m_game->GetPlayer(3)->m_netNode, -1) << "the released node's player is free";
+    // A proven node never gives way.
+    for (int32 n = 2; n < MAX_NETNODES; n++) m_host.session.NetNodes[n].awaitingProof = false;
+    loopback::PlainSocket third;
+    EXPECT_EQ(Exchange(third, WithPlayers(1).Payload(), DEFAULT_KEY, CLIENT_KEY).reason, "Server full");
+    EXPECT_TRUE(m_host.session.IsNodeInUse(1));
     m_host.session.wallClock = nullptr;
 }
 
@@ -569,7 +692,10 @@ TEST_F(Handshake, AJoinerOfARunningGameHearsItReplayedInOrder) {
     m_game->GetPlayer(1)->m_bAutoSwitch = 0;
     m_host.commands.clear();
 
-    ASSERT_EQ(Send(WithPlayers(1)).kind, Answer::ACCEPT);
+    const Answer accept = Send(WithPlayers(1));
+    ASSERT_EQ(accept.kind, Answer::ACCEPT);
+    EXPECT_TRUE(m_host.commands.empty()) << "nothing before the proof";
+    Prove(m_client, accept.node, accept.proof);
 
     std::vector<int32> opcodes;
     for (const auto& command : m_host.commands) opcodes.push_back(command.type);
@@ -615,7 +741,10 @@ TEST_F(Handshake, ANewNodeIsToldOfEveryoneAndEveryoneOfIt) {
     g_mpAnnouncer.Reset();
     Request request = WithPlayers(1);
     request.players[0] = {"Joe", "blue"};
-    ASSERT_EQ(Send(request).kind, Answer::ACCEPT);
+    const Answer accept = Send(request);
+    ASSERT_EQ(accept.kind, Answer::ACCEPT);
+    EXPECT_FALSE(g_mpAnnouncer.m_bJoinPending) << "nobody greeted before the proof";
+    Prove(m_client, accept.node, accept.proof);
     EXPECT_TRUE(g_mpAnnouncer.m_bJoinPending) << "the host's own voice greets the joiner";
     g_mpAnnouncer.Reset();
     ASSERT_GE(m_host.commands.size(), 5u);
@@ -667,15 +796,16 @@ protected:
 };
 
 TEST_F(Connecting, AnAcceptMakesThisMachineAClientOnItsNode) {
-    qelPacketBuffer accept = Payload({1, 3, 1, 5, 1, 0});
+    qelPacketBuffer accept = Payload({1, 3, 1, 5, 1, 0, 0xA1, 0xB2, 0xC3, 0xD4});
     m_client.session.ConnectingReceive(accept);
     qelNetwork& session = m_client.session;
     EXPECT_EQ(session.GetRole(), NETROLE_CLIENT);
     EXPECT_EQ(m_system.All().rfind("Connected!\nI am node 3\nI am player 5\n", 0), 0u) << m_system.All();
-    // The accept is answered at once with an acknowledgement of nothing run.
+    // The accept is answered at once with an acknowledgement of nothing
+    // run that echoes the accept's proof.
     ASSERT_EQ(m_client.datagrams.size(), 1u);
     EXPECT_EQ(m_client.datagrams[0].first, 0);
-    EXPECT_EQ(m_client.datagrams[0].second, (Bytes{9, 0, 0, 0, 0}));
+    EXPECT_EQ(m_client.datagrams[0].second, (Bytes{9, 0, 0, 0, 0, 0xA1, 0xB2, 0xC3, 0xD4}));
     EXPECT_EQ(session.m_consolenode, 3u);
     ASSERT_EQ(session.NetNodes[3].players.Length(), 1u);
     EXPECT_EQ(session.NetNodes[3].players[0], 5);
@@ -694,13 +824,14 @@ TEST_F(Connecting, AnAcceptMakesThisMachineAClientOnItsNode) {
 
 TEST_F(Connecting, AnAcceptThatDoesNotFitThisClientIsDropped) {
     const std::vector<std::pair<const char*, Bytes>> accepts = {
-        {"node 0", {1, 0, 1, 5, 1, 1}},
-        {"node 16", {1, 16, 1, 5, 1, 1}},
-        {"two ids for one player", {1, 2, 2, 5, 6, 1, 1}},
-        {"no ids for one player", {1, 2, 0, 1, 1}},
-        {"id 16", {1, 2, 1, 16, 1, 1}},
+        {"node 0", {1, 0, 1, 5, 1, 1, 0, 0, 0, 7}},
+        {"node 16", {1, 16, 1, 5, 1, 1, 0, 0, 0, 7}},
+        {"two ids for one player", {1, 2, 2, 5, 6, 1, 1, 0, 0, 0, 7}},
+        {"no ids for one player", {1, 2, 0, 1, 1, 0, 0, 0, 7}},
+        {"id 16", {1, 2, 1, 16, 1, 1, 0, 0, 0, 7}},
         {"cut before the divisor", {1, 2, 1, 5, 1}},
-        {"255 ids", {1, 2, 255, 5, 1, 1}},
+        {"cut in the proof", {1, 2, 1, 5, 1, 1, 0, 0, 0}},
+        {"255 ids", {1, 2, 255, 5, 1, 1, 0, 0, 0, 7}},
     };
     for (const auto& [name, bytes] : accepts) {
         SCOPED_TRACE(name);
@@ -712,10 +843,10 @@ TEST_F(Connecting, AnAcceptThatDoesNotFitThisClientIsDropped) {
     }
     // Two local players with the same id twice.
     m_game->SetLocalPlayerActive(1, true);
-    qelPacketBuffer twice = Payload({1, 2, 2, 4, 4, 1, 1});
+    qelPacketBuffer twice = Payload({1, 2, 2, 4, 4, 1, 1, 0, 0, 0, 7});
     m_client.session.ConnectingReceive(twice);
     EXPECT_EQ(m_client.session.GetRole(), NETROLE_CONNECTING);
-    qelPacketBuffer distinct = Payload({1, 2, 2, 4, 9, 1, 1});
+    qelPacketBuffer distinct = Payload({1, 2, 2, 4, 9, 1, 1, 0, 0, 0, 7});
     m_client.session.ConnectingReceive(distinct);
     EXPECT_EQ(m_client.session.GetRole(), NETROLE_CLIENT);
 }
@@ -800,6 +931,12 @@ TEST_F(Connecting, AgainstSilenceTwentyRequestsThenTheTimeOut) {
     m_client.session.packet = nullptr;
     EXPECT_EQ(frames, expectedFrames);
     EXPECT_EQ(m_client.session.GetRole(), NETROLE_LOCAL);
+    // The documents give the time-out as this count of frames, not as a
+    // time it is only at 60 frames a second.
+    for (const char* document : {"README.md", "docs/networking.md"}) {
+        const std::string text = ReadWholeFile(std::filesystem::path(QEL_TESTS_DIR) / ".." / document);
+        EXPECT_NE(text.find(std::to_string(expectedFrames) + "st frame"), std::string::npos) << document;
+    }
     int32 requests = 0;
     netAddress_t from = 0;
     for (Bytes datagram = silent.Receive(from, 200); !datagram.empty(); datagram = silent.Receive(from, 200)) {
@@ -910,7 +1047,7 @@ TEST(FrameServiceLimits, TheirPlayerLimitIsKeptInRangeEachFrame) {
 }
 
 // A client hears its host's repeated accept and its disconnect.
-TEST(ClientReceive, AnExtraAcceptIsDiscardedAndADisconnectEndsTheGame) {
+TEST(ClientReceive, AnExtraAcceptIsAnsweredAndADisconnectEndsTheGame) {
     RecordingSystem system;
     ScopedGame<> game;
     game->m_gameState = GAMESTATE_NETWORK;
@@ -922,6 +1059,8 @@ TEST(ClientReceive, AnExtraAcceptIsDiscardedAndADisconnectEndsTheGame) {
     client.session.packet = own.packet;
     client.session.connectionKey = CLIENT_KEY;
     client.session.NetNodes[0].address = host.Address();
+    client.session.NetNodes[0].state = NETN_INGAME;
+    client.session.NetNodes[0].key = CLIENT_KEY;
     const auto deliver = [&](const Bytes& payload, const std::string& line) {
         host.SendTo(framedbytes::Frame(payload, CLIENT_KEY), own.Address());
         for (int32 i = 0; i < 200 && system.All().find(line) == std::string::npos; i++) {
@@ -929,9 +1068,16 @@ TEST(ClientReceive, AnExtraAcceptIsDiscardedAndADisconnectEndsTheGame) {
             if (system.All().find(line) == std::string::npos) usleep(5000);
         }
     };
-    deliver({1, 1, 1, 1, 1, 1}, "Got extra connect. Discarded\n");
+    client.session.acceptProof = 0x01020304u;
+    deliver({1, 1, 1, 1, 1, 1, 9, 9, 9, 9}, "Got extra connect. Discarded\n");
     EXPECT_EQ(system.All(), "Got extra connect. Discarded\n");
     EXPECT_EQ(client.Role(), NETROLE_CLIENT);
+    // Answered with the acknowledgement that echoes the first accept's
+    // proof: the host repeats its accept while that has not come through.
+    netAddress_t from = 0;
+    Bytes ack;
+    ASSERT_TRUE(framedbytes::Unframe(host.Receive(from, 500), CLIENT_KEY, ack));
+    EXPECT_EQ(ack, (Bytes{9, 0, 0, 0, 0, 1, 2, 3, 4}));
     deliver({2}, "Server shutdown");
     EXPECT_EQ(client.Role(), NETROLE_LOCAL);
     EXPECT_EQ(menus.notices, std::vector<std::string>{"Host shutdown the game|"});

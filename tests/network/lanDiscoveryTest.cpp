@@ -476,6 +476,66 @@ TEST_F(HostAnswers, NobodyWhileLeavingAndNoNodeAsAStranger) {
     EXPECT_FALSE(Ask(m_stranger, query).empty());
 }
 
+uint64 s_queryClock = 0;
+uint64 QueryClock() { return s_queryClock; }
+
+// A forged query draws an answer nine times its size, so a host answers a
+// few a second to one machine (whatever its port) and a few dozen in all;
+// the rest are dropped as hostile.
+TEST_F(HostAnswers, QueriesAreAnsweredAFewASecondPerMachineAndAFewDozenInAll) {
+    qelNetwork& s = m_host.session;
+    s.transport = &g_networkUDPSDL;
+    s.wallClock = QueryClock;
+    s_queryClock = 7'000'000;
+    const Bytes query = Frame(QueryPayload(QUERY_KEY), qelNetwork::DEFAULT_KEY);
+    // Sends each socket's count of queries, lets the host read them all and
+    // gives how many answers each socket got.
+    const auto flood = [&](const std::vector<std::pair<const loopback::PlainSocket*, int32>>& senders) {
+        const int32 before = s.hostileDatagrams;
+        int32 sent = 0;
+        for (const auto& [socket, count] : senders) {
+            for (int32 i = 0; i < count; i++) socket->SendTo(query, m_own.Address());
+            sent += count;
+        }
+        std::vector<int32> answers(senders.size(), 0);
+        int32 answered = 0;
+        const auto deadline = std::chrono::steady_clock::now() + WAIT;
+        while (answered + s.hostileDatagrams - before < sent && std::chrono::steady_clock::now() < deadline) {
+            s.CheckForMessages();
+            for (size_t i = 0; i < senders.size(); i++) {
+                netAddress_t from = 0;
+                while (!senders[i].first->Receive(from, 0).empty()) {
+                    answers[i]++;
+                    answered++;
+                }
+            }
+        }
+        EXPECT_EQ(answered + s.hostileDatagrams - before, sent) << "every query answered or counted as hostile";
+        return answers;
+    };
+    loopback::PlainSocket first;
+    loopback::PlainSocket samePlace;
+    EXPECT_EQ(flood({{&first, 100}}), std::vector<int32>{qelNetwork::QUERY_ANSWERS_PER_ADDRESS});
+    EXPECT_EQ(s.hostileDatagrams, 100 - qelNetwork::QUERY_ANSWERS_PER_ADDRESS);
+    EXPECT_EQ(flood({{&samePlace, 1}}), std::vector<int32>{0}) << "another port of the same machine";
+    // Forty other machines, one query each: the second's allowance in all
+    // runs out first.
+    std::vector<std::unique_ptr<loopback::PlainSocket>> machines;
+    std::vector<std::pair<const loopback::PlainSocket*, int32>> senders;
+    for (int32 i = 0; i < 40; i++) {
+        machines.push_back(std::make_unique<loopback::PlainSocket>(("127.0.1." + std::to_string(i + 1)).c_str()));
+        senders.push_back({machines.back().get(), 1});
+    }
+    int32 answeredMachines = 0;
+    for (int32 answers : flood(senders)) answeredMachines += answers;
+    EXPECT_EQ(answeredMachines, qelNetwork::QUERY_ANSWERS_PER_SECOND - qelNetwork::QUERY_ANSWERS_PER_ADDRESS);
+    // A second later the querier of a server list is answered again.
+    s_queryClock += 1000;
+    EXPECT_EQ(flood({{&samePlace, 1}}), std::vector<int32>{1});
+    s.transport = nullptr;
+    s.wallClock = nullptr;
+}
+
 TEST_F(HostAnswers, AFieldThatDoesNotFitIsDroppedWithThoseAfterIt) {
     m_map.levelName = std::string(1200, 'm').c_str();
     qelPacketBuffer built;
