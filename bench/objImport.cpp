@@ -1,7 +1,10 @@
 // "convertobj" on generated OBJ models of 2,000 and 8,000 triangles against
 // lexing the same files alone. Each triangle has a normal of its own, so
 // every shared position is split: the split is the part whose cost grows
-// with the corners. No window: the progress line is not drawn.
+// with the corners. A second model stacks 30,000 or 60,000 corners on one
+// position, each with a normal of its own, the case a split that searches a
+// position's corners for each corner makes quadratic. No window: the
+// progress line is not drawn.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -53,6 +56,19 @@ std::string GridObj(int triangles) {
     return text;
 }
 
+std::string StackName(int corners) { return "models/stack" + std::to_string(corners) + ".obj"; }
+
+// Triangles whose three corners all lie on position 1, every corner with a
+// normal of its own (a vertex each: the mesh keeps under 65,536).
+std::string StackObj(int corners) {
+    std::string text = "mtllib grid.mtl\nv 0 0 0\nvt 0 0\nusemtl stone\n";
+    for (int n = 1; n <= corners; n++) text += "vn 0 0." + std::to_string(n % 10) + " 1\n";
+    for (int n = 1; n <= corners; n += 3) {
+        text += "f 1/1/" + std::to_string(n) + " 1/1/" + std::to_string(n + 1) + " 1/1/" + std::to_string(n + 2) + "\n";
+    }
+    return text;
+}
+
 class GeneratedModels {
 public:
     GeneratedModels() {
@@ -60,7 +76,9 @@ public:
         m_folder = mkdtemp(pattern.data());
         std::filesystem::create_directories(m_folder / "models");
         std::ofstream(m_folder / "models/grid.mtl") << "newmtl stone\nmap_Kd stone.png\n";
+        std::ofstream(m_folder / "models/stone.png") << "picture";
         for (int triangles : {2000, 8000}) std::ofstream(m_folder / Name(triangles)) << GridObj(triangles);
+        for (int corners : {30000, 60000}) std::ofstream(m_folder / StackName(corners)) << StackObj(corners);
         // The file system's start takes the base path its own way: set ours after it.
         g_pPakFile->Init();
         qf_basepath.Set(m_folder.c_str());
@@ -77,15 +95,24 @@ private:
 
 void Models() { static GeneratedModels models; }
 
-void BM_ConvertObj(benchmark::State& state) {
+void ConvertEachTime(benchmark::State& state, const std::string& name) {
     Models();
-    const std::string name = Name(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         qelObjImport importer;
         if (!importer.Convert(name.c_str(), "materials/bench")) state.SkipWithError("the model was not converted");
     }
 }
+
+void BM_ConvertObj(benchmark::State& state) { ConvertEachTime(state, Name(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_ConvertObj)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// Corners on one position: the time should double with the corners, not
+// grow fourfold.
+void BM_ConvertObjStackedCorners(benchmark::State& state) {
+    ConvertEachTime(state, StackName(static_cast<int>(state.range(0))));
+    state.counters["corners"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_ConvertObjStackedCorners)->Arg(30000)->Arg(60000)->Unit(benchmark::kMillisecond);
 
 // The baseline: the same file read and cut into tokens, nothing more.
 void BM_LexObj(benchmark::State& state) {

@@ -156,10 +156,15 @@ endfunction()
 # whichever folder the compiler found them through.
 function(qel_layer_include_roots target)
   target_include_directories(${target} PRIVATE ${ARGN})
+  get_target_property(compiled_in ${target} BINARY_DIR)
   foreach(root ${ARGN})
-    file(RELATIVE_PATH from_build ${CMAKE_BINARY_DIR} ${root})
-    target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${root}/=source/"
-      "-fmacro-prefix-map=${from_build}/=source/")
+    target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${root}/=source/")
+    # Relative to where the compiler runs: the build folder (Ninja) or the
+    # target's folder (Makefiles).
+    foreach(folder ${CMAKE_BINARY_DIR} ${compiled_in})
+      file(RELATIVE_PATH from_folder ${folder} ${root})
+      target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${from_folder}/=source/")
+    endforeach()
   endforeach()
 endfunction()
 

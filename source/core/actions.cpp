@@ -327,12 +327,15 @@ void RunBinding(const qelBinding& binding, bool released, int32 device) {
 }
 
 void SetActionState(const qelBinding& binding, bool released, int32 device) {
-    int32 state = qelActions::STATE_IDLE;
+    int32& state = s_states[device][binding.m_action];
     if (!released) {
         const bool once = binding.m_pText[0] == '+';
-        state = once ? qelActions::STATE_PRESSED_UNREAD : qelActions::STATE_HELD;
+        state = once ? qelActions::STATE_PRESSED_UNREAD : qelActions::STATE_HELD_UNREAD;
+    } else if (state != qelActions::STATE_PRESSED_UNREAD && state != qelActions::STATE_HELD_UNREAD) {
+        state = qelActions::STATE_IDLE;
+    } else {
+        state = qelActions::STATE_PRESSED_UNREAD;
     }
-    s_states[device][binding.m_action] = state;
 }
 
 qelCommand s_bindCommand("bind", Cmd_Bind_f);
@@ -467,6 +470,7 @@ int32 qelActions::GetActionState(int32 index, int32 device) {
         state = STATE_IDLE;
         return STATE_HELD;
     }
+    if (state == STATE_HELD_UNREAD) state = STATE_HELD;
     return state;
 }
 

@@ -25,7 +25,8 @@ constexpr int32 FIRST_JOY_KEY = 316;    // controller button n (from 0) is key 3
 enum actionState_t : int32 {
     STATE_IDLE = 0,
     STATE_HELD = 1,
-    STATE_PRESSED_UNREAD = -1,  // a '+' action pressed and not yet read
+    STATE_PRESSED_UNREAD = -1,  // a press to be read once: a '+' action's, or one let go before any read
+    STATE_HELD_UNREAD = -2,     // a plain action held and not yet read
 };
 
 // Registration: the registrant passes 0, 1, 2, ... in order.
@@ -55,6 +56,8 @@ void UnbindAll();
 // A key, mouse-button or controller-button event (event kinds 0/1, 3/4, 7/6).
 void KeyEvent(int32 key, bool released, int32 kind, int32 device);
 // 1 while a plain action's key is held; 1 once per press for a '+' action.
+// A press let go before any read still reads 1 once, so a click that falls
+// between two frames is not lost.
 int32 GetActionState(int32 index, int32 device);
 void ClearStates();
 

@@ -138,7 +138,11 @@ void qelSorvanGame::SwitchLoop() {
     const uint8 id = m_pendingGameState;
     m_pCurrentLoop = &m_nullLoop;
     if (id == GAMESTATE_STARTGAME || id == GAMESTATE_LOAD) {
-        // Not loops of their own: the old loop id stays until the next switch.
+        // Not loops of their own: the old loop id stays until the next switch,
+        // except the editor's. While it is current the actor factory builds
+        // editor objects and the components do only editor work, so a level
+        // started or loaded from the editor would play as one being edited.
+        if (m_gameState == GAMESTATE_EDITOR) m_gameState = id;
         m_pendingGameState = GAMESTATE_NONE;
         if (id == GAMESTATE_STARTGAME) {
             StartGameMode();

@@ -332,8 +332,9 @@ public:
     // The service's user name of the local slot, made printable; a
     // placeholder when there is none.
     static qelStr LocalPlayerName(int32 localSlot);
-    // A service's user name as the session shows it: characters outside 32-125
-    // made spaces, the placeholder for an empty one.
+    // A service's user name as the session shows it and sends it: characters
+    // outside 32-125 made spaces, cut to the longest name a request carries,
+    // the placeholder for an empty one.
     static qelStr PrintablePlayerName(qelStr serviceName);
 
     uint16 port = 0;

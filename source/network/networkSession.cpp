@@ -93,6 +93,9 @@ qelStr qelNetwork::LocalPlayerName(int32 localSlot) {
 
 qelStr qelNetwork::PrintablePlayerName(qelStr serviceName) {
     serviceName.ReplaceUnprintable();
+    // A host refuses a longer name as a malformed request; a long login name
+    // is no reason to be refused.
+    if (serviceName.Length() > qelNetHandshake::MAX_NAME_CHARS) serviceName.Truncate(qelNetHandshake::MAX_NAME_CHARS);
     if (serviceName.IsEmpty()) serviceName = NAME_PLACEHOLDER;
     return serviceName;
 }

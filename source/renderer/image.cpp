@@ -6,6 +6,7 @@
 #include "core/assert.h"
 #include "core/memHeap.h"
 #include "core/pakFile.h"
+#include "framework/kstring.h"
 #include "rhi/rhi.h"
 #include "system/system.h"
 
@@ -84,7 +85,9 @@ bool qelImage::AcceptSize(int64 width, int64 height) {
         return false;
     }
     if (width > MAX_SIDE || height > MAX_SIDE) {
-        Refuse("picture larger than 16384 pixels");
+        const qelStr reason = qelStr::Format("%lld x %lld pixels, more than the largest side of %d",
+                                             static_cast<long long>(width), static_cast<long long>(height), MAX_SIDE);
+        Refuse(reason.c_str());
         return false;
     }
     return true;

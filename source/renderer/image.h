@@ -95,11 +95,12 @@ public:
     char m_fileName[FILE_NAME_SIZE] = {};
     int32* m_pAllocBlocks = nullptr;  // packed height per stored column
     bool m_bOwnsData = false;
-    // Whether a palette PNG is read (as RGBA). The game's own packed textures
-    // never hold one, and reading one there stays a fatal error; the tools
-    // that read an author's pictures, which editors often save with a
-    // palette, set it before loading.
-    bool m_bExpandPalettes = false;
+    // Whether the picture is an author's, read by a tool: a palette PNG is
+    // read (as RGBA), grey and run-length TGAs are read, and a variant the
+    // readers do not know is refused with a warning. The game's own packed
+    // textures never hold these, and reading one there stays a fatal error;
+    // the tools that read pictures as editors save them set it before loading.
+    bool m_bAuthorPicture = false;
 
     // Stored size = picture size = the given size, zeroed pixels (4 or 3
     // bytes each by alpha): a picture whose sides are not rounded, such as

@@ -116,9 +116,27 @@ png_bytepp RowTable(uint8* pixels, size_t rowBytes, int32 height, bool lastFirst
     return rows;
 }
 
+// The sides of the header every PNG starts with (the signature, then the
+// IHDR chunk); false when the bytes do not start that way.
+bool HeaderSides(const uint8* data, size_t size, int64& width, int64& height) {
+    constexpr size_t SIDES_END = 24;
+    if (size < SIDES_END || png_sig_cmp(data, 0, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+    const auto bigEndian = [](const uint8* p) {
+        return static_cast<int64>(p[0]) << 24 | static_cast<int64>(p[1]) << 16 | static_cast<int64>(p[2]) << 8 | p[3];
+    };
+    width = bigEndian(data + 16);
+    height = bigEndian(data + 20);
+    return true;
+}
+
 }  // namespace
 
 void qelImage::ReadPNG(const uint8* data, size_t size) {
+    // Checked before libpng reads them: its refusal of a side past the limit
+    // names neither the side nor the limit.
+    int64 width = 0;
+    int64 height = 0;
+    if (HeaderSides(data, size, width, height) && !AcceptSize(width, height)) return;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PNGError, PNGWarning);
     if (!png) g_pSystem->Error("Failed to create png read struct");
     png_infop info = png_create_info_struct(png);
@@ -131,7 +149,7 @@ void qelImage::ReadPNG(const uint8* data, size_t size) {
     png_set_user_limits(png, MAX_SIDE, MAX_SIDE);
 
     pngHeader_t header;
-    const bool headerRead = ReadPNGHeader(png, info, m_bExpandPalettes, &header);
+    const bool headerRead = ReadPNGHeader(png, info, m_bAuthorPicture, &header);
     if (headerRead && header.colorType == PNG_COLOR_TYPE_PALETTE) {
         png_destroy_read_struct(&png, &info, nullptr);
         g_pSystem->Error("Paletted PNGs is not yet supported");

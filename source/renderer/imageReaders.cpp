@@ -1,7 +1,9 @@
 // The TGA and BMP readers. Package files are outside input: every size the
 // header gives is checked against the file before a byte is read, in size_t,
 // and a header or data that does not fit refuses the file. Variants the
-// engine does not read at all stay fatal.
+// engine's own data never holds stay fatal there; an author's picture read
+// by a tool is read in those of them a paint program saves (grey and
+// run-length TGA) and refused with a warning in the rest.
 
 #include <cstdlib>
 #include <cstring>
@@ -34,58 +36,151 @@ const char* UnsupportedTGAType(uint8 type) {
     }
 }
 
+struct tgaHeader_t {
+    uint8 idLength;
+    uint8 type;
+    uint16 mapLength;
+    uint8 entrySize;
+    int16 width;
+    int16 height;
+    uint8 depth;
+};
+
+tgaHeader_t TGAHeader(const uint8* data) {
+    return {data[0], data[2], U16(data + 5), data[7], S16(data + 12), S16(data + 14), data[16]};
+}
+
+bool IsRunLength(uint8 type) { return type >= 9 && type <= 11; }
+// 1 indexed, 2 true colour, 3 grey, whether run-length or not.
+uint8 PixelKind(uint8 type) { return IsRunLength(type) ? static_cast<uint8>(type - 8) : type; }
+
+// The engine's own textures are uncompressed true colour or 8-bit indexed;
+// anything else there is a fault in the game's data.
+void FailOnEngineVariant(const tgaHeader_t& h, const char* name) {
+    if (h.type == 2) {
+        if (h.depth != 24 && h.depth != 32) g_pSystem->Error("unknown pixel bit for %s", name);
+    } else if (h.type == 1) {
+        if (h.depth == 24) g_pSystem->Error("24 bits (indexed) is not supported for %s", name);
+        if (h.depth == 32) g_pSystem->Error("32 bits (indexed) is not supported for %s", name);
+        if (h.depth != 8) g_pSystem->Error("unknown pixel bit for %s", name);
+        if (h.entrySize != 24 && h.entrySize != 32) {
+            g_pSystem->Error("%i-bit color map not supported for %s", h.entrySize, name);
+        }
+    } else {
+        g_pSystem->Error(UnsupportedTGAType(h.type), name);
+    }
+}
+
+// Why an author's picture of this variant is not read; null when it is.
+const char* AuthorVariantRefusal(const tgaHeader_t& h) {
+    switch (PixelKind(h.type)) {
+        case 1:
+            if (h.depth != 8) return "indexed pixels of other than 8 bits are not read";
+            if (h.entrySize != 24 && h.entrySize != 32) {
+                return "colour-map entries of other than 24 or 32 bits are not read";
+            }
+            return nullptr;
+        case 2:
+            return h.depth == 24 || h.depth == 32 ? nullptr : "colour pixels of other than 24 or 32 bits are not read";
+        case 3: return h.depth == 8 || h.depth == 16 ? nullptr : "grey pixels of other than 8 or 16 bits are not read";
+        default: return "the TGA image type is unknown";
+    }
+}
+
+// The pixels in file order, stored one after another or as run-length
+// packets (a byte whose high bit marks a run of one pixel repeated, its low
+// seven bits the count less one, followed by the pixel or by that many
+// pixels). A packet may run on across rows. Next() is null once the data
+// ends before the pixel it asks for.
+class tgaPixelReader {
+public:
+    tgaPixelReader(const uint8* at, const uint8* end, size_t pixelBytes, bool runLength)
+        : m_at(at), m_end(end), m_pixelBytes(pixelBytes), m_bRunLength(runLength) {}
+
+    const uint8* Next() {
+        if (!m_bRunLength) return Take();
+        if (m_left == 0) {
+            if (m_at >= m_end) return nullptr;
+            const uint8 packet = *m_at++;
+            m_left = (packet & 0x7F) + 1;
+            m_bRepeat = (packet & 0x80) != 0;
+            if (m_bRepeat && !(m_pRepeated = Take())) return nullptr;
+        }
+        m_left--;
+        return m_bRepeat ? m_pRepeated : Take();
+    }
+
+private:
+    const uint8* Take() {
+        if (static_cast<size_t>(m_end - m_at) < m_pixelBytes) return nullptr;
+        const uint8* pixel = m_at;
+        m_at += m_pixelBytes;
+        return pixel;
+    }
+
+    const uint8* m_at;
+    const uint8* m_end;
+    size_t m_pixelBytes;
+    bool m_bRunLength;
+    int32 m_left = 0;
+    bool m_bRepeat = false;
+    const uint8* m_pRepeated = nullptr;
+};
+
+// A run-length packet gives at most 128 pixels and takes at least its byte
+// and one pixel: a header that claims more than the file can give is
+// refused before the picture is allocated.
+bool FileCanHoldPixels(size_t pixels, size_t pixelBytes, size_t available, bool runLength) {
+    if (!runLength) return pixels * pixelBytes <= available;
+    return (pixels + 127) / 128 * (1 + pixelBytes) <= available;
+}
+
 }  // namespace
 
 void qelImage::ReadTGA(const uint8* data, size_t size) {
     if (size < TGA_HEADER) return Refuse("file shorter than its header");
-    const uint8 idLength = data[0];
-    const uint8 type = data[2];
-    const uint16 mapLength = U16(data + 5);
-    const uint8 entrySize = data[7];
-    const int16 width = S16(data + 12);
-    const int16 height = S16(data + 14);
-    const uint8 depth = data[16];
-
-    size_t entryBytes = 0;
-    if (type == 2) {
-        if (depth != 24 && depth != 32) g_pSystem->Error("unknown pixel bit for %s", m_fileName);
-    } else if (type == 1) {
-        if (depth == 24) g_pSystem->Error("24 bits (indexed) is not supported for %s", m_fileName);
-        if (depth == 32) g_pSystem->Error("32 bits (indexed) is not supported for %s", m_fileName);
-        if (depth != 8) g_pSystem->Error("unknown pixel bit for %s", m_fileName);
-        if (entrySize != 24 && entrySize != 32) {
-            g_pSystem->Error("%i-bit color map not supported for %s", entrySize, m_fileName);
-        }
-        entryBytes = entrySize / 8;
-    } else {
-        g_pSystem->Error(UnsupportedTGAType(type), m_fileName);
+    const tgaHeader_t h = TGAHeader(data);
+    if (!m_bAuthorPicture) {
+        FailOnEngineVariant(h, m_fileName);
+    } else if (const char* reason = AuthorVariantRefusal(h)) {
+        return Refuse(reason);
     }
-    if (!AcceptSize(width, height)) return;
+    if (!AcceptSize(h.width, h.height)) return;
 
-    const size_t mapBytes = static_cast<size_t>(mapLength) * entryBytes;
-    const size_t pixelBytes = type == 1 ? 1 : depth / 8;
-    const size_t pixelsAt = TGA_HEADER + idLength + mapBytes;
-    const size_t needed = static_cast<size_t>(width) * static_cast<size_t>(height) * pixelBytes;
-    if (pixelsAt > size || needed > size - pixelsAt) return Refuse("pixel data past the end of the file");
-    const uint8* map = data + TGA_HEADER + idLength;
-    const uint8* pixels = data + pixelsAt;
+    const uint8 kind = PixelKind(h.type);
+    const bool runLength = IsRunLength(h.type);
+    const size_t entryBytes = kind == 1 ? h.entrySize / 8 : 0;
+    const size_t mapBytes = static_cast<size_t>(h.mapLength) * entryBytes;
+    const size_t pixelBytes = h.depth / 8;
+    const size_t pixelsAt = TGA_HEADER + h.idLength + mapBytes;
+    const size_t count = static_cast<size_t>(h.width) * static_cast<size_t>(h.height);
+    if (pixelsAt > size || !FileCanHoldPixels(count, pixelBytes, size - pixelsAt, runLength)) {
+        return Refuse("pixel data past the end of the file");
+    }
+    const uint8* map = data + TGA_HEADER + h.idLength;
+    tgaPixelReader pixels(data + pixelsAt, data + size, pixelBytes, runLength);
 
-    Resize(width, height);
-    for (int32 r = 0; r < height; r++) {
-        uint8* out = Pixel(0, height - 1 - r);
-        for (int32 column = 0; column < width; column++, out += 4) {
-            const uint8* in = pixels;
+    Resize(h.width, h.height);
+    for (int32 r = 0; r < h.height; r++) {
+        uint8* out = Pixel(0, h.height - 1 - r);
+        for (int32 column = 0; column < h.width; column++, out += 4) {
+            const uint8* in = pixels.Next();
+            if (!in) return Refuse("pixel data past the end of the file");
+            if (kind == 3) {
+                out[0] = out[1] = out[2] = in[0];
+                out[3] = pixelBytes == 2 ? in[1] : 255;
+                continue;
+            }
             size_t inBytes = pixelBytes;
-            if (type == 1) {
-                if (pixels[0] >= mapLength) return Refuse("colour-map index past the map");
-                in = map + pixels[0] * entryBytes;
+            if (kind == 1) {
+                if (in[0] >= h.mapLength) return Refuse("colour-map index past the map");
+                in = map + in[0] * entryBytes;
                 inBytes = entryBytes;
             }
             out[0] = in[2];
             out[1] = in[1];
             out[2] = in[0];
             out[3] = inBytes == 4 ? in[3] : 255;
-            pixels += pixelBytes;
         }
     }
 }

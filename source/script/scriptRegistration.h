@@ -78,6 +78,10 @@ int32 Script_RegisterHandleType(AngelScript::asIScriptEngine* engine);
 int32 Script_RegisterStringType(AngelScript::asIScriptEngine* engine);
 // Frees the string literals' constants once the engine that used them is gone.
 void Script_ClearStringConstants();
+// The longest text a script string may grow to: the engine string's
+// MAX_LENGTH unless a test lowers it.
+int32 Script_StringLengthLimit();
+void Script_SetStringLengthLimit(int32 limit);
 int32 Script_RegisterSystemType(AngelScript::asIScriptEngine* engine);
 int32 Script_RegisterMathTypes(AngelScript::asIScriptEngine* engine);
 int32 Script_RegisterDictTypes(AngelScript::asIScriptEngine* engine);

@@ -2,6 +2,7 @@
 // generic calling convention (each binding reads its arguments from the call
 // record), and the factory that makes the constants of string literals.
 
+#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -44,15 +45,21 @@ void Assign(asIScriptGeneric* gen) {
 }
 
 // A string refuses to grow past its limit and stays as it was; the script
-// that asked for it ends with an exception.
-void RaiseTooLong() { Script_RaiseException(qelStr::Format("qStr longer than %i characters", qelStr::MAX_LENGTH)); }
+// that asked for it ends with an exception. The limit is the engine
+// string's; a test lowers it to reach it without gigabytes of text.
+int32 s_lengthLimit = qelStr::MAX_LENGTH;
+
+void RaiseTooLong() { Script_RaiseException(qelStr::Format("qStr longer than %i characters", s_lengthLimit)); }
+
+// In 64 bits: two strings near 2^30 characters each sum past an int32.
+bool GrowthFits(const qelStr& self, int64 added) { return int64(self.Length()) + added <= s_lengthLimit; }
 
 // The text of the number or flag is never empty: a result no longer than the
 // string it started from is a refused append. The script engine neither
 // reads nor destroys the result of a call that raised an exception, so none
 // is made.
 void ReturnGrown(asIScriptGeneric* gen, const qelStr& result) {
-    if (result.Length() == Self(gen).Length()) {
+    if (result.Length() == Self(gen).Length() || !GrowthFits(Self(gen), result.Length() - Self(gen).Length())) {
         RaiseTooLong();
         return;
     }
@@ -63,7 +70,7 @@ void ReturnGrown(asIScriptGeneric* gen, const qelStr& result) {
 void AddString(asIScriptGeneric* gen) {
     const qelStr& self = Self(gen);
     const qelStr& other = StrArg(gen, 0);
-    if (int64(self.Length()) + other.Length() > qelStr::MAX_LENGTH) {
+    if (!GrowthFits(self, other.Length())) {
         RaiseTooLong();
         return;
     }
@@ -76,13 +83,14 @@ void AddFloat(asIScriptGeneric* gen) { ReturnGrown(gen, Self(gen) + gen->GetArgF
 
 void AddAssignString(asIScriptGeneric* gen) {
     const qelStr& other = StrArg(gen, 0);
-    if (!Self(gen).Append(other.c_str(), other.Length())) RaiseTooLong();
+    if (!GrowthFits(Self(gen), other.Length()) || !Self(gen).Append(other.c_str(), other.Length())) RaiseTooLong();
     ReturnSelf(gen);
 }
 
 void AddAssignBool(asIScriptGeneric* gen) {
     const char* text = gen->GetArgByte(0) != 0 ? "true" : "false";
-    if (!Self(gen).Append(text, static_cast<int32>(std::strlen(text)))) RaiseTooLong();
+    const int32 length = static_cast<int32>(std::strlen(text));
+    if (!GrowthFits(Self(gen), length) || !Self(gen).Append(text, length)) RaiseTooLong();
     ReturnSelf(gen);
 }
 
@@ -184,4 +192,11 @@ int32 Script_RegisterStringType(asIScriptEngine* engine) {
     reg.Method("qStr &opAddAssign(bool)", asFUNCTION(AddAssignBool), asCALL_GENERIC);
     reg.Method("bool opEquals(const qStr& in)", asFUNCTION(Equals), asCALL_CDECL_OBJFIRST);
     return reg.Result();
+}
+
+int32 Script_StringLengthLimit() { return s_lengthLimit; }
+
+void Script_SetStringLengthLimit(int32 limit) {
+    assert(limit >= 0 && limit <= qelStr::MAX_LENGTH);
+    s_lengthLimit = limit;
 }

@@ -10,8 +10,9 @@ qel_layer(tools/editor SEES ${QEL_TOOLS_SEES})
 # The sprite sheet maker: "makesprite" packs a folder's pictures onto one sheet.
 qel_layer(tools/sprite SEES ${QEL_TOOLS_SEES})
 # The OBJ tools: "convertobj" makes a static mesh of an OBJ model, "exportobj"
-# and "exportanimobj" write meshes out as OBJ models.
-qel_layer(tools/obj SEES ${QEL_TOOLS_SEES})
+# and "exportanimobj" write meshes out as OBJ models; a concave polygon is
+# cut by the editor's shape triangulation.
+qel_layer(tools/obj SEES ${QEL_TOOLS_SEES} tools/editor)
 # The build progress window the map builders show while their worker runs,
 # and the holding of builds asked for before the game's interface is up.
 qel_layer(tools/progress SEES ${QEL_TOOLS_SEES})

@@ -16,6 +16,7 @@
 
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
@@ -75,7 +76,7 @@ int TopWhiteRow(const Picture& p) {
 }
 
 TEST(AutomapProgram, MapGalleryAndCreditsOnTheDemoLevel) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     // Kept for a person to look at, beside the other demo pictures.
     std::filesystem::create_directories("test-output");
     TempDir dir;

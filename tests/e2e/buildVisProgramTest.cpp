@@ -12,6 +12,7 @@
 #include "game/levelData/mapDisk.h"
 #include "map/mapFixtures.h"
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -29,7 +30,7 @@ constexpr const char* BUILD_LINE = "buildvis levels/demo2.map 40";
 constexpr int BUILD_WAITS = 15;
 
 TEST(BuildVisProgram, TheDemoCopyGetsItsRowsAndLoadsWithThem) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     std::filesystem::create_directories(dir.Path() / "levels");
     std::filesystem::copy_file(std::string(QEL_MADE_DATA_DIR) + "/levels/demo.map", dir.File("levels/demo2.map"));

@@ -16,6 +16,7 @@
 #include "support/canvasBox.h"
 #include "support/consoleTyping.h"
 #include "support/demoFigure.h"
+#include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
@@ -77,7 +78,7 @@ bool WaitForPicture(RunningGame& game, const std::string& file, std::chrono::sec
 }
 
 TEST(CampaignProgram, ThreeDeathsEndInTheGameOverPictureAndTheTitle) {
-    if (!CanTypeIntoTheGame() || !CanCaptureWindows()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     std::filesystem::create_directories("test-output");
     TempDir dir;
     // At most 60 ticks a frame: on a busy machine the game's seconds (the

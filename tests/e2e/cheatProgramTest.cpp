@@ -14,6 +14,7 @@
 
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -58,7 +59,7 @@ bool LandsFromTheSky(RunningGame& game, TempDir& dir, bool alreadyUp, int& repor
 }
 
 TEST(CheatProgram, CheatsOnTheDemoLevel) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     // The level stands still ("freezeobjects"): on a busy machine the figure
     // or the barrel it throws could otherwise come to stand where the player

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
@@ -55,7 +56,7 @@ bool WaitForPicture(RunningGame& game, const std::string& file, Picture& picture
 }
 
 TEST(CinemaProgram, NewGameCinemaLoadsTheDemoLevelLetterboxedAndGivesTheViewBack) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());

@@ -11,6 +11,7 @@
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
 #include "support/demoFigure.h"
+#include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
@@ -51,7 +52,7 @@ int DifferentPixels(const Picture& a, const Picture& b) {
 }
 
 TEST(DeathProgram, TheDamageFloorKillsAndTheCameraOrbitsTheBody) {
-    if (!CanTypeIntoTheGame() || !CanCaptureWindows()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     // At most four ticks a frame: on a slow machine the game would otherwise
     // catch up on the three seconds to the respawn in a dozen frames, before

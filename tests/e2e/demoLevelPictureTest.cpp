@@ -23,6 +23,7 @@
 #include "game/levelData/mapReader.h"
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/overlayRows.h"
 #include "support/packedMap.h"
 #include "support/runningGame.h"
@@ -263,9 +264,7 @@ protected:
     static void TearDownTestSuite() { EndGame(); }
 
     void SetUp() override {
-        if (!CanTypeIntoTheGame() || !CanCaptureWindows()) {
-            GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
-        }
+        REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
         m_game = s_game.get();
         m_dir = s_dir.get();
         if (m_game && !m_game->Ended()) return;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/scopedEnv.h"
@@ -43,7 +44,7 @@ bool WaitForLoudMix(RunningGame& game, const std::string& file, std::size_t from
 }
 
 TEST(DemoSoundsProgram, TheBlasterShaderTypedAtTheTitlePlaysAndThePickupStringsAreListed) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     const std::string output = dir.File("mix.wav");
     ScopedEnv conf("ALSOFT_CONF", WriteWaveConfig(dir, output));

@@ -14,6 +14,7 @@
 
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/pickupWalk.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
@@ -139,7 +140,7 @@ bool SendAndWait(RunningGame& game, const std::string& line, const std::string& 
 }
 
 TEST(EnemyAIProgram, AScriptSeesTheRecordAndDebugAISelectsASpawnedFigure) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg", LINES.Binds() + QUARTER_SCENE_LINE + "map levels/demo.map\n");
     dir.Write("ai.txt", AI_SCRIPT);
@@ -172,7 +173,7 @@ TEST(EnemyAIProgram, AScriptSeesTheRecordAndDebugAISelectsASpawnedFigure) {
 // "spawnactor 2001" puts the cloaking figure ahead of the player; about ten
 // seconds of play later its render mesh shows it cloaked.
 TEST(EnemyAIProgram, TheCloakingFigureCloaksAfterItAppears) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg", std::string(QUARTER_SCENE_LINE) + "map levels/demo.map\n");
     dir.Write("ai.txt", AI_SCRIPT);
@@ -228,7 +229,7 @@ bool LookAtTheWalk(RunningGame& game, TempDir& dir, walkLook_t& look) {
 // its corner, 523 units from the start, however long the cinema ran);
 // taking the blaster sets it off, and it then comes to the player.
 TEST(EnemyAIProgram, ANewPlayerWhoWalksToTheBlasterHoldsItBeforeTheFigureComes) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg", LINES.Binds() + QUARTER_SCENE_LINE);
     dir.Write("ai.txt", AI_SCRIPT);
@@ -273,7 +274,7 @@ TEST(EnemyAIProgram, ANewPlayerWhoWalksToTheBlasterHoldsItBeforeTheFigureComes) 
 // from about an arm's length: seen swinging (mode 14, its blow playing) no
 // closer than the two radii, and the player's health falls more than once.
 TEST(EnemyAIProgram, ThePlacedFigureSwingsAtThePlayerFromArmsLength) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg", LINES.Binds() + QUARTER_SCENE_LINE + "map levels/demo.map\n");
     dir.Write("ai.txt", AI_SCRIPT);

@@ -11,6 +11,7 @@
 
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/pickupWalk.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
@@ -60,7 +61,7 @@ bool LookAtFigure(RunningGame& game, const TempDir& dir, std::string& state) {
 }
 
 TEST(EnemyDeathProgram, ANukedFigureIsTriggeredAndGoneAfterwards) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg", std::string(QUARTER_SCENE_LINE) + "map levels/demo.map\n");
     dir.Write("death.txt", DEATH_SCRIPT);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/windowCapture.h"
 #include "support/tempDir.h"
@@ -68,7 +69,7 @@ TEST(GameDefinitionsProgram, AModWithoutTheGameInfoEndsTheStart) {
 }
 
 TEST(GameDefinitionsProgram, HubNumbersBeyondTheListAreWarnedAboutOnScreen) {
-    if (!CanCaptureWindows()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     std::string hubs;
     for (int number = 5000; number < 5010; number++) hubs += "hub " + std::to_string(number) + " { level_1 1 }\n";

@@ -16,6 +16,7 @@
 
 #include "support/childProcess.h"
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/privateDisplay.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -43,10 +44,10 @@ bool ServerAnswers(const std::string& display) {
 // the test program's display, over where the game's would be, after the
 // game's window has shown.
 TEST(GameDisplay, AWindowOnTheTestProgramsDisplayNeitherCoversTheGameNorTakesItsKeys) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display for the covering window (run under xvfb-run)";
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(std::getenv("DISPLAY") ? "" : "an X display for the covering window (run under xvfb-run)");
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
+    REQUIRE_OR_SKIP(neededtools::MissingPrograms({"display"}));
     const std::string viewer = FindProgram("display");
-    if (viewer.empty()) GTEST_SKIP() << "needs ImageMagick's display";
     TempDir dir;
     const std::string cover = dir.File("cover.png");
     ASSERT_EQ(std::system((std::string(QEL_TEXTURE_TOOL) + " " + cover + " 1280 720 flat 128 128 128").c_str()), 0);
@@ -74,7 +75,7 @@ TEST(GameDisplay, AWindowOnTheTestProgramsDisplayNeitherCoversTheGameNorTakesIts
 // A test program that is killed leaves no X server behind: the server is
 // told to end when the program that started it ends.
 TEST(GameDisplay, TheServerEndsWhenTheProgramThatStartedItIsKilled) {
-    if (!PrivateDisplay::Available()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(neededtools::MissingPrograms({"Xvfb"}));
     TempDir dir;
     int named[2];
     ASSERT_EQ(pipe(named), 0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/scopedEnv.h"
@@ -62,7 +63,7 @@ double PartFrequency(const std::vector<float>& mix, std::size_t start, int rate)
 }
 
 TEST(GameSoundProgram, UnknownIdsWarnAndTheDemoVoicePlaysBothParts) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     const std::string output = dir.File("mix.wav");
     ScopedEnv conf("ALSOFT_CONF", WriteWaveConfig(dir, output));

@@ -11,6 +11,7 @@
 
 #include "core/pakFile.h"
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
@@ -42,7 +43,7 @@ bool MovePointerAndCapture(RunningGame& game, int x, int y, const std::string& f
 }
 
 TEST(GuiProgram, AnEventWithNoToolkitWindowGrabsTheMouseAndHidesThePointer) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
@@ -92,7 +93,7 @@ bool DrawnBox(const Picture& picture, const Picture& before, int& left, int& top
 }
 
 TEST(GuiProgram, TheLevelChooserOpensCentredAndLoadsTheChosenLevel) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     // One "-setvar" takes every pair up to the next option: a second one would end it.
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1", "ui_logwindows", "1"});

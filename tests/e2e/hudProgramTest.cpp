@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
@@ -151,7 +152,7 @@ bool WaitForClearBand(RunningGame& game, const Picture& before, Picture& clear) 
 // frames and a picture or less a second) stretches its life too, where in
 // real time it could come and go between two pictures.
 TEST(HudProgram, GodShowsItsLineUntilTheHudIsHidden) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     std::filesystem::create_directories("test-output");
     TempDir dir;
     dir.Write("autoexec.cfg", "freezeobjects\ncl_maxlatetics 4\nbind g \"god;developer\"\n"

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
@@ -107,7 +108,7 @@ bool WaitForStill(RunningGame& game, Picture& still) {
 }
 
 TEST(HudWheelProgram, CrosshairChatLineAndWeaponWheel) {
-    if (!CanTypeIntoTheGame() || !CanCaptureWindows()) GTEST_SKIP() << "needs its own X server and xdotool";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     std::filesystem::create_directories("test-output");
     TempDir dir;
     dir.Write("autoexec.cfg",

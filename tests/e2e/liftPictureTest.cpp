@@ -17,6 +17,7 @@
 
 #include "support/consoleTyping.h"
 #include "support/demoFigure.h"
+#include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
@@ -75,9 +76,7 @@ void Keep(const std::string& name) {
 // view (74 degrees) those 21 degrees are a quarter of the picture's height;
 // the test asks for a tenth each way.
 TEST(LiftPicture, TheLiftShowsAtBothEndsOfItsTravel) {
-    if (!CanTypeIntoTheGame() || !CanCaptureWindows()) {
-        GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
-    }
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg", "map levels/demo.map\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/neededTools.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -14,7 +15,7 @@
 namespace localisationProgramTest {
 
 TEST(LocalisationProgram, DumpsOurEnglishStringsAndReportsAtTheTitle) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg", QUARTER_SCENE_LINE);
     RunningGame game(dir, {"-skipintromovies"});

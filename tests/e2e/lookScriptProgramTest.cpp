@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -24,7 +25,7 @@ std::string After(const std::string& log, const std::string& label) {
 }
 
 TEST(LookScriptProgram, CallfileLooksTheCrateOverHitsItAndMovesThePuppet) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg", std::string(QUARTER_SCENE_LINE) + "map levels/demo.map\n");
     std::filesystem::copy_file(std::filesystem::path(QEL_DATA_DIR) / "../base/look.txt", dir.Path() / "look.txt");

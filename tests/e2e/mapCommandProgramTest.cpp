@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -19,7 +20,7 @@ constexpr const char* LOAD_STEPS[] = {"LoadPoints: ",     "LoadRegionSets: ",   
                                       "LoadVisibilitySet: ", "LoadReject: ",     "LoadLightmaps: "};
 
 TEST(MapCommandProgram, LoadsTheDemoLevelAndRefusesWhatItMustNot) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg", QUARTER_SCENE_LINE);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});

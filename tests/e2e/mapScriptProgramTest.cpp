@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -18,7 +19,7 @@ constexpr const char* A_SECOND_LATER = "demo map script 1: a second later\n";
 constexpr const char* CALLED = "demo map script 2: called by map script 1\n";
 
 TEST(MapScriptProgram, PukeRunsTheDemoLevelsMapScriptThroughItsDelayAndItsCall) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg", std::string(QUARTER_SCENE_LINE) + "map levels/demo.map\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});

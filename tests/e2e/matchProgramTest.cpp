@@ -31,6 +31,7 @@
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
 #include "support/findings.h"
+#include "support/neededTools.h"
 #include "support/networkNamespace.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
@@ -307,9 +308,9 @@ std::string PlayAMatch() {
 }
 
 TEST(MatchProgram, FourProgramsPlayADeathmatchToTheFragLimit) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     const std::string answer = netnamespace::Run(PlayAMatch);
-    if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
+    REQUIRE_NAMESPACE(answer);
     EXPECT_EQ(answer, "ok");
 }
 

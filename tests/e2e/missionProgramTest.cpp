@@ -12,6 +12,7 @@
 
 #include "support/consoleTyping.h"
 #include "support/demoFigure.h"
+#include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
@@ -75,7 +76,7 @@ bool OpenMenuWith(RunningGame& game, const std::string& keys, const char* menu, 
 }
 
 TEST(MissionProgram, TheInGameMenuOpensTheMissionInventoryAndGalleryScreens) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg", "map levels/demo.map\n");
     dir.Write("saves/gallery.qdict", "figure\n{\n    bEnabled \"1\"\n    numKilled \"3\"\n}\n");

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
@@ -91,7 +92,7 @@ bool LineAcross(const Picture& picture) {
 const Area ADDRESS_LINES = {0.25f, 0.1f, 0.75f, 0.5f};
 
 TEST(MultiplayerProgram, TheAddressPageShowsAFailedLookUpUnderTheAddress) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     std::filesystem::create_directories("test-output");
     TempDir dir;
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});

@@ -14,6 +14,7 @@
 
 #include "support/consoleTyping.h"
 #include "support/findings.h"
+#include "support/neededTools.h"
 #include "support/networkNamespace.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -117,9 +118,9 @@ std::string HostAtTheTitleScreen() {
 }
 
 TEST(NetworkProgram, ServerReportAndShutdownTypedAtTheTitleScreen) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     const std::string answer = netnamespace::Run(HostAtTheTitleScreen);
-    if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
+    REQUIRE_NAMESPACE(answer);
     EXPECT_EQ(answer, "ok");
 }
 

@@ -13,6 +13,7 @@
 
 #include "support/canvasBox.h"
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
@@ -61,7 +62,7 @@ bool WaitForPicture(RunningGame& game, const std::string& file, std::chrono::sec
 bool Press(RunningGame& game, const char* key) { return consoletyping::SendKeys(game, std::string("key ") + key); }
 
 TEST(ObjectiveProgram, TheSecretShowsOnceAndTheObjectiveListSlidesInAndOut) {
-    if (!CanTypeIntoTheGame() || !CanCaptureWindows()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     std::filesystem::create_directories("test-output");
     TempDir dir;
     dir.Write("autoexec.cfg", BINDINGS);

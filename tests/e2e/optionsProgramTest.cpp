@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
@@ -70,7 +71,7 @@ bool OpenMenuWith(RunningGame& game, const std::string& keys, const char* menu) 
 }
 
 TEST(OptionsProgram, TheMusicSliderMovedOnTheAudioPageIsSavedAtExit) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
@@ -95,7 +96,7 @@ TEST(OptionsProgram, TheMusicSliderMovedOnTheAudioPageIsSavedAtExit) {
 }
 
 TEST(OptionsProgram, TheBindingsPageShowsTheBoundKeysInYellow) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");

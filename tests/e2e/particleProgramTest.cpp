@@ -12,6 +12,7 @@
 
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/overlayRows.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
@@ -46,7 +47,7 @@ bool SendAndWait(RunningGame& game, const std::string& line, const std::string& 
 }
 
 TEST(ParticleProgram, ListsSpawnsAndReadsTypesBack) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg", LINES.Binds() + QUARTER_SCENE_LINE + "map levels/demo.map\n");
     dir.Write("fx.txt",

@@ -15,6 +15,7 @@
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
 #include "support/demoFigure.h"
+#include "support/neededTools.h"
 #include "support/pickupWalk.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
@@ -174,7 +175,7 @@ int OutlineWhileAttacking(RunningGame& game, const std::string& file, bool until
 // pickups and meets the second walk head on, holding the puppet short of
 // them for good when it meets it early. It is sent out of the level first.
 TEST(PickupProgram, WalkingOverThePickupsCollectsThemOnce) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs its own X server and xdotool";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg", LINES.Binds() + QUARTER_SCENE_LINE + "map levels/demo.map\n");
     dir.Write("weapons.txt", WEAPON_SCRIPT);
@@ -198,7 +199,7 @@ TEST(PickupProgram, WalkingOverThePickupsCollectsThemOnce) {
 // player the blaster's trace to its centre would start inside it, so the
 // figure is looked at from afar.
 TEST(PickupProgram, TheTrackedFigureIsOutlinedInMagentaUnlessTheCvarIsOff) {
-    if (!CanTypeIntoTheGame() || !CanCaptureWindows()) GTEST_SKIP() << "needs its own X server and xdotool";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg", LINES.Binds() + "map levels/demo.map\n");
     dir.Write("weapons.txt", WEAPON_SCRIPT);

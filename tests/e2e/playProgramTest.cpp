@@ -13,6 +13,7 @@
 #include "core/pakFile.h"
 #include "game/levelData/mapReader.h"
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/packedMap.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
@@ -48,7 +49,7 @@ bool PackedPlayerStart(float& x, float& y) {
 }
 
 TEST(PlayProgram, StartsOnTheDemoLevelWithPlayerZeroAtTheStartAndExitsCleanly) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     float startX = 0.0f;
     float startY = 0.0f;
     ASSERT_TRUE(PackedPlayerStart(startX, startY));

@@ -9,6 +9,7 @@
 
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -62,7 +63,7 @@ bool SendAndCheck(RunningGame& game, const std::string& line, const std::string&
 }
 
 TEST(PlayerProgram, TheDemoPlayerStartsUnarmedTakesTheBlasterAndFloatsItsCamera) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg", LINES.Binds() + QUARTER_SCENE_LINE + "map levels/demo.map\n");
     dir.Write("state.txt", STATE_SCRIPT);

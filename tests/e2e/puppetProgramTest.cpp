@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -38,7 +39,7 @@ bool Report(RunningGame& game, TempDir& dir, const std::string& title, place_t& 
 }
 
 TEST(PuppetProgram, TheBodyWalksTurnsAndIsPutBack) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg", std::string(QUARTER_SCENE_LINE) + "map levels/demo.map\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
@@ -110,7 +111,7 @@ changedBox_t ChangedBox(const Picture& a, const Picture& b) {
 // picture only around the middle column, where the body walked along the
 // view's yaw.
 TEST(PuppetProgram, AfterFloatCamTheBodyWalksAwayFromTheCamera) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg", "map levels/demo.map\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
@@ -164,7 +165,7 @@ TEST(PuppetProgram, AfterFloatCamTheBodyWalksAwayFromTheCamera) {
 // with "space", the jump pad's flight to its target, and the antigravity
 // field lifting with "space".
 TEST(PuppetProgram, TheBodySwimsFliesAndFloats) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg", std::string(QUARTER_SCENE_LINE) + "map levels/demo.map\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
@@ -206,7 +207,7 @@ TEST(PuppetProgram, TheBodySwimsFliesAndFloats) {
 // pulls the body up toward its top 256 up; reports are read until the body
 // is past half way.
 TEST(PuppetProgram, TheBodyClimbsTheWall) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg", std::string(QUARTER_SCENE_LINE) + "map levels/demo.map\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});

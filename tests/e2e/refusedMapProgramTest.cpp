@@ -11,6 +11,7 @@
 #include "game/levelData/mapWriter.h"
 #include "map/mapFixtures.h"
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -58,7 +59,7 @@ struct Refusal {
 };
 
 TEST(RefusedMapProgram, EachRefusedMapLeavesTheGameToLoadTheDemoLevel) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     // Developer mode reads the maps as loose files of the base folder.
     WriteMap(dir, "levels/clockwise.map", ClockwiseMap());

@@ -15,6 +15,7 @@
 #include "support/bugitReport.h"
 #include "support/consoleTyping.h"
 #include "support/demoFigure.h"
+#include "support/neededTools.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -38,7 +39,7 @@ bool WaitForFile(RunningGame& game, const std::filesystem::path& file) {
 }
 
 TEST(SaveMenusProgram, TheSaveItemWritesSlotZeroTheLoadItemLoadsItAndTheSaveHubOpensVeylasMenu) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg", std::string(QUARTER_SCENE_LINE) + "map levels/demo.map\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});

@@ -12,6 +12,7 @@
 
 #include "support/consoleTyping.h"
 #include "support/demoFigure.h"
+#include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
@@ -74,7 +75,7 @@ protected:
 };
 
 TEST_F(ScreenShakeProgram, TheStrongestShakeMovesThePictureUntilItSettles) {
-    if (!CanTypeIntoTheGame() || !CanCaptureWindows()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     // At most four ticks a frame, so that on a slow machine the shake's 531
     // ticks still span many frames rather than a few caught-up ones.
     // The shake starts from a bound key, so no console crosses the pictures.

@@ -12,6 +12,7 @@
 
 #include "support/consoleTyping.h"
 #include "support/demoFigure.h"
+#include "support/neededTools.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -25,7 +26,7 @@ std::string After(const std::string& log, const std::string& label) {
 }
 
 TEST(ServiceScriptProgram, CallfileReportsTheServicesAndMovesThePuppet) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs an X display (run under xvfb-run) and xdotool";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg", std::string(QUARTER_SCENE_LINE) + "map levels/demo.map\n");
     std::filesystem::copy_file(std::filesystem::path(QEL_DATA_DIR) / "../base/svc.txt", dir.Path() / "svc.txt");

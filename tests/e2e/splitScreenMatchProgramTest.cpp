@@ -12,6 +12,7 @@
 
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -56,7 +57,7 @@ void PrintTo(const matchCase_t& c, std::ostream* out) { *out << c.name; }
 class SplitScreenMatchProgram : public testing::TestWithParam<matchCase_t> {};
 
 TEST_P(SplitScreenMatchProgram, ATimedMatchWithoutFragsIsADrawAndTheNextOneLoads) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg",
               std::string(QUARTER_SCENE_LINE) + "sv_gamemode " + GetParam().gameMode + "\nsv_timelimit 15\n");

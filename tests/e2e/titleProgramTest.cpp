@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
@@ -101,7 +102,7 @@ bool PressUntilLogged(RunningGame& game, const std::string& keys, const char* li
 }
 
 TEST(TitleProgram, EnterOpensTheMainMenuAndQuitWithYesEndsTheProgram) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     RunningGame game(dir, {"-skipintromovies"});
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
@@ -143,7 +144,7 @@ TEST(TitleProgram, EnterOpensTheMainMenuAndQuitWithYesEndsTheProgram) {
 }
 
 TEST(TitleProgram, NewGameAtNormalPlaysTheCinemaThatLoadsTheDemoLevel) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");

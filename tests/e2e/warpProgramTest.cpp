@@ -13,6 +13,7 @@
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
 #include "support/demoFigure.h"
+#include "support/neededTools.h"
 #include "support/packedMap.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
@@ -61,7 +62,7 @@ std::string Position(RunningGame& game, TempDir& dir, const std::string& title) 
 }
 
 TEST(WarpProgram, ListWarpsWarpUsageAFailedWarpAndAWarpToDestinationSix) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     const std::string destination = PackedWarpDestination(6);
     ASSERT_FALSE(destination.empty()) << "the packed demo level holds warp destination 6";
     TempDir dir;

@@ -1,7 +1,8 @@
 // The blaster in the real program on the demo level: nothing in hand at the
 // start, the blaster raised into the lower right of the picture once a
-// script gives it, two seconds of the held left mouse button firing it, and
-// then the player turned to the figure by the mouse and shooting it dead.
+// script gives it, two seconds of the held left mouse button firing it, a
+// single click at a low frame rate firing once, and then the player turned
+// to the figure by the mouse and shooting it dead.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
@@ -103,7 +105,11 @@ int BlasterBluePixels(const Picture& picture) {
 // turned a quarter left of it (toward the pillar), with the pickup a quarter
 // turn off to the right, out of view.
 constexpr const char* AWAY_FROM_THE_PICKUP = "bugitgo 410 400 0 0 -0.5708 0 0";
-const BoundLines LINES({"god", "callfile ammo.txt f", "callfile give.txt f", "giveammo", AWAY_FROM_THE_PICKUP});
+// At ten frames a second a click sent as one burst lands between two frames.
+constexpr const char* SLOW_FRAMES = "cl_maxfps 10";
+constexpr const char* FULL_FRAMES = "cl_maxfps 60";
+const BoundLines LINES({"god", "callfile ammo.txt f", "callfile give.txt f", "giveammo", AWAY_FROM_THE_PICKUP,
+                        SLOW_FRAMES, FULL_FRAMES});
 constexpr auto ASK_TIME = std::chrono::seconds(60);
 
 // Asks for the ammo line until it reads as wanted or the time is up.
@@ -118,7 +124,7 @@ bool AskAmmoUntil(RunningGame& game, const TempDir& dir, const std::string& want
 }
 
 TEST(WeaponProgram, TheGivenBlasterIsRaisedAndFiresWhileTheButtonIsHeld) {
-    if (!CanTypeIntoTheGame() || !CanCaptureWindows()) GTEST_SKIP() << "needs its own X server and xdotool";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg", LINES.Binds() + "bind F9 \"callfile aim.txt aim\"\nmap levels/demo.map\n");
     dir.Write("give.txt", GIVE_SCRIPT);
@@ -163,7 +169,17 @@ TEST(WeaponProgram, TheGivenBlasterIsRaisedAndFiresWhileTheButtonIsHeld) {
     ASSERT_NE(last, std::string::npos) << log;
     const int ammo = std::atoi(log.c_str() + last + 8);
     EXPECT_LT(ammo, 20) << "two seconds of fire spend ammo\n" << log;
-    EXPECT_GT(ammo, 0) << log;
+    ASSERT_GT(ammo, 0) << log;
+
+    // A click whose press and release both come between two slow frames
+    // fires once: the press counts though the button is up by the frame.
+    ASSERT_TRUE(LINES.Send(game, SLOW_FRAMES));
+    ASSERT_TRUE(consoletyping::SendKeys(game, "mousedown 1 mouseup 1"));
+    const std::string oneShot = "ammo: 1 " + std::to_string(ammo - 1) + "\n";
+    ASSERT_TRUE(AskAmmoUntil(game, dir, oneShot)) << "one shot\n" << dir.Read("stdout.txt");
+    ASSERT_TRUE(LINES.Send(game, "callfile ammo.txt f"));
+    EXPECT_EQ(dir.Read("stdout.txt").rfind("ammo: "), dir.Read("stdout.txt").rfind(oneShot)) << "and only one";
+    ASSERT_TRUE(LINES.Send(game, FULL_FRAMES));
 
     // The figure, shot at by the mouse: turned to before each burst (the
     // pixels a radian measured by a first move), the button held until its

@@ -22,6 +22,7 @@
 #include "game/levelData/regionFlags.h"
 #include "map/mapFixtures.h"
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/packedMap.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
@@ -260,7 +261,7 @@ TEST_P(EditorMapFileGL, TheEditorsSaveOfTheDemoLoadsInTheGame) {
     std::filesystem::create_directories("test-output");
     ASSERT_TRUE(MapFile_Save("test-output/editor_saved.map"));
 
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir base;
     std::filesystem::create_directories(base.Path() / "levels");
     std::filesystem::copy_file("test-output/editor_saved.map", base.Path() / "levels/editor_saved.map");

@@ -4,19 +4,29 @@
 // saved level loads with "map"; and the demo's crate selected with a
 // Ctrl+click and moved through the Transform tab before the save, a region
 // made from three vertices plotted in vertex plot mode, and a hot key
-// pressed with no pause after a context-menu choice.
+// pressed with no pause after a context-menu choice, after which Insert in
+// actor mode asks for an actor and the demo started at the console plays
+// as a plain start does.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "editor/editorScreenPlaces.h"
 #include "editor/levelLoadsInTheGame.h"
 #include "game/levelData/mapDisk.h"
+#include "support/boundLines.h"
 #include "support/consoleTyping.h"
+#include "support/demoFigure.h"
+#include "support/neededTools.h"
+#include "support/pickupWalk.h"
+#include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
@@ -70,7 +80,7 @@ void StartTheEditor(RunningGame& game, const TempDir& base) {
 }
 
 TEST(EditorProgram, OpensTheDemoSavesItUnderANewNameAndLeavesForTheTitleWhereItLoads) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir base;
     const std::string folder = PlaceTheDemo(base);
     RunningGame game(base, {"-skipintromovies", "-setvar", "developer", "1", "ui_logwindows", "1"});
@@ -155,7 +165,7 @@ void ExpectOnlyTheCrateMoved(const qelMapData& before, const qelMapData& after) 
 }
 
 TEST(EditorProgram, ACtrlClickedCrateMovedThroughTheTransformTabIsSavedThereAndTheLevelLoads) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir base;
     std::filesystem::create_directories(base.Path() / "test-output");
     const std::string folder = PlaceTheDemo(base);
@@ -203,12 +213,82 @@ bool ChooseFromContextMenu(RunningGame& game, int x, int y, int dx, int dy, cons
     return opened && SendKeys(game, ClickAt(x + dx, y + dy, window) + after);
 }
 
+// Each actor of the running level as its type, "e" after an editor object's
+// and "p" after a pickup's.
+constexpr const char* LIVE_SCRIPT =
+    "void f(void)\n"
+    "{\n"
+    "  qStr line = \"live:\";\n"
+    "  qActorIterator actors;\n"
+    "  for (qActor @actor = actors.GetNext(); actor !is null; @actor = actors.GetNext())\n"
+    "  {\n"
+    "    line = line + \" \" + actor.Type();\n"
+    "    if (actor.InstanceOf(\"qelEditorObject\")) line = line + \"e\";\n"
+    "    if (actor.InstanceOf(\"qelPickup\")) line = line + \"p\";\n"
+    "  }\n"
+    "  Sys.Print(line + \"\\n\");\n"
+    "}\n"
+    "void weapons(void)\n"
+    "{\n"
+    "  Sys.Print(qStr(\"weapons: \") + (LocalPlayer.HasWeapon(1) ? \"true \" : \"false \") + LocalPlayer.GetAmmo(1) +\n"
+    "            \" \" + LocalPlayer.CurrentWeaponID() + \"\\n\");\n"
+    "}\n";
+
+const BoundLines PLAY_LINES({"callfile live.txt f", "callfile live.txt weapons", demofigure::BOUND_COMMAND,
+                             pickupwalk::WHERE, pickupwalk::BEHIND_THE_START, "map levels/demo.map"});
+
+// The last line of the log that starts with the text, once the bound line
+// that prints it ran; "" when it did not.
+std::string Answer(RunningGame& game, const std::string& line, const std::string& text) {
+    const int before = CountLogged(game.Dir(), text);
+    if (!PLAY_LINES.Send(game, line) || CountLogged(game.Dir(), text) == before) return "";
+    const std::string log = game.Dir().Read("stdout.txt");
+    const size_t at = log.rfind(text);
+    return log.substr(at, log.find('\n', at) - at);
+}
+
+// The live actors in order of type: a start and another may link them in
+// another order.
+std::multiset<std::string> LiveActors(RunningGame& game) {
+    std::istringstream words(Answer(game, "callfile live.txt f", "live:"));
+    std::multiset<std::string> actors;
+    for (std::string word; words >> word;) actors.insert(word);
+    return actors;
+}
+
+// The demo started at the console while the editor is open plays as a
+// plain start does: the same actors, none an editor object, and the
+// blaster is taken by walking over it.
+void ExpectTheDemoPlaysAsAPlainStartDoes(RunningGame& game) {
+    const TempDir& base = game.Dir();
+    ASSERT_TRUE(TypeAndWaitForLog(game, "map levels/demo.map", "qelWorld::LinkSectorBridges: "))
+        << base.Read("stdout.txt");
+    ASSERT_TRUE(WaitForPlay(game)) << base.Read("stdout.txt");
+    const std::multiset<std::string> fromTheEditor = LiveActors(game);
+    EXPECT_EQ(std::count_if(fromTheEditor.begin(), fromTheEditor.end(),
+                            [](const std::string& actor) { return actor.back() == 'e'; }),
+              0);
+    EXPECT_NE(fromTheEditor.count("1100p"), 0u) << "the blaster is a pickup";
+    ASSERT_TRUE(PLAY_LINES.Send(game, demofigure::BOUND_COMMAND) && consoletyping::Logged(base, "figure removed"));
+    ASSERT_TRUE(pickupwalk::WalkPastThePickups(game, base, PLAY_LINES)) << base.Read("stdout.txt");
+    EXPECT_EQ(Answer(game, "callfile live.txt weapons", "weapons: "), "weapons: true 30 1");
+
+    ASSERT_TRUE(PLAY_LINES.Send(game, "map levels/demo.map"));
+    ASSERT_TRUE(WaitForPlay(game, 1)) << base.Read("stdout.txt");
+    EXPECT_EQ(LiveActors(game), fromTheEditor) << "as after a plain start";
+}
+
 // The key pressed with no pause after the choice comes in the frame the
-// menu's window closes in.
-TEST(EditorProgram, AHotKeyPressedRightAfterAContextMenuChoiceOpensTheSaveDialog) {
+// menu's window closes in. Then the save dialog goes, Insert in actor mode
+// asks for an actor, and a level started at the console plays as a plain
+// start does.
+TEST(EditorProgram, AHotKeyRightAfterAContextMenuChoiceOpensTheSaveDialogInsertAsksForAnActorAndAMapTypedPlays) {
     using namespace editorplaces;
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir base;
+    base.Write("autoexec.cfg", PLAY_LINES.Binds() + QUARTER_SCENE_LINE);
+    base.Write("live.txt", LIVE_SCRIPT);
+    base.Write("figure_away.txt", demofigure::REMOVE_SCRIPT);
     RunningGame game(base, {"-skipintromovies", "-setvar", "developer", "1", "ui_logwindows", "1"});
     ASSERT_NO_FATAL_FAILURE(StartTheEditor(game, base));
     ASSERT_TRUE(SendKeys(game, ClickAt(REGION_MODE_BUTTON_X, REGION_MODE_BUTTON_Y, game.Window())));
@@ -219,6 +299,15 @@ TEST(EditorProgram, AHotKeyPressedRightAfterAContextMenuChoiceOpensTheSaveDialog
                                       " key ctrl+s"))
         << base.Read("stdout.txt");
     EXPECT_TRUE(WaitForLogged(game, shownLine, before + 1)) << base.Read("stdout.txt");
+
+    // Insert in actor mode is the menu's "Insert actor here", which asks for
+    // an actor when none is chosen.
+    ASSERT_TRUE(SendKeys(game, "key Escape"));
+    ASSERT_TRUE(SendKeys(game, ClickAt(ACTOR_MODE_BUTTON_X, ACTOR_MODE_BUTTON_Y, game.Window())));
+    ASSERT_TRUE(SendKeys(game, ClickAt(PLOT_X, PLOT_Y, game.Window()) + " key Insert"));
+    EXPECT_TRUE(WaitForLogged(game, "ui: message \"An actor must be chosen in the Actor Picker\""))
+        << base.Read("stdout.txt");
+    ASSERT_NO_FATAL_FAILURE(ExpectTheDemoPlaysAsAPlainStartDoes(game));
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << base.Read("stderr.txt");
 }
@@ -232,7 +321,7 @@ std::string ClickWith(const char* keys, int button, int x, int y, const std::str
 
 TEST(EditorProgram, ThreeVerticesPlottedAndChosenClockwiseBecomeARegionTheSavedLevelLoads) {
     using namespace editorplaces;
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir base;
     std::filesystem::create_directories(base.Path() / "test-output");
     const std::string folder = PlaceTheDemo(base);
@@ -283,7 +372,7 @@ TEST(EditorProgram, ThreeVerticesPlottedAndChosenClockwiseBecomeARegionTheSavedL
 // to the main window again; a save into a folder that does not exist says
 // why in a box naming the file and writes nothing.
 TEST(EditorProgram, TheSkyLayerPanelClosesWithEscapeAndASaveIntoAMissingFolderSaysWhy) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir base;
     const std::string folder = PlaceTheDemo(base);
     RunningGame game(base, {"-skipintromovies", "-setvar", "developer", "1", "ui_logwindows", "1"});

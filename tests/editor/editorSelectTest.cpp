@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -127,6 +128,25 @@ protected:
             if (end.z < start.z - 900.0f) return;
         }
         ADD_FAILURE() << "no pitch looks down";
+    }
+
+    // The first item of the Actor Picker's tree at the depth: 1 a file's
+    // title, 2 a definition.
+    void ChooseInActorPicker(int32 depth) {
+        qelTkTlist* actors = m_editor.FindList("editor_actorlist");
+        ASSERT_NE(actors, nullptr);
+        for (int32 i = 0; i < actors->Count() && !actors->SelectedItem(); i++) {
+            if (actors->ItemAt(i)->depth == depth) actors->Select(actors->ItemAt(i));
+        }
+        qelTkProcessQueues();
+        ASSERT_NE(actors->SelectedItem(), nullptr);
+    }
+    void ChooseSquareInModelPicker() {
+        qelTkTlist* models = m_editor.FindList("editor_modellist");
+        ASSERT_NE(models, nullptr);
+        models->Select(models->Add(SQUARE_MESH, 1));
+        qelTkProcessQueues();
+        ASSERT_TRUE(qelEditor::pickedModel.IsValid());
     }
 
     QelViewport* m_viewport = nullptr;
@@ -409,6 +429,47 @@ TEST_P(EditorSelectGL, GizmoTranslationMovesOriginsAndShiftOnZMovesOnlyAVertexCe
     EXPECT_EQ(vertex->vOrigin.z, 10.24f) << "modes 2 and 3 change nothing";
 }
 
+// The gizmo stands on the object clicked last; whatever moves the selection
+// moves it along, another selected object beside it.
+TEST_P(EditorSelectGL, TheGizmoFollowsItsObjectThroughTypedSnappedAndDraggedMoves) {
+    qelStaticMeshObject* other = Mesh(-300, 0, -100, SQUARE_MESH, qelEditor::MESH_SCALE);
+    qelStaticMeshObject* clicked = Mesh(0, 0, -100, SQUARE_MESH, qelEditor::MESH_SCALE);
+    ClickDown(-300, 0, false);
+    ClickDown(0, 0, true);
+    ASSERT_TRUE(Selected(other) && Selected(clicked));
+    const qelTransformGizmo& gizmo = m_viewport->m_gizmo;
+    ASSERT_EQ(gizmo.position, clicked->vOrigin);
+
+    qelTkTextbox* x = m_editor.FindTextbox("editor_tbtransformx");
+    ASSERT_NE(x, nullptr);
+    x->SetText("200");
+    x->Events().Post(nullptr, "textbox-return");
+    qelTkProcessQueues();
+    EXPECT_EQ(clicked->vOrigin, qelVec3(200.0f, 0.0f, -100.0f));
+    EXPECT_EQ(gizmo.position, qelVec3(200.0f, 0.0f, -100.0f)) << "typed X";
+    EXPECT_EQ(gizmo.snappedPosition, gizmo.position);
+
+    qelEditor::ApplyTransformField(3, "-50.5");
+    EXPECT_EQ(gizmo.snappedPosition, qelVec3(200.0f, 0.0f, -50.5f)) << "typed Z";
+    qelEditor::ApplyTransformField(7, "90");
+    EXPECT_EQ(gizmo.snappedPosition, qelVec3(200.0f, 0.0f, -50.5f)) << "a turn moves nothing";
+
+    // The grid is 10.24: 200 lies between 194.56 and 204.8, -50.5 next to -51.2.
+    m_viewport->m_gridSize = 10.24f;
+    m_viewport->m_snap = 1;
+    qelEditor::KeyDown('g', QEL_TK_MOD_LSHIFT);
+    EXPECT_NEAR(clicked->vOrigin.x, 204.8f, 1e-3f);
+    EXPECT_NEAR(clicked->vOrigin.z, -51.2f, 1e-3f);
+    EXPECT_EQ(gizmo.snappedPosition, clicked->vOrigin) << "snapped to the grid";
+
+    // A drag up the Z handle: the gizmo moves itself and the objects by as much.
+    m_viewport->m_gizmo.axis = 2;
+    m_viewport->m_gizmo.Drag(m_viewport->m_view, 0.0f, -40.0f);
+    qelEditor::ApplyGizmoDrag(gizmo, false);
+    EXPECT_GT(clicked->vOrigin.z, -51.0f);
+    EXPECT_EQ(gizmo.snappedPosition, clicked->vOrigin) << "dragged";
+}
+
 TEST_P(EditorSelectGL, AltDragCopiesOnlyObjectsOlderThanFourTicksAndTheCopiesBecomeTheSelection) {
     qelEditor::editMode = EDITMODE_MESH;
     qelStaticMeshObject* original = Mesh(0, 0, -100);
@@ -449,18 +510,14 @@ TEST_P(EditorSelectGL, ScalingAgainstZFightingRoundsEachAxisOfAtLeastOneStep) {
     EXPECT_EQ(plank->vScale.z, 1.0f);
 }
 
-TEST_P(EditorSelectGL, InsertsPlaceThePickedModelAtTheHitOrTheCameraAndNothingWithoutAChoice) {
+TEST_P(EditorSelectGL, InsertsPlaceThePickedModelAtTheHitOrTheCameraAndAnActorInsertWithoutAChoiceSaysWhatToChoose) {
     AimMainCameraDown(EYE_Z);
     Mesh(0, 0, -100);
     const int32 before = CountOf(qelStaticMeshObject::s_runtimeClass);
     qelEditor::KeyDown(QEL_TK_KEY_INSERT, 0);
     EXPECT_EQ(CountOf(qelStaticMeshObject::s_runtimeClass), before) << "no model chosen";
 
-    qelTkTlist* list = m_editor.FindList("editor_modellist");
-    ASSERT_NE(list, nullptr);
-    list->Select(list->Add(SQUARE_MESH, 1));
-    qelTkProcessQueues();
-    ASSERT_TRUE(qelEditor::pickedModel.IsValid());
+    ASSERT_NO_FATAL_FAILURE(ChooseSquareInModelPicker());
     EXPECT_STREQ(qelEditor::pickedModel->GetName(), SQUARE_MESH);
 
     std::vector<qelStaticMeshObject*> placed;
@@ -483,10 +540,22 @@ TEST_P(EditorSelectGL, InsertsPlaceThePickedModelAtTheHitOrTheCameraAndNothingWi
     EXPECT_EQ(placed[0]->StaticMeshComponent()->Mesh(), qelEditor::pickedModel.Get());
     EXPECT_EQ(placed[1]->vOrigin, qelVec3(0.0f, 0.0f, EYE_Z)) << "the camera without a hit";
 
+    // Without an actor chosen (none, or only a group's title) the insert says
+    // where to choose one.
+    static std::vector<std::string> said;
+    said.clear();
+    qelTkSetPrintHook([](qelTkMessageKind, const char* line) {
+        if (std::strncmp(line, "ui: message ", 12) == 0) said.emplace_back(line + 12);
+    });
     const int32 actors = CountOf(qelActorObject::s_runtimeClass);
     qelEditor::editMode = EDITMODE_ACTOR;
     qelEditor::InsertActorAtMouse();
+    ChooseInActorPicker(1);
+    if (!HasFatalFailure()) qelEditor::InsertActorAtMouse();
+    qelTkSetPrintHook(nullptr);
     EXPECT_EQ(CountOf(qelActorObject::s_runtimeClass), actors) << "no actor-list item chosen";
+    const std::string box = "\"An actor must be chosen in the Actor Picker\"";
+    EXPECT_EQ(said, std::vector<std::string>({box, box}));
 }
 
 // The newest live object of the class, or null.
@@ -528,16 +597,8 @@ TEST_P(EditorSelectGL, ContextMenuHereEntriesActWhereTheRightClickWasOnTheFloorU
     const int32 clickY = r.y + static_cast<int32>(std::lround(screen.y));
     const float step = m_viewport->m_gridSize;
 
-    qelTkTlist* models = m_editor.FindList("editor_modellist");
-    ASSERT_NE(models, nullptr);
-    models->Select(models->Add(SQUARE_MESH, 1));
-    qelTkTlist* actors = m_editor.FindList("editor_actorlist");
-    ASSERT_NE(actors, nullptr);
-    for (int32 i = 0; i < actors->Count() && !actors->SelectedItem(); i++) {
-        if (actors->ItemAt(i)->depth == 2) actors->Select(actors->ItemAt(i));
-    }
-    qelTkProcessQueues();
-    ASSERT_NE(actors->SelectedItem(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ChooseSquareInModelPicker());
+    ASSERT_NO_FATAL_FAILURE(ChooseInActorPicker(2));
 
     struct entry_t {
         int32 mode;
@@ -657,6 +718,91 @@ TEST_P(EditorSelectGL, TheContextMenuListsTheModesEntriesThenTheCommonOnesWithTh
         if (std::strncmp(meshMenu->Root()->At(i)->text, "Select all", 10) == 0) meshMenu->Root()->At(i)->Run();
     }
     EXPECT_TRUE(Selected(mesh));
+}
+
+// What an entry or a key left behind: every editor object with its place
+// and flags, the region modes, the gizmo and the windows open.
+std::string Outcome() {
+    std::string outcome;
+    for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
+        if (!object->IsKindOf(qelActor::s_runtimeClass)) continue;
+        const auto* actor = static_cast<const qelActor*>(object);
+        char line[160];
+        std::snprintf(line, sizeof line, "%s %.2f %.2f %.2f%s%s%s\n", object->GetClass()->m_pName, actor->vOrigin.x,
+                      actor->vOrigin.y, actor->vOrigin.z, actor->IsStale() ? " removed" : "",
+                      (actor->Flags & AF_EDITORSELECTED) ? " selected" : "",
+                      (actor->Flags & AF_HIDDEN) ? " hidden" : "");
+        outcome += line;
+    }
+    outcome += std::string("plot ") + (qelEditor::bVertexPlotMode ? "1" : "0") + " create " +
+               (qelEditor::bRegionCreateMode ? "1" : "0") + " shape " + (qelEditor::bRegionShapeMode ? "1" : "0") +
+               " gizmo " + std::to_string(qelEditor::cLocal->MainViewport()->m_gizmo.shown) + "\n";
+    for (qelTkObject* child = UI_GetDriver()->GetFirstChild(); child; child = child->GetNextSibling()) {
+        auto* window = dynamic_cast<qelTkWindow*>(child);
+        if (window && !window->IsClosing()) outcome += std::string("window \"") + window->GetCaption() + "\"\n";
+    }
+    return outcome;
+}
+
+// Every hot key that a mode's context menu shows does what its entry does:
+// the entry run from the menu and the key pressed, each on the same fresh
+// scene with the pointer in the same place, leave the same outcome.
+TEST_P(EditorSelectGL, EachHotKeyTheContextMenuShowsDoesWhatItsEntryDoes) {
+    AimMainCameraDown(EYE_Z);
+    ASSERT_NO_FATAL_FAILURE(ChooseSquareInModelPicker());
+    ASSERT_NO_FATAL_FAILURE(ChooseInActorPicker(2));
+
+    // A chosen mesh and its twin, a selected region with its corners, an actor.
+    auto scene = [this] {
+        qelEditor::SelectObject(Mesh(0, 0, -100));
+        Mesh(300, 0, -100);
+        qelRegionObject* region =
+            MakeRegion(MakeVertex(-200, -200, -100), MakeVertex(-200, -100, -100), MakeVertex(-100, -200, -100));
+        qelEditor::SelectObject(region);
+        qelEditor::SelectObject(Actor(100, 100, -100));
+    };
+    auto clear = [this] {
+        qelEditor::DeselectAll();
+        qelEditor::CloseOwnWindows();
+        m_game->RemoveAllGameObjects();
+        qelTkProcessQueues();
+    };
+    struct shownKey_t {
+        int32 entry;
+        std::string text;
+        int32 key;
+        uint32 modifiers;
+    };
+    int32 tried = 0;
+    for (int32 mode : {EDITMODE_MESH, EDITMODE_REGION, EDITMODE_ACTOR}) {
+        qelEditor::editMode = mode;
+        std::vector<shownKey_t> shown;
+        const qelTkMenuItem* root = qelEditor::OpenContextMenu(m_viewport)->Root();
+        for (int32 i = 0; i < root->Count(); i++) {
+            const qelTkMenuItem* item = root->At(i);
+            if (item->HasHotkey()) shown.push_back({i, item->text, item->key, item->modifiers});
+        }
+        for (const shownKey_t& shownKey : shown) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + ": " + shownKey.text);
+            clear();
+            scene();
+            qelTkPopupMenu* menu = qelEditor::OpenContextMenu(m_viewport);
+            qelTkMenuItem* item = menu->Root()->At(shownKey.entry);
+            if (item->HasAction()) item->Run();
+            menu->Close();
+            qelTkProcessQueues();
+            const std::string chosen = Outcome();
+
+            clear();
+            scene();
+            qelEditor::KeyDown(shownKey.key, shownKey.modifiers);
+            qelTkProcessQueues();
+            EXPECT_EQ(Outcome(), chosen);
+            tried++;
+        }
+    }
+    clear();
+    EXPECT_GE(tried, 40) << "every mode's keys were tried";
 }
 
 void Type(qelEditorProperty* field, const char* text) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -179,8 +181,10 @@ TEST_F(SpriteMake, KeptSizeServesOnlyWhenTheAreaIsBeyondTheLargestSheet) {
     Mount(zip);
 
     EXPECT_FALSE(m_maker.GenerateSprite("huge", "first", 0, 0)) << "a first run has no size to start from";
-    EXPECT_EQ(m_system.Warnings(),
-              std::vector<std::string>{"makesprite: huge/big.png does not fit on a 0 x 0 sheet\n"});
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"makesprite: huge/big.png (2050 x 8188) does not fit on a "
+                                                            "0 x 0 sheet (no run before left a size); ask for a "
+                                                            "larger one: makesprite <folder> <name> <width> <height>, "
+                                                            "each at most 8192\n"});
     EXPECT_EQ(m_maker.SheetWidth(), 0);
     EXPECT_FALSE(std::filesystem::exists(m_base / "first.png"));
     EXPECT_FALSE(std::filesystem::exists(m_base / "first_sprite.txt"));
@@ -194,8 +198,10 @@ TEST_F(SpriteMake, KeptSizeServesOnlyWhenTheAreaIsBeyondTheLargestSheet) {
 
     m_system.Forget();
     EXPECT_FALSE(m_maker.GenerateSprite("huge", "big", 0, 0));
-    EXPECT_EQ(m_system.Warnings(),
-              std::vector<std::string>{"makesprite: huge/big.png does not fit on a 64 x 64 sheet\n"});
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"makesprite: huge/big.png (2050 x 8188) does not fit on a "
+                                                            "64 x 64 sheet (the size the last run left); ask for a "
+                                                            "larger one: makesprite <folder> <name> <width> <height>, "
+                                                            "each at most 8192\n"});
     EXPECT_EQ(m_maker.SheetWidth(), 64) << "a run that stops keeps the size";
     EXPECT_FALSE(std::filesystem::exists(m_base / "big.png"));
 }
@@ -225,7 +231,11 @@ TEST_F(SpriteMake, TakesEveryNameHoldingAnImageSuffixBelowTheFolderOnly) {
     m_system.Forget();
     EXPECT_FALSE(m_maker.GenerateSprite("empty", "none", 0, 0));
     EXPECT_FALSE(m_maker.GenerateSprite("absent", "none", 0, 0));
-    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>(2, "qelSpriteMake::GenerateSprite: no sprites found\n"));
+    EXPECT_EQ(m_system.Warnings(),
+              (std::vector<std::string>{"qelSpriteMake::GenerateSprite: no sprites found\n",
+                                        "makesprite: no .tga or .png file is below \"empty\" in the package\n",
+                                        "qelSpriteMake::GenerateSprite: no sprites found\n",
+                                        "makesprite: no .tga or .png file is below \"absent\" in the package\n"}));
     EXPECT_FALSE(std::filesystem::exists(m_base / "none.png"));
     EXPECT_FALSE(std::filesystem::exists(m_base / "none_sprite.txt"));
 }
@@ -234,10 +244,18 @@ TEST_F(SpriteMake, AnUnreadablePictureStopsTheRunUnwritten) {
     ZipWriter zip;
     zip.Add("pics/a.png", Png(8, 8));
     zip.Add("pics/b.png", "not a picture at all");
+    // A sound PNG past the readers' largest side is refused naming that side.
+    zip.Add("wide/w.png", Png(20000, 1, {.alpha = false}));
     Mount(zip);
     EXPECT_FALSE(m_maker.GenerateSprite("pics", "sheet", 0, 0));
     EXPECT_NE(m_system.All().find("makesprite: pics/b.png could not be read; nothing written\n"), std::string::npos)
         << m_system.All();
+    m_system.Forget();
+    EXPECT_FALSE(m_maker.GenerateSprite("wide", "sheet", 0, 0));
+    EXPECT_EQ(m_system.Warnings(),
+              (std::vector<std::string>{"qelImage::LoadFromFile(wide/w.png) - 20000 x 1 pixels, more than the largest "
+                                        "side of 16384\n",
+                                        "makesprite: wide/w.png could not be read; nothing written\n"}));
     EXPECT_FALSE(std::filesystem::exists(m_base / "sheet.png"));
     EXPECT_FALSE(std::filesystem::exists(m_base / "sheet_sprite.txt"));
 }
@@ -250,12 +268,22 @@ TEST_F(SpriteMake, PictureThatFindsNoRoomStopsTheRunUnwritten) {
     // On 64 columns 60 + 4 just fits; 62 + 4 does not.
     EXPECT_FALSE(m_maker.GenerateSprite("pics", "sheet", 64, 0));
     EXPECT_EQ(m_system.Warnings(),
-              std::vector<std::string>{"makesprite: pics/b.png does not fit on a 64 x 256 sheet\n"});
+              std::vector<std::string>{"makesprite: pics/b.png (62 x 62) does not fit on a 64 x 256 sheet; ask for a "
+                                       "larger one: makesprite <folder> <name> <width> <height>, each at most 8192\n"});
     // Below the first there is no room for the second's height and spacing.
     m_system.Forget();
     EXPECT_FALSE(m_maker.GenerateSprite("pics", "sheet", 128, 64));
     EXPECT_EQ(m_system.Warnings(),
-              std::vector<std::string>{"makesprite: pics/b.png does not fit on a 128 x 64 sheet\n"});
+              std::vector<std::string>{"makesprite: pics/b.png (62 x 62) does not fit on a 128 x 64 sheet; ask for a "
+                                       "larger one: makesprite <folder> <name> <width> <height>, each at most 8192\n"});
+    // A picture no sheet holds says so, whatever the size it was tried on.
+    ZipWriter large;
+    large.Add("large/big.png", Png(8190, 2, {.alpha = false}));
+    Mount(large);
+    EXPECT_FALSE(m_maker.GenerateSprite("large", "sheet", 8192, 8192));
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"makesprite: large/big.png (8190 x 2) is larger than the "
+                                                            "largest sheet holds (8192 x 8192, less 4 pixels of "
+                                                            "spacing)\n"});
     EXPECT_FALSE(std::filesystem::exists(m_base / "sheet.png"));
     EXPECT_FALSE(std::filesystem::exists(m_base / "sheet_sprite.txt"));
     EXPECT_EQ(m_maker.SheetWidth(), 0);
@@ -338,24 +366,87 @@ TEST_F(SpriteMake, PalettedGreyAndSixteenBitPicturesGoOnTheSheetInTheirColours) 
     EXPECT_EQ(Rgba(sheet.Pixel(27, 4)), (std::vector<int>{255, 128, 0, 255}));
 }
 
+// A TGA file of no id and no colour map: its header, then the bytes given
+// (pixels, or run-length packets for types 9 to 11), rows bottom first.
+std::string Tga(uint8 type, int width, int height, uint8 depth, const std::vector<uint8>& body) {
+    std::string bytes(18, '\0');
+    bytes[2] = char(type);
+    bytes[12] = char(width & 0xFF);
+    bytes[13] = char(width >> 8);
+    bytes[14] = char(height & 0xFF);
+    bytes[15] = char(height >> 8);
+    bytes[16] = char(depth);
+    bytes.append(body.begin(), body.end());
+    return bytes;
+}
+
+TEST_F(SpriteMake, GreyAndRunLengthTgasGoOnTheSheetAndOtherVariantsAreRefusedNamingThem) {
+    ZipWriter zip;
+    // A run of five red pixels runs on from the bottom row into the top one,
+    // then three raw pixels: green, blue, white (B, G, R bytes).
+    zip.Add("tgas/a_rle.tga", Tga(10, 4, 2, 24, {0x84, 0, 0, 255, 0x02, 0, 255, 0, 255, 0, 0, 255, 255, 255}));
+    zip.Add("tgas/b_grey.tga", Tga(3, 2, 2, 8, {10, 20, 30, 40}));
+    zip.Add("tgas/c_grey_alpha.tga", Tga(3, 1, 1, 16, {100, 50}));
+    zip.Add("tgas/d_rle_grey.tga", Tga(11, 2, 1, 8, {0x81, 77}));
+    zip.Add("bad16/e.tga", Tga(2, 1, 1, 16, {0, 0}));
+    zip.Add("badtype/f.tga", Tga(4, 1, 1, 8, {0}));
+    zip.Add("badrun/g.tga", Tga(10, 2, 2, 24, {0x00, 0, 0, 255}));
+    zip.Add("badclaim/h.tga", Tga(10, 16384, 16384, 32, {0xFF, 1, 2, 3, 4}));
+    Mount(zip);
+
+    ASSERT_TRUE(m_maker.GenerateSprite("tgas", "sheet", 64, 64)) << m_system.All();
+    EXPECT_TRUE(m_system.Warnings().empty()) << m_system.All();
+    ASSERT_EQ(Rects("sheet"), (std::vector<rect_t>{{0, 0, 4, 2}, {8, 0, 2, 2}, {14, 0, 1, 1}, {19, 0, 2, 1}}));
+    qelImage sheet;
+    ReadSheet("sheet", sheet);
+    ASSERT_FALSE(sheet.IsEmpty());
+    const std::vector<int> red{255, 0, 0, 255};
+    EXPECT_EQ(Rgba(sheet.Pixel(0, 0)), red);
+    EXPECT_EQ(Rgba(sheet.Pixel(1, 0)), (std::vector<int>{0, 255, 0, 255}));
+    EXPECT_EQ(Rgba(sheet.Pixel(2, 0)), (std::vector<int>{0, 0, 255, 255}));
+    EXPECT_EQ(Rgba(sheet.Pixel(3, 0)), (std::vector<int>{255, 255, 255, 255}));
+    for (int x = 0; x < 4; x++) EXPECT_EQ(Rgba(sheet.Pixel(x, 1)), red) << x;
+    EXPECT_EQ(Rgba(sheet.Pixel(8, 0)), (std::vector<int>{30, 30, 30, 255}));
+    EXPECT_EQ(Rgba(sheet.Pixel(9, 1)), (std::vector<int>{20, 20, 20, 255}));
+    EXPECT_EQ(Rgba(sheet.Pixel(14, 0)), (std::vector<int>{100, 100, 100, 50}));
+    EXPECT_EQ(Rgba(sheet.Pixel(20, 0)), (std::vector<int>{77, 77, 77, 255}));
+
+    const struct {
+        const char* folder;
+        const char* file;
+        const char* reason;
+    } refused[] = {
+        {"bad16", "bad16/e.tga", "colour pixels of other than 24 or 32 bits are not read"},
+        {"badtype", "badtype/f.tga", "the TGA image type is unknown"},
+        {"badrun", "badrun/g.tga", "pixel data past the end of the file"},
+        {"badclaim", "badclaim/h.tga", "pixel data past the end of the file"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.folder);
+        m_system.Forget();
+        EXPECT_FALSE(m_maker.GenerateSprite(c.folder, "refused", 0, 0));
+        const std::string file = c.file;
+        EXPECT_EQ(m_system.Warnings(),
+                  (std::vector<std::string>{"qelImage::LoadFromFile(" + file + ") - " + c.reason + "\n",
+                                            "makesprite: " + file + " could not be read; nothing written\n"}));
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_base / "refused.png"));
+}
+
 TEST_F(SpriteMake, WritesTheTextByteForByteAndReportsEachFile) {
     ZipWriter zip;
     zip.Add("pics/a.png", Png(16, 8));
     zip.Add("pics/b.png", Png(4, 4));
     Mount(zip);
+    // The missing folder is made; fewer than three words do nothing.
     Cmd_ExecuteString("makesprite pics sub\\sheet", 0);
     Cmd_ExecuteString("makesprite pics", 0);
-    std::filesystem::create_directory(m_base / "sub");
-    Cmd_ExecuteString("makesprite pics sub\\sheet", 0);
     EXPECT_EQ(ReadWholeFile(m_base / "sub/sheet_sprite.txt"),
               "texture \"sub/sheet.png\"\n\n"
               "// pics/a.png\nsprite 0 0 0 16 8\n\n"
               "// pics/b.png\nsprite 1 20 0 4 4\n\n");
     const std::string base = m_base.string();
-    EXPECT_EQ(m_system.Warnings(), (std::vector<std::string>{"makesprite: could not write " + base + "/sub/sheet.png\n",
-                                                              "makesprite: could not write " + base +
-                                                                  "/sub/sheet_sprite.txt\n"}))
-        << "the folder did not exist yet";
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{});
     EXPECT_EQ(Prints(), (std::vector<std::string>{"wrote " + base + "/sub/sheet.png\n",
                                                   "wrote " + base + "/sub/sheet_sprite.txt\n"}));
 }
@@ -368,8 +459,9 @@ TEST_F(SpriteMake, AnUnwritableTextWarnsInsteadOfReportingIt) {
     EXPECT_FALSE(m_maker.GenerateSprite("pics", "sheet", 0, 0));
     const std::string base = m_base.string();
     EXPECT_EQ(Prints(), std::vector<std::string>{"wrote " + base + "/sheet.png\n"});
-    EXPECT_EQ(m_system.Warnings(),
-              std::vector<std::string>{"makesprite: could not write " + base + "/sheet_sprite.txt\n"});
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"makesprite: could not write " + base +
+                                                            "/sheet_sprite.txt: " + std::strerror(EISDIR) + "\n"});
+    EXPECT_TRUE(std::filesystem::is_directory(m_base / "sheet_sprite.txt"));
 }
 
 TEST_F(SpriteMake, NamesLeadingOutOfTheBasePathAreRefused) {

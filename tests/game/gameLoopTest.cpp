@@ -113,6 +113,32 @@ TEST_F(LoopTest, StartGameAndLoadSaveAreNoLoopsAndKeepTheOldLoopId) {
     EXPECT_EQ(Game().m_bErrorRaised, 1) << "only a real switch clears the error";
 }
 
+// While the editor's id is current the actor factory builds editor objects:
+// a level started or loaded from the editor must not spawn under it.
+TEST_F(LoopTest, AMapStartOrALoadFromTheEditorRunsUnderItsOwnIdAndOtherLoopsKeepTheirs) {
+    AcceptingSaves saves;
+    const struct {
+        uint8 from;
+        bool load;
+        uint8 expected;
+    } cases[] = {{GAMESTATE_EDITOR, false, GAMESTATE_STARTGAME},
+                 {GAMESTATE_EDITOR, true, GAMESTATE_LOAD},
+                 {GAMESTATE_TITLE, false, GAMESTATE_TITLE},
+                 {GS_LEVEL, true, GS_LEVEL}};
+    for (const auto& c : cases) {
+        SwitchTo(c.from);
+        Game().stateAtLevelStart = GAMESTATE_NONE;
+        if (c.load) {
+            Game().LoadGame(2);
+        } else {
+            Game().ChangeMap("levels/a.map");
+        }
+        Game().Tick();
+        EXPECT_EQ(Game().stateAtLevelStart, c.expected) << "from loop " << int(c.from) << (c.load ? ", load" : ", map");
+        EXPECT_EQ(Game().m_gameState, c.expected);
+    }
+}
+
 TEST_F(LoopTest, AStartGameWhoseMapStartRequestsThePlayLoopTicksItTwoTicksLater) {
     Game().mapStartRequest = GS_LEVEL;
     Game().ChangeMap("levels/a.map");

@@ -85,6 +85,8 @@ class LoopGame : public LogHolder, public qelSorvanGame {
 public:
     // What the map start of loop 3 requests (0: nothing).
     uint8 mapStartRequest = 0;
+    // The loop id that the last map start or save load ran under.
+    uint8 stateAtLevelStart = GAMESTATE_NONE;
 
     // The loop object the game itself makes for the id.
     qelGameLoop* RealLoop(uint8 id) { return qelSorvanGame::CreateLoop(id); }
@@ -99,9 +101,13 @@ protected:
     void CreateGameModeObject() override { log.push_back("CreateGameModeObject"); }
     void StartMap() override {
         log.push_back("StartMap " + std::string(m_mapName.c_str()));
+        stateAtLevelStart = m_gameState;
         if (mapStartRequest) m_pendingGameState = mapStartRequest;
     }
-    void LoadSaveSlot(int32 slot) override { log.push_back("LoadSaveSlot " + std::to_string(slot)); }
+    void LoadSaveSlot(int32 slot) override {
+        log.push_back("LoadSaveSlot " + std::to_string(slot));
+        stateAtLevelStart = m_gameState;
+    }
     void CloseAllMenus() override { log.push_back("CloseAllMenus"); }
 
     void WaitForJobs() override {

@@ -75,18 +75,25 @@ TEST_F(TranslationTest, ARepeatedIdentifierFindsTheLaterString) {
     EXPECT_EQ(T("$str_0"), "old");
 }
 
-TEST_F(TranslationTest, TheLanguageIsReadOnEveryLookup) {
-    Load("a = \"English\"", "a = \"Fran\xC3\xA7" "ais\"");
+// A language shows its own strings; what it lacks (its whole file, or one
+// string) is shown in English, never as the reference.
+TEST_F(TranslationTest, TheLanguageIsReadOnEveryLookupAndFallsBackToEnglish) {
+    Load("a = \"English\" b = \"Exit\" \"third\"", "a = \"Fran\xC3\xA7" "ais\"");
     EXPECT_EQ(T("$a"), "English");
     g_language.Set("1");
     EXPECT_EQ(T("$a"), "Fran\xC3\xA7" "ais");
+    EXPECT_EQ(T("$b"), "Exit") << "French lacks it";
+    EXPECT_EQ(T("$str_0"), "Fran\xC3\xA7" "ais");
+    EXPECT_EQ(T("$str_2"), "third") << "French lacks it";
+    EXPECT_EQ(T("$nowhere"), "$nowhere") << "English lacks it too";
     EXPECT_EQ(m_translation.CurrentLanguage(), 1);
     g_language.Set("2");  // no German file
-    EXPECT_EQ(T("$a"), "$a");
+    EXPECT_EQ(T("$a"), "English");
+    EXPECT_EQ(T("$str_1"), "Exit");
     for (const char* invalid : {"5", "-1"}) {
         g_language.Set(invalid);
-        EXPECT_EQ(T("$a"), "$a") << invalid;
-        EXPECT_EQ(T("$str_0"), "$str_0") << invalid;
+        EXPECT_EQ(T("$a"), "English") << invalid;
+        EXPECT_EQ(T("$str_0"), "English") << invalid;
     }
     EXPECT_EQ(m_translation.CurrentLanguage(), 2) << "the last valid language seen";
 }

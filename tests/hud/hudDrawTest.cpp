@@ -28,6 +28,7 @@
 #include "support/craftedPNG.h"
 #include "support/gameRecorders.h"
 #include "support/idleCinemaPlayer.h"
+#include "support/neededTools.h"
 #include "support/scopedCvar.h"
 #include "support/standInGame.h"
 
@@ -85,7 +86,7 @@ protected:
     void SetUp() override {
         RendererGLTest::SetUp();
         std::string face = ReadWholeFile(TRUETYPE_FACE);
-        if (face.empty()) GTEST_SKIP() << "needs fonts-dejavu-core";
+        REQUIRE_OR_SKIP(face.empty() ? "fonts-dejavu-core" : "");
         m_baseDir.Write("ui/zerothre.ttf", face);
         g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
         m_game->SetLocalPlayer(0, 0);

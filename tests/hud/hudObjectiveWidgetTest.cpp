@@ -20,6 +20,7 @@
 #include "renderer/rendererGL.h"
 #include "support/gameRecorders.h"
 #include "support/idleCinemaPlayer.h"
+#include "support/neededTools.h"
 #include "support/standInGame.h"
 
 #ifdef QEL_GAME_PACKAGE
@@ -72,7 +73,7 @@ protected:
     void SetUp() override {
         RendererGLTest::SetUp();
         std::string face = ReadWholeFile(TRUETYPE_FACE);
-        if (face.empty()) GTEST_SKIP() << "needs fonts-dejavu-core";
+        REQUIRE_OR_SKIP(face.empty() ? "fonts-dejavu-core" : "");
         m_baseDir.Write("ui/zerothre.ttf", face);
         g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
         m_game->SetLocalPlayer(0, 0);

@@ -148,14 +148,31 @@ TEST_F(Bindings, PlusActionReadsOncePerPress) {
     Release('x');
     Press('x');
     EXPECT_EQ(qelActions::GetActionState(ALTATTACK, 0), 1);
-    // A press and release before any read leave nothing, for both kinds.
-    Cmd_ExecuteString("bind z jump", 0);
-    Press('x');
-    Release('x');
+}
+
+// A click whose press and release both come between two frames (a slow
+// frame) still counts once, for both kinds; a press already read does not
+// count again after its release.
+TEST_F(Bindings, APressLetGoBeforeAnyReadStillCountsOnce) {
+    Cmd_ExecuteString("bind mouse_left attack; bind z jump; bind x +altattack", 0);
+    Press(MOUSE_LEFT, IEV_MOUSEDOWN);
+    Release(MOUSE_LEFT, IEV_MOUSEUP);
     Press('z');
     Release('z');
-    EXPECT_EQ(qelActions::GetActionState(ALTATTACK, 0), 0);
-    EXPECT_EQ(qelActions::GetActionState(JUMP, 0), 0);
+    Press('x');
+    Release('x');
+    for (int32 action : {ATTACK, JUMP, ALTATTACK}) {
+        EXPECT_EQ(qelActions::GetActionState(action, 0), 1) << "action " << action;
+        EXPECT_EQ(qelActions::GetActionState(action, 0), 0) << "action " << action << ", once only";
+    }
+    Press('z');
+    EXPECT_EQ(qelActions::GetActionState(JUMP, 0), 1);
+    Release('z');
+    EXPECT_EQ(qelActions::GetActionState(JUMP, 0), 0) << "the press was seen while held";
+    Press('z');
+    Release('z');
+    qelActions::ClearStates();
+    EXPECT_EQ(qelActions::GetActionState(JUMP, 0), 0) << "a lost focus lets go of unread presses too";
 }
 
 TEST_F(Bindings, StarCommandHearsPressAndRelease) {

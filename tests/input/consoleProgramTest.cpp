@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
@@ -39,7 +40,7 @@ std::vector<std::string> BindLinesAsWritten(const std::string& config) {
 }
 
 TEST(ConsoleProgram, TypingQuitInTheConsoleEndsTheGameAndSavesTheBindings) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     const std::string defaults = ReadWholeFile(DefaultConfig());
     ASSERT_FALSE(defaults.empty()) << DefaultConfig();
@@ -71,7 +72,7 @@ TEST(ConsoleProgram, TypingQuitInTheConsoleEndsTheGameAndSavesTheBindings) {
 // tick: the console must type what the key event saw, not the shift state
 // it finds when the tick hands the event out.
 TEST(ConsoleProgram, AnUnderscoreTypedQuicklyKeepsItsShift) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     RunningGame game(dir, {});
     ASSERT_TRUE(game.Spawned());

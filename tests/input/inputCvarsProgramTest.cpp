@@ -7,11 +7,12 @@
 #include <string>
 
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
 TEST(InputCvarsProgram, MouseSmoothingIsClampedEveryTickAndSavedWithTheOtherInputCvars) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg", "cl_mousesmooth 9\n");
     RunningGame game(dir, {});

@@ -165,8 +165,18 @@ TEST_F(SaveFileTest, SlotsAreFoundByTheirExactNamesAndDescribed) {
     EXPECT_EQ(std::string(g_pSaveManager->GetSlotDescription(0).c_str()), "Demo - " + std::string(DATE_TEXT));
     EXPECT_EQ(std::string(g_pSaveManager->GetSlotDescription(-1).c_str()), "Quicksave - " + std::string(DATE_TEXT));
     EXPECT_EQ(std::string(g_pSaveManager->GetSlotDescription(1).c_str()), "Empty Slot");
+    // A file cut short is there but damaged: neither empty nor loadable, and
+    // the check says where it breaks.
     m_baseDir.Write("saves/save_02.sav", m_baseDir.Read("saves/save_00.sav").substr(0, 300));
-    EXPECT_EQ(std::string(g_pSaveManager->GetSlotDescription(2).c_str()), "Empty Slot") << "a file cut short";
+    EXPECT_EQ(std::string(g_pSaveManager->GetSlotDescription(2).c_str()), "Damaged Save");
+    EXPECT_EQ(g_pSaveManager->CheckSaveFile(2), 1);
+    qelStr reason;
+    EXPECT_FALSE(g_pSaveManager->VerifySaveFile(2, reason));
+    EXPECT_EQ(std::string(reason.c_str()).rfind("the file is cut short or damaged: ", 0), 0u) << reason.c_str();
+    EXPECT_NE(std::string(reason.c_str()).find("past the end (300 bytes)"), std::string::npos) << reason.c_str();
+    m_baseDir.Write("saves/quicksave.sav", "x");
+    EXPECT_EQ(std::string(g_pSaveManager->GetSlotDescription(-1).c_str()), "Quicksave - Damaged Save");
+    ASSERT_TRUE(g_pSaveManager->QuickSave());
 
     EXPECT_TRUE(g_pSaveManager->DeleteSave(0));
     EXPECT_FALSE(g_pSaveManager->DeleteSave(0));

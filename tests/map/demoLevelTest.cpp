@@ -15,6 +15,7 @@
 #include "game/levelData/mapReader.h"
 #include "game/levelData/regionFlags.h"
 #include "support/tempDir.h"
+#include "support/toolProgram.h"
 #include "text/textTestUtil.h"
 #include "tools/map/mapBuilder.h"
 
@@ -261,6 +262,51 @@ TEST(MapTool, BakedAndHandMadeLightmapsInOneDescriptionFailNamingTheSecondLine) 
                   std::string::npos) << errors;
         EXPECT_NE(errors.find(c.line), std::string::npos) << errors;
         EXPECT_FALSE(std::filesystem::exists(dir.File("out.map")));
+    }
+}
+
+// A run that fails leaves the output path as it was; one whose output folder
+// is missing makes it; the message names the description, folder or output.
+TEST(MapTool, AFailedBuildLeavesTheOutputAsItWasAndEachRefusalNamesWhatIsWrong) {
+    const std::string region = "point a 0 0 0\npoint b 100 0 0\npoint c 0 100 0\nregionset s {\n}\ntriangle s a b c\n";
+    const struct {
+        const char* name;
+        std::string description;
+        const char* output;
+        const char* folder;  // the packed folder's name below the temporary one, or none
+        int status;
+        const char* message;
+    } cases[] = {
+        {"empty description", "", "keep.map", nullptr, 1, "in.txt is empty; nothing is written"},
+        {"blank description", "\n  \n", "keep.map", nullptr, 1, "in.txt is empty; nothing is written"},
+        {"no region", "point a 0 0 0\nregionset s {\n}\n", "keep.map", nullptr, 1,
+         "in.txt describes no region; nothing is written"},
+        {"missing folder", region, "keep.map", "absent", 1, "the folder "},
+        {"output in a missing folder", region, "made/deeper/out.map", nullptr, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.Write("in.txt", c.description);
+        dir.Write("keep.map", "KEEP\n");
+        std::string arguments = dir.File("in.txt") + " " + dir.File(c.output);
+        if (c.folder) arguments += " " + dir.File(c.folder);
+        EXPECT_EQ(RunToolProgram(QEL_MAP_TOOL, dir, arguments), c.status);
+        const std::string errors = dir.Read("stderr.txt");
+        EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+        if (c.folder) {
+            EXPECT_NE(errors.find(dir.File(c.folder) + " does not exist"), std::string::npos) << errors;
+        }
+        EXPECT_EQ(dir.Read("keep.map"), "KEEP\n");
+        if (c.status == 0) {
+            qelMapData map;
+            mapReadReport_t report;
+            EXPECT_TRUE(MapFile_ReadDisk(dir.File(c.output).c_str(), map, report)) << report.error.c_str();
+            EXPECT_EQ(map.regions.Length(), 1u);
+        }
+        for (const char* left : {"keep.map.build", "keep.map.build.tmp", "keep.map.folders.tmp"}) {
+            EXPECT_FALSE(std::filesystem::exists(dir.File(left))) << left;
+        }
     }
 }
 

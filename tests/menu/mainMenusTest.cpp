@@ -1,8 +1,9 @@
 // The main and in-game menus on the real menu manager: their rows, the
-// in-game rows by game kind and network role, the exit prompt's wording,
+// in-game rows and title by game kind and network role, the exit prompt's wording,
 // resuming a paused game however the menu is left, and the option and
 // extras items reopening the page seen last.
 
+#include <string>
 #include <utility>
 
 #include "menuFixture.h"
@@ -43,6 +44,15 @@ protected:
     void UseMode(qelGameMode* mode) {
         mode->Init();
         m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>(mode);
+    }
+    // The menu's title: the first label of its window.
+    static std::string FirstLabel(qelUIMenuInstance* menu) {
+        std::string text;
+        menu->m_pWindow->WalkWidgets([&](qelTkWidget& widget) {
+            if (auto* label = dynamic_cast<QelLabel*>(&widget); label && text.empty()) text = label->m_text.c_str();
+            return text.empty();
+        });
+        return text;
     }
     void Select(int32 row) {
         Current()->m_pNavigator->Focus(0, row);
@@ -120,17 +130,21 @@ TEST_P(MainMenus, BackReturnsToTheRowThatWasLeft) {
     EXPECT_EQ(HighlightedRow(Current()), 2) << "clicked, not where the keys were";
 }
 
-TEST_P(MainMenus, TheInGameRowsFollowTheGameKindAndNetworkRole) {
+// The title claims a pause only where the menu pauses: a network match goes on.
+TEST_P(MainMenus, TheInGameRowsAndTitleFollowTheGameKindAndNetworkRole) {
     struct Case {
         bool multiplayer;
         netRole_t role;
         size_t rows;
         const char* secondLabel;
+        const char* title;
     };
     const Case cases[] = {
-        {false, NETROLE_CLIENT, 10, "$mainmenu_loadgame"}, {true, NETROLE_LOCAL, 9, "$maingame_mpsettings"},
-        {true, NETROLE_HOST, 9, "$maingame_mpsettings"},   {true, NETROLE_CLIENT, 7, "$maingame_mpchangeteam"},
-        {true, NETROLE_LOBBY, 7, "$maingame_mpchangeteam"},
+        {false, NETROLE_CLIENT, 10, "$mainmenu_loadgame", "$maingame_title"},
+        {true, NETROLE_LOCAL, 9, "$maingame_mpsettings", "$maingame_mptitle"},
+        {true, NETROLE_HOST, 9, "$maingame_mpsettings", "$maingame_mptitle"},
+        {true, NETROLE_CLIENT, 7, "$maingame_mpchangeteam", "$maingame_mptitle"},
+        {true, NETROLE_LOBBY, 7, "$maingame_mpchangeteam", "$maingame_mptitle"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.multiplayer << " role " << c.role);
@@ -140,6 +154,7 @@ TEST_P(MainMenus, TheInGameRowsFollowTheGameKindAndNetworkRole) {
         ASSERT_NE(Current(), nullptr);
         EXPECT_EQ(Rows(Current()).size(), c.rows);
         EXPECT_STREQ(Current()->m_pItemTable[1].label, c.secondLabel);
+        EXPECT_EQ(FirstLabel(Current()), UI_Localized(c.title).c_str());
         g_pMenuManager->CloseAll();
     }
 }

@@ -136,8 +136,9 @@ TEST_P(NewGameMenus, TheLanguagePageFocusesTheCurrentLanguageAndSetsTheChosenOne
 }
 
 // The language page's choice on a package that holds an English and a
-// German text file: the main menu that Back rebuilds reads German.
-TEST_P(NewGameMenus, BackAfterChoosingGermanRebuildsTheMainMenuInGerman) {
+// German text file: the main menu that Back rebuilds reads German, and with
+// French, whose file is missing, English.
+TEST_P(NewGameMenus, BackAfterChoosingALanguageRebuildsTheMainMenuInItOrInEnglish) {
     TempDir packageDir;
     ZipWriter zip;
     zip.Add("localization/loc_english.txt", "mainmenu_newgame = \"New Game\"\nmainmenu_quit = \"Quit\"\n",
@@ -169,6 +170,14 @@ TEST_P(NewGameMenus, BackAfterChoosingGermanRebuildsTheMainMenuInGerman) {
     EXPECT_TRUE(shows(shown, "Neues Spiel") && shows(shown, "Beenden"));
     EXPECT_FALSE(shows(shown, "New Game"));
 
+    // The package holds no French file: French shows English, never a key.
+    g_pMenuManager->Open("qelUILanguageMenuInstance");
+    Select(1);
+    EXPECT_STREQ(g_language.GetValue(), "1");
+    shown = texts();
+    EXPECT_TRUE(shows(shown, "New Game") && shows(shown, "Quit"));
+    EXPECT_FALSE(shows(shown, "$mainmenu_newgame") || shows(shown, "$mainmenu_quit"));
+
     g_pMenuManager->CloseAll();
     g_pPakFile->Shutdown();
     g_pTranslation->Load();
@@ -198,6 +207,30 @@ TEST_P(NewGameMenus, WithoutAFileTheChangeLogShowsItsTitleAlone) {
     EXPECT_EQ(Labels().size(), 1u);
 }
 
+// A run folder without the loose file shows the package's; a loose one
+// overrides it.
+TEST_P(NewGameMenus, TheChangeLogComesFromThePackageUnlessALooseFileOverridesIt) {
+    TempDir packageDir;
+    ZipWriter zip;
+    zip.Add("changelog.txt", "Version 9.9.9\n* packed line\n", ZipEntrySpec::DEFLATED);
+    g_pPakFile->Init();
+    g_pPakFile->LoadZipFile(zip.WriteTo(packageDir.File("changelog.qpf")).c_str(), false);
+    auto texts = [this] {
+        std::vector<std::string> shown;
+        for (const QelLabel* label : Labels()) shown.push_back(label->m_text.c_str());
+        return shown;
+    };
+    g_pMenuManager->Open("qelUIChangeLogMenuInstance");
+    EXPECT_EQ(texts(), (std::vector<std::string>{"What's New", "Version 9.9.9", "* packed line"}));
+    g_pMenuManager->CloseAll();
+
+    WriteChangeLog("Version loose\n");
+    g_pMenuManager->Open("qelUIChangeLogMenuInstance");
+    EXPECT_EQ(texts(), (std::vector<std::string>{"What's New", "Version loose"}));
+    g_pMenuManager->CloseAll();
+    g_pPakFile->Shutdown();
+}
+
 TEST_P(NewGameMenus, AnOversizedChangeLogIsCutWithOneWarning) {
     std::string text(2000, 'x');
     text += "\n";
@@ -212,18 +245,33 @@ TEST_P(NewGameMenus, AnOversizedChangeLogIsCutWithOneWarning) {
 }
 
 #ifdef QEL_GAME_PACKAGE
-TEST(MenuData, TheGamePackageHoldsTheMainMenusTexts) {
+// The file as the game's package holds it; empty when it holds none.
+std::string PackagedText(const char* name) {
     g_pPakFile->Init();
     g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
     void* data = nullptr;
-    const int32 length = g_pPakFile->OpenFile("localization/loc_english.txt", &data, g_tagFile);
+    const int32 length = g_pPakFile->OpenFile(name, &data, g_tagFile);
     const std::string text = length > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(length)) : "";
     if (data) QEL_FREE(data);
     g_pPakFile->Shutdown();
+    return text;
+}
+
+// What's New in the package: this version's page, under the version the
+// console's banner gives.
+TEST(MenuData, TheGamePackageHoldsTheChangeLogOfThisVersion) {
+    const std::string text = PackagedText("changelog.txt");
+    EXPECT_EQ(text.substr(0, text.find('\n')), "Version 1.5.2");
+    EXPECT_GT(std::count(text.begin(), text.end(), '*'), 5) << text;
+}
+
+TEST(MenuData, TheGamePackageHoldsTheMainMenusTexts) {
+    const std::string text = PackagedText("localization/loc_english.txt");
     ASSERT_FALSE(text.empty());
     for (const char* key :
          {"mainmenu_title", "mainmenu_newgame", "mainmenu_multiplayer", "mainmenu_loadgame", "mainmenu_options",
           "mainmenu_language", "mainmenu_extras", "mainmenu_credits", "mainmenu_quit", "maingame_title",
+          "maingame_mptitle",
           "maingame_resume", "maingame_save", "maingame_mission", "maingame_inventory", "maingame_exit",
           "maingame_mpsettings", "maingame_mpkick", "maingame_mpchangeteam", "maingame_mpinvite", "maingame_promptq",
           "maingame_promptsp", "maingame_promptmp", "difficulty_title", "difficulty_easy", "difficulty_normal",

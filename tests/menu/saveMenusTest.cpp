@@ -17,6 +17,7 @@
 #include "game/menu/uiSaveMenus.h"
 #include "game/saves/saveManager.h"
 #include "game/soundShaders/soundShader.h"
+#include "support/saveFileBytes.h"
 #include "support/scopedCvar.h"
 #include "system/music.h"
 
@@ -42,13 +43,18 @@ public:
         saved.push_back(slot);
         return saveSucceeds;
     }
-    int32 CheckSaveFile(int32 slot) override { return checkCode; }
-    bool VerifySaveFile(int32, qelStr&) override { return true; }
+    int32 CheckSaveFile(int32 slot) override {
+        return onDisk ? qelSaveManagerLocal::CheckSaveFile(slot) : checkCode;
+    }
+    bool VerifySaveFile(int32 slot, qelStr& reason) override {
+        return onDisk ? qelSaveManagerLocal::VerifySaveFile(slot, reason) : true;
+    }
     bool DeleteSave(int32 slot) override {
         deleted.push_back(slot);
         return onDisk ? qelSaveManagerLocal::DeleteSave(slot) : deleteSucceeds;
     }
     qelStr GetSlotDescription(int32 slot) override {
+        if (onDisk && descriptions.empty()) return qelSaveManagerLocal::GetSlotDescription(slot);
         const auto found = descriptions.find(slot);
         return found == descriptions.end() ? qelStr("Empty Slot") : qelStr(found->second.c_str());
     }
@@ -224,7 +230,9 @@ TEST_P(SaveMenus, TheLoadCheckCodeDecidesBetweenLoadingAskingAndTheReason) {
     const Case cases[] = {
         {-1, "load"},
         {0, "Invalid save slot"},
-        {1, "Disk read error"},
+        // The slot is there: a damaged file, which the emulated manager's
+        // whole-file check passes.
+        {1, "Damaged save file: it cannot be read"},
         {2, "File is from an older save format"},
         {3, "File is not a valid game save file"},
         {4, "Save file not compatible with operating system architecture"},
@@ -322,6 +330,36 @@ TEST_P(SaveMenus, DeletingTheQuickSaveFromTheLoadMenuRemovesItsFile) {
     PressDelete(16);
     EXPECT_EQ(CurrentClass(), "qelUILoadMenuInstance");
     EXPECT_EQ(Sounds().size(), 3u);
+}
+
+// A save cut short, on the real manager: listed as damaged, loading it
+// names where it breaks, and saving over it asks first.
+TEST_P(SaveMenus, ADamagedSaveIsListedAsSuchSaysWhatIsWrongAndIsNotOverwrittenUnasked) {
+    m_saves.onDisk = true;
+    std::filesystem::create_directories(m_baseDir.Path() / "saves");
+    qelBlockArchive save(qelBlockArchive::NEW);
+    save.WriteString("2026-12-15");
+    const std::string filler(4000, 's');
+    save.AddBlock(filler.data(), static_cast<int32>(filler.size()));
+    m_baseDir.Write("saves/save_05.sav", savebytes::ArchiveBytes(save).substr(0, 1500));
+
+    OpenFromParent("qelUILoadMenuInstance");
+    texts_t labels = Labels(17);
+    EXPECT_EQ(labels[5], "Damaged Save");
+    EXPECT_EQ(labels[4], "Empty Slot");
+    Select(5);
+    EXPECT_EQ(Notification().rfind("Load Game Error / Damaged save file: the file is cut short or damaged: ", 0), 0u)
+        << Notification();
+    EXPECT_NE(Notification().find("past the end (1500 bytes)"), std::string::npos) << Notification();
+    EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NONE);
+    g_pMenuManager->CloseAll();
+
+    OpenFromParent("qelUISaveMenuInstance");
+    EXPECT_EQ(Labels(16)[5], "Damaged Save");
+    Select(5);
+    EXPECT_EQ(PromptText(), "[saveload_overwrite]");
+    Answer(false);
+    EXPECT_TRUE(m_saves.saved.empty());
 }
 
 TEST_P(SaveMenus, AFailedDeleteNotifiesAndPlaysNoDeletedCue) {

@@ -17,6 +17,7 @@
 #include "support/boundLines.h"
 #include "support/bugitReport.h"
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -199,7 +200,7 @@ iconMatch_t MatchIcon(const Picture& picture, int view, const hudIcon_t& icon) {
 // left. One tick a frame at 10 frames a second holds the counter in for at
 // least 12 seconds; frozen objects and hidden actors keep the views still.
 TEST(ModesProgram, BothSplitScreenViewsShowTheHealthIconAndTheFragCounter) {
-    if (!CanTypeIntoTheGame() || !CanCaptureWindows()) GTEST_SKIP() << "needs its own X server and xdotool";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     std::filesystem::create_directories("test-output");
     const BoundLines lines({"testsplitscreen 2"});
     TempDir dir;

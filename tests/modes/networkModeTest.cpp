@@ -26,6 +26,7 @@
 #include "support/recordingSystem.h"
 #include "support/sessionInRole.h"
 #include "support/standInGame.h"
+#include "support/tempDir.h"
 
 namespace networkModeTest {
 
@@ -286,6 +287,49 @@ TEST_F(NetworkModeTest, ADeadPlayerRespawnsWhenMoreThan180OfItsTicksHavePassed) 
     Player(2).m_state = PLAYER_INLEVEL;
     m_mode.CheckDeadPlayer(2);
     EXPECT_EQ(Player(2).m_state, PLAYER_INLEVEL) << "a player without a puppet: nothing";
+}
+
+// A weapon taken up and lost with the death is not in hand after the
+// respawn, on the host nor in a client's copy: the first weapon the match
+// gives every player, else bare hands; a weapon still owned stays in hand.
+TEST_F(NetworkModeTest, TheRespawnHoldsOnlyAWeaponThePlayerOwns) {
+    TempDir dir;
+    const std::string bare = "Bare 0 { owned 1 defaultWeapon 1 }\nBlaster 1 { allowMultiplayer 1 }\n";
+    const std::string armed = bare + "Rifle 2 { allowMultiplayer 1 ownedMP 1 }\n"
+                                     "Cannon 3 { allowMultiplayer 1 ownedMP 1 }\n";
+    const struct {
+        const char* name;
+        netRole_t role;
+        const std::string& weapons;
+        int32 held;
+        int32 expected;
+    } cases[] = {
+        {"host, nothing given: bare hands", NETROLE_HOST, bare, 1, 0},
+        {"client, nothing given: bare hands", NETROLE_CLIENT, bare, 1, 0},
+        {"host: the first weapon given", NETROLE_HOST, armed, 1, 2},
+        {"client: a weapon given stays in hand", NETROLE_CLIENT, armed, 3, 3},
+    };
+    m_game->m_gameMode = GM_DEATHMATCH;
+    ThreeSpots();
+    for (const auto& c : cases) {
+        m_net.SetRole(c.role);
+        m_game->m_weaponDefs.Clear();
+        m_game->m_weaponDefs.LoadFile(dir.Write("weapons.txt", c.weapons).c_str(), true);
+        qelPlayer& player = Player(1);
+        GivePuppet(1);
+        player.m_weapons.Empty();
+        for (int32 i = 0; i < 4; i++) player.m_weapons.Push(playerWeaponEntry_t());
+        player.m_weapons[1].owned = true;
+        player.m_currentWeapon = c.held;
+        player.Puppet()->PlayerFlags |= PF_DEAD;
+
+        m_mode.RespawnPlayer(1, 0);
+        EXPECT_FALSE(player.HasWeapon(1)) << c.name << ": the blaster goes with the death";
+        EXPECT_EQ(player.m_currentWeapon, c.expected) << c.name;
+        player.AttachPuppet(nullptr, 1);
+    }
+    m_game->m_weaponDefs.Clear();
+    m_game->m_gameMode = GM_SINGLEPLAYER;
 }
 
 TEST_F(NetworkModeTest, OutOfPlayAndBackTellThePeersOnTheHost) {

@@ -18,6 +18,7 @@
 #include "game/player/player.h"
 #include "game/player/puppet.h"
 #include "support/idleCinemaPlayer.h"
+#include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
 #include "support/standInGame.h"
 
@@ -215,6 +216,18 @@ TEST_F(SinglePlayerModeTest, ANewGameStartsWithThreeLivesOrOneAtTheHardestDiffic
     EXPECT_EQ(qelGameModeSP::s_killsCounter.achievement, 10);
     EXPECT_EQ(qelGameModeSP::s_quickKillsCounter.target, 20);
     EXPECT_EQ(qelGameModeSP::s_quickKillsCounter.achievement, 0);
+}
+
+// The opening cinema plays right after: its trace is for developers and puts
+// nothing on the player's screen.
+TEST_F(SinglePlayerModeTest, ANewGameTracesItselfOnlyAsADeveloperLine) {
+    RecordingSystem system;
+    const uint32 messagesBefore = m_game->m_messages.Count();
+    m_mode->NewGame();
+    EXPECT_EQ(m_game->m_messages.Count(), messagesBefore) << "nothing on the HUD";
+    EXPECT_EQ(system.All(), "") << "nothing in the ordinary log";
+    ASSERT_EQ(system.developerLines.size(), 1u);
+    EXPECT_EQ(system.developerLines[0], "-----qelGameModeSP::NewGame: Initializing a new game-----\n");
 }
 
 TEST_F(SinglePlayerModeTest, LifeForceTurnsIntoLivesUpToNine) {

@@ -18,6 +18,7 @@
 #include "network/network.h"
 #include "support/framedBytes.h"
 #include "support/loopbackEndpoint.h"
+#include "support/ownNetLog.h"
 #include "support/recordingMenuManager.h"
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
@@ -440,7 +441,7 @@ TEST(Datagram, ShutdownTellsEveryPeerEightTimesUnderItsKey) {
 // ---- The traffic log ----
 
 std::string LogTail(size_t n) {
-    std::ifstream in(qelStr::MakeBasePath("net.log").c_str(), std::ios::binary);
+    std::ifstream in(OwnNetLogPath(), std::ios::binary);
     const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return content.size() < n ? content : content.substr(content.size() - n);
 }
@@ -448,6 +449,7 @@ std::string LogTail(size_t n) {
 // A datagram sent to node 1 and one received from it, each logged with its
 // payload as sent, before compression and masking.
 TEST_F(HostileDatagrams, TheLogShowsEachDatagramSentAndReceived) {
+    OwnNetLogPath();
     ScopedCvar log(*qelCvar::Find("net_lognet"), "1");
     m_host.session.SendCommandAck(1);
     EXPECT_EQ(LogTail(20), "S01- 09 00 00 00 00\n");

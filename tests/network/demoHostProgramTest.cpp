@@ -16,6 +16,7 @@
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
 #include "support/findings.h"
+#include "support/neededTools.h"
 #include "support/networkNamespace.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
@@ -90,9 +91,9 @@ std::string HostTheDemoLevel() {
 }
 
 TEST(DemoHostProgram, TheDemoLevelPlaysOnAsANetworkGame) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     const std::string answer = netnamespace::Run(HostTheDemoLevel);
-    if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
+    REQUIRE_NAMESPACE(answer);
     EXPECT_EQ(answer, "ok");
 }
 

@@ -32,6 +32,7 @@
 #include "support/recordingOverlay.h"
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
+#include "support/scopedEnv.h"
 #include "support/sessionInRole.h"
 #include "support/standInGame.h"
 
@@ -830,6 +831,24 @@ TEST_F(Connecting, TheRequestNamesThisBuildAndItsPlayers) {
     expected.hash = "0a1b";
     expected.players = {{qelNetwork::LocalPlayerName(0).c_str(), Player_SkinCvar(0)->GetValue()}};
     expected.divisor = 3;
+    EXPECT_EQ(Bytes(out.GetData(), out.GetData() + out.GetLength()), expected.Payload());
+}
+
+// A login name longer than a host takes goes out cut to the longest it does
+// take (64 characters), not whole to be refused as a malformed request.
+TEST_F(Connecting, ALongLoginNameIsCutToWhatTheHostTakes) {
+    const std::string login = std::string(60, 'a') + std::string(20, 'b');
+    ScopedEnv userName("USERNAME", login);
+    ScopedEnv user("USER", login);
+    KeyedPak pak;
+    pak.key = "0a1b";
+    qelPacketBuffer out(qelNetwork::PAYLOAD_BYTES);
+    m_client.session.BuildConnectRequest(out);
+    ASSERT_FALSE(out.Error());
+    Request expected;
+    expected.hash = "0a1b";
+    expected.players = {{std::string(60, 'a') + "bbbb", Player_SkinCvar(0)->GetValue()}};
+    expected.divisor = static_cast<uint8>(cl_networktickmod.GetInt());
     EXPECT_EQ(Bytes(out.GetData(), out.GetData() + out.GetLength()), expected.Payload());
 }
 

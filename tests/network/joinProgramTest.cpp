@@ -18,6 +18,7 @@
 #include "support/consoleTyping.h"
 #include "support/findings.h"
 #include "support/levelPresence.h"
+#include "support/neededTools.h"
 #include "support/networkNamespace.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
@@ -103,17 +104,17 @@ std::string JoinThenLoseTheHost(const std::string& hostLine, bool inLevel) {
 }
 
 TEST(JoinProgram, AClientJoinsTheDemoLevelAndGivesUpAStoppedHost) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     const std::string answer = netnamespace::Run([] { return JoinThenLoseTheHost("netmap levels/demo.map", true); });
-    if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
+    REQUIRE_NAMESPACE(answer);
     EXPECT_EQ(answer, "ok");
 }
 
 // The host waits at the title screen: the handshake and the time-out alone.
 TEST(JoinProgram, AClientJoinsAHostAtTheTitleAndGivesUpAStoppedHost) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     const std::string answer = netnamespace::Run([] { return JoinThenLoseTheHost("spawnipserver", false); });
-    if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
+    REQUIRE_NAMESPACE(answer);
     EXPECT_EQ(answer, "ok");
 }
 

@@ -22,6 +22,7 @@
 #include "support/consoleTyping.h"
 #include "support/findings.h"
 #include "support/levelPresence.h"
+#include "support/neededTools.h"
 #include "support/networkNamespace.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
@@ -251,22 +252,22 @@ std::string KickAndRefuseTheRejoin() {
 
 void RunInNamespace(std::string (*body)()) {
     const std::string answer = netnamespace::Run(body);
-    if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
+    REQUIRE_NAMESPACE(answer);
     EXPECT_EQ(answer, "ok");
 }
 
 TEST(JoinWaysProgram, AHostAndAClientStartedByAutoexecPlayAFragThrough) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     RunInNamespace(PlayAFragStartedByAutoexec);
 }
 
 TEST(JoinWaysProgram, AJoinByTheAddressPageLeavesNoMenuOverThePlay) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     RunInNamespace(JoinByTheAddressPage);
 }
 
 TEST(JoinWaysProgram, AKickedClientIsToldAndItsRejoinRefused) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     RunInNamespace(KickAndRefuseTheRejoin);
 }
 

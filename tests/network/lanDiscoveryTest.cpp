@@ -23,6 +23,7 @@
 #include "support/framedBytes.h"
 #include "support/keyedPak.h"
 #include "support/loopbackEndpoint.h"
+#include "support/neededTools.h"
 #include "support/networkNamespace.h"
 #include "support/recordingSystem.h"
 #include "support/sessionInRole.h"
@@ -349,7 +350,7 @@ std::string QueryWithoutFreePorts() {
 
 TEST(LANSocket, AFailedSocketIsReportedAndOpenedAtTheNextQuery) {
     const std::string answer = netnamespace::Run(QueryWithoutFreePorts);
-    if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
+    REQUIRE_NAMESPACE(answer);
     EXPECT_EQ(answer, "ok");
 }
 
@@ -545,7 +546,7 @@ std::string HostAndQuerierMeet() {
 
 TEST(LANGroup, AHostAndAQuerierFindEachOtherAndOnlyTheLastQueryCounts) {
     const std::string answer = netnamespace::Run(HostAndQuerierMeet);
-    if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
+    REQUIRE_NAMESPACE(answer);
     EXPECT_EQ(answer, "ok");
 }
 

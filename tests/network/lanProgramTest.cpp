@@ -12,6 +12,7 @@
 
 #include "support/consoleTyping.h"
 #include "support/findings.h"
+#include "support/neededTools.h"
 #include "support/networkNamespace.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
@@ -89,9 +90,9 @@ std::string HostAndQuerierOnTheLAN() {
 }
 
 TEST(LANProgram, AQuerierListsTheHostThroughTheGroupAddress) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     const std::string answer = netnamespace::Run(HostAndQuerierOnTheLAN);
-    if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
+    REQUIRE_NAMESPACE(answer);
     EXPECT_EQ(answer, "ok");
 }
 

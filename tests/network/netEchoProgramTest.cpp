@@ -18,6 +18,7 @@
 #include "support/consoleTyping.h"
 #include "support/findings.h"
 #include "support/levelPresence.h"
+#include "support/neededTools.h"
 #include "support/networkNamespace.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
@@ -109,9 +110,9 @@ std::string EchoFromHostToClient() {
 }
 
 TEST(NetEchoProgram, TheHostsScriptMessageRunsOnTheClient) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     const std::string answer = netnamespace::Run(EchoFromHostToClient);
-    if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
+    REQUIRE_NAMESPACE(answer);
     EXPECT_EQ(answer, "ok");
 }
 

@@ -20,6 +20,7 @@
 #include "support/consoleTyping.h"
 #include "support/findings.h"
 #include "support/levelPresence.h"
+#include "support/neededTools.h"
 #include "support/networkNamespace.h"
 #include "support/pickupWalk.h"
 #include "support/quarterScene.h"
@@ -164,9 +165,9 @@ std::string ClientPicksUpTheBlasterAndFragsTheHost() {
 }
 
 TEST(PickupFragProgram, AClientCollectsTheBlasterByWalkingAndFragsTheHostWithIt) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     const std::string answer = netnamespace::Run(ClientPicksUpTheBlasterAndFragsTheHost);
-    if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
+    REQUIRE_NAMESPACE(answer);
     EXPECT_EQ(answer, "ok");
 }
 

@@ -20,6 +20,7 @@
 #include "support/consoleTyping.h"
 #include "support/findings.h"
 #include "support/levelPresence.h"
+#include "support/neededTools.h"
 #include "support/networkNamespace.h"
 #include "support/runningGame.h"
 #include "support/sessionWaits.h"
@@ -195,9 +196,9 @@ std::string HostSeesTheClientsPuppet() {
 }
 
 TEST(PuppetsProgram, EachSeesTwoPuppetsAndTheHostSeesTheClientsFigure) {
-    if (!CanTypeIntoTheGame() || !CanCaptureWindows()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     const std::string answer = netnamespace::Run(HostSeesTheClientsPuppet);
-    if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
+    REQUIRE_NAMESPACE(answer);
     EXPECT_EQ(answer, "ok");
 }
 

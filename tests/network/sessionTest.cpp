@@ -23,7 +23,9 @@
 #include "network/network.h"
 #include "social/online/socialP2POnline.h"
 #include "social/socialLobby.h"
+#include "support/neededTools.h"
 #include "support/networkNamespace.h"
+#include "support/ownNetLog.h"
 #include "support/recordingOverlay.h"
 #include "support/recordingSystem.h"
 #include "support/sessionInRole.h"
@@ -383,7 +385,7 @@ TEST_F(Session, SpawnServerHostsOnPort5029AndShutdownLeavesIt) {
             << int(m_game->m_pendingGameState) << "\n";
         return out.str();
     });
-    if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
+    REQUIRE_NAMESPACE(answer);
     EXPECT_EQ(answer,
               "spawn 0 said Server spawned on port 5029\n"
               "role 3 server 1 netgame 1 authority 1\n"
@@ -617,7 +619,7 @@ TEST_F(Session, HeldIndexesOutsideTheTableReadNothing) {
 }
 
 TEST_F(Session, NetLogWritesOnlyWhileALogIsOn) {
-    const std::string path = qelStr::MakeBasePath("net.log").c_str();
+    const std::string& path = OwnNetLogPath();
     auto size = [&] {
         std::ifstream in(path, std::ios::binary | std::ios::ate);
         return in ? static_cast<long>(in.tellg()) : -1L;

@@ -18,6 +18,7 @@
 
 #include "network/networkSDL/udpSDL.h"
 #include "support/loopbackEndpoint.h"
+#include "support/neededTools.h"
 #include "support/networkNamespace.h"
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
@@ -248,7 +249,7 @@ std::string ResolveUnknownInOwnNamespace() {
 
 TEST(UDPSDL, ResolveUnknownHostWarnsAndLeavesTheAddress) {
     std::string answer = ResolveUnknownInOwnNamespace();
-    if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
+    REQUIRE_NAMESPACE(answer);
     EXPECT_EQ(answer.rfind("0 4660 SDLNet_ResolveHost(qel-no-such-host.invalid 5029): ", 0), 0u) << answer;
 }
 

@@ -1,8 +1,8 @@
 // The qelonline broker as a program: two scripted users meet through it,
 // its socket is private, hostile messages drop only their sender, it ends
 // once its clients have gone, it replaces nothing at its path but a stale
-// socket, and silent connections at the descriptor limit cost it neither
-// its CPU nor its clients.
+// socket, silent connections at the descriptor limit cost it neither its
+// CPU nor its clients, and one whose queue is full keeps nobody waiting.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -387,6 +388,75 @@ TEST_F(BrokerTest, OnlyAStaleSocketAtThePathIsReplaced) {
     EXPECT_TRUE(WaitForBroker()) << Dir().Read("stale.txt");
     kill(broker, SIGTERM);
     EXPECT_EQ(WaitForExit(broker), 0);
+}
+
+// A listening socket at the broker's path that never accepts, its queue of
+// waiting connections filled: a broker whose clients hold all its
+// descriptors looks so from outside.
+class FullListener {
+public:
+    explicit FullListener(const std::string& path) {
+        m_listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        const auto* at = reinterpret_cast<const sockaddr*>(&address);
+        if (m_listener < 0 || bind(m_listener, at, sizeof(address)) != 0 || listen(m_listener, 0) != 0) return;
+        for (int i = 0; i < 64; i++) {
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (connect(fd, at, sizeof(address)) != 0) {
+                m_full = errno == EAGAIN;
+                close(fd);
+                return;
+            }
+            m_waiting.push_back(fd);
+        }
+    }
+    ~FullListener() {
+        Close();
+        for (int fd : m_waiting) close(fd);
+    }
+    bool Full() const { return m_full; }
+    // Wakes anyone still waiting to connect: nothing listens any more.
+    void Close() {
+        if (m_listener >= 0) close(m_listener);
+        m_listener = -1;
+    }
+
+private:
+    int m_listener = -1;
+    std::vector<int> m_waiting;
+    bool m_full = false;
+};
+
+// Such a broker keeps nobody waiting beyond the time limit: a second broker
+// leaves it be, the status says what it found, and a client gives up within
+// its 2 s, starts no broker of its own and says why.
+TEST_F(BrokerTest, ABrokerWithAFullQueueKeepsNobodyWaiting) {
+    FullListener broker(SocketPath());
+    ASSERT_TRUE(broker.Full());
+
+    const pid_t second = Start({"serve"}, "second.txt");
+    EXPECT_EQ(WaitForExit(second, 10000), 0);
+    EXPECT_EQ(Dir().Read("second.txt"), "qelonline: a broker already runs\n");
+    const pid_t status = Start({"status"}, "status.txt");
+    EXPECT_EQ(WaitForExit(status, 10000), 1);
+    EXPECT_EQ(Dir().Read("status.txt"), "a broker runs but takes no more connections\n");
+
+    std::unique_ptr<IService> client = CreateBrokerClient("Cat");
+    auto signIn = std::async(std::launch::async, [&client]() -> std::string {
+        try {
+            client->Init(nullptr, nullptr, true);
+        } catch (const Error& error) {
+            return error.GetMessage();
+        }
+        return "signed in";
+    });
+    const bool gaveUp = signIn.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    broker.Close();
+    EXPECT_TRUE(gaveUp) << "the client still waits to connect after 10 s";
+    EXPECT_EQ(signIn.get(), "Init: the online service broker at " + SocketPath() + " takes no more clients");
+    if (gaveUp) EXPECT_EQ(BrokersServing(), 0);
 }
 
 // CPU seconds the process has used, user and system.

@@ -15,6 +15,7 @@
 #include "support/consoleTyping.h"
 #include "support/findings.h"
 #include "support/levelPresence.h"
+#include "support/neededTools.h"
 #include "support/networkNamespace.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
@@ -33,7 +34,7 @@ protected:
 };
 
 TEST_F(OnlineGameProgram, SignsInAndUnlocksWhatACinemaGives) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     ScopedEnv name("QEL_ONLINE_NAME", "Ann");
     TempDir dir;
     dir.Write("cinemas/achievement.txt", ACHIEVEMENT_CINEMA);
@@ -103,7 +104,7 @@ TEST_F(OnlineGameProgram, JoinsTheLobbyNamedOnTheCommandLine) {
 // from the command line and connects to its owner over the service's
 // peer-to-peer packets, which Ann prints as they come ("p2p <from> <size>").
 TEST_F(OnlineGameProgram, AMemberConnectsToTheOwnerOnceTheLobbysGameRuns) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     Start({"as", "Ann", "create", "2", "set", "name", "Ann's lobby", "set", "game_running", "1", "wait", "600"},
           "ann.txt");
     const uint64 lobby = NumberAfter(WaitForOutput("ann.txt", "lobby "), "lobby");
@@ -132,7 +133,7 @@ TEST_F(OnlineGameProgram, AMemberConnectsToTheOwnerOnceTheLobbysGameRuns) {
 // Once from a level by SIGTERM, once from the title by the main menu's Quit
 // and Yes.
 TEST_F(OnlineGameProgram, ASignedInGameEndsCleanlyBySigtermAndByTheMenu) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     ScopedEnv name("QEL_ONLINE_NAME", "Ann");
     const auto checkClean = [this](const TempDir& dir) {
         const std::string errors = dir.Read("stderr.txt");
@@ -232,9 +233,9 @@ std::string NamedPlayersPlayAMatch() {
 }
 
 TEST_F(OnlineGameProgram, PlayersSignedInPlayUnderTheirNames) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     const std::string answer = netnamespace::Run(NamedPlayersPlayAMatch);
-    if (netnamespace::Skipped(answer)) GTEST_SKIP() << answer.substr(5);
+    REQUIRE_NAMESPACE(answer);
     EXPECT_EQ(answer, "ok");
 }
 
@@ -243,7 +244,7 @@ TEST_F(OnlineGameProgram, PlayersSignedInPlayUnderTheirNames) {
 // end comes while the next match's level has loaded and its loop is not yet
 // entered: the program must still end cleanly.
 TEST_F(OnlineGameProgram, TheSecondPlayerOfAMachineIsTheUserNumbered) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     ScopedEnv name("QEL_ONLINE_NAME", "Ann");
     TempDir dir;
     dir.Write("autoexec.cfg", QUARTER_SCENE_LINE);

@@ -13,6 +13,7 @@
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
 #include "support/levelPresence.h"
+#include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/sessionWaits.h"
 #include "support/titleScreen.h"
@@ -24,7 +25,7 @@ const BoundLines LINES({levelpresence::LINE});
 class LobbyMenuProgram : public BrokerTest {};
 
 TEST_F(LobbyMenuProgram, KeysAloneHostALobbyGame) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     ScopedEnv name("QEL_ONLINE_NAME", "Ann");
     TempDir dir;
     levelpresence::WriteScript(dir);

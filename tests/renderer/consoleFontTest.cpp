@@ -18,6 +18,7 @@
 #include "renderer/renderResources.h"
 #include "renderer/rendererGL.h"
 #include "system/input.h"
+#include "support/neededTools.h"
 
 #ifdef QEL_GAME_PACKAGE
 
@@ -71,7 +72,7 @@ TEST_P(ConsoleFontGL, EveryGlyphOfTheFaceLiesWholeInItsCell) {
     ASSERT_EQ(FT_Init_FreeType(&library), 0);
     if (FT_New_Face(library, CONSOLE_FACE, 0, &face) != 0) {
         FT_Done_FreeType(library);
-        GTEST_SKIP() << "needs fonts-dejavu-core";
+        REQUIRE_OR_SKIP("fonts-dejavu-core");
     }
     FT_Set_Pixel_Sizes(face, 0, CONSOLE_PIXELS);
     std::string cut;

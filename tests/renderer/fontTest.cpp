@@ -19,6 +19,7 @@
 #include "renderer/renderFont.h"
 #include "renderer/renderResources.h"
 #include "renderer/rendererGL.h"
+#include "support/neededTools.h"
 
 using namespace gltest;
 using namespace rendertest;
@@ -242,7 +243,7 @@ protected:
     void SetUp() override {
         FontGL::SetUp();
         std::ifstream file(DEJAVU, std::ios::binary);
-        if (!file) GTEST_SKIP() << "needs fonts-dejavu-core";
+        REQUIRE_OR_SKIP(file ? "" : "fonts-dejavu-core");
         std::stringstream bytes;
         bytes << file.rdbuf();
         m_baseDir.Write("fonts/DejaVuSans.ttf", bytes.str());

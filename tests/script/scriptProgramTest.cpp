@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
@@ -27,7 +28,7 @@ TEST(ScriptProgram, StartsWithTheGameAndStopsWithIt) {
 }
 
 TEST(ScriptProgram, ScriptCommandsTypedIntoTheConsole) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("bad.txt", "void f(void)\n{\n  int x = ;\n}\n");
     dir.Write("nog.txt", "void f(void)\n{\n}\n");
@@ -56,7 +57,7 @@ TEST(ScriptProgram, ScriptCommandsTypedIntoTheConsole) {
 }
 
 TEST(ScriptProgram, ValueTypesPrintTheirResultsFromACalledFile) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("values.txt",
               "void f(void)\n"
@@ -89,7 +90,7 @@ TEST(ScriptProgram, ValueTypesPrintTheirResultsFromACalledFile) {
 // Level action events from a script: an unknown type warns, the voice event
 // prints its sample id with developer set.
 TEST(ScriptProgram, EventRunActionFromACalledFile) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("events.txt",
               "void unknown(void)\n"

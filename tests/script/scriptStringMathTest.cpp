@@ -13,6 +13,7 @@
 #include "math/quaternion.h"
 #include "math/random.h"
 #include "math/vector.h"
+#include "script/scriptRegistration.h"
 #include "script/scriptValueSupport.h"
 
 using namespace AngelScript;
@@ -154,28 +155,37 @@ TEST_F(ScriptValueTest, MathFunctionsAndConstants) {
     EXPECT_EQ(TestGlobal<float>("pi"), 3.1415927f);
 }
 
-// Doubling a string 40 times would pass 2^31 characters at the 31st: that
-// step ends the script, and the string keeps its 2^30 characters.
+// Script strings stop at the engine string's limit (2^31 - 33 characters;
+// the string's own cases take a real string there). Here the limit is
+// lowered to 515 so that no case needs gigabytes: "a" doubled nine times
+// holds 512 characters, and each growth past 515 ends the script and leaves
+// the string as it was.
 TEST_F(ScriptValueTest, StringsGrowingPastTheirLimitEndTheScript) {
+    EXPECT_EQ(Script_StringLengthLimit(), 2147483615);
     const struct {
         const char* name;
         const char* growth;
     } cases[] = {
         {"append in place", "s += s;"},
         {"concatenation", "qStr t = s + s;"},
+        {"append a flag", "s += true;"},
+        {"a number added", "qStr t = s + 1234;"},
     };
+    const int32 saved = Script_StringLengthLimit();
+    Script_SetStringLengthLimit(515);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string code = std::string("qStr s; int doublings = 0;\n") +
                                  "void run() { s = \"a\"; for (int k = 0; k < 40; k++) {"
-                                 " if (k < 30) s += s; else { " + c.growth + " }"
+                                 " if (k < 9) s += s; else { " + c.growth + " }"
                                  " doublings++; } }\n";
         const ScriptRun run = RunScript(code.c_str());
         EXPECT_EQ(run.result, asEXECUTION_EXCEPTION);
-        EXPECT_EQ(run.exception, "qStr longer than 2147483615 characters");
-        EXPECT_EQ(TestGlobal<int>("doublings"), 30);
-        EXPECT_EQ(TestGlobal<qelStr>("s").Length(), 1 << 30);
+        EXPECT_EQ(run.exception, "qStr longer than 515 characters");
+        EXPECT_EQ(TestGlobal<int>("doublings"), 9);
+        EXPECT_EQ(TestGlobal<qelStr>("s").Length(), 512);
     }
+    Script_SetStringLengthLimit(saved);
 }
 
 TEST_F(ScriptValueTest, AbsOfTheMostNegativeIntSaturates) {

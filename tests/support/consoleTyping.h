@@ -139,8 +139,6 @@ inline bool SubmitInConsole(RunningGame& game, const std::string& line) {
 
 }  // namespace consoletyping
 
-inline bool CanTypeIntoTheGame() { return PrivateDisplay::Available(); }
-
 // Closes the console and waits until the window shows it closed.
 inline bool CloseConsole(RunningGame& game) {
     if (consoletyping::SetConsoleShown(game, false)) return true;

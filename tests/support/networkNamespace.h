@@ -3,7 +3,7 @@
 // its own, loopback up: a lookup that may ask a name server, or a server on
 // a fixed port, then never reaches or disturbs anything outside the test.
 // The child's answer is the text the body returns; "skip <reason>" when the
-// machine cannot make a namespace.
+// machine cannot make a namespace or lacks a program the body needs.
 
 #include <net/if.h>
 #include <sched.h>
@@ -18,6 +18,8 @@
 #include <cstring>
 #include <functional>
 #include <string>
+
+#include "support/neededTools.h"
 
 namespace netnamespace {
 
@@ -84,10 +86,24 @@ inline std::string Run(const std::function<std::string()>& body) {
 // else "skip " and why.
 inline std::string RouteMulticastOnLoopback() {
     const int status = std::system("ip link set lo up multicast on && ip route add 224.0.0.0/4 dev lo");
-    if (status != 0) return "skip no multicast route on loopback (ip exited with " + std::to_string(status) + ")";
+    if (status != 0) {
+        return "skip ip (iproute2) to route multicast on loopback (it exited with " + std::to_string(status) + ")";
+    }
     return "";
 }
 
 inline bool Skipped(const std::string& answer) { return answer.rfind("skip ", 0) == 0; }
+inline bool NamespaceRefused(const std::string& answer) { return answer.rfind("skip no network namespace", 0) == 0; }
 
 }  // namespace netnamespace
+
+// Ends the case when the child could not run its body: a skip when the
+// kernel refused the namespace, a missing tool otherwise.
+#define REQUIRE_NAMESPACE(answer)                                                               \
+    do {                                                                                        \
+        const std::string& namespaceAnswer_ = (answer);                                         \
+        if (netnamespace::NamespaceRefused(namespaceAnswer_)) {                                 \
+            GTEST_SKIP() << neededtools::NO_USER_NAMESPACES << " (" << namespaceAnswer_.substr(5) << ")"; \
+        }                                                                                       \
+        if (netnamespace::Skipped(namespaceAnswer_)) REQUIRE_OR_SKIP(namespaceAnswer_.substr(5)); \
+    } while (0)

@@ -32,10 +32,6 @@ std::string ReadDisplayNumber(int fd) {
 
 bool PrivateDisplay::CanStart() { return !FindProgram("Xvfb").empty(); }
 
-bool PrivateDisplay::Available() {
-    return CanStart() && !FindProgram("xdotool").empty() && !FindProgram("import").empty();
-}
-
 PrivateDisplay::PrivateDisplay(const std::string& logFile) {
     const std::string server = FindProgram("Xvfb");
     if (!server.empty()) Start(server, logFile);

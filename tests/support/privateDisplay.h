@@ -13,9 +13,6 @@ class PrivateDisplay {
 public:
     // Whether the X server is installed.
     static bool CanStart();
-    // Whether the tools that reach a window there (xdotool, ImageMagick's
-    // import) are installed as well.
-    static bool Available();
 
     // Starts the server, writing its messages to logFile.
     explicit PrivateDisplay(const std::string& logFile);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,64 @@ void SelectSlice() {
     GTEST_FLAG_SET(filter, filter.empty() ? "-*" : filter);
 }
 
+// With QEL_TEST_RESULTS_DIR set (scripts/test sets it), each case's outcome
+// becomes a line of a file of this process's in that folder, written as the
+// case ends, so that the run's summary can count the cases of every program
+// and group the skips by their reason: "started", then "passed", "failed"
+// or "skipped<TAB>reason", each followed by a tab and the case's name. A
+// case whose program died midway has only its "started" line.
+class ResultLines final : public testing::EmptyTestEventListener {
+public:
+    explicit ResultLines(FILE* file) : m_file(file) {}
+    ~ResultLines() override { std::fclose(m_file); }
+
+    void OnTestStart(const testing::TestInfo& test) override { Write("started", "", test); }
+
+    void OnTestEnd(const testing::TestInfo& test) override {
+        const testing::TestResult& result = *test.result();
+        if (result.Skipped()) {
+            Write("skipped", SkipReason(result), test);
+        } else {
+            Write(result.Failed() ? "failed" : "passed", "", test);
+        }
+    }
+
+private:
+    static std::string SkipReason(const testing::TestResult& result) {
+        std::string reason;
+        for (int i = 0; i < result.total_part_count(); i++) {
+            if (result.GetTestPartResult(i).skipped()) reason = result.GetTestPartResult(i).message();
+        }
+        for (char& c : reason) {
+            if (c == '\t' || c == '\n') c = ' ';
+        }
+        return reason.empty() ? "no reason given" : reason;
+    }
+
+    void Write(const char* outcome, const std::string& reason, const testing::TestInfo& test) {
+        std::fprintf(m_file, "%s\t%s%s%s.%s\n", outcome, reason.c_str(), reason.empty() ? "" : "\t",
+                     test.test_suite_name(), test.name());
+        std::fflush(m_file);
+    }
+
+    FILE* m_file;
+};
+
+// A death test's child runs one case of a program whose parent reports it.
+void RecordResultsWhenAsked(const char* program) {
+    const char* folder = getenv("QEL_TEST_RESULTS_DIR");
+    if (!folder || !*folder || !GTEST_FLAG_GET(internal_run_death_test).empty()) return;
+    std::string name = program;
+    name = name.substr(name.find_last_of('/') + 1);
+    const std::string file = std::string(folder) + "/" + name + "." + std::to_string(getpid()) + ".txt";
+    FILE* lines = std::fopen(file.c_str(), "w");
+    if (!lines) {
+        std::fprintf(stderr, "cannot write the results file %s\n", file.c_str());
+        return;
+    }
+    testing::UnitTest::GetInstance()->listeners().Append(new ResultLines(lines));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,5 +121,6 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     SelectSlice();
+    RecordResultsWhenAsked(argv[0]);
     return RUN_ALL_TESTS();
 }

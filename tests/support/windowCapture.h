@@ -45,9 +45,6 @@ inline bool OneColour(const Picture& picture) {
     return true;
 }
 
-// Pictures are taken on the game's own X server only.
-inline bool CanCaptureWindows() { return PrivateDisplay::Available(); }
-
 // The window as it is now, read from its X server; false when the game
 // shows no window. A window its server cannot hand over whole is taken
 // through ImageMagick's import instead.

@@ -1,6 +1,6 @@
 // "buildlightmap" at the console with the GUI up: its usage line, a map that
 // cannot be read, and a build that runs in its window until the window's
-// timer writes the map, refusing a second build meanwhile.
+// timer writes the map, holding a second build until then.
 
 #include <filesystem>
 #include <string>
@@ -62,7 +62,7 @@ TEST_P(LightmapCommand, AMapThatCannotBeReadEndsTheCommandSilently) {
     EXPECT_FALSE(std::filesystem::exists(Work("lightmap00.png")));
 }
 
-TEST_P(LightmapCommand, ABuildRunsInItsWindowRefusesASecondAndEndsWithTheMapWritten) {
+TEST_P(LightmapCommand, ABuildRunsInItsWindowHoldsASecondAndEndsWithTheMapWritten) {
     // One cell and nothing lit: the build makes no page.
     qelBlockArchive archive;
     MapFile_Build(lightmapfixture::OneCellMap(), archive);
@@ -86,26 +86,24 @@ TEST_P(LightmapCommand, ABuildRunsInItsWindowRefusesASecondAndEndsWithTheMapWrit
 
     m_system.Forget();
     Run("buildlightmap other.map");
-    EXPECT_EQ(Printed(), "buildlightmap: a build is already running\n");
+    EXPECT_EQ(Printed(), "buildlightmap: held until the running build has written its map\n");
     EXPECT_EQ(Window(), window) << "the running build keeps its window";
+    EXPECT_EQ(ReadWholeFile(Work("other.map")), other) << "the held build has not started";
 
+    // The held build starts as the first ends, and runs to its own end.
     RunToTheEnd();
     ASSERT_FALSE(Lightmap_BuildRuns());
     EXPECT_EQ(Window(), nullptr);
-    EXPECT_NE(Printed().find("buildlightmap: empty.map rewritten with 0 lightmap pages\n"), std::string::npos)
-        << Printed();
+    const size_t first = Printed().find("buildlightmap: empty.map rewritten with 0 lightmap pages\n");
+    const size_t second = Printed().find("buildlightmap: other.map rewritten with 0 lightmap pages\n");
+    ASSERT_NE(first, std::string::npos) << Printed();
+    ASSERT_NE(second, std::string::npos) << Printed();
+    EXPECT_LT(first, second);
     qelMapData read;
     mapReadReport_t report;
     EXPECT_TRUE(MapFile_ReadDisk("empty.map", read, report)) << report.error.c_str();
     EXPECT_FALSE(read.lightmaps.present);
     EXPECT_FALSE(std::filesystem::exists(Work("lightmap00.png")));
-    EXPECT_EQ(ReadWholeFile(Work("other.map")), other) << "the refused build wrote nothing";
-
-    // The next build runs as the first did.
-    Run("buildlightmap other.map");
-    EXPECT_TRUE(Lightmap_BuildRuns());
-    RunToTheEnd();
-    EXPECT_NE(Printed().find("buildlightmap: other.map rewritten"), std::string::npos) << Printed();
 }
 
 }  // namespace lightmapCommandTest

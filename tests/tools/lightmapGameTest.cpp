@@ -12,6 +12,7 @@
 #include "core/blockArchive.h"
 #include "game/levelData/mapDisk.h"
 #include "support/boundLines.h"
+#include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "tools/lightmap/lightmap.h"
@@ -46,7 +47,7 @@ const uint8* FloorTexel(const qelMapData& map, const std::vector<uint8>& page, f
 }
 
 TEST(LightmapGame, BuildsTheDemoLevelsLightmapsInTheGameAndTheLevelLoadsWithThem) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb and xdotool";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir base;
     ASSERT_TRUE(WriteDemoWithoutLightmaps(base));
     const BoundLines lines({BUILD, LOAD});

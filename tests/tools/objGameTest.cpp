@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/consoleTyping.h"
+#include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 
@@ -27,7 +28,7 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
 }
 
 TEST(ObjGame, ConvertsAndExportsInTheGame) {
-    if (!CanTypeIntoTheGame()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir base;
     base.Write("models/box.obj",
                "mtllib box.mtl\n"

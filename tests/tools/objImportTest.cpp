@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +116,8 @@ const char* const SQUARE =
     "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
     "vn 0 0 1\nvn 0 0 -1\n";
 
+const char* const WOOD_MTL = "newmtl wood\nmap_Kd crate.png\n";
+
 vertex_t V(float x, float y, float z, float u, float v, float nx, float ny, float nz) {
     return {{x, y, z, u, v, nx, ny, nz}};
 }
@@ -121,8 +125,6 @@ vertex_t V(float x, float y, float z, float u, float v, float nx, float ny, floa
 TEST_F(ObjImport, ConvertsWhatTheCommandAndTheFilesSay) {
     Write("models/crate.mtl", "newmtl wood\nmap_Kd crate.png\n");
     Write("models/quad.obj", std::string("mtllib crate.mtl\n") + SQUARE + "usemtl wood\nf 1/1/1 2/2/1 3/3/1 4/4/1\n");
-    Write("models/early.obj", std::string("mtllib crate.mtl\n") + SQUARE +
-                                  "f 1/1/1 2/2/1 3/3/1\nusemtl wood\nf 1/1/1 3/3/1 4/4/1\n");
     Write("models/one.obj", "mtllib crate.mtl\nv 1 2 3\nvt 0.25 0.5\nvn 0 1 0\nusemtl wood\nf 1/1/1 1/1/1 1/1/1\n");
     Write("skins/skin.mtl", "# a comment\nnewmtl body\nKd 1 1 1\nmap_Kd skin.tga\n");
     Write("skins/figure.obj", "mtllib skin.mtl\nv 0 0 0\nvt 0 0\nvn 0 0 1\nusemtl body\nf 1/1/1 1/1/1 1/1/1\n");
@@ -139,10 +141,6 @@ TEST_F(ObjImport, ConvertsWhatTheCommandAndTheFilesSay) {
          {{"materials/props/crate", {0, 1, 2, 0, 2, 3}}},
          {V(0, 0, 0, 0, 0, 0, 0, 1), V(256, 0, 0, 1, 0, 0, 0, 1), V(256, 256, 0, 1, 1, 0, 0, 1),
           V(0, 256, 0, 0, 1, 0, 0, 1)}},
-        // The face before "usemtl" has the empty name, which no section has.
-        {"convertobj models/early.obj materials/props", "models/early.staticmesh",
-         {{"materials/props/crate", {0, 1, 2}}},
-         {V(0, 0, 0, 0, 0, 0, 0, 1), V(256, 256, 0, 1, 1, 0, 0, 1), V(0, 256, 0, 0, 1, 0, 0, 1)}},
         {"convertobj models/one.obj m", "models/one.staticmesh", {{"m/crate", {0, 0, 0}}},
          {V(256, 512, 768, 0.25f, 0.5f, 0, 1, 0)}},
         {"convertobj skins/figure.obj tex/a", "skins/figure.staticmesh", {{"tex/a/skin", {0, 0, 0}}},
@@ -214,6 +212,29 @@ TEST_F(ObjImport, SplitsAPositionUsedWithTwoNormals) {
     EXPECT_EQ(shared.vertices[4], V(0, 0, 0, 0, 0, 0, 0, -1));
     EXPECT_EQ(shared.vertices[5], V(256, 0, 0, 1, 0, 0, 0, -1));
     EXPECT_EQ(shared.vertices[6], V(256, 256, 0, 0, 1, 0, 0, -1));
+
+    // Six triangles round one centre, their normals taken in turn from three:
+    // the centre becomes three vertices, one for each normal, however its
+    // corners interleave.
+    std::string fan = "mtllib crate.mtl\nv 0 0 0\nvt 0 0\nvn 1 0 0\nvn 0 1 0\nvn 0 0 1\nusemtl wood\n";
+    for (int k = 0; k < 6; k++) {
+        fan += "v " + std::to_string(k + 1) + " 1 0\nf 1/1/" + std::to_string(k % 3 + 1) + " " + std::to_string(k + 2) +
+               "/1/1 " + std::to_string(k + 2) + "/1/1\n";
+    }
+    Write("models/fan.obj", fan);
+    Cmd_ExecuteString("convertobj models/fan.obj materials/props", 0);
+    const meshFile_t fanMesh = Mesh("models/fan.staticmesh");
+    ASSERT_EQ(fanMesh.sections.size(), 1u);
+    const std::vector<int>& indices = fanMesh.sections[0].indices;
+    ASSERT_EQ(indices.size(), 18u);
+    const vertex_t normals[3] = {V(0, 0, 0, 0, 0, 1, 0, 0), V(0, 0, 0, 0, 0, 0, 1, 0), V(0, 0, 0, 0, 0, 0, 0, 1)};
+    for (int k = 0; k < 6; k++) {
+        ASSERT_LT(size_t(indices[size_t(3 * k)]), fanMesh.vertices.size());
+        EXPECT_EQ(fanMesh.vertices[size_t(indices[size_t(3 * k)])], normals[k % 3]) << "triangle " << k;
+        EXPECT_EQ(indices[size_t(3 * k)], indices[size_t(3 * (k % 3))]) << "triangle " << k;
+    }
+    EXPECT_EQ(fanMesh.vertices.size(), 3u + 6u);
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{});
 }
 
 TEST_F(ObjImport, SeveralMaterialsShareOneVertexBlock) {
@@ -230,6 +251,117 @@ TEST_F(ObjImport, SeveralMaterialsShareOneVertexBlock) {
     EXPECT_EQ(mesh.vertices, (std::vector<vertex_t>{V(0, 0, 0, 0, 0, 0, 0, 1), V(256, 256, 0, 1, 1, 0, 0, 1),
                                                     V(0, 256, 0, 0, 1, 0, 0, 1), V(0, 0, 0, 0, 0, 0, 0, 1),
                                                     V(256, 0, 0, 1, 0, 0, 0, 1), V(256, 256, 0, 1, 1, 0, 0, 1)}));
+}
+
+TEST_F(ObjImport, KeepsFacesWhoseMaterialNoLibraryDeclares) {
+    Write("models/crate.mtl", WOOD_MTL);
+    const std::string tri = "f 1/1/1 2/2/1 3/3/1\n";
+    struct {
+        const char* name;
+        std::string obj;
+        std::vector<section_t> sections;
+        std::vector<std::string> warnings;  // after "convertobj: models/<name>.obj"
+    } cases[] = {
+        {"no_library", std::string(SQUARE) + tri + "f 1/1/1 3/3/1 4/4/1\n",
+         {{"_default", {0, 1, 2, 0, 2, 3}}},
+         {": 2 triangles have no material; they are given \"_default\"\n"}},
+        {"early", std::string("mtllib crate.mtl\n") + SQUARE + tri + "usemtl wood\nf 1/1/1 3/3/1 4/4/1\n",
+         {{"materials/props/crate", {0, 1, 2}}, {"_default", {3, 4, 5}}},
+         {": 1 triangle has no material; it is given \"_default\"\n"}},
+        {"undeclared", std::string("mtllib crate.mtl\n") + SQUARE + "usemtl stone\n" + tri,
+         {{"materials/props/crate", {}}, {"materials/props/stone", {0, 1, 2}}},
+         {": no \"newmtl\" declares the material stone; its 1 triangle keeps that name\n"}},
+        {"undeclared_own", std::string(SQUARE) + "usemtl materials/props/stone\n" + tri + "usemtl iron\n" + tri + tri,
+         {{"materials/props/stone", {0, 1, 2}}, {"materials/props/iron", {3, 4, 5, 3, 4, 5}}},
+         {": no \"newmtl\" declares the material materials/props/stone; its 1 triangle keeps that name\n",
+          ": no \"newmtl\" declares the material iron; its 2 triangles keep that name\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string obj = std::string("models/") + c.name + ".obj";
+        Write(obj, c.obj);
+        m_system.Forget();
+        Cmd_ExecuteString(("convertobj " + obj + " materials/props").c_str(), 0);
+        std::vector<std::string> warnings;
+        for (const std::string& warning : c.warnings) warnings.push_back("convertobj: " + obj + warning);
+        EXPECT_EQ(m_system.Warnings(), warnings);
+        const meshFile_t mesh = Mesh(std::string("models/") + c.name + ".staticmesh");
+        ASSERT_EQ(mesh.sections.size(), c.sections.size());
+        for (size_t s = 0; s < c.sections.size(); s++) {
+            EXPECT_EQ(mesh.sections[s].name, c.sections[s].name);
+            EXPECT_EQ(mesh.sections[s].indices, c.sections[s].indices);
+        }
+    }
+    // The faces without a material keep their corners: the square's four.
+    const meshFile_t noLibrary = Mesh("models/no_library.staticmesh");
+    EXPECT_EQ(noLibrary.vertices, (std::vector<vertex_t>{V(0, 0, 0, 0, 0, 0, 0, 1), V(256, 0, 0, 1, 0, 0, 0, 1),
+                                                         V(256, 256, 0, 1, 1, 0, 0, 1), V(0, 256, 0, 0, 1, 0, 0, 1)}));
+}
+
+// Signed area of a triangle in the plane of its outline's two axes.
+double TwiceArea(const float* a, const float* b, const float* c, int u, int v) {
+    return (double(b[u]) - a[u]) * (double(c[v]) - a[v]) - (double(b[v]) - a[v]) * (double(c[u]) - a[u]);
+}
+
+// Whether the point (x, y) lies inside the outline (crossings of a ray to +x).
+bool InsideOutline(const std::vector<std::pair<double, double>>& outline, double x, double y) {
+    bool inside = false;
+    for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+        const auto& [xi, yi] = outline[i];
+        const auto& [xj, yj] = outline[j];
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+    }
+    return inside;
+}
+
+TEST_F(ObjImport, CutsAConcavePolygonWithinItsOutline) {
+    Write("models/crate.mtl", WOOD_MTL);
+    // An L of area 3 (in OBJ units) whose first corner cannot see its third,
+    // laid in two planes and run both ways round.
+    const std::vector<std::pair<double, double>> ell = {{2, 1}, {1, 1}, {1, 2}, {0, 2}, {0, 0}, {2, 0}};
+    struct {
+        const char* name;
+        int u, v;       // the axes (0 x, 1 y, 2 z) the outline's two numbers go to
+        bool reversed;  // run clockwise
+    } cases[] = {{"ell_xy", 0, 1, false}, {"ell_xz", 0, 2, false}, {"ell_xz_reversed", 0, 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<double, double>> outline = ell;
+        if (c.reversed) std::reverse(outline.begin(), outline.end());
+        std::string obj = "mtllib crate.mtl\nvt 0 0\nvn 0 0 1\nusemtl wood\n";
+        for (const auto& [a, b] : outline) {
+            double xyz[3] = {0.5, 0.5, 0.5};
+            xyz[c.u] = a;
+            xyz[c.v] = b;
+            obj += "v " + std::to_string(xyz[0]) + " " + std::to_string(xyz[1]) + " " + std::to_string(xyz[2]) + "\n";
+        }
+        obj += "f 1/1/1 2/1/1 3/1/1 4/1/1 5/1/1 6/1/1\n";
+        const std::string name = std::string("models/") + c.name + ".obj";
+        Write(name, obj);
+        m_system.Forget();
+        Cmd_ExecuteString(("convertobj " + name + " materials/props").c_str(), 0);
+        EXPECT_EQ(m_system.All(), "");
+        const meshFile_t mesh = Mesh(std::string("models/") + c.name + ".staticmesh");
+        ASSERT_EQ(mesh.sections.size(), 1u);
+        const std::vector<int>& indices = mesh.sections[0].indices;
+        ASSERT_EQ(indices.size(), 12u) << "four triangles";
+        double area = 0.0;
+        for (size_t t = 0; t < 4; t++) {
+            const float* corners[3];
+            for (size_t k = 0; k < 3; k++) {
+                ASSERT_LT(size_t(indices[3 * t + k]), mesh.vertices.size());
+                corners[k] = mesh.vertices[size_t(indices[3 * t + k])].values;
+            }
+            // Each triangle turns as the outline runs and lies inside it.
+            const double twice = TwiceArea(corners[0], corners[1], corners[2], c.u, c.v) / (256.0 * 256.0);
+            EXPECT_GT(c.reversed ? -twice : twice, 0.0) << "triangle " << t;
+            area += std::fabs(twice) / 2.0;
+            const double x = (double(corners[0][c.u]) + corners[1][c.u] + corners[2][c.u]) / (3 * 256.0);
+            const double y = (double(corners[0][c.v]) + corners[1][c.v] + corners[2][c.v]) / (3 * 256.0);
+            EXPECT_TRUE(InsideOutline(ell, x, y)) << "triangle " << t << " centred at " << x << " " << y;
+        }
+        EXPECT_NEAR(area, 3.0, 1e-6);
+    }
 }
 
 // One OBJ text as an author's tool writes it, the triangles it must give
@@ -268,16 +400,30 @@ const objCase_t OBJ_CASES[] = {
       {{2, 0, 0, 0.5f, 0.5f}, {2, 4, 0, 0.5f, 0.5f}, {1, 2, 0, 0.5f, 0.5f}}},
      "materials/props/crate",
      {}},
-    // Two darts whose third corner turns the other way: cut all the same,
-    // named once.
-    {"concave", std::string("v 0 0 0\nv 4 0 0\nv 1 1 0\nv 0 4 0\nvt 0 0\n") + NORMAL +
-                    "usemtl wood\nf 1/1/1 2/1/1 3/1/1 4/1/1\nf 1/1/1 2/1/1 3/1/1 4/1/1\n",
+    // A dart whose first corner cannot see its third: the only diagonal
+    // inside its outline joins its second and fourth corners.
+    {"concave", std::string("v 4 0 0\nv 1 1 0\nv 0 4 0\nv 0 0 0\nvt 0 0\n") + NORMAL +
+                    "usemtl wood\nf 1/1/1 2/1/1 3/1/1 4/1/1\n",
      WOOD,
-     {{{0, 0, 0, 0, 0}, {4, 0, 0, 0, 0}, {1, 1, 0, 0, 0}}, {{0, 0, 0, 0, 0}, {1, 1, 0, 0, 0}, {0, 4, 0, 0, 0}},
-      {{0, 0, 0, 0, 0}, {4, 0, 0, 0, 0}, {1, 1, 0, 0, 0}}, {{0, 0, 0, 0, 0}, {1, 1, 0, 0, 0}, {0, 4, 0, 0, 0}}},
+     {{{0, 0, 0, 0, 0}, {4, 0, 0, 0, 0}, {1, 1, 0, 0, 0}}, {{1, 1, 0, 0, 0}, {0, 4, 0, 0, 0}, {0, 0, 0, 0, 0}}},
      "materials/props/crate",
-     {" line 9: a polygon of 4 corners is not convex; it is cut into triangles from its first corner all the "
-      "same\n"}},
+     {}},
+    // A polygon that crosses itself has no outline to follow: a fan, named
+    // once however many there are.
+    {"crossing", std::string("v 0 0 0\nv 2 2 0\nv 2 0 0\nv 0 1 0\nvt 0 0\n") + NORMAL +
+                     "usemtl wood\nf 1/1/1 2/1/1 3/1/1 4/1/1\nf 1/1/1 2/1/1 3/1/1 4/1/1\n",
+     WOOD,
+     {{{0, 0, 0, 0, 0}, {2, 2, 0, 0, 0}, {2, 0, 0, 0, 0}}, {{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {0, 1, 0, 0, 0}},
+      {{0, 0, 0, 0, 0}, {2, 2, 0, 0, 0}, {2, 0, 0, 0, 0}}, {{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {0, 1, 0, 0, 0}}},
+     "materials/props/crate",
+     {" line 9: a polygon of 4 corners crosses itself; it is cut into triangles from its first corner\n"}},
+    // Below 0 an index counts back from the last entry read on the lines before.
+    {"relative", std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\n") + NORMAL +
+                     "usemtl wood\nf -3/-1/-1 -2/-1/-1 -1/-1/-1\nv 5 5 0\nvt 1 1\nf -4/-2/1 -1/-1/1 -2/1/1\n",
+     WOOD,
+     {{{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}}, {{0, 0, 0, 0, 0}, {5, 5, 0, 1, 1}, {0, 1, 0, 0, 0}}},
+     "materials/props/crate",
+     {}},
     {"no_coordinates", std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\n") + NORMAL + "usemtl wood\nf 1//1 2//1 3//1\n",
      WOOD,
      {{{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}}},
@@ -361,20 +507,34 @@ TEST_F(ObjImport, RefusesWhatItCannotTakeAndWritesNothing) {
         many += "f " + std::to_string(v) + "/1/1 " + std::to_string(v) + "/1/1 " + std::to_string(v) + "/1/1\n";
     }
     std::string longWord(600, 'a');
+    // A star of 257 corners, every other one drawn in: not convex.
+    std::string star = "mtllib crate.mtl\nvt 0 0\nvn 0 0 1\nusemtl wood\n";
+    std::string starFace = "f";
+    for (int k = 0; k < 257; k++) {
+        const double radius = k % 2 ? 1.0 : 2.0;
+        star += "v " + std::to_string(radius * std::cos(k * 6.283185307 / 257)) + " " +
+                std::to_string(radius * std::sin(k * 6.283185307 / 257)) + " 0\n";
+        starFace += " " + std::to_string(k + 1) + "/1/1";
+    }
+    star += starFace + "\n";
     struct {
         const char* name;
         std::string text;
         std::string warning;
     } cases[] = {
-        {"no_normal", head + "f 1/1 2/2/1 3/3/1\n",
-         " line 13: a face corner needs a position, texture coordinate and normal index\n"},
-        {"no_index", head + "f 1 2 3\n",
-         " line 13: a face corner needs a position, texture coordinate and normal index\n"},
-        {"words", head + "f a b c\n", " line 13: a face corner needs a position, texture coordinate and normal index\n"},
-        {"two_corners", head + "f 1/1/1 2/2/1\n",
-         " line 13: a face corner needs a position, texture coordinate and normal index\n"},
+        {"no_normal", head + "f 1/1/1 2/2 3/3/1\n", " line 13: the face corner \"2/2\" has no normal index\n"},
+        {"no_index", head + "f 1 2 3\n", " line 13: the face corner \"1\" has no normal index\n"},
+        {"empty_normal", head + "f 1/1/1 2/2/1 3/3/\n", " line 13: the face corner \"3/3/\" has no normal index\n"},
+        {"words", head + "f a b c\n", " line 13: the face corner \"a\" does not start with a position index\n"},
+        {"word_index", head + "f 1/1/1 2/x/1 3/3/1\n",
+         " line 13: the face corner \"2/x/1\" has something other than a number for an index\n"},
+        {"trailing", head + "f 1/1/1 2/2/1 3/3/1x\n",
+         " line 13: the face corner \"3/3/1x\" has more after its normal index\n"},
+        {"two_corners", head + "f 1/1/1 2/2/1\n", " line 13: a face of 2 corners; a face needs at least 3\n"},
+        {"no_corners", head + "f\n", " line 13: a face of 0 corners; a face needs at least 3\n"},
+        {"star", star, " line 262: a polygon of 257 corners is not convex; one of at most 256 is cut\n"},
         {"zero", head + "f 0/1/1 2/2/1 3/3/1\n", " line 13: index 0 names none of the 4 entries read\n"},
-        {"negative", head + "f 1/1/1 2/-1/1 3/3/1\n", " line 13: index -1 names none of the 4 entries read\n"},
+        {"negative", head + "f 1/1/1 2/-5/1 3/3/1\n", " line 13: index -5 names none of the 4 entries read\n"},
         {"beyond", head + "f 1/1/1 2/2/1 3/3/3\n", " line 13: index 3 names none of the 2 entries read\n"},
         {"ahead", head + "f 1/1/1 2/2/1 5/3/1\nv 5 5 5\n", " line 13: index 5 names none of the 4 entries read\n"},
         {"huge", head + "f 1/1/1 2/2/1 99999999999999999999/3/1\n",

@@ -96,7 +96,7 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Emulated, RejectCommand, testing::Values(false), gltest::ModeName);
 
-TEST_P(RejectCommand, RunsInItsWindowRefusesASecondAndWritesTheTableAfterBlocksZeroToSeven) {
+TEST_P(RejectCommand, RunsInItsWindowHoldsASecondAndWritesTheTableAfterBlocksZeroToSeven) {
     const qelMapData map = rejectfixture::Squares(rejectfixture::LCorridor(10, 4));
     const std::string path = WriteMap(m_dir, "level.map", map);
     const std::string other = WriteMap(m_dir, "other.map", map);
@@ -120,14 +120,18 @@ TEST_P(RejectCommand, RunsInItsWindowRefusesASecondAndWritesTheTableAfterBlocksZ
 
     m_system.Forget();
     RunCommand("buildreject " + other);
-    EXPECT_EQ(Printed(), "buildreject: a build is already running\n");
+    EXPECT_EQ(Printed(), "buildreject: held until the running build has written its map\n");
     EXPECT_EQ(Window(), window) << "the running build keeps its window";
 
+    // The held build starts as the first ends, and runs to its own end.
     RunToTheEnd();
     EXPECT_EQ(Window(), nullptr);
     EXPECT_TRUE(m_system.Warnings().empty()) << Printed();
-    EXPECT_NE(Printed().find("buildreject: " + path + " rewritten with the rows of 28 regions\n"), std::string::npos)
-        << Printed();
+    const size_t first = Printed().find("buildreject: " + path + " rewritten with the rows of 28 regions\n");
+    const size_t second = Printed().find("buildreject: " + other + " rewritten with the rows of 28 regions\n");
+    ASSERT_NE(first, std::string::npos) << Printed();
+    ASSERT_NE(second, std::string::npos) << Printed();
+    EXPECT_LT(first, second);
     const std::vector<uint8> after = ReadBytes(path);
     for (int32 block = 0; block < 8; block++) EXPECT_EQ(TopBlock(after, block), TopBlock(before, block)) << block;
     const qelMapData read = ReadBack(path);
@@ -135,10 +139,6 @@ TEST_P(RejectCommand, RunsInItsWindowRefusesASecondAndWritesTheTableAfterBlocksZ
     ASSERT_EQ(read.reject.rowBytes, 8);
     EXPECT_TRUE(RowHas(read.reject, 0, 21));
     EXPECT_FALSE(RowHas(read.reject, 0, 22));
-    EXPECT_EQ(ReadBack(other).reject.rowCount, 0) << "the refused build wrote nothing";
-
-    // The next build runs as the first did.
-    Build("buildreject " + other);
     EXPECT_EQ(ReadBack(other).reject.rowCount, 28);
 }
 

@@ -11,11 +11,14 @@
 #include <string>
 
 #include "game/levelData/mapDisk.h"
+#include "game/levelData/mapWriter.h"
 #include "support/boundLines.h"
+#include "support/neededTools.h"
 #include "support/privateDisplay.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
+#include "tools/lightmapFixtures.h"
 #include "tools/rejectFixtures.h"
 
 namespace rejectGameTest {
@@ -54,7 +57,7 @@ int32 PixelsTheRejectViewHides(RunningGame& game, const BoundLines& lines, const
 }
 
 TEST(RejectGame, BuildsTheDemoLevelsRejectTableInTheGameAndTheLevelLoadsWithIt) {
-    if (!CanTypeIntoTheGame() || !CanCaptureWindows()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick";
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir base;
     base.Write("levels/demo2.map", ReadWholeFile(std::string(QEL_MADE_DATA_DIR) + "/levels/demo.map"));
     const BoundLines lines({BUILD, LOAD_BUILT, LOAD_PACKAGED, COLLISION, REJECT_VIEW});
@@ -92,19 +95,31 @@ TEST(RejectGame, BuildsTheDemoLevelsRejectTableInTheGameAndTheLevelLoadsWithIt) 
     EXPECT_EQ(game.WaitForExit(), 0) << base.Read("stderr.txt");
 }
 
-// A build asked for in autoexec.cfg, as a level author runs one from the
+// Builds asked for in autoexec.cfg, as a level author runs them from the
 // command line: the configuration runs before the interface exists, so the
-// build waits for the game to start and then writes the table.
-TEST(RejectGame, ABuildInAutoexecWaitsForTheGameAndWritesTheTable) {
-    if (!PrivateDisplay::Available()) GTEST_SKIP() << "needs Xvfb";
+// builds wait for the game to start and then run one after another, the
+// lightmap build of the same map keeping the table written before it.
+TEST(RejectGame, BuildsInAutoexecWaitForTheGameAndRunInTurnKeepingEachOthersBlocks) {
+    REQUIRE_OR_SKIP(neededtools::MissingPrograms({"Xvfb"}));
     TempDir base;
     base.Write("levels/demo2.map", ReadWholeFile(std::string(QEL_MADE_DATA_DIR) + "/levels/demo.map"));
-    base.Write("autoexec.cfg", std::string(BUILD) + "\n");
+    // A one-cell map with nothing lit: the last build is a quick one.
+    qelBlockArchive small;
+    MapFile_Build(lightmapfixture::OneCellMap(), small);
+    qelStr error;
+    ASSERT_TRUE(MapFile_WriteArchive(small, base.File("levels/small.map").c_str(), error)) << error.c_str();
+    base.Write("autoexec.cfg",
+               std::string(BUILD) + "\nbuildlightmap levels/demo2.map\nbuildlightmap levels/small.map\n");
     RunningGame game(base, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
-    ASSERT_TRUE(game.WaitForLog("buildreject: levels/demo2.map rewritten with the rows of 56 regions"))
+    ASSERT_TRUE(game.WaitForLog("buildlightmap: levels/small.map rewritten with 0 lightmap pages"))
         << base.Read("stdout.txt");
     const std::string log = base.Read("stdout.txt");
+    const size_t reject = log.find("buildreject: levels/demo2.map rewritten with the rows of 56 regions");
+    const size_t lightmap = log.find("buildlightmap: levels/demo2.map rewritten with 1 lightmap pages");
+    ASSERT_NE(reject, std::string::npos) << log;
+    ASSERT_NE(lightmap, std::string::npos) << log;
+    EXPECT_LT(reject, lightmap);
     const size_t held = log.find("buildreject: held until the game has started");
     EXPECT_NE(held, std::string::npos) << log;
     EXPECT_LT(held, log.find("Running game session")) << "held while the configuration ran";
@@ -113,6 +128,7 @@ TEST(RejectGame, ABuildInAutoexecWaitsForTheGameAndWritesTheTable) {
     mapReadReport_t report;
     ASSERT_TRUE(MapFile_ReadDisk(base.File("levels/demo2.map").c_str(), map, report)) << report.error.c_str();
     rejectfixture::ExpectDemoTable(map);
+    EXPECT_TRUE(map.lightmaps.present);
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << base.Read("stderr.txt");
 }

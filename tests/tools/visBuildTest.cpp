@@ -293,8 +293,9 @@ TEST_P(VisBuild, ASpacingThatWouldMakeTooManySamplesIsRefusedBeforeAnythingIsBui
     EXPECT_TRUE(std::filesystem::exists(m_baseDir.File("out.map")));
 }
 
-TEST_P(VisBuild, RefusedNamesAndMapsWriteNothing) {
+TEST_P(VisBuild, RefusedNamesMapsAndSpacingsWriteNothing) {
     m_baseDir.Write("damaged.map", std::string("\x09\0\0\0\x40\0\0\0", 8) + "short");
+    WriteMap(Scene(), "level.map");
     const struct {
         const char* line;
         const char* message;
@@ -304,6 +305,12 @@ TEST_P(VisBuild, RefusedNamesAndMapsWriteNothing) {
         {"buildvis ../level.map", "refused the map name \"../level.map\""},
         {"buildvis damaged.map", "damaged.map is refused: "},
         {"buildvis missing.map", "missing.map is refused: cannot open"},
+        // A spacing that is not a positive number would sample only the corners.
+        {"buildvis level.map 0", "the spacing \"0\" is not a positive number; nothing is built"},
+        {"buildvis level.map -3", "the spacing \"-3\" is not a positive number; nothing is built"},
+        {"buildvis level.map abc", "the spacing \"abc\" is not a positive number; nothing is built"},
+        {"buildvis level.map 2x", "the spacing \"2x\" is not a positive number; nothing is built"},
+        {"buildvis level.map nan", "the spacing \"nan\" is not a positive number; nothing is built"},
     };
     for (const auto& c : cases) {
         m_system.Forget();

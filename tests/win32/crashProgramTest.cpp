@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/neededTools.h"
 #include "support/tempDir.h"
 #include "support/textPattern.h"
 
@@ -234,7 +235,7 @@ TEST(CrashProgramLog, ALogThatCannotBeCreatedLeavesTheFaultToTheSystem) {
 
 #ifdef QEL_GAME_EXE
 TEST(CrashProgramLog, TheGameWritesItsLogAndEndsWithTheFatalError) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    REQUIRE_OR_SKIP(std::getenv("DISPLAY") ? "" : "an X display (run under xvfb-run)");
     TempDir dir;
     std::filesystem::copy_file(QEL_GAME_PACKAGE, dir.Path() / "game.qpf");
     const std::string trigger = (dir.Path() / "fault-now").string();

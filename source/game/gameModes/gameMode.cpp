@@ -187,7 +187,9 @@ void qelGameModeSP::SetSinglePlayerRules() {
 }
 
 void qelGameModeSP::NewGame() {
-    Game().Printf(qelColor4b{255, 255, 255, 255}, "-----qelGameModeSP::NewGame: Initializing a new game-----\n");
+    // A developer's trace: the opening cinema follows at once, and a line on
+    // the player's screen would sit over it.
+    g_pSystem->DPrintf("-----qelGameModeSP::NewGame: Initializing a new game-----\n");
     qelPlayer* player = Game().GetLocalPlayer(0);
     player->ResetLifeState();
     player->BuildWeaponList();

@@ -152,6 +152,9 @@ int32 qelGameModeNetwork::RespawnCommon(int32 playerID, int32 startIndex, bool d
     }
     player->ResetForSpawn();
     player->BuildWeaponList();
+    // Host and clients alike: the player comes back holding what he owns,
+    // not the weapon he died with.
+    player->HoldOwnedWeapon();
     if (qelPlayerWeapon* weapon = player->WeaponActor()) weapon->Raise();
     if (puppet) {
         puppet->ResetMovement();

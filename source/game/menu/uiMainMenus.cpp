@@ -132,7 +132,11 @@ const qelUIMenuItem* UI_InGameItems(int32* count) {
 void qelUIInGameMenuInstance::Build() {
     int32 count = 0;
     const qelUIMenuItem* items = UI_InGameItems(&count);
-    const qelStr title = UI_Localized("$maingame_title");
+    // Only a mode that pauses while the menu is open may say so: a network
+    // match and its clock go on behind the menu.
+    const qelGameMode* mode = qelGame::cLocal->m_pGameModeObject.Get();
+    const bool pauses = mode && mode->Pausable();
+    const qelStr title = UI_Localized(pauses ? "$maingame_title" : "$maingame_mptitle");
     UIList_Build(this, {title.c_str(), TITLE_SCALE, items, count, IN_GAME_HINTS, 2, WIDTH_FRACTION, 0});
 }
 

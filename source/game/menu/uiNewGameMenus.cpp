@@ -86,10 +86,18 @@ void AddChangeLogLine(QelScrollBox* box, qelStr line) {
     if (label && starred) label->m_color = qelColor4b{0xe0, 0xe0, 0xe0, 0xff};
 }
 
-void FillChangeLog(QelScrollBox* box) {
+// A loose file under the base path overrides the package's, so a run folder
+// without one still shows the page of the version it runs.
+void* ReadChangeLog() {
     void* data = nullptr;
-    const int32 size = g_pPakFile->OpenFileFromDisk(qelUIChangeLogMenuInstance::FILE_NAME, &data);
-    if (size < 0 || !data) return;
+    if (g_pPakFile->OpenFileFromDisk(qelUIChangeLogMenuInstance::FILE_NAME, &data) >= 0 && data) return data;
+    if (g_pPakFile->OpenFile(qelUIChangeLogMenuInstance::FILE_NAME, &data, g_tagFile) >= 0 && data) return data;
+    return nullptr;
+}
+
+void FillChangeLog(QelScrollBox* box) {
+    void* data = ReadChangeLog();
+    if (!data) return;
     qelArray<qelStr> lines{64};
     qelStr::Split(static_cast<const char*>(data), lines, '\n');
     QEL_FREE(data);

@@ -2,7 +2,7 @@
 // The main menu's new-game page (the difficulty, after which the game
 // starts, first offering to switch cheats off so achievements count again),
 // the language page, and the "What's New" page that shows "changelog.txt"
-// from the run folder.
+// from the run folder, or else the package's.
 
 #include "game/menu/uiMenu.h"
 

@@ -148,6 +148,15 @@ void ShowPendingNotice() {
     if (heading) g_pMenuManager->Notify(heading, "", 0, nullptr);
 }
 
+// A file that is there but does not read as a save: the whole-file check
+// names where it breaks, which "Disk read error" would hide.
+void NotifyDamagedSave() {
+    qelStr reason;
+    if (g_pSaveManager->VerifySaveFile(g_uiChosenSlot, reason)) reason = "it cannot be read";
+    const qelStr detail = qelStr::Format("Damaged save file: %s", reason.c_str());
+    g_pMenuManager->Notify(LOAD_ERROR, detail.c_str(), 0, nullptr);
+}
+
 void Load() { UILoad_Load(); }
 void WriteChosenSlot() { UISave_WriteChosenSlot(); }
 
@@ -244,6 +253,10 @@ void UILoad_CheckAndLoad() {
     if (code == SAVECHECK_OLDER_REVISION || code == SAVECHECK_OTHER_PACKAGES) {
         const char* question = code == SAVECHECK_OLDER_REVISION ? OLDER_REVISION_QUESTION : OTHER_PACKAGES_QUESTION;
         g_pMenuManager->ConfirmCallbacks(question, Load, nullptr);
+        return;
+    }
+    if (code == SAVECHECK_UNREADABLE && g_pSaveManager->SaveExists(g_uiChosenSlot) == 1) {
+        NotifyDamagedSave();
         return;
     }
     for (const loadError_t& error : LOAD_ERRORS) {

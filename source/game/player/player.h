@@ -110,6 +110,9 @@ public:
 
     // Weapons and ammo.
     void BuildWeaponList();
+    // A current weapon the list no longer gives (one taken up and lost with a
+    // death) makes way for the first weapon owned, else bare hands (0).
+    void HoldOwnedWeapon();
     void SpawnWeapons();
     bool CanUseWeapon(int32 index, bool force) const;
     bool HasWeapon(int32 index) const;

@@ -55,6 +55,17 @@ void qelPlayer::BuildWeaponList() {
     }
 }
 
+void qelPlayer::HoldOwnedWeapon() {
+    if (HasWeapon(m_currentWeapon)) return;
+    m_currentWeapon = 0;
+    for (int32 i = 0; i < WeaponCount(); i++) {
+        if (HasWeapon(i)) {
+            m_currentWeapon = i;
+            return;
+        }
+    }
+}
+
 bool qelPlayer::IsDead() const {
     const qelPuppet* puppet = Puppet();
     return puppet && puppet->state == PS_DEAD;

@@ -175,19 +175,21 @@ bool qelSaveManagerLocal::DeleteSave(int32 slot) {
     return std::remove(qelStr::MakeBasePath(SlotFileName(slot).c_str()).c_str()) == 0;
 }
 
+// A file that is there but cannot be described is shown as damaged, not as
+// an empty slot: saving into it would replace it unasked.
 qelStr qelSaveManagerLocal::GetSlotDescription(int32 slot) {
-    const qelStr empty("Empty Slot");
-    if (slot >= MAX_SLOTS || SaveExists(slot) != 1) return empty;
+    if (slot >= MAX_SLOTS || SaveExists(slot) != 1) return qelStr("Empty Slot");
+    const qelStr damaged(slot < 0 ? "Quicksave - Damaged Save" : "Damaged Save");
     loadedFile_t file(SlotFileName(slot).c_str());
-    if (!file.Read()) return empty;
+    if (!file.Read()) return damaged;
     qelBlockArchive save = file.View();
     qelBlockArchive game;
     const char* date = BlockText(save, saveFile::BLOCK_DATE);
-    if (!save.IsValid() || !date) return empty;
+    if (!save.IsValid() || !date) return damaged;
     if (slot < 0) return qelStr::Format("Quicksave - %s", date);
-    if (saveFile::BLOCK_GAME >= save.GetBlockCount() || !save.GetArchive(saveFile::BLOCK_GAME, game)) return empty;
+    if (saveFile::BLOCK_GAME >= save.GetBlockCount() || !save.GetArchive(saveFile::BLOCK_GAME, game)) return damaged;
     const char* title = BlockText(game, 0);
-    return title ? qelStr::Format("%s - %s", title, date) : empty;
+    return title ? qelStr::Format("%s - %s", title, date) : damaged;
 }
 
 // ---------------------------------------------------------------------------

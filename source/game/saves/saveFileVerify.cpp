@@ -275,9 +275,12 @@ bool PassesMenuCheck(int32 code, qelStr& reason) {
 
 bool qelSaveManagerLocal::VerifySaveFile(int32 slot, qelStr& reason) {
     const int32 code = CheckSaveFile(slot);
-    if (!PassesMenuCheck(code, reason)) return false;
+    // An unreadable answer may be a file that reads but breaks: the file
+    // itself tells where.
+    if (code != SAVECHECK_UNREADABLE && !PassesMenuCheck(code, reason)) return false;
     void* data = nullptr;
-    const int32 size = g_pPakFile->OpenFileFromDisk(SlotFileName(slot).c_str(), &data);
+    const qelStr name = SlotFileName(slot);
+    const int32 size = code == SAVECHECK_BAD_SLOT ? -1 : g_pPakFile->OpenFileFromDisk(name.c_str(), &data);
     if (size < 0 || !data) {
         if (data) QEL_FREE(data);
         reason = CHECK_TEXTS[SAVECHECK_UNREADABLE];
@@ -286,7 +289,7 @@ bool qelSaveManagerLocal::VerifySaveFile(int32 slot, qelStr& reason) {
     qelBlockArchive file(data, size);
     saveFileCheck_t check;
     const bool passed = file.IsValid() && check.Check(file);
-    reason = check.reason;
+    reason = file.IsValid() ? check.reason : qelStr::Format("the file is cut short or damaged: %s", file.GetError());
     QEL_FREE(data);
     return passed;
 }

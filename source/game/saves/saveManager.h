@@ -92,10 +92,13 @@ public:
     virtual int32 CheckSaveFile(int32 slot) = 0;
     // The whole file, as the load will read it: false with the rule that
     // failed when loading it would cost the running game. Check codes 5 and
-    // 7 pass (the menus ask about them).
+    // 7 pass (the menus ask about them). A file that reads but is no whole
+    // archive (cut short, overwritten) is named as such, with where it breaks.
     virtual bool VerifySaveFile(int32 slot, qelStr& reason) = 0;
     virtual bool DeleteSave(int32 slot) = 0;
-    // "Empty Slot", "Quicksave - <date>" or "<title> - <date>".
+    // "Empty Slot", "Quicksave - <date>" or "<title> - <date>"; a file that
+    // is there but cannot be described, "Damaged Save" ("Quicksave - Damaged
+    // Save").
     virtual qelStr GetSlotDescription(int32 slot) = 0;
 
     // Whether the game may be saved now: a single-player game in a level,

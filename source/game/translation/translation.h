@@ -3,7 +3,9 @@
 // "$" and an identifier) turn into the string of the chosen language
 // ("g_language", read again on every lookup). All languages load once at
 // start-up from "localization/loc_*.txt"; a language whose file is missing
-// has no strings, and its lookups give the reference text back.
+// has no strings. English is the complete one: a string the chosen language
+// lacks (or a language number out of range) gives the English string, and
+// only a reference English lacks too comes back as its text.
 
 #include "framework/kstring.h"
 
@@ -12,9 +14,9 @@ public:
     virtual ~qelTranslation() = default;
 
     virtual void Load() = 0;
-    // The string of the identifier in the current language, or null.
+    // The string of the identifier in the current language (else English), or null.
     virtual const char* GetString(const char* identifier) = 0;
-    // String number n of the current language, or null.
+    // String number n of the current language (else English), or null.
     virtual const char* GetString(int32 n) = 0;
     // The referenced string; any other text, or a reference that finds
     // nothing, comes back as it is (null reads as the empty text).

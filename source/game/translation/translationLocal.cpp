@@ -108,19 +108,30 @@ int32 qelTranslationLocal::SelectLanguage() {
     return language;
 }
 
-const char* qelTranslationLocal::GetString(int32 n) {
-    const int32 language = SelectLanguage();
-    if (language < 0) return nullptr;
+const char* qelTranslationLocal::StringOf(int32 language, int32 n) const {
     const qelArray<qelStr>& strings = m_strings[language];
     if (n < 0 || static_cast<uint32>(n) >= strings.Length()) return nullptr;
     return strings[static_cast<uint32>(n)].c_str();
 }
 
+const char* qelTranslationLocal::StringOf(int32 language, const char* identifier) const {
+    const auto* node = m_identifiers[language].Find(identifier ? identifier : "");
+    return node ? StringOf(language, node->value) : nullptr;
+}
+
+// Only English is complete: what the chosen language lacks (a whole file, or
+// a string a translation has not caught up with) is shown in English rather
+// than as its reference.
+const char* qelTranslationLocal::GetString(int32 n) {
+    const int32 language = SelectLanguage();
+    const char* found = language > ENGLISH ? StringOf(language, n) : nullptr;
+    return found ? found : StringOf(ENGLISH, n);
+}
+
 const char* qelTranslationLocal::GetString(const char* identifier) {
     const int32 language = SelectLanguage();
-    if (language < 0) return nullptr;
-    const auto* node = m_identifiers[language].Find(identifier ? identifier : "");
-    return node ? GetString(node->value) : nullptr;
+    const char* found = language > ENGLISH ? StringOf(language, identifier) : nullptr;
+    return found ? found : StringOf(ENGLISH, identifier);
 }
 
 // "$str_" is tested first: "$strings" is the identifier "strings", but

@@ -14,6 +14,7 @@ class qelLexer;
 class qelTranslationLocal : public qelTranslation {
 public:
     static constexpr int32 NUM_LANGUAGES = 5;
+    static constexpr int32 ENGLISH = 0;
     static constexpr const char* FILE_NAMES[NUM_LANGUAGES] = {
         "loc_english.txt", "loc_french.txt", "loc_german.txt", "loc_italian.txt", "loc_spanish.txt",
     };
@@ -30,6 +31,8 @@ public:
 private:
     // The language that "g_language" names, remembered; -1 when it names none.
     int32 SelectLanguage();
+    const char* StringOf(int32 language, int32 n) const;
+    const char* StringOf(int32 language, const char* identifier) const;
     void Parse(qelLexer& lexer, int32 language);
 
     qelArray<qelStr> m_strings[NUM_LANGUAGES];

@@ -1,6 +1,8 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 
@@ -33,7 +35,10 @@ public:
         auto nextStart = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() < deadline) {
             Answer answer;
-            if (Hello(path, personaName, answer)) return answer;
+            bool busy = false;
+            if (Hello(path, personaName, deadline, busy, answer)) return answer;
+            // A broker runs there; starting another would not help.
+            if (busy) return Failure(ERROR_RUNTIME, "the online service broker at " + path + " takes no more clients");
             if (std::chrono::steady_clock::now() >= nextStart) {
                 // The broker would refuse the path too, where nobody reads it.
                 if (!SocketPathUsable(path, error)) {
@@ -68,11 +73,15 @@ public:
     bool IsNull(const char* accessor) override { return m_faults.IsNull(accessor); }
 
 private:
-    // False when no broker took the hello (none listens, or one was ending);
-    // true with the broker's answer otherwise.
-    bool Hello(const std::string& path, const std::string& personaName, Answer& answer) {
+    // False when no broker took the hello (none listens, or one was ending,
+    // or one took no more connections until the deadline: busy); true with
+    // the broker's answer otherwise.
+    bool Hello(const std::string& path, const std::string& personaName,
+               std::chrono::steady_clock::time_point deadline, bool& busy, Answer& answer) {
         std::lock_guard lock(m_mutex);
-        m_fd = ConnectToBroker(path);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        m_fd = ConnectToBroker(path, static_cast<int32>(std::max<int64_t>(left.count(), 0)), busy);
         if (m_fd < 0) return false;
         std::string error;
         if (!Ask(EncodeHello(personaName), answer, error)) {

@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "social/online/onlineWire.h"
 
@@ -24,6 +26,7 @@ namespace {
 
 const char* const BROKER_PROGRAM = "qelonline";
 const char* const SECRET_SETTING = "QEL_ONLINE_CLIENT_SECRET=";
+constexpr auto CONNECT_RETRY = std::chrono::milliseconds(10);
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -90,6 +93,20 @@ bool WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadlin
     }
 }
 
+// After a connect in progress: true once it is made; false, errno set, when
+// it failed or the deadline passed (EAGAIN).
+bool ConnectFinished(int fd, std::chrono::steady_clock::time_point deadline) {
+    if (!WaitFor(fd, POLLOUT, deadline)) {
+        errno = EAGAIN;
+        return false;
+    }
+    int failure = 0;
+    socklen_t size = sizeof(failure);
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &size) != 0) return false;
+    errno = failure;
+    return failure == 0;
+}
+
 bool ReceiveAll(int fd, uint8* bytes, size_t size, std::chrono::steady_clock::time_point deadline,
                 std::string& error) {
     size_t done = 0;
@@ -150,17 +167,37 @@ bool SocketPathUsable(const std::string& path, std::string& error) {
     return false;
 }
 
-int ConnectToBroker(const std::string& path) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+int ConnectToBroker(const std::string& path, int32 timeoutMs, bool& busy) {
+    busy = false;
+    // Non-blocking: a broker whose queue of waiting connections is full would
+    // otherwise hold a blocking connect without any limit.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        close(fd);
-        return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) break;
+        if (errno == EINPROGRESS && ConnectFinished(fd, deadline)) break;
+        // A full queue is reported at once; the broker may take one off it soon.
+        const int failure = errno;
+        const bool again = failure == EAGAIN || failure == EINTR;
+        if (!again || MillisecondsLeft(deadline) == 0) {
+            busy = failure == EAGAIN;
+            close(fd);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::min(CONNECT_RETRY, std::chrono::milliseconds(MillisecondsLeft(deadline))));
     }
+    // The callers' reads and writes wait as they choose.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+int ConnectToBroker(const std::string& path) {
+    bool busy = false;
+    return ConnectToBroker(path, CONNECT_LIMIT_MS, busy);
 }
 
 bool StartBrokerProgram(std::string& error) {

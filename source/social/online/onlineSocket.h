@@ -22,7 +22,14 @@ bool BrokerSocketPath(std::string& path, std::string& error);
 // the broker's to replace.
 bool SocketPathUsable(const std::string& path, std::string& error);
 
-// A connected stream socket, or -1 when nothing listens there.
+// How long ConnectToBroker(path) waits for a broker that takes no more
+// connections for now.
+constexpr int32 CONNECT_LIMIT_MS = 2000;
+
+// A connected stream socket, or -1: when nothing listens there, at once;
+// when a broker listens but its queue of waiting connections stays full
+// until the time limit, with busy set.
+int ConnectToBroker(const std::string& path, int32 timeoutMs, bool& busy);
 int ConnectToBroker(const std::string& path);
 
 // Starts "qelonline serve" beside this program (else from PATH), detached:

@@ -162,6 +162,9 @@ public:
     static bool bRegionShapeMode;
     // The vertex object under the mouse in the region modes (counted).
     static qelRef highlightedVertex;
+    // The serial id of the object the gizmo stands on; 0 for none. An id,
+    // not a reference: a deleted object must not stay for the gizmo's sake.
+    static int32 gizmoObjectID;
     // The map last loaded; loading sets it, saving carries its tables.
     static qelStr mapPath;
     // The main viewport's far clip.
@@ -219,6 +222,10 @@ public:
     static void DeselectObject(qelActor* actor);
     // Ctrl+click: picks along the segment and selects, deselects or adds.
     static void ClickSelect(QelViewport* viewport, const qelVec3& start, const qelVec3& end, bool shift);
+    // The gizmo stands on the object last click-selected; after a change
+    // that is not the gizmo's own drag it goes where that object went.
+    static void PlaceGizmo(QelViewport* viewport, const qelActor& actor);
+    static void GizmoFollowsItsObject();
     static void FillTransformFields(const qelActor& actor);
     // A changed object ticks once while the level is not running, so the
     // change shows.

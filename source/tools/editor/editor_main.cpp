@@ -24,6 +24,7 @@ bool qelEditor::bVertexPlotMode = false;
 bool qelEditor::bRegionCreateMode = false;
 bool qelEditor::bRegionShapeMode = false;
 qelRef qelEditor::highlightedVertex;
+int32 qelEditor::gizmoObjectID = 0;
 qelStr qelEditor::mapPath;
 float qelEditor::viewDistance = qelEditor::DEFAULT_VIEW_DISTANCE;
 

@@ -27,6 +27,7 @@ constexpr float GRID_UNIT = 10.24f;
 // play, in no region.
 constexpr bool SPAWN_DURING_PLAY = true;
 constexpr int16 NO_REGION = -1;
+constexpr const char* MSG_NO_ACTOR_CHOSEN = "An actor must be chosen in the Actor Picker";
 
 }  // namespace
 
@@ -87,9 +88,13 @@ void qelEditor::InsertActorAtMouse() {
     const qelTkTlistItem* item = list ? list->SelectedItem() : nullptr;
     const auto* group = item ? static_cast<const editorActorDefFile_t*>(item->p1) : nullptr;
     QelViewport* viewport = cLocal->MainViewport();
-    if (!group || !group->definitions.IsValid() || !viewport) return;
-    const int32 number = group->definitions->NumberOf(item->text);
-    if (number < 0) return;
+    if (!viewport) return;
+    // A group's title is listed but is no actor.
+    const int32 number = group && group->definitions.IsValid() ? group->definitions->NumberOf(item->text) : -1;
+    if (number < 0) {
+        Inform(MSG_NO_ACTOR_CHOSEN);
+        return;
+    }
     const qelVec3 point = InsertPoint(viewport);
     qelActor* actor = g_pActorFactory->Spawn(number, point, 0.0f, 0.0f, 0.0f, SPAWN_DURING_PLAY, NO_REGION);
     if (!actor) return;

@@ -188,10 +188,29 @@ void qelEditor::ClickSelect(QelViewport* viewport, const qelVec3& start, const q
     if (auto* vertex = dynamic_cast<qelVertexObject*>(hit)) {
         vertex->m_selectStamp = g_pSession ? static_cast<uint32>(g_pSession->m_tics) : 0;
     }
+    PlaceGizmo(viewport, *hit);
+    FillTransformFields(*hit);
+}
+
+void qelEditor::PlaceGizmo(QelViewport* viewport, const qelActor& actor) {
     qelTransformGizmo& gizmo = viewport->m_gizmo;
     gizmo.shown = 1;
-    gizmo.position = gizmo.snappedPosition = hit->vOrigin;
-    FillTransformFields(*hit);
+    gizmo.position = gizmo.snappedPosition = actor.vOrigin;
+    gizmoObjectID = actor.objID;
+}
+
+// A drag moves the gizmo itself, keeping what the grid snap left over: only
+// the other changes of the selection call this.
+void qelEditor::GizmoFollowsItsObject() {
+    QelViewport* viewport = cLocal ? cLocal->MainViewport() : nullptr;
+    if (!viewport || !viewport->m_gizmo.shown || gizmoObjectID == 0) return;
+    for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
+        if (object->objID != gizmoObjectID) continue;
+        if (!object->IsStale() && object->IsKindOf(qelActor::s_runtimeClass)) {
+            PlaceGizmo(viewport, static_cast<const qelActor&>(*object));
+        }
+        return;
+    }
 }
 
 void qelEditor::FillTransformFields(const qelActor& actor) {
@@ -221,6 +240,7 @@ void qelEditor::DeselectAll() {
         viewport->m_gizmo.shown = 0;
         viewport->m_gizmo.axis = QEL_GIZMO_NO_AXIS;
     }
+    gizmoObjectID = 0;
     highlightedVertex.Release();
     bVertexPlotMode = bRegionCreateMode = bRegionShapeMode = false;
     ForEachActor([](qelActor& actor) {
@@ -261,6 +281,7 @@ void qelEditor::SnapSelectedToGrid() {
         QelViewportSnapToGrid(actor.vOrigin, viewport);
         TickChanged(&actor);
     });
+    GizmoFollowsItsObject();
 }
 
 // A vertex that regions still hold stays: removing it would leave them

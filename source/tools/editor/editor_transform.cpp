@@ -79,6 +79,7 @@ void qelEditor::ApplyTransformField(int32 field, const char* text) {
         }
         TickChanged(&actor);
     });
+    GizmoFollowsItsObject();
 }
 
 void qelEditor::ApplyGizmoDrag(const qelTransformGizmo& gizmo, bool shift) {

@@ -49,7 +49,9 @@ constexpr uint32 CTRL = QEL_TK_MOD_CTRL;
 constexpr uint32 SHIFT = QEL_TK_MOD_SHIFT;
 
 // The entries without an action are shown with their hot keys and do
-// nothing yet.
+// nothing yet. A key shown beside an entry of the current mode runs that
+// entry (KeyDown); "Select matching regions" shows none, as its keys select
+// matching meshes.
 const contextEntry_t CONTEXT_ENTRIES[] = {
     {EDITMODE_MESH, false, "Insert mesh here", QEL_TK_KEY_INSERT, 0, qelEditor::InsertMeshAtMouse, -1},
     {EDITMODE_MESH, true, "Select matching meshes", KEY_A, CTRL | SHIFT, qelEditor::SelectMatchingMeshes, -1},
@@ -63,7 +65,7 @@ const contextEntry_t CONTEXT_ENTRIES[] = {
     {EDITMODE_REGION, false, "Region create mode", QEL_TK_KEY_F1 + 1, 0, nullptr, 3},
     {EDITMODE_REGION, false, "Region draw shape mode", 'd', CTRL, nullptr, 4},
     {EDITMODE_REGION, false, "Create region from selected vertices", 0, 0, nullptr, 8},
-    {EDITMODE_REGION, true, "Select matching regions", KEY_A, CTRL | SHIFT, nullptr, 5},
+    {EDITMODE_REGION, true, "Select matching regions", 0, 0, nullptr, 5},
     {EDITMODE_REGION, false, "Select vertices from selected regions", KEY_A, SHIFT, nullptr, 6},
     {EDITMODE_REGION, false, "Select flood-fill Region", QEL_TK_KEY_F1 + 2, 0, nullptr, 7},
     {EDITMODE_ACTOR, false, "Insert actor here", QEL_TK_KEY_INSERT, 0, qelEditor::InsertActorAtMouse, -1},
@@ -85,18 +87,33 @@ const contextEntry_t CONTEXT_ENTRIES[] = {
 int32 s_menuPointerX = 0;
 int32 s_menuPointerY = 0;
 
-void OnContextEntry(const qelTkEvent& event) {
-    const int32 index = event.Int(1);
-    if (index < 0 || index >= static_cast<int32>(std::size(CONTEXT_ENTRIES))) return;
-    const contextEntry_t& entry = CONTEXT_ENTRIES[index];
-    QelViewport* viewport = qelEditor::cLocal ? qelEditor::cLocal->MainViewport() : nullptr;
-    if (viewport) viewport->HoldPointer(s_menuPointerX, s_menuPointerY);
+bool HasAction(const contextEntry_t& entry) { return entry.action || entry.regionCommand >= 0; }
+
+void RunEntry(const contextEntry_t& entry) {
     if (entry.action) {
         entry.action();
     } else if (entry.regionCommand >= 0) {
         qelEditor::RegionCommand(entry.regionCommand);
     }
+}
+
+void OnContextEntry(const qelTkEvent& event) {
+    const int32 index = event.Int(1);
+    if (index < 0 || index >= static_cast<int32>(std::size(CONTEXT_ENTRIES))) return;
+    QelViewport* viewport = qelEditor::cLocal ? qelEditor::cLocal->MainViewport() : nullptr;
+    if (viewport) viewport->HoldPointer(s_menuPointerX, s_menuPointerY);
+    RunEntry(CONTEXT_ENTRIES[index]);
     if (viewport) viewport->ReleasePointer();
+}
+
+// The current mode's entry that shows the key with these modifiers and acts;
+// null when none does (the common entries' keys are the key table's own).
+const contextEntry_t* ModeEntryOfKey(int32 key, uint32 modifiers) {
+    for (const contextEntry_t& entry : CONTEXT_ENTRIES) {
+        if (entry.mode != qelEditor::editMode || entry.key == 0 || entry.key != key) continue;
+        if (qelTkModifiersMatch(entry.modifiers, modifiers) && HasAction(entry)) return &entry;
+    }
+    return nullptr;
 }
 
 void AddContextEntry(qelTkMenuItem* root, int32 index) {
@@ -139,6 +156,12 @@ void qelEditor::OnViewportMouseDown(const qelTkEvent& event) {
 void qelEditor::OnViewportKeyDown(const qelTkEvent& event) { KeyDown(event.Int(1), HeldModifiers()); }
 
 void qelEditor::KeyDown(int32 key, uint32 modifiers) {
+    // What the menu shows beside an entry is what the key does: Insert
+    // inserts a vertex in region mode and an actor in actor mode.
+    if (const contextEntry_t* entry = ModeEntryOfKey(key, modifiers)) {
+        RunEntry(*entry);
+        return;
+    }
     const bool ctrl = (modifiers & QEL_TK_MOD_CTRL) != 0;
     const bool shift = (modifiers & QEL_TK_MOD_SHIFT) != 0;
     switch (key) {
@@ -173,7 +196,8 @@ void qelEditor::KeyDown(int32 key, uint32 modifiers) {
             DeleteSelected();
             break;
         case QEL_TK_KEY_INSERT:
-            InsertMeshAtMouse();
+            // Insert inserts whatever modifiers are held.
+            if (const contextEntry_t* insert = ModeEntryOfKey(QEL_TK_KEY_INSERT, 0)) RunEntry(*insert);
             break;
         case KEY_F4:
             OpenProperties();

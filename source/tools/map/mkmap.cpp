@@ -9,9 +9,13 @@
 // the way the game reads its package, a later folder's file winning over an
 // earlier one's. Guarantees:
 // - the same description and folders give the same bytes;
-// - the map is written under a temporary name and renamed into place, then
-//   read back with the checking reader; a map that fails the check is removed,
-//   so the build never packs a broken one;
+// - the map is written under a temporary name beside the output, baked and
+//   read back there with the checking reader, and renamed into place only
+//   when it passes: a failed build leaves whatever the output path held, so
+//   the build never packs a broken map;
+// - a description that is empty or describes no region is refused before
+//   anything is written; a folder that does not exist is refused naming it;
+//   the output's folder is made when missing;
 // - a description that says bakelightmaps gets its lightmap block baked by
 //   the lightmap builder from the written map (its lights, sun and meshes),
 //   one line a section on standard output, before the map is read back;
@@ -131,16 +135,39 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-// The folders' package mounted for the run; false when it cannot be made.
-bool MountFolders(const std::vector<fs::path>& folders, const fs::path& output) {
+// The output's folder, made when missing; false with the reason.
+bool MakeOutputFolder(const fs::path& output, std::string& problem) {
+    const fs::path folder = output.parent_path();
+    std::error_code error;
+    if (folder.empty() || fs::is_directory(folder, error)) return true;
+    fs::create_directories(folder, error);
+    if (!error) return true;
+    problem = "cannot make the output's folder " + folder.string() + ": " + error.message();
+    return false;
+}
+
+// The folders' package mounted for the run; false, with the reason, when a
+// folder does not exist or the package cannot be made.
+bool MountFolders(const std::vector<fs::path>& folders, const fs::path& output, std::string& problem) {
+    for (const fs::path& folder : folders) {
+        std::error_code error;
+        if (fs::is_directory(folder, error)) continue;
+        problem = "the folder " + folder.string() + " does not exist";
+        return false;
+    }
+    if (!MakeOutputFolder(output, problem)) return false;
     const fs::path package = output.string() + ".folders.tmp";
     s_package = package;
     std::atexit(RemovePackage);
-    if (!PackFolders(folders, package)) return false;
+    if (!PackFolders(folders, package)) {
+        problem = "cannot pack the folders into " + package.string();
+        return false;
+    }
     g_pPakFile->Init();
     g_pPakFile->LoadZipFile(package.c_str(), false);
     return true;
 }
+
 
 void PrintSection(int32 section, int32 sections, int32 texels, void*) {
     std::printf("qelmap: lightmaps: section %d of %d, %d texels\n", section + 1, sections, texels);
@@ -167,6 +194,45 @@ bool BakeLightmaps(const char* path, qelStr& error) {
     return MapFile_ReplaceBlock(path, mapFile::BLOCK_LIGHTMAPS, data, size, error);
 }
 
+// What is wrong with the map written at the path: unreadable, refused by
+// the checking reader or failing the checks; empty when it is sound.
+std::string ReadBackProblem(const fs::path& path, const qelMapDescription& description) {
+    std::string written;
+    if (!ReadWhole(path, written)) return "cannot read the map back";
+    qelMapData read;
+    mapReadReport_t report;
+    if (!MapFile_Read(written.data(), static_cast<int32>(written.size()), read, report)) {
+        return std::string("the written map does not read back: ") + report.error.c_str();
+    }
+    std::string problem;
+    CheckMap(read, description, problem);
+    return problem;
+}
+
+// The built map: written, baked, read back and checked under a temporary
+// name, which becomes the output only when every step passed.
+std::string WriteCheckedMap(const qelMapData& map, const qelMapDescription& description, const fs::path& output) {
+    const fs::path staging = output.string() + ".build";
+    qelBlockArchive archive;
+    MapFile_Build(map, archive);
+    qelStr error;
+    if (!MapFile_WriteArchive(archive, staging.c_str(), error)) return error.c_str();
+    // The meshes the lightmaps are baked on are read from the folders' package.
+    std::string problem;
+    if (description.bakeLightmaps && !BakeLightmaps(staging.c_str(), error)) {
+        problem = std::string("lightmaps: ") + error.c_str();
+    }
+    g_pPakFile->Shutdown();
+    RemovePackage();
+    if (problem.empty()) problem = ReadBackProblem(staging, description);
+    std::error_code renameError;
+    if (problem.empty()) fs::rename(staging, output, renameError);
+    if (renameError) problem = "cannot write " + output.string() + ": " + renameError.message();
+    std::error_code ignored;
+    if (!problem.empty()) fs::remove(staging, ignored);
+    return problem;
+}
+
 int Resave(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(stderr, "usage: qelmap -resave <in.map> <out.map> [folder ...]\n");
@@ -177,7 +243,8 @@ int Resave(int argc, char** argv) {
     qelMapData map;
     mapReadReport_t report;
     if (!MapFile_ReadDisk(input, map, report)) return Fail(std::string(input) + ": " + report.error.c_str());
-    if (!MountFolders(std::vector<fs::path>(argv + 4, argv + argc), output)) return Fail("cannot pack the folders");
+    std::string problem;
+    if (!MountFolders(std::vector<fs::path>(argv + 4, argv + argc), output, problem)) return Fail(problem);
     mapEditLevel_t level;
     MapEdit_FromMapData(map, MapBuilder_MeshBounds, level);
     g_pPakFile->Shutdown();
@@ -200,43 +267,26 @@ int main(int argc, char** argv) {
     const fs::path output = argv[2];
     std::string text;
     if (!ReadWhole(argv[1], text)) return Fail(std::string("cannot read ") + argv[1]);
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        return Fail(std::string(argv[1]) + " is empty; nothing is written");
+    }
 
-    if (!MountFolders(std::vector<fs::path>(argv + 3, argv + argc), output)) return Fail("cannot pack the folders");
+    std::string problem;
+    if (!MountFolders(std::vector<fs::path>(argv + 3, argv + argc), output, problem)) return Fail(problem);
     g_pActorFactory->LoadDefinitions();
 
     qelMapDescription description;
     MapDescription_Parse(argv[1], text.data(), static_cast<int32>(text.size()), description);
+    if (description.triangles.Length() == 0) {
+        return Fail(std::string(argv[1]) + " describes no region; nothing is written");
+    }
     qelMapBuilder builder;
     qelMapData map;
     const bool built = builder.Build(description, map);
     for (const qelStr& note : builder.Notes()) std::printf("qelmap: note: %s\n", note.c_str());
     if (!built) return Fail(builder.Error().c_str());
 
-    qelBlockArchive archive;
-    MapFile_Build(map, archive);
-    qelStr error;
-    if (!MapFile_WriteArchive(archive, output.c_str(), error)) return Fail(error.c_str());
-    // The meshes the lightmaps are baked on are read from the folders' package.
-    if (description.bakeLightmaps && !BakeLightmaps(output.c_str(), error)) {
-        fs::remove(output);
-        return Fail(std::string("lightmaps: ") + error.c_str());
-    }
-    g_pPakFile->Shutdown();
-    RemovePackage();
-    std::string written;
-    qelMapData read;
-    mapReadReport_t report;
-    std::string problem;
-    if (!ReadWhole(output, written)) {
-        problem = "cannot read the map back";
-    } else if (!MapFile_Read(written.data(), static_cast<int32>(written.size()), read, report)) {
-        problem = std::string("the written map does not read back: ") + report.error.c_str();
-    } else {
-        CheckMap(read, description, problem);
-    }
-    if (!problem.empty()) {
-        fs::remove(output);
-        return Fail(problem);
-    }
+    problem = WriteCheckedMap(map, description, output);
+    if (!problem.empty()) return Fail(problem);
     return 0;
 }

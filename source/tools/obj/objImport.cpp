@@ -15,8 +15,10 @@
 #include "framework/binFile.h"
 #include "framework/hashMap.h"
 #include "math/vector.h"
+#include "renderer/material.h"
 #include "renderer/meshFormat.h"
 #include "system/system.h"
+#include "tools/editor/editorShape.h"
 #include "tools/obj/objProgress.h"
 
 namespace {
@@ -156,7 +158,7 @@ bool qelObjImport::Convert(const char* objName, const char* materialPath) {
         g_pSystem->Warning("convertobj: %s has no faces; nothing is written\n", objName);
         converted = false;
     }
-    converted = converted && SplitSharedPositions();
+    converted = converted && PlanSections() && SplitSharedPositions();
     if (converted) {
         progress.Show(true, "Writing %s", output.c_str());
         converted = WriteMesh(temporary.c_str(), path.c_str());
@@ -181,7 +183,8 @@ void qelObjImport::Clear() {
     m_usedNames.Empty();
     m_usedIndex.Clear();
     m_currentMaterial = 0;
-    m_bWarnedConcave = false;
+    m_sections.Empty();
+    m_bWarnedCrossing = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -259,9 +262,7 @@ int32 qelObjImport::UseMaterial(const qelStr& name) {
     return index;
 }
 
-// Every corner of the line; a polygon of more than three becomes a fan of
-// triangles from its first corner, and one that is not convex is named in a
-// warning (once per file), as the fan may then cover more than the polygon.
+// Every corner of the line, as triangles of the polygon they outline.
 bool qelObjImport::ReadFace(qelLexer* lexer) {
     const int32 line = lexer->Line();
     qelArray<qelStr> words(8);
@@ -275,20 +276,77 @@ bool qelObjImport::ReadFace(qelLexer* lexer) {
         polygon.Push(corner);
     }
     if (polygon.Length() < 3) {
-        g_pSystem->Warning("convertobj: %s line %i: a face corner needs a position, texture coordinate and normal "
-                           "index\n", m_objName.c_str(), line);
+        g_pSystem->Warning("convertobj: %s line %i: a face of %u corners; a face needs at least 3\n",
+                           m_objName.c_str(), line, polygon.Length());
         return false;
     }
-    if (!m_bWarnedConcave && !IsConvex(polygon)) {
-        g_pSystem->Warning("convertobj: %s line %i: a polygon of %u corners is not convex; it is cut into triangles "
-                           "from its first corner all the same\n", m_objName.c_str(), line, polygon.Length());
-        m_bWarnedConcave = true;
+    return AddPolygon(lexer, line, polygon);
+}
+
+// A convex polygon is a fan from its first corner; any other is cut along
+// its outline, or, when it crosses itself and has no outline to follow,
+// into a fan all the same with a warning (once per file).
+bool qelObjImport::AddPolygon(qelLexer* lexer, int32 line, const qelArray<corner_t>& polygon) {
+    qelArray<int32> order(16);
+    const bool convex = IsConvex(polygon);
+    if (!convex && polygon.Length() > MAX_CUT_CORNERS) {
+        g_pSystem->Warning("convertobj: %s line %i: a polygon of %u corners is not convex; one of at most %u is cut\n",
+                           m_objName.c_str(), line, polygon.Length(), MAX_CUT_CORNERS);
+        return false;
     }
-    for (uint32 k = 1; k + 1 < polygon.Length(); k++) {
-        for (const corner_t* corner : {&polygon[0], &polygon[k], &polygon[k + 1]}) {
-            if (!HasRoom(lexer, m_corners.Length(), "face corners")) return false;
-            m_corners.Push(*corner);
+    if (!convex && !CutsExactly(polygon, order) && !m_bWarnedCrossing) {
+        g_pSystem->Warning("convertobj: %s line %i: a polygon of %u corners crosses itself; it is cut into "
+                           "triangles from its first corner\n", m_objName.c_str(), line, polygon.Length());
+        m_bWarnedCrossing = true;
+    }
+    if (order.Length() == 0) {
+        for (uint32 k = 1; k + 1 < polygon.Length(); k++) {
+            order.Push(0);
+            order.Push(static_cast<int32>(k));
+            order.Push(static_cast<int32>(k + 1));
         }
+    }
+    for (int32 k : order) {
+        if (!HasRoom(lexer, m_corners.Length(), "face corners")) return false;
+        m_corners.Push(polygon[uint32(k)]);
+    }
+    return true;
+}
+
+// The editor's shape triangulation over the polygon seen along the axis its
+// normal (Newell's) is nearest to, each triangle turned as the polygon runs;
+// false, with nothing in `order`, when the outline there is not simple.
+bool qelObjImport::CutsExactly(const qelArray<corner_t>& polygon, qelArray<int32>& order) const {
+    const uint32 count = polygon.Length();
+    double normal[3] = {0.0, 0.0, 0.0};
+    for (uint32 i = 0; i < count; i++) {
+        const vec3_t& p = m_positions[uint32(polygon[i].position - 1)];
+        const vec3_t& q = m_positions[uint32(polygon[(i + 1) % count].position - 1)];
+        normal[0] += (static_cast<double>(p.y) - q.y) * (static_cast<double>(p.z) + q.z);
+        normal[1] += (static_cast<double>(p.z) - q.z) * (static_cast<double>(p.x) + q.x);
+        normal[2] += (static_cast<double>(p.x) - q.x) * (static_cast<double>(p.y) + q.y);
+    }
+    int32 axis = 2;
+    if (std::fabs(normal[0]) >= std::fabs(normal[1]) && std::fabs(normal[0]) >= std::fabs(normal[2])) {
+        axis = 0;
+    } else if (std::fabs(normal[1]) >= std::fabs(normal[2])) {
+        axis = 1;
+    }
+    // The two other axes in turn after it, so that the outline runs
+    // counter-clockwise there when the normal points along the axis.
+    qelArray<qelVec2> outline(16);
+    for (uint32 i = 0; i < count; i++) {
+        const vec3_t& p = m_positions[uint32(polygon[i].position - 1)];
+        const float xyz[3] = {p.x, p.y, p.z};
+        outline.Push(qelVec2(xyz[(axis + 1) % 3], xyz[(axis + 2) % 3]));
+    }
+    qelArray<editorShapeTriangle_t> triangles(16);
+    if (!EditorShape_Triangulate(outline, triangles)) return false;
+    const bool reversed = normal[axis] < 0.0;
+    for (const editorShapeTriangle_t& t : triangles) {
+        order.Push(t.a);
+        order.Push(reversed ? t.c : t.b);
+        order.Push(reversed ? t.b : t.c);
     }
     return true;
 }
@@ -299,36 +357,42 @@ bool qelObjImport::ReadCorner(const char* word, int32 line, corner_t& corner) {
     corner.material = m_currentMaterial;
     corner.coord = NO_COORD;
     const char* rest = word;
-    if (!ReadIndex(rest, line, m_positions.Length(), corner.position)) return false;
-    if (*rest != '/') return MissingIndex(line);
+    if (!ReadIndex(rest, word, line, m_positions.Length(), corner.position)) return false;
+    if (*rest != '/') return RefuseCorner(word, line, "has no normal index");
     rest++;
-    if (*rest != '/' && !ReadIndex(rest, line, m_coords.Length(), corner.coord)) return false;
-    if (*rest != '/') return MissingIndex(line);
+    if (*rest != '/' && !ReadIndex(rest, word, line, m_coords.Length(), corner.coord)) return false;
+    if (*rest != '/') return RefuseCorner(word, line, "has no normal index");
     rest++;
-    if (!ReadIndex(rest, line, m_normals.Length(), corner.normal)) return false;
-    return *rest == '\0' || MissingIndex(line);
+    if (!ReadIndex(rest, word, line, m_normals.Length(), corner.normal)) return false;
+    return *rest == '\0' || RefuseCorner(word, line, "has more after its normal index");
 }
 
-bool qelObjImport::MissingIndex(int32 line) const {
-    g_pSystem->Warning("convertobj: %s line %i: a face corner needs a position, texture coordinate and normal "
-                       "index\n", m_objName.c_str(), line);
+bool qelObjImport::RefuseCorner(const char* word, int32 line, const char* fault) const {
+    g_pSystem->Warning("convertobj: %s line %i: the face corner \"%s\" %s\n", m_objName.c_str(), line, word,
+                       fault);
     return false;
 }
 
 // The decimal number at `text` as an index into a list of `entries` read so
-// far; `text` is left after it.
-bool qelObjImport::ReadIndex(const char*& text, int32 line, uint32 entries, int32& index) {
+// far, 1-based, or counted back from the last entry read when below 0;
+// `text` is left after it.
+bool qelObjImport::ReadIndex(const char*& text, const char* word, int32 line, uint32 entries, int32& index) {
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
-    if (end == text) return MissingIndex(line);
-    if (value < 1 || value > static_cast<long>(entries)) {
+    if (end == text) {
+        if (text == word) return RefuseCorner(word, line, "does not start with a position index");
+        return RefuseCorner(word, line, *text ? "has something other than a number for an index"
+                                              : "has no normal index");
+    }
+    const long named = value < 0 ? static_cast<long>(entries) + 1 + value : value;
+    if (named < 1 || named > static_cast<long>(entries)) {
         const qelStr written(text, static_cast<int32>(end - text));
         g_pSystem->Warning("convertobj: %s line %i: index %s names none of the %u entries read\n", m_objName.c_str(),
                            line, written.c_str(), entries);
         return false;
     }
     text = end;
-    index = static_cast<int32>(value);
+    index = static_cast<int32>(named);
     return true;
 }
 
@@ -423,126 +487,125 @@ void qelObjImport::WarnOfMissingTextures(uint32 firstMaterial) const {
 // A material already named under the material path (as "exportobj" writes
 // the game's own) keeps its name; any other is named after its texture, or
 // after itself when it has none.
-qelStr qelObjImport::SectionName(uint32 section) const {
-    const qelStr& material = m_materialNames[section];
+qelStr qelObjImport::SectionName(const qelStr& material, const qelStr& texture) const {
     if (strncasecmp(material.c_str(), m_materialPath.c_str(), size_t(m_materialPath.Length())) == 0 &&
         material.Length() > m_materialPath.Length()) {
         return material;
     }
-    if (!m_textureNames[section].IsEmpty()) return m_materialPath + m_textureNames[section];
+    if (!texture.IsEmpty()) return m_materialPath + texture;
     return m_materialPath + material;
+}
+
+// A section for each "newmtl", in the library's order, then one for each
+// other name faces were read under, in the order of first use: the faces
+// before any "usemtl" under the default material, those of a name no
+// "newmtl" declares under that name, as for an untextured material.
+bool qelObjImport::PlanSections() {
+    qelArray<uint32> cornersOfName(64);
+    cornersOfName.Resize(m_usedNames.Length() + 1);
+    for (uint32 u = 0; u < m_usedNames.Length(); u++) cornersOfName.Push(0);
+    for (const corner_t& corner : m_corners) cornersOfName[uint32(corner.material)]++;
+    qelArray<bool> declared(64);
+    declared.Resize(m_usedNames.Length() + 1);
+    for (uint32 u = 0; u < m_usedNames.Length(); u++) declared.Push(false);
+    for (uint32 n = 0; n < m_materialNames.Length(); n++) {
+        const auto* used = m_usedIndex.Find(m_materialNames[n]);
+        if (used) declared[uint32(used->value)] = true;
+        m_sections.Push({SectionName(m_materialNames[n], m_textureNames[n]), used ? used->value : -1});
+    }
+    for (uint32 u = 0; u < m_usedNames.Length(); u++) {
+        if (declared[u] || cornersOfName[u] == 0) continue;
+        const uint32 triangles = cornersOfName[u] / 3;
+        if (m_usedNames[u].IsEmpty()) {
+            g_pSystem->Warning("convertobj: %s: %u %s no material; %s given \"%s\"\n", m_objName.c_str(),
+                               triangles, triangles == 1 ? "triangle has" : "triangles have",
+                               triangles == 1 ? "it is" : "they are", MATERIAL_DEFAULT);
+            m_sections.Push({qelStr(MATERIAL_DEFAULT), static_cast<int32>(u)});
+        } else {
+            g_pSystem->Warning("convertobj: %s: no \"newmtl\" declares the material %s; its %u %s that name\n",
+                               m_objName.c_str(), m_usedNames[u].c_str(), triangles,
+                               triangles == 1 ? "triangle keeps" : "triangles keep");
+            m_sections.Push({SectionName(m_usedNames[u], qelStr()), static_cast<int32>(u)});
+        }
+    }
+    for (const section_t& section : m_sections) {
+        if (section.name.Length() < MAX_SECTION_NAME) continue;
+        g_pSystem->Warning("convertobj: %s: the section name %s is longer than %i characters\n", m_objName.c_str(),
+                           section.name.c_str(), MAX_SECTION_NAME - 1);
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------
 // Shared positions
 
-// The corners of each position, in corner order, as linked lists.
-class qelObjImport::cornerLists_t {
-public:
-    cornerLists_t(uint32 positions, qelArray<corner_t>& corners) : m_corners(corners) {
-        m_first.Resize(positions + 1);
-        m_last.Resize(positions + 1);
-        m_next.Resize(corners.Length() + 1);
-        for (uint32 p = 0; p < positions; p++) AddPosition();
-        for (uint32 c = 0; c < corners.Length(); c++) {
-            m_next.Push(-1);
-            Append(corners[c].position, static_cast<int32>(c));
-        }
-    }
-
-    int32 First(int32 position) const { return m_first[uint32(position - 1)]; }
-    int32 Next(int32 corner) const { return m_next[uint32(corner)]; }
-
-    // An empty list for a position appended; its 1-based index.
-    int32 AddPosition() {
-        m_first.Push(-1);
-        m_last.Push(-1);
-        return static_cast<int32>(m_first.Length());
-    }
-
-    // Moves the corners of `from` that `change` changes to the end of `to`,
-    // keeping their order.
-    template <typename change_t>
-    void MoveMatching(int32 from, int32 to, change_t change) {
-        int32 previous = -1;
-        for (int32 c = First(from); c >= 0;) {
-            const int32 next = Next(c);
-            if (change(m_corners[uint32(c)])) {
-                Unlink(from, previous, c);
-                Append(to, c);
-            } else {
-                previous = c;
-            }
-            c = next;
-        }
-    }
-
-private:
-    void Append(int32 position, int32 corner) {
-        int32& last = m_last[uint32(position - 1)];
-        if (last >= 0) {
-            m_next[uint32(last)] = corner;
-        } else {
-            m_first[uint32(position - 1)] = corner;
-        }
-        last = corner;
-        m_next[uint32(corner)] = -1;
-    }
-
-    void Unlink(int32 position, int32 previous, int32 corner) {
-        const int32 next = m_next[uint32(corner)];
-        if (previous >= 0) {
-            m_next[uint32(previous)] = next;
-        } else {
-            m_first[uint32(position - 1)] = next;
-        }
-        if (m_last[uint32(position - 1)] == corner) m_last[uint32(position - 1)] = previous;
-    }
-
-    qelArray<corner_t>& m_corners;
-    qelArray<int32> m_first{4096};
-    qelArray<int32> m_last{4096};
-    qelArray<int32> m_next{4096};
-};
-
-// A position used with two texture coordinates or normals becomes two: for
-// each corner in order, the first other corner on its position with another
-// combination moves, with every corner of that combination, to a copy of
-// it. Afterwards a position index stands for one vertex. The corners of each
-// position are kept in a list in corner order, so the search reads only the
-// corners of one position rather than all of them.
+// A position used with two texture coordinates or normals becomes two: the
+// combination a position's first corner has keeps the position's index, and
+// each other one gets a copy of the position of its own. Afterwards a
+// position index stands for one vertex. The corners are sorted by their
+// three indices (a stable counting sort on each, normal, coordinate, then
+// position), so that equal combinations lie side by side and the work
+// grows with the corners, however many share a position.
 bool qelObjImport::SplitSharedPositions() {
-    cornerLists_t lists(m_positions.Length(), m_corners);
     qelObjProgress progress;
     const uint32 count = m_corners.Length();
-    for (uint32 r = 0; r < count; r++) {
-        progress.Show(false, "Checking face## %04u/%04u for shared indexes", r + 1, count);
-        const corner_t& mine = m_corners[r];
-        int32 s = lists.First(mine.position);
-        for (; s >= 0; s = lists.Next(s)) {
-            const corner_t& other = m_corners[uint32(s)];
-            if (uint32(s) != r && (other.coord != mine.coord || other.normal != mine.normal)) break;
+    qelArray<uint32> orders[2] = {qelArray<uint32>(4096), qelArray<uint32>(4096)};
+    for (qelArray<uint32>& order : orders) {
+        order.Resize(count + 1);
+        for (uint32 c = 0; c < count; c++) order.Push(c);
+    }
+    // Each pass reads one order and writes the other.
+    uint32 current = 0;
+    qelArray<uint32> starts(4096);
+    auto sortBy = [&](uint32 values, auto key) {
+        starts.Empty();
+        starts.Resize(values + 2);
+        for (uint32 v = 0; v <= values + 1; v++) starts.Push(0);
+        for (uint32 c = 0; c < count; c++) starts[key(m_corners[c]) + 1]++;
+        for (uint32 v = 1; v <= values + 1; v++) starts[v] += starts[v - 1];
+        const qelArray<uint32>& from = orders[current];
+        qelArray<uint32>& to = orders[1 - current];
+        for (uint32 i = 0; i < count; i++) to[starts[key(m_corners[from[i]])]++] = from[i];
+        current = 1 - current;
+    };
+    sortBy(m_normals.Length(), [](const corner_t& c) { return uint32(c.normal); });
+    sortBy(m_coords.Length(), [](const corner_t& c) { return uint32(c.coord); });
+    sortBy(m_positions.Length(), [](const corner_t& c) { return uint32(c.position); });
+    const qelArray<uint32>& sorted = orders[current];
+
+    auto sameCombination = [&](uint32 a, uint32 b) {
+        const corner_t& x = m_corners[a];
+        const corner_t& y = m_corners[b];
+        return x.position == y.position && x.coord == y.coord && x.normal == y.normal;
+    };
+    for (uint32 start = 0; start < count;) {
+        progress.Show(false, "Checking face## %04u/%04u for shared indexes", start + 1, count);
+        // The corners of one position: [start, end); the combination whose
+        // first corner comes first in the file stays.
+        const int32 position = m_corners[sorted[start]].position;
+        uint32 end = start;
+        uint32 kept = start;
+        while (end < count && m_corners[sorted[end]].position == position) {
+            if (sorted[end] < sorted[kept]) kept = end;
+            end++;
         }
-        if (s < 0) continue;
-        if (m_positions.Length() >= MAX_ENTRIES || m_coords.Length() >= MAX_ENTRIES ||
-            m_normals.Length() >= MAX_ENTRIES) {
-            g_pSystem->Warning("convertobj: %s: more than %u entries after splitting shared positions\n",
-                               m_objName.c_str(), MAX_ENTRIES);
-            return false;
+        for (uint32 run = start; run < end;) {
+            uint32 runEnd = run + 1;
+            while (runEnd < end && sameCombination(sorted[run], sorted[runEnd])) runEnd++;
+            if (!sameCombination(sorted[run], sorted[kept])) {
+                if (m_positions.Length() >= MAX_ENTRIES) {
+                    g_pSystem->Warning("convertobj: %s: more than %u entries after splitting shared positions\n",
+                                       m_objName.c_str(), MAX_ENTRIES);
+                    return false;
+                }
+                m_positions.Push(m_positions[uint32(position - 1)]);
+                const int32 copy = static_cast<int32>(m_positions.Length());
+                for (uint32 i = run; i < runEnd; i++) m_corners[sorted[i]].position = copy;
+            }
+            run = runEnd;
         }
-        const corner_t old = m_corners[uint32(s)];
-        m_positions.Push(m_positions[uint32(old.position - 1)]);
-        if (old.coord != NO_COORD) m_coords.Push(m_coords[uint32(old.coord - 1)]);
-        m_normals.Push(m_normals[uint32(old.normal - 1)]);
-        const int32 moved = lists.AddPosition();
-        const int32 movedCoord = old.coord != NO_COORD ? static_cast<int32>(m_coords.Length()) : NO_COORD;
-        lists.MoveMatching(old.position, moved, [&](corner_t& c) {
-            if (c.coord != old.coord || c.normal != old.normal) return false;
-            c.position = moved;
-            c.coord = movedCoord;
-            c.normal = static_cast<int32>(m_normals.Length());
-            return true;
-        });
+        start = end;
     }
     return true;
 }
@@ -551,7 +614,7 @@ bool qelObjImport::SplitSharedPositions() {
 // Writing the mesh
 
 bool qelObjImport::WriteMesh(const char* temporary, const char* path) {
-    const uint32 sections = m_materialNames.Length();
+    const uint32 sections = m_sections.Length();
     // The corners of each material name, in order: a counting sort.
     qelArray<uint32> firstOfName(64);
     qelArray<uint32> cornersByName(4096);
@@ -575,15 +638,9 @@ bool qelObjImport::WriteMesh(const char* temporary, const char* path) {
     vertexOfPosition.Resize(m_positions.Length() + 1);
     for (uint32 p = 0; p < m_positions.Length(); p++) vertexOfPosition.Push(-1);
     for (uint32 n = 0; n < sections; n++) {
-        const qelStr name = SectionName(n);
-        if (name.Length() >= MAX_SECTION_NAME) {
-            g_pSystem->Warning("convertobj: %s: the section name %s is longer than %i characters\n", m_objName.c_str(),
-                               name.c_str(), MAX_SECTION_NAME - 1);
-            return false;
-        }
-        const auto* used = m_usedIndex.Find(m_materialNames[n]);
-        const uint32 from = used ? firstOfName[uint32(used->value)] : 0;
-        const uint32 to = used ? firstOfName[uint32(used->value) + 1] : 0;
+        const int32 used = m_sections[n].usedName;
+        const uint32 from = used >= 0 ? firstOfName[uint32(used)] : 0;
+        const uint32 to = used >= 0 ? firstOfName[uint32(used) + 1] : 0;
         const uint32 sectionStart = vertexCorners.Length();
         for (uint32 i = from; i < to; i++) {
             const uint32 c = cornersByName[i];
@@ -616,7 +673,7 @@ bool qelObjImport::WriteMesh(const char* temporary, const char* path) {
     file.Write32(sections);
     uint32 nextIndex = 0;
     for (uint32 n = 0; n < sections; n++) {
-        qelMeshFormat::WriteName(file, SectionName(n).c_str());
+        qelMeshFormat::WriteName(file, m_sections[n].name.c_str());
         file.Write32(triangleCounts[n]);
         for (uint32 i = 0; i < triangleCounts[n] * 3; i++) file.Write16(indices[nextIndex++]);
     }

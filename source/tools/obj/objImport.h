@@ -5,27 +5,36 @@
 //
 // What it takes: polygons whose corners name a position, a texture
 // coordinate and a normal ("f 1/2/3 ...", or "f 1//3 ..." with no texture
-// coordinate, which reads as 0 0); a polygon of more than three corners
-// becomes a fan of triangles from its first corner, with a warning once per
-// file for one that is not convex. "v" positions (stored times 256), "vt",
-// "vn" (numbers in any form strtod reads, exponents included), "usemtl" and
-// the "newmtl" entries of each "mtllib" with the "map_Kd" each may have.
-// Every "newmtl" is a section: one already named under the material path
-// keeps its name (the game's own, as "exportobj" writes them), any other is
-// named <material path>/<texture name up to its first '.'>, or after
-// itself when untextured. A face whose material no "newmtl" gave is
-// dropped; a texture not found next to the OBJ is a warning.
+// coordinate, which reads as 0 0); an index below 0 counts back from the
+// last entry read (-1 is the last). A convex polygon of more than three
+// corners becomes a fan of triangles from its first corner; any other is
+// cut by the editor's shape triangulation, in the plane it faces most, into
+// triangles that cover exactly its outline; one that crosses itself is cut
+// into a fan with a warning (once per file). "v" positions (stored times
+// 256), "vt", "vn" (numbers in any form strtod reads, exponents included),
+// "usemtl" and the "newmtl" entries of each "mtllib" with the "map_Kd" each
+// may have. Every "newmtl" is a section: one already named under the
+// material path keeps its name (the game's own, as "exportobj" writes
+// them), any other is named <material path>/<texture name up to its first
+// '.'>, or after itself when untextured. No face is dropped: faces before
+// any "usemtl" (or in an OBJ without "mtllib") go into a section of the
+// default material, and faces of a material no "newmtl" declares into a
+// section named as an untextured one; each is a warning. A texture not
+// found next to the OBJ is a warning.
 //
 // What it promises: the file has the static mesh reader's layout (every
 // section's name, triangle count and indices, then one block of vertices,
 // each section's indices offset into it; one section gives the classic
 // single-section bytes). A position used with two texture coordinates or
-// normals becomes two vertices. Input it cannot take (a corner missing its
-// position or normal, an index naming no entry read, a "map_Kd" before any
-// "newmtl", more than MAX_ENTRIES of a list, more than MAX_VERTICES
-// vertices, a missing library, no face at all) is a warning naming the
-// file, and nothing is written: the mesh is written under a temporary name
-// and renamed only when whole.
+// normals becomes two vertices; the split costs time in proportion to the
+// corners. Input it cannot take (a face of fewer than three corners, a
+// corner without a position or normal index, a polygon that is not convex
+// of more than MAX_CUT_CORNERS corners, an index naming no entry
+// read, a "map_Kd" before any "newmtl", more than MAX_ENTRIES of a list,
+// more than MAX_VERTICES vertices, a missing library, no face at all) is a
+// warning naming the file, its line and what is wrong, and nothing is
+// written: the mesh is written under a temporary name and renamed only
+// when whole.
 
 #include "core/types.h"
 #include "framework/array.h"
@@ -41,6 +50,9 @@ public:
     static constexpr uint32 MAX_ENTRIES = 300000;
     // Vertices a mesh may have: its indices are 16 bits.
     static constexpr uint32 MAX_VERTICES = 65536;
+    // Corners of the largest polygon that is not convex: its cut takes time
+    // growing with the cube of its corners at worst.
+    static constexpr uint32 MAX_CUT_CORNERS = 256;
     // Bytes of a section name, NUL included, that the mesh reader takes.
     static constexpr int32 MAX_SECTION_NAME = 512;
 
@@ -63,19 +75,27 @@ private:
     struct vec2_t {
         float u, v;
     };
-    class cornerLists_t;
+    // A section of the mesh: its name as written and the "usemtl" name
+    // (into m_usedNames) whose faces it holds, -1 for none.
+    struct section_t {
+        qelStr name;
+        int32 usedName;
+    };
 
     bool ParseObj(qelLexer* lexer);
     bool ReadFace(qelLexer* lexer);
+    bool AddPolygon(qelLexer* lexer, int32 line, const qelArray<corner_t>& polygon);
+    bool CutsExactly(const qelArray<corner_t>& polygon, qelArray<int32>& order) const;
     bool ReadCorner(const char* word, int32 line, corner_t& corner);
-    bool ReadIndex(const char*& text, int32 line, uint32 entries, int32& index);
-    bool MissingIndex(int32 line) const;
+    bool ReadIndex(const char*& text, const char* word, int32 line, uint32 entries, int32& index);
+    bool RefuseCorner(const char* word, int32 line, const char* fault) const;
     bool IsConvex(const qelArray<corner_t>& polygon) const;
     bool ReadFloats(qelLexer* lexer, float* out, int32 count, float scale);
     bool ReadLibrary(const qelStr& libraryName, int32 line);
     bool ParseLibrary(qelLexer* lexer);
     void WarnOfMissingTextures(uint32 firstMaterial) const;
-    qelStr SectionName(uint32 section) const;
+    qelStr SectionName(const qelStr& material, const qelStr& texture) const;
+    bool PlanSections();
     bool HasRoom(qelLexer* lexer, uint32 length, const char* what);
     int32 UseMaterial(const qelStr& name);
     bool SplitSharedPositions();
@@ -97,6 +117,7 @@ private:
     qelHashMap<qelStr, int32> m_usedIndex;
     int32 m_currentMaterial = 0;
     qelStr m_materialPath;
-    // A polygon that is not convex is named once per file.
-    bool m_bWarnedConcave = false;
+    qelArray<section_t> m_sections{64};
+    // A polygon that crosses itself is named once per file.
+    bool m_bWarnedCrossing = false;
 };

@@ -23,6 +23,8 @@ namespace {
 constexpr auto IDLE_LIMIT = std::chrono::seconds(10);
 constexpr auto LOCK_WAIT = std::chrono::seconds(2);
 constexpr auto LOCK_RETRY = std::chrono::milliseconds(10);
+// How long a look for a live broker at the path waits on a full queue.
+constexpr int32 LIVE_PROBE_MS = 500;
 constexpr int32 POLL_MS = 100;
 // A connection that has not signed in by then holds a descriptor for
 // nothing: a client says hello (or asks for the status and goes) at once.
@@ -97,11 +99,7 @@ bool qelBrokerServer::TakeLock(std::string& error) {
     }
     const auto deadline = std::chrono::steady_clock::now() + LOCK_WAIT;
     while (flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
-        const int live = qelOnline::ConnectToBroker(m_path);
-        if (live >= 0) {
-            close(live);
-            return false;
-        }
+        if (BrokerAnswers()) return false;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(LOCK_RETRY);
     }
@@ -113,16 +111,21 @@ bool qelBrokerServer::TakeLock(std::string& error) {
 // file or folder at the path is someone's data.
 bool qelBrokerServer::RemoveStaleSocket(std::string& error) {
     if (!qelOnline::SocketPathUsable(m_path, error)) return false;
-    const int live = qelOnline::ConnectToBroker(m_path);
-    if (live >= 0) {
-        close(live);
-        return false;
-    }
+    if (BrokerAnswers()) return false;
     if (unlink(m_path.c_str()) != 0 && errno != ENOENT) {
         error = "cannot remove the stale socket " + m_path + ": " + std::strerror(errno);
         return false;
     }
     return true;
+}
+
+// A broker whose queue of waiting connections is full is alive too: its
+// socket is not stale, and it must not keep this one waiting without limit.
+bool qelBrokerServer::BrokerAnswers() const {
+    bool busy = false;
+    const int live = qelOnline::ConnectToBroker(m_path, LIVE_PROBE_MS, busy);
+    if (live >= 0) close(live);
+    return live >= 0 || busy;
 }
 
 bool qelBrokerServer::Listen(std::string& error) {

@@ -40,6 +40,7 @@ private:
 
     bool TakeLock(std::string& error);
     bool RemoveStaleSocket(std::string& error);
+    bool BrokerAnswers() const;
     bool Listen(std::string& error);
     bool ShouldEnd() const;
     void Accept();

@@ -53,9 +53,12 @@ int Serve() {
 int Status() {
     std::string path;
     std::string error;
-    const int fd = qelOnline::BrokerSocketPath(path, error) ? qelOnline::ConnectToBroker(path) : -1;
+    bool busy = false;
+    const int fd = qelOnline::BrokerSocketPath(path, error)
+                       ? qelOnline::ConnectToBroker(path, qelOnline::CONNECT_LIMIT_MS, busy)
+                       : -1;
     if (fd < 0) {
-        std::printf("no broker\n");
+        std::printf(busy ? "a broker runs but takes no more connections\n" : "no broker\n");
         return 1;
     }
     const std::vector<uint8> request = qelOnline::EncodeStatusRequest();

@@ -2,6 +2,7 @@
 
 #include "core/assert.h"
 #include "system/system.h"
+#include "tools/progress/heldBuilds.h"
 #include "system/thread.h"
 #include "ui/toolkit/toolkit.h"
 #include "ui/uiControlMap.h"
@@ -16,6 +17,8 @@ constexpr uint32 BOX_FLAGS = QEL_TK_BOX_HFILL;
 constexpr uint32 BAR_FLAGS = QEL_TK_PROGRESS_BAR_HFILL | QEL_TK_PROGRESS_BAR_PERCENTAGE;
 
 }  // namespace
+
+int32 qelBuildProgress::s_runningCount = 0;
 
 qelBuildProgress::~qelBuildProgress() {
     if (m_controlMap) qelUIControlMap::DeleteCell(m_controlMap);
@@ -44,6 +47,7 @@ bool qelBuildProgress::Open(const buildProgressDesc_t& desc) {
         return false;
     }
     m_bRunning = true;
+    s_runningCount++;
     return true;
 }
 
@@ -102,6 +106,9 @@ uint32 qelBuildProgress::Poll() {
     // The widgets go with the window: no name may lead to them afterwards.
     qelUIControlMap::Clear(m_controlMap);
     m_bRunning = false;
+    s_runningCount--;
     if (m_desc.output) m_desc.output(m_desc.outputData);
+    // Only now may the next build read the map this one has written.
+    HeldBuilds_BuildEnded();
     return 0;
 }

@@ -80,6 +80,9 @@ public:
 
     // From a successful Open to the Poll that ran the output step.
     bool IsRunning() const { return m_bRunning; }
+    // Whether a build of any kind runs: builds of different kinds may
+    // rewrite the same map, and each must read what the one before wrote.
+    static bool AnyRunning() { return s_runningCount > 0; }
 
     // The window's named widgets (for the builders' tests and for the
     // checked lookups of the timer).
@@ -93,4 +96,6 @@ private:
     std::atomic<uint8> m_done{0};
     SDL_Thread* m_pThread = nullptr;
     bool m_bRunning = false;
+    // Main thread only, as Open and Poll are.
+    static int32 s_runningCount;
 };

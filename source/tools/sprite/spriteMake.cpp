@@ -1,7 +1,11 @@
 #include "tools/sprite/spriteMake.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 
 #include "core/assert.h"
 #include "core/cmd.h"
@@ -36,10 +40,28 @@ qelStr OutputName(const char* name) {
     return output;
 }
 
-// The "wrote" line for a file written, a warning naming it for one that was not.
-bool Report(bool written, const qelStr& path) {
+// Writes through `write` under a temporary name in the file's folder, made
+// when missing, and renames into place; prints the "wrote" line, or a
+// warning naming the file and why it could not be written.
+bool WriteReported(const qelStr& path, const std::function<bool(const char* temporary)>& write) {
+    const std::filesystem::path target(path.c_str());
+    std::filesystem::path temporary = target;
+    temporary += ".part";
+    std::error_code error;
+    std::filesystem::create_directories(target.parent_path(), error);
+    errno = error ? error.value() : 0;
+    bool written = !error && write(temporary.c_str());
+    int reason = errno;
+    if (written) {
+        std::filesystem::rename(temporary, target, error);
+        written = !error;
+        reason = error.value();
+    }
+    if (!written) std::filesystem::remove(temporary, error);
     if (written) {
         g_pSystem->Printf("wrote %s\n", path.c_str());
+    } else if (reason != 0) {
+        g_pSystem->Warning("makesprite: could not write %s: %s\n", path.c_str(), std::strerror(reason));
     } else {
         g_pSystem->Warning("makesprite: could not write %s\n", path.c_str());
     }
@@ -65,7 +87,7 @@ bool qelSpriteMake::LoadImages(const char* folder) {
     for (const qelStr& name : names) {
         if (!IsImageName(name)) continue;
         auto* image = new qelImage();
-        image->m_bExpandPalettes = true;
+        image->m_bAuthorPicture = true;
         image->LoadFromFile(name.c_str());
         images.Push(image);
         m_fileNames.Push(name);
@@ -76,12 +98,13 @@ bool qelSpriteMake::LoadImages(const char* folder) {
     }
     if (images.Length() == 0) {
         g_pSystem->Warning("qelSpriteMake::GenerateSprite: no sprites found\n");
+        g_pSystem->Warning("makesprite: no .tga or .png file is below \"%s\" in the package\n", folder);
         return false;
     }
     return true;
 }
 
-void qelSpriteMake::SizeFromArea(int32& width, int32& height) const {
+bool qelSpriteMake::SizeFromArea(int32& width, int32& height) const {
     int64 sum = 0;
     for (const qelImage* image : images) sum += int64(image->m_width) * int64(image->m_height);
     qelAssert(sum != 0);
@@ -90,11 +113,30 @@ void qelSpriteMake::SizeFromArea(int32& width, int32& height) const {
     for (int32 side = 2; side <= LARGEST_AREA_SIDE; side *= 2) {
         if (int64(side) * int64(side) < sum) continue;
         width = height = 2 * side;
-        return;
+        return false;
     }
+    return true;
 }
 
-bool qelSpriteMake::Pack(int32& width, int32& height) {
+void qelSpriteMake::WarnDoesNotFit(uint32 index, int32 width, int32 height, bool keptSize) const {
+    const int32 w = images[index]->m_width;
+    const int32 h = images[index]->m_height;
+    if (w + SPACING > LARGEST_SHEET_SIDE || h + SPACING > LARGEST_SHEET_SIDE) {
+        g_pSystem->Warning("makesprite: %s (%i x %i) is larger than the largest sheet holds (%i x %i, less %i pixels "
+                           "of spacing)\n", m_fileNames[index].c_str(), w, h, LARGEST_SHEET_SIDE, LARGEST_SHEET_SIDE,
+                           SPACING);
+        return;
+    }
+    // Pictures of more area than the largest sheet start from the size the
+    // last run left, which may be none at all.
+    const char* sizeFrom = "";
+    if (keptSize) sizeFrom = width > 0 && height > 0 ? " (the size the last run left)" : " (no run before left a size)";
+    g_pSystem->Warning("makesprite: %s (%i x %i) does not fit on a %i x %i sheet%s; ask for a larger one: makesprite "
+                       "<folder> <name> <width> <height>, each at most %i\n", m_fileNames[index].c_str(), w, h, width,
+                       height, sizeFrom, LARGEST_SHEET_SIDE);
+}
+
+bool qelSpriteMake::Pack(int32& width, int32& height, bool keptSize) {
     auto* columns = static_cast<int32*>(QEL_CALLOC(sizeof(int32) * size_t(width > 0 ? width : 1), g_tagStatic));
     int32 right = 0;
     int32 bottom = 0;
@@ -117,8 +159,7 @@ bool qelSpriteMake::Pack(int32& width, int32& height) {
         }
         placed = bestX >= 0 && best + h + SPACING <= height;
         if (!placed) {
-            g_pSystem->Warning("makesprite: %s does not fit on a %i x %i sheet\n", m_fileNames[i].c_str(), width,
-                               height);
+            WarnDoesNotFit(i, width, height, keptSize);
             break;
         }
         for (int32 column = 0; column < span; column++) columns[bestX + column] = best + h + SPACING;
@@ -141,23 +182,22 @@ bool qelSpriteMake::WriteSheet(const qelStr& path, int32 width, int32 height) co
     for (uint32 i = 0; i < images.Length(); i++) sheet.Blit(*images[i], spriteInfos[i].x, spriteInfos[i].y);
     // The writer stores the last row first: reversed, row 0 is the file's top.
     sheet.FlipVertically();
-    return Report(sheet.WritePNGFile(path.c_str()), path);
+    return WriteReported(path, [&sheet](const char* temporary) { return sheet.WritePNGFile(temporary); });
 }
 
 bool qelSpriteMake::WriteText(const qelStr& path, const char* name) const {
-    FILE* file = std::fopen(path.c_str(), "w");
-    bool written = file != nullptr;
-    if (file) {
-        written = std::fprintf(file, "texture \"%s.png\"\n\n", name) > 0;
+    return WriteReported(path, [this, name](const char* temporary) {
+        FILE* file = std::fopen(temporary, "w");
+        if (!file) return false;
+        bool written = std::fprintf(file, "texture \"%s.png\"\n\n", name) > 0;
         for (uint32 i = 0; i < spriteInfos.Length() && written; i++) {
             const spriteInfo_t& info = spriteInfos[i];
             written = std::fprintf(file, "// %s\n", m_fileNames[i].c_str()) > 0 &&
                       std::fprintf(file, "sprite %i %i %i %i %i\n\n", int32(i), info.x, info.y, info.width,
                                    info.height) > 0;
         }
-        written = std::fclose(file) == 0 && written;
-    }
-    return Report(written, path);
+        return std::fclose(file) == 0 && written;
+    });
 }
 
 bool qelSpriteMake::GenerateSprite(const char* folder, const char* name, int32 width, int32 height) {
@@ -172,10 +212,10 @@ bool qelSpriteMake::GenerateSprite(const char* folder, const char* name, int32 w
     }
     int32 sheetWidth = 0;
     int32 sheetHeight = 0;
-    SizeFromArea(sheetWidth, sheetHeight);
+    const bool keptSize = SizeFromArea(sheetWidth, sheetHeight) && (width <= 0 || height <= 0);
     if (width > 0) sheetWidth = width;
     if (height > 0) sheetHeight = height;
-    if (!Pack(sheetWidth, sheetHeight)) {
+    if (!Pack(sheetWidth, sheetHeight, keptSize)) {
         Clear();
         return false;
     }

@@ -53,13 +53,19 @@ private:
     // Loads the pictures below the folder; false, with a warning, when
     // there is none or one cannot be read.
     bool LoadImages(const char* folder);
-    // The sheet size the pictures' total area asks for, else the kept size.
-    void SizeFromArea(int32& width, int32& height) const;
+    // The sheet size the pictures' total area asks for, else the kept size
+    // (and then true).
+    bool SizeFromArea(int32& width, int32& height) const;
     // Places every picture; false, with a warning, when one does not fit.
     // Shrinks the size to the powers of two that hold what was placed.
-    bool Pack(int32& width, int32& height);
-    // Each prints its "wrote" line, or a warning naming the file it could
-    // not write; true when written.
+    bool Pack(int32& width, int32& height, bool keptSize);
+    // The warning for a picture that does not fit: its size, and how to ask
+    // for a sheet that holds it, or the largest sheet when none can.
+    void WarnDoesNotFit(uint32 index, int32 width, int32 height, bool keptSize) const;
+    // Each writes under a temporary name in the file's folder (made when
+    // missing) and renames into place, and prints its "wrote" line, or a
+    // warning naming the file and why it could not be written; true when
+    // written.
     bool WriteSheet(const qelStr& path, int32 width, int32 height) const;
     bool WriteText(const qelStr& path, const char* name) const;
     void Clear();

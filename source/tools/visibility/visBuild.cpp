@@ -242,8 +242,14 @@ void BuildVis_f() {
         g_pSystem->Printf("buildvis <file.map> <subdiv samples (default = 3)>\n");
         return;
     }
+    // Refused at once, as the usage line is: a held build would only fail later.
+    const float spacing = Vis_Spacing(argc, Cmd_Argv(2));
+    if (spacing <= 0.0f) {
+        g_pSystem->Warning("buildvis: the spacing \"%s\" is not a positive number; nothing is built\n", Cmd_Argv(2));
+        return;
+    }
     if (HeldBuilds_Hold()) return;
-    Vis_Command(Cmd_Argv(1), Vis_Spacing(argc, Cmd_Argv(2)));
+    Vis_Command(Cmd_Argv(1), spacing);
 }
 
 qelCommand s_buildVis("buildvis", BuildVis_f);

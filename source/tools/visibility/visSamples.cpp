@@ -34,7 +34,13 @@ bool IsCrawl(const visRegion_t& region) { return (region.flags & (VIS_REGION_CRA
 
 float Vis_Spacing(int32 argc, const char* second) {
     if (argc < 3 || !second) return VIS_DEFAULT_SPACING;
-    return static_cast<float>(std::atof(second)) * VIS_SPACING_UNIT;
+    // A word that is not wholly a number would read as 0 and leave only the
+    // regions' corners as samples.
+    char* end = nullptr;
+    const double steps = std::strtod(second, &end);
+    if (end == second || *end != '\0' || !std::isfinite(steps) || steps <= 0.0) return 0.0f;
+    const float spacing = static_cast<float>(steps) * VIS_SPACING_UNIT;
+    return std::isfinite(spacing) && spacing > 0.0f ? spacing : 0.0f;
 }
 
 int32 Vis_RowBytes(int32 placements) { return ((placements + 63) >> 3) & ~7; }

@@ -113,7 +113,7 @@ struct visBuildResult_t {
 // --- Sizes and colours ---
 
 // The spacing of the command's arguments: the default, or the second
-// argument times 10.24.
+// argument times 10.24; 0 when the second argument is not a positive number.
 float Vis_Spacing(int32 argc, const char* second);
 // The row of n placements in whole 64-bit words: ((n + 63) >> 3) & ~7.
 int32 Vis_RowBytes(int32 placements);
