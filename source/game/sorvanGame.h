@@ -87,6 +87,9 @@ public:
     // Ids of 256 and up are voices; -2 restarts the current track. A track
     // playing fades out first and a later Tick performs the request.
     void PlayMusic(int32 musicID) override;
+    // Whether a music definition names an "alt" file: the alternative
+    // soundtrack exists.
+    bool HasAltSoundtrack() const;
     void PlayVoice(int32 voiceID) override;
     void StopVoice() override;
     void NewGame() override;

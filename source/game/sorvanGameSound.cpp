@@ -57,6 +57,15 @@ void qelSorvanGame::PlayMusic(int32 musicID) {
     PerformMusicRequest();
 }
 
+bool qelSorvanGame::HasAltSoundtrack() const {
+    qelStr file;
+    for (int32 index : m_musicDefs.GetIndices()) {
+        const qelDict* def = m_musicDefs.GetEntry(index);
+        if (def && def->GetString("alt", file)) return true;
+    }
+    return false;
+}
+
 void qelSorvanGame::PerformMusicRequest() {
     if (m_requestAltSeen < 0) m_requestAltSeen = AltSoundtrack();
     if (m_requestAltSeen != AltSoundtrack()) {

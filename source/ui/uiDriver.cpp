@@ -1,5 +1,6 @@
 #include "ui/uiDriver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -277,13 +278,31 @@ bool qelUIDriverRHI::BindHandle(uint32 handle) {
     return true;
 }
 
+// The scissor helper widens a rectangle by a pixel each way: an empty clip
+// (a row wholly outside its list) must draw nothing at all.
 void qelUIDriverRHI::ApplyClip(const qelTkRect& r) {
-    if (qelRHI::cState) Draw_SetScissorRect(r.x, r.y, r.x + r.w, r.y + r.h);
+    if (!qelRHI::cState) return;
+    if (r.w <= 0 || r.h <= 0) {
+        qelRHI::cState->SetScissorRect(0, 0, 0, 0);
+        return;
+    }
+    Draw_SetScissorRect(r.x, r.y, r.x + r.w, r.y + r.h);
 }
 
+// A widget's clip lies within its parent's: a row scrolled out of its list
+// stays clipped to the list, not to its own rectangle.
 void qelUIDriverRHI::PushClipRect(const qelTkRect& rect) {
-    m_clips.Push(rect);
-    ApplyClip(rect);
+    qelTkRect clip = rect;
+    if (m_clips.Count() > 0) {
+        const qelTkRect& outer = m_clips.Top();
+        const int32 x1 = std::max(rect.x, outer.x);
+        const int32 y1 = std::max(rect.y, outer.y);
+        const int32 x2 = std::min(rect.x + rect.w, outer.x + outer.w);
+        const int32 y2 = std::min(rect.y + rect.h, outer.y + outer.h);
+        clip = {x1, y1, std::max(x2 - x1, 0), std::max(y2 - y1, 0)};
+    }
+    m_clips.Push(clip);
+    ApplyClip(clip);
 }
 
 void qelUIDriverRHI::PopClipRect() {

@@ -159,6 +159,19 @@ TEST_F(CinemaFileTest, TheDemoCinemaIsAShortSkippableOneForTheDemoLevel) {
     EXPECT_EQ(d.events[0].kind, 0);
     EXPECT_EQ(d.events[0].tid, 12) << "the crate";
 }
+
+// The end credits as the build packs them: the credits kind, which a skip
+// takes back to the title, and skippable as the opening one is.
+TEST_F(CinemaFileTest, TheEndCreditsAreASkippableCreditsCinema) {
+    g_pPakFile->Init();
+    g_pPakFile->LoadZipFile(QEL_GAME_PACKAGE, false);
+    ASSERT_TRUE(m_player.ParseCinema("cinemas/End Credits.txt"));
+    g_pPakFile->Shutdown();
+    const qelCinemaDescription& d = m_player.Description();
+    EXPECT_EQ(d.type, 130);
+    EXPECT_TRUE(d.bSkippable);
+    EXPECT_STREQ(d.desiredLevel.c_str(), "levels/demo.map");
+}
 #endif
 
 struct FatalCase {

@@ -1,8 +1,8 @@
 // The title screen in the real program from an empty run folder: the
 // background, emblem and prompt after start-up, the main menu on Enter
-// darkening the middle where the emblem was, Quit with Yes ending the
-// program normally, and New Game reaching the demo level and its in-game
-// menu.
+// darkening the middle where the emblem was, Credits left by Escape for
+// the title, Quit with Yes ending the program normally, and New Game
+// reaching the demo level and its in-game menu.
 
 #include <gtest/gtest.h>
 
@@ -20,12 +20,12 @@ namespace titleProgramTest {
 
 constexpr auto PICTURE_TIMEOUT = std::chrono::seconds(60);
 
-// The mean brightness (r + g + b) of the square of side 40 at the middle.
-int CentreBrightness(const Picture& picture) {
+// The mean brightness (r + g + b) of the square of side 40 centred there.
+int Brightness(const Picture& picture, int centreX, int centreY) {
     long sum = 0;
     int count = 0;
-    for (int y = picture.height / 2 - 20; y < picture.height / 2 + 20; y++) {
-        for (int x = picture.width / 2 - 20; x < picture.width / 2 + 20; x++) {
+    for (int y = centreY - 20; y < centreY + 20; y++) {
+        for (int x = centreX - 20; x < centreX + 20; x++) {
             const uint8* p = picture.At(x, y);
             sum += p[0] + p[1] + p[2];
             count++;
@@ -34,17 +34,44 @@ int CentreBrightness(const Picture& picture) {
     return count ? static_cast<int>(sum / count) : 0;
 }
 
-// Captures until the centre passes the test; the last brightness seen.
+int CentreBrightness(const Picture& picture) { return Brightness(picture, picture.width / 2, picture.height / 2); }
+
+// The top left corner: the title's dark ground, the credits' sky.
+int CornerBrightness(const Picture& picture) { return Brightness(picture, 40, 40); }
+
+// Captures until the picture passes the test.
 template <class Wanted>
-bool WaitForCentre(RunningGame& game, const std::string& file, Wanted wanted, int& brightness) {
+bool WaitForPicture(RunningGame& game, const std::string& file, Wanted wanted) {
     const auto end = std::chrono::steady_clock::now() + PICTURE_TIMEOUT;
     Picture picture;
     while (std::chrono::steady_clock::now() < end && !game.Ended()) {
-        if (CaptureWindow(game, game.Dir().File(file), picture)) {
-            brightness = CentreBrightness(picture);
-            if (wanted(brightness)) return true;
-        }
+        if (CaptureWindow(game, game.Dir().File(file), picture) && wanted(picture)) return true;
         std::this_thread::sleep_for(consoletyping::POLL);
+    }
+    return false;
+}
+
+// Captures until the centre passes the test; the last brightness seen.
+template <class Wanted>
+bool WaitForCentre(RunningGame& game, const std::string& file, Wanted wanted, int& brightness) {
+    return WaitForPicture(game, file, [&](const Picture& picture) {
+        brightness = CentreBrightness(picture);
+        return wanted(brightness);
+    });
+}
+
+// Presses the keys until the picture passes the test, looking a while after
+// each press.
+template <class Wanted>
+bool PressUntilPicture(RunningGame& game, const std::string& keys, const std::string& file, Wanted wanted) {
+    const auto end = std::chrono::steady_clock::now() + PICTURE_TIMEOUT;
+    Picture picture;
+    while (std::chrono::steady_clock::now() < end && !game.Ended()) {
+        if (!consoletyping::SendKeys(game, keys)) return false;
+        for (int32 poll = 0; poll < 10; poll++) {
+            if (CaptureWindow(game, game.Dir().File(file), picture) && wanted(picture)) return true;
+            std::this_thread::sleep_for(consoletyping::POLL);
+        }
     }
     return false;
 }
@@ -89,6 +116,22 @@ TEST(TitleProgram, EnterOpensTheMainMenuAndQuitWithYesEndsTheProgram) {
     int menu = title;
     EXPECT_TRUE(WaitForCentre(game, "menu.png", [&](int b) { return b < title - 100; }, menu))
         << "title " << title << ", menu " << menu;
+
+    // Credits (the eighth row) fly over the level under its sky; Escape
+    // leaves them for the title, whose emblem shines on its dark ground.
+    std::string toCredits;
+    for (int i = 0; i < 7; i++) toCredits += "key Down ";
+    ASSERT_TRUE(consoletyping::SendKeys(game, toCredits + "key Return"));
+    EXPECT_TRUE(WaitForPicture(game, "credits.png", [](const Picture& p) { return CornerBrightness(p) > 300; }))
+        << "no credits over the sky";
+    EXPECT_TRUE(PressUntilPicture(game, "key Escape", "skipped.png",
+                                  [](const Picture& p) { return CornerBrightness(p) < 150; }))
+        << "Escape did not leave the credits";
+    EXPECT_TRUE(WaitForPicture(game, "title_again.png", [](const Picture& p) {
+        return CornerBrightness(p) < 150 && CentreBrightness(p) > 300;
+    })) << "no title after the credits";
+    ASSERT_TRUE(consoletyping::SendKeys(game, "key Return"));
+    EXPECT_TRUE(WaitForCentre(game, "menu_again.png", [&](int b) { return b < title - 100; }, menu));
 
     std::string keys;
     for (int i = 0; i < 8; i++) keys += " key Down";

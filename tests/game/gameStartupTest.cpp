@@ -216,10 +216,8 @@ TEST_F(GameStartupTest, StartRunsItsStepsWithTimedLabelsAndBeginsPlay) {
                   "qelGame::cSoundShaderManager->Init(): 0.000000ms\n",
                   "qelGame::cParticleManager->Init(): 0.000000ms\n", "qelGame::cActorFxManager->Init(): 0.000000ms\n",
                   "qelGame::cJobTasks->Init(): 0.000000ms\n", "qelGame::cCheatManager->Init(): 0.000000ms\n",
-                  "qelGame::cGallery->Init(): 0.000000ms\n", "qelPlayerWeapon::InitWeapons(): 0.000000ms\n",
-                  // The single-player mode takes its picture; this test's files lack it.
-                  "qelRenderResourcesLocal::LoadTextureFromFile: gfx/hud/h_gameover.png not found, using default "
-                  "texture\n"}));
+                  "qelGame::cGallery->Init(): 0.000000ms\n", "qelPlayerWeapon::InitWeapons(): 0.000000ms\n"}))
+        << "the single-player mode takes no picture before it shows one";
     // The online service is pumped after each timed step.
     EXPECT_EQ(m_log, (Log{"render:Init", "social:Update", "DrawLoadingScreen", "social:Update", "social:Update",
                           "particles:Init", "social:Update", "social:Update", "social:Update", "cheats:Init",

@@ -59,15 +59,9 @@ protected:
         m_system.Forget();
         Cmd_ExecuteString(line, 0);
     }
-    // What the command printed, without the notice of the single-player
-    // mode's picture, which these files lack.
-    std::string Printed() {
-        std::string all = m_system.All();
-        const std::string notice =
-            "dev:qelRenderResourcesLocal::LoadTextureFromFile: gfx/hud/h_gameover.png not found, using default texture\n";
-        if (const size_t at = all.find(notice); at != std::string::npos) all.erase(at, notice.size());
-        return all;
-    }
+    // What the command printed: the single-player mode it makes takes no
+    // picture before it shows one, so no texture notice comes with it.
+    std::string Printed() { return m_system.All(); }
 
     DeveloperSystem m_system;
     Log m_log;

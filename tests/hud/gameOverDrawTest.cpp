@@ -57,7 +57,7 @@ protected:
 
 TEST_P(GameOverDrawGL, ThePictureFadesInOverBlackInTheMiddle) {
     m_mode.Init();
-    ASSERT_NE(m_mode.m_gameOverImage.Get(), nullptr) << "Init takes the picture";
+    EXPECT_EQ(m_mode.m_gameOverImage.Get(), nullptr) << "Init takes no picture: the renderer may not be up yet";
     const int w = TestGLWindow::WIDTH;
     const int h = TestGLWindow::HEIGHT;
     const int left = w / 2 - PICTURE_WIDTH / 4;

@@ -102,6 +102,34 @@ TEST_P(MainMenus, OptionsOpenThePageBuiltLastElseTheInputPage) {
     EXPECT_STREQ(Current()->GetClassName(), "qelTestOptionPage");
 }
 
+// Back from a page or a prompt puts the highlight on the row it was opened
+// from; the mouse's row counts as the keys' row does.
+TEST_P(MainMenus, BackReturnsToTheRowThatWasLeft) {
+    g_pMenuManager->Open("qelUIMainMenuInstance");
+    Select(3);  // Options
+    ASSERT_STREQ(Current()->GetClassName(), "qelUIOptionInputMenuInstance");
+    g_pMenuManager->Back();
+    ASSERT_STREQ(Current()->GetClassName(), "qelUIMainMenuInstance");
+    EXPECT_EQ(HighlightedRow(Current()), 3);
+
+    Select(8);  // Quit, and No to its question
+    ASSERT_NE(dynamic_cast<qelUIConfirmMenuInstance*>(Current()), nullptr);
+    g_pMenuManager->Back();
+    ASSERT_STREQ(Current()->GetClassName(), "qelUIMainMenuInstance");
+    EXPECT_EQ(HighlightedRow(Current()), 8);
+    Current()->m_pNavigator->Move(0, -1);
+    EXPECT_EQ(HighlightedRow(Current()), 7) << "the keys go on from there";
+
+    // The pointer's highlight (hovering leaves the keys' cell where it was).
+    QelHotBox* load = Rows(Current())[2];
+    Current()->m_pNavigator->ClearHighlight();
+    QelHotBoxSetHighlight(load, true);
+    load->Events().Post(nullptr, "mouse-button-down", "%i %i %i", 1, 2, 2);
+    ASSERT_STREQ(Current()->GetClassName(), "qelUILoadMenuInstance");
+    g_pMenuManager->Back();
+    EXPECT_EQ(HighlightedRow(Current()), 2) << "clicked, not where the keys were";
+}
+
 // The title claims a pause only where the menu pauses: a network match goes on.
 TEST_P(MainMenus, TheInGameRowsAndTitleFollowTheGameKindAndNetworkRole) {
     struct Case {

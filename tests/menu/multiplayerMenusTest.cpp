@@ -407,7 +407,9 @@ TEST_P(MultiplayerMenus, AnEmptyLobbySearchShowsItsStatus) {
         int32 code;
         const char* text;
     } cases[] = {
-        {0, "This binary was not built with a valid lobby manager"},
+        // A lobby search whose service never started: the game is offline.
+        {0, "Not signed in to the online service.\nSet QEL_ONLINE_CLIENT_ID and QEL_ONLINE_CLIENT_SECRET, then "
+            "restart the game."},
         {1, "$mp_lobby_noresults"},
         {3, "Service responded with an IO error"},
         {4, "Unable to connect to matchmaking services or bad response.\nRefresh in a moment or restart the game."},

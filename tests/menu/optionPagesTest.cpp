@@ -18,7 +18,9 @@
 #include "game/menu/uiOptionTables.h"
 #include "rhi/rhiContext.h"
 #include "support/scopedCvar.h"
+#include "text/textTestUtil.h"
 #include "ui/uiControlMap.h"
+#include "ui/uiWidgetButton.h"
 
 using namespace gltest;
 
@@ -138,6 +140,27 @@ TEST_P(OptionPages, ANetworkGameLeavesTheCheatPagesOut) {
     qelUIMenuInstance* menu = Open("qelUIOptionAudioMenuInstance");
     EXPECT_EQ(RowsInColumn(menu, CATEGORY_COLUMN), 7);
     EXPECT_EQ(menu->m_pNavigator->At(0, 7), nullptr);
+}
+
+// The Soundtrack row offers the alternative only where a music definition
+// names its "alt" file.
+TEST_P(OptionPages, TheSoundtrackRowOffersTheSoundtracksThatExist) {
+    auto soundtracks = [&] {
+        qelUIMenuInstance* menu = Open("qelUIOptionAudioMenuInstance");
+        auto* cycle = qelUIControlMap::FindTyped<ag_qel_cycleBox, QelCycleBox>(menu->m_pControlMap, "cb3");
+        return cycle ? cycle->Count() : -1;
+    };
+    {
+        ScopedLexer music("demo 1 { file \"music/demo.wav\" }\ntitle 255 { file \"music/title.wav\" }\n");
+        m_game->m_musicDefs.Parse(music.Get());
+    }
+    EXPECT_EQ(soundtracks(), 1) << "one music set";
+    g_pMenuManager->CloseAll();
+    {
+        ScopedLexer music("other 2 { file \"music/b.wav\" alt \"music/b_alt.wav\" }\n");
+        m_game->m_musicDefs.Parse(music.Get());
+    }
+    EXPECT_EQ(soundtracks(), 2) << "an alternative file";
 }
 
 TEST_P(OptionPages, TheDescriptorShowsTheFocusedControlsDescription) {

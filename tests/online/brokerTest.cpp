@@ -19,13 +19,16 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "online/brokerProcesses.h"
 #include "social/online/onlineSocket.h"
 #include "social/online/onlineWire.h"
+#include "support/buildPaths.h"
 
 using namespace qelOnline;
 
@@ -78,6 +81,42 @@ TEST_F(BrokerTest, TwoScriptedUsersMeetAndTheBrokerEndsAfterThem) {
     for (const std::string& out : {annOut, Dir().Read("bob.txt")}) {
         EXPECT_EQ(out.find(TEST_CLIENT_SECRET), std::string::npos);
     }
+}
+
+// The README's example, run as a reader would run it from a shell that has
+// no credentials of its own: its "export" lines, then Ann's line.
+TEST_F(BrokerTest, TheReadmesExampleSignsInWithTheSettingsItGives) {
+    std::ifstream readme(std::string(QEL_TESTS_DIR) + "/../README.md");
+    ASSERT_TRUE(readme) << "README.md";
+    std::vector<std::pair<std::string, std::string>> exports;
+    std::vector<std::string> annLine;
+    for (std::string line; std::getline(readme, line);) {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        if (word == "export") {
+            for (std::string setting; words >> setting;) {
+                const size_t equals = setting.find('=');
+                if (equals == std::string::npos) continue;
+                exports.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
+            }
+        } else if (word == "qelonline" && line.find("qelonline as Ann ") != std::string::npos) {
+            for (std::string arg; words >> arg;) {
+                if (arg != "&") annLine.push_back(arg);
+            }
+        }
+    }
+    ASSERT_FALSE(annLine.empty()) << "no \"qelonline as Ann\" line";
+    ScopedUnset noId("QEL_ONLINE_CLIENT_ID");
+    ScopedUnset noSecret("QEL_ONLINE_CLIENT_SECRET");
+    std::vector<std::unique_ptr<ScopedEnv>> given;
+    for (const auto& [name, value] : exports) {
+        if (name.rfind("QEL_ONLINE_", 0) == 0) given.push_back(std::make_unique<ScopedEnv>(name.c_str(), value));
+    }
+    const pid_t ann = Start(annLine, "ann.txt");
+    const std::string out = WaitForOutput("ann.txt", "callback 4 ");
+    EXPECT_NE(NumberAfter(out, "lobby"), 0u) << out << Dir().Read("ann.txt");
+    EXPECT_EQ(WaitForExit(ann), 0) << Dir().Read("ann.txt");
 }
 
 TEST_F(BrokerTest, TwoClientsStartingAtOnceLeaveOneBroker) {

@@ -279,15 +279,19 @@ TEST_F(OnlineGameProgram, ARefusedSignInIsReported) {
 }
 
 TEST_F(OnlineGameProgram, WithoutCredentialsTheGameRunsOffline) {
+    const std::string NOT_SIGNED_IN =
+        "Online service: not signed in (QEL_ONLINE_CLIENT_ID and QEL_ONLINE_CLIENT_SECRET are not both set); "
+        "playing offline\n";
     ScopedEnv id("QEL_ONLINE_CLIENT_ID", "");
     ScopedEnv secret("QEL_ONLINE_CLIENT_SECRET", "");
     TempDir dir;
     RunningGame game(dir, {"-skipintromovies"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << Output(dir);
+    // One plain line says so; the service reports no fault of its own.
     const std::string log = dir.Read("qelMirelOnline.log");
-    EXPECT_EQ(log.rfind("Online service exception caught at ", 0), 0u) << log;
-    EXPECT_NE(log.find("(Init): Invalid argument\n"), std::string::npos) << log;
+    EXPECT_EQ(log, NOT_SIGNED_IN);
+    EXPECT_EQ(Output(dir).find("exception"), std::string::npos) << Output(dir);
     int exitStatus = -1;
     Status(exitStatus);
     EXPECT_EQ(exitStatus, 1) << "no broker was started";

@@ -200,20 +200,26 @@ struct StartCase {
     const char* secret;
     bool started;
     const char* logged;  // a part of the log
+    bool fault;          // reported as the service's exception
 };
 
 void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
 
 class OnlineStart : public OnlineGame, public testing::WithParamInterface<StartCase> {};
 
+constexpr const char* NOT_SIGNED_IN =
+    "Online service: not signed in (QEL_ONLINE_CLIENT_ID and QEL_ONLINE_CLIENT_SECRET are not both set); playing "
+    "offline\n";
+
 // One digit short of a secret: malformed, and never to be shown either.
 const std::string SHORT_SECRET = TEST_CLIENT_SECRET.substr(1);
 
 const StartCase START_CASES[] = {
-    {"service throws at its start", "throw:Init=1", nullptr, nullptr, false, "(Init): Invalid argument\n"},
-    {"no credentials", "", "", "", false, "(Init): Invalid argument\n"},
-    {"malformed secret", "", nullptr, SHORT_SECRET.c_str(), false, "(Init): Invalid argument\n"},
-    {"no user service", "null:User", nullptr, nullptr, true, ""},
+    {"service throws at its start", "throw:Init=1", nullptr, nullptr, false, "(Init): Invalid argument\n", true},
+    {"no credentials", "", "", "", false, NOT_SIGNED_IN, false},
+    {"no secret", "", nullptr, "", false, NOT_SIGNED_IN, false},
+    {"malformed secret", "", nullptr, SHORT_SECRET.c_str(), false, "(Init): Invalid argument\n", true},
+    {"no user service", "null:User", nullptr, nullptr, true, "", false},
 };
 
 TEST_P(OnlineStart, FailsToTheOfflineGameWithoutShowingTheSecret) {
@@ -231,8 +237,12 @@ TEST_P(OnlineStart, FailsToTheOfflineGameWithoutShowingTheSecret) {
         EXPECT_STREQ(g_pSocialManager->GetUserName(0), "Ann");
         EXPECT_EQ(log, "");
     } else {
-        EXPECT_EQ(log.rfind("Online service exception caught at ", 0), 0u) << log;
-        EXPECT_NE(log.find("socialManagerOnline.cpp:"), std::string::npos) << log;
+        if (c.fault) {
+            EXPECT_EQ(log.rfind("Online service exception caught at ", 0), 0u) << log;
+            EXPECT_NE(log.find("socialManagerOnline.cpp:"), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(log.find("exception"), std::string::npos) << "no fault of the service: " << log;
+        }
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         EXPECT_EQ(Count(log, "\n"), 1u) << log;
         EXPECT_STREQ(g_pSocialManager->GetUserName(0), "Zed");

@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "renderer/image.h"
 #include "support/recordingSystem.h"
@@ -253,6 +256,88 @@ TEST(TextureTool, StripesShowTheirCountOfBandsAtTheirAngle) {
     }
 }
 
+constexpr const char* CAPTION_FACE = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// The columns (of the picture's width) where a pixel is neither of the two
+// band colours: what the letters and their shadow cover.
+std::vector<bool> ColumnsCovered(qelImage& image, int width, int height, const uint8* band, const uint8* gap) {
+    std::vector<bool> columns(static_cast<size_t>(width), false);
+    for (int x = 0; x < width; x++) {
+        for (int y = 0; y < height; y++) {
+            const uint8* p = image.Pixel(x, y);
+            if (std::memcmp(p, band, 3) != 0 && std::memcmp(p, gap, 3) != 0) columns[static_cast<size_t>(x)] = true;
+        }
+    }
+    return columns;
+}
+
+bool HasColor(qelImage& image, int width, int height, const uint8* color) {
+    for (int x = 0; x < width; x++) {
+        for (int y = 0; y < height; y++) {
+            if (std::memcmp(image.Pixel(x, y), color, 3) == 0) return true;
+        }
+    }
+    return false;
+}
+
+// The runs of columns with ink: one per word of a line set with a space.
+int Runs(const std::vector<bool>& columns, int minimumGap) {
+    int runs = 0;
+    int gap = minimumGap;
+    for (bool inked : columns) {
+        if (inked && gap >= minimumGap) runs++;
+        gap = inked ? 0 : gap + 1;
+    }
+    return runs;
+}
+
+TEST(TextureTool, ACaptionSetsItsLineInTheMiddleOverBands) {
+    RecordingSystem system;
+    TempDir dir;
+    const std::string recipe = " 128 32 caption 250 200 0 20 20 20 2 255 255 255 " + std::string(CAPTION_FACE);
+    ASSERT_EQ(RunTool(dir, dir.File("a.png") + recipe + " 'Game Over'"), 0) << dir.Read("stderr.txt");
+    ASSERT_EQ(RunTool(dir, dir.File("b.png") + recipe + " 'Game Over'"), 0) << dir.Read("stderr.txt");
+    EXPECT_EQ(dir.Read("a.png"), dir.Read("b.png")) << "the same recipe, the same file";
+    qelImage picture;
+    DecodeWrittenPicture(dir, "a.png", picture);
+    const uint8 band[3] = {250, 200, 0};
+    const uint8 gap[3] = {20, 20, 20};
+    const uint8 ink[3] = {255, 255, 255};
+    // The letters keep off the edges: the corners and the first and last
+    // columns show the bands as "stripes ... 0" lays them.
+    for (int y = 0; y < 32; y++) {
+        const uint8* expected = y < 8 || (y >= 16 && y < 24) ? band : gap;
+        for (int x : {0, 1, 126, 127}) EXPECT_EQ(std::memcmp(picture.Pixel(x, y), expected, 3), 0) << x << "," << y;
+    }
+    EXPECT_TRUE(HasColor(picture, 128, 32, ink)) << "the letters' cores in the ink's own colour";
+    const std::vector<bool> columns = ColumnsCovered(picture, 128, 32, band, gap);
+    const int first = static_cast<int>(std::find(columns.begin(), columns.end(), true) - columns.begin());
+    const int last = 127 - static_cast<int>(std::find(columns.rbegin(), columns.rend(), true) - columns.rbegin());
+    ASSERT_LT(first, last) << "no letters";
+    EXPECT_GE(first, 6);
+    EXPECT_LE(last, 121);
+    EXPECT_LE(std::abs((first + last) - 127), 4) << "centred: " << first << " to " << last;
+    EXPECT_EQ(Runs(columns, 4), 2) << "two words";
+}
+
+// The game-over banner as the build makes it for the package.
+TEST(TextureTool, TheGameOverBannerSaysGameOver) {
+    RecordingSystem system;
+    qelImage banner;
+    const std::string file = std::string(QEL_MADE_DATA_DIR) + "/gfx/hud/h_gameover.png";
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << file;
+    banner.Decode(file.c_str(), reinterpret_cast<const uint8*>(bytes.data()), bytes.size());
+    ASSERT_EQ(banner.m_pictureWidth, 256);
+    ASSERT_EQ(banner.m_pictureHeight, 64);
+    const uint8 band[3] = {170, 30, 30};
+    const uint8 gap[3] = {90, 12, 12};
+    const uint8 ink[3] = {255, 226, 150};
+    EXPECT_TRUE(HasColor(banner, 256, 64, ink));
+    EXPECT_EQ(Runs(ColumnsCovered(banner, 256, 64, band, gap), 6), 2) << "\"Game\" and \"Over\"";
+}
+
 struct RefusedCase {
     const char* name;
     const char* arguments;
@@ -281,6 +366,11 @@ TEST(TextureTool, RefusedRecipesSayWhyAndWriteNothing) {
         {"stripes angle", "4 4 stripes 1 2 3 4 5 6 4 30", 1, "angle is not 0, 45 or 90: 30"},
         {"check colour", "4 4 check 1 2 256", 1, "colour byte out of 0..255: 256"},
         {"check words", "4 4 check 1 2", 1, "check takes 3 words"},
+        {"caption face", "64 16 caption 1 2 3 4 5 6 2 7 8 9 /nonexistent/face.ttf Text", 1,
+         "cannot read the face /nonexistent/face.ttf"},
+        {"caption fit", "16 8 caption 1 2 3 4 5 6 2 7 8 9 /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf Long", 1,
+         "the text does not fit: Long"},
+        {"caption colour", "16 8 caption 1 2 3 4 5 6 2 7 8 900 face.ttf Text", 1, "colour byte out of 0..255: 900"},
     };
     for (const RefusedCase& c : cases) {
         TempDir dir;

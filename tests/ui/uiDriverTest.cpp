@@ -138,6 +138,35 @@ TEST_P(UIDriverGL, PoppingAClipReappliesTheOneBelowOrTheWholeWindow) {
     EXPECT_NE(At(one, 1, 1)[0], 0);
 }
 
+// A list's rows push their own rectangles inside the list's: a row scrolled
+// above the list draws nothing over what lies above it.
+TEST_P(UIDriverGL, ANestedClipStaysInsideTheOneBelow) {
+    const qelTkRect whole = {0, 0, W, H};
+    const std::vector<uint8> partly = Frame([&] {
+        driver->PushClipRect({100, 100, 100, 100});  // the list
+        driver->PushClipRect({80, 60, 60, 60});      // a row reaching above and left of it
+        driver->FillRect(whole, WHITE_TK);
+        driver->PopClipRect();
+        driver->PopClipRect();
+    });
+    EXPECT_NE(At(partly, 110, 110)[0], 0) << "inside both";
+    EXPECT_EQ(At(partly, 110, 80)[0], 0) << "the row above the list";
+    EXPECT_EQ(At(partly, 90, 110)[0], 0) << "the row left of the list";
+    EXPECT_EQ(At(partly, 150, 110)[0], 0) << "the list beyond the row";
+    const std::vector<uint8> outside = Frame([&] {
+        driver->PushClipRect({100, 100, 100, 100});
+        driver->PushClipRect({100, 20, 100, 40});  // a row scrolled wholly out
+        driver->FillRect(whole, WHITE_TK);
+        driver->PopClipRect();
+        driver->FillRect({0, 0, W, 110}, WHITE_TK);
+        driver->PopClipRect();
+    });
+    EXPECT_EQ(At(outside, 150, 40)[0], 0) << "the row draws nothing";
+    EXPECT_EQ(At(outside, 150, 59)[0], 0) << "not even at its own edge";
+    EXPECT_NE(At(outside, 150, 105)[0], 0) << "popped, the list's clip holds again";
+    EXPECT_EQ(At(outside, 150, 50)[0], 0);
+}
+
 TEST_P(UIDriverGL, ACursorWithAnEmptyMaskIsTransparent) {
     std::vector<uint8> data(16 * 16 / 8, 0xFF);
     std::vector<uint8> mask(16 * 16 / 8, 0x00);

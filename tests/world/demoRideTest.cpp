@@ -14,10 +14,12 @@
 #include "game/collision/clipFlags.h"
 #include "game/collision/clipInfo.h"
 #include "game/components/movementComponent.h"
+#include "game/components/renderMeshComponent.h"
 #include "game/components/ridingComponent.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
 #include "level/levelTestSupport.h"
+#include "renderer/skinnedMesh.h"
 
 using namespace leveltest;
 
@@ -95,6 +97,16 @@ TEST_F(DemoRide, APuppetMountsTheCreatureCrushesTwoFiguresInItsPathAndGetsOff) {
     qelActor* second = Figure(home - qelVec3(180, 0, 0));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
+    // The creature is dressed in a material of its own: never taken for the
+    // enemy figure it shares its body with.
+    auto materialOf = [](qelActor& actor) -> std::string {
+        const auto* look = static_cast<qelRenderMeshComponent*>(actor.m_pRenderMeshComponent);
+        const qelSkinnedMesh* mesh = look ? look->Mesh() : nullptr;
+        if (!mesh || mesh->m_sections.Length() == 0 || !mesh->m_sections[0].material.Get()) return "";
+        return mesh->m_sections[0].material->GetName();
+    };
+    EXPECT_EQ(materialOf(*first), "materials/figure/skin");
+    EXPECT_EQ(materialOf(*creature), "materials/figure/creature");
     qelPuppet* rider = Rider(home + qelVec3(100, 0, 0));
     ASSERT_NE(WorldOf(*rider), nullptr);
     auto& body = *static_cast<qelMovementComponent*>(rider->m_pMovementComponent);

@@ -154,7 +154,10 @@ void qelGameModeSP::Init() {
     m_checkpointLevelID = -1;
     m_secretsFound = 0;
     m_deathTimer = 0.0f;
-    m_gameOverImage = g_pRenderResources->LoadTextureFromFile(GAME_OVER_PICTURE, RTW_CLAMP, RTF_LINEAR);
+    // The mode is made while the game starts, which may be before the
+    // renderer can hold a texture: Draw takes the picture when it is first
+    // shown.
+    m_gameOverImage.Release();
 }
 
 void qelGameModeSP::Tick() {
@@ -353,8 +356,8 @@ void qelGameModeSP::GameOver() {
 void qelGameModeSP::Draw() {
     if (!m_bGameOver || m_gameOverTime <= 0.0f) return;
     Draw_ScreenFade(1.0f);
-    // A level load clears the renderer's textures: the picture taken at Init
-    // is taken again once it has lost its image.
+    // Taken when first shown, and again once a level load has cleared the
+    // renderer's textures.
     if (!m_gameOverImage.Get() || !m_gameOverImage->m_pTexture.IsValid()) {
         m_gameOverImage = g_pRenderResources->LoadTextureFromFile(GAME_OVER_PICTURE, RTW_CLAMP, RTF_LINEAR);
     }

@@ -3,9 +3,11 @@
 #include "core/assert.h"
 #include "game/gameLoop.h"
 #include "game/menu/uiMenu.h"
+#include "game/menu/uiMenuNavigator.h"
 #include "game/menu/uiPromptMenus.h"
 #include "system/system.h"
 #include "ui/ui.h"
+#include "ui/uiWidgetScrollBox.h"
 
 namespace {
 
@@ -72,8 +74,32 @@ void qelUIMenuManagerLocal::Open(const char* className) {
         return;
     }
     g_pSystem->DPrintf("qelUIMenuManager::Open: built \"%s\"\n", className);
-    if (m_pCurrent && m_pCurrent->m_pItemTable != menu->m_pItemTable) m_backStack.Push(m_pCurrent->GetClass());
+    if (m_pCurrent && m_pCurrent->m_pItemTable != menu->m_pItemTable) PushCurrent();
     MakeCurrent(menu);
+}
+
+// The row chosen, else the highlight the keys left.
+void qelUIMenuManagerLocal::PushCurrent() {
+    qelUIMenuCell cell = {0, 0};
+    if (const qelUIMenuItem* item = m_pCurrent->m_pSelectedItem) {
+        cell = {item->column, item->row};
+    } else if (m_pCurrent->m_pNavigator) {
+        m_pCurrent->m_pNavigator->GetFocus(&cell.column, &cell.row);
+    }
+    m_backStack.Push(m_pCurrent->GetClass());
+    m_backCells.Push(cell);
+}
+
+// Rows inside a scroll box come back at the top of their list, where the
+// rebuilt list shows them: a highlight below its fold would be out of view.
+void qelUIMenuManagerLocal::RestoreFocus(qelUIMenuInstance* menu, const qelUIMenuCell& cell) {
+    qelUIMenuNavigatorPimpl* navigator = menu->m_pNavigator;
+    qelTkWidget* widget = navigator ? navigator->At(cell.column, cell.row) : nullptr;
+    if (!widget) return;
+    for (qelTkObject* parent = widget->GetParent(); parent; parent = parent->GetParent()) {
+        if (dynamic_cast<QelScrollBox*>(parent)) return;
+    }
+    navigator->Focus(cell.column, cell.row);
 }
 
 void qelUIMenuManagerLocal::Back() {
@@ -84,15 +110,18 @@ void qelUIMenuManagerLocal::Back() {
     leaving->Release();
     if (m_backStack.Count() == 0) return;
     const qelRuntimeClass* record = m_backStack.Top();
+    const qelUIMenuCell cell = m_backCells.Top();
     m_backStack.Pop();
+    m_backCells.Pop();
     qelUIMenuInstance* menu = Construct(record);
     menu->Build();
     MakeCurrent(menu);
+    RestoreFocus(menu, cell);
 }
 
 void qelUIMenuManagerLocal::ShowOver(qelUIMenuInstance* prompt) {
     prompt->Build();
-    if (m_pCurrent) m_backStack.Push(m_pCurrent->GetClass());
+    if (m_pCurrent) PushCurrent();
     MakeCurrent(prompt);
 }
 
@@ -140,6 +169,7 @@ void qelUIMenuManagerLocal::CloseAll() {
         leaving->Release();
     }
     m_backStack.Free();
+    m_backCells.Free();
     if (qelGame::cLocal) qelGame::cLocal->m_bPaused = 0;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The one owner of the menu on screen: menus are opened by class name, the
 // classes of the menus left behind wait on a back stack (class records,
-// never instances), "back" builds the previous class afresh, and the three
-// prompts open over the current menu. The game reaches it through
+// never instances, each with the cell it was left from), "back" builds the
+// previous class afresh with the highlight where the player left it, and
+// the three prompts open over the current menu. The game reaches it through
 // g_pMenuManager.
 
 #include "core/classRegistry.h"
@@ -36,6 +37,13 @@ private:
 struct qelUIBindingRecord {
     int32 action;
     const char* command;
+};
+
+// A cell of a menu's grid: where its highlight was when another menu
+// opened over it.
+struct qelUIMenuCell {
+    int32 column;
+    int32 row;
 };
 
 class qelUIMenuManager {
@@ -86,9 +94,14 @@ private:
     // The prompt becomes current over the menu that was, whose class waits.
     void ShowOver(qelUIMenuInstance* prompt);
     void MakeCurrent(qelUIMenuInstance* menu);
+    // The current menu's class goes on the back stack with the cell the
+    // player left it from.
+    void PushCurrent();
+    static void RestoreFocus(qelUIMenuInstance* menu, const qelUIMenuCell& cell);
 
     qelUIMenuInstance* m_pCurrent = nullptr;
     qelStack<const qelRuntimeClass*> m_backStack{STACK_GROWTH};
+    qelStack<qelUIMenuCell> m_backCells{STACK_GROWTH};
 };
 
 extern qelUIMenuManager* g_pMenuManager;

@@ -273,9 +273,12 @@ const char* qelUIMultiplayerLobbySearchMenuInstance::StatusText(int32 code, bool
     }
 }
 
+// A lobby search without its service is the game playing offline: it was
+// not signed in, and the page says how to sign in.
 void qelUIMultiplayerLobbySearchMenuInstance::UpdateStatus() {
     m_status = m_pBrowser->NumLobbies() != 0 ? STATUS_NONE : m_pBrowser->GetStatus();
-    m_statusText = StatusText(m_status, m_bCrossPlay);
+    m_statusText = m_status == qelSocialLobbyMgr::STATUS_NO_SERVICE ? NOT_SIGNED_IN_TEXT
+                                                                     : StatusText(m_status, m_bCrossPlay);
 }
 
 void qelUIMultiplayerLobbySearchMenuInstance::RebuildList() {

@@ -68,6 +68,10 @@ public:
     void Refresh() override;
     void StartList(QelScrollBox* list) override;
 
+    static constexpr const char* NOT_SIGNED_IN_TEXT =
+        "Not signed in to the online service.\nSet QEL_ONLINE_CLIENT_ID and QEL_ONLINE_CLIENT_SECRET, then restart "
+        "the game.";
+
     // The status code's text (a "$" key is localised when shown).
     static const char* StatusText(int32 code, bool crossPlay);
 

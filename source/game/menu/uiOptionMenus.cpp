@@ -5,6 +5,7 @@
 #include "game/menu/uiMenuManager.h"
 #include "game/menu/uiMenuNavigator.h"
 #include "game/menu/uiOptionTables.h"
+#include "game/sorvanGame.h"
 #include "rhi/rhi.h"
 #include "ui/uiControlMap.h"
 #include "ui/uiUtils.h"
@@ -221,6 +222,9 @@ void qelUIOptionTechnicalGraphicsMenuInstance::BuildControls(qelTkWidget* box) {
 
 qelUIOptionAudioMenuInstance::qelUIOptionAudioMenuInstance() : qelUIOptionMenuInstance("$options_sound_title") {}
 void qelUIOptionAudioMenuInstance::BuildControls(qelTkWidget* box) {
+    const auto* game = dynamic_cast<const qelSorvanGame*>(qelGame::cLocal);
+    const bool alternative = game && game->HasAltSoundtrack();
+    g_audioControls[UI_AUDIO_SOUNDTRACK_ROW].options = alternative ? &g_bothSoundtracks : &g_firstSoundtrack;
     BuildTable(box, g_audioControls, UI_AUDIO_CONTROL_COUNT, 5);
 }
 

@@ -21,6 +21,11 @@ constexpr int32 UI_CHEAT_TEMPLATE_COUNT = 30;
 extern qelUIMenuControl g_inputControls[UI_INPUT_CONTROL_COUNT];
 extern qelUIMenuControl g_bindingControls[UI_BINDING_CONTROL_COUNT];
 extern qelUIMenuControl g_audioControls[UI_AUDIO_CONTROL_COUNT];
+// The Soundtrack row offers both soundtracks, or the first alone where the
+// music definitions name no alternative.
+constexpr int32 UI_AUDIO_SOUNDTRACK_ROW = 6;
+extern const qelUIControlOptions g_bothSoundtracks;
+extern const qelUIControlOptions g_firstSoundtrack;
 extern qelUIMenuControl g_gameplayControls[UI_GAMEPLAY_CONTROL_COUNT];
 extern qelUIMenuControl g_graphicsControls[UI_GRAPHICS_CONTROL_COUNT];
 extern qelUIMenuControl g_technicalControls[UI_TECHNICAL_CONTROL_COUNT];

@@ -34,6 +34,11 @@ const char* AuthFailureText(qelOnline::authFailure_t reason) {
 
 qelOnline::IService* Service() { return qelOnline::Factory::GetInstance(); }
 
+bool SettingGiven(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
 }  // namespace
 
 // Sign-in is only reported: what needs the service fails later on its own.
@@ -67,6 +72,13 @@ public:
 bool qelSocialManagerOnline::Init() {
     // The names of an earlier service may be another user's.
     qelOnlineUser::ForgetUsers();
+    // No credentials is the ordinary offline start, not a fault of the
+    // service: it is said once, plainly, and no service is started.
+    if (!SettingGiven("QEL_ONLINE_CLIENT_ID") || !SettingGiven("QEL_ONLINE_CLIENT_SECRET")) {
+        qelOnlineLogPrint("%s", NOT_SIGNED_IN_LINE);
+        qelOnline::Factory::ResetInstance();
+        return false;
+    }
     const bool started = qelOnlineGuarded([this] {
         // Null credentials: the service reads them from its settings.
         qelOnline::Factory::CreateInstance()->Init(nullptr, nullptr, true);

@@ -12,6 +12,12 @@ class qelOnlineAuthListener;
 
 class qelSocialManagerOnline final : public qelSocialManager {
 public:
+    // What a start without both credentials writes, once.
+    static constexpr const char* NOT_SIGNED_IN_LINE =
+        "Online service: not signed in (QEL_ONLINE_CLIENT_ID and QEL_ONLINE_CLIENT_SECRET are not both set); "
+        "playing offline\n";
+
+    // Without both credentials in the environment: that one line, and false.
     bool Init() override;
     void Shutdown() override;
     void Update() override;

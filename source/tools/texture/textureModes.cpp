@@ -1,5 +1,8 @@
 #include "textureModes.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -570,6 +573,115 @@ bool PaintSteps(qelImage& image, int width, int height, const std::vector<std::s
     return true;
 }
 
+// The caption's letters fill this share of the picture's height, less when
+// the line would not fit this share of its width; below the smallest size
+// the caption is refused.
+constexpr float CAPTION_HEIGHT_SHARE = 0.6f;
+constexpr float CAPTION_WIDTH_SHARE = 0.9f;
+constexpr int SMALLEST_CAPTION = 6;
+constexpr float SHADOW_STRENGTH = 0.6f;
+
+struct freeType_t {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ~freeType_t() {
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+};
+
+// The ink of a line at the face's current size: its advance and the rows
+// it reaches above and below the baseline.
+struct inkExtent_t {
+    int width = 0;
+    int above = 0;
+    int below = 0;
+};
+
+inkExtent_t MeasureLine(FT_Face face, const std::string& text) {
+    inkExtent_t extent;
+    for (unsigned char code : text) {
+        if (FT_Load_Char(face, code, FT_LOAD_RENDER) != 0) continue;
+        const FT_GlyphSlot glyph = face->glyph;
+        extent.width += static_cast<int>((glyph->advance.x + 63) >> 6);
+        extent.above = std::max(extent.above, glyph->bitmap_top);
+        extent.below = std::max(extent.below, static_cast<int>(glyph->bitmap.rows) - glyph->bitmap_top);
+    }
+    return extent;
+}
+
+// Lays the line's coverage over the picture in the colour, at the strength.
+void DrawLine(qelImage& image, int width, int height, FT_Face face, const std::string& text, int left, int baseline,
+              const rgb_t& color, float strength) {
+    int penX = left;
+    for (unsigned char code : text) {
+        if (FT_Load_Char(face, code, FT_LOAD_RENDER) != 0) continue;
+        const FT_GlyphSlot glyph = face->glyph;
+        const FT_Bitmap& bitmap = glyph->bitmap;
+        for (int gy = 0; gy < static_cast<int>(bitmap.rows); gy++) {
+            const int y = baseline - glyph->bitmap_top + gy;
+            if (y < 0 || y >= height) continue;
+            for (int gx = 0; gx < static_cast<int>(bitmap.width); gx++) {
+                const int x = penX + glyph->bitmap_left + gx;
+                if (x < 0 || x >= width) continue;
+                const float cover = strength * float(bitmap.buffer[gy * bitmap.pitch + gx]) / 255.0f;
+                uint8* pixel = PictureTexel(image, x, y);
+                SetPixel(image, x, y, pixel[0] + (color.r - pixel[0]) * cover, pixel[1] + (color.g - pixel[1]) * cover,
+                         pixel[2] + (color.b - pixel[2]) * cover);
+            }
+        }
+        penX += static_cast<int>((glyph->advance.x + 63) >> 6);
+    }
+}
+
+// caption <band r g b> <gap r g b> <count> <text r g b> <face.ttf> <text>:
+// horizontal bands as "stripes ... 0" paints them, with one line of text
+// centred over them in the face, shadowed below and to the right so it reads
+// on either colour.
+bool PaintCaption(qelImage& image, int width, int height, const std::vector<std::string>& words,
+                  std::string& error) {
+    rgb_t band, gap, ink;
+    int count = 0;
+    if (!ReadPattern(words, band, gap, count, error) || !ReadColor(words, 7, ink, error)) return false;
+    const std::string& text = words[11];
+    if (text.empty()) {
+        error = "the text is empty";
+        return false;
+    }
+    freeType_t freeType;
+    if (FT_Init_FreeType(&freeType.library) != 0 ||
+        FT_New_Face(freeType.library, words[10].c_str(), 0, &freeType.face) != 0) {
+        error = "cannot read the face " + words[10];
+        return false;
+    }
+    int size = std::max(1, static_cast<int>(float(height) * CAPTION_HEIGHT_SHARE));
+    inkExtent_t extent;
+    for (; size >= SMALLEST_CAPTION; size--) {
+        FT_Set_Pixel_Sizes(freeType.face, 0, static_cast<FT_UInt>(size));
+        extent = MeasureLine(freeType.face, text);
+        if (float(extent.width) <= float(width) * CAPTION_WIDTH_SHARE &&
+            extent.above + extent.below <= static_cast<int>(float(height) * CAPTION_HEIGHT_SHARE) + 1) {
+            break;
+        }
+    }
+    if (size < SMALLEST_CAPTION) {
+        error = "the text does not fit: " + text;
+        return false;
+    }
+    for (int y = 0; y < height; y++) {
+        const float phase = (float(y) + 0.5f) / float(height) * float(count);
+        const rgb_t& c = phase - std::floor(phase) < 0.5f ? band : gap;
+        for (int x = 0; x < width; x++) SetPixel(image, x, y, c.r, c.g, c.b);
+    }
+    const int left = (width - extent.width) / 2;
+    const int baseline = (height - extent.above - extent.below) / 2 + extent.above;
+    const int shadow = std::max(1, size / 16);
+    DrawLine(image, width, height, freeType.face, text, left + shadow, baseline + shadow, {0.0f, 0.0f, 0.0f},
+             SHADOW_STRENGTH);
+    DrawLine(image, width, height, freeType.face, text, left, baseline, ink, 1.0f);
+    return true;
+}
+
 }  // namespace
 
 const std::vector<textureMode_t>& TextureModes() {
@@ -589,6 +701,7 @@ const std::vector<textureMode_t>& TextureModes() {
         {"check", 3, "check <r> <g> <b>", PaintCheck},
         {"emblem", 3, "emblem <r> <g> <b>", PaintEmblem},
         {"steps", 1, "steps <count>", PaintSteps},
+        {"caption", 12, "caption <r> <g> <b> <r> <g> <b> <count> <text r> <g> <b> <face.ttf> <text>", PaintCaption},
     };
     return modes;
 }
