@@ -94,11 +94,11 @@ TEST(MissionProgram, TheInGameMenuOpensTheMissionInventoryAndGalleryScreens) {
         << log;
     EXPECT_NE(log.find("qelUIMissionStatusInstance: row \"Secrets\" \"0 / 1\""), std::string::npos) << log;
 
-    // OK (highlighted) goes back to the in-game menu, whose inventory item
-    // then opens the inventory.
+    // OK (highlighted) goes back to the in-game menu with Mission Status
+    // highlighted again; the inventory item below it opens the inventory.
     ASSERT_TRUE(consoletyping::SendKeys(game, "key Return"));
     ASSERT_TRUE(consoletyping::WaitForLogged(game, CLOSED, 0)) << dir.Read("stdout.txt");
-    ASSERT_TRUE(OpenMenuWith(game, Repeat("Down", 4) + " key Return", "qelUIInventoryInstance", 1))
+    ASSERT_TRUE(OpenMenuWith(game, "key Down key Return", "qelUIInventoryInstance", 1))
         << dir.Read("stdout.txt");
     const std::string inventory = dir.Read("stdout.txt");
     for (const char* icon : {"gfx/hud/h_health.png", "gfx/hud/h_weapon_blaster.png", "gfx/hud/h_ammo_bullets.png"}) {
@@ -106,10 +106,11 @@ TEST(MissionProgram, TheInGameMenuOpensTheMissionInventoryAndGalleryScreens) {
             << icon;
     }
 
-    // "menu_activate" (Escape) goes back as well; then the extras item.
+    // "menu_activate" (Escape) goes back as well, to Inventory; the extras
+    // item is three rows below it.
     ASSERT_TRUE(consoletyping::SendKeys(game, "key Escape"));
     ASSERT_TRUE(consoletyping::WaitForLogged(game, CLOSED, 1)) << dir.Read("stdout.txt");
-    ASSERT_TRUE(OpenMenuWith(game, Repeat("Down", 7) + " key Return", "qelUIExtrasGalleryMenuInstance", 1))
+    ASSERT_TRUE(OpenMenuWith(game, Repeat("Down", 3) + " key Return", "qelUIExtrasGalleryMenuInstance", 1))
         << dir.Read("stdout.txt");
     ASSERT_TRUE(consoletyping::WaitForLogged(game, "qelUIExtrasGalleryMenuInstance: shows \"Figure\": \"Kills: 3\" \" \""))
         << dir.Read("stdout.txt");

@@ -55,9 +55,10 @@ TEST(SaveMenusProgram, TheSaveItemWritesSlotZeroTheLoadItemLoadsItAndTheSaveHubO
     ASSERT_TRUE(WaitForFile(game, dir.Path() / "saves/save_00.sav")) << dir.Read("stdout.txt");
 
     // A console line run over the menus shows frames were drawn since the
-    // save closed its menu.
+    // save closed its menu. The in-game menu is back on Save Game, the row
+    // left; Load Game is the one above it.
     ASSERT_TRUE(TypeConfirmed(game, "bugitgo 700 700 0 1 1 0 0")) << dir.Read("stdout.txt");
-    ASSERT_TRUE(OpenMenuWith(game, "key Down key Return", "qelUILoadMenuInstance", 1)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(OpenMenuWith(game, "key Up key Return", "qelUILoadMenuInstance", 1)) << dir.Read("stdout.txt");
     const std::string listed = dir.Read("stdout.txt");
     const std::string firstRow = "qelUILoadMenuInstance: row 0 \"Demo - ";
     const size_t at = listed.find(firstRow);
