@@ -14,6 +14,7 @@
 #include "renderer/renderView.h"
 #include "support/recordingSystem.h"
 #include "support/standInGame.h"
+#include "support/tempDir.h"
 
 extern qelCvar g_desiredlocalplayers;
 
@@ -150,6 +151,8 @@ public:
 };
 
 TEST_F(LocalPlayersTest, PlayerIdsPastTheRecordsAreAssertionFailures) {
+    // The assertions' dumps go to a folder of this case's own.
+    ScopedWorkDir work;
     PrintingMessageBoxes system;
     EXPECT_DEATH(Game().GetPlayer(16), "id >= 0 && id < MAX_PLAYERS");
     EXPECT_DEATH(Game().GetLocalPlayer(4), "localnum >= 0 && localnum < MAX_LOCALPLAYERS");

@@ -4,8 +4,11 @@
 
 #include "game/gameLoop.h"
 #include "game/soundShaders/soundShader.h"
+#include "support/tempDir.h"
 
 TEST(GameSoundShaders, StopShutsTheShadersDown) {
+    // Stop writes the settings file: into a folder of this case's own.
+    ScopedWorkDir work;
     const char* path = "sounds/shaders/absent.qsnd";
     const qelSoundShader* before = g_pSoundShaderManager->FindShader(path);
     const int32 id = before->id;

@@ -22,6 +22,7 @@
 #include "support/networkNamespace.h"
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
+#include "support/tempDir.h"
 #include "system/parallelJobList.h"
 #include "system/parallelJobManager.h"
 
@@ -41,7 +42,8 @@ std::string Dotted(netAddress_t address) {
     return inet_ntoa(host);
 }
 
-// The system answering every assertion with "Continue" and keeping its text.
+// The system answering every assertion with "Continue" and keeping its text;
+// the assertions' dumps go to a folder of its own.
 class AssertionRecorder : public RecordingSystem {
 public:
     int32 ShowMessageBox(const qelMessageBoxDesc& desc) override {
@@ -55,6 +57,9 @@ public:
         return false;
     }
     std::vector<std::string> boxes;
+
+private:
+    ScopedWorkDir m_work;
 };
 
 // ---- Addresses ----
