@@ -92,6 +92,39 @@ bool DrawnBox(const Picture& picture, const Picture& before, int& left, int& top
     return right >= 0;
 }
 
+// Whether the two pictures agree left of where the chooser opens (the
+// prompt below the logo comes and goes; it lies inside the window's box).
+bool SameLeftOfTheWindow(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    for (int y = 0; y < a.height; y++) {
+        for (int x = 0; x < 400 && x < a.width; x++) {
+            const uint8* p = a.At(x, y);
+            const uint8* q = b.At(x, y);
+            if (std::abs(p[0] - q[0]) > 4 || std::abs(p[1] - q[1]) > 4 || std::abs(p[2] - q[2]) > 4) return false;
+        }
+    }
+    return true;
+}
+
+// The title fades in after a delay counted in frames, which on a slow
+// machine outlasts the start-up: the picture to tell a window from is one
+// taken once the fade has ended, when two looks in a row agree.
+bool CaptureSettledTitle(RunningGame& game, Picture& title) {
+    Picture previous;
+    if (!MovePointerAndCapture(game, 1200, 650, "gui_title.png", previous)) return false;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+         std::chrono::steady_clock::now() < end;) {
+        // A frame drawn since the last look, the pointer where it was.
+        if (!TypeConfirmed(game, "developer 1") || !CaptureWindow(game, game.Dir().File("gui_title.png"), title)) {
+            return false;
+        }
+        if (SameLeftOfTheWindow(title, previous)) return true;
+        previous = title;
+    }
+    ADD_FAILURE() << "the title never settled";
+    return false;
+}
+
 TEST(GuiProgram, TheLevelChooserOpensCentredAndLoadsTheChosenLevel) {
     REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
@@ -101,7 +134,7 @@ TEST(GuiProgram, TheLevelChooserOpensCentredAndLoadsTheChosenLevel) {
 
     // The title screen as it is without the window, to tell the window from.
     Picture title;
-    ASSERT_TRUE(MovePointerAndCapture(game, 1200, 650, "gui_title.png", title));
+    ASSERT_TRUE(CaptureSettledTitle(game, title));
     ASSERT_TRUE(TypeConfirmed(game, "ui_mapselect")) << dir.Read("stdout.txt");
     // The window log gives its place after layout.
     EXPECT_TRUE(consoletyping::WaitForLogged(game, "ui: shown \"Choose level to load\" 415 60 450 600\n"))
