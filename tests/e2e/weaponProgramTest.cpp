@@ -37,6 +37,16 @@ constexpr const char* AMMO_SCRIPT =
     "  Sys.Print(line + LocalPlayer.CurrentWeaponID() + \" \" + LocalPlayer.GetAmmo(1));\n"
     "}\n";
 
+// The held weapon's playing animation: the idle one once a fire cycle is over.
+constexpr const char* POSE_SCRIPT =
+    "void f(void)\n"
+    "{\n"
+    "  qStr line = \"pose: \";\n"
+    "  Sys.Print(line + LocalPlayer.WeaponActor().AnimTrackComponent().PlayingID() + \"\\n\");\n"
+    "}\n";
+// The blaster's idle animation; its fire cycle plays another.
+constexpr const char* IDLE_POSE = "pose: 20100\n";
+
 // Where the figure stands from the player: the turn of the player's yaw that
 // faces it, its distance and its health; "aim: gone" once it has left.
 constexpr const char* AIM_SCRIPT =
@@ -63,20 +73,34 @@ struct aim_t {
 
 // Reads the aim through the bound key, so that no console stands in the way
 // of the mouse. A key runs its script while the tick's events are read,
-// before the puppet takes the mouse motion that came with them: the second
-// press, sent once the first has printed, comes a tick later and reads the
-// turned view.
-bool ReadAim(RunningGame& game, const TempDir& dir, aim_t& aim) {
+// before the puppet takes the mouse motion that came with them, and the
+// smoothing of the mouse spreads a motion's turn over the next few ticks:
+// the aim is read again, each press sent once the last has printed and so
+// read a tick or more later, until two reads in a row agree.
+bool ReadAimLine(RunningGame& game, const TempDir& dir, std::string& line) {
     const std::string label = "aim: ";
-    for (int press = 0; press < 2; press++) {
-        const int before = consoletyping::CountLogged(dir, label);
-        if (!consoletyping::SendKeys(game, "key F9")) return false;
-        if (!consoletyping::WaitForLogged(game, label, before)) return false;
-    }
+    const int before = consoletyping::CountLogged(dir, label);
+    if (!consoletyping::SendKeys(game, "key F9")) return false;
+    if (!consoletyping::WaitForLogged(game, label, before)) return false;
     const std::string log = dir.Read("stdout.txt");
-    const char* line = log.c_str() + log.rfind(label) + label.size();
-    aim.gone = std::strncmp(line, "gone", 4) == 0;
-    return aim.gone || std::sscanf(line, "%f %f %f", &aim.turn, &aim.distance, &aim.health) == 3;
+    const size_t at = log.rfind(label) + label.size();
+    line = log.substr(at, log.find('\n', at) - at);
+    return true;
+}
+
+bool ReadAim(RunningGame& game, const TempDir& dir, aim_t& aim) {
+    // The figure may still be walking: its aim then changes with every read.
+    constexpr int MAX_READS = 12;
+    std::string line;
+    std::string previous;
+    if (!ReadAimLine(game, dir, previous)) return false;
+    for (int read = 0; read < MAX_READS; read++) {
+        if (!ReadAimLine(game, dir, line)) return false;
+        if (line == previous) break;
+        previous = line;
+    }
+    aim.gone = line.rfind("gone", 0) == 0;
+    return aim.gone || std::sscanf(line.c_str(), "%f %f %f", &aim.turn, &aim.distance, &aim.health) == 3;
 }
 
 // A move of no pixel is none: --sync would wait for it for ever.
@@ -109,7 +133,7 @@ constexpr const char* AWAY_FROM_THE_PICKUP = "bugitgo 410 400 0 0 -0.5708 0 0";
 constexpr const char* SLOW_FRAMES = "cl_maxfps 10";
 constexpr const char* FULL_FRAMES = "cl_maxfps 60";
 const BoundLines LINES({"god", "callfile ammo.txt f", "callfile give.txt f", "giveammo", AWAY_FROM_THE_PICKUP,
-                        SLOW_FRAMES, FULL_FRAMES});
+                        SLOW_FRAMES, FULL_FRAMES, "callfile pose.txt f"});
 constexpr auto ASK_TIME = std::chrono::seconds(60);
 
 // Asks for the ammo line until it reads as wanted or the time is up.
@@ -123,6 +147,20 @@ bool AskAmmoUntil(RunningGame& game, const TempDir& dir, const std::string& want
     return consoletyping::Logged(dir, wanted);
 }
 
+// A click during a fire cycle adds nothing to it: one meant to fire waits
+// until the last cycle of a burst has ended.
+bool WaitForIdlePose(RunningGame& game, const TempDir& dir) {
+    const auto end = std::chrono::steady_clock::now() + ASK_TIME;
+    while (std::chrono::steady_clock::now() < end) {
+        const int before = consoletyping::CountLogged(dir, "pose: ");
+        if (!LINES.Send(game, "callfile pose.txt f")) return false;
+        if (consoletyping::CountLogged(dir, "pose: ") == before) return false;
+        const std::string log = dir.Read("stdout.txt");
+        if (log.compare(log.rfind("pose: "), std::strlen(IDLE_POSE), IDLE_POSE) == 0) return true;
+    }
+    return false;
+}
+
 TEST(WeaponProgram, TheGivenBlasterIsRaisedAndFiresWhileTheButtonIsHeld) {
     REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
@@ -130,6 +168,7 @@ TEST(WeaponProgram, TheGivenBlasterIsRaisedAndFiresWhileTheButtonIsHeld) {
     dir.Write("give.txt", GIVE_SCRIPT);
     dir.Write("aim.txt", AIM_SCRIPT);
     dir.Write("ammo.txt", AMMO_SCRIPT);
+    dir.Write("pose.txt", POSE_SCRIPT);
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
@@ -173,6 +212,7 @@ TEST(WeaponProgram, TheGivenBlasterIsRaisedAndFiresWhileTheButtonIsHeld) {
 
     // A click whose press and release both come between two slow frames
     // fires once: the press counts though the button is up by the frame.
+    ASSERT_TRUE(WaitForIdlePose(game, dir)) << "the burst's last fire cycle ends\n" << dir.Read("stdout.txt");
     ASSERT_TRUE(LINES.Send(game, SLOW_FRAMES));
     ASSERT_TRUE(consoletyping::SendKeys(game, "mousedown 1 mouseup 1"));
     const std::string oneShot = "ammo: 1 " + std::to_string(ammo - 1) + "\n";
@@ -183,8 +223,8 @@ TEST(WeaponProgram, TheGivenBlasterIsRaisedAndFiresWhileTheButtonIsHeld) {
 
     // The figure, shot at by the mouse: turned to before each burst (the
     // pixels a radian measured by a first move), the button held until its
-    // health falls (a press and release read in one tick would fire
-    // nothing), until it dies.
+    // health falls (a click during a fire cycle would fire nothing),
+    // until it dies.
     ASSERT_TRUE(LINES.Send(game, "giveammo")) << dir.Read("stdout.txt");
     aim_t aim;
     ASSERT_TRUE(ReadAim(game, dir, aim)) << dir.Read("stdout.txt");
@@ -197,12 +237,17 @@ TEST(WeaponProgram, TheGivenBlasterIsRaisedAndFiresWhileTheButtonIsHeld) {
     ASSERT_GT(std::fabs(radiansPerPixel), 1e-4f) << "the mouse turns the player";
     constexpr int MAX_BURSTS = 20;
     constexpr int MAX_READS_A_BURST = 12;
+    constexpr int MAX_TURNS = 12;
+    constexpr float AIMED = 0.02f;  // radians
     std::vector<float> healths = {aim.health};
     for (int burst = 0; burst < MAX_BURSTS && !aim.gone && aim.health > 0.0f; burst++) {
-        for (int turn = 0; turn < 4 && std::fabs(aim.turn) > 0.02f; turn++) {
+        // Measured again after each move: the figure may have stepped.
+        for (int turn = 0; turn < MAX_TURNS && std::fabs(aim.turn) > AIMED; turn++) {
             ASSERT_TRUE(MoveMouse(game, static_cast<int>(std::lround(aim.turn / radiansPerPixel))));
             ASSERT_TRUE(ReadAim(game, dir, aim)) << dir.Read("stdout.txt");
         }
+        if (aim.gone) break;
+        ASSERT_LE(std::fabs(aim.turn), AIMED) << "the mouse turns the player onto the figure\n" << dir.Read("stdout.txt");
         const float before = aim.health;
         ASSERT_TRUE(consoletyping::SendKeys(game, "mousedown 1"));
         for (int read = 0; read < MAX_READS_A_BURST && !aim.gone && aim.health >= before; read++) {

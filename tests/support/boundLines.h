@@ -6,9 +6,10 @@
 //
 // Each line is bound together with a "developer" query, whose answer in the
 // log says the line ran. A picture taken then may still be the frame drawn
-// before it; Run also waits for two more answers of a key bound to the query
-// alone, each pressed after the previous answer, so that a frame drawn after
-// the line's one is on the window, as a console seen closed again showed.
+// before it: a frame reads input before each of its ticks, so any number of
+// answers can come before the frame is drawn. Run also presses a key bound
+// to "statprint", whose "stat: end of frame" is printed once a whole frame
+// begun after the press has been drawn and shown.
 
 #include <chrono>
 #include <string>
@@ -28,7 +29,7 @@ public:
 
     // The "bind" lines for the game's "autoexec.cfg".
     std::string Binds() const {
-        std::string binds = Bind(CONFIRM_KEY, QUERY);
+        std::string binds = Bind(CONFIRM_KEY, std::string("statprint;") + QUERY);
         for (size_t i = 0; i < m_lines.size() && i < std::size(KEYS); i++) {
             binds += Bind(KEYS[i], m_lines[i] + ";" + QUERY);
         }
@@ -48,7 +49,8 @@ public:
     // The same, and then a later frame is on the window, for a picture.
     bool Run(RunningGame& game, const std::string& line) const {
         if (!Send(game, line)) return false;
-        if (Press(game, CONFIRM_KEY) && Press(game, CONFIRM_KEY)) return true;
+        const int framesBefore = consoletyping::CountLogged(game.Dir(), FRAME_SHOWN);
+        if (Press(game, CONFIRM_KEY) && consoletyping::WaitForLogged(game, FRAME_SHOWN, framesBefore)) return true;
         ADD_FAILURE() << "no frame after the bound line: " << line;
         return false;
     }
@@ -66,6 +68,7 @@ private:
     static constexpr const char* QUERY = "developer";
     static constexpr const char* ANSWER = "developer: ";
     static constexpr const char* CONFIRM_KEY = "F12";
+    static constexpr const char* FRAME_SHOWN = "stat: end of frame";
     // Keys the default bindings leave free (F5 and F9 save and load).
     static constexpr const char* KEYS[] = {"F1", "F2", "F3", "F4", "F6", "F7", "F8", "F10", "F11", "e", "f", "g",
                                            "h",  "i",  "j",  "k",  "l",  "m",  "n",  "o",   "p",   "q", "t", "u",
