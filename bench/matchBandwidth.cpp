@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "support/childProcess.h"
+#include "support/neededTools.h"
 #include "support/networkNamespace.h"
 #include "support/privateDisplay.h"
 #include "support/tempDir.h"
@@ -298,7 +299,8 @@ std::string PlayAndMeasure(int players) {
 
 void BM_MatchBandwidth(benchmark::State& state) {
     if (!std::getenv("QEL_MATCH_BENCH")) return state.SkipWithError("set QEL_MATCH_BENCH=1 to run the match");
-    if (!PrivateDisplay::Available()) return state.SkipWithError("needs Xvfb and xdotool");
+    const std::string missing = MissingToTypeIntoTheGame();
+    if (!missing.empty()) return state.SkipWithError(("needs " + missing).c_str());
     const int players = static_cast<int>(state.range(0));
     for (auto _ : state) {
         const auto start = Clock::now();
