@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -71,6 +70,16 @@ struct aim_t {
     float health = 0.0f;
 };
 
+// The last line of the log that holds `label`, from the label to the end of
+// the line; "" when there is none.
+std::string LastLogged(const TempDir& dir, const std::string& label) {
+    const std::string log = dir.Read("stdout.txt");
+    const size_t at = log.rfind(label);
+    if (at == std::string::npos) return "";
+    const size_t end = log.find('\n', at);
+    return log.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+}
+
 // Reads the aim through the bound key, so that no console stands in the way
 // of the mouse. A key runs its script while the tick's events are read,
 // before the puppet takes the mouse motion that came with them, and the
@@ -82,9 +91,7 @@ bool ReadAimLine(RunningGame& game, const TempDir& dir, std::string& line) {
     const int before = consoletyping::CountLogged(dir, label);
     if (!consoletyping::SendKeys(game, "key F9")) return false;
     if (!consoletyping::WaitForLogged(game, label, before)) return false;
-    const std::string log = dir.Read("stdout.txt");
-    const size_t at = log.rfind(label) + label.size();
-    line = log.substr(at, log.find('\n', at) - at);
+    line = LastLogged(dir, label).substr(label.size());
     return true;
 }
 
@@ -136,29 +143,27 @@ const BoundLines LINES({"god", "callfile ammo.txt f", "callfile give.txt f", "gi
                         SLOW_FRAMES, FULL_FRAMES, "callfile pose.txt f"});
 constexpr auto ASK_TIME = std::chrono::seconds(60);
 
-// Asks for the ammo line until it reads as wanted or the time is up.
-bool AskAmmoUntil(RunningGame& game, const TempDir& dir, const std::string& wanted) {
+// Presses the key of a bound script line until the last line it printed
+// under `label` reads `wanted` (the whole line) or the time is up.
+bool AskUntil(RunningGame& game, const TempDir& dir, const std::string& boundLine, const std::string& label,
+              const std::string& wanted) {
     const auto end = std::chrono::steady_clock::now() + ASK_TIME;
-    while (!consoletyping::Logged(dir, wanted) && std::chrono::steady_clock::now() < end) {
-        const int before = consoletyping::CountLogged(dir, "ammo: ");
-        if (!LINES.Send(game, "callfile ammo.txt f")) return false;
-        if (consoletyping::CountLogged(dir, "ammo: ") == before) return false;
+    while (LastLogged(dir, label) != wanted && std::chrono::steady_clock::now() < end) {
+        const int before = consoletyping::CountLogged(dir, label);
+        if (!LINES.Send(game, boundLine)) return false;
+        if (consoletyping::CountLogged(dir, label) == before) return false;
     }
-    return consoletyping::Logged(dir, wanted);
+    return LastLogged(dir, label) == wanted;
+}
+
+bool AskAmmoUntil(RunningGame& game, const TempDir& dir, const std::string& wanted) {
+    return AskUntil(game, dir, "callfile ammo.txt f", "ammo: ", wanted);
 }
 
 // A click during a fire cycle adds nothing to it: one meant to fire waits
 // until the last cycle of a burst has ended.
 bool WaitForIdlePose(RunningGame& game, const TempDir& dir) {
-    const auto end = std::chrono::steady_clock::now() + ASK_TIME;
-    while (std::chrono::steady_clock::now() < end) {
-        const int before = consoletyping::CountLogged(dir, "pose: ");
-        if (!LINES.Send(game, "callfile pose.txt f")) return false;
-        if (consoletyping::CountLogged(dir, "pose: ") == before) return false;
-        const std::string log = dir.Read("stdout.txt");
-        if (log.compare(log.rfind("pose: "), std::strlen(IDLE_POSE), IDLE_POSE) == 0) return true;
-    }
-    return false;
+    return AskUntil(game, dir, "callfile pose.txt f", "pose: ", IDLE_POSE);
 }
 
 TEST(WeaponProgram, TheGivenBlasterIsRaisedAndFiresWhileTheButtonIsHeld) {
