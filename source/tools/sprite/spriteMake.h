@@ -5,6 +5,12 @@
 // (the text the renderer's sprites read). Run by the console command
 // "makesprite folder name [width [height]]".
 //
+// A picture is a name ending in ".tga" or ".png". Each takes its own width
+// and height, read from its file's header: the whole packing is done on
+// those sizes before any picture is decoded, so one that cannot go on the
+// sheet is refused without its pixels; the pictures are then decoded one at
+// a time onto the sheet.
+//
 // The sheet size is kept between runs: a run starts from the size the total
 // picture area asks for, or (when the pictures are more than the largest
 // area holds) from the size the last run left.
