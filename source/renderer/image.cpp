@@ -103,16 +103,27 @@ void qelImage::LoadFromFile(const char* name) {
 
 void qelImage::Decode(const char* name, const uint8* data, size_t size) {
     std::snprintf(m_fileName, sizeof(m_fileName), "%s", name);
-    if (std::strstr(name, ".tga")) {
-        ReadTGA(data, size);
-    } else if (std::strstr(name, ".bmp")) {
-        ReadBMP(data, size);
-    } else if (std::strstr(name, ".png")) {
-        ReadPNG(data, size);
-    } else {
-        g_pSystem->Warning("qelImage::LoadFromFile(%s) - Unknown file format\n", name);
-        Free();
+    switch (FileKindOfName(name)) {
+        case fileKind_t::TGA: return ReadTGA(data, size);
+        case fileKind_t::BMP: return ReadBMP(data, size);
+        case fileKind_t::PNG: return ReadPNG(data, size);
+        case fileKind_t::UNKNOWN: break;
     }
+    g_pSystem->Warning("qelImage::LoadFromFile(%s) - Unknown file format\n", name);
+    Free();
+}
+
+qelImage::fileKind_t qelImage::FileKindOfName(const char* name) {
+    const char* fileName = name;
+    for (const char* c = name; *c; c++) {
+        if (*c == '/' || *c == '\\') fileName = c + 1;
+    }
+    const char* extension = std::strrchr(fileName, '.');
+    if (!extension) return fileKind_t::UNKNOWN;
+    if (std::strcmp(extension, ".tga") == 0) return fileKind_t::TGA;
+    if (std::strcmp(extension, ".bmp") == 0) return fileKind_t::BMP;
+    if (std::strcmp(extension, ".png") == 0) return fileKind_t::PNG;
+    return fileKind_t::UNKNOWN;
 }
 
 void qelImage::CaptureBackBuffer(bool alpha) {

@@ -4,8 +4,9 @@
 // the back buffer or a render target, written as TGA or PNG, copied into
 // other images and packed into atlases.
 //
-// Row order: TGA and BMP files are stored bottom-up and PNG top-down, and
-// the readers keep row 0 the top of the picture. Captures from the GPU hold
+// Row order: BMP files are stored bottom-up, TGA files bottom-up unless their
+// descriptor's origin bit (0x20) says top row first, and PNG top-down; the
+// readers keep row 0 the top of the picture. Captures from the GPU hold
 // the bottom row first; the PNG writer writes the last row first.
 
 #include <png.h>
@@ -42,9 +43,18 @@ public:
     void Resize(int32 width, int32 height);
     void Free();
 
-    // Decodes the package file by the first of ".tga", ".bmp", ".png" its
-    // name holds. A file that cannot be read, or whose header or data does
-    // not fit, leaves the image empty (the latter with a warning).
+    enum class fileKind_t { UNKNOWN, TGA, BMP, PNG };
+    // The reader a name asks for: its last extension, ".tga", ".bmp" or
+    // ".png" (case-sensitive), looked for after its last folder separator.
+    static fileKind_t FileKindOfName(const char* name);
+    // The picture's size as the file's header gives it, read without
+    // decoding; false when the data is too short for its header, is not of
+    // the name's kind or gives a side of 0 or less.
+    static bool ReadHeaderSize(const char* name, const uint8* data, size_t size, int32& width, int32& height);
+
+    // Decodes the package file by its name's kind. A file that cannot be
+    // read, or whose header or data does not fit, leaves the image empty
+    // (the latter with a warning).
     void LoadFromFile(const char* name);
     // The same from bytes in memory.
     void Decode(const char* name, const uint8* data, size_t size);

@@ -1,10 +1,11 @@
-// The TGA and BMP readers. Package files are outside input: every size the
+// The TGA and BMP readers, and the size a header gives. Package files are outside input: every size the
 // header gives is checked against the file before a byte is read, in size_t,
 // and a header or data that does not fit refuses the file. Variants the
 // engine's own data never holds stay fatal there; an author's picture read
 // by a tool is read in those of them a paint program saves (grey and
 // run-length TGA) and refused with a warning in the rest.
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +15,8 @@
 namespace {
 
 constexpr size_t TGA_HEADER = 18;
+constexpr size_t TGA_DESCRIPTOR = 17;
+constexpr uint8 TGA_TOP_ORIGIN = 0x20;
 constexpr size_t BMP_HEADER = 54;
 constexpr size_t BMP_PALETTE = 256 * 4;
 
@@ -160,9 +163,11 @@ void qelImage::ReadTGA(const uint8* data, size_t size) {
     const uint8* map = data + TGA_HEADER + h.idLength;
     tgaPixelReader pixels(data + pixelsAt, data + size, pixelBytes, runLength);
 
+    // Bottom row first unless the descriptor's origin bit says top row first.
+    const bool topFirst = (data[TGA_DESCRIPTOR] & TGA_TOP_ORIGIN) != 0;
     Resize(h.width, h.height);
     for (int32 r = 0; r < h.height; r++) {
-        uint8* out = Pixel(0, h.height - 1 - r);
+        uint8* out = Pixel(0, topFirst ? r : h.height - 1 - r);
         for (int32 column = 0; column < h.width; column++, out += 4) {
             const uint8* in = pixels.Next();
             if (!in) return Refuse("pixel data past the end of the file");
@@ -230,4 +235,40 @@ void qelImage::ReadBMP(const uint8* data, size_t size) {
             out[3] = bits == 32 ? in[3] : 255;
         }
     }
+}
+
+namespace {
+
+constexpr uint8 PNG_SIGNATURE[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+// The signature, the IHDR chunk's length and type, then its width and height.
+constexpr size_t PNG_SIZE_END = 24;
+
+uint32 BigU32(const uint8* p) {
+    return (static_cast<uint32>(p[0]) << 24) | (static_cast<uint32>(p[1]) << 16) | (static_cast<uint32>(p[2]) << 8) |
+           static_cast<uint32>(p[3]);
+}
+
+bool HeaderSize(int64 width, int64 height, int32& outWidth, int32& outHeight) {
+    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return false;
+    outWidth = static_cast<int32>(width);
+    outHeight = static_cast<int32>(height);
+    return true;
+}
+
+}  // namespace
+
+bool qelImage::ReadHeaderSize(const char* name, const uint8* data, size_t size, int32& width, int32& height) {
+    switch (FileKindOfName(name)) {
+        case fileKind_t::TGA:
+            return size >= TGA_HEADER && HeaderSize(S16(data + 12), S16(data + 14), width, height);
+        case fileKind_t::BMP:
+            return size >= BMP_HEADER && data[0] == 'B' && data[1] == 'M' &&
+                   HeaderSize(std::llabs(static_cast<int64>(S32(data + 18))),
+                              std::llabs(static_cast<int64>(S32(data + 22))), width, height);
+        case fileKind_t::PNG:
+            return size >= PNG_SIZE_END && std::memcmp(data, PNG_SIGNATURE, sizeof(PNG_SIGNATURE)) == 0 &&
+                   std::memcmp(data + 12, "IHDR", 4) == 0 && HeaderSize(BigU32(data + 16), BigU32(data + 20), width, height);
+        case fileKind_t::UNKNOWN: break;
+    }
+    return false;
 }

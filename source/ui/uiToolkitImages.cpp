@@ -29,7 +29,7 @@ bool HeaderReadable(const uint8* data, size_t size) {
 // The reader is chosen by the name: one that would choose another reads as
 // a BMP of no name of its own.
 const char* BMPName(const char* name) {
-    if (!name || !strstr(name, ".bmp") || strstr(name, ".tga") || strstr(name, ".png")) return "surface.bmp";
+    if (!name || qelImage::FileKindOfName(name) != qelImage::fileKind_t::BMP) return "surface.bmp";
     return name;
 }
 

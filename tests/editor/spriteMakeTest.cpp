@@ -16,6 +16,7 @@
 #include "core/cvar.h"
 #include "core/pakFile.h"
 #include "renderer/image.h"
+#include "support/peakMemory.h"
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
 #include "support/tempDir.h"
@@ -206,11 +207,13 @@ TEST_F(SpriteMake, KeptSizeServesOnlyWhenTheAreaIsBeyondTheLargestSheet) {
     EXPECT_FALSE(std::filesystem::exists(m_base / "big.png"));
 }
 
-TEST_F(SpriteMake, TakesEveryNameHoldingAnImageSuffixBelowTheFolderOnly) {
+TEST_F(SpriteMake, TakesEveryPictureByItsLastExtensionBelowTheFolderOnly) {
     ZipWriter zip;
     zip.Add("pics/a.png", Png(8, 8));
     zip.Add("pics/deeper/b.png", Png(4, 4));
     zip.Add("pics/c.png.old", Png(2, 2));
+    zip.Add("pics/logo.bmp.png", Png(2, 2));
+    zip.Add("pics/old.tga.d/e.png", Png(3, 3));
     zip.Add("pics/pics_sprite.txt", "texture \"pics/a.png\"\n");
     zip.Add("pics/upper.PNG", Png(16, 16));
     zip.Add("picsmore/d.png", Png(16, 16));
@@ -220,12 +223,15 @@ TEST_F(SpriteMake, TakesEveryNameHoldingAnImageSuffixBelowTheFolderOnly) {
 
     for (const char* folder : {"pics", "pics/", "pics\\\\", "pics//"}) {
         SCOPED_TRACE(folder);
-        ASSERT_TRUE(m_maker.GenerateSprite(folder, "sheet", 0, 0)) << m_system.All();
+        ASSERT_TRUE(m_maker.GenerateSprite(folder, "sheet", 64, 0)) << m_system.All();
+        EXPECT_TRUE(m_system.Warnings().empty()) << m_system.All();
         const std::string text = ReadWholeFile(m_base / "sheet_sprite.txt");
-        EXPECT_EQ(Rects("sheet"), (std::vector<rect_t>{{0, 0, 8, 8}, {12, 0, 4, 4}, {20, 0, 2, 2}}));
-        for (const char* name : {"// pics/a.png\n", "// pics/deeper/b.png\n", "// pics/c.png.old\n"}) {
+        EXPECT_EQ(Rects("sheet"), (std::vector<rect_t>{{0, 0, 8, 8}, {12, 0, 4, 4}, {20, 0, 2, 2}, {26, 0, 3, 3}}));
+        for (const char* name : {"// pics/a.png\n", "// pics/deeper/b.png\n", "// pics/logo.bmp.png\n",
+                                 "// pics/old.tga.d/e.png\n"}) {
             EXPECT_NE(text.find(name), std::string::npos) << name;
         }
+        EXPECT_EQ(text.find("c.png.old"), std::string::npos);
     }
 
     m_system.Forget();
@@ -244,18 +250,17 @@ TEST_F(SpriteMake, AnUnreadablePictureStopsTheRunUnwritten) {
     ZipWriter zip;
     zip.Add("pics/a.png", Png(8, 8));
     zip.Add("pics/b.png", "not a picture at all");
-    // A sound PNG past the readers' largest side is refused naming that side.
+    // A sound PNG wider than any sheet is refused by its header alone.
     zip.Add("wide/w.png", Png(20000, 1, {.alpha = false}));
     Mount(zip);
     EXPECT_FALSE(m_maker.GenerateSprite("pics", "sheet", 0, 0));
-    EXPECT_NE(m_system.All().find("makesprite: pics/b.png could not be read; nothing written\n"), std::string::npos)
-        << m_system.All();
+    EXPECT_EQ(m_system.Warnings(), (std::vector<std::string>{"makesprite: pics/b.png could not be read: its header "
+                                                             "gives no picture size; nothing written\n"}));
     m_system.Forget();
     EXPECT_FALSE(m_maker.GenerateSprite("wide", "sheet", 0, 0));
     EXPECT_EQ(m_system.Warnings(),
-              (std::vector<std::string>{"qelImage::LoadFromFile(wide/w.png) - 20000 x 1 pixels, more than the largest "
-                                        "side of 16384\n",
-                                        "makesprite: wide/w.png could not be read; nothing written\n"}));
+              (std::vector<std::string>{"makesprite: wide/w.png (20000 x 1) is larger than the largest sheet holds "
+                                        "(8192 x 8192, less 4 pixels of spacing)\n"}));
     EXPECT_FALSE(std::filesystem::exists(m_base / "sheet.png"));
     EXPECT_FALSE(std::filesystem::exists(m_base / "sheet_sprite.txt"));
 }
@@ -391,7 +396,7 @@ TEST_F(SpriteMake, GreyAndRunLengthTgasGoOnTheSheetAndOtherVariantsAreRefusedNam
     zip.Add("bad16/e.tga", Tga(2, 1, 1, 16, {0, 0}));
     zip.Add("badtype/f.tga", Tga(4, 1, 1, 8, {0}));
     zip.Add("badrun/g.tga", Tga(10, 2, 2, 24, {0x00, 0, 0, 255}));
-    zip.Add("badclaim/h.tga", Tga(10, 16384, 16384, 32, {0xFF, 1, 2, 3, 4}));
+    zip.Add("badclaim/h.tga", Tga(10, 4000, 4000, 32, {0xFF, 1, 2, 3, 4}));
     Mount(zip);
 
     ASSERT_TRUE(m_maker.GenerateSprite("tgas", "sheet", 64, 64)) << m_system.All();
@@ -424,13 +429,89 @@ TEST_F(SpriteMake, GreyAndRunLengthTgasGoOnTheSheetAndOtherVariantsAreRefusedNam
     for (const auto& c : refused) {
         SCOPED_TRACE(c.folder);
         m_system.Forget();
-        EXPECT_FALSE(m_maker.GenerateSprite(c.folder, "refused", 0, 0));
+        // On the largest sheet: each is refused by its reader, not the packing.
+        EXPECT_FALSE(m_maker.GenerateSprite(c.folder, "refused", 8192, 8192));
         const std::string file = c.file;
         EXPECT_EQ(m_system.Warnings(),
                   (std::vector<std::string>{"qelImage::LoadFromFile(" + file + ") - " + c.reason + "\n",
                                             "makesprite: " + file + " could not be read; nothing written\n"}));
     }
     EXPECT_FALSE(std::filesystem::exists(m_base / "refused.png"));
+}
+
+// A 24-bit TGA filled with one colour whose top row is red, stored bottom
+// row first, or top row first with the descriptor's origin bit.
+std::string MarkedTga(int width, int height, bool topFirst) {
+    std::vector<uint8> body;
+    for (int row = 0; row < height; row++) {
+        const bool top = topFirst ? row == 0 : row == height - 1;
+        for (int x = 0; x < width; x++) body.insert(body.end(), {uint8(top ? 0 : 200), 0, uint8(top ? 255 : 0)});
+    }
+    std::string bytes = Tga(2, width, height, 24, body);
+    if (topFirst) bytes[17] = char(0x20);
+    return bytes;
+}
+
+TEST_F(SpriteMake, TgasGoOnTheSheetUprightAtTheirOwnSize) {
+    ZipWriter zip;
+    zip.Add("tgas/a_bottom_first.tga", MarkedTga(17, 9, false));
+    zip.Add("tgas/b_top_first.tga", MarkedTga(5, 3, true));
+    zip.Add("narrow/c.tga", MarkedTga(12, 10, false));
+    Mount(zip);
+    ASSERT_TRUE(m_maker.GenerateSprite("tgas", "sheet", 64, 0)) << m_system.All();
+    EXPECT_TRUE(m_system.Warnings().empty()) << m_system.All();
+    EXPECT_NE(ReadWholeFile(m_base / "sheet_sprite.txt").find("sprite 0 0 0 17 9\n"), std::string::npos);
+    ASSERT_EQ(Rects("sheet"), (std::vector<rect_t>{{0, 0, 17, 9}, {21, 0, 5, 3}}));
+    qelImage sheet;
+    ReadSheet("sheet", sheet);
+    ASSERT_EQ(sheet.m_width, 32);
+    ASSERT_EQ(sheet.m_height, 16);
+    const std::vector<int> red{255, 0, 0, 255};
+    const std::vector<int> blue{0, 0, 200, 255};
+    const std::vector<int> clear{0, 0, 0, 0};
+    EXPECT_EQ(Rgba(sheet.Pixel(16, 0)), red);
+    EXPECT_EQ(Rgba(sheet.Pixel(16, 8)), blue);
+    EXPECT_EQ(Rgba(sheet.Pixel(21, 0)), red);
+    EXPECT_EQ(Rgba(sheet.Pixel(25, 2)), blue);
+    EXPECT_EQ(Rgba(sheet.Pixel(17, 4)), clear) << "nothing of the picture's padding lands beside it";
+    EXPECT_EQ(Rgba(sheet.Pixel(3, 9)), clear) << "nor below it";
+
+    EXPECT_FALSE(m_maker.GenerateSprite("narrow", "narrow", 8, 0));
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"makesprite: narrow/c.tga (12 x 10) does not fit on a "
+                                                            "8 x 32 sheet; ask for a larger one: makesprite <folder> "
+                                                            "<name> <width> <height>, each at most 8192\n"});
+}
+
+// A run-length grey TGA that claims a side of pixels from little data: one
+// 2-byte packet stands for 128 pixels, as many packets as the claim needs.
+std::string ClaimingTga(int side) {
+    const size_t packets = (size_t(side) * size_t(side) + 127) / 128;
+    std::string bytes = Tga(11, side, side, 8, {});
+    bytes.resize(bytes.size() + packets * 2, char(90));
+    for (size_t at = bytes.size() - packets * 2; at < bytes.size(); at += 2) bytes[at] = char(0xFF);
+    return bytes;
+}
+
+TEST_F(SpriteMake, PicturesLargerThanAnySheetAreRefusedBeforeTheyAreDecoded) {
+    ZipWriter zip;
+    zip.Add("claim/a.png", Png(4, 4));
+    zip.Add("claim/h.tga", ClaimingTga(8193));
+    zip.Add("hostile/h.tga", ClaimingTga(16000));
+    Mount(zip);
+    for (const char* folder : {"claim", "hostile"}) {
+        SCOPED_TRACE(folder);
+        m_system.Forget();
+        const PeakMemory peak;
+        EXPECT_FALSE(m_maker.GenerateSprite(folder, "sheet", 0, 0));
+        EXPECT_LT(peak.RiseInBytes(), 64 << 20) << "a picture's pixels were decoded";
+        const std::string side = folder == std::string("claim") ? "8193" : "16000";
+        EXPECT_EQ(m_system.Warnings(),
+                  std::vector<std::string>{"makesprite: " + std::string(folder) + "/h.tga (" + side + " x " + side +
+                                           ") is larger than the largest sheet holds (8192 x 8192, less 4 pixels of "
+                                           "spacing)\n"});
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_base / "sheet.png"));
+    EXPECT_FALSE(std::filesystem::exists(m_base / "sheet_sprite.txt"));
 }
 
 TEST_F(SpriteMake, WritesTheTextByteForByteAndReportsEachFile) {

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +20,7 @@
 #include "game/levelData/mapEdit.h"
 #include "game/levelData/mapReader.h"
 #include "game/levelData/regionFlags.h"
+#include "support/childProcess.h"
 #include "support/tempDir.h"
 #include "support/toolProgram.h"
 #include "text/textTestUtil.h"
@@ -265,8 +272,9 @@ TEST(MapTool, BakedAndHandMadeLightmapsInOneDescriptionFailNamingTheSecondLine) 
     }
 }
 
-// A run that fails leaves the output path as it was; one whose output folder
-// is missing makes it; the message names the description, folder or output.
+// A run that fails leaves the output path as it was and makes no folder; one
+// whose output folder is missing makes it; the message names the
+// description, folder or output and what is wrong with it.
 TEST(MapTool, AFailedBuildLeavesTheOutputAsItWasAndEachRefusalNamesWhatIsWrong) {
     const std::string region = "point a 0 0 0\npoint b 100 0 0\npoint c 0 100 0\nregionset s {\n}\ntriangle s a b c\n";
     const struct {
@@ -275,38 +283,90 @@ TEST(MapTool, AFailedBuildLeavesTheOutputAsItWasAndEachRefusalNamesWhatIsWrong) 
         const char* output;
         const char* folder;  // the packed folder's name below the temporary one, or none
         int status;
-        const char* message;
+        const char* message;  // after the path the case names
+        const char* named = "in.txt";
+        const char* input = "in.txt";
+        bool readOnly = false;
     } cases[] = {
-        {"empty description", "", "keep.map", nullptr, 1, "in.txt is empty; nothing is written"},
-        {"blank description", "\n  \n", "keep.map", nullptr, 1, "in.txt is empty; nothing is written"},
+        {"empty description", "", "keep.map", nullptr, 1, " is empty; nothing is written"},
+        {"blank description", "\n  \n", "keep.map", nullptr, 1, " is empty; nothing is written"},
         {"no region", "point a 0 0 0\nregionset s {\n}\n", "keep.map", nullptr, 1,
-         "in.txt describes no region; nothing is written"},
-        {"missing folder", region, "keep.map", "absent", 1, "the folder "},
-        {"output in a missing folder", region, "made/deeper/out.map", nullptr, 0, ""},
+         " describes no region; nothing is written"},
+        {"no region into a missing folder", "point a 0 0 0\n", "made/deeper/out.map", nullptr, 1,
+         " describes no region; nothing is written"},
+        {"missing folder", region, "made/out.map", "absent", 1, " does not exist", "absent"},
+        {"a file as a folder", region, "keep.map", "in.txt", 1, " is a file, not a folder"},
+        {"a folder as the description", region, "keep.map", nullptr, 1, " is a folder, not a description", "made",
+         "made"},
+        {"a folder as the output", region, "made", nullptr, 1, " is a folder, not a map", "made"},
+        {"read-only output", region, "keep.map", nullptr, 1, ": Permission denied; it stays as it is", "keep.map",
+         "in.txt", true},
+        {"output in a missing folder", region, "made/deeper/out.map", nullptr, 0, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         dir.Write("in.txt", c.description);
         dir.Write("keep.map", "KEEP\n");
-        std::string arguments = dir.File("in.txt") + " " + dir.File(c.output);
+        const std::filesystem::path keep = dir.File("keep.map");
+        if (c.readOnly) std::filesystem::permissions(keep, std::filesystem::perms(0444));
+        const bool folderGiven = c.input == std::string("made") || c.output == std::string("made");
+        if (folderGiven) std::filesystem::create_directory(dir.File("made"));
+        std::string arguments = dir.File(c.input) + " " + dir.File(c.output);
         if (c.folder) arguments += " " + dir.File(c.folder);
         EXPECT_EQ(RunToolProgram(QEL_MAP_TOOL, dir, arguments), c.status);
         const std::string errors = dir.Read("stderr.txt");
-        EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
-        if (c.folder) {
-            EXPECT_NE(errors.find(dir.File(c.folder) + " does not exist"), std::string::npos) << errors;
-        }
+        if (c.status != 0) EXPECT_NE(errors.find(dir.File(c.named) + c.message), std::string::npos) << errors;
         EXPECT_EQ(dir.Read("keep.map"), "KEEP\n");
+        if (c.readOnly) EXPECT_EQ(std::filesystem::status(keep).permissions(), std::filesystem::perms(0444));
         if (c.status == 0) {
             qelMapData map;
             mapReadReport_t report;
             EXPECT_TRUE(MapFile_ReadDisk(dir.File(c.output).c_str(), map, report)) << report.error.c_str();
             EXPECT_EQ(map.regions.Length(), 1u);
+        } else if (!folderGiven) {
+            EXPECT_FALSE(std::filesystem::exists(dir.File("made"))) << "a refusal makes no folder";
         }
-        for (const char* left : {"keep.map.build", "keep.map.build.tmp", "keep.map.folders.tmp"}) {
-            EXPECT_FALSE(std::filesystem::exists(dir.File(left))) << left;
+        const std::string output = dir.File(c.output);
+        for (const char* left : {".build", ".build.tmp", ".folders.tmp"}) {
+            EXPECT_FALSE(std::filesystem::exists(output + left)) << left;
         }
+    }
+}
+
+// A build stopped by SIGTERM while it packs the folders: the package is
+// written into a pipe at its name that takes a little and then no more, so
+// the stop comes while the package is being written.
+TEST(MapTool, ABuildStoppedBySignalLeavesNoTemporaries) {
+    TempDir dir;
+    dir.Write("in.txt", "point a 0 0 0\npoint b 100 0 0\npoint c 0 100 0\nregionset s {\n}\ntriangle s a b c\n");
+    std::filesystem::create_directory(dir.File("data"));
+    // Bytes that do not compress: the package is larger than a pipe holds.
+    std::string noise(1 << 20, '\0');
+    uint32 seed = 1;
+    for (char& byte : noise) byte = char((seed = seed * 1664525u + 1013904223u) >> 24);
+    dir.Write("data/noise.bin", noise);
+    const std::string package = dir.File("out.map.folders.tmp");
+    ASSERT_EQ(mkfifo(package.c_str(), 0600), 0);
+    const int pipe = open(package.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(pipe, 0);
+    const pid_t pid = StartChild({{QEL_MAP_TOOL, dir.File("in.txt"), dir.File("out.map"), dir.File("data")},
+                                  {}, "", dir.File("log.txt")});
+    ASSERT_GT(pid, 0);
+    // The first bytes of the package say the tool is writing it.
+    pollfd wait = {pipe, POLLIN, 0};
+    char first[16];
+    ssize_t got = 0;
+    while (got <= 0) {
+        int status = 0;
+        ASSERT_FALSE(ChildEnded(pid, status)) << dir.Read("log.txt");
+        if (poll(&wait, 1, 100) > 0) got = read(pipe, first, sizeof(first));
+    }
+    const int status = StopChild(pid, 30000);
+    close(pipe);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    for (const char* left : {"out.map.folders.tmp", "out.map.build", "out.map.build.tmp", "out.map"}) {
+        EXPECT_FALSE(std::filesystem::exists(dir.File(left))) << left;
     }
 }
 

@@ -57,6 +57,11 @@ Bytes TrueColorTGA(int width, int height, int depth, int idLength = 0) {
     return b;
 }
 
+Bytes TopFirst(Bytes b) {
+    b[17] |= 0x20;
+    return b;
+}
+
 // A 2 x 2 colour-mapped TGA: a map of three entries, pixels 2, 0, 1, 2.
 Bytes MappedTGA(int entrySize) {
     Bytes b(18, 0);
@@ -190,8 +195,20 @@ const DecodeCase DECODES[] = {
          const uint8 g = FileColor(2, 0)[0];
          EXPECT_EQ(At(i, 2, 0), (RGBA{g, g, g, 200}));
      }},
-    {"both.tga.png", [] { return TrueColorTGA(2, 2, 24); }, 2, 2, 2, 2,
+    // The reader is the one the name's last extension asks for, whatever
+    // the rest of the path holds.
+    {"both.png.tga", [] { return TrueColorTGA(2, 2, 24); }, 2, 2, 2, 2,
      [](qelImage& i) { EXPECT_EQ(At(i, 1, 1), Opaque(FileColor(1, 0))); }},
+    {"spr/logo.bmp.png", [] { return PNGBytes(3, 2, PNG_FORMAT_RGB); }, 3, 2, 3, 2,
+     [](qelImage& i) { EXPECT_EQ(At(i, 2, 1), Opaque(FileColor(2, 1))); }},
+    {"spr/old.tga.d/pic.png", [] { return PNGBytes(3, 2, PNG_FORMAT_RGB); }, 3, 2, 3, 2,
+     [](qelImage& i) { EXPECT_EQ(At(i, 0, 1), Opaque(FileColor(0, 1))); }},
+    // The descriptor's origin bit: the file's first row is the top one.
+    {"top_first.tga", [] { return TopFirst(TrueColorTGA(3, 2, 24)); }, 4, 2, 3, 2,
+     [](qelImage& i) {
+         EXPECT_EQ(At(i, 0, 0), Opaque(FileColor(0, 0)));
+         EXPECT_EQ(At(i, 2, 1), Opaque(FileColor(2, 1)));
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Decoders, ImageDecode, testing::ValuesIn(DECODES));
@@ -348,6 +365,39 @@ TEST(Image, ThePNGsThatCompressBestStillDecode) {
         ASSERT_FALSE(image.IsEmpty()) << int(c.depth) << c.interlaced << system.All();
         EXPECT_EQ(image.m_width, 4096);
         EXPECT_EQ(At(image, 4095, 1023), (RGBA{0, 0, 0, 255}));
+    }
+}
+
+TEST(Image, HeaderSizeIsTheHeadersOwnAndNeedsNoPixels) {
+    Bytes claimsMuch = TrueColorTGA(1, 1, 24);
+    Put16(claimsMuch, 12, 16000);
+    Put16(claimsMuch, 14, 9000);
+    Bytes negative = TrueColorTGA(1, 1, 24);
+    Put16(negative, 14, 0x8000);
+    const Bytes png = CraftedPNG(8193, 7, 8, PNG_COLOR_TYPE_GRAY, false, Bytes(16, 0));
+    const struct {
+        const char* name;
+        Bytes bytes;
+        bool read;
+        int32 width, height;
+    } cases[] = {
+        {"a.tga", claimsMuch, true, 16000, 9000},
+        {"a.tga", negative, false, 0, 0},
+        {"a.tga", Bytes(17, 0), false, 0, 0},
+        {"a.png", png, true, 8193, 7},
+        {"a.png", Truncated(png, png.size() - 23), false, 0, 0},
+        {"a.bmp.png", claimsMuch, false, 0, 0},
+        {"a.bmp", BMP24(3, 2), true, 3, 2},
+        {"a.txt", png, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + std::string(" ") + std::to_string(c.bytes.size()));
+        int32 width = 0;
+        int32 height = 0;
+        EXPECT_EQ(qelImage::ReadHeaderSize(c.name, c.bytes.data(), c.bytes.size(), width, height), c.read);
+        if (!c.read) continue;
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
     }
 }
 

@@ -450,4 +450,28 @@ TEST(MeshWriter, TheToolFailsOnAWrappedValueAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(output));
 }
 
+TEST(MeshWriter, TheToolRefusesADescriptionOfNoTriangleAndKeepsTheOldMesh) {
+    TempDir dir;
+    const std::string output = dir.Write("kept.staticmesh", "the old mesh");
+    const struct {
+        const char* text;
+        const char* fault;
+    } cases[] = {
+        {"", "no section: the description gives no triangle"},
+        {"# nothing yet\n\n", "no section: the description gives no triangle"},
+        {"staticmesh\n", "no section: the description gives no triangle"},
+        {"skinnedmesh\nsection m/a\nsection m/b\n", "no section holds a triangle"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string description = dir.Write("empty.txt", c.text);
+        const std::string command =
+            std::string(QEL_MESH_TOOL) + " " + description + " " + output + " 2>" + dir.File("stderr.txt");
+        EXPECT_NE(std::system(command.c_str()), 0);
+        EXPECT_EQ(dir.Read("stderr.txt"),
+                  "qelmesh: " + description + ": " + c.fault + "; " + output + " is left as it was\n");
+        EXPECT_EQ(dir.Read("kept.staticmesh"), "the old mesh");
+    }
+}
+
 }  // namespace meshTest

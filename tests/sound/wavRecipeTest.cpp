@@ -12,6 +12,7 @@
 #include "support/tempDir.h"
 #include "support/toolProgram.h"
 #include "wavRecipe.h"
+#include "wavWriter.h"
 
 namespace wavRecipeTest {
 
@@ -251,6 +252,43 @@ TEST(WavRecipe, ToolWritesTheRecipeOrFailsNamingTheLine) {
     EXPECT_EQ(dir.Read("stderr.txt"), "qelwav: " + bad + ":2: gain -1 is negative\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("bad.wav")));
     EXPECT_FALSE(std::filesystem::exists(dir.File("bad.wav.tmp")));
+}
+
+// The command line's tone and silence read their numbers with the recipe's
+// checks: a sound the tool cannot make is refused and the file stays.
+TEST(WavRecipe, ToolRefusesACommandLineSoundItCannotMake) {
+    TempDir dir;
+    const std::string wav = dir.Write("kept.wav", "the old sound");
+    const struct {
+        const char* arguments;
+        const char* fault;
+    } cases[] = {
+        {"tone 440 -1", "length -1 s is not above 0 and at most 60 s"},
+        {"tone 440 1e9", "length 1e9 s is not above 0 and at most 60 s"},
+        {"silence 0", "length 0 s is not above 0 and at most 60 s"},
+        {"tone 440 1s", "length \"1s\" is not a finite number"},
+        {"silence nan", "length \"nan\" is not a finite number"},
+        {"tone 30000 1", "frequency 30000 Hz is not between 0 and half the rate (22050 Hz)"},
+        {"tone 5000 1 8000 1 16", "frequency 5000 Hz is not between 0 and half the rate (4000 Hz)"},
+        {"tone -440 1", "frequency -440 Hz is not between 0 and half the rate (22050 Hz)"},
+        {"tone inf 1", "frequency \"inf\" is not a finite number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(RunToolProgram(QEL_WAV_TOOL, dir, wav + " " + c.arguments), 1);
+        EXPECT_EQ(dir.Read("stderr.txt"), "qelwav: " + std::string(c.fault) + "; " + wav + " is left as it was\n");
+        EXPECT_EQ(dir.Read("kept.wav"), "the old sound");
+    }
+    // A rate or channel count beyond the tool's limits is a usage fault.
+    for (const char* arguments : {"tone 440 1 4000000000 1 16", "silence 1 44100 65535 16", "silence 1 44100x 1 16"}) {
+        EXPECT_EQ(RunToolProgram(QEL_WAV_TOOL, dir, wav + " " + arguments), 2) << arguments;
+        EXPECT_EQ(dir.Read("kept.wav"), "the old sound");
+    }
+    ASSERT_EQ(RunToolProgram(QEL_WAV_TOOL, dir, wav + " tone 440 0.1"), 0) << dir.Read("stderr.txt");
+    const WavFormat format;
+    const std::vector<uint8_t> expected = WavFileBytes(format, WavTonePCM(format, 440.0, 0.1, 0.5));
+    const std::string written = dir.Read("kept.wav");
+    EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()), expected);
 }
 
 }  // namespace wavRecipeTest

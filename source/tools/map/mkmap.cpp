@@ -14,8 +14,15 @@
 //   when it passes: a failed build leaves whatever the output path held, so
 //   the build never packs a broken map;
 // - a description that is empty or describes no region is refused before
-//   anything is written; a folder that does not exist is refused naming it;
-//   the output's folder is made when missing;
+//   anything is written; a folder that does not exist, or is a file, is
+//   refused naming it; the output's folder is made when missing, and taken
+//   away again (when still empty) after a refusal;
+// - the output is written by the game builders' rules: an existing map the
+//   user may not write, or one in such a folder, is refused (Sys_WriteRefusal)
+//   and stays as it is; a replaced map keeps its mode;
+// - the temporaries beside the output ("<out>.build", "<out>.build.tmp",
+//   "<out>.folders.tmp") are removed however the run ends, by SIGTERM, SIGINT
+//   or SIGHUP too;
 // - a description that says bakelightmaps gets its lightmap block baked by
 //   the lightmap builder from the written map (its lights, sun and meshes),
 //   one line a section on standard output, before the map is read back;
@@ -28,9 +35,15 @@
 // for byte the same. A map the reader refuses fails naming its block, and
 // nothing is written.
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,6 +57,7 @@
 #include "game/levelData/mapEdit.h"
 #include "game/levelData/mapReader.h"
 #include "game/levelData/mapWriter.h"
+#include "system/fileSystem.h"
 #include "system/parallelJobManager.h"
 #include "tools/common/toolSystem.h"
 #include "tools/lightmap/lightmap.h"
@@ -122,12 +136,50 @@ bool CheckMap(const qelMapData& map, const qelMapDescription& description, std::
     return true;
 }
 
-// The folders' package is removed however the run ends (a parser error
-// ends it from inside the engine).
-fs::path s_package;
+// What the run leaves beside the output until it ends well: the folders'
+// package, the staged map and its writer's temporary, and the folders made
+// for the output (deepest first). Kept as plain paths, so that the signal
+// handler can take them away with async-signal-safe calls only.
+struct leftovers_t {
+    static constexpr int32 FILES = 3;
+    static constexpr int32 MAX_FOLDERS = 32;
+    char files[FILES][PATH_MAX] = {};
+    char folders[MAX_FOLDERS][PATH_MAX] = {};
+    volatile sig_atomic_t folderCount = 0;
+    volatile sig_atomic_t keepFolders = 0;
+};
+leftovers_t s_leftovers;
+
+void SetPath(char* into, const std::string& path) { std::snprintf(into, PATH_MAX, "%s", path.c_str()); }
+
+void RemoveLeftovers() {
+    for (const char* file : s_leftovers.files) {
+        if (*file) unlink(file);
+    }
+    if (s_leftovers.keepFolders) return;
+    // rmdir takes a folder only while it is empty.
+    for (sig_atomic_t i = 0; i < s_leftovers.folderCount; i++) rmdir(s_leftovers.folders[i]);
+}
+
+// The folders' package, removed as soon as the engine has let go of it.
 void RemovePackage() {
-    std::error_code ignored;
-    if (!s_package.empty()) fs::remove(s_package, ignored);
+    if (*s_leftovers.files[0]) unlink(s_leftovers.files[0]);
+}
+
+void OnStopSignal(int signal) {
+    RemoveLeftovers();
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+// Notes the temporaries of a build into the output and removes them, and the
+// folders made for it, however the run ends.
+void TakeCareOfLeftovers(const fs::path& output) {
+    SetPath(s_leftovers.files[0], output.string() + ".folders.tmp");
+    SetPath(s_leftovers.files[1], output.string() + ".build");
+    SetPath(s_leftovers.files[2], output.string() + ".build.tmp");
+    std::atexit(RemoveLeftovers);
+    for (int stop : {SIGTERM, SIGINT, SIGHUP}) std::signal(stop, OnStopSignal);
 }
 
 int Fail(const std::string& message) {
@@ -135,15 +187,35 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-// The output's folder, made when missing; false with the reason.
+// The output's folder, made when missing (each folder made is noted, to be
+// taken away again when the run fails); false with the reason.
 bool MakeOutputFolder(const fs::path& output, std::string& problem) {
     const fs::path folder = output.parent_path();
     std::error_code error;
     if (folder.empty() || fs::is_directory(folder, error)) return true;
+    for (fs::path missing = folder; !missing.empty() && !fs::exists(missing, error); missing = missing.parent_path()) {
+        if (s_leftovers.folderCount == leftovers_t::MAX_FOLDERS || missing == missing.parent_path()) break;
+        SetPath(s_leftovers.folders[s_leftovers.folderCount], missing.string());
+        s_leftovers.folderCount = s_leftovers.folderCount + 1;
+    }
     fs::create_directories(folder, error);
     if (!error) return true;
     problem = "cannot make the output's folder " + folder.string() + ": " + error.message();
     return false;
+}
+
+// Why the output may not be written, as the game's builders judge it: a
+// folder, or a map or folder the user may not write; empty when it may be.
+std::string OutputRefusal(const fs::path& output) {
+    std::error_code error;
+    const fs::file_status status = fs::status(output, error);
+    if (fs::is_directory(status)) return output.string() + " is a folder, not a map";
+    int32 refusal = 0;
+    if (fs::exists(status)) refusal = Sys_WriteRefusal(output.c_str());
+    const fs::path folder = output.parent_path().empty() ? fs::path(".") : output.parent_path();
+    if (!refusal && fs::is_directory(folder, error)) refusal = Sys_WriteRefusal(folder.c_str());
+    if (!refusal) return {};
+    return "cannot write " + output.string() + ": " + std::strerror(refusal) + "; it stays as it is";
 }
 
 // The folders' package mounted for the run; false, with the reason, when a
@@ -152,13 +224,12 @@ bool MountFolders(const std::vector<fs::path>& folders, const fs::path& output, 
     for (const fs::path& folder : folders) {
         std::error_code error;
         if (fs::is_directory(folder, error)) continue;
-        problem = "the folder " + folder.string() + " does not exist";
+        const bool exists = fs::exists(folder, error);
+        problem = "the folder " + folder.string() + (exists ? " is a file, not a folder" : " does not exist");
         return false;
     }
     if (!MakeOutputFolder(output, problem)) return false;
     const fs::path package = output.string() + ".folders.tmp";
-    s_package = package;
-    std::atexit(RemovePackage);
     if (!PackFolders(folders, package)) {
         problem = "cannot pack the folders into " + package.string();
         return false;
@@ -226,6 +297,10 @@ std::string WriteCheckedMap(const qelMapData& map, const qelMapDescription& desc
     RemovePackage();
     if (problem.empty()) problem = ReadBackProblem(staging, description);
     std::error_code renameError;
+    // A replaced map keeps its mode, as the game's builders keep it.
+    const fs::file_status replaced = fs::status(output, renameError);
+    if (problem.empty() && fs::exists(replaced)) fs::permissions(staging, replaced.permissions(), renameError);
+    renameError.clear();
     if (problem.empty()) fs::rename(staging, output, renameError);
     if (renameError) problem = "cannot write " + output.string() + ": " + renameError.message();
     std::error_code ignored;
@@ -240,6 +315,9 @@ int Resave(int argc, char** argv) {
     }
     const char* input = argv[2];
     const char* output = argv[3];
+    const std::string refusal = OutputRefusal(output);
+    if (!refusal.empty()) return Fail(refusal);
+    TakeCareOfLeftovers(output);
     qelMapData map;
     mapReadReport_t report;
     if (!MapFile_ReadDisk(input, map, report)) return Fail(std::string(input) + ": " + report.error.c_str());
@@ -250,7 +328,9 @@ int Resave(int argc, char** argv) {
     g_pPakFile->Shutdown();
     RemovePackage();
     // The save's warnings say why it failed.
-    return MapEdit_Save(level, output, input) ? 0 : 1;
+    if (!MapEdit_Save(level, output, input)) return 1;
+    s_leftovers.keepFolders = 1;
+    return 0;
 }
 
 }  // namespace
@@ -265,13 +345,19 @@ int main(int argc, char** argv) {
     g_pSystem = &system;
     if (std::string(argv[1]) == "-resave") return Resave(argc, argv);
     const fs::path output = argv[2];
+    std::error_code error;
+    if (fs::is_directory(argv[1], error)) {
+        return Fail(std::string(argv[1]) + " is a folder, not a description; nothing is written");
+    }
     std::string text;
-    if (!ReadWhole(argv[1], text)) return Fail(std::string("cannot read ") + argv[1]);
+    if (!ReadWhole(argv[1], text)) return Fail(std::string("cannot read ") + argv[1] + ": " + std::strerror(errno));
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
         return Fail(std::string(argv[1]) + " is empty; nothing is written");
     }
 
-    std::string problem;
+    std::string problem = OutputRefusal(output);
+    if (!problem.empty()) return Fail(problem);
+    TakeCareOfLeftovers(output);
     if (!MountFolders(std::vector<fs::path>(argv + 3, argv + argc), output, problem)) return Fail(problem);
     g_pActorFactory->LoadDefinitions();
 
@@ -288,5 +374,6 @@ int main(int argc, char** argv) {
 
     problem = WriteCheckedMap(map, description, output);
     if (!problem.empty()) return Fail(problem);
+    s_leftovers.keepFolders = 1;
     return 0;
 }

@@ -1,11 +1,28 @@
 // qelmesh <description.txt> <output>: writes the mesh a text description
-// names (see meshWriter.h) as a ".staticmesh" or ".skinnedmesh" file.
+// names (see meshWriter.h) as a ".staticmesh" or ".skinnedmesh" file. A
+// description that cannot be read, or that gives no triangle (an empty or
+// comment-only one, a kind alone, sections without triangles), fails naming
+// the fault and leaves the output as it was.
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "meshWriter.h"
+
+namespace {
+
+// Why the description makes no mesh worth writing; empty when it does.
+std::string EmptyMeshProblem(const qelMeshDescription& mesh) {
+    if (mesh.sections.empty()) return "no section: the description gives no triangle";
+    for (const qelMeshDescription::section_t& section : mesh.sections) {
+        if (!section.indices.empty()) return {};
+    }
+    return "no section holds a triangle";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -23,6 +40,11 @@ int main(int argc, char** argv) {
     std::string error;
     if (!ParseMeshDescription(text.str(), mesh, error)) {
         std::fprintf(stderr, "qelmesh: %s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+    const std::string problem = EmptyMeshProblem(mesh);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "qelmesh: %s: %s; %s is left as it was\n", argv[1], problem.c_str(), argv[2]);
         return 1;
     }
     if (!WriteMeshFile(mesh, argv[2])) {

@@ -29,7 +29,11 @@ qelStr FolderPrefix(const char* folder) {
     return prefix;
 }
 
-bool IsImageName(const qelStr& name) { return name.Contains(".tga") || name.Contains(".png"); }
+// The pictures the sheet takes, by the reader their names ask for.
+bool IsImageName(const qelStr& name) {
+    const qelImage::fileKind_t kind = qelImage::FileKindOfName(name.c_str());
+    return kind == qelImage::fileKind_t::TGA || kind == qelImage::fileKind_t::PNG;
+}
 
 // The output name with '/' separators, or "" when it would lead out of the
 // base path (an absolute name or a ".." part).
@@ -81,22 +85,21 @@ int32 qelSpriteMake::SideFromWord(const char* word) {
     return qelImage::RoundToPowerOfTwo(static_cast<int32>(value));
 }
 
-bool qelSpriteMake::LoadImages(const char* folder) {
+bool qelSpriteMake::ListPictures(const char* folder) {
     qelArray<qelStr> names;
     g_pPakFile->GetFileList(names, FolderPrefix(folder).c_str(), 1);
     for (const qelStr& name : names) {
         if (!IsImageName(name)) continue;
-        auto* image = new qelImage();
-        image->m_bAuthorPicture = true;
-        image->LoadFromFile(name.c_str());
-        images.Push(image);
         m_fileNames.Push(name);
-        if (image->IsEmpty()) {
-            g_pSystem->Warning("makesprite: %s could not be read; nothing written\n", name.c_str());
+        spriteInfo_t size = {0, 0, 0, 0};
+        if (!ReadPictureSize(name, size.width, size.height)) return false;
+        m_sizes.Push(size);
+        if (size.width + SPACING > LARGEST_SHEET_SIDE || size.height + SPACING > LARGEST_SHEET_SIDE) {
+            WarnLargerThanAnySheet(m_fileNames.Length() - 1);
             return false;
         }
     }
-    if (images.Length() == 0) {
+    if (m_fileNames.Length() == 0) {
         g_pSystem->Warning("qelSpriteMake::GenerateSprite: no sprites found\n");
         g_pSystem->Warning("makesprite: no .tga or .png file is below \"%s\" in the package\n", folder);
         return false;
@@ -104,9 +107,25 @@ bool qelSpriteMake::LoadImages(const char* folder) {
     return true;
 }
 
+bool qelSpriteMake::ReadPictureSize(const qelStr& name, int32& width, int32& height) {
+    void* data = nullptr;
+    const int32 size = g_pPakFile->OpenFile(name.c_str(), &data, g_tagStatic);
+    const bool read = size > 0 && data &&
+                      qelImage::ReadHeaderSize(name.c_str(), static_cast<const uint8*>(data), size_t(size), width, height);
+    if (data) QEL_FREE(data);
+    if (read) return true;
+    if (size > 0) {
+        g_pSystem->Warning("makesprite: %s could not be read: its header gives no picture size; nothing written\n",
+                           name.c_str());
+    } else {
+        g_pSystem->Warning("makesprite: %s could not be read; nothing written\n", name.c_str());
+    }
+    return false;
+}
+
 bool qelSpriteMake::SizeFromArea(int32& width, int32& height) const {
     int64 sum = 0;
-    for (const qelImage* image : images) sum += int64(image->m_width) * int64(image->m_height);
+    for (const spriteInfo_t& size : m_sizes) sum += int64(size.width) * int64(size.height);
     qelAssert(sum != 0);
     width = m_sheetWidth;
     height = m_sheetHeight;
@@ -118,22 +137,20 @@ bool qelSpriteMake::SizeFromArea(int32& width, int32& height) const {
     return true;
 }
 
+void qelSpriteMake::WarnLargerThanAnySheet(uint32 index) const {
+    g_pSystem->Warning("makesprite: %s (%i x %i) is larger than the largest sheet holds (%i x %i, less %i pixels of "
+                       "spacing)\n", m_fileNames[index].c_str(), m_sizes[index].width, m_sizes[index].height,
+                       LARGEST_SHEET_SIDE, LARGEST_SHEET_SIDE, SPACING);
+}
+
 void qelSpriteMake::WarnDoesNotFit(uint32 index, int32 width, int32 height, bool keptSize) const {
-    const int32 w = images[index]->m_width;
-    const int32 h = images[index]->m_height;
-    if (w + SPACING > LARGEST_SHEET_SIDE || h + SPACING > LARGEST_SHEET_SIDE) {
-        g_pSystem->Warning("makesprite: %s (%i x %i) is larger than the largest sheet holds (%i x %i, less %i pixels "
-                           "of spacing)\n", m_fileNames[index].c_str(), w, h, LARGEST_SHEET_SIDE, LARGEST_SHEET_SIDE,
-                           SPACING);
-        return;
-    }
     // Pictures of more area than the largest sheet start from the size the
     // last run left, which may be none at all.
     const char* sizeFrom = "";
     if (keptSize) sizeFrom = width > 0 && height > 0 ? " (the size the last run left)" : " (no run before left a size)";
     g_pSystem->Warning("makesprite: %s (%i x %i) does not fit on a %i x %i sheet%s; ask for a larger one: makesprite "
-                       "<folder> <name> <width> <height>, each at most %i\n", m_fileNames[index].c_str(), w, h, width,
-                       height, sizeFrom, LARGEST_SHEET_SIDE);
+                       "<folder> <name> <width> <height>, each at most %i\n", m_fileNames[index].c_str(),
+                       m_sizes[index].width, m_sizes[index].height, width, height, sizeFrom, LARGEST_SHEET_SIDE);
 }
 
 bool qelSpriteMake::Pack(int32& width, int32& height, bool keptSize) {
@@ -141,9 +158,9 @@ bool qelSpriteMake::Pack(int32& width, int32& height, bool keptSize) {
     int32 right = 0;
     int32 bottom = 0;
     bool placed = true;
-    for (uint32 i = 0; i < images.Length() && placed; i++) {
-        const int32 w = images[i]->m_width;
-        const int32 h = images[i]->m_height;
+    for (uint32 i = 0; i < m_sizes.Length() && placed; i++) {
+        const int32 w = m_sizes[i].width;
+        const int32 h = m_sizes[i].height;
         const int32 span = w + SPACING;
         int32 bestX = -1;
         int32 best = height;
@@ -176,10 +193,31 @@ bool qelSpriteMake::Pack(int32& width, int32& height, bool keptSize) {
     return true;
 }
 
-bool qelSpriteMake::WriteSheet(const qelStr& path, int32 width, int32 height) const {
-    qelImage sheet(width, height);
-    qelAssert(spriteInfos.Length() == images.Length());
-    for (uint32 i = 0; i < images.Length(); i++) sheet.Blit(*images[i], spriteInfos[i].x, spriteInfos[i].y);
+bool qelSpriteMake::DrawPictures(qelImage& sheet, int32 width, int32 height) const {
+    qelAssert(spriteInfos.Length() == m_fileNames.Length());
+    for (uint32 i = 0; i < m_fileNames.Length(); i++) {
+        qelImage picture;
+        picture.m_bAuthorPicture = true;
+        picture.LoadFromFile(m_fileNames[i].c_str());
+        const spriteInfo_t& place = spriteInfos[i];
+        // The file may have changed since its header was read.
+        if (picture.IsEmpty() || picture.m_pictureWidth != place.width || picture.m_pictureHeight != place.height) {
+            g_pSystem->Warning("makesprite: %s could not be read; nothing written\n", m_fileNames[i].c_str());
+            return false;
+        }
+        // Made once a picture has proved itself: a header that claims more
+        // than its file holds costs no sheet.
+        if (sheet.IsEmpty()) sheet.Resize(width, height);
+        // The picture's own rows only: a TGA's block is padded to powers of two.
+        for (int32 row = 0; row < place.height; row++) {
+            sheet.Blit(picture.m_pData + size_t(row) * picture.RowBytes(), place.x, place.y + row, place.width, 1,
+                       picture.m_hasAlpha != 0);
+        }
+    }
+    return true;
+}
+
+bool qelSpriteMake::WriteSheet(const qelStr& path, qelImage& sheet) const {
     // The writer stores the last row first: reversed, row 0 is the file's top.
     sheet.FlipVertically();
     return WriteReported(path, [&sheet](const char* temporary) { return sheet.WritePNGFile(temporary); });
@@ -206,7 +244,9 @@ bool qelSpriteMake::GenerateSprite(const char* folder, const char* name, int32 w
         g_pSystem->Warning("makesprite: \"%s\" is not a file name below the base path\n", name);
         return false;
     }
-    if (!LoadImages(folder)) {
+    // Every picture's size comes from its header and the packing is done
+    // before any is decoded: one that cannot go on the sheet costs nothing.
+    if (!ListPictures(folder)) {
         Clear();
         return false;
     }
@@ -219,17 +259,21 @@ bool qelSpriteMake::GenerateSprite(const char* folder, const char* name, int32 w
         Clear();
         return false;
     }
+    qelImage sheet;
+    if (!DrawPictures(sheet, sheetWidth, sheetHeight)) {
+        Clear();
+        return false;
+    }
     m_sheetWidth = sheetWidth;
     m_sheetHeight = sheetHeight;
-    const bool sheetWritten = WriteSheet(qelStr::MakeBasePath((output + ".png").c_str()), sheetWidth, sheetHeight);
+    const bool sheetWritten = WriteSheet(qelStr::MakeBasePath((output + ".png").c_str()), sheet);
     const bool textWritten = WriteText(qelStr::MakeBasePath((output + "_sprite.txt").c_str()), output.c_str());
     Clear();
     return sheetWritten && textWritten;
 }
 
 void qelSpriteMake::Clear() {
-    for (qelImage* image : images) delete image;
-    images.Clear();
+    m_sizes.Clear();
     spriteInfos.Clear();
     m_fileNames.Clear();
 }

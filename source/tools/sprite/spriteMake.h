@@ -5,6 +5,12 @@
 // (the text the renderer's sprites read). Run by the console command
 // "makesprite folder name [width [height]]".
 //
+// A picture is a name ending in ".tga" or ".png". Each takes its own width
+// and height, read from its file's header: the whole packing is done on
+// those sizes before any picture is decoded, so one that cannot go on the
+// sheet is refused without its pixels; the pictures are then decoded one at
+// a time onto the sheet.
+//
 // The sheet size is kept between runs: a run starts from the size the total
 // picture area asks for, or (when the pictures are more than the largest
 // area holds) from the size the last run left.
@@ -46,13 +52,14 @@ public:
     // side left to the area) for words below 1, -1 for one above the limit.
     static int32 SideFromWord(const char* word);
 
-    qelArray<qelImage*> images;
     qelArray<spriteInfo_t> spriteInfos{64};
 
 private:
-    // Loads the pictures below the folder; false, with a warning, when
-    // there is none or one cannot be read.
-    bool LoadImages(const char* folder);
+    // Lists the pictures below the folder with the sizes their headers
+    // give; false, with a warning, when there is none, or one cannot be
+    // read or is larger than any sheet.
+    bool ListPictures(const char* folder);
+    bool ReadPictureSize(const qelStr& name, int32& width, int32& height);
     // The sheet size the pictures' total area asks for, else the kept size
     // (and then true).
     bool SizeFromArea(int32& width, int32& height) const;
@@ -62,15 +69,22 @@ private:
     // The warning for a picture that does not fit: its size, and how to ask
     // for a sheet that holds it, or the largest sheet when none can.
     void WarnDoesNotFit(uint32 index, int32 width, int32 height, bool keptSize) const;
+    void WarnLargerThanAnySheet(uint32 index) const;
+    // Decodes each picture in turn and copies its own width by height
+    // pixels to its place on the sheet, made at the given size; false, with
+    // a warning, when one cannot be read.
+    bool DrawPictures(qelImage& sheet, int32 width, int32 height) const;
     // Each writes under a temporary name in the file's folder (made when
     // missing) and renames into place, and prints its "wrote" line, or a
     // warning naming the file and why it could not be written; true when
     // written.
-    bool WriteSheet(const qelStr& path, int32 width, int32 height) const;
+    bool WriteSheet(const qelStr& path, qelImage& sheet) const;
     bool WriteText(const qelStr& path, const char* name) const;
     void Clear();
 
     qelArray<qelStr> m_fileNames;
+    // Each picture's size as its header gives it (x and y unused).
+    qelArray<spriteInfo_t> m_sizes;
     int32 m_sheetWidth = 0;
     int32 m_sheetHeight = 0;
 };

@@ -17,8 +17,13 @@
 //
 // A faulty recipe (an unknown word, a frequency at or above half the rate, a
 // negative time or gain, more than 60 s, a value that is not a finite number)
-// fails naming its file and line, and writes nothing.
+// fails naming its file and line, and writes nothing. The command line's
+// tone and silence are checked the same way: a frequency above 0 and under
+// half the rate, a length above 0 and at most 60 s, a rate of at most
+// 192000 Hz and 1 to 8 channels; a fault is named and the file left as it
+// was.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +37,8 @@
 namespace {
 
 constexpr double TONE_AMPLITUDE = 0.5;
+constexpr unsigned long LARGEST_RATE = 192000;
+constexpr unsigned long MOST_CHANNELS = 8;
 
 int Usage() {
     std::fprintf(stderr,
@@ -41,13 +48,41 @@ int Usage() {
     return 2;
 }
 
+// A whole word as a number from 1 to the limit.
+bool ReadCount(const char* word, unsigned long limit, unsigned long& value) {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoul(word, &end, 10);
+    return *word != '-' && *end == '\0' && end != word && errno != ERANGE && value >= 1 && value <= limit;
+}
+
 bool ReadFormat(int argc, char** argv, int first, WavFormat& format) {
     if (argc == first) return true;
     if (argc != first + 3) return false;
-    format.sampleRate = uint32_t(std::strtoul(argv[first], nullptr, 10));
-    format.channels = uint16_t(std::strtoul(argv[first + 1], nullptr, 10));
-    format.bits = uint16_t(std::strtoul(argv[first + 2], nullptr, 10));
-    return format.sampleRate > 0 && format.channels > 0 && (format.bits == 8 || format.bits == 16);
+    unsigned long rate = 0;
+    unsigned long channels = 0;
+    unsigned long bits = 0;
+    if (!ReadCount(argv[first], LARGEST_RATE, rate) || !ReadCount(argv[first + 1], MOST_CHANNELS, channels) ||
+        !ReadCount(argv[first + 2], 16, bits) || (bits != 8 && bits != 16)) {
+        return false;
+    }
+    format.sampleRate = uint32_t(rate);
+    format.channels = uint16_t(channels);
+    format.bits = uint16_t(bits);
+    return true;
+}
+
+// A length above 0 and at most the longest a recipe may make.
+bool ReadSeconds(const char* word, double& seconds, std::string& fault) {
+    if (!WavParseNumber(word, "length", seconds, fault)) return false;
+    if (seconds > 0.0 && seconds <= WAV_RECIPE_LONGEST) return true;
+    fault = std::string("length ") + word + " s is not above 0 and at most 60 s";
+    return false;
+}
+
+int Refuse(const std::string& fault, const char* path) {
+    std::fprintf(stderr, "qelwav: %s; %s is left as it was\n", fault.c_str(), path);
+    return 1;
 }
 
 // Written under a temporary name and renamed into place, so a failed run
@@ -86,13 +121,16 @@ int main(int argc, char** argv) {
     if (argc < 4) return Usage();
     const std::string kind = argv[2];
     WavFormat format;
-    std::vector<uint8_t> pcm;
-    if (kind == "tone" && argc >= 5 && ReadFormat(argc, argv, 5, format)) {
-        pcm = WavTonePCM(format, std::atof(argv[3]), std::atof(argv[4]), TONE_AMPLITUDE);
-    } else if (kind == "silence" && ReadFormat(argc, argv, 4, format)) {
-        pcm = WavSilencePCM(format, std::atof(argv[3]));
-    } else {
-        return Usage();
+    const bool tone = kind == "tone" && argc >= 5 && ReadFormat(argc, argv, 5, format);
+    if (!tone && !(kind == "silence" && ReadFormat(argc, argv, 4, format))) return Usage();
+    double seconds = 0.0;
+    double frequency = 0.0;
+    std::string fault;
+    if (tone && !WavParseFrequency(argv[3], "frequency", format.sampleRate, frequency, fault)) {
+        return Refuse(fault, argv[1]);
     }
+    if (!ReadSeconds(argv[tone ? 4 : 3], seconds, fault)) return Refuse(fault, argv[1]);
+    const std::vector<uint8_t> pcm = tone ? WavTonePCM(format, frequency, seconds, TONE_AMPLITUDE)
+                                          : WavSilencePCM(format, seconds);
     return Save(argv[1], WavFileBytes(format, pcm));
 }

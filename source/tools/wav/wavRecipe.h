@@ -65,6 +65,13 @@ struct WavRecipe {
 constexpr uint32_t WAV_RECIPE_RATE = 44100;
 constexpr double WAV_RECIPE_LONGEST = 60.0;
 
+// A word read whole as a finite number; false with the fault ("<what>
+// \"<word>\" is not a finite number") otherwise. The command line's numbers
+// are read with the same checks as a recipe's.
+bool WavParseNumber(const std::string& word, const char* what, double& value, std::string& fault);
+// A frequency above 0 and under half the rate; false with the fault.
+bool WavParseFrequency(const std::string& word, const char* what, uint32_t rate, double& value, std::string& fault);
+
 // False with "<name>:<line>: <what is wrong>" in error.
 bool WavRecipeParse(const std::string& name, const std::string& text, WavRecipe& recipe, std::string& error);
 // The layers mixed, one value a sample, not yet clipped (1 is full scale).

@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -34,28 +35,20 @@ public:
     double Amount(const char* what) {
         const std::string word = Word(what);
         if (Failed()) return 0.0;
-        errno = 0;
-        char* end = nullptr;
-        const double value = std::strtod(word.c_str(), &end);
-        if (*end != '\0' || word.empty() || errno == ERANGE || !std::isfinite(value)) {
-            Fail(std::string(what) + " \"" + word + "\" is not a finite number");
+        double value = 0.0;
+        std::string fault;
+        if (!WavParseNumber(word, what, value, fault)) {
+            Fail(fault);
         } else if (value < 0.0) {
             Fail(std::string(what) + " " + word + " is negative");
         }
         return value;
     }
 
-    // Above zero and under half the sample rate, where the samples can still
-    // carry it.
     double Frequency(const char* what, const std::string& word) {
-        errno = 0;
-        char* end = nullptr;
-        const double value = std::strtod(word.c_str(), &end);
-        if (*end != '\0' || word.empty() || errno == ERANGE || !std::isfinite(value)) {
-            Fail(std::string(what) + " \"" + word + "\" is not a finite number");
-        } else if (value <= 0.0 || value >= NYQUIST) {
-            Fail(std::string(what) + " " + word + " Hz is not between 0 and half the rate (22050 Hz)");
-        }
+        double value = 0.0;
+        std::string fault;
+        if (!WavParseFrequency(word, what, WAV_RECIPE_RATE, value, fault)) Fail(fault);
         return value;
     }
     double Frequency(const char* what) {
@@ -201,6 +194,29 @@ bool ReadLine(const std::string& text, WavRecipe& recipe, std::string& fault) {
 }
 
 }  // namespace
+
+bool WavParseNumber(const std::string& word, const char* what, double& value, std::string& fault) {
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtod(word.c_str(), &end);
+    if (word.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(value)) {
+        fault = std::string(what) + " \"" + word + "\" is not a finite number";
+        return false;
+    }
+    return true;
+}
+
+// Above zero and under half the sample rate, where the samples can still
+// carry it.
+bool WavParseFrequency(const std::string& word, const char* what, uint32_t rate, double& value, std::string& fault) {
+    if (!WavParseNumber(word, what, value, fault)) return false;
+    const double half = rate / 2.0;
+    if (value > 0.0 && value < half) return true;
+    char limit[32];
+    std::snprintf(limit, sizeof(limit), "%g", half);
+    fault = std::string(what) + " " + word + " Hz is not between 0 and half the rate (" + limit + " Hz)";
+    return false;
+}
 
 bool WavRecipeParse(const std::string& name, const std::string& text, WavRecipe& recipe, std::string& error) {
     recipe = WavRecipe();
