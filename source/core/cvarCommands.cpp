@@ -35,8 +35,10 @@ void Cvar_Init() {
     if (first != 0) {
         const int32 argc = g_pSystem->ArgCount();
         char** argv = g_pSystem->ArgValues();
-        // Pairs run up to the next option; a value itself may begin with '-'.
-        for (int32 i = first + 1; i + 1 < argc && argv[i][0] != '-'; i += 2) {
+        // Pairs run up to the next option, which begins with '-' or, as the
+        // lobby join "+connect_lobby <id>" does, with '+'; a value itself
+        // may begin with either.
+        for (int32 i = first + 1; i + 1 < argc && argv[i][0] != '-' && argv[i][0] != '+'; i += 2) {
             Cvar_Set(argv[i], argv[i + 1]);
         }
     }

@@ -1,6 +1,8 @@
 // Starting a network session: hosting a UDP server, resolving and connecting
 // to one, and the own node with the local players bound to it.
 
+#include <cstring>
+
 #include "core/cvar.h"
 #include "game/gameLoop.h"
 #include "game/menu/uiMenuManager.h"
@@ -35,6 +37,19 @@ int32 ActiveLocalSlots() {
     int32 count = 0;
     for (int32 slot = 0; slot < MAX_LOCALPLAYERS; slot++) count += Game() && Game()->IsLocalPlayerActive(slot);
     return count;
+}
+
+// A host refuses a request with a skin longer than any name it takes as a
+// malformed one. No skin is named so: the player joins with the skin's
+// default, told so before anything is sent, rather than not at all.
+void KeepSkinsSendable() {
+    for (int32 i = 0; i < ActiveLocalSlots(); i++) {
+        qelCvar* skin = Player_SkinCvar(i);
+        if (!skin || std::strlen(skin->GetValue()) <= static_cast<size_t>(qelNetHandshake::MAX_NAME_CHARS)) continue;
+        g_pSystem->Warning("%s is longer than the %d characters a host takes: joining with the skin %s\n", skin->name,
+                           qelNetHandshake::MAX_NAME_CHARS, skin->defaultValue);
+        skin->Set(skin->defaultValue);
+    }
 }
 
 }  // namespace
@@ -180,6 +195,7 @@ void qelNetwork::ConnectToAddress(netAddress_t address) {
 int32 qelNetwork::BeginConnect() {
     RequestNetworkScreen();
     if (Game()) Game()->SetupLocalPlayers();
+    KeepSkinsSendable();
     ResetNodeRings(static_cast<int32>(hostNode));
     role = NETROLE_CONNECTING;
     connectionKey = PickConnectionKey();

@@ -32,6 +32,9 @@ public:
     // machine follow it). Never null.
     virtual const char* GetUserName(int32 localPlayer);
     virtual qelPlatformCredentials SetPlatformCredentials() { return {}; }
+    // Why a start that was asked for failed, for the player to read; empty
+    // when the service runs or no start was asked for (no credentials).
+    virtual const char* OfflineReason() const { return ""; }
 
     bool CheatsUsed() const { return (m_flags & SOCIALF_CHEATSUSED) != 0; }
 

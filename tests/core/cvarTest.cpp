@@ -224,6 +224,10 @@ TEST_F(CvarTest, SetvarPairsRunUpToTheNextOption) {
          {"0", "15", ""},
          {"Cvar_Set: variable nothing_here not found\n"}},
         {{"test_switch", "1"}, {"0", "60", ""}, {}},
+        // The lobby join ("+connect_lobby <id>") is an option too; a value
+        // may still begin with '+'.
+        {{"-setvar", "test_switch", "1", "+connect_lobby", "123"}, {"1", "60", ""}, {}},
+        {{"-setvar", "test_savedText", "+5", "test_number", "7"}, {"0", "7", "+5"}, {}},
     };
     for (const Case& c : cases) {
         SetUp();

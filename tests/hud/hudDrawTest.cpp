@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/pakFile.h"
@@ -445,6 +446,22 @@ protected:
     }
     qelWorldComponent* World() { return static_cast<qelWorldComponent*>(m_puppet->m_pWorldComponent); }
     hudViewState_t& View(int32 i) { return m_hud.m_viewStates[i]; }
+    // The view's player alone in play under the mode (numbered as the game
+    // numbers it), with the scoreboard key held.
+    void ShowScoreboard(qelGameModeNetwork* mode, uint8 number) {
+        mode->Init();
+        m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>(mode);
+        m_game->m_gameMode = number;
+        m_player->m_state = PLAYER_INLEVEL;
+        View(0).scoreboardKey = 1;
+    }
+    // Lit pixels of the scoreboard's first row, canvas y 44 to 62, from
+    // canvas x0 to x1.
+    static int FirstRowLit(const pixels_t& pixels, int x0, int x1) {
+        const int w = TestGLWindow::WIDTH;
+        const int h = TestGLWindow::HEIGHT;
+        return Count(pixels, w * x0 / 640, h * 44 / 480, w * x1 / 640, h * 62 / 480, Lit);
+    }
 
     // Columns holding a lit pixel, and the brightest red, in the box.
     static int LitColumns(const pixels_t& pixels) {
@@ -711,9 +728,6 @@ TEST_P(HudViewDrawGL, TrackingShowsTheTargetFrameWhileTheWeaponHasATarget) {
 TEST_P(HudViewDrawGL, TheScoreboardsColumnsFollowTheMode) {
     ScopedCvar noCrosshair(hud_crosshair, "0");
     ScopedCvar noStatus(hud_opacity, "0");
-    View(0).scoreboardKey = 1;
-    const int w = TestGLWindow::WIDTH;
-    const int h = TestGLWindow::HEIGHT;
     struct row_t {
         uint8 number;
         bool widePoints;  // "88888" at x 360
@@ -726,22 +740,39 @@ TEST_P(HudViewDrawGL, TheScoreboardsColumnsFollowTheMode) {
         if (row.number == 2) mode = new qelGameModeTDM;
         if (row.number == 4) mode = new qelGameModeLMS;
         if (!mode) mode = new qelGameModeDM;
-        mode->Init();
+        ShowScoreboard(mode, row.number);
         mode->m_scores[0][0] = 1;      // frags
         mode->m_scores[0][1] = 77777;  // deaths
         mode->m_scores[0][2] = 88888;  // points
-        m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>(mode);
-        m_game->m_gameMode = row.number;
-        m_player->m_state = PLAYER_INLEVEL;
         const pixels_t pixels = DrawAndRead();
-        // The first row's band, canvas y 44 to 62; the columns 360 and 450
-        // each 80 wide, of which a single digit fills the first 12.
-        const int y0 = h * 44 / 480;
-        const int y1 = h * 62 / 480;
-        auto wide = [&](int x) { return Count(pixels, w * (x + 20) / 640, y0, w * (x + 80) / 640, y1, Lit) > 5; };
+        // The columns 360 and 450 each 80 wide, of which a single digit
+        // fills the first 12.
+        auto wide = [&](int x) { return FirstRowLit(pixels, x + 20, x + 80) > 5; };
         EXPECT_EQ(wide(360), row.widePoints);
         EXPECT_EQ(wide(450), row.wideDeaths);
     }
+    m_player->m_state = PLAYER_FREE;
+}
+
+// The longest name a request carries, of the widest letter: cut short of
+// the first number column, it leaves the gaps between the numbers dark and
+// still fills its own column to near its end.
+TEST_P(HudViewDrawGL, ALongNameIsCutToItsColumn) {
+    ScopedCvar noCrosshair(hud_crosshair, "0");
+    ScopedCvar noStatus(hud_opacity, "0");
+    auto* mode = new qelGameModeDM;
+    ShowScoreboard(mode, 1);
+    mode->m_scores[0][0] = 1;  // frags
+    mode->m_scores[0][1] = 2;  // deaths
+    m_player->m_name = std::string(64, 'W').c_str();
+    const pixels_t pixels = DrawAndRead();
+    // Frags at x 360, deaths at 450 and the ping at 540, each one digit 12 wide.
+    EXPECT_GT(FirstRowLit(pixels, 300, 350), 20) << "the name reaches toward its column's end";
+    EXPECT_EQ(FirstRowLit(pixels, 354, 359), 0) << "the name runs into the frags";
+    for (const auto& [x0, x1] : {std::pair{380, 448}, std::pair{470, 538}, std::pair{560, 640}}) {
+        EXPECT_EQ(FirstRowLit(pixels, x0, x1), 0) << "lit between " << x0 << " and " << x1;
+    }
+    EXPECT_GT(FirstRowLit(pixels, 360, 374), 5) << "the frags";
     m_player->m_state = PLAYER_FREE;
 }
 

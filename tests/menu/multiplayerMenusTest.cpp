@@ -30,6 +30,7 @@
 #include "game/player/player.h"
 #include "social/socialLobby.h"
 #include "social/socialLobbyMgr.h"
+#include "social/socialManager.h"
 #include "support/scopedCvar.h"
 #include "support/sessionInRole.h"
 #include "system/input.h"
@@ -426,6 +427,27 @@ TEST_P(MultiplayerMenus, AnEmptyLobbySearchShowsItsStatus) {
     }
     EXPECT_EQ(qelUIMultiplayerLobbySearchMenuInstance::StatusText(5, true),
               std::string("Your cross-play online service session is offline"));
+}
+
+// A service whose start failed, credentials and all: the page gives the
+// reason the start failed instead of advice to set what is set.
+class FailedStartManager : public qelSocialManager {
+public:
+    FailedStartManager() : m_saved(std::exchange(g_pSocialManager, this)) {}
+    ~FailedStartManager() override { g_pSocialManager = m_saved; }
+    const char* OfflineReason() const override { return "the online service broker at /b.sock takes no more clients"; }
+
+private:
+    qelSocialManager* m_saved;
+};
+
+TEST_P(MultiplayerMenus, ALobbySearchAfterAFailedStartGivesItsReason) {
+    FailedStartManager manager;
+    ASSERT_NE(OpenLobbyPage(), nullptr);
+    m_browser.Finish(qelSocialLobbyMgr::STATUS_NO_SERVICE, {});
+    Wait(1);
+    EXPECT_EQ(ListRows(), std::vector<std::string>{"Not signed in to the online service:\nthe online service broker at "
+                                                   "/b.sock takes no more clients"});
 }
 
 TEST_P(MultiplayerMenus, TheCrossPlayPageHasNoLobbyManager) {

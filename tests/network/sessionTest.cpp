@@ -23,6 +23,7 @@
 #include "network/network.h"
 #include "social/online/socialP2POnline.h"
 #include "social/socialLobby.h"
+#include "support/keyedPak.h"
 #include "support/neededTools.h"
 #include "support/networkNamespace.h"
 #include "support/ownNetLog.h"
@@ -261,6 +262,29 @@ TEST_F(Session, StartedWithALobbyOnTheCommandLineItJoinsIt) {
     EXPECT_EQ(g_pNetwork->GetRole(), NETROLE_LOBBY);
     EXPECT_TRUE(g_pSocialLobbyJoinListener->IsEnabled()) << "requests from the service are heard from now on";
     g_pNetwork->Shutdown();
+}
+
+// A host refuses a skin longer than 64 characters as a malformed request:
+// such a skin (no skin has such a name) gives way to its default, said in a
+// line, before the first request goes out; one of 64 goes as it is.
+TEST_F(Session, AnOverlongSkinGivesWayToItsDefaultBeforeTheJoin) {
+    const std::string longest(64, 'k');
+    ScopedCvar first(*qelCvar::Find("playerskin1"), std::string(65, 's').c_str());
+    ScopedCvar second(*qelCvar::Find("playerskin2"), longest.c_str());
+    KeyedPak pak;
+    m_system.Forget();
+    g_pNetwork->BeginConnect();
+    EXPECT_EQ(m_system.All(),
+              "playerskin1 is longer than the 64 characters a host takes: joining with the skin Sorvan\n");
+    EXPECT_STREQ(qelCvar::Find("playerskin1")->GetValue(), "Sorvan");
+    EXPECT_EQ(qelCvar::Find("playerskin2")->GetValue(), longest);
+    qelPacketBuffer request(qelNetwork::PAYLOAD_BYTES);
+    g_pNetwork->BuildConnectRequest(request);
+    ASSERT_FALSE(request.Error());
+    const std::string bytes(reinterpret_cast<const char*>(request.GetData()), static_cast<size_t>(request.GetLength()));
+    EXPECT_NE(bytes.find(std::string("\x06Sorvan")), std::string::npos) << "the default, as a string of 6";
+    EXPECT_NE(bytes.find(std::string("\x40") + longest), std::string::npos) << "the longest a host takes, whole";
+    EXPECT_EQ(bytes.find(std::string(65, 's')), std::string::npos);
 }
 
 // The online service's transport: peers are users, no port is bound.

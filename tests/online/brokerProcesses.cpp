@@ -1,10 +1,14 @@
 #include "online/brokerProcesses.h"
 
 #include <dirent.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -135,4 +139,34 @@ uint64 NumberAfter(const std::string& text, const std::string& word) {
     const size_t at = ("\n" + text).find(key);
     if (at == std::string::npos) return 0;
     return std::strtoull(text.c_str() + at + word.size() + 1, nullptr, 10);
+}
+
+NeverAcceptingListener::NeverAcceptingListener(const std::string& path, bool fillQueue) {
+    m_listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    const auto* at = reinterpret_cast<const sockaddr*>(&address);
+    const int backlog = fillQueue ? 0 : 16;
+    if (m_listener < 0 || bind(m_listener, at, sizeof(address)) != 0 || listen(m_listener, backlog) != 0) return;
+    m_listening = true;
+    for (int i = 0; fillQueue && i < 64; i++) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (connect(fd, at, sizeof(address)) != 0) {
+            m_full = errno == EAGAIN;
+            close(fd);
+            return;
+        }
+        m_waiting.push_back(fd);
+    }
+}
+
+NeverAcceptingListener::~NeverAcceptingListener() {
+    Close();
+    for (int fd : m_waiting) close(fd);
+}
+
+void NeverAcceptingListener::Close() {
+    if (m_listener >= 0) close(m_listener);
+    m_listener = -1;
 }

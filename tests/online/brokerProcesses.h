@@ -50,5 +50,25 @@ private:
     std::vector<pid_t> m_children;
 };
 
+// A listening socket at the broker's path that never accepts: a broker
+// whose clients hold all its descriptors looks so from outside. Its queue
+// of waiting connections is filled, or left with room (then a connect is
+// made at once and only the answer never comes).
+class NeverAcceptingListener {
+public:
+    NeverAcceptingListener(const std::string& path, bool fillQueue);
+    ~NeverAcceptingListener();
+    bool Listening() const { return m_listening; }
+    bool Full() const { return m_full; }
+    // Wakes anyone still waiting to connect: nothing listens any more.
+    void Close();
+
+private:
+    int m_listener = -1;
+    std::vector<int> m_waiting;
+    bool m_listening = false;
+    bool m_full = false;
+};
+
 // The first number after "<word> " on a line of the text, or 0.
 uint64 NumberAfter(const std::string& text, const std::string& word);

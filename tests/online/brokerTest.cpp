@@ -2,7 +2,8 @@
 // its socket is private, hostile messages drop only their sender, it ends
 // once its clients have gone, it replaces nothing at its path but a stale
 // socket, silent connections at the descriptor limit cost it neither its
-// CPU nor its clients, and one whose queue is full keeps nobody waiting.
+// CPU nor its clients, and one whose queue is full, or that takes
+// connections and never answers, keeps nobody waiting past the deadline.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -390,50 +391,11 @@ TEST_F(BrokerTest, OnlyAStaleSocketAtThePathIsReplaced) {
     EXPECT_EQ(WaitForExit(broker), 0);
 }
 
-// A listening socket at the broker's path that never accepts, its queue of
-// waiting connections filled: a broker whose clients hold all its
-// descriptors looks so from outside.
-class FullListener {
-public:
-    explicit FullListener(const std::string& path) {
-        m_listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address = {};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-        const auto* at = reinterpret_cast<const sockaddr*>(&address);
-        if (m_listener < 0 || bind(m_listener, at, sizeof(address)) != 0 || listen(m_listener, 0) != 0) return;
-        for (int i = 0; i < 64; i++) {
-            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            if (connect(fd, at, sizeof(address)) != 0) {
-                m_full = errno == EAGAIN;
-                close(fd);
-                return;
-            }
-            m_waiting.push_back(fd);
-        }
-    }
-    ~FullListener() {
-        Close();
-        for (int fd : m_waiting) close(fd);
-    }
-    bool Full() const { return m_full; }
-    // Wakes anyone still waiting to connect: nothing listens any more.
-    void Close() {
-        if (m_listener >= 0) close(m_listener);
-        m_listener = -1;
-    }
-
-private:
-    int m_listener = -1;
-    std::vector<int> m_waiting;
-    bool m_full = false;
-};
-
 // Such a broker keeps nobody waiting beyond the time limit: a second broker
 // leaves it be, the status says what it found, and a client gives up within
 // its 2 s, starts no broker of its own and says why.
 TEST_F(BrokerTest, ABrokerWithAFullQueueKeepsNobodyWaiting) {
-    FullListener broker(SocketPath());
+    NeverAcceptingListener broker(SocketPath(), true);
     ASSERT_TRUE(broker.Full());
 
     const pid_t second = Start({"serve"}, "second.txt");
@@ -457,6 +419,41 @@ TEST_F(BrokerTest, ABrokerWithAFullQueueKeepsNobodyWaiting) {
     EXPECT_TRUE(gaveUp) << "the client still waits to connect after 10 s";
     EXPECT_EQ(signIn.get(), "Init: the online service broker at " + SocketPath() + " takes no more clients");
     if (gaveUp) EXPECT_EQ(BrokersServing(), 0);
+}
+
+// One whose queue has room takes the connection and never answers the
+// hello: the client's connect and hello together end by its 2 s, it says
+// why, and it starts no broker of its own (which would take the lock beside
+// the socket); "qelonline as" says the same.
+TEST_F(BrokerTest, ABrokerThatTakesConnectionsButNeverAnswersDelaysASignInByItsDeadlineAtMost) {
+    NeverAcceptingListener broker(SocketPath(), false);
+    ASSERT_TRUE(broker.Listening());
+    const std::string reason =
+        "the online service broker at " + SocketPath() + " takes no more clients (it did not answer within 2 s)";
+
+    std::unique_ptr<IService> client = CreateBrokerClient("Cat");
+    std::string message = "signed in";
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        client->Init(nullptr, nullptr, true);
+    } catch (const Error& error) {
+        message = error.GetMessage();
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(message, "Init: " + reason);
+    EXPECT_GE(took, std::chrono::milliseconds(1900)) << "it gave the broker its time";
+    EXPECT_LE(took, std::chrono::milliseconds(2500)) << "the hello waited past the sign-in's deadline";
+    EXPECT_FALSE(std::filesystem::exists(SocketPath() + ".lock")) << "a second broker was started";
+
+    const auto scriptStart = std::chrono::steady_clock::now();
+    const pid_t script = Start({"as", "Ann", "wait", "1"}, "ann.txt");
+    EXPECT_NE(WaitForExit(script, 10000), 0);
+    const auto scriptTook = std::chrono::steady_clock::now() - scriptStart;
+    EXPECT_NE(Dir().Read("ann.txt").find("qelonline: Init: " + reason + "\n"), std::string::npos)
+        << Dir().Read("ann.txt");
+    // Its own start and end come on top of the 2 s; the answer's 5 s do not.
+    EXPECT_LT(scriptTook, std::chrono::milliseconds(4000));
+    EXPECT_FALSE(std::filesystem::exists(SocketPath() + ".lock")) << "a second broker was started";
 }
 
 // CPU seconds the process has used, user and system.

@@ -186,7 +186,7 @@ const StateCase STATE_CASES[] = {
      "throw:LobbyJoin=3",
      [](HubUser& bob) { g_pSocialLobby->JoinNew(BobsLobby(bob, 32)); },
      qelSocialLobby::STATE_JOINFAILED,
-     {"(LobbyJoin): Runtime error\n", "Lobby join failed, invoked error handler.\n"},
+     {"(LobbyJoin): injected failure\n", "Lobby join failed, invoked error handler.\n"},
      "Joining lobby"},
     {"SecondJoinPendingAfterCleanUp",
      "",

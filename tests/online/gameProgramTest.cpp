@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "online/brokerProcesses.h"
@@ -77,11 +78,13 @@ TEST_F(OnlineGameProgram, JoinsTheLobbyNamedOnTheCommandLine) {
     ScopedEnv name("QEL_ONLINE_NAME", "Bob");
     TempDir dir;
     dir.Write("autoexec.cfg", QUARTER_SCENE_LINE);
-    RunningGame game(dir, {"-skipintromovies", "+connect_lobby", id});
+    // The lobby join ends the settings before it: it is no setting's name.
+    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "0", "+connect_lobby", id});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("Set rich presence connect string to '+connect_lobby " + id + "'") && !game.Ended())
         << Output(dir);
     const std::string output = Output(dir);
+    EXPECT_EQ(output.find("Cvar_Set: variable"), std::string::npos) << output;
     const size_t joining = output.find("Joining lobby " + id + "\n");
     const size_t joined = output.find("Successfully joined lobby " + id + "\n");
     EXPECT_NE(joining, std::string::npos) << output;
@@ -275,6 +278,25 @@ TEST_F(OnlineGameProgram, ARefusedSignInIsReported) {
                                 "password or session token is invalid.") &&
                 !game.Ended())
         << Output(dir);
+    game.Terminate();
+}
+
+// A broker out of descriptors takes the game's connection and never
+// answers: the game gives up by its sign-in deadline, starts no broker
+// beside it, logs why and plays offline.
+TEST_F(OnlineGameProgram, ABrokerThatNeverAnswersIsNamedAndLeftAlone) {
+    NeverAcceptingListener broker(SocketPath(), false);
+    ASSERT_TRUE(broker.Listening());
+    TempDir dir;
+    RunningGame game(dir, {"-skipintromovies"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << Output(dir);
+    const std::string log = dir.Read("qelMirelOnline.log");
+    EXPECT_EQ(log.rfind("Online service exception caught at ", 0), 0u) << log;
+    const std::string reason = "(Init): the online service broker at " + SocketPath() +
+                               " takes no more clients (it did not answer within 2 s)\n";
+    EXPECT_NE(log.find(reason), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(SocketPath() + ".lock")) << "a second broker was started";
     game.Terminate();
 }
 

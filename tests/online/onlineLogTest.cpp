@@ -62,18 +62,30 @@ TEST_F(OnlineGame, ALogThatOpenedNowhereIsTriedAgainAtTheNextPrint) {
     EXPECT_EQ(ReadWholeFile(base + "later/qelMirelOnline.log"), "kept\n");
 }
 
-TEST_F(OnlineGame, ErrorsAreReportedWithTheirPlaceAndType) {
+// The last field is the reason a player can act on: the error's message
+// without the operation's name that the line gives already, else the type.
+TEST_F(OnlineGame, ErrorsAreReportedWithTheirPlaceAndReason) {
     struct Row {
         int32 type;
-        const char* text;
+        const char* message;
+        const char* shown;
     };
-    const Row rows[] = {{0, "Unauthorized access"}, {1, "Invalid argument"}, {2, "Invalid state"},
-                        {3, "Runtime error"},       {7, "Unknown"}};
+    const Row rows[] = {
+        {3, "LobbyJoin: the lobby is full", "the lobby is full"},
+        {1, "a key is 1 to 255 characters", "a key is 1 to 255 characters"},
+        {2, "LobbyJoin:", "LobbyJoin:"},
+        {0, "", "Unauthorized access"},
+        {1, "", "Invalid argument"},
+        {2, "", "Invalid state"},
+        {3, "LobbyJoin: ", "Runtime error"},
+        {7, "", "Unknown"},
+    };
     std::string expected;
     for (const Row& row : rows) {
-        qelOnlineReportError(qelOnline::Error(static_cast<qelOnline::errorType_t>(row.type), "LobbyJoin", "m"),
-                             "lobby.cpp", 12);
-        expected += std::string("Online service exception caught at lobby.cpp:12 (LobbyJoin): ") + row.text + "\n";
+        qelOnlineReportError(
+            qelOnline::Error(static_cast<qelOnline::errorType_t>(row.type), "LobbyJoin", row.message), "lobby.cpp",
+            12);
+        expected += std::string("Online service exception caught at lobby.cpp:12 (LobbyJoin): ") + row.shown + "\n";
     }
     const int line = __LINE__ + 1;
     EXPECT_FALSE(qelOnlineGuarded([] { throw 5; }));

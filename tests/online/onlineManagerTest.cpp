@@ -214,11 +214,17 @@ constexpr const char* NOT_SIGNED_IN =
 // One digit short of a secret: malformed, and never to be shown either.
 const std::string SHORT_SECRET = TEST_CLIENT_SECRET.substr(1);
 
+// A start that fails says why in the log line's last field, and keeps that
+// reason for the pages that tell the player.
 const StartCase START_CASES[] = {
-    {"service throws at its start", "throw:Init=1", nullptr, nullptr, false, "(Init): Invalid argument\n", true},
+    {"service throws at its start", "throw:Init=1", nullptr, nullptr, false, "(Init): injected failure\n", true},
     {"no credentials", "", "", "", false, NOT_SIGNED_IN, false},
     {"no secret", "", nullptr, "", false, NOT_SIGNED_IN, false},
-    {"malformed secret", "", nullptr, SHORT_SECRET.c_str(), false, "(Init): Invalid argument\n", true},
+    {"malformed identifier", "", "123", nullptr, false,
+     "(Init): the client identifier is missing or not 17 decimal digits (QEL_ONLINE_CLIENT_ID)\n", true},
+    {"malformed secret", "", nullptr, SHORT_SECRET.c_str(), false,
+     "(Init): the client secret is missing or not 64 lower-case hexadecimal digits (QEL_ONLINE_CLIENT_SECRET)\n",
+     true},
     {"no user service", "null:User", nullptr, nullptr, true, "", false},
 };
 
@@ -233,6 +239,7 @@ TEST_P(OnlineStart, FailsToTheOfflineGameWithoutShowingTheSecret) {
     EXPECT_EQ(g_pSocialManager->IsInitialised(), c.started);
     const std::string log = NewLog();
     if (c.started) {
+        EXPECT_STREQ(g_pSocialManager->OfflineReason(), "");
         EXPECT_FALSE(static_cast<qelSocialManagerOnline*>(g_pSocialManager)->SignIn());
         EXPECT_STREQ(g_pSocialManager->GetUserName(0), "Ann");
         EXPECT_EQ(log, "");
@@ -240,8 +247,10 @@ TEST_P(OnlineStart, FailsToTheOfflineGameWithoutShowingTheSecret) {
         if (c.fault) {
             EXPECT_EQ(log.rfind("Online service exception caught at ", 0), 0u) << log;
             EXPECT_NE(log.find("socialManagerOnline.cpp:"), std::string::npos) << log;
+            EXPECT_EQ("(Init): " + std::string(g_pSocialManager->OfflineReason()) + "\n", c.logged);
         } else {
             EXPECT_EQ(log.find("exception"), std::string::npos) << "no fault of the service: " << log;
+            EXPECT_STREQ(g_pSocialManager->OfflineReason(), "") << "no start was asked for";
         }
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         EXPECT_EQ(Count(log, "\n"), 1u) << log;

@@ -122,8 +122,8 @@ TEST_F(OnlineTransport, AMissingOrFailingServiceAnswersZero) {
     } cases[] = {
         {"null:Networking", 0, {}},
         {"throw:PeerSend=3,throw:PeerWaitingSize=3", 0,
-         {"(PeerSend): Runtime error\n", "(PeerWaitingSize): Runtime error\n"}},
-        {"throw:PeerRead=1", 1, {"(PeerRead): Invalid argument\n"}},
+         {"(PeerSend): injected failure\n", "(PeerWaitingSize): injected failure\n"}},
+        {"throw:PeerRead=1", 1, {"(PeerRead): injected failure\n"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.faults);

@@ -3,6 +3,7 @@
 // by who is looking and by team.
 
 #include <algorithm>
+#include <cstring>
 
 #include "game/gameModes/gameMode.h"
 #include "game/hud/hudDrawSupport.h"
@@ -20,6 +21,9 @@ constexpr float ROW_SPACING = 18.0f;
 constexpr float NAME_X = 90.0f;
 constexpr float COLUMN_SPACING = 90.0f;
 constexpr float FIRST_COLUMN_X = 360.0f;
+// A name ends this far before the first number column, cut if need be.
+constexpr float NAME_GAP = 8.0f;
+const char* const CUT_MARK = "...";
 
 const qelColor4b OWN_COLOR{128, 255, 128, 255};
 const qelColor4b SPECTATOR_COLOR{128, 128, 128, 255};
@@ -48,6 +52,23 @@ void DrawText(qelFont* font, const char* text, float x, float y, const qelColor4
 
 void DrawNumber(qelFont* font, int32 value, float x, float y, const qelColor4b& color) {
     DrawText(font, qelStr::Format("%d", value), x, y, color);
+}
+
+float DrawnWidth(const qelFont* font, const char* text, int32 limit) {
+    return qelFont::StringWidth(font, text, font->m_scale, limit);
+}
+
+// The name as its column holds it, measured with the font's own widths: a
+// name that would run into the numbers is cut, and the cut marked.
+qelStr FittedName(const qelFont* font, const char* name, float room) {
+    if (DrawnWidth(font, name, 0) <= room) return qelStr(name);
+    const float roomBeforeMark = room - DrawnWidth(font, CUT_MARK, 0);
+    int32 length = static_cast<int32>(std::strlen(name));
+    while (length > 0 && DrawnWidth(font, name, length) > roomBeforeMark) length--;
+    qelStr fitted;
+    for (int32 i = 0; i < length; i++) fitted += name[i];
+    fitted += CUT_MARK;
+    return fitted;
 }
 
 void DrawHeader(qelFont* font, const char* key, float x) {
@@ -109,7 +130,8 @@ void qelSorvanHud::DrawScoreboard(const qelPlayer& viewPlayer) {
     const qelArray<qelHudScoreRow> rows = ScoreRows(&viewPlayer);
     float y = FIRST_ROW_Y;
     for (const qelHudScoreRow& row : rows) {
-        DrawText(font, row.player->m_name.c_str(), NAME_X, y, row.color);
+        const qelStr name = FittedName(font, row.player->m_name.c_str(), FIRST_COLUMN_X - NAME_GAP - NAME_X);
+        DrawText(font, name.c_str(), NAME_X, y, row.color);
         if (lastStanding) DrawNumber(font, row.points, FIRST_COLUMN_X, y, row.color);
         DrawNumber(font, row.frags, fragsX, y, row.color);
         if (!lastStanding) DrawNumber(font, row.deaths, secondX, y, row.color);

@@ -10,6 +10,7 @@
 #include "game/menu/uiPromptMenus.h"
 #include "network/network.h"
 #include "social/socialLobbyMgr.h"
+#include "social/socialManager.h"
 #include "system/system.h"
 #include "ui/uiUtils.h"
 #include "ui/uiWidgetButton.h"
@@ -273,12 +274,22 @@ const char* qelUIMultiplayerLobbySearchMenuInstance::StatusText(int32 code, bool
     }
 }
 
+// Advice to set what is set already would mislead: a start that failed
+// says why, and only a start without credentials says how to sign in.
+qelStr qelUIMultiplayerLobbySearchMenuInstance::NotSignedInText() {
+    const char* reason = g_pSocialManager->OfflineReason();
+    if (!reason || !*reason) return NOT_SIGNED_IN_TEXT;
+    qelStr text("Not signed in to the online service:\n");
+    text += reason;
+    return text;
+}
+
 // A lobby search without its service is the game playing offline: it was
-// not signed in, and the page says how to sign in.
+// not signed in, and the page says why.
 void qelUIMultiplayerLobbySearchMenuInstance::UpdateStatus() {
     m_status = m_pBrowser->NumLobbies() != 0 ? STATUS_NONE : m_pBrowser->GetStatus();
-    m_statusText = m_status == qelSocialLobbyMgr::STATUS_NO_SERVICE ? NOT_SIGNED_IN_TEXT
-                                                                     : StatusText(m_status, m_bCrossPlay);
+    m_statusText = m_status == qelSocialLobbyMgr::STATUS_NO_SERVICE ? NotSignedInText()
+                                                                     : qelStr(StatusText(m_status, m_bCrossPlay));
 }
 
 void qelUIMultiplayerLobbySearchMenuInstance::RebuildList() {

@@ -74,6 +74,9 @@ public:
 
     // The status code's text (a "$" key is localised when shown).
     static const char* StatusText(int32 code, bool crossPlay);
+    // The text of a search without its service: why the start failed, else
+    // NOT_SIGNED_IN_TEXT.
+    static qelStr NotSignedInText();
 
     QelScrollBox* m_pList = nullptr;
     qelArray<QelHotBox*> m_rows{64};

@@ -1,6 +1,8 @@
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -20,13 +22,16 @@ constexpr auto CONNECT_RETRY = std::chrono::milliseconds(20);
 // A broker that did not come up is started again after this long: the one
 // started first may have found an ending broker still holding its lock.
 constexpr auto START_AGAIN_AFTER = std::chrono::milliseconds(1000);
-constexpr int32 ANSWER_LIMIT_MS = 5000;
+constexpr auto ANSWER_LIMIT = std::chrono::milliseconds(5000);
 
 // One socket to the broker; calls from several threads take turns.
 class BrokerLink final : public Link {
 public:
     ~BrokerLink() override { Disconnect(); }
 
+    // The whole sign-in, connect and hello, ends by one deadline: a broker
+    // that took the connection but never answers (out of descriptors, say)
+    // keeps the game's start waiting no longer than one that is not there.
     Answer Open(const std::string& personaName) override {
         std::string path;
         std::string error;
@@ -35,17 +40,27 @@ public:
         auto nextStart = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() < deadline) {
             Answer answer;
-            bool busy = false;
-            if (Hello(path, personaName, deadline, busy, answer)) return answer;
-            // A broker runs there; starting another would not help.
-            if (busy) return Failure(ERROR_RUNTIME, "the online service broker at " + path + " takes no more clients");
-            if (std::chrono::steady_clock::now() >= nextStart) {
-                // The broker would refuse the path too, where nobody reads it.
-                if (!SocketPathUsable(path, error)) {
-                    return Failure(ERROR_RUNTIME, "cannot start the online service broker: " + error);
-                }
-                if (!StartBrokerProgram(error)) return Failure(ERROR_RUNTIME, error);
-                nextStart = std::chrono::steady_clock::now() + START_AGAIN_AFTER;
+            switch (Hello(path, personaName, deadline, answer)) {
+                case HELLO_ANSWERED:
+                    return answer;
+                // A broker listens there: starting another would not help.
+                case HELLO_BUSY:
+                    return Failure(ERROR_RUNTIME, "the online service broker at " + path + " takes no more clients");
+                case HELLO_SILENT:
+                    return Failure(ERROR_RUNTIME, "the online service broker at " + path +
+                                                      " takes no more clients (it did not answer within 2 s)");
+                // An ending broker: the next connect tells whether one listens.
+                case HELLO_CLOSED:
+                    break;
+                case HELLO_NOBODY:
+                    if (std::chrono::steady_clock::now() < nextStart) break;
+                    // The broker would refuse the path too, where nobody reads it.
+                    if (!SocketPathUsable(path, error)) {
+                        return Failure(ERROR_RUNTIME, "cannot start the online service broker: " + error);
+                    }
+                    if (!StartBrokerProgram(error)) return Failure(ERROR_RUNTIME, error);
+                    nextStart = std::chrono::steady_clock::now() + START_AGAIN_AFTER;
+                    break;
             }
             std::this_thread::sleep_for(CONNECT_RETRY);
         }
@@ -60,7 +75,7 @@ public:
         }
         const std::vector<uint8> message = EncodeCall(user, request);
         std::string error;
-        if (!Ask(message, answer, error)) {
+        if (!Ask(message, answer, std::chrono::steady_clock::now() + ANSWER_LIMIT, error)) {
             DisconnectLocked();
             answer = Failure(ERROR_RUNTIME, error);
             return false;
@@ -73,37 +88,58 @@ public:
     bool IsNull(const char* accessor) override { return m_faults.IsNull(accessor); }
 
 private:
-    // False when no broker took the hello (none listens, or one was ending,
-    // or one took no more connections until the deadline: busy); true with
-    // the broker's answer otherwise.
-    bool Hello(const std::string& path, const std::string& personaName,
-               std::chrono::steady_clock::time_point deadline, bool& busy, Answer& answer) {
+    enum helloResult_t {
+        HELLO_ANSWERED,  // the broker's answer, a failure or the user made
+        HELLO_NOBODY,    // nothing listens: a broker may be started
+        HELLO_BUSY,      // a broker's queue stayed full until the deadline
+        HELLO_SILENT,    // a broker took the connection but no answer came by the deadline
+        HELLO_CLOSED,    // the connection ended before the answer: a broker ending
+    };
+
+    helloResult_t Hello(const std::string& path, const std::string& personaName,
+                        std::chrono::steady_clock::time_point deadline, Answer& answer) {
         std::lock_guard lock(m_mutex);
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        m_fd = ConnectToBroker(path, static_cast<int32>(std::max<int64_t>(left.count(), 0)), busy);
-        if (m_fd < 0) return false;
+        connectOutcome_t outcome = CONNECT_FAILED;
+        m_fd = ConnectToBroker(path, MillisecondsLeft(deadline), outcome);
+        if (m_fd < 0) return outcome == CONNECT_BUSY ? HELLO_BUSY : HELLO_NOBODY;
         std::string error;
-        if (!Ask(EncodeHello(personaName), answer, error)) {
+        if (!Ask(EncodeHello(personaName), answer, deadline, error)) {
+            const bool closed = PeerClosed(m_fd);
             DisconnectLocked();
-            return false;
+            return closed ? HELLO_CLOSED : HELLO_SILENT;
         }
         if (answer.failed) {
             DisconnectLocked();
-            return true;
+            return HELLO_ANSWERED;
         }
         // The broker's faults come as the text it was started with, which it checked.
         if (!ParseFaults(answer.text, m_faults, error)) answer = Failure(ERROR_RUNTIME, error);
-        return true;
+        return HELLO_ANSWERED;
     }
 
-    bool Ask(const std::vector<uint8>& message, Answer& answer, std::string& error) {
+    // Whether the broker ended the connection (or it broke), rather than
+    // leaving it open without a word.
+    static bool PeerClosed(int fd) {
+        uint8 byte = 0;
+        const ssize_t got = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    }
+
+    // Rounded up: a wait of this long reaches the deadline.
+    static int32 MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return static_cast<int32>(std::max<int64_t>(left.count(), 0));
+    }
+
+    // The message sent and its answer read, both by the deadline.
+    bool Ask(const std::vector<uint8>& message, Answer& answer, std::chrono::steady_clock::time_point deadline,
+             std::string& error) {
         std::vector<uint8> body;
-        if (!SendAll(m_fd, message.data(), message.size(), ANSWER_LIMIT_MS)) {
+        if (!SendAll(m_fd, message.data(), message.size(), MillisecondsLeft(deadline))) {
             error = "the online service broker does not take messages";
             return false;
         }
-        return ReceiveMessage(m_fd, body, ANSWER_LIMIT_MS, error) &&
+        return ReceiveMessage(m_fd, body, MillisecondsLeft(deadline), error) &&
                DecodeAnswer(body.data(), body.size(), answer, error);
     }
 

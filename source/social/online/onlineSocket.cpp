@@ -167,8 +167,8 @@ bool SocketPathUsable(const std::string& path, std::string& error) {
     return false;
 }
 
-int ConnectToBroker(const std::string& path, int32 timeoutMs, bool& busy) {
-    busy = false;
+int ConnectToBroker(const std::string& path, int32 timeoutMs, connectOutcome_t& outcome) {
+    outcome = CONNECT_FAILED;
     // Non-blocking: a broker whose queue of waiting connections is full would
     // otherwise hold a blocking connect without any limit.
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -184,7 +184,9 @@ int ConnectToBroker(const std::string& path, int32 timeoutMs, bool& busy) {
         const int failure = errno;
         const bool again = failure == EAGAIN || failure == EINTR;
         if (!again || MillisecondsLeft(deadline) == 0) {
-            busy = failure == EAGAIN;
+            outcome = failure == EAGAIN                               ? CONNECT_BUSY
+                      : failure == ECONNREFUSED || failure == ENOENT ? CONNECT_NOBODY
+                                                                     : CONNECT_FAILED;
             close(fd);
             return -1;
         }
@@ -192,12 +194,13 @@ int ConnectToBroker(const std::string& path, int32 timeoutMs, bool& busy) {
     }
     // The callers' reads and writes wait as they choose.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    outcome = CONNECT_MADE;
     return fd;
 }
 
 int ConnectToBroker(const std::string& path) {
-    bool busy = false;
-    return ConnectToBroker(path, CONNECT_LIMIT_MS, busy);
+    connectOutcome_t outcome = CONNECT_FAILED;
+    return ConnectToBroker(path, CONNECT_LIMIT_MS, outcome);
 }
 
 bool StartBrokerProgram(std::string& error) {

@@ -26,10 +26,17 @@ bool SocketPathUsable(const std::string& path, std::string& error);
 // connections for now.
 constexpr int32 CONNECT_LIMIT_MS = 2000;
 
+enum connectOutcome_t {
+    CONNECT_MADE,
+    CONNECT_NOBODY,  // nothing listens at the path (or nothing is there)
+    CONNECT_BUSY,    // a broker listens, but its queue stayed full until the limit
+    CONNECT_FAILED,  // anything else
+};
+
 // A connected stream socket, or -1: when nothing listens there, at once;
 // when a broker listens but its queue of waiting connections stays full
-// until the time limit, with busy set.
-int ConnectToBroker(const std::string& path, int32 timeoutMs, bool& busy);
+// until the time limit, with the outcome CONNECT_BUSY.
+int ConnectToBroker(const std::string& path, int32 timeoutMs, connectOutcome_t& outcome);
 int ConnectToBroker(const std::string& path);
 
 // Starts "qelonline serve" beside this program (else from PATH), detached:

@@ -72,6 +72,7 @@ public:
 bool qelSocialManagerOnline::Init() {
     // The names of an earlier service may be another user's.
     qelOnlineUser::ForgetUsers();
+    m_offlineReason.clear();
     // No credentials is the ordinary offline start, not a fault of the
     // service: it is said once, plainly, and no service is started.
     if (!SettingGiven("QEL_ONLINE_CLIENT_ID") || !SettingGiven("QEL_ONLINE_CLIENT_SECRET")) {
@@ -79,7 +80,7 @@ bool qelSocialManagerOnline::Init() {
         qelOnline::Factory::ResetInstance();
         return false;
     }
-    const bool started = qelOnlineGuarded([this] {
+    const bool started = qelOnlineGuardedWithReason([this] {
         // Null credentials: the service reads them from its settings.
         qelOnline::Factory::CreateInstance()->Init(nullptr, nullptr, true);
         m_pAuthListener = new qelOnlineAuthListener;
@@ -89,7 +90,7 @@ bool qelSocialManagerOnline::Init() {
         ReinitSubsystems();
         SignIn();
         m_initialised = true;
-    });
+    }, &m_offlineReason);
     if (!started) {
         // A service left half started would fail every later call (and log
         // it, every frame).

@@ -6,6 +6,8 @@
 // later, in a callback during Update. A failed start leaves no service
 // behind: the game runs offline, as without credentials.
 
+#include <string>
+
 #include "social/socialManager.h"
 
 class qelOnlineAuthListener;
@@ -24,6 +26,7 @@ public:
     bool IsInitialised() const override { return m_initialised; }
     const char* GetUserName(int32 localPlayer) override;
     qelPlatformCredentials SetPlatformCredentials() override;
+    const char* OfflineReason() const override { return m_offlineReason.c_str(); }
 
     void ReinitSubsystems();
     void ShutdownSubsystems();
@@ -33,4 +36,5 @@ public:
 private:
     bool m_initialised = false;
     qelOnlineAuthListener* m_pAuthListener = nullptr;
+    std::string m_offlineReason;
 };

@@ -65,11 +65,18 @@ void qelOnlineLogClose() {
     s_logPath.clear();
 }
 
-void qelOnlineReportError(const qelOnline::Error& error, const char* file, int line) {
+std::string qelOnlineErrorReason(const qelOnline::Error& error) {
+    std::string reason = error.GetMessage();
+    const std::string named = std::string(error.GetName()) + ": ";
+    if (reason.rfind(named, 0) == 0) reason.erase(0, named.size());
+    if (!reason.empty()) return reason;
     const int32 type = error.GetType();
-    const char* text = type >= 0 && type < static_cast<int32>(std::size(ERROR_TYPE_TEXTS)) ? ERROR_TYPE_TEXTS[type]
-                                                                                            : "Unknown";
-    qelOnlineLogPrint("Online service exception caught at %s:%d (%s): %s\n", file, line, error.GetName(), text);
+    return type >= 0 && type < static_cast<int32>(std::size(ERROR_TYPE_TEXTS)) ? ERROR_TYPE_TEXTS[type] : "Unknown";
+}
+
+void qelOnlineReportError(const qelOnline::Error& error, const char* file, int line) {
+    qelOnlineLogPrint("Online service exception caught at %s:%d (%s): %s\n", file, line, error.GetName(),
+                      qelOnlineErrorReason(error).c_str());
 }
 
 void qelOnlineReportUnknown(const char* file, int line) {

@@ -6,6 +6,7 @@
 // processor faults: such a fault reaches the engine's crash log.
 
 #include <source_location>
+#include <string>
 
 #include "core/types.h"
 #include "social/online/qelOnline.h"
@@ -22,22 +23,34 @@ const char* qelOnlineLogPath();
 // Closes the service log; the next print opens (and empties) it anew.
 void qelOnlineLogClose();
 
+// What went wrong, as a player may read it: the error's message without the
+// operation's name before it (the report names the operation already), or
+// the error type's text when the message says nothing.
+std::string qelOnlineErrorReason(const qelOnline::Error& error);
 void qelOnlineReportError(const qelOnline::Error& error, const char* file, int line);
 void qelOnlineReportUnknown(const char* file, int line);
 
 // Runs the call; an exception it throws is reported with the caller's place
-// and makes the answer false.
+// (and its reason kept in `reason`, when given) and makes the answer false.
 template <typename CALL>
-bool qelOnlineGuarded(CALL call, const std::source_location& where = std::source_location::current()) {
+bool qelOnlineGuardedWithReason(CALL call, std::string* reason,
+                                const std::source_location& where = std::source_location::current()) {
     try {
         call();
         return true;
     } catch (const qelOnline::Error& error) {
         qelOnlineReportError(error, where.file_name(), static_cast<int>(where.line()));
+        if (reason) *reason = qelOnlineErrorReason(error);
     } catch (...) {
         qelOnlineReportUnknown(where.file_name(), static_cast<int>(where.line()));
+        if (reason) *reason = "an unknown exception";
     }
     return false;
+}
+
+template <typename CALL>
+bool qelOnlineGuarded(CALL call, const std::source_location& where = std::source_location::current()) {
+    return qelOnlineGuardedWithReason(call, nullptr, where);
 }
 
 // Deletes a listener of the service (its unregistering is a service call

@@ -122,10 +122,10 @@ bool qelBrokerServer::RemoveStaleSocket(std::string& error) {
 // A broker whose queue of waiting connections is full is alive too: its
 // socket is not stale, and it must not keep this one waiting without limit.
 bool qelBrokerServer::BrokerAnswers() const {
-    bool busy = false;
-    const int live = qelOnline::ConnectToBroker(m_path, LIVE_PROBE_MS, busy);
+    qelOnline::connectOutcome_t outcome = qelOnline::CONNECT_FAILED;
+    const int live = qelOnline::ConnectToBroker(m_path, LIVE_PROBE_MS, outcome);
     if (live >= 0) close(live);
-    return live >= 0 || busy;
+    return live >= 0 || outcome == qelOnline::CONNECT_BUSY;
 }
 
 bool qelBrokerServer::Listen(std::string& error) {

@@ -53,12 +53,12 @@ int Serve() {
 int Status() {
     std::string path;
     std::string error;
-    bool busy = false;
+    qelOnline::connectOutcome_t outcome = qelOnline::CONNECT_FAILED;
     const int fd = qelOnline::BrokerSocketPath(path, error)
-                       ? qelOnline::ConnectToBroker(path, qelOnline::CONNECT_LIMIT_MS, busy)
+                       ? qelOnline::ConnectToBroker(path, qelOnline::CONNECT_LIMIT_MS, outcome)
                        : -1;
     if (fd < 0) {
-        std::printf(busy ? "a broker runs but takes no more connections\n" : "no broker\n");
+        std::printf(outcome == qelOnline::CONNECT_BUSY ? "a broker runs but takes no more connections\n" : "no broker\n");
         return 1;
     }
     const std::vector<uint8> request = qelOnline::EncodeStatusRequest();
