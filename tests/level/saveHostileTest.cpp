@@ -143,6 +143,46 @@ TEST_F(SaveHostileTest, ADamagedActorRecordEndsTheLoadAtTheTitleWithNothingHalfM
     }
 }
 
+// A save the game wrote, with bytes changed where no structural rule can
+// see it (inside values, texts and object records): the list shows it as
+// damaged, the menu's check refuses it, and a load request is refused whole
+// before the level is left.
+TEST_F(SaveHostileTest, ASaveWithBytesChangedAnywhereIsRefusedWhole) {
+    const std::string save = Written();
+    ASSERT_GT(save.size(), 4096u);
+    struct Change {
+        const char* name;
+        size_t offset;
+        size_t count;
+    };
+    const size_t size = save.size();
+    const Change changes[] = {
+        {"one byte in the date", 100, 1},
+        {"50 bytes at a fifth", size / 5, 50},
+        {"one byte in the middle", size / 2, 1},
+        {"40 bytes at three quarters", size * 3 / 4, 40},
+        {"the last byte", size - 1, 1},
+    };
+    Puppet()->vOrigin = qelVec3(600.0f, 600.0f, 0.0f);
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        std::string damaged = save;
+        for (size_t i = c.offset; i < c.offset + c.count; i++) damaged[i] = static_cast<char>(damaged[i] ^ 0x5a);
+        m_baseDir.Write("saves/save_03.sav", damaged);
+        EXPECT_EQ(g_pSaveManager->GetSlotDescription(3), qelStr("Damaged Save"));
+        EXPECT_EQ(g_pSaveManager->CheckSaveFile(3), SAVECHECK_UNREADABLE);
+        m_game->Messages().Clear();
+        m_game->m_pendingGameState = GAMESTATE_NONE;
+        m_game->LoadGame(3);
+        EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NONE) << "no load requested";
+        const std::vector<std::string> warnings = Warnings();
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].rfind("Couldn't load saves/save_03.sav: ", 0), 0u) << warnings[0];
+        EXPECT_EQ(Player().m_puppet.Get(), Puppet());
+        EXPECT_EQ(Puppet()->vOrigin, qelVec3(600.0f, 600.0f, 0.0f));
+    }
+}
+
 // A disk that fills during the write: the file-size limit stops it half-way.
 TEST_F(SaveHostileTest, AWriteThatFailsHalfWayKeepsTheLastGoodSave) {
     const std::string save = Written();

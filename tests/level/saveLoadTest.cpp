@@ -253,6 +253,26 @@ TEST_F(SaveLoadTest, ASecondSaveAfterALoadWritesWhatTheFirstDid) {
     EXPECT_EQ(after.objects, before.objects);
 }
 
+// A save written before files carried a check value (its magic block the
+// five bytes "QSAV" and NUL) still passes the checks and loads.
+TEST_F(SaveLoadTest, ASaveWithoutACheckValueStillLoads) {
+    Puppet()->vOrigin = qelVec3(10.0f, 20.0f, 30.0f);
+    ASSERT_TRUE(g_pSaveManager->SaveGame(0));
+    m_baseDir.Write("saves/save_00.sav", WithBlock(m_baseDir.Read("saves/save_00.sav"), 0, std::string("QSAV\0", 5)));
+    EXPECT_EQ(g_pSaveManager->CheckSaveFile(0), SAVECHECK_LOADABLE);
+    EXPECT_NE(g_pSaveManager->GetSlotDescription(0), qelStr("Damaged Save"));
+    qelStr reason;
+    ASSERT_TRUE(g_pSaveManager->VerifySaveFile(0, reason)) << reason.c_str();
+
+    Puppet()->vOrigin = qelVec3(600.0f, 600.0f, 0.0f);
+    LeaveLevel();
+    g_pSaveManager->LoadSaveFile(0);
+    ASSERT_FALSE(m_game->ErrorRaised()) << Messages();
+    ASSERT_NE(Player().m_puppet.Get(), nullptr);
+    EXPECT_EQ(static_cast<qelActor*>(Player().m_puppet.Get())->vOrigin, qelVec3(10.0f, 20.0f, 30.0f));
+    m_puppet = static_cast<qelPuppet*>(Player().m_puppet.Get());
+}
+
 // The session first, then the world, then the game's objects, and the
 // player's record after them.
 TEST_F(SaveLoadTest, TheSessionWorldGameAndPlayerAreRestoredInThatOrder) {

@@ -26,6 +26,12 @@ enum block_t : int32 {
 
 constexpr char MAGIC[] = "QSAV";
 constexpr int32 MAGIC_SIZE = 5;
+// The magic block also carries the file's check value: the CRC-32 of the
+// whole file with these four bytes taken as zero. Readers read the magic
+// as text and skip what follows its NUL, so saves written before the check
+// (an 8-byte magic block) still read, unchecked.
+constexpr int32 CHECK_VALUE_OFFSET = 8;
+constexpr int32 MAGIC_BLOCK_SIZE = CHECK_VALUE_OFFSET + 4;
 constexpr int32 FORMAT_VERSION = 8;
 
 // The version block: two engine names, two numbers no reader uses, the

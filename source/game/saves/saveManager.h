@@ -185,6 +185,13 @@ public:
     // The check code of a file's bytes.
     static int32 CheckSaveBytes(qelBlockArchive& file);
 
+    enum checkValue_t : int32 { CHECK_VALUE_ABSENT, CHECK_VALUE_MATCHES, CHECK_VALUE_DIFFERS };
+    // Whether the file's bytes are those its check value was computed over;
+    // absent for a save written before files carried one.
+    static checkValue_t CheckValueOf(qelBlockArchive& file);
+    // Computes and stores the check value of a whole save in memory.
+    static void SealSaveBytes(qelBlockArchive& file);
+
 private:
     struct pendingLink_t {
         qelRef* reference;
