@@ -43,6 +43,22 @@ protected:
         for (uint32 i = 0; i < m_game->Messages().Count(); i++) lines.push_back(m_game->Messages()[i].text);
         return lines;
     }
+    // Slot 3 holding the file, a load request is refused with one message
+    // naming it, and the level goes on with the puppet (placed at 600, 600)
+    // where it stood.
+    void ExpectRefusedBeforeTheLevelIsLeft(const std::string& file) {
+        m_baseDir.Write("saves/save_03.sav", file);
+        m_game->Messages().Clear();
+        m_game->m_pendingGameState = GAMESTATE_NONE;
+        m_game->LoadGame(3);
+        EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NONE) << "no load requested";
+        const std::vector<std::string> warnings = Warnings();
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].rfind("Couldn't load saves/save_03.sav: ", 0), 0u) << warnings[0];
+        EXPECT_EQ(Player().m_puppet.Get(), Puppet());
+        EXPECT_EQ(Puppet()->vOrigin, qelVec3(600.0f, 600.0f, 0.0f));
+        EXPECT_TRUE(World().m_regions.Length() > 0) << "the level goes on";
+    }
 };
 
 TEST_F(SaveHostileTest, AFileTheLoadWouldRefuseIsRefusedBeforeTheLevelIsLeft) {
@@ -98,17 +114,7 @@ TEST_F(SaveHostileTest, AFileTheLoadWouldRefuseIsRefusedBeforeTheLevelIsLeft) {
     Puppet()->vOrigin = qelVec3(600.0f, 600.0f, 0.0f);
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.name);
-        m_baseDir.Write("saves/save_03.sav", c.file);
-        m_game->Messages().Clear();
-        m_game->m_pendingGameState = GAMESTATE_NONE;
-        m_game->LoadGame(3);
-        EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NONE) << "no load requested";
-        const std::vector<std::string> warnings = Warnings();
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_EQ(warnings[0].rfind("Couldn't load saves/save_03.sav: ", 0), 0u) << warnings[0];
-        EXPECT_EQ(Player().m_puppet.Get(), Puppet());
-        EXPECT_EQ(Puppet()->vOrigin, qelVec3(600.0f, 600.0f, 0.0f));
-        EXPECT_TRUE(World().m_regions.Length() > 0) << "the level goes on";
+        ASSERT_NO_FATAL_FAILURE(ExpectRefusedBeforeTheLevelIsLeft(c.file));
     }
     m_baseDir.Write("saves/save_03.sav", save);
     m_game->LoadGame(3);
@@ -171,15 +177,7 @@ TEST_F(SaveHostileTest, ASaveWithBytesChangedAnywhereIsRefusedWhole) {
         m_baseDir.Write("saves/save_03.sav", damaged);
         EXPECT_EQ(g_pSaveManager->GetSlotDescription(3), qelStr("Damaged Save"));
         EXPECT_EQ(g_pSaveManager->CheckSaveFile(3), SAVECHECK_UNREADABLE);
-        m_game->Messages().Clear();
-        m_game->m_pendingGameState = GAMESTATE_NONE;
-        m_game->LoadGame(3);
-        EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NONE) << "no load requested";
-        const std::vector<std::string> warnings = Warnings();
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_EQ(warnings[0].rfind("Couldn't load saves/save_03.sav: ", 0), 0u) << warnings[0];
-        EXPECT_EQ(Player().m_puppet.Get(), Puppet());
-        EXPECT_EQ(Puppet()->vOrigin, qelVec3(600.0f, 600.0f, 0.0f));
+        ASSERT_NO_FATAL_FAILURE(ExpectRefusedBeforeTheLevelIsLeft(damaged));
     }
 }
 
