@@ -6,6 +6,7 @@
 #include "core/consoleCanvas.h"
 #include "core/cvar.h"
 #include "core/session.h"
+#include "core/version.h"
 #include "system/input.h"
 #include "system/system.h"
 #include "system/timer.h"
@@ -351,10 +352,12 @@ void qelConsole::Draw(int32 windowWidth, int32 windowHeight) {
 }
 
 void qelConsole::DrawInputArea(float width, float bottom) {
-    const char* engineBanner = qelStr::Format("%s %i.%i (%s)", "Qel Engine", 3, 4, "Mirel");
+    const char* engineBanner = qelStr::Format("%s %i.%i (%s)", qelVersion::ENGINE_NAME, qelVersion::ENGINE_MAJOR,
+                                                  qelVersion::ENGINE_MINOR, qelVersion::ENGINE_CODE_NAME);
     Canvas()->Text(m_pFont, engineBanner, width - BANNER_MARGIN - Canvas()->TextWidth(m_pFont, engineBanner, 0),
                     bottom - 49.0f, COLOR_ENGINE_BANNER);
-    const char* gameBanner = qelStr::Format("%s %i.%i.%i", "Sorvan 2 ZT", 1, 5, 2);
+    const char* gameBanner = qelStr::Format("%s %i.%i.%i", qelVersion::GAME_TITLE, qelVersion::GAME_MAJOR,
+                                                qelVersion::GAME_MINOR, qelVersion::GAME_REVISION);
     Canvas()->Text(m_pFont, gameBanner, width - BANNER_MARGIN - Canvas()->TextWidth(m_pFont, gameBanner, 0),
                     bottom - 34.0f, COLOR_GAME_BANNER);
     const float inputY = bottom - 15.0f;

@@ -4,6 +4,7 @@
 // session's role and the removal of networked objects.
 
 #include "core/types.h"
+#include "core/version.h"
 #include "framework/stack.h"
 #include "network/mpGameSettings.h"
 #include "network/netMessages.h"
@@ -624,14 +625,14 @@ private:
 // What a client names of itself in its connect request and what a host
 // demands of it, byte for byte.
 namespace qelNetHandshake {
-constexpr const char* ENGINE_NAME = "Qel Engine";
+constexpr const char* ENGINE_NAME = qelVersion::ENGINE_NAME;
 // Named anew whenever the messages change: "-2" since a script message
 // carries its payload's length, "-3" since an accept carries a proof that
 // the client echoes in its acknowledgements.
 constexpr const char* BUILD_NAME = "Mirel-3";
-constexpr uint8 ENGINE_VERSION[2] = {3, 4};
-constexpr const char* GAME_TITLE = "Sorvan 2 ZT";
-constexpr uint8 GAME_VERSION[3] = {1, 5, 2};
+constexpr uint8 ENGINE_VERSION[2] = {qelVersion::ENGINE_MAJOR, qelVersion::ENGINE_MINOR};
+constexpr const char* GAME_TITLE = qelVersion::GAME_TITLE;
+constexpr uint8 GAME_VERSION[3] = {qelVersion::GAME_MAJOR, qelVersion::GAME_MINOR, qelVersion::GAME_REVISION};
 // A client gives up after this long without an answer; the timer counts a
 // frame's worth each frame, whatever the real frame time.
 constexpr float CONNECT_TIMEOUT_SECONDS = 20.0f;

@@ -16,7 +16,7 @@ public:
 
     void Begin(float width, float height) override;
     void Quad(float x, float y, float width, float height, const qelColor4b& color) override;
-    void Flush() override { g_batchedVertices.DrawTriangles(); }
+    void Flush() override;
     void Text(qelFont* font, const char* text, float x, float y, const qelColor4b& color) override;
     float TextWidth(qelFont* font, const char* text, int32 limit) override;
     qelFont* FindFont(const char* name) override { return qelFont::Get(name); }
@@ -30,9 +30,18 @@ void qelConsoleCanvasLocal::Begin(float width, float height) {
     qelRHI::cState->SetDepthTest(false);
     qelRHI::cState->SetBlend(true);
     qelRHI::cState->SetBlendFunc(RBF_SRC_ALPHA, RBF_ONE_MINUS_SRC_ALPHA, RBF_ZERO, RBF_ZERO);
-    // The quads are plain colour: the default program multiplies by white.
-    qelRHI::cState->SetActiveTextureUnit(0);
-    qelRHI::cState->BindTexture(g_pRenderResources->LoadTextureFromFile(TEXTURE_WHITE, RTW_CLAMP, RTF_NEAREST)->m_pTexture.Get());
+}
+
+// The quads are plain colour: the default program multiplies by white. The
+// texture is bound here, not once at Begin, because text drawn between
+// (the fps counter) leaves its font's glyph sheet bound.
+void qelConsoleCanvasLocal::Flush() {
+    if (qelRHI::cState) {
+        qelRHI::cState->SetActiveTextureUnit(0);
+        qelRHI::cState->BindTexture(
+            g_pRenderResources->LoadTextureFromFile(TEXTURE_WHITE, RTW_CLAMP, RTF_NEAREST)->m_pTexture.Get());
+    }
+    g_batchedVertices.DrawTriangles();
 }
 
 void qelConsoleCanvasLocal::Quad(float x, float y, float width, float height, const qelColor4b& color) {

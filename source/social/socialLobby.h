@@ -5,11 +5,12 @@
 // joins nothing and answers 0, false or an empty text.
 
 #include "core/types.h"
+#include "core/version.h"
 #include "framework/kstring.h"
 
 // The program version hosts publish under "qVersion" and the lobby search
 // asks for.
-constexpr int32 SOCIAL_LOBBY_VERSION[3] = {1, 5, 2};
+constexpr int32 SOCIAL_LOBBY_VERSION[3] = {qelVersion::GAME_MAJOR, qelVersion::GAME_MINOR, qelVersion::GAME_REVISION};
 constexpr const char* SOCIAL_LOBBY_VERSION_FORMAT = "%i.%i.%i";
 
 class qelSocialLobby {

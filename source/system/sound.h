@@ -14,6 +14,10 @@ enum : int32 {
     SOUNDFLAG_VOICE = 4,  // full volume, never ducked, no reverb; ducks every other sound
 };
 
+// Voice language 1 plays a voice from this folder where it has the file.
+constexpr int32 VOICE_LANGUAGE_GERMAN = 1;
+constexpr const char* VOICE_LANGUAGE_GERMAN_FOLDER = "localized/de/";
+
 // An environment reverb, in EFX parameter order. Its address identifies it:
 // the effect made from it is built once and kept for the rest of the run.
 struct qelReverbParams {

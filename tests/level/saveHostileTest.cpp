@@ -43,6 +43,22 @@ protected:
         for (uint32 i = 0; i < m_game->Messages().Count(); i++) lines.push_back(m_game->Messages()[i].text);
         return lines;
     }
+    // Slot 3 holding the file, a load request is refused with one message
+    // naming it, and the level goes on with the puppet (placed at 600, 600)
+    // where it stood.
+    void ExpectRefusedBeforeTheLevelIsLeft(const std::string& file) {
+        m_baseDir.Write("saves/save_03.sav", file);
+        m_game->Messages().Clear();
+        m_game->m_pendingGameState = GAMESTATE_NONE;
+        m_game->LoadGame(3);
+        EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NONE) << "no load requested";
+        const std::vector<std::string> warnings = Warnings();
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].rfind("Couldn't load saves/save_03.sav: ", 0), 0u) << warnings[0];
+        EXPECT_EQ(Player().m_puppet.Get(), Puppet());
+        EXPECT_EQ(Puppet()->vOrigin, qelVec3(600.0f, 600.0f, 0.0f));
+        EXPECT_TRUE(World().m_regions.Length() > 0) << "the level goes on";
+    }
 };
 
 TEST_F(SaveHostileTest, AFileTheLoadWouldRefuseIsRefusedBeforeTheLevelIsLeft) {
@@ -98,17 +114,7 @@ TEST_F(SaveHostileTest, AFileTheLoadWouldRefuseIsRefusedBeforeTheLevelIsLeft) {
     Puppet()->vOrigin = qelVec3(600.0f, 600.0f, 0.0f);
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.name);
-        m_baseDir.Write("saves/save_03.sav", c.file);
-        m_game->Messages().Clear();
-        m_game->m_pendingGameState = GAMESTATE_NONE;
-        m_game->LoadGame(3);
-        EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NONE) << "no load requested";
-        const std::vector<std::string> warnings = Warnings();
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_EQ(warnings[0].rfind("Couldn't load saves/save_03.sav: ", 0), 0u) << warnings[0];
-        EXPECT_EQ(Player().m_puppet.Get(), Puppet());
-        EXPECT_EQ(Puppet()->vOrigin, qelVec3(600.0f, 600.0f, 0.0f));
-        EXPECT_TRUE(World().m_regions.Length() > 0) << "the level goes on";
+        ASSERT_NO_FATAL_FAILURE(ExpectRefusedBeforeTheLevelIsLeft(c.file));
     }
     m_baseDir.Write("saves/save_03.sav", save);
     m_game->LoadGame(3);
@@ -140,6 +146,38 @@ TEST_F(SaveHostileTest, ADamagedActorRecordEndsTheLoadAtTheTitleWithNothingHalfM
     EXPECT_EQ(World().m_regions.Length(), 0u) << "the world is unloaded";
     for (int32 list = 0; list < LINK_LIST_COUNT; list++) {
         EXPECT_EQ(g_pSaveManager->PendingLinkCount(static_cast<objectLinkList_t>(list)), 0);
+    }
+}
+
+// A save the game wrote, with bytes changed where no structural rule can
+// see it (inside values, texts and object records): the list shows it as
+// damaged, the menu's check refuses it, and a load request is refused whole
+// before the level is left.
+TEST_F(SaveHostileTest, ASaveWithBytesChangedAnywhereIsRefusedWhole) {
+    const std::string save = Written();
+    ASSERT_GT(save.size(), 4096u);
+    struct Change {
+        const char* name;
+        size_t offset;
+        size_t count;
+    };
+    const size_t size = save.size();
+    const Change changes[] = {
+        {"one byte in the date", 100, 1},
+        {"50 bytes at a fifth", size / 5, 50},
+        {"one byte in the middle", size / 2, 1},
+        {"40 bytes at three quarters", size * 3 / 4, 40},
+        {"the last byte", size - 1, 1},
+    };
+    Puppet()->vOrigin = qelVec3(600.0f, 600.0f, 0.0f);
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        std::string damaged = save;
+        for (size_t i = c.offset; i < c.offset + c.count; i++) damaged[i] = static_cast<char>(damaged[i] ^ 0x5a);
+        m_baseDir.Write("saves/save_03.sav", damaged);
+        EXPECT_EQ(g_pSaveManager->GetSlotDescription(3), qelStr("Damaged Save"));
+        EXPECT_EQ(g_pSaveManager->CheckSaveFile(3), SAVECHECK_UNREADABLE);
+        ASSERT_NO_FATAL_FAILURE(ExpectRefusedBeforeTheLevelIsLeft(damaged));
     }
 }
 

@@ -136,6 +136,16 @@ protected:
         return parts;
     }
     // The play loop's stop: the level goes with its objects.
+    // Leaves the level, loads slot 0 without an error and takes the restored
+    // puppet, which must stand at the origin.
+    void LoadSlot0WithThePuppetAt(const qelVec3& origin) {
+        LeaveLevel();
+        g_pSaveManager->LoadSaveFile(0);
+        ASSERT_FALSE(m_game->ErrorRaised()) << Messages();
+        ASSERT_NE(Player().m_puppet.Get(), nullptr);
+        EXPECT_EQ(static_cast<qelActor*>(Player().m_puppet.Get())->vOrigin, origin);
+        m_puppet = static_cast<qelPuppet*>(Player().m_puppet.Get());
+    }
     void LeaveLevel() {
         Player().m_puppet = nullptr;
         World().Unload();
@@ -237,12 +247,7 @@ TEST_F(SaveLoadTest, ASecondSaveAfterALoadWritesWhatTheFirstDid) {
     Puppet()->vOrigin = qelVec3(600.0f, 600.0f, 0.0f);
     ASSERT_NE(g_pActorFactory->Spawn(1002, qelVec3(0, 0, 0), 0.0f, 0.0f, 0.0f, true, -1), nullptr);
     g_pSaveManager->MarkActor(DEMO_MAP_ID, 5, true);
-    LeaveLevel();
-    g_pSaveManager->LoadSaveFile(0);
-    ASSERT_FALSE(m_game->ErrorRaised()) << Messages();
-    ASSERT_NE(Player().m_puppet.Get(), nullptr);
-    EXPECT_EQ(static_cast<qelActor*>(Player().m_puppet.Get())->vOrigin, qelVec3(10.0f, 20.0f, 30.0f));
-    m_puppet = static_cast<qelPuppet*>(Player().m_puppet.Get());
+    ASSERT_NO_FATAL_FAILURE(LoadSlot0WithThePuppetAt(qelVec3(10.0f, 20.0f, 30.0f)));
 
     ASSERT_TRUE(g_pSaveManager->SaveGame(1));
     const savedParts_t before = PartsOf(first);
@@ -251,6 +256,21 @@ TEST_F(SaveLoadTest, ASecondSaveAfterALoadWritesWhatTheFirstDid) {
     EXPECT_EQ(after.regionMarks, before.regionMarks);
     EXPECT_EQ(after.actorMarks, before.actorMarks);
     EXPECT_EQ(after.objects, before.objects);
+}
+
+// A save written before files carried a check value (its magic block the
+// five bytes "QSAV" and NUL) still passes the checks and loads.
+TEST_F(SaveLoadTest, ASaveWithoutACheckValueStillLoads) {
+    Puppet()->vOrigin = qelVec3(10.0f, 20.0f, 30.0f);
+    ASSERT_TRUE(g_pSaveManager->SaveGame(0));
+    m_baseDir.Write("saves/save_00.sav", WithBlock(m_baseDir.Read("saves/save_00.sav"), 0, std::string("QSAV\0", 5)));
+    EXPECT_EQ(g_pSaveManager->CheckSaveFile(0), SAVECHECK_LOADABLE);
+    EXPECT_NE(g_pSaveManager->GetSlotDescription(0), qelStr("Damaged Save"));
+    qelStr reason;
+    ASSERT_TRUE(g_pSaveManager->VerifySaveFile(0, reason)) << reason.c_str();
+
+    Puppet()->vOrigin = qelVec3(600.0f, 600.0f, 0.0f);
+    ASSERT_NO_FATAL_FAILURE(LoadSlot0WithThePuppetAt(qelVec3(10.0f, 20.0f, 30.0f)));
 }
 
 // The session first, then the world, then the game's objects, and the

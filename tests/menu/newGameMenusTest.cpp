@@ -21,6 +21,8 @@
 #include "support/scopedCvar.h"
 #include "support/tempDir.h"
 #include "ui/uiWidgetLabel.h"
+#include "ui/uiWidgetScrollBox.h"
+#include "support/buildPaths.h"
 #include "zipWriter.h"
 
 extern qelCvar g_language;
@@ -187,24 +189,70 @@ TEST_P(NewGameMenus, TheChangeLogShowsItsLinesAsWritten) {
     WriteChangeLog("Version 1\r\n* small %s %n line\r\nplain * not starred\n");
     g_pMenuManager->Open("qelUIChangeLogMenuInstance");
     const std::vector<const QelLabel*> labels = Labels();
-    ASSERT_EQ(labels.size(), 4u);
+    ASSERT_EQ(labels.size(), 5u);
     EXPECT_STREQ(labels[0]->m_text.c_str(), "What's New");
-    EXPECT_STREQ(labels[1]->m_text.c_str(), "Version 1 ");
-    EXPECT_STREQ(labels[2]->m_text.c_str(), "* small %s %n line ");
-    EXPECT_STREQ(labels[3]->m_text.c_str(), "plain * not starred");
-    const qelColor4b plain = labels[3]->m_color;
-    EXPECT_EQ((labels[2]->m_color.r << 16) | (labels[2]->m_color.g << 8) | labels[2]->m_color.b, 0xe0e0e0);
-    EXPECT_EQ(labels[2]->m_color.a, 0xff);
-    EXPECT_EQ(labels[1]->m_color.r, plain.r);
-    EXPECT_LT(labels[2]->m_pFont->m_size, labels[3]->m_pFont->m_size);
-    EXPECT_EQ(labels[1]->m_pFont, labels[3]->m_pFont);
+    EXPECT_STREQ(labels[1]->m_text.c_str(), "Version 1.5.2") << "the version the program runs";
+    EXPECT_STREQ(labels[2]->m_text.c_str(), "Version 1 ");
+    EXPECT_STREQ(labels[3]->m_text.c_str(), "* small %s %n line ");
+    EXPECT_STREQ(labels[4]->m_text.c_str(), "plain * not starred");
+    const qelColor4b plain = labels[4]->m_color;
+    EXPECT_EQ((labels[3]->m_color.r << 16) | (labels[3]->m_color.g << 8) | labels[3]->m_color.b, 0xe0e0e0);
+    EXPECT_EQ(labels[3]->m_color.a, 0xff);
+    EXPECT_EQ(labels[2]->m_color.r, plain.r);
+    EXPECT_LT(labels[3]->m_pFont->m_size, labels[4]->m_pFont->m_size);
+    EXPECT_EQ(labels[2]->m_pFont, labels[4]->m_pFont);
     EXPECT_EQ(HighlightedRow(Current()), -1);
 }
 
-TEST_P(NewGameMenus, WithoutAFileTheChangeLogShowsItsTitleAlone) {
+TEST_P(NewGameMenus, WithoutAFileTheChangeLogShowsItsTitleAndVersionAlone) {
     g_pMenuManager->Open("qelUIChangeLogMenuInstance");
     ASSERT_NE(Current(), nullptr);
-    EXPECT_EQ(Labels().size(), 1u);
+    ASSERT_EQ(Labels().size(), 2u);
+    EXPECT_STREQ(Labels()[1]->m_text.c_str(), "Version 1.5.2");
+}
+
+// The package's page at every common display size: each line of it inside
+// the panel's text column, broken between words, and nothing of the text
+// lost or repeated.
+TEST_P(NewGameMenus, TheChangeLogWrapsInsideItsPanelAtEveryResolution) {
+    std::ifstream file(std::string(buildpaths::dataDir) + "/changelog.txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_NE(text.find("or the lobbies of the online service"), std::string::npos) << "the line that was cut";
+    WriteChangeLog(text);
+    auto withoutBlanks = [](std::string s) {
+        s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\n' || c == '\r'; }), s.end());
+        return s;
+    };
+    const std::pair<int32, int32> sizes[] = {{640, 480},   {800, 600},   {1024, 768},  {1280, 720},
+                                             {1280, 1024}, {1366, 768},  {1920, 1080}, {2560, 1440}};
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        m_system.windowWidth = width;
+        m_system.windowHeight = height;
+        UI_GetDriver()->SetDisplaySize(width, height);
+        g_pMenuManager->Open("qelUIChangeLogMenuInstance");
+        ASSERT_NE(Current(), nullptr);
+        Current()->m_pWindow->Update();
+        const QelScrollBox* column = nullptr;
+        Current()->m_pWindow->WalkWidgets([&](qelTkWidget& widget) {
+            if (auto* box = dynamic_cast<QelScrollBox*>(&widget)) column = box;
+            return !column;
+        });
+        ASSERT_NE(column, nullptr);
+        const std::vector<const QelLabel*> labels = Labels();
+        std::string shown;
+        int32 wrapped = 0;
+        for (size_t i = 1; i < labels.size(); i++) {
+            const QelLabel* label = labels[i];
+            EXPECT_LE(label->X1() + QelLabelTextWidth(label), column->X2())
+                << "\"" << label->m_text.c_str() << "\" runs past the panel";
+            shown += label->m_text.c_str();
+            if (label->m_text.c_str()[0] != '*' && i > 1) wrapped++;
+        }
+        EXPECT_EQ(withoutBlanks(shown), withoutBlanks("Version 1.5.2" + text));
+        if (width <= 1280) EXPECT_GT(wrapped, 0) << "a long line goes on in a label of its own";
+        g_pMenuManager->CloseAll();
+    }
 }
 
 // A run folder without the loose file shows the package's; a loose one
@@ -221,12 +269,12 @@ TEST_P(NewGameMenus, TheChangeLogComesFromThePackageUnlessALooseFileOverridesIt)
         return shown;
     };
     g_pMenuManager->Open("qelUIChangeLogMenuInstance");
-    EXPECT_EQ(texts(), (std::vector<std::string>{"What's New", "Version 9.9.9", "* packed line"}));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"What's New", "Version 1.5.2", "Version 9.9.9", "* packed line"}));
     g_pMenuManager->CloseAll();
 
     WriteChangeLog("Version loose\n");
     g_pMenuManager->Open("qelUIChangeLogMenuInstance");
-    EXPECT_EQ(texts(), (std::vector<std::string>{"What's New", "Version loose"}));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"What's New", "Version 1.5.2", "Version loose"}));
     g_pMenuManager->CloseAll();
     g_pPakFile->Shutdown();
 }
@@ -238,9 +286,15 @@ TEST_P(NewGameMenus, AnOversizedChangeLogIsCutWithOneWarning) {
     WriteChangeLog(text);
     m_system.Forget();
     g_pMenuManager->Open("qelUIChangeLogMenuInstance");
-    const std::vector<const QelLabel*> labels = Labels();
-    ASSERT_EQ(labels.size(), 1u + 4096u);
-    EXPECT_EQ(labels[1]->m_text.Length(), 1023);
+    int32 kept = 0;
+    int32 lines = 0;
+    for (const QelLabel* label : Labels()) {
+        const std::string shown = label->m_text.c_str();
+        kept += static_cast<int32>(std::count(shown.begin(), shown.end(), 'x'));
+        lines += shown == "line";
+    }
+    EXPECT_EQ(kept, 1023) << "the long line cut to 1023 bytes (and wrapped)";
+    EXPECT_EQ(lines, 4095) << "4096 lines in all";
     EXPECT_EQ(m_system.Warnings().size(), 1u);
 }
 
@@ -257,11 +311,11 @@ std::string PackagedText(const char* name) {
     return text;
 }
 
-// What's New in the package: this version's page, under the version the
-// console's banner gives.
+// What's New in the package: this version's items, without a version line
+// of its own (the page writes the program's above them).
 TEST(MenuData, TheGamePackageHoldsTheChangeLogOfThisVersion) {
     const std::string text = PackagedText("changelog.txt");
-    EXPECT_EQ(text.substr(0, text.find('\n')), "Version 1.5.2");
+    EXPECT_EQ(text.find("Version"), std::string::npos) << text;
     EXPECT_GT(std::count(text.begin(), text.end(), '*'), 5) << text;
 }
 

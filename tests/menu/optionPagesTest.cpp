@@ -18,9 +18,11 @@
 #include "game/menu/uiOptionTables.h"
 #include "rhi/rhiContext.h"
 #include "support/scopedCvar.h"
+#include "support/tempDir.h"
 #include "text/textTestUtil.h"
 #include "ui/uiControlMap.h"
 #include "ui/uiWidgetButton.h"
+#include "zipWriter.h"
 
 using namespace gltest;
 
@@ -161,6 +163,26 @@ TEST_P(OptionPages, TheSoundtrackRowOffersTheSoundtracksThatExist) {
         m_game->m_musicDefs.Parse(music.Get());
     }
     EXPECT_EQ(soundtracks(), 2) << "an alternative file";
+}
+
+// The Voice Language row offers German only where a package holds a voice
+// in its folder: a sound elsewhere under "localized/" is no German voice.
+TEST_P(OptionPages, TheVoiceLanguageRowOffersTheLanguagesWhoseVoicesArePacked) {
+    auto languages = [&](const std::vector<const char*>& files) {
+        TempDir packageDir;
+        ZipWriter zip;
+        for (const char* file : files) zip.Add(file, "RIFF", ZipEntrySpec::STORED);
+        g_pPakFile->Init();
+        g_pPakFile->LoadZipFile(zip.WriteTo(packageDir.File("voices.qpf")).c_str(), false);
+        qelUIMenuInstance* menu = Open("qelUIOptionAudioMenuInstance");
+        auto* cycle = qelUIControlMap::FindTyped<ag_qel_cycleBox, QelCycleBox>(menu->m_pControlMap, "cb4");
+        const int32 count = cycle ? cycle->Count() : -1;
+        g_pMenuManager->CloseAll();
+        g_pPakFile->Shutdown();
+        return count;
+    };
+    EXPECT_EQ(languages({"sounds/voice/hello.wav", "localized/fr/sounds/voice/hello.wav"}), 1) << "English alone";
+    EXPECT_EQ(languages({"sounds/voice/hello.wav", "localized/de/sounds/voice/hello.wav"}), 2) << "and German";
 }
 
 TEST_P(OptionPages, TheDescriptorShowsTheFocusedControlsDescription) {

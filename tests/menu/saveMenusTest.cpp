@@ -47,7 +47,9 @@ public:
         return onDisk ? qelSaveManagerLocal::CheckSaveFile(slot) : checkCode;
     }
     bool VerifySaveFile(int32 slot, qelStr& reason) override {
-        return onDisk ? qelSaveManagerLocal::VerifySaveFile(slot, reason) : true;
+        if (onDisk) return qelSaveManagerLocal::VerifySaveFile(slot, reason);
+        reason = refusal.c_str();
+        return refusal.empty();
     }
     bool DeleteSave(int32 slot) override {
         deleted.push_back(slot);
@@ -65,6 +67,8 @@ public:
     bool saveSucceeds = true;
     bool deleteSucceeds = true;
     int32 checkCode = SAVECHECK_LOADABLE;
+    // What the whole-file check finds wrong; empty when it passes.
+    std::string refusal;
     std::vector<int32> saved;
     std::vector<int32> deleted;
 
@@ -360,6 +364,31 @@ TEST_P(SaveMenus, ADamagedSaveIsListedAsSuchSaysWhatIsWrongAndIsNotOverwrittenUn
     EXPECT_EQ(PromptText(), "[saveload_overwrite]");
     Answer(false);
     EXPECT_TRUE(m_saves.saved.empty());
+}
+
+// A save the list's check passes but the whole-file check refuses (a save
+// without a check value, damaged inside a record): the Load Game Error box
+// says what is wrong, the menu stays and no load is asked for, also after
+// the older-version question.
+TEST_P(SaveMenus, ASaveTheWholeFileCheckRefusesIsRefusedInTheLoadGameErrorBox) {
+    m_saves.exists = {{3, 1}};
+    m_saves.descriptions = {{3, "Demo - then"}};
+    m_saves.refusal = "game object 208: block 208 is not an archive";
+    for (const int32 code : {SAVECHECK_LOADABLE, SAVECHECK_OLDER_REVISION}) {
+        SCOPED_TRACE(code);
+        m_saves.checkCode = code;
+        OpenFromParent("qelUILoadMenuInstance");
+        Select(3);
+        if (code == SAVECHECK_OLDER_REVISION) {
+            Answer(true);
+            g_pMenuManager->Update();
+        }
+        EXPECT_EQ(Notification(), "Load Game Error / Damaged save file: game object 208: block 208 is not an archive");
+        EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NONE) << "no load asked for";
+        g_pMenuManager->Back();
+        EXPECT_EQ(CurrentClass(), "qelUILoadMenuInstance");
+        g_pMenuManager->CloseAll();
+    }
 }
 
 TEST_P(SaveMenus, AFailedDeleteNotifiesAndPlaysNoDeletedCue) {

@@ -13,12 +13,16 @@
 
 #include "core/console.h"
 #include "core/pakFile.h"
+#include "core/session.h"
 #include "renderer/image.h"
 #include "renderer/renderFont.h"
 #include "renderer/renderResources.h"
 #include "renderer/rendererGL.h"
 #include "system/input.h"
 #include "support/neededTools.h"
+#include "support/scopedCvar.h"
+
+extern qelCvar con_showfps;
 
 #ifdef QEL_GAME_PACKAGE
 
@@ -134,6 +138,49 @@ TEST_P(ConsoleFontGL, AnUnderscoreTypedIntoTheConsoleShowsBelowTheBaseline) {
     EXPECT_GT(underscore.front(), r.back()) << "the underscore lies below the baseline the r stands on";
     EXPECT_GE(r.front(), lineTop);
     EXPECT_LT(underscore.back(), border) << "inside the input line";
+}
+
+// The open console with the frame counter on: the counter's text binds the
+// font's glyph sheet, and the background drawn after it must not take the
+// sheet for its own texture. Outside the counter's corner the picture is
+// the one drawn with the counter off.
+TEST_P(ConsoleFontGL, TheFrameCounterLeavesTheOpenConsoleAsItIs) {
+    auto console = std::make_unique<qelConsole>();
+    console->Init();
+    for (int32 kind : {IEV_KEYDOWN, IEV_KEYUP}) {
+        console->ProcessInput(qelInputEvent{kind, KEY_BACKQUOTE, 0, 0, KEYMOD_CARRIED, -1});
+    }
+    console->m_bBlinkOn = false;
+    g_pSession->m_fps = 60;
+    auto picture = [&](const char* showFps) {
+        ScopedCvar fps(con_showfps, showFps);
+        Clear(0.0f, 0.0f, 0.0f);
+        console->Draw(W, H);
+        return ReadViewport();
+    };
+    const std::vector<uint8> plain = picture("0");
+    const std::vector<uint8> counted = picture("1");
+    SaveReadback(counted, W, H, "consoleWithFps");
+
+    // The counter's text: from 64 pixels left of the right edge, from row
+    // 32 down by less than two lines of the console font.
+    auto inCounter = [&](int x, int y) { return x >= W - 64 - 2 && y >= 32 - 2 && y < 32 + 32; };
+    int differing = 0;
+    int counterInk = 0;
+    for (int y = 0; y < H; y++) {
+        for (int x = 0; x < W; x++) {
+            const Pixel a = At(plain, W, x, H - 1 - y);
+            const Pixel b = At(counted, W, x, H - 1 - y);
+            if (a == b) continue;
+            if (inCounter(x, y)) {
+                counterInk++;
+            } else {
+                differing++;
+            }
+        }
+    }
+    EXPECT_GT(counterInk, 0) << "the counter draws";
+    EXPECT_EQ(differing, 0) << "pixels outside the counter that the counter changed";
 }
 
 #endif

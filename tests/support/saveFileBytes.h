@@ -2,6 +2,8 @@
 // Byte surgery on written save files: a block's bytes and text, and the
 // file rebuilt with one block (or one block deep inside its nested
 // archives) replaced, so a test can damage exactly the record it means to.
+// A rebuilt save gets its check value anew, so that the record's own
+// check is the one that meets the damage.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "core/blockArchive.h"
+#include "game/saves/saveManager.h"
 
 namespace savebytes {
 
@@ -55,6 +58,7 @@ inline std::string Rebuilt(const std::string& bytes, int32 replaced, const std::
             out.AddBlockFrom(in, i);
         }
     }
+    qelSaveManagerLocal::SealSaveBytes(out);
     return ArchiveBytes(out);
 }
 

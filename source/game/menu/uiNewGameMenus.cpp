@@ -1,10 +1,12 @@
 #include "game/menu/uiNewGameMenus.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "core/cvar.h"
 #include "core/memHeap.h"
 #include "core/pakFile.h"
+#include "core/version.h"
 #include "framework/kstring.h"
 #include "game/cheats/cheatManager.h"
 #include "game/gameModes/gameMode.h"
@@ -12,6 +14,7 @@
 #include "game/menu/uiMenuNavigator.h"
 #include "game/menu/uiPromptMenus.h"
 #include "game/sorvanGame.h"
+#include "renderer/renderFont.h"
 #include "social/socialManager.h"
 #include "system/system.h"
 #include "ui/toolkit/toolkit.h"
@@ -31,6 +34,9 @@ constexpr float TITLE_SCALE = 1.3f;
 constexpr float WIDTH_FRACTION = 0.5f;
 constexpr float CHANGELOG_WIDTH = 0.8f;
 constexpr float CHANGELOG_HEIGHT = 0.8533f;
+// The text's share of the panel's width: the rest is the panel's border and
+// the scroll box's bar.
+constexpr float CHANGELOG_TEXT_WIDTH = 0.9f;
 constexpr int32 LANGUAGE_COUNT = 5;
 constexpr const char* CHANGELOG_TITLE = "What's New";
 
@@ -78,12 +84,33 @@ void BuildList(qelUIMenuInstance* menu, const char* titleKey, const qelUIMenuIte
     UIList_Build(menu, {title.c_str(), TITLE_SCALE, items, count, BACK_HINTS, 2, WIDTH_FRACTION, 0});
 }
 
-void AddChangeLogLine(QelScrollBox* box, qelStr line) {
+int32 LabelAdvance(const void* font, uint8 code) {
+    return static_cast<int32>(qelFont::CharAdvance(static_cast<const qelFont*>(font), code));
+}
+
+// A line of the file as one label, or as several where it is wider than
+// the panel, broken between words.
+void AddChangeLogLine(QelScrollBox* box, qelStr line, int32 width) {
     const bool starred = line.Length() > 0 && line.c_str()[0] == '*';
     line.ReplaceChars("\r", ' ');
-    const float scale = starred ? qelUIChangeLogMenuInstance::STARRED_SCALE : 1.0f;
-    QelLabel* label = QelLabelNewFont(box, 0, line.c_str(), UI_MenuFontSpec(scale));
-    if (label && starred) label->m_color = qelColor4b{0xe0, 0xe0, 0xe0, 0xff};
+    const qelUIFontSpec font = UI_MenuFontSpec(starred ? qelUIChangeLogMenuInstance::STARRED_SCALE : 1.0f);
+    QelLabel* first = QelLabelNewFont(box, 0, "", font);
+    if (!first) return;
+    // Every character may start a line of its own: twice the line's bytes.
+    char wrapped[2 * (qelUIChangeLogMenuInstance::MAX_LINE_BYTES + 1)];
+    if (first->m_pFont && first->m_pFont->m_bLoaded) {
+        qelTkWrapTextBy(line.c_str(), width, wrapped, sizeof(wrapped), LabelAdvance, first->m_pFont);
+    } else {
+        qelTkWrapTextBy(line.c_str(), width, wrapped, sizeof(wrapped), nullptr, nullptr);
+    }
+    QelLabel* label = first;
+    for (const char* piece = wrapped; label; label = QelLabelNewFont(box, 0, "", font)) {
+        const char* end = std::strchr(piece, '\n');
+        QelLabelSetText(label, qelStr(piece, static_cast<int32>(end ? end - piece : std::strlen(piece))).c_str());
+        if (starred) label->m_color = qelColor4b{0xe0, 0xe0, 0xe0, 0xff};
+        if (!end) break;
+        piece = end + 1;
+    }
 }
 
 // A loose file under the base path overrides the package's, so a run folder
@@ -95,7 +122,11 @@ void* ReadChangeLog() {
     return nullptr;
 }
 
-void FillChangeLog(QelScrollBox* box) {
+// The version line comes from the program, which always knows what it is;
+// the file's lines follow it.
+void FillChangeLog(QelScrollBox* box, int32 width) {
+    AddChangeLogLine(box, qelStr::Format("Version %d.%d.%d", qelVersion::GAME_MAJOR, qelVersion::GAME_MINOR,
+                                         qelVersion::GAME_REVISION), width);
     void* data = ReadChangeLog();
     if (!data) return;
     qelArray<qelStr> lines{64};
@@ -113,7 +144,7 @@ void FillChangeLog(QelScrollBox* box) {
             line.Truncate(qelUIChangeLogMenuInstance::MAX_LINE_BYTES);
             dropped = true;
         }
-        AddChangeLogLine(box, line);
+        AddChangeLogLine(box, line, width);
     }
     if (dropped) {
         g_pSystem->Warning("%s: only the first %d lines of at most %d bytes are shown\n",
@@ -147,7 +178,8 @@ void qelUIChangeLogMenuInstance::Build() {
         qelTkBox* column = qelTkBox::New(content, qelTkBoxType::VERTICAL, QEL_TK_BOX_HFILL);
         column->SetSpacing(0);
         column->SetVertAlign(1);
-        FillChangeLog(QelScrollBoxNew(column, 0, QEL_SCROLLBOX_HFILL));
+        FillChangeLog(QelScrollBoxNew(column, 0, QEL_SCROLLBOX_HFILL),
+                      static_cast<int32>(static_cast<float>(r.w) * CHANGELOG_TEXT_WIDTH));
         m_pNavigator->Focus(0, 0);
     }
     qelUIMenuInstance::Build();

@@ -1,5 +1,8 @@
 #include "game/menu/uiOptionMenus.h"
 
+#include "core/pakFile.h"
+#include "framework/array.h"
+#include "framework/kstring.h"
 #include "game/gameLoop.h"
 #include "game/menu/uiMainMenus.h"
 #include "game/menu/uiMenuManager.h"
@@ -7,6 +10,7 @@
 #include "game/menu/uiOptionTables.h"
 #include "game/sorvanGame.h"
 #include "rhi/rhi.h"
+#include "system/sound.h"
 #include "ui/uiControlMap.h"
 #include "ui/uiUtils.h"
 #include "ui/uiWidgetHotBox.h"
@@ -67,6 +71,14 @@ QelLabel* GreyLabel(qelTkWidget* box, const char* text, const qelUIFontSpec& fon
     QelLabel* label = QelLabelNewFont(box, 0, text, font);
     if (label) label->m_color = color;
     return label;
+}
+
+// German voices play only from their own folder; without one in the
+// packages the choice would play English without a word.
+bool GermanVoicesPacked() {
+    qelArray<qelStr> voices{16};
+    g_pPakFile->GetFileList(voices, VOICE_LANGUAGE_GERMAN_FOLDER, 1);
+    return voices.Length() > 0;
 }
 
 }  // namespace
@@ -225,6 +237,7 @@ void qelUIOptionAudioMenuInstance::BuildControls(qelTkWidget* box) {
     const auto* game = dynamic_cast<const qelSorvanGame*>(qelGame::cLocal);
     const bool alternative = game && game->HasAltSoundtrack();
     g_audioControls[UI_AUDIO_SOUNDTRACK_ROW].options = alternative ? &g_bothSoundtracks : &g_firstSoundtrack;
+    g_audioControls[UI_AUDIO_VOICE_LANGUAGE_ROW].options = GermanVoicesPacked() ? &g_bothVoiceLanguages : &g_englishVoices;
     BuildTable(box, g_audioControls, UI_AUDIO_CONTROL_COUNT, 5);
 }
 

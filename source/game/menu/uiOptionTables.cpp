@@ -8,9 +8,6 @@ namespace {
 const char* const MOUSE_SMOOTH_VALUES[] = {"1", "2", "3", "4"};
 const char* const MOUSE_SMOOTH_LABELS[] = {"Off", "x2", "x3", "x4"};
 const qelUIControlOptions MOUSE_SMOOTH = {MOUSE_SMOOTH_VALUES, MOUSE_SMOOTH_LABELS, 4};
-const char* const VOICE_LANGUAGE_VALUES[] = {"0", "1"};
-const char* const VOICE_LANGUAGE_LABELS[] = {"English", "Deutsch"};
-const qelUIControlOptions VOICE_LANGUAGE = {VOICE_LANGUAGE_VALUES, VOICE_LANGUAGE_LABELS, 2};
 const char* const ANTI_ALIAS_VALUES[] = {"0", "2", "1"};
 const char* const ANTI_ALIAS_LABELS[] = {"Off", "SMAA (1x)", "FXAA"};
 const qelUIControlOptions ANTI_ALIAS = {ANTI_ALIAS_VALUES, ANTI_ALIAS_LABELS, 3};
@@ -118,6 +115,10 @@ const char* const MUSIC_VERSION_VALUES[] = {"0", "1"};
 const char* const MUSIC_VERSION_LABELS[] = {"N64", "PC (CD)"};
 const qelUIControlOptions g_bothSoundtracks = {MUSIC_VERSION_VALUES, MUSIC_VERSION_LABELS, 2};
 const qelUIControlOptions g_firstSoundtrack = {MUSIC_VERSION_VALUES, MUSIC_VERSION_LABELS, 1};
+const char* const VOICE_LANGUAGE_VALUES[] = {"0", "1"};
+const char* const VOICE_LANGUAGE_LABELS[] = {"English", "Deutsch"};
+const qelUIControlOptions g_bothVoiceLanguages = {VOICE_LANGUAGE_VALUES, VOICE_LANGUAGE_LABELS, 2};
+const qelUIControlOptions g_englishVoices = {VOICE_LANGUAGE_VALUES, VOICE_LANGUAGE_LABELS, 1};
 
 qelUIMenuControl g_inputControls[UI_INPUT_CONTROL_COUNT] = {
     {UI_CONTROL_SLIDER, "sb1", "$options_input_mxsens", "cl_msensitivityx", 1, 0, nullptr, &MOUSE_STEP, nullptr, nullptr, nullptr, nullptr, 0},
@@ -183,7 +184,7 @@ qelUIMenuControl g_audioControls[UI_AUDIO_CONTROL_COUNT] = {
     {UI_CONTROL_SLIDER, "sb10", "$options_sound_lpgain", "snd_lowpassgain", 1, 0, nullptr, &AUDIO_LOWPASS_STEP, nullptr, nullptr, nullptr, nullptr, 0},
     {UI_CONTROL_CHECKBOX, "cb2", "$options_sound_hwreverb", "snd_hardwarereverb", 1, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0},
     {UI_CONTROL_CYCLE, "cb3", "$options_sound_musicver", "g_altsoundtrack", 1, 0, &g_bothSoundtracks, nullptr, nullptr, nullptr, nullptr, nullptr, 0},
-    {UI_CONTROL_CYCLE, "cb4", "$options_sound_voicelng", "snd_voicelanguage", 1, 0, &VOICE_LANGUAGE, nullptr, nullptr, nullptr, nullptr, nullptr, 0},
+    {UI_CONTROL_CYCLE, "cb4", "$options_sound_voicelng", "snd_voicelanguage", 1, 0, &g_bothVoiceLanguages, nullptr, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
 qelUIMenuControl g_gameplayControls[UI_GAMEPLAY_CONTROL_COUNT] = {

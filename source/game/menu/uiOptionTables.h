@@ -26,6 +26,11 @@ extern qelUIMenuControl g_audioControls[UI_AUDIO_CONTROL_COUNT];
 constexpr int32 UI_AUDIO_SOUNDTRACK_ROW = 6;
 extern const qelUIControlOptions g_bothSoundtracks;
 extern const qelUIControlOptions g_firstSoundtrack;
+// The Voice Language row offers German only where the packages hold its
+// voices.
+constexpr int32 UI_AUDIO_VOICE_LANGUAGE_ROW = 7;
+extern const qelUIControlOptions g_bothVoiceLanguages;
+extern const qelUIControlOptions g_englishVoices;
 extern qelUIMenuControl g_gameplayControls[UI_GAMEPLAY_CONTROL_COUNT];
 extern qelUIMenuControl g_graphicsControls[UI_GRAPHICS_CONTROL_COUNT];
 extern qelUIMenuControl g_technicalControls[UI_TECHNICAL_CONTROL_COUNT];

@@ -133,28 +133,31 @@ constexpr const char* OTHER_PACKAGES_QUESTION =
 // returned to the slot menu: the prompt's return would close a notification
 // opened over it and build an empty prompt in its place.
 const char* s_pPendingNotice = nullptr;
+qelStr s_pendingDetail;
 
-void NotifyFailure(const char* heading) {
+void NotifyFailure(const char* heading, const char* detail = "") {
     qelUIMenuInstance* active = g_pMenuManager->GetActiveMenu();
     if (active && active->IsKindOf(qelUIConfirmMenuInstance::s_runtimeClass)) {
         s_pPendingNotice = heading;
+        s_pendingDetail = detail;
         return;
     }
-    g_pMenuManager->Notify(heading, "", 0, nullptr);
+    g_pMenuManager->Notify(heading, detail, 0, nullptr);
 }
 
 void ShowPendingNotice() {
     const char* heading = std::exchange(s_pPendingNotice, nullptr);
-    if (heading) g_pMenuManager->Notify(heading, "", 0, nullptr);
+    if (heading) g_pMenuManager->Notify(heading, s_pendingDetail.c_str(), 0, nullptr);
 }
+
+qelStr DamagedSaveDetail(const qelStr& reason) { return qelStr::Format("Damaged save file: %s", reason.c_str()); }
 
 // A file that is there but does not read as a save: the whole-file check
 // names where it breaks, which "Disk read error" would hide.
 void NotifyDamagedSave() {
     qelStr reason;
     if (g_pSaveManager->VerifySaveFile(g_uiChosenSlot, reason)) reason = "it cannot be read";
-    const qelStr detail = qelStr::Format("Damaged save file: %s", reason.c_str());
-    g_pMenuManager->Notify(LOAD_ERROR, detail.c_str(), 0, nullptr);
+    g_pMenuManager->Notify(LOAD_ERROR, DamagedSaveDetail(reason).c_str(), 0, nullptr);
 }
 
 void Load() { UILoad_Load(); }
@@ -264,7 +267,14 @@ void UILoad_CheckAndLoad() {
     }
 }
 
+// The whole file is checked before the menus close: a save the load would
+// refuse is refused here, in the Load Game Error box, with the game as it was.
 void UILoad_Load() {
+    qelStr reason;
+    if (!g_pSaveManager->VerifySaveFile(g_uiChosenSlot, reason)) {
+        NotifyFailure(LOAD_ERROR, DamagedSaveDetail(reason).c_str());
+        return;
+    }
     qelGame::cLocal->LoadGame(g_uiChosenSlot < 0 ? QUICK_SAVE_SLOT : g_uiChosenSlot);
     g_pMenuManager->CloseAll();
     if (!SinglePlayerModeRuns()) return;

@@ -10,6 +10,7 @@
 #include "core/pakFile.h"
 #include "core/session.h"
 #include "core/cvar.h"
+#include "framework/hash.h"
 #include "game/actors/actor.h"
 #include "game/cheats/cheatManager.h"
 #include "game/cinema/cinemaPlayer.h"
@@ -122,7 +123,54 @@ bool WriteReplacing(const char* name, const void* data, int32 size) {
     return true;
 }
 
+// Where the file's check value lies; -1 when its magic block has no room
+// for one (a save written before files carried it) or it is no save.
+int32 CheckValueAt(qelBlockArchive& file) {
+    if (!file.IsValid() || file.GetBlockCount() <= saveFile::BLOCK_MAGIC) return -1;
+    int32 size = 0;
+    const int32 offset = file.GetBlockOffset(saveFile::BLOCK_MAGIC, &size);
+    void* data = nullptr;
+    int32 total = 0;
+    file.GetData(&data, &total);
+    if (size < saveFile::MAGIC_BLOCK_SIZE ||
+        std::memcmp(static_cast<const uint8*>(data) + offset, saveFile::MAGIC, saveFile::MAGIC_SIZE) != 0) {
+        return -1;
+    }
+    return offset + saveFile::CHECK_VALUE_OFFSET;
+}
+
+uint32 ComputeCheckValue(const uint8* bytes, int32 size, int32 at) {
+    constexpr uint8 ZERO[4] = {};
+    uint32 crc = Crc32_Update(0, bytes, static_cast<uint64>(at));
+    crc = Crc32_Update(crc, ZERO, sizeof(ZERO));
+    return Crc32_Update(crc, bytes + at + sizeof(ZERO), static_cast<uint64>(size - at - 4));
+}
+
 }  // namespace
+
+qelSaveManagerLocal::checkValue_t qelSaveManagerLocal::CheckValueOf(qelBlockArchive& file) {
+    const int32 at = CheckValueAt(file);
+    if (at < 0) return CHECK_VALUE_ABSENT;
+    void* data = nullptr;
+    int32 size = 0;
+    file.GetData(&data, &size);
+    const auto* bytes = static_cast<const uint8*>(data);
+    uint32 stored = 0;
+    std::memcpy(&stored, bytes + at, sizeof(stored));
+    return stored == ComputeCheckValue(bytes, size, at) ? CHECK_VALUE_MATCHES : CHECK_VALUE_DIFFERS;
+}
+
+void qelSaveManagerLocal::SealSaveBytes(qelBlockArchive& file) {
+    const int32 at = CheckValueAt(file);
+    if (at < 0) return;
+    void* data = nullptr;
+    int32 size = 0;
+    file.GetData(&data, &size);
+    auto* bytes = static_cast<uint8*>(data);
+    std::memset(bytes + at, 0, 4);
+    const uint32 crc = ComputeCheckValue(bytes, size, at);
+    std::memcpy(bytes + at, &crc, sizeof(crc));
+}
 
 qelStr qelSaveManager::SlotFileName(int32 slot) {
     if (slot >= MAX_SLOTS) return qelStr();
@@ -185,7 +233,7 @@ qelStr qelSaveManagerLocal::GetSlotDescription(int32 slot) {
     qelBlockArchive save = file.View();
     qelBlockArchive game;
     const char* date = BlockText(save, saveFile::BLOCK_DATE);
-    if (!save.IsValid() || !date) return damaged;
+    if (!save.IsValid() || !date || CheckValueOf(save) == CHECK_VALUE_DIFFERS) return damaged;
     if (slot < 0) return qelStr::Format("Quicksave - %s", date);
     if (saveFile::BLOCK_GAME >= save.GetBlockCount() || !save.GetArchive(saveFile::BLOCK_GAME, game)) return damaged;
     const char* title = BlockText(game, 0);
@@ -212,7 +260,10 @@ void qelSaveManagerLocal::BuildSaveArchive(qelBlockArchive& archive) {
     date.pText = &dateText;
     g_pSystem->GetDateString(date);
 
-    archive.AddBlock(saveFile::MAGIC, saveFile::MAGIC_SIZE);
+    // The check value stays zero until SealSaveBytes computes it.
+    uint8 magic[saveFile::MAGIC_BLOCK_SIZE] = {};
+    std::memcpy(magic, saveFile::MAGIC, saveFile::MAGIC_SIZE);
+    archive.AddBlock(magic, saveFile::MAGIC_BLOCK_SIZE);
     archive.Write(saveFile::FORMAT_VERSION);
     archive.WriteString(dateText);
     archive.WriteString(PackageHash());
@@ -232,6 +283,7 @@ void qelSaveManagerLocal::BuildSaveArchive(qelBlockArchive& archive) {
 bool qelSaveManagerLocal::WriteSaveFile(const char* name) {
     qelBlockArchive archive(qelBlockArchive::NEW);
     BuildSaveArchive(archive);
+    SealSaveBytes(archive);
     void* data = nullptr;
     int32 size = 0;
     archive.GetData(&data, &size);
@@ -242,7 +294,8 @@ bool qelSaveManagerLocal::WriteSaveFile(const char* name) {
 // The menu's check
 
 int32 qelSaveManagerLocal::CheckSaveBytes(qelBlockArchive& file) {
-    if (!file.IsValid()) return SAVECHECK_UNREADABLE;
+    // A file changed after it was written reads as much as a damaged disk.
+    if (!file.IsValid() || CheckValueOf(file) == CHECK_VALUE_DIFFERS) return SAVECHECK_UNREADABLE;
     if (file.GetBlockCount() != saveFile::BLOCK_COUNT) return SAVECHECK_OLD_FORMAT;
     if (!developer.GetBool()) {
         const char* hash = BlockText(file, saveFile::BLOCK_PACKAGE_HASH);
@@ -379,6 +432,7 @@ void qelSaveManagerLocal::LoadSaveFile(int32 slot) {
     if (!contents.Read()) return;
     qelBlockArchive file = contents.View();
     if (!file.IsValid() || file.GetBlockCount() != saveFile::BLOCK_COUNT) return;
+    if (CheckValueOf(file) == CHECK_VALUE_DIFFERS) return;
     ResetForLoad();
     qelBlockArchive version;
     if (file.GetArchive(saveFile::BLOCK_VERSION, version)) {

@@ -3,6 +3,7 @@
 // order, with the sub-block counts its writers produce.
 
 #include "core/types.h"
+#include "core/version.h"
 
 namespace saveFile {
 
@@ -25,18 +26,24 @@ enum block_t : int32 {
 
 constexpr char MAGIC[] = "QSAV";
 constexpr int32 MAGIC_SIZE = 5;
+// The magic block also carries the file's check value: the CRC-32 of the
+// whole file with these four bytes taken as zero. Readers read the magic
+// as text and skip what follows its NUL, so saves written before the check
+// (an 8-byte magic block) still read, unchecked.
+constexpr int32 CHECK_VALUE_OFFSET = 8;
+constexpr int32 MAGIC_BLOCK_SIZE = CHECK_VALUE_OFFSET + 4;
 constexpr int32 FORMAT_VERSION = 8;
 
 // The version block: two engine names, two numbers no reader uses, the
 // game's title and its version.
-constexpr const char* ENGINE_NAME = "Qel Engine";
-constexpr const char* ENGINE_CODE_NAME = "Mirel";
-constexpr int32 ENGINE_VALUE_A = 3;
-constexpr int32 ENGINE_VALUE_B = 4;
-constexpr const char* GAME_TITLE = "Sorvan 2 ZT";
-constexpr int32 VERSION_MAJOR = 1;
-constexpr int32 VERSION_MINOR = 5;
-constexpr int32 VERSION_REVISION = 2;
+constexpr const char* ENGINE_NAME = qelVersion::ENGINE_NAME;
+constexpr const char* ENGINE_CODE_NAME = qelVersion::ENGINE_CODE_NAME;
+constexpr int32 ENGINE_VALUE_A = qelVersion::ENGINE_MAJOR;
+constexpr int32 ENGINE_VALUE_B = qelVersion::ENGINE_MINOR;
+constexpr const char* GAME_TITLE = qelVersion::GAME_TITLE;
+constexpr int32 VERSION_MAJOR = qelVersion::GAME_MAJOR;
+constexpr int32 VERSION_MINOR = qelVersion::GAME_MINOR;
+constexpr int32 VERSION_REVISION = qelVersion::GAME_REVISION;
 constexpr int32 VERSION_BLOCKS = 8;
 
 constexpr int32 PLAYER_BLOCKS = 17;

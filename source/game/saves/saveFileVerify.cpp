@@ -287,6 +287,11 @@ bool qelSaveManagerLocal::VerifySaveFile(int32 slot, qelStr& reason) {
         return false;
     }
     qelBlockArchive file(data, size);
+    if (file.IsValid() && CheckValueOf(file) == CHECK_VALUE_DIFFERS) {
+        QEL_FREE(data);
+        reason = "its bytes are not those it was saved with (its check value differs)";
+        return false;
+    }
     saveFileCheck_t check;
     const bool passed = file.IsValid() && check.Check(file);
     reason = file.IsValid() ? check.reason : qelStr::Format("the file is cut short or damaged: %s", file.GetError());

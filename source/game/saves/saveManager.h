@@ -6,6 +6,7 @@
 // objects exist the lists are resolved into counted references.
 
 #include "core/types.h"
+#include "core/version.h"
 #include "framework/array.h"
 #include "framework/bitMask.h"
 #include "framework/hashMap.h"
@@ -133,8 +134,8 @@ public:
     static const char* ListName(objectLinkList_t list);
 
     // The three version numbers of the save being read. Until a save file
-    // is read they hold the current version, 1.5.2.
-    int32 m_loadedVersion[3] = {1, 5, 2};
+    // is read they hold the current version.
+    int32 m_loadedVersion[3] = {qelVersion::GAME_MAJOR, qelVersion::GAME_MINOR, qelVersion::GAME_REVISION};
 
 protected:
     // Set while a save file is restored: the object links wait for the
@@ -183,6 +184,13 @@ public:
     void BuildSaveArchive(qelBlockArchive& archive);
     // The check code of a file's bytes.
     static int32 CheckSaveBytes(qelBlockArchive& file);
+
+    enum checkValue_t : int32 { CHECK_VALUE_ABSENT, CHECK_VALUE_MATCHES, CHECK_VALUE_DIFFERS };
+    // Whether the file's bytes are those its check value was computed over;
+    // absent for a save written before files carried one.
+    static checkValue_t CheckValueOf(qelBlockArchive& file);
+    // Computes and stores the check value of a whole save in memory.
+    static void SealSaveBytes(qelBlockArchive& file);
 
 private:
     struct pendingLink_t {

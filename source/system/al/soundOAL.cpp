@@ -23,8 +23,6 @@ constexpr float DEFAULT_ROLLOFF = 2.0f;
 constexpr float DEFAULT_MAX_DISTANCE = 4000.0f;
 constexpr float DEFAULT_REFERENCE_DISTANCE = 400.0f;
 constexpr float MIN_AUDIBLE_VOLUME = 0.001f;
-constexpr const char* VOICE_LANGUAGE_FOLDER = "localized/de/";
-constexpr int32 VOICE_LANGUAGE_GERMAN = 1;
 
 // The process-wide allocation serial; a live serial is never 0.
 uint32 s_serialCounter = 0;
@@ -227,7 +225,7 @@ int32 qelSoundOAL::StartSound(const char* name, const float* position, float vol
     // file plays from its plain path.
     qelStr localized(name);
     if (snd_voicelanguage.GetInt() == VOICE_LANGUAGE_GERMAN) {
-        localized = qelStr::Format("%s%s", VOICE_LANGUAGE_FOLDER, name);
+        localized = qelStr::Format("%s%s", VOICE_LANGUAGE_GERMAN_FOLDER, name);
     }
     qelWavFile* wav = LoadWav(localized.c_str());
     if (!wav && std::strcmp(localized.c_str(), name) != 0) wav = LoadWav(name);

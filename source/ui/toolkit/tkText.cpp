@@ -18,6 +18,8 @@ int32 LineWidth(const qelTkFont& font, const char* line, const char* end) {
     return width;
 }
 
+int32 FontAdvance(const void* font, uint8 code) { return static_cast<const qelTkFont*>(font)->Advance(code); }
+
 const char* LineEnd(const char* line) {
     const char* end = strchr(line, '\n');
     return end ? end : line + strlen(line);
@@ -150,10 +152,20 @@ qelTkTextSize qelTkMeasureText(const char* text) {
 }
 
 void qelTkWrapText(const char* text, int32 width, char* out, size_t size) {
+    const qelTkFont* font = qelTkTextCurrentFont();
+    qelTkWrapTextBy(text, width, out, size, font ? FontAdvance : nullptr, font);
+}
+
+void qelTkWrapTextBy(const char* text, int32 width, char* out, size_t size, qelTkAdvanceFn advanceOf,
+                     const void* context) {
     if (size == 0) return;
     TextWriter writer{out, size};
-    const qelTkFont* font = qelTkTextCurrentFont();
     if (!text) return;
+    auto piecesWidth = [&](const char* from, const char* end) {
+        int32 sum = 0;
+        for (const char* at = from; at < end; at++) sum += advanceOf(context, static_cast<uint8>(*at));
+        return sum;
+    };
     int32 lineWidth = 0;
     for (const char* at = text; *at;) {
         if (*at == '\n') {
@@ -164,12 +176,12 @@ void qelTkWrapText(const char* text, int32 width, char* out, size_t size) {
         const char* end = PieceEnd(at);
         // A blank that ends a piece takes no room where the line ends.
         const char* inked = end[-1] == ' ' ? end - 1 : end;
-        if (font && lineWidth > 0 && lineWidth + LineWidth(*font, at, inked) > width) {
+        if (advanceOf && lineWidth > 0 && lineWidth + piecesWidth(at, inked) > width) {
             writer.BreakLine();
             lineWidth = 0;
         }
         for (; at < end; at++) {
-            const int32 advance = font ? font->Advance(static_cast<uint8>(*at)) : 0;
+            const int32 advance = advanceOf ? advanceOf(context, static_cast<uint8>(*at)) : 0;
             if (lineWidth > 0 && *at != ' ' && lineWidth + advance > width) {
                 writer.Put('\n');
                 lineWidth = 0;

@@ -50,6 +50,12 @@ qelTkTextSize qelTkMeasureText(const char* text);
 // inside a word longer than a line, before the character that does not fit.
 // The text's own line breaks stay.
 void qelTkWrapText(const char* text, int32 width, char* out, size_t size);
+// The same with each character's advance (in the units of width) told by
+// the caller, for text drawn in a font other than the toolkit's; a null
+// function breaks nothing.
+using qelTkAdvanceFn = int32 (*)(const void* context, uint8 code);
+void qelTkWrapTextBy(const char* text, int32 width, char* out, size_t size, qelTkAdvanceFn advance,
+                     const void* context);
 
 // The text in the state's colour on transparent pixels, each line placed by
 // the justification; null without a font or memory.
