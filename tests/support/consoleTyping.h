@@ -27,8 +27,10 @@ namespace consoletyping {
 constexpr int KEY_DELAY_MS = 12;
 constexpr uint8 BORDER_COLOUR[3] = {0, 128, 255};
 constexpr auto POLL = std::chrono::milliseconds(50);
-// A frame drawn, or a line's effect logged, on a slow machine.
-constexpr auto STATE_TIMEOUT = slowmachine::ALLOWANCE;
+// A press of the console key that shows nothing this long is taken as lost
+// and sent again (three presses in all): a retry, not the give-up.
+constexpr auto STATE_TIMEOUT = std::chrono::seconds(30);
+// A line's effect logged on a slow machine.
 constexpr auto LOG_TIMEOUT = slowmachine::ALLOWANCE;
 
 // A row in the border colour from one side to the other.
