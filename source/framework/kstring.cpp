@@ -308,14 +308,16 @@ qelStr qelStr::Substr(int32 index, int32 count) const {
 
 void qelStr::Insert(const char* text, int32 position) {
     if (!text || position < 0 || position > m_length) return;
+    const int32 added = TextLength(text);
+    // Refused before a part of this very string is copied: the copy alone
+    // may be as large as the string.
+    if (added == 0 || !StaysWithinLimit(m_length, added)) return;
     if (Owns(text)) {
         const qelStr copy(text);
         Insert(copy.c_str(), position);
         return;
     }
-    const int32 added = TextLength(text);
-    if (added == 0) return;
-    if (!StaysWithinLimit(m_length, added) || !Reserve(m_length + added + 1, true)) return;
+    if (!Reserve(m_length + added + 1, true)) return;
     std::memmove(m_pBuffer + position + added, m_pBuffer + position, static_cast<size_t>(m_length - position));
     std::memcpy(m_pBuffer + position, text, static_cast<size_t>(added));
     m_length += added;

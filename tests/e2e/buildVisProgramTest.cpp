@@ -26,8 +26,8 @@ constexpr int32 DEMO_ROW_BYTES = 8;
 // sanitizer; the rows cover the same regions and placements as a fine one.
 constexpr const char* BUILD_LINE = "buildvis levels/demo2.map 40";
 // A build of some thousands of renders on a loaded machine: the log is
-// waited for in turns of the game's usual wait.
-constexpr int BUILD_WAITS = 15;
+// waited for in turns of the game's usual wait (the slow-machine allowance).
+constexpr int BUILD_WAITS = 4;
 
 TEST(BuildVisProgram, TheDemoCopyGetsItsRowsAndLoadsWithThem) {
     REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());

@@ -18,6 +18,7 @@
 #include "support/demoFigure.h"
 #include "support/neededTools.h"
 #include "support/runningGame.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
@@ -100,16 +101,16 @@ TEST(CampaignProgram, ThreeDeathsEndInTheGameOverPictureAndTheTitle) {
     // The health icon at the bottom left, gone with "hud_show 0".
     // The level fades in from black first.
     const auto health = [](const Picture& p) { return CountIn(p, HEALTH_BOX, HealthRed) > 20; };
-    EXPECT_TRUE(WaitForPicture(game, "test-output/campaign_health", std::chrono::seconds(30), health));
+    EXPECT_TRUE(WaitForPicture(game, "test-output/campaign_health", slowmachine::ALLOWANCE, health));
     Picture shown;
     ASSERT_TRUE(TakePicture(game, "test-output/campaign_health.png", shown));
     const int red = CountIn(shown, HEALTH_BOX, HealthRed);
     EXPECT_GT(red, 20);
     ASSERT_TRUE(consoletyping::SendKeys(game, std::string("key ") + HUD_OFF_KEY));
     const auto hidden = [&](const Picture& p) { return CountIn(p, HEALTH_BOX, HealthRed) < red / 4 + 1; };
-    EXPECT_TRUE(WaitForPicture(game, "test-output/campaign_health_hidden", std::chrono::seconds(30), hidden));
+    EXPECT_TRUE(WaitForPicture(game, "test-output/campaign_health_hidden", slowmachine::ALLOWANCE, hidden));
     ASSERT_TRUE(consoletyping::SendKeys(game, std::string("key ") + HUD_ON_KEY));
-    EXPECT_TRUE(WaitForPicture(game, "test-output/campaign_health_again", std::chrono::seconds(30), health));
+    EXPECT_TRUE(WaitForPicture(game, "test-output/campaign_health_again", slowmachine::ALLOWANCE, health));
 
     const std::string start = Position(game, dir);
     ASSERT_FALSE(start.empty()) << dir.Read("stdout.txt");
@@ -136,7 +137,7 @@ TEST(CampaignProgram, ThreeDeathsEndInTheGameOverPictureAndTheTitle) {
         const int all = CountIn(p, top, [](const uint8*) { return true; });
         return middle > 200 && edges > all * 9 / 10;
     };
-    EXPECT_TRUE(WaitForPicture(game, "test-output/campaign_game_over", std::chrono::seconds(15), gameOver))
+    EXPECT_TRUE(WaitForPicture(game, "test-output/campaign_game_over", slowmachine::ALLOWANCE, gameOver))
         << dir.Read("stdout.txt");
 
     // Eight seconds of game over, then the title: no level any more. The
@@ -144,7 +145,7 @@ TEST(CampaignProgram, ThreeDeathsEndInTheGameOverPictureAndTheTitle) {
     // seconds are game ticks, which a busy machine stretches; each answer
     // draws a frame and writes a picture, which stretches them further, so
     // the key asks every two seconds.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    const auto end = std::chrono::steady_clock::now() + slowmachine::ALLOWANCE;
     bool title = false;
     while (!title && std::chrono::steady_clock::now() < end) {
         ASSERT_TRUE(consoletyping::SendKeys(game, "key F10 sleep 2"));

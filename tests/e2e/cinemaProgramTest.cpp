@@ -12,6 +12,7 @@
 #include "support/consoleTyping.h"
 #include "support/neededTools.h"
 #include "support/runningGame.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
@@ -47,7 +48,7 @@ bool NoBars(const Picture& picture) { return !RowBlack(picture, 0) && !RowBlack(
 // Captures the window until the picture passes the test or the game ends.
 template <typename Test>
 bool WaitForPicture(RunningGame& game, const std::string& file, Picture& picture, Test test) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + slowmachine::ALLOWANCE;
     while (std::chrono::steady_clock::now() < deadline && !game.Ended()) {
         if (CaptureWindow(game, file, picture) && picture.height == 720 && test(picture)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

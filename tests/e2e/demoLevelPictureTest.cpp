@@ -27,6 +27,7 @@
 #include "support/overlayRows.h"
 #include "support/packedMap.h"
 #include "support/runningGame.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
@@ -314,7 +315,7 @@ protected:
     // machine: until then the window holds the loading picture, or one
     // colour. The level shows its fog in the open sky.
     static bool LevelDrawn(RunningGame& game) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto end = std::chrono::steady_clock::now() + slowmachine::ALLOWANCE;
         while (std::chrono::steady_clock::now() < end && !game.Ended()) {
             Picture picture;
             if (CaptureWindow(game, game.Dir().File("first.png"), picture) && !OneColour(picture) &&
@@ -452,7 +453,7 @@ TEST_F(DemoLevelPicture, CloudsFillTheSkyAndDrift) {
     const block_t before = TopCentreBlock(first);
     EXPECT_GE(before.colours.size(), 20u) << "colours in the top centre block";
     EXPECT_LT(FoggedPixels(before, m_fog), 64 * 64 / 2) << "pixels of the plain fog colour";
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + slowmachine::ALLOWANCE;
     int moved = 0;
     do {
         const Picture later = Take("", "clouds_b");
@@ -549,7 +550,7 @@ TEST_F(DemoLevelPicture, TheBannerChangesShapeInTheLeftHalf) {
     const Picture before = Take("", "banner_a");
     ASSERT_GT(before.width, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + slowmachine::ALLOWANCE;
     int changed = 0;
     do {
         const Picture after = Take("", "banner_b");
@@ -681,7 +682,7 @@ TEST_F(DemoLevelPicture, TheDemoDropShowsAndLaysASplatTheDecalSwitchShows) {
     EXPECT_GE(ChangedBelow(belowTheSky, before, held), 200);
 
     ASSERT_TRUE(Run("freezeobjects"));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto end = std::chrono::steady_clock::now() + slowmachine::ALLOWANCE;
     int splat = 0;
     while (splat < 300 && std::chrono::steady_clock::now() < end && !m_game->Ended()) {
         const Picture shown = Take("r_showDeferredDecals 1", "splat_shown");

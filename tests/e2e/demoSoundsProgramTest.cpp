@@ -15,6 +15,7 @@
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/scopedEnv.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 #include "support/waveOutput.h"
 
@@ -34,7 +35,7 @@ int CountLoud(const std::vector<float>& samples, std::size_t from) {
 // Waits while the game runs until the mix after the first `from` samples
 // holds the loud samples; the wave writer writes the mix as it plays.
 bool WaitForLoudMix(RunningGame& game, const std::string& file, std::size_t from) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto end = std::chrono::steady_clock::now() + slowmachine::ALLOWANCE;
     while (std::chrono::steady_clock::now() < end && !game.Ended()) {
         int rate = 0;
         if (CountLoud(WaveLeftChannel(file, rate), from) >= LOUD_SAMPLES) return true;

@@ -18,6 +18,7 @@
 #include "support/pickupWalk.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 
 namespace enemyAIProgramTest {
@@ -130,7 +131,7 @@ std::string After(const std::string& log, const std::string& label) {
 const BoundLines LINES({"callfile ai.txt show", "exec pick.cfg", "callfile ai.txt near", "callfile ai.txt fight",
                         "callfile ai.txt walk", pickupwalk::WHERE, pickupwalk::BEHIND_THE_START});
 // Looks are taken until what is looked for shows, for at most this long.
-constexpr auto LOOK_TIME = std::chrono::seconds(180);
+constexpr auto LOOK_TIME = slowmachine::ALLOWANCE;
 
 bool LookingOn(const std::chrono::steady_clock::time_point& end) { return std::chrono::steady_clock::now() < end; }
 

@@ -15,6 +15,7 @@
 #include "core/types.h"
 #include "support/neededTools.h"
 #include "support/runningGame.h"
+#include "support/slowMachine.h"
 #include "support/windowCapture.h"
 #include "support/tempDir.h"
 #include "zipWriter.h"
@@ -85,7 +86,7 @@ TEST(GameDefinitionsProgram, HubNumbersBeyondTheListAreWarnedAboutOnScreen) {
     // before they show.
     bool shown = false;
     Picture picture;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto end = std::chrono::steady_clock::now() + slowmachine::ALLOWANCE;
     while (!shown && std::chrono::steady_clock::now() < end && !game.Ended()) {
         shown = CaptureWindow(game, dir.File("window.png"), picture) && ShowsYellowFirstRow(picture);
         if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -19,12 +19,13 @@
 #include "support/neededTools.h"
 #include "support/privateDisplay.h"
 #include "support/runningGame.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
 namespace gameDisplayTest {
 
-constexpr auto DRAWN_TIMEOUT = std::chrono::seconds(60);
+constexpr auto DRAWN_TIMEOUT = slowmachine::ALLOWANCE;
 
 // Waits for a window that shows more than one colour: a frame was drawn.
 bool WaitForDrawnWindow(RunningGame& game, const std::string& file, Picture& picture) {
@@ -72,10 +73,49 @@ TEST(GameDisplay, AWindowOnTheTestProgramsDisplayNeitherCoversTheGameNorTakesIts
     EXPECT_TRUE(typed) << dir.Read("stdout.txt");
 }
 
+// A window that reaches past the screen's edge is read up to the edge (the
+// server refuses to hand over the part off the screen): ImageMagick's
+// display shows a red picture, moved to reach past the right and bottom
+// edges of a 1280 x 720 screen by 120 and 80 pixels.
+TEST(GameDisplay, AWindowReachingPastTheScreensEdgeIsReadUpToTheEdge) {
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
+    REQUIRE_OR_SKIP(neededtools::MissingPrograms({"display"}));
+    TempDir dir;
+    const std::string red = dir.File("red.png");
+    ASSERT_EQ(std::system((std::string(QEL_TEXTURE_TOOL) + " " + red + " 400 200 flat 200 0 0 >/dev/null").c_str()), 0);
+    PrivateDisplay server(dir.File("xserver.txt"));
+    ASSERT_TRUE(server.Started()) << dir.Read("xserver.txt");
+    ChildProgram viewer;
+    viewer.args = {FindProgram("display"), "-geometry", "+0+0", red};
+    viewer.environment = {"DISPLAY=" + server.Name()};
+    const pid_t viewerPid = StartChild(viewer);
+    ASSERT_NE(viewerPid, 0);
+    const std::string window =
+        runninggame::FirstLineOf(server.ShellPrefix() + "timeout 60 xdotool search --sync --onlyvisible --name red.png");
+    const bool moved = !window.empty() &&
+                       std::system((server.ShellPrefix() + "xdotool windowmove --sync " + window + " 1000 600").c_str()) == 0;
+    Picture picture;
+    const bool read = moved && ReadWindowPixels(server.Name(), std::stoul(window), picture.width, picture.height,
+                                                picture.rgba);
+    StopChild(viewerPid, 5000);
+    ASSERT_TRUE(moved) << "the picture's window never showed or moved";
+    ASSERT_TRUE(read);
+    // Up to the edge: 280 x 120 of the window moved to (1000, 600), less its
+    // border of a few pixels.
+    EXPECT_GT(picture.width, 270);
+    EXPECT_LE(picture.width, 280);
+    EXPECT_GT(picture.height, 110);
+    EXPECT_LE(picture.height, 120);
+    const uint8* corner = picture.At(picture.width - 1, picture.height - 1);
+    EXPECT_EQ(corner[0], 200);
+    EXPECT_EQ(corner[1], 0);
+}
+
 // A test program that is killed leaves no X server behind: the server is
 // told to end when the program that started it ends.
 TEST(GameDisplay, TheServerEndsWhenTheProgramThatStartedItIsKilled) {
-    REQUIRE_OR_SKIP(neededtools::MissingPrograms({"Xvfb"}));
+    // xdotool asks the server whether it still answers.
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     int named[2];
     ASSERT_EQ(pipe(named), 0);

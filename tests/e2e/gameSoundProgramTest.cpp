@@ -16,6 +16,7 @@
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/scopedEnv.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 #include "support/waveOutput.h"
 
@@ -41,7 +42,7 @@ long FindVoice(const std::vector<float>& samples, std::size_t from) {
 // of it are written; `start` is where the part starts, -1 without one.
 std::vector<float> WaitForPart(RunningGame& game, const std::string& file, std::size_t from, std::size_t length,
                                int& rate, long& start) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto end = std::chrono::steady_clock::now() + slowmachine::ALLOWANCE;
     std::vector<float> samples;
     while (std::chrono::steady_clock::now() < end && !game.Ended()) {
         samples = WaveLeftChannel(file, rate);

@@ -13,6 +13,7 @@
 #include "support/consoleTyping.h"
 #include "support/neededTools.h"
 #include "support/runningGame.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 #include "text/textTestUtil.h"
@@ -112,7 +113,7 @@ bool SameLeftOfTheWindow(const Picture& a, const Picture& b) {
 bool CaptureSettledTitle(RunningGame& game, Picture& title) {
     Picture previous;
     if (!MovePointerAndCapture(game, 1200, 650, "gui_title.png", previous)) return false;
-    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (const auto end = std::chrono::steady_clock::now() + slowmachine::ALLOWANCE;
          std::chrono::steady_clock::now() < end;) {
         // A frame drawn since the last look, the pointer where it was.
         if (!TypeConfirmed(game, "developer 1") || !CaptureWindow(game, game.Dir().File("gui_title.png"), title)) {

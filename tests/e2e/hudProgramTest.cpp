@@ -14,6 +14,7 @@
 #include "support/consoleTyping.h"
 #include "support/neededTools.h"
 #include "support/runningGame.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
@@ -165,7 +166,7 @@ TEST(HudProgram, GodShowsItsLineUntilTheHudIsHidden) {
     ASSERT_TRUE(WaitForFadedIn(game, before));
     int queries = 0;
     ASSERT_TRUE(PressKey(game, "g", queries));
-    const textPixels_t shown = WatchForText(game, before, "god_on", queries, consoletyping::STATE_TIMEOUT);
+    const textPixels_t shown = WatchForText(game, before, "god_on", queries, slowmachine::ALLOWANCE);
     EXPECT_GE(shown.count, 60) << "no message line in the band\n" << dir.Read("stdout.txt");
     EXPECT_LT(shown.upper, shown.lower) << "the gradient's top rows are the darker ones\n" << dir.Read("stdout.txt");
 

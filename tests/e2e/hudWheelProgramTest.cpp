@@ -15,6 +15,7 @@
 #include "support/consoleTyping.h"
 #include "support/neededTools.h"
 #include "support/runningGame.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
@@ -24,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 // The longest wait for one step's picture: each loop ends as soon as it sees
 // what it waits for, and a machine whose every core is busy draws a frame
 // only every few seconds.
-constexpr auto STEP_TIMEOUT = std::chrono::seconds(60);
+constexpr auto STEP_TIMEOUT = slowmachine::ALLOWANCE;
 
 struct box_t {
     int x0, y0, x1, y1;
@@ -90,7 +91,7 @@ bool WaitForStill(RunningGame& game, Picture& still) {
     }
     Picture previous;
     if (!TakePicture(game, "test-output/hudwheel_settle.png", previous)) return false;
-    const auto end = Clock::now() + std::chrono::seconds(20);
+    const auto end = Clock::now() + slowmachine::ALLOWANCE;
     while (Clock::now() < end) {
         if (!TakePicture(game, "test-output/hudwheel_settle.png", still)) return false;
         const int w = still.width;

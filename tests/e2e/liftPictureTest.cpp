@@ -19,6 +19,7 @@
 #include "support/demoFigure.h"
 #include "support/neededTools.h"
 #include "support/runningGame.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
@@ -98,7 +99,7 @@ TEST(LiftPicture, TheLiftShowsAtBothEndsOfItsTravel) {
     const int reach = level.height / 10;
     int low = -1, high = -1, fewestPixels = level.width * level.height, pictures = 0;
     bool rose = false, backDown = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto end = std::chrono::steady_clock::now() + slowmachine::ALLOWANCE;
     while (!backDown && std::chrono::steady_clock::now() < end && !game.Ended()) {
         Picture shown;
         ASSERT_TRUE(TakePicture(game, "test-output/lift_now.png", shown));

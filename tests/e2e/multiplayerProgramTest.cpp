@@ -14,12 +14,13 @@
 #include "support/consoleTyping.h"
 #include "support/neededTools.h"
 #include "support/runningGame.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
 namespace multiplayerProgramTest {
 
-constexpr auto PICTURE_TIMEOUT = std::chrono::seconds(60);
+constexpr auto PICTURE_TIMEOUT = slowmachine::ALLOWANCE;
 constexpr const char* LOBBY_PAGE = "qelUIMultiplayerLobbySearchMenuInstance";
 constexpr const char* ADDRESS_PAGE = "qelUIMPEnterAddressInstance";
 

@@ -15,6 +15,7 @@
 #include "support/consoleTyping.h"
 #include "support/neededTools.h"
 #include "support/runningGame.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
@@ -71,15 +72,15 @@ TEST(ObjectiveProgram, TheSecretShowsOnceAndTheObjectiveListSlidesInAndOut) {
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
     // The level plays once the HUD's health icon (a red cross) shows.
     const auto health = [](const Picture& p) { return CountIn(p, HEALTH_BOX, HealthRed) > 20; };
-    ASSERT_TRUE(WaitForPicture(game, "test-output/objective_start", std::chrono::seconds(30), health));
+    ASSERT_TRUE(WaitForPicture(game, "test-output/objective_start", slowmachine::ALLOWANCE, health));
 
     // The far corner: the message shows, then fades.
     const auto message = [](const Picture& p) { return CountIn(p, MESSAGE_BOX, MessageText) > 40; };
     const auto noMessage = [](const Picture& p) { return CountIn(p, MESSAGE_BOX, MessageText) < 5; };
     ASSERT_TRUE(Press(game, "F7"));
     ASSERT_TRUE(consoletyping::WaitForLogged(game, SECRET_FOUND)) << dir.Read("stdout.txt");
-    EXPECT_TRUE(WaitForPicture(game, "test-output/objective_secret", std::chrono::seconds(10), message));
-    ASSERT_TRUE(WaitForPicture(game, "test-output/objective_secret_gone", std::chrono::seconds(20), noMessage));
+    EXPECT_TRUE(WaitForPicture(game, "test-output/objective_secret", slowmachine::ALLOWANCE, message));
+    ASSERT_TRUE(WaitForPicture(game, "test-output/objective_secret_gone", slowmachine::ALLOWANCE, noMessage));
 
     // Away and back: counted before, nothing shown.
     ASSERT_TRUE(Press(game, "F8"));
@@ -102,10 +103,10 @@ TEST(ObjectiveProgram, TheSecretShowsOnceAndTheObjectiveListSlidesInAndOut) {
         return CountIn(p, TITLE_BOX, Green) > 20 && CountIn(p, PROGRESS_BOX, Green) > 10 &&
                CountIn(p, MARK_BOX, Green) > 5;
     };
-    ASSERT_TRUE(WaitForPicture(game, "test-output/objective_shown", std::chrono::seconds(10), shown))
+    ASSERT_TRUE(WaitForPicture(game, "test-output/objective_shown", slowmachine::ALLOWANCE, shown))
         << dir.Read("stdout.txt");
     const auto gone = [](const Picture& p) { return CountIn(p, WIDGET_BOX, Green) < 3; };
-    ASSERT_TRUE(WaitForPicture(game, "test-output/objective_gone", std::chrono::seconds(40), gone));
+    ASSERT_TRUE(WaitForPicture(game, "test-output/objective_gone", slowmachine::ALLOWANCE, gone));
     const auto held = std::chrono::steady_clock::now() - pressedAt;
     EXPECT_GE(held, std::chrono::seconds(6)) << "360 ticks of hold";
 

@@ -11,12 +11,13 @@
 #include "support/consoleTyping.h"
 #include "support/neededTools.h"
 #include "support/runningGame.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
 namespace optionsProgramTest {
 
-constexpr auto PICTURE_TIMEOUT = std::chrono::seconds(60);
+constexpr auto PICTURE_TIMEOUT = slowmachine::ALLOWANCE;
 
 int CentreBrightness(const Picture& picture) {
     long sum = 0;

@@ -19,6 +19,7 @@
 #include "support/pickupWalk.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
@@ -160,7 +161,7 @@ int MagentaPixels(const Picture& picture) {
 int OutlineWhileAttacking(RunningGame& game, const std::string& file, bool untilSeen) {
     int most = 0;
     if (!consoletyping::SendKeys(game, "mousedown 1")) return -1;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto end = std::chrono::steady_clock::now() + slowmachine::ALLOWANCE;
     for (int look = 0; most < 50 && (untilSeen ? std::chrono::steady_clock::now() < end : look < 4); look++) {
         Picture picture;
         if (!TakePicture(game, file, picture)) break;

@@ -12,6 +12,7 @@
 #include "support/neededTools.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 
 namespace playerProgramTest {
@@ -55,7 +56,7 @@ constexpr const char* TOUGH_SCRIPT =
 // Each step is a key bound at the start.
 const BoundLines LINES({"callfile tough.txt f", "callfile state.txt f", "callfile give.txt f", "callfile armed.txt f",
                         "floatcam"});
-constexpr auto SWITCH_TIME = std::chrono::seconds(60);
+constexpr auto SWITCH_TIME = slowmachine::ALLOWANCE;
 
 // Runs the bound line; whether the log then holds the text.
 bool SendAndCheck(RunningGame& game, const std::string& line, const std::string& text) {

@@ -17,6 +17,7 @@
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/scopedEnv.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 #include "support/textPattern.h"
 #include "zipWriter.h"
@@ -47,7 +48,7 @@ int CountLoudSamples(const std::string& bytes, std::size_t offset, int threshold
 // Waits while the game runs until its mix file holds more than `count` loud
 // samples; the mix is written as it plays.
 bool WaitForLoudSamples(RunningGame& game, const std::string& file, std::size_t offset, int threshold, int count) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto end = std::chrono::steady_clock::now() + slowmachine::ALLOWANCE;
     while (std::chrono::steady_clock::now() < end && !game.Ended()) {
         if (CountLoudSamples(ReadWholeFile(file), offset, threshold) > count) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -14,6 +14,7 @@
 #include "support/demoFigure.h"
 #include "support/neededTools.h"
 #include "support/runningGame.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
@@ -98,13 +99,13 @@ TEST_F(ScreenShakeProgram, TheStrongestShakeMovesThePictureUntilItSettles) {
     ASSERT_TRUE(TypeConfirmed(*m_game, "hidedrawactors")) << m_dir.Read("stdout.txt");
     ASSERT_TRUE(CloseConsole(*m_game));
     Picture calm;
-    ASSERT_TRUE(WaitForStillPicture(std::chrono::seconds(60), calm)) << "the level never stood still";
+    ASSERT_TRUE(WaitForStillPicture(slowmachine::ALLOWANCE, calm)) << "the level never stood still";
 
     ASSERT_TRUE(consoletyping::SendKeys(*m_game, "key F9"));
     ASSERT_TRUE(consoletyping::WaitForLogged(*m_game, "shake: started")) << m_dir.Read("stdout.txt");
     const auto started = std::chrono::steady_clock::now();
     int framesToMove = 0;
-    EXPECT_TRUE(WaitForGround(calm, false, std::chrono::seconds(60), framesToMove)) << "the picture never moved";
+    EXPECT_TRUE(WaitForGround(calm, false, slowmachine::ALLOWANCE, framesToMove)) << "the picture never moved";
     // The shake lasts 531 ticks; once over, the view is the calm one again.
     // The limit only guards against a hang: at four ticks a frame, a machine
     // drawing two frames a second takes over a minute for those ticks.

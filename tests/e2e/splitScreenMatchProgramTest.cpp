@@ -15,6 +15,7 @@
 #include "support/neededTools.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 
 namespace splitScreenMatchProgramTest {
@@ -24,7 +25,7 @@ constexpr const char* SCORE = "Score: ";
 constexpr const char* NOTHING_SCORED = " 0 frags 0 deaths";
 // Fifteen seconds of match and ten of intermission, on a machine whose every
 // core may be busy.
-constexpr auto MATCH_TIMEOUT = std::chrono::seconds(240);
+constexpr auto MATCH_TIMEOUT = slowmachine::ALLOWANCE;
 
 bool WaitForLoggedLong(RunningGame& game, const std::string& text) {
     const auto end = std::chrono::steady_clock::now() + MATCH_TIMEOUT;

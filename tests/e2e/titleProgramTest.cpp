@@ -13,12 +13,13 @@
 #include "support/consoleTyping.h"
 #include "support/neededTools.h"
 #include "support/runningGame.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
 namespace titleProgramTest {
 
-constexpr auto PICTURE_TIMEOUT = std::chrono::seconds(60);
+constexpr auto PICTURE_TIMEOUT = slowmachine::ALLOWANCE;
 
 // The mean brightness (r + g + b) of the square of side 40 centred there.
 int Brightness(const Picture& picture, int centreX, int centreY) {

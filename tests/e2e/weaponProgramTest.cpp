@@ -18,6 +18,7 @@
 #include "support/consoleTyping.h"
 #include "support/neededTools.h"
 #include "support/runningGame.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
@@ -141,7 +142,7 @@ constexpr const char* SLOW_FRAMES = "cl_maxfps 10";
 constexpr const char* FULL_FRAMES = "cl_maxfps 60";
 const BoundLines LINES({"god", "callfile ammo.txt f", "callfile give.txt f", "giveammo", AWAY_FROM_THE_PICKUP,
                         SLOW_FRAMES, FULL_FRAMES, "callfile pose.txt f"});
-constexpr auto ASK_TIME = std::chrono::seconds(60);
+constexpr auto ASK_TIME = slowmachine::ALLOWANCE;
 
 // Presses the key of a bound script line until the last line it printed
 // under `label` reads `wanted` (the whole line) or the time is up.
@@ -158,6 +159,14 @@ bool AskUntil(RunningGame& game, const TempDir& dir, const std::string& boundLin
 
 bool AskAmmoUntil(RunningGame& game, const TempDir& dir, const std::string& wanted) {
     return AskUntil(game, dir, "callfile ammo.txt f", "ammo: ", wanted);
+}
+
+// The blaster's ammunition as a bound script line reports it now; -1 when
+// it gave no answer.
+int AskAmmo(RunningGame& game, const TempDir& dir) {
+    const int before = consoletyping::CountLogged(dir, "ammo: 1 ");
+    if (!LINES.Send(game, "callfile ammo.txt f") || !consoletyping::WaitForLogged(game, "ammo: 1 ", before)) return -1;
+    return std::atoi(LastLogged(dir, "ammo: 1 ").c_str() + 8);
 }
 
 // A click during a fire cycle adds nothing to it: one meant to fire waits
@@ -203,17 +212,20 @@ TEST(WeaponProgram, TheGivenBlasterIsRaisedAndFiresWhileTheButtonIsHeld) {
     }
     EXPECT_GE(blue, 500) << "the lower right shows the blaster";
 
-    ASSERT_TRUE(consoletyping::SendKeys(game, "mousedown 1 sleep 2 mouseup 1"));
-    // xdotool returns once the button is up again: the shots are in.
-    const int before = consoletyping::CountLogged(dir, "ammo: 1 ");
-    ASSERT_TRUE(LINES.Send(game, "callfile ammo.txt f"));
-    ASSERT_TRUE(consoletyping::WaitForLogged(game, "ammo: 1 ", before)) << dir.Read("stdout.txt");
-    const std::string log = dir.Read("stdout.txt");
-    const size_t last = log.rfind("ammo: 1 ");
-    ASSERT_NE(last, std::string::npos) << log;
-    const int ammo = std::atoi(log.c_str() + last + 8);
-    EXPECT_LT(ammo, 20) << "two seconds of fire spend ammo\n" << log;
-    ASSERT_GT(ammo, 0) << log;
+    // Held until the game has fired twice (a press alone fires once): on a
+    // busy machine seconds of the clock may be few of the game's ticks.
+    ASSERT_TRUE(consoletyping::SendKeys(game, "mousedown 1"));
+    int ammo = 20;
+    for (const auto end = std::chrono::steady_clock::now() + ASK_TIME;
+         ammo > 18 && std::chrono::steady_clock::now() < end && !game.Ended();) {
+        ammo = AskAmmo(game, dir);
+        ASSERT_GE(ammo, 0) << "no answer about the ammunition\n" << dir.Read("stdout.txt");
+    }
+    ASSERT_TRUE(consoletyping::SendKeys(game, "mouseup 1"));
+    EXPECT_LE(ammo, 18) << "the held button fires again\n" << dir.Read("stdout.txt");
+    ASSERT_TRUE(WaitForIdlePose(game, dir)) << "the burst's last fire cycle ends\n" << dir.Read("stdout.txt");
+    ammo = AskAmmo(game, dir);
+    ASSERT_GT(ammo, 0) << dir.Read("stdout.txt");
 
     // A click whose press and release both come between two slow frames
     // fires once: the press counts though the button is up by the frame.

@@ -258,13 +258,13 @@ TEST_P(EditorMapFileGL, TheEditorsSaveOfTheDemoLoadsInTheGame) {
     qglReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     rendertest::SaveReadback(pixels, W, H, "editor_objects");
 
-    std::filesystem::create_directories("test-output");
-    ASSERT_TRUE(MapFile_Save("test-output/editor_saved.map"));
-
-    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
+    // Saved straight into the game's folder of this case's own, so that two
+    // runs at once never cross.
     TempDir base;
     std::filesystem::create_directories(base.Path() / "levels");
-    std::filesystem::copy_file("test-output/editor_saved.map", base.Path() / "levels/editor_saved.map");
+    ASSERT_TRUE(MapFile_Save(base.File("levels/editor_saved.map").c_str()));
+
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     base.Write("autoexec.cfg", QUARTER_SCENE_LINE);
     RunningGame game(base, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());

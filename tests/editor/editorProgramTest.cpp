@@ -136,14 +136,13 @@ void OpenTheDemoAndMoveTheCrate(RunningGame& game, const TempDir& base, const st
 }
 
 // Saves under the typed name (the toolkit's text fields take a key's
-// unshifted character, so it has no underscore) and keeps a copy with the
-// test's output under the wanted one.
+// unshifted character, so it has no underscore) and keeps a copy under the
+// wanted one, in the case's own folder: two runs at once never cross.
 void SaveAndKeep(RunningGame& game, const TempDir& base, const std::string& folder, const std::string& typed,
                  const std::string& kept) {
     ASSERT_TRUE(ChooseInDialog(game, "ctrl+s", typed)) << base.Read("stdout.txt");
     ASSERT_TRUE(WaitForLogged(game, "ui: caption \"Qel Editor - (" + folder + "/" + typed + ")\""))
         << base.Read("stdout.txt");
-    std::filesystem::create_directories("test-output");
     std::filesystem::copy_file(base.Path() / typed, kept, std::filesystem::copy_options::overwrite_existing);
 }
 
@@ -174,11 +173,12 @@ TEST(EditorProgram, ACtrlClickedCrateMovedThroughTheTransformTabIsSavedThereAndT
     ASSERT_NO_FATAL_FAILURE(StartTheEditor(game, base));
     ASSERT_NO_FATAL_FAILURE(OpenTheDemoAndMoveTheCrate(game, base, folder));
     const std::string typed = "test-output/editormoved.map";
-    ASSERT_NO_FATAL_FAILURE(SaveAndKeep(game, base, folder, typed, "test-output/editor_moved.map"));
+    const std::string kept = base.File("editor_moved.map");
+    ASSERT_NO_FATAL_FAILURE(SaveAndKeep(game, base, folder, typed, kept));
 
     qelMapData before;
     qelMapData after;
-    ASSERT_TRUE(ReadMap(demo, before) && ReadMap("test-output/editor_moved.map", after));
+    ASSERT_TRUE(ReadMap(demo, before) && ReadMap(kept, after));
     ExpectOnlyTheCrateMoved(before, after);
     if (testing::Test::HasFailure()) ADD_FAILURE() << base.Read("stdout.txt") << base.Read("stderr.txt");
 
@@ -346,7 +346,7 @@ TEST(EditorProgram, ThreeVerticesPlottedAndChosenClockwiseBecomeARegionTheSavedL
         << base.Read("stdout.txt");
 
     const std::string typed = "test-output/editorregion.map";
-    const std::string kept = "test-output/editor_region.map";
+    const std::string kept = base.File("editor_region.map");
     ASSERT_NO_FATAL_FAILURE(SaveAndKeep(game, base, folder, typed, kept));
     qelMapData before;
     qelMapData after;

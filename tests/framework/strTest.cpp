@@ -9,6 +9,7 @@
 #include "assertDumps.h"
 #include "framework/array.h"
 #include "framework/kstring.h"
+#include "support/peakMemory.h"
 #include "support/scopedCvar.h"
 
 namespace strTest {
@@ -484,11 +485,14 @@ TEST(Str, GrowthPastTheLimitIsRefusedAndLeavesTheString) {
     ASSERT_EQ(s.Length(), 1 << 30);
     const int32 bufferSize = s.BufferSize();
 
+    // Refused growth takes no memory: not even a copy of the text to add.
+    const PeakMemory refusals;
     EXPECT_FALSE(s.Append(s.c_str(), s.Length()));
     s += s;
     s.Insert(s.c_str(), 1);
     EXPECT_FALSE(s.Resize(qelStr::MAX_LENGTH + 2, true));
     EXPECT_FALSE(s.Reserve(INT32_MAX, true));
+    EXPECT_LT(refusals.RiseInBytes(), 64 << 20);
     EXPECT_EQ(s.Length(), 1 << 30);
     EXPECT_EQ(s.BufferSize(), bufferSize);
     EXPECT_EQ(s.c_str()[0], 'a');

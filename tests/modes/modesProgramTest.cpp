@@ -56,6 +56,7 @@ TEST(ModesProgram, BuildsTheScriptsQuietlyAndListsTheComponentClasses) {
 // network starts and its two warp destinations), not at the single-player
 // start.
 TEST(ModesProgram, ASplitScreenTestGameIsADeathmatchOnTheDemoLevel) {
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     const BoundLines lines({"testsplitscreen 2", "bugit spot"});
     TempDir dir;
     dir.Write("autoexec.cfg", lines.Binds() + QUARTER_SCENE_LINE);
@@ -246,6 +247,7 @@ TEST(ModesProgram, BothSplitScreenViewsShowTheHealthIconAndTheFragCounter) {
 // two players without a frag drawing. One "-setvar" takes every pair: a
 // second one would end the pass.
 TEST(ModesProgram, TheSplitScreenGameRunsFragTagLastStandingAndTheMixedMode) {
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     const struct {
         const char* mode;
         std::vector<std::string> extra;
@@ -264,8 +266,7 @@ TEST(ModesProgram, TheSplitScreenGameRunsFragTagLastStandingAndTheMixedMode) {
         RunningGame game(dir, args);
         ASSERT_TRUE(StartSplitScreenGame(game, lines)) << c.mode << "\n" << dir.Read("stdout.txt");
         // Fifteen seconds of play on a machine that may run the level slowly.
-        bool seen = false;
-        for (int32 wait = 0; wait < 4 && !seen && !game.Ended(); wait++) seen = game.WaitForLog(c.line);
+        const bool seen = game.WaitForLog(c.line);
         EXPECT_TRUE(seen) << c.mode << "\n" << dir.Read("stdout.txt");
         const std::string log = dir.Read("stdout.txt");
         EXPECT_EQ(log.find("Unknown object type ID"), std::string::npos) << log;

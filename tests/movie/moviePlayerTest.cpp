@@ -344,9 +344,11 @@ TEST_P(MoviePlayerGL, TheSkipLatchCarriesIntoTheNextMovieUntilAKeyIsReleased) {
         m_input.polls = 0;
         m_input.script.clear();
         for (const Step& step : movie.script) m_input.At(step.poll, step.type, step.code);
-        const double seconds = PlaySeconds("movies/red.avi");
+        // The player polls the input once a frame until the movie ends: no
+        // poll after the skipping one shows the skip ended it, however long
+        // a busy machine took over those frames.
+        PlaySeconds("movies/red.avi");
         EXPECT_EQ(m_input.polls, movie.skippedAtPoll) << movie.what;
-        EXPECT_LT(seconds, 4.0) << movie.what;
         EXPECT_TRUE(m_player.SkipLatched()) << movie.what;
     }
 }

@@ -20,6 +20,7 @@
 
 #include "support/consoleTyping.h"
 #include "support/runningGame.h"
+#include "support/slowMachine.h"
 
 class BoundLines {
 public:
@@ -92,7 +93,7 @@ private:
 // The first frames after a load (shaders made, lightmaps sent) take minutes
 // on a busy machine, the more so when a frame may run only a few ticks.
 constexpr const char* FADED_IN = "Level faded in";
-constexpr auto FADE_TIMEOUT = std::chrono::seconds(240);
+constexpr auto FADE_TIMEOUT = slowmachine::ALLOWANCE;
 inline bool WaitForPlay(RunningGame& game, int fadesBefore = 0) {
     const auto end = std::chrono::steady_clock::now() + FADE_TIMEOUT;
     while (std::chrono::steady_clock::now() < end) {

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "support/runningGame.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
@@ -26,10 +27,11 @@ namespace consoletyping {
 constexpr int KEY_DELAY_MS = 12;
 constexpr uint8 BORDER_COLOUR[3] = {0, 128, 255};
 constexpr auto POLL = std::chrono::milliseconds(50);
-// A frame drawn, or a line's effect logged, on a machine whose every core is
-// busy with the sanitizer's test programs.
+// A press of the console key that shows nothing this long is taken as lost
+// and sent again (three presses in all): a retry, not the give-up.
 constexpr auto STATE_TIMEOUT = std::chrono::seconds(30);
-constexpr auto LOG_TIMEOUT = std::chrono::seconds(60);
+// A line's effect logged on a slow machine.
+constexpr auto LOG_TIMEOUT = slowmachine::ALLOWANCE;
 
 // A row in the border colour from one side to the other.
 inline bool IsBorderRow(const Picture& picture, int y) {

@@ -1,15 +1,17 @@
 #pragma once
 // The walk over the demo level's blaster and box of bullets, as a player
 // makes it: put behind the start by a bound "bugitgo" line, then the
-// forward key held in short steps until the puppet, as a bound "bugit walk"
-// line reports it into walk.txt, has passed both.
+// forward key held until the puppet, as a bound "bugit walk" line reports it
+// into walk.txt, has passed both.
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
 #include "support/runningGame.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 
 namespace pickupwalk {
@@ -29,17 +31,20 @@ inline bool PuppetPlace(RunningGame& game, const TempDir& dir, const BoundLines&
     return at != std::string::npos && std::sscanf(report.c_str() + at, "bugitgo %f %f", &x, &y) == 2;
 }
 
-// Walks on in steps until the puppet has passed x = 530, beyond both pickups
-// (the game may run slower than the clock on a busy machine).
+// Holds the forward key until the puppet has passed x = 530, beyond both
+// pickups, as the game reports its place: on a busy machine seconds of the
+// clock may be few of the game's ticks, so no fixed span of walking does.
 inline bool WalkPastThePickups(RunningGame& game, const TempDir& dir, const BoundLines& lines) {
     if (!lines.Send(game, BEHIND_THE_START)) return false;
-    for (int step = 0; step < 12; step++) {
-        if (!consoletyping::SendKeys(game, "keydown w sleep 0.7 keyup w")) return false;
+    if (!consoletyping::SendKeys(game, "keydown w")) return false;
+    bool past = false;
+    for (const auto end = std::chrono::steady_clock::now() + slowmachine::ALLOWANCE;
+         !past && std::chrono::steady_clock::now() < end && !game.Ended();) {
         float x = -1e9f, y = 0.0f;
-        if (!PuppetPlace(game, dir, lines, x, y)) return false;
-        if (x > 530.0f) return true;
+        if (!PuppetPlace(game, dir, lines, x, y)) break;
+        past = x > 530.0f;
     }
-    return false;
+    return consoletyping::SendKeys(game, "keyup w") && past;
 }
 
 }  // namespace pickupwalk

@@ -30,6 +30,7 @@
 #include "support/buildPaths.h"
 #include "support/childProcess.h"
 #include "support/privateDisplay.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 
 class RunningGame {
@@ -95,9 +96,8 @@ private:
 namespace runninggame {
 
 constexpr auto POLL = std::chrono::milliseconds(50);
-// A start-up or level load under the sanitizer on a machine whose every core
-// is busy.
-constexpr int WAIT_POLLS = 1200;
+// A start-up or level load on a slow machine.
+constexpr int WAIT_POLLS = static_cast<int>(slowmachine::ALLOWANCE / POLL);
 constexpr int TERMINATE_GRACE_MS = 60000;
 
 // The first line the shell command prints.

@@ -12,8 +12,9 @@
 
 namespace sessionwaits {
 
-// WaitForLog's own wait, repeated this many times at most.
-constexpr int LONG_WAITS = 8;
+// WaitForLog's own wait (the slow-machine allowance), repeated this many
+// times at most: a session's step runs two programs on the machine at once.
+constexpr int LONG_WAITS = 2;
 // A session ended by an error shows this line; waiting on past it is in vain.
 constexpr const char* SESSION_ERROR = "incomplete framework!";
 

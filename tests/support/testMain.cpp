@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 // System libraries that SDL loads keep a few allocations for the life of the
@@ -56,14 +57,28 @@ void SelectSlice() {
 
 // With QEL_TEST_RESULTS_DIR set (scripts/test sets it), each case's outcome
 // becomes a line of a file of this process's in that folder, written as the
-// case ends, so that the run's summary can count the cases of every program
-// and group the skips by their reason: "started", then "passed", "failed"
-// or "skipped<TAB>reason", each followed by a tab and the case's name. A
-// case whose program died midway has only its "started" line.
+// case ends, so that the run's summary (scripts/test-summary) can count the
+// cases of every program and group the skips by their reason: "started",
+// then "passed", "failed" or "skipped<TAB>reason", each followed by a tab and
+// the case's name. A case whose program died midway has only its "started"
+// line. Around them, "program<TAB>entry<TAB>cases to run" and, once the
+// cases are over, "ended<TAB>entry", where entry is the ctest entry's name
+// (QEL_TEST_ENTRY): a program killed at its time limit lacks the end, and
+// the cases it never started are counted.
 class ResultLines final : public testing::EmptyTestEventListener {
 public:
-    explicit ResultLines(FILE* file) : m_file(file) {}
+    ResultLines(FILE* file, std::string entry) : m_file(file), m_entry(std::move(entry)) {}
     ~ResultLines() override { std::fclose(m_file); }
+
+    void OnTestProgramStart(const testing::UnitTest& program) override {
+        std::fprintf(m_file, "program\t%s\t%d\n", m_entry.c_str(), program.test_to_run_count());
+        std::fflush(m_file);
+    }
+
+    void OnTestProgramEnd(const testing::UnitTest&) override {
+        std::fprintf(m_file, "ended\t%s\n", m_entry.c_str());
+        std::fflush(m_file);
+    }
 
     void OnTestStart(const testing::TestInfo& test) override { Write("started", "", test); }
 
@@ -95,6 +110,7 @@ private:
     }
 
     FILE* m_file;
+    std::string m_entry;
 };
 
 // A death test's child runs one case of a program whose parent reports it.
@@ -109,7 +125,8 @@ void RecordResultsWhenAsked(const char* program) {
         std::fprintf(stderr, "cannot write the results file %s\n", file.c_str());
         return;
     }
-    testing::UnitTest::GetInstance()->listeners().Append(new ResultLines(lines));
+    const char* entry = getenv("QEL_TEST_ENTRY");
+    testing::UnitTest::GetInstance()->listeners().Append(new ResultLines(lines, entry && *entry ? entry : name));
 }
 
 }  // namespace

@@ -45,18 +45,12 @@ inline bool OneColour(const Picture& picture) {
     return true;
 }
 
-// The window as it is now, read from its X server; false when the game
-// shows no window. A window its server cannot hand over whole is taken
-// through ImageMagick's import instead.
+// The window as it is now, read from its X server (the part on the screen);
+// false when the game shows no window.
 inline bool CaptureWindow(RunningGame& game, Picture& picture) {
     const std::string& window = game.Window();
     if (window.empty()) return false;
-    if (ReadWindowPixels(game.DisplayName(), std::stoul(window), picture.width, picture.height, picture.rgba)) {
-        return true;
-    }
-    const std::string file = game.Dir().File("capture.png");
-    return game.RunOnDisplay("import -window " + window + " " + file + " 2>/dev/null") == 0 &&
-           ReadPicture(file, picture);
+    return ReadWindowPixels(game.DisplayName(), std::stoul(window), picture.width, picture.height, picture.rgba);
 }
 
 inline bool WritePicture(const std::string& file, const Picture& picture) {

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -66,8 +67,20 @@ bool ReadWindowPixels(const std::string& displayName, unsigned long window, int&
     if (!display) return false;
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display.get(), window, &attributes) || attributes.map_state != IsViewable) return false;
-    std::unique_ptr<XImage, ImageDestroyer> image(
-        XGetImage(display.get(), window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap));
+    // The server hands over only what lies on the screen: a window reaching
+    // past its edge is read up to the edge.
+    int left = 0;
+    int top = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(display.get(), window, attributes.root, 0, 0, &left, &top, &child)) return false;
+    const int readLeft = std::max(0, -left);
+    const int readTop = std::max(0, -top);
+    const int readWidth = std::min(attributes.width, WidthOfScreen(attributes.screen) - left) - readLeft;
+    const int readHeight = std::min(attributes.height, HeightOfScreen(attributes.screen) - top) - readTop;
+    if (readWidth <= 0 || readHeight <= 0) return false;
+    std::unique_ptr<XImage, ImageDestroyer> image(XGetImage(display.get(), window, readLeft, readTop,
+                                                            static_cast<unsigned>(readWidth),
+                                                            static_cast<unsigned>(readHeight), AllPlanes, ZPixmap));
     if (!image) return false;
     width = image->width;
     height = image->height;

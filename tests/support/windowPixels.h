@@ -10,8 +10,8 @@
 
 #include "core/types.h"
 
-// Fills rgba (top row first) with the window's pixels; false when the window
-// cannot be read whole from the server (gone, unmapped, or reaching past the
-// screen's edge).
+// Fills rgba (top row first) with the window's pixels, those of the part on
+// the screen when it reaches past the screen's edge; false when the window
+// cannot be read (gone, unmapped, or wholly off the screen).
 bool ReadWindowPixels(const std::string& display, unsigned long window, int& width, int& height,
                       std::vector<uint8>& rgba);
