@@ -4,12 +4,13 @@
 // with the corners. A second model stacks 30,000 or 60,000 corners on one
 // position, each with a normal of its own, the case a split that searches a
 // position's corners for each corner makes quadratic. A third holds 97 or
-// 390 saw-toothed faces of 256 corners, cut along their outlines. No
+// 390 spiral faces of 256 corners, cut along their outlines. No
 // window: the progress line is not drawn.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -70,17 +71,27 @@ std::string StackObj(int corners) {
     return text;
 }
 
-std::string SawName(int faces) { return "models/saw" + std::to_string(faces) + ".obj"; }
+std::string SpiralName(int faces) { return "models/spiral" + std::to_string(faces) + ".obj"; }
 
 // Faces of 256 corners, all on one outline (the mesh keeps under 65,536
-// vertices): a straight bottom side and a saw-toothed top whose valleys
-// are reflex corners, so the outline is cut ear by ear rather than fanned,
-// and no ear lies next to the first corner.
-std::string SawObj(int faces) {
+// vertices): a thin strip wound ten times round a spiral, out along one
+// side and back along the other. Its only ears are at the strip's inner
+// end; every other convex corner's triangle holds a corner of the other
+// side, found only well along the list, so a cut that looked for the next
+// ear from the first corner again would take time growing with the cube of
+// the corners.
+std::string SpiralObj(int faces) {
     constexpr int CORNERS = 256;
+    const double growth = std::log(1.08) / 6.283185307179586;
     std::string text = "mtllib grid.mtl\nvt 0 0\nvn 0 0 1\nusemtl stone\n";
-    text += "v 0 0 0\nv " + std::to_string(CORNERS) + " 0 0\n";
-    for (int k = 2; k < CORNERS; k++) text += "v " + std::to_string(CORNERS - k) + " " + (k % 2 ? "1" : "2") + " 0\n";
+    auto corner = [&](int k, double scale) {
+        const double angle = 0.5 * k;
+        const double radius = 10.0 * std::exp(growth * angle) * scale;
+        text += "v " + std::to_string(radius * std::cos(angle)) + " " + std::to_string(radius * std::sin(angle)) +
+                " 0\n";
+    };
+    for (int k = 0; k < CORNERS / 2; k++) corner(k, 1.02);
+    for (int k = CORNERS / 2 - 1; k >= 0; k--) corner(k, 1.0);
     std::string face = "f";
     for (int k = 1; k <= CORNERS; k++) face += " " + std::to_string(k) + "/1/1";
     for (int f = 0; f < faces; f++) text += face + "\n";
@@ -97,7 +108,7 @@ public:
         std::ofstream(m_folder / "models/stone.png") << "picture";
         for (int triangles : {2000, 8000}) std::ofstream(m_folder / Name(triangles)) << GridObj(triangles);
         for (int corners : {30000, 60000}) std::ofstream(m_folder / StackName(corners)) << StackObj(corners);
-        for (int faces : {97, 390}) std::ofstream(m_folder / SawName(faces)) << SawObj(faces);
+        for (int faces : {97, 390}) std::ofstream(m_folder / SpiralName(faces)) << SpiralObj(faces);
         // The file system's start takes the base path its own way: set ours after it.
         g_pPakFile->Init();
         qf_basepath.Set(m_folder.c_str());
@@ -136,7 +147,7 @@ BENCHMARK(BM_ConvertObjStackedCorners)->Arg(30000)->Arg(60000)->Unit(benchmark::
 // Concave faces of 256 corners: the cut's time grows with the faces, and
 // per face with about the square of its corners.
 void BM_ConvertObjConcaveFaces(benchmark::State& state) {
-    ConvertEachTime(state, SawName(static_cast<int>(state.range(0))));
+    ConvertEachTime(state, SpiralName(static_cast<int>(state.range(0))));
     state.counters["faces"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_ConvertObjConcaveFaces)->Arg(97)->Arg(390)->Unit(benchmark::kMillisecond);

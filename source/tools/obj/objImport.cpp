@@ -352,16 +352,11 @@ qelObjImport::polygonCut_t qelObjImport::CutPolygon(const qelArray<corner_t>& po
     if (windings == 1) return polygonCut_t::FAN;
     if (windings > 1) return polygonCut_t::CROSSES_ITSELF;
     if (polygon.Length() > MAX_CUT_CORNERS) return polygonCut_t::TOO_LARGE;
-    switch (EditorShape_Check(outline)) {
-    case editorShapeFault::NONE:
-        break;
-    case editorShapeFault::NO_AREA:
-        return polygonCut_t::NO_AREA;
-    default:
-        return polygonCut_t::CROSSES_ITSELF;
-    }
     qelArray<editorShapeTriangle_t> triangles(16);
-    if (!EditorShape_Triangulate(outline, triangles)) return polygonCut_t::CROSSES_ITSELF;
+    if (!EditorShape_Triangulate(outline, triangles)) {
+        return EditorShape_Check(outline) == editorShapeFault::NO_AREA ? polygonCut_t::NO_AREA
+                                                                       : polygonCut_t::CROSSES_ITSELF;
+    }
     for (const editorShapeTriangle_t& t : triangles) {
         order.Push(t.a);
         order.Push(reversed ? t.c : t.b);
