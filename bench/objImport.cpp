@@ -3,12 +3,14 @@
 // every shared position is split: the split is the part whose cost grows
 // with the corners. A second model stacks 30,000 or 60,000 corners on one
 // position, each with a normal of its own, the case a split that searches a
-// position's corners for each corner makes quadratic. No window: the
-// progress line is not drawn.
+// position's corners for each corner makes quadratic. A third holds 97 or
+// 390 spiral faces of 256 corners, cut along their outlines. No
+// window: the progress line is not drawn.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -69,6 +71,33 @@ std::string StackObj(int corners) {
     return text;
 }
 
+std::string SpiralName(int faces) { return "models/spiral" + std::to_string(faces) + ".obj"; }
+
+// Faces of 256 corners, all on one outline (the mesh keeps under 65,536
+// vertices): a thin strip wound ten times round a spiral, out along one
+// side and back along the other. Its only ears are at the strip's inner
+// end; every other convex corner's triangle holds a corner of the other
+// side, found only well along the list, so a cut that looked for the next
+// ear from the first corner again would take time growing with the cube of
+// the corners.
+std::string SpiralObj(int faces) {
+    constexpr int CORNERS = 256;
+    const double growth = std::log(1.08) / 6.283185307179586;
+    std::string text = "mtllib grid.mtl\nvt 0 0\nvn 0 0 1\nusemtl stone\n";
+    auto corner = [&](int k, double scale) {
+        const double angle = 0.5 * k;
+        const double radius = 10.0 * std::exp(growth * angle) * scale;
+        text += "v " + std::to_string(radius * std::cos(angle)) + " " + std::to_string(radius * std::sin(angle)) +
+                " 0\n";
+    };
+    for (int k = 0; k < CORNERS / 2; k++) corner(k, 1.02);
+    for (int k = CORNERS / 2 - 1; k >= 0; k--) corner(k, 1.0);
+    std::string face = "f";
+    for (int k = 1; k <= CORNERS; k++) face += " " + std::to_string(k) + "/1/1";
+    for (int f = 0; f < faces; f++) text += face + "\n";
+    return text;
+}
+
 class GeneratedModels {
 public:
     GeneratedModels() {
@@ -79,6 +108,7 @@ public:
         std::ofstream(m_folder / "models/stone.png") << "picture";
         for (int triangles : {2000, 8000}) std::ofstream(m_folder / Name(triangles)) << GridObj(triangles);
         for (int corners : {30000, 60000}) std::ofstream(m_folder / StackName(corners)) << StackObj(corners);
+        for (int faces : {97, 390}) std::ofstream(m_folder / SpiralName(faces)) << SpiralObj(faces);
         // The file system's start takes the base path its own way: set ours after it.
         g_pPakFile->Init();
         qf_basepath.Set(m_folder.c_str());
@@ -113,6 +143,14 @@ void BM_ConvertObjStackedCorners(benchmark::State& state) {
     state.counters["corners"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_ConvertObjStackedCorners)->Arg(30000)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+// Concave faces of 256 corners: the cut's time grows with the faces, and
+// per face with about the square of its corners.
+void BM_ConvertObjConcaveFaces(benchmark::State& state) {
+    ConvertEachTime(state, SpiralName(static_cast<int>(state.range(0))));
+    state.counters["faces"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_ConvertObjConcaveFaces)->Arg(97)->Arg(390)->Unit(benchmark::kMillisecond);
 
 // The baseline: the same file read and cut into tokens, nothing more.
 void BM_LexObj(benchmark::State& state) {

@@ -51,6 +51,16 @@ int32 Cmd_GetDevice();
 
 // How many Cmd_ExecuteString calls are active (0 outside of any).
 int32 Cmd_ExecDepth();
+// A number for the active Cmd_ExecuteString call at `level` (1 the
+// outermost, up to Cmd_ExecDepth()), never given to another call while the
+// program runs; 0 for a level that is not active.
+uint32 Cmd_TextSerial(int32 level);
+
+// Lets a module keep a command back to run later: called before each
+// command runs, with its words readable through Cmd_Argv; true when the
+// command has been kept and is not to run now.
+using cmdHold_t = bool (*)();
+void Cmd_SetHold(cmdHold_t hold);
 
 // Runs the handler of the command named by argument 0; false when there are
 // no arguments or no command has that name.

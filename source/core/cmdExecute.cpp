@@ -25,13 +25,17 @@ struct qelCmdArgs {
 // One argument state per nesting level, so a handler that runs command text
 // of its own keeps its arguments, its device and the rest of its line.
 qelCmdArgs s_frames[CMD_MAX_DEPTH];
+uint32 s_serials[CMD_MAX_DEPTH];
 int32 s_depth = 0;
+uint32 s_lastSerial = 0;
+cmdHold_t s_hold = nullptr;
 
 qelCmdArgs& CurrentArgs() { return s_frames[s_depth > 0 ? s_depth - 1 : 0]; }
 
 // A command named by argument 0, else a cvar: one argument prints it, more
 // set it to argument 1.
 void RunArgs(qelCmdArgs& args) {
+    if (s_hold && s_hold()) return;
     if (Cmd_RunCommand()) return;
     if (qelCvar* cvar = qelCvar::Find(args.argv[0])) {
         if (args.argc == 1) {
@@ -116,6 +120,7 @@ void Cmd_ExecuteString(const char* text, int32 device) {
         g_pSystem->Warning("Cmd_ExecuteString: commands nested too deeply (%i limit)\n", CMD_MAX_DEPTH);
         return;
     }
+    s_serials[s_depth] = ++s_lastSerial;
     qelCmdArgs& args = s_frames[s_depth++];
     args.Clear();
     args.device = device;
@@ -135,6 +140,10 @@ const char* Cmd_Argv(int32 index) {
 int32 Cmd_GetDevice() { return CurrentArgs().device; }
 
 int32 Cmd_ExecDepth() { return s_depth; }
+
+uint32 Cmd_TextSerial(int32 level) { return level >= 1 && level <= s_depth ? s_serials[level - 1] : 0; }
+
+void Cmd_SetHold(cmdHold_t hold) { s_hold = hold; }
 
 bool Cmd_RunCommand() {
     const qelCmdArgs& args = CurrentArgs();

@@ -224,8 +224,14 @@ void qelPakFileLocal::LoadZipFile(const char* name, bool relativeToBasePath) {
     // Checked before anything is read, so that an empty package cannot slip in either.
     if (m_bKeyFinished) g_pSystem->Error("qelPakFileLocal::AddArchiveHash: Archive loading was already finished.");
 
-    Unzip_Archive* archive = Unzip_Open(path.c_str());
-    if (!archive) g_pSystem->Error("qelPakFileLocal::LoadZipFile: Unable to find %s", path.c_str());
+    const char* whyNot = nullptr;
+    Unzip_Archive* archive = Unzip_Open(path.c_str(), &whyNot);
+    if (!archive) {
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0) g_pSystem->Error("qelPakFileLocal::LoadZipFile: Unable to find %s", path.c_str());
+        if (S_ISDIR(info.st_mode)) whyNot = "it is a folder";
+        g_pSystem->Error("qelPakFileLocal::LoadZipFile: %s is not a package: %s", path.c_str(), whyNot);
+    }
     const int32 count = archive->entryCount;
     if (count < 0) {
         Unzip_Close(archive);

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/memHeap.h"
@@ -179,13 +180,20 @@ void Unzip_DosDateToTm(uint32 dosDate, Unzip_Date& date) {
     date.year = int32(dosDate >> 25) + 1980;
 }
 
-Unzip_Archive* Unzip_Open(const char* path) {
+Unzip_Archive* Unzip_Open(const char* path, const char** whyNot) {
+    const char* ignored = nullptr;
+    const char*& why = whyNot ? *whyNot : ignored;
+    why = "no file is named";
     if (!path) return nullptr;
     FILE* file = std::fopen(path, "rb");
-    if (!file) return nullptr;
+    if (!file) {
+        why = std::strerror(errno);
+        return nullptr;
+    }
     const int64 endPos = FindEndRecord(file);
     uint8 record[END_RECORD_SIZE];
     if (endPos < 0 || !SeekTo(file, uint64(endPos)) || !ReadExactly(file, record, sizeof(record))) {
+        why = "it has no zip end record";
         std::fclose(file);
         return nullptr;
     }
@@ -196,8 +204,13 @@ Unzip_Archive* Unzip_Open(const char* path) {
     const uint32 directorySize = Read32(record + 12);
     const uint32 directoryOffset = Read32(record + 16);
     const int32 commentLength = ReadSigned16(record + 20);
-    if (entriesOnDisk != entriesTotal || diskNumber != 0 || directoryDisk != 0 ||
-        uint64(endPos) < uint64(directoryOffset) + directorySize) {
+    if (entriesOnDisk != entriesTotal || diskNumber != 0 || directoryDisk != 0) {
+        why = "it is one part of an archive split over several files";
+        std::fclose(file);
+        return nullptr;
+    }
+    if (uint64(endPos) < uint64(directoryOffset) + directorySize) {
+        why = "its zip end record places the directory past the record";
         std::fclose(file);
         return nullptr;
     }

@@ -79,8 +79,10 @@ struct Unzip_Archive {
     Unzip_ReadState* pReadState;  // null when no entry is open
 };
 
-// Null when the file cannot be opened or is not a usable archive.
-Unzip_Archive* Unzip_Open(const char* path);
+// Null when the file cannot be opened or is not a usable archive; then,
+// when `whyNot` is given, it is set to a phrase saying which ("it has no
+// zip end record", or the system's reason the file could not be opened).
+Unzip_Archive* Unzip_Open(const char* path, const char** whyNot = nullptr);
 int32 Unzip_Close(Unzip_Archive* archive);
 
 int32 Unzip_GoToFirstFile(Unzip_Archive* archive);

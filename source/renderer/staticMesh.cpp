@@ -103,6 +103,7 @@ bool qelStaticMesh::ReadSections(qelBinFile& file) {
         char material[MAX_MATERIAL_NAME];
         if (!qelMeshFormat::ReadName(file, material, sizeof(material))) return false;
         section_t* section = m_sections.PushNew();
+        section->name = material;
         g_materialManager.LoadMaterial(section->material, material);
         const int32 triangles = static_cast<int32>(file.Read32());
         if (file.HasError() || triangles < 0) return false;

@@ -15,6 +15,9 @@ class qelStaticMesh : public qelResource, public qelRefCountObject {
 public:
     struct section_t {
         qelRefCountPtr<qelMaterial> material;
+        // The material name as the file gives it: a material that does not
+        // exist loads as the default one under another name.
+        qelStr name;
         float mins[3] = {1e30f, 1e30f, 1e30f};
         float maxs[3] = {-1e30f, -1e30f, -1e30f};
         int32 firstIndex = 0;

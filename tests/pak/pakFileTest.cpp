@@ -415,7 +415,17 @@ TEST_F(PakFile, UnusablePackagesAreFatal) {
     EXPECT_EXIT(m_pak.LoadZipFile("missing.qpf", true), testing::ExitedWithCode(1),
                 "Error - qelPakFileLocal::LoadZipFile: Unable to find .*missing\\.qpf");
     m_base.Write("text.qpf", "just text");
-    EXPECT_EXIT(m_pak.LoadZipFile("text.qpf", true), testing::ExitedWithCode(1), "Unable to find .*text\\.qpf");
+    // A file or folder that is there but is no package is not called missing.
+    EXPECT_EXIT(m_pak.LoadZipFile("text.qpf", true), testing::ExitedWithCode(1),
+                "Error - qelPakFileLocal::LoadZipFile: .*text\\.qpf is not a package: it has no zip end record");
+    m_base.Write("folder.qpf/inside.txt", "text");
+    EXPECT_EXIT(m_pak.LoadZipFile("folder.qpf", true), testing::ExitedWithCode(1),
+                "folder\\.qpf is not a package: it is a folder");
+    ZipWriter split = TwoEntries("a.txt", "b.txt");
+    split.diskNumber = 1;
+    Package("split.qpf", split);
+    EXPECT_EXIT(m_pak.LoadZipFile("split.qpf", true), testing::ExitedWithCode(1),
+                "split\\.qpf is not a package: it is one part of an archive split over several files");
 
     ZipWriter negative = TwoEntries("a.txt", "b.txt");
     negative.entriesOnDisk = negative.entriesTotal = 0x8000;

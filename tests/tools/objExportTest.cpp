@@ -205,8 +205,11 @@ TEST_P(ObjExport, StaticMeshBecomesObjMtlAndTextureCopy) {
               "v 2.000000 0.000000 0.000000\nvt 1.000000 0.000000\nvn 0.000000 0.000000 1.000000\n"
               "v 0.000000 1.000000 0.000000\nvt 0.000000 1.000000\nvn 0.000000 0.000000 1.000000\n"
               "o section_000\nusemtl materials/props/crate\nf 1/1/1 2/2/2 3/3/3\n"
-              "o section_001\nusemtl materials/props/crate\nf 3/3/3 2/2/2 1/1/1\n");
-    EXPECT_EQ(Written("crate.mtl"), std::string(CRATE_MTL_ENTRY) + CRATE_MTL_ENTRY);
+              "o section_001\nusemtl materials/props/crate@1\nf 3/3/3 2/2/2 1/1/1\n");
+    // The second section's entry is its own, set apart by its number.
+    std::string second = CRATE_MTL_ENTRY;
+    second.replace(second.find('\n'), 0, "@1");
+    EXPECT_EQ(Written("crate.mtl"), std::string(CRATE_MTL_ENTRY) + second);
     const std::string planks = PackageFile("textures/props/planks.png");
     ASSERT_FALSE(planks.empty());
     EXPECT_EQ(Written("planks.png"), planks);
@@ -493,6 +496,85 @@ TEST_P(ObjExport, ExportedMeshesImportBackToTheSameCornersAndMaterials) {
     }
     buffer->Unmap();
     buffer->Unbind();
+}
+
+// Each section of a loaded mesh: the name its file gives it and its corners.
+struct namedSection_t {
+    std::string name;
+    std::vector<meshCorner_t> corners;
+};
+
+std::vector<namedSection_t> Sections(const qelStaticMesh& mesh) {
+    std::vector<namedSection_t> sections;
+    for (const qelStaticMesh::section_t& section : mesh.m_sections) {
+        namedSection_t named{section.name.c_str(), {}};
+        for (int32 i = 0; i < section.indexCount; i++) {
+            const qelMeshFormat::staticVertex_t& v = mesh.m_vertices[mesh.m_indices[uint32(section.firstIndex + i)]];
+            named.corners.push_back({qelVec3(v.xyz[0], v.xyz[1], v.xyz[2]), v.st[0], v.st[1], ""});
+        }
+        sections.push_back(named);
+    }
+    return sections;
+}
+
+// Two materials on one texture give two sections of one name; materials
+// that do not exist load as the default one. Exported and converted back,
+// each mesh has the same sections, by name, with the same corners: none
+// doubled, none renamed after the default material.
+TEST_P(ObjExport, SectionsSharingANameOrLackingAMaterialComeBackAsTheyWere) {
+    WriteText("models/shared.obj", std::string(CRATE_OBJ).replace(0, 14, "mtllib shared.mtl") +
+                                       "usemtl metal\nf 2/2/1 3/3/1 4/4/1\n");
+    WriteText("models/shared.mtl", "newmtl wood\nmap_Kd crate.png\nnewmtl metal\nmap_Kd crate.png\n");
+    WriteText("models/crate.png", "picture");
+    Cmd_ExecuteString("convertobj models/shared.obj materials/props", 0);
+    qelMeshDescription missing;
+    missing.vertices = {Vertex(0, 0, 0, 0, 0), Vertex(256, 0, 0, 1, 0), Vertex(0, 256, 0, 0, 1),
+                        Vertex(256, 256, 0, 1, 1)};
+    missing.sections = {{"materials/t/a", {0, 1, 2}}, {"materials/t/b", {1, 3, 2}}, {"materials/t/c", {0, 3, 2}}};
+    WriteMesh(missing, "models/missing.staticmesh");
+    ASSERT_EQ(m_system.Warnings(), std::vector<std::string>{});
+
+    const struct {
+        const char* name;
+        const char* materialPath;
+        std::vector<std::string> sections;
+    } cases[] = {
+        {"shared", "materials/props", {"materials/props/crate", "materials/props/crate"}},
+        {"missing", "materials/t", {"materials/t/a", "materials/t/b", "materials/t/c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string mesh = std::string("models/") + c.name + ".staticmesh";
+        const qelRefCountPtr<qelStaticMesh> before = g_pRenderResources->LoadStaticMesh(mesh.c_str(), RBU_STATIC, false);
+        ASSERT_TRUE(before.IsValid());
+        ClearWork();
+        Cmd_ExecuteString(("exportobj " + mesh).c_str(), 0);
+        MoveUnderBase(m_work.Path(), m_baseDir.Path() / "again");
+        m_system.Forget();
+        Cmd_ExecuteString((std::string("convertobj again/") + c.name + ".obj " + c.materialPath).c_str(), 0);
+        EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{});
+        const qelRefCountPtr<qelStaticMesh> after = g_pRenderResources->LoadStaticMesh(
+            (std::string("again/") + c.name + ".staticmesh").c_str(), RBU_STATIC, false);
+        ASSERT_TRUE(after.IsValid());
+        const std::vector<namedSection_t> was = Sections(*before);
+        const std::vector<namedSection_t> is = Sections(*after);
+        ASSERT_EQ(was.size(), c.sections.size());
+        ASSERT_EQ(is.size(), c.sections.size());
+        for (size_t s = 0; s < c.sections.size(); s++) {
+            SCOPED_TRACE(s);
+            EXPECT_EQ(was[s].name, c.sections[s]);
+            EXPECT_EQ(is[s].name, c.sections[s]);
+            ASSERT_EQ(is[s].corners.size(), was[s].corners.size());
+            EXPECT_FALSE(was[s].corners.empty());
+            for (size_t i = 0; i < was[s].corners.size(); i++) {
+                for (int axis = 0; axis < 3; axis++) {
+                    EXPECT_EQ(is[s].corners[i].position[axis], was[s].corners[i].position[axis]) << i;
+                }
+                EXPECT_EQ(is[s].corners[i].u, was[s].corners[i].u) << i;
+                EXPECT_EQ(is[s].corners[i].v, was[s].corners[i].v) << i;
+            }
+        }
+    }
 }
 
 // The test window's size, but no window to present.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "support/scopedCvar.h"
 #include "support/tempDir.h"
 #include "tools/obj/objImport.h"
+#include "zipWriter.h"
 
 namespace objImportTest {
 
@@ -364,6 +366,71 @@ TEST_F(ObjImport, CutsAConcavePolygonWithinItsOutline) {
     }
 }
 
+// Faces with no outline to follow, whose every turn may still go one way:
+// each is a fan from its first corner, with a warning naming its line and
+// what is wrong with it. A convex face with a corner on one of its sides
+// is none of them.
+TEST_F(ObjImport, WarnsOfEachFaceWithNoOutlineToFollow) {
+    Write("models/crate.mtl", WOOD_MTL);
+    auto ring = [](int corners, int step, double radius) {
+        std::vector<std::pair<double, double>> points;
+        for (int k = 0; k < corners; k++) {
+            const double angle = 6.283185307179586 * k * step / corners;
+            points.push_back({radius * std::cos(angle), radius * std::sin(angle)});
+        }
+        return points;
+    };
+    std::vector<std::pair<double, double>> twice = ring(4, 1, 1.0);
+    for (const auto& point : ring(4, 1, 2.0)) twice.push_back(point);
+    const std::string crosses = "crosses itself";
+    struct {
+        const char* name;
+        std::vector<std::pair<double, double>> corners;  // in the xz plane
+        std::vector<int> face;                           // into the corners, from 1
+        std::string fault;                               // empty: no warning
+    } cases[] = {
+        {"out_of_order", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {1, 2, 4, 3}, crosses},
+        {"pentagram", ring(5, 2, 1.0), {1, 2, 3, 4, 5}, crosses},
+        {"wound_twice", twice, {1, 2, 3, 4, 5, 6, 7, 8}, crosses},
+        {"on_a_line", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {1, 2, 3, 4}, "has no area: its corners lie on one line"},
+        {"closing_corner_repeated", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {1, 2, 3, 4, 1},
+         "has no outline to follow: two of its corners are at one place"},
+        {"corner_on_a_side", {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {0, 1}}, {1, 2, 3, 4, 5}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string obj = "mtllib crate.mtl\nvt 0 0\nvn 0 1 0\nusemtl wood\n";
+        for (const auto& [x, z] : c.corners) obj += "v " + std::to_string(x) + " 0 " + std::to_string(z) + "\n";
+        std::string face = "f";
+        for (int k : c.face) face += " " + std::to_string(k) + "/1/1";
+        obj += face + "\n" + face + "\n";
+        const int firstFaceLine = 5 + static_cast<int>(c.corners.size());
+        const std::string name = std::string("models/") + c.name + ".obj";
+        Write(name, obj);
+        m_system.Forget();
+        Cmd_ExecuteString(("convertobj " + name + " materials/props").c_str(), 0);
+        std::vector<std::string> warnings;
+        for (int line : {firstFaceLine, firstFaceLine + 1}) {
+            if (c.fault.empty()) continue;
+            warnings.push_back("convertobj: " + name + " line " + std::to_string(line) + ": a polygon of " +
+                               std::to_string(c.face.size()) + " corners " + c.fault +
+                               "; it is cut into triangles from its first corner\n");
+        }
+        EXPECT_EQ(m_system.Warnings(), warnings);
+        const meshFile_t mesh = Mesh(std::string("models/") + c.name + ".staticmesh");
+        ASSERT_EQ(mesh.sections.size(), 1u);
+        const size_t triangles = c.face.size() - 2;
+        ASSERT_EQ(mesh.sections[0].indices.size(), 2 * 3 * triangles);
+        if (c.fault.empty()) continue;
+        // A fan: every triangle starts at the face's first corner.
+        for (size_t t = 0; t < 2 * triangles; t++) {
+            const float* first = mesh.vertices[size_t(mesh.sections[0].indices[3 * t])].values;
+            EXPECT_FLOAT_EQ(first[0], float(c.corners[size_t(c.face[0] - 1)].first * 256.0)) << "triangle " << t;
+            EXPECT_FLOAT_EQ(first[2], float(c.corners[size_t(c.face[0] - 1)].second * 256.0)) << "triangle " << t;
+        }
+    }
+}
+
 // One OBJ text as an author's tool writes it, the triangles it must give
 // (each corner's position and texture coordinate, in OBJ units), the
 // section's name and the warnings.
@@ -409,14 +476,15 @@ const objCase_t OBJ_CASES[] = {
      "materials/props/crate",
      {}},
     // A polygon that crosses itself has no outline to follow: a fan, named
-    // once however many there are.
+    // for each face.
     {"crossing", std::string("v 0 0 0\nv 2 2 0\nv 2 0 0\nv 0 1 0\nvt 0 0\n") + NORMAL +
                      "usemtl wood\nf 1/1/1 2/1/1 3/1/1 4/1/1\nf 1/1/1 2/1/1 3/1/1 4/1/1\n",
      WOOD,
      {{{0, 0, 0, 0, 0}, {2, 2, 0, 0, 0}, {2, 0, 0, 0, 0}}, {{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {0, 1, 0, 0, 0}},
       {{0, 0, 0, 0, 0}, {2, 2, 0, 0, 0}, {2, 0, 0, 0, 0}}, {{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {0, 1, 0, 0, 0}}},
      "materials/props/crate",
-     {" line 9: a polygon of 4 corners crosses itself; it is cut into triangles from its first corner\n"}},
+     {" line 9: a polygon of 4 corners crosses itself; it is cut into triangles from its first corner\n",
+      " line 10: a polygon of 4 corners crosses itself; it is cut into triangles from its first corner\n"}},
     // Below 0 an index counts back from the last entry read on the lines before.
     {"relative", std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\n") + NORMAL +
                      "usemtl wood\nf -3/-1/-1 -2/-1/-1 -1/-1/-1\nv 5 5 0\nvt 1 1\nf -4/-2/1 -1/-1/1 -2/1/1\n",
@@ -565,7 +633,15 @@ TEST_F(ObjImport, RefusesWhatItCannotTakeAndWritesNothing) {
     m_system.Forget();
     Cmd_ExecuteString("convertobj models/nolib.obj materials/props", 0);
     EXPECT_EQ(m_system.Warnings(), (std::vector<std::string>{"qelParser::Open: models/absent.mtl not found\n",
-                                                              "absent.mtl not found\n"}));
+                                                              "convertobj: models/nolib.obj line 1: absent.mtl not "
+                                                              "found\n"}));
+    // The second of two libraries on one line is looked for by its own name.
+    Write("models/second.obj", "mtllib crate.mtl absent.mtl\n" + std::string(SQUARE));
+    m_system.Forget();
+    Cmd_ExecuteString("convertobj models/second.obj materials/props", 0);
+    EXPECT_EQ(m_system.Warnings(), (std::vector<std::string>{"qelParser::Open: models/absent.mtl not found\n",
+                                                              "convertobj: models/second.obj line 1: absent.mtl not "
+                                                              "found\n"}));
     m_system.Forget();
     Cmd_ExecuteString("convertobj models/missing.obj materials/props", 0);
     EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"qelParser::Open: models/missing.obj not found\n"});
@@ -600,8 +676,58 @@ TEST_F(ObjImport, OutputStaysUnderTheBasePath) {
     Cmd_ExecuteString("convertobj models/crate.obj materials/props", 0);
     EXPECT_EQ(m_system.Warnings(),
               std::vector<std::string>{"convertobj: could not write " + (m_base / "models/crate.staticmesh").string() +
-                                       "\n"});
+                                       ": " + std::strerror(EISDIR) + "\n"});
     EXPECT_FALSE(std::filesystem::exists(m_base / "models/crate.staticmesh.tmp"));
+
+}
+
+// A modder's OBJ that only a package holds: the mesh goes under the base
+// path, in a folder made for it.
+TEST_F(ObjImport, MakesTheFolderOfAnObjFromAPackage) {
+    ZipWriter zip;
+    zip.Add("models/modonly/thing.obj", std::string("mtllib thing.mtl\n") + SQUARE + "usemtl wood\nf 1/1/1 2/2/1 3/3/1\n");
+    zip.Add("models/modonly/thing.mtl", "newmtl wood\nKd 1 1 1\n");
+    TempDir packages;
+    g_pPakFile->LoadZipFile(zip.WriteTo(packages.File("mod.qpf")).c_str(), false);
+    ASSERT_FALSE(Exists("models/modonly"));
+    m_system.Forget();
+    Cmd_ExecuteString("convertobj models/modonly/thing.obj m", 0);
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{});
+    const meshFile_t mesh = Mesh("models/modonly/thing.staticmesh");
+    ASSERT_EQ(mesh.sections.size(), 1u);
+    EXPECT_EQ(mesh.sections[0].name, "m/wood");
+    EXPECT_EQ(mesh.sections[0].indices.size(), 3u);
+
+    // Where the folder cannot be made, the warning says why.
+    zip.Add("blocked/thing.obj", std::string("mtllib thing.mtl\n") + SQUARE + "usemtl wood\nf 1/1/1 2/2/1 3/3/1\n");
+    zip.Add("blocked/thing.mtl", "newmtl wood\n");
+    g_pPakFile->Shutdown();
+    g_pPakFile->Init();
+    g_pPakFile->LoadZipFile(zip.WriteTo(packages.File("mod2.qpf")).c_str(), false);
+    Write("blocked", "a file where the folder would be");
+    m_system.Forget();
+    Cmd_ExecuteString("convertobj blocked/thing.obj m", 0);
+    EXPECT_EQ(m_system.Warnings(),
+              std::vector<std::string>{"convertobj: could not write " + (m_base / "blocked/thing.staticmesh").string() +
+                                       ": " + std::strerror(ENOTDIR) + "\n"});
+}
+
+// Words OBJ writers put on lines the converter does not read: each line is
+// passed over whole, so an object or group named "f" is no face; every
+// library of an "mtllib" line is read.
+TEST_F(ObjImport, ReadsEachLibraryAndPassesOverNamesOfObjectsAndGroups) {
+    Write("models/crate.mtl", WOOD_MTL);
+    Write("models/iron.mtl", "newmtl iron\nmap_Kd iron.tga\n");
+    Write("models/names.obj", std::string("mtllib crate.mtl iron.mtl\n") + SQUARE +
+                                  "o f\ng f 1/1/1\nusemtl iron\nf 1/1/1 2/2/1 3/3/1\nusemtl wood\nf 1/1/1 3/3/1 4/4/1\n");
+    Cmd_ExecuteString("convertobj models/names.obj materials/props", 0);
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{});
+    const meshFile_t mesh = Mesh("models/names.staticmesh");
+    ASSERT_EQ(mesh.sections.size(), 2u);
+    EXPECT_EQ(mesh.sections[0].name, "materials/props/crate");
+    EXPECT_EQ(mesh.sections[0].indices.size(), 3u);
+    EXPECT_EQ(mesh.sections[1].name, "materials/props/iron");
+    EXPECT_EQ(mesh.sections[1].indices.size(), 3u);
 }
 
 }  // namespace objImportTest

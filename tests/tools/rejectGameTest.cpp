@@ -133,4 +133,28 @@ TEST(RejectGame, BuildsInAutoexecWaitForTheGameAndRunInTurnKeepingEachOthersBloc
     EXPECT_EQ(game.WaitForExit(), 0) << base.Read("stderr.txt");
 }
 
+// A build and then the map it builds, as a level author lists them in
+// autoexec.cfg: the map waits for the build and plays with the table just
+// written, which the reject view shows hiding part of the overlay.
+TEST(RejectGame, AMapListedAfterItsBuildInAutoexecPlaysTheBuiltMap) {
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
+    TempDir base;
+    base.Write("levels/demo2.map", ReadWholeFile(std::string(QEL_MADE_DATA_DIR) + "/levels/demo.map"));
+    const BoundLines lines({COLLISION, REJECT_VIEW});
+    base.Write("autoexec.cfg", lines.Binds() + BUILD + "\n" + LOAD_BUILT + "\n");
+    RunningGame game(base, {"-skipintromovies", "-width", "1280", "-height", "720", "-setvar", "developer", "1",
+                            "hud_show", "0"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(WaitForPlay(game)) << base.Read("stdout.txt");
+    const std::string log = base.Read("stdout.txt");
+    const size_t built = log.find("buildreject: levels/demo2.map rewritten with the rows of 56 regions");
+    ASSERT_NE(built, std::string::npos) << log;
+    EXPECT_NE(log.find("map: held until the game has started"), std::string::npos) << log;
+    EXPECT_LT(built, log.find(FADED_IN)) << "the map was played before its build wrote it";
+    EXPECT_EQ(log.find("Rejects / Region # mismatched"), std::string::npos) << log;
+    EXPECT_GT(PixelsTheRejectViewHides(game, lines, "autoexec"), 0);
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << base.Read("stderr.txt");
+}
+
 }  // namespace rejectGameTest

@@ -93,17 +93,28 @@ bool EditorShape_Triangulate(const qelArray<qelVec2>& outline, qelArray<editorSh
     qelArray<int32> left;
     const bool clockwise = TwiceArea(outline) < 0.0;
     for (int32 i = 0; i < count; i++) left.Push(clockwise ? count - 1 - i : i);
+    // The search goes on round the outline from where the last ear was cut
+    // rather than from the first corner again: a cut changes the corners
+    // next to it, so most ears are found within a few steps and the whole
+    // cut stays near quadratic in the corners.
+    uint32 ear = 0;
+    uint32 triedSinceCut = 0;
     while (left.Length() > 3) {
-        uint32 ear = 0;
-        while (ear < left.Length() && !IsEar(outline, left, ear)) ear++;
         // A simple outline always has an ear; this guards the loop alone.
-        if (ear == left.Length()) {
+        if (triedSinceCut == left.Length()) {
             triangles.Empty();
             return false;
         }
         const uint32 n = left.Length();
+        if (!IsEar(outline, left, ear)) {
+            ear = (ear + 1) % n;
+            triedSinceCut++;
+            continue;
+        }
         triangles.Push({left[(ear + n - 1) % n], left[ear], left[(ear + 1) % n]});
         left.Remove(ear);
+        ear = (ear + n - 2) % (n - 1);
+        triedSinceCut = 0;
     }
     if (Cross(outline[static_cast<uint32>(left[0])], outline[static_cast<uint32>(left[1])],
               outline[static_cast<uint32>(left[2])]) <= 0.0) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "core/cmd.h"
 #include "core/memHeap.h"
@@ -65,15 +66,20 @@ public:
         std::fprintf(m_obj, "vn %f %f %f\n", normal[0], normal[1], normal[2]);
     }
 
-    // The section's object line, its material entry and texture, its triangles.
-    bool Section(int32 number, const qelMaterial* material, const uint16* indices, uint32 triangles) {
-        const char* name = material ? material->GetName() : "";
+    // The section's object line, its material entry and texture, its
+    // triangles. `materialName` is the name the mesh gives the section.
+    bool Section(int32 number, const char* materialName, const qelMaterial* loaded, const uint16* indices,
+                 uint32 triangles) {
+        const qelStr name = ApartName(materialName, number);
+        // A material that does not exist loads as the default one: its
+        // texture and colour are not the section's.
+        const qelMaterial* material = loaded && strcasecmp(loaded->GetName(), materialName) == 0 ? loaded : nullptr;
         std::fprintf(m_obj, "o section_%03d\n", number);
-        std::fprintf(m_obj, "usemtl %s\n", name);
+        std::fprintf(m_obj, "usemtl %s\n", name.c_str());
         const qelTexture* texture = FirstTexture(material);
         const qelStr textureName = texture ? FilePart(texture->GetName()) : qelStr();
         const float* colour = material ? material->m_diffuseColor : nullptr;
-        std::fprintf(m_mtl, "newmtl %s\n", name);
+        std::fprintf(m_mtl, "newmtl %s\n", name.c_str());
         // An untextured material has no texture line: an empty one names no file.
         if (texture) std::fprintf(m_mtl, "map_Kd %s\n", textureName.c_str());
         std::fprintf(m_mtl, "Kd %f %f %f\n", colour ? colour[0] : 1.0f, colour ? colour[1] : 1.0f,
@@ -100,6 +106,17 @@ public:
     }
 
 private:
+    // A material name an earlier section already took gets the section's
+    // number after it: read back, two sections of one name would each take
+    // the faces of both.
+    qelStr ApartName(const char* name, int32 number) {
+        for (const qelStr& taken : m_takenNames) {
+            if (taken == name) return qelObjExport::NameApart(name, number);
+        }
+        m_takenNames.Push(qelStr(name));
+        return qelStr(name);
+    }
+
     // A texture the packages do not hold is left out without a word.
     bool CopyTexture(const char* resourceName, const qelStr& fileName) {
         void* data = nullptr;
@@ -123,6 +140,7 @@ private:
     qelStr m_mtlName;
     FILE* m_obj = nullptr;
     FILE* m_mtl = nullptr;
+    qelArray<qelStr> m_takenNames{16};
 };
 
 // A GPU buffer's bytes read back through the rendering interface.
@@ -195,6 +213,17 @@ private:
 
 }  // namespace
 
+qelStr qelObjExport::NameApart(const char* name, int32 section) {
+    return qelStr::Format("%s%c%i", name, APART_MARK, section);
+}
+
+qelStr qelObjExport::SharedName(const qelStr& name) {
+    int32 end = name.Length();
+    while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9') end--;
+    if (end == name.Length() || end < 2 || name[end - 1] != APART_MARK) return name;
+    return qelStr(name.c_str(), end - 1);
+}
+
 qelStr qelObjExport::BaseName(const char* meshName) {
     qelStr name = FilePart(meshName);
     name.StripExtension();
@@ -221,7 +250,9 @@ bool qelObjExport::ExportStatic(const char* meshName) {
         const uint32 triangles = static_cast<uint32>(section.indexCount) / 3;
         if (first + triangles * 3 > mesh->m_indices.Length()) return false;
         const uint16* indices = triangles > 0 ? &mesh->m_indices[first] : nullptr;
-        if (!files.Section(static_cast<int32>(s), section.material.Get(), indices, triangles)) return false;
+        if (!files.Section(static_cast<int32>(s), section.name.c_str(), section.material.Get(), indices, triangles)) {
+            return false;
+        }
     }
     return files.Close();
 }
@@ -282,7 +313,11 @@ bool qelObjExport::ExportSkinned(const char* meshName, const char* animName) {
             std::memcpy(&index, &indexBytes[i * 2], sizeof(index));
             indices.Push(index);
         }
-        if (!files.Section(static_cast<int32>(s), section.material.Get(), indices.Data(), triangles)) return false;
+        const qelMaterial* material = section.material.Get();
+        if (!files.Section(static_cast<int32>(s), material ? material->GetName() : "", material, indices.Data(),
+                           triangles)) {
+            return false;
+        }
     }
     return files.Close();
 }

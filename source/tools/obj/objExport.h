@@ -7,7 +7,12 @@
 // Positions are divided by 256 back into OBJ units; texture coordinates are
 // in OBJ's convention (v as the mesh file holds it); every corner of an "f"
 // line repeats its vertex number three times. The MTL names each material
-// by its own name, with a "map_Kd" line only when it has a texture.
+// by its own name (for a static mesh, the name its file gives the section,
+// so that a material that does not exist keeps its name), with a "map_Kd"
+// line only when it has a texture. Each section has a material entry of its
+// own: a name an earlier section already took is written with '@' and the
+// section's number after it ("materials/props/crate@1"), which "convertobj"
+// takes off again.
 //
 // exportanimobj poses the skinned mesh first: each vertex moves by its
 // bone's matrix, built from the first key of the animation file's second
@@ -18,6 +23,7 @@
 // nothing more is written. A mesh or animation that does not load ends the
 // command without a word, as the game would simply not draw it.
 
+#include "core/types.h"
 #include "framework/kstring.h"
 
 class qelObjExport {
@@ -25,6 +31,13 @@ public:
     // True when the files were written.
     static bool ExportStatic(const char* meshName);
     static bool ExportSkinned(const char* meshName, const char* animName);
+
+    // What sets a section's material entry apart from an earlier one of the same name.
+    static constexpr char APART_MARK = '@';
+    // "<name>@<section>".
+    static qelStr NameApart(const char* name, int32 section);
+    // The name without the mark and number NameApart adds; any other as it is.
+    static qelStr SharedName(const qelStr& name);
 
     // The mesh's file name up to its first '.': "models/crate.staticmesh" gives "crate".
     static qelStr BaseName(const char* meshName);

@@ -1,10 +1,13 @@
 #include "tools/obj/objImport.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <strings.h>
 
 #include "core/cmd.h"
@@ -19,6 +22,7 @@
 #include "renderer/meshFormat.h"
 #include "system/system.h"
 #include "tools/editor/editorShape.h"
+#include "tools/obj/objExport.h"
 #include "tools/obj/objProgress.h"
 
 namespace {
@@ -161,15 +165,32 @@ bool qelObjImport::Convert(const char* objName, const char* materialPath) {
     converted = converted && PlanSections() && SplitSharedPositions();
     if (converted) {
         progress.Show(true, "Writing %s", output.c_str());
-        converted = WriteMesh(temporary.c_str(), path.c_str());
+        converted = MakeFolderOf(path) && WriteMesh(temporary.c_str(), path.c_str());
         if (converted && std::rename(temporary.c_str(), path.c_str()) != 0) {
-            g_pSystem->Warning("convertobj: could not write %s\n", path.c_str());
+            WarnNotWritten(path.c_str(), errno);
             converted = false;
         }
         if (!converted) std::remove(temporary.c_str());
     }
     Clear();
     return converted;
+}
+
+// The OBJ may come from a package, with no folder of its name on disk yet.
+bool qelObjImport::MakeFolderOf(const qelStr& path) const {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path.c_str()).parent_path(), error);
+    if (!error) return true;
+    WarnNotWritten(path.c_str(), error.value());
+    return false;
+}
+
+void qelObjImport::WarnNotWritten(const char* path, int32 reason) {
+    if (reason == 0) {
+        g_pSystem->Warning("convertobj: could not write %s\n", path);
+    } else {
+        g_pSystem->Warning("convertobj: could not write %s: %s\n", path, std::strerror(reason));
+    }
 }
 
 void qelObjImport::Clear() {
@@ -184,7 +205,6 @@ void qelObjImport::Clear() {
     m_usedIndex.Clear();
     m_currentMaterial = 0;
     m_sections.Empty();
-    m_bWarnedCrossing = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -202,8 +222,7 @@ bool qelObjImport::ParseObj(qelLexer* lexer) {
         } else if (TokenIs(lexer, "f")) {
             read = ReadFace(lexer);
         } else if (TokenIs(lexer, "mtllib")) {
-            const int32 line = lexer->Line();
-            read = ReadLibrary(lexer->GetLine(), line);
+            read = ReadLibraries(lexer);
         } else if (TokenIs(lexer, "usemtl")) {
             m_currentMaterial = UseMaterial(lexer->GetLine());
         } else if (TokenIs(lexer, "v")) {
@@ -218,8 +237,11 @@ bool qelObjImport::ParseObj(qelLexer* lexer) {
             vec3_t n;
             read = HasRoom(lexer, m_normals.Length(), "normals") && ReadFloats(lexer, &n.x, 3, 1.0f);
             if (read) m_normals.Push(n);
+        } else {
+            // "o", "g" and every other word: the names after it are not
+            // read, so an object named "f" is not taken for a face.
+            lexer->SkipLine();
         }
-        // "o", "g" and every other word: the names after it are read as words.
         if (!read) return false;
         lexer->ReadToken();
     }
@@ -284,20 +306,24 @@ bool qelObjImport::ReadFace(qelLexer* lexer) {
 }
 
 // A convex polygon is a fan from its first corner; any other is cut along
-// its outline, or, when it crosses itself and has no outline to follow,
-// into a fan all the same with a warning (once per file).
+// its outline. One that cannot be cut along its outline (it crosses itself,
+// has no area or has two corners at one place) is cut into a fan all the
+// same, with a warning naming its line and what is wrong with it.
 bool qelObjImport::AddPolygon(qelLexer* lexer, int32 line, const qelArray<corner_t>& polygon) {
     qelArray<int32> order(16);
-    const bool convex = IsConvex(polygon);
-    if (!convex && polygon.Length() > MAX_CUT_CORNERS) {
+    const polygonCut_t cut = polygon.Length() > 3 ? CutPolygon(polygon, order) : polygonCut_t::FAN;
+    if (cut == polygonCut_t::TOO_LARGE) {
         g_pSystem->Warning("convertobj: %s line %i: a polygon of %u corners is not convex; one of at most %u is cut\n",
                            m_objName.c_str(), line, polygon.Length(), MAX_CUT_CORNERS);
         return false;
     }
-    if (!convex && !CutsExactly(polygon, order) && !m_bWarnedCrossing) {
-        g_pSystem->Warning("convertobj: %s line %i: a polygon of %u corners crosses itself; it is cut into "
-                           "triangles from its first corner\n", m_objName.c_str(), line, polygon.Length());
-        m_bWarnedCrossing = true;
+    const char* fault = nullptr;
+    if (cut == polygonCut_t::CROSSES_ITSELF) fault = "crosses itself";
+    if (cut == polygonCut_t::NO_AREA) fault = "has no area: its corners lie on one line";
+    if (cut == polygonCut_t::REPEATED_CORNER) fault = "has no outline to follow: two of its corners are at one place";
+    if (fault) {
+        g_pSystem->Warning("convertobj: %s line %i: a polygon of %u corners %s; it is cut into triangles from its "
+                           "first corner\n", m_objName.c_str(), line, polygon.Length(), fault);
     }
     if (order.Length() == 0) {
         for (uint32 k = 1; k + 1 < polygon.Length(); k++) {
@@ -313,42 +339,121 @@ bool qelObjImport::AddPolygon(qelLexer* lexer, int32 line, const qelArray<corner
     return true;
 }
 
-// The editor's shape triangulation over the polygon seen along the axis its
-// normal (Newell's) is nearest to, each triangle turned as the polygon runs;
-// false, with nothing in `order`, when the outline there is not simple.
-bool qelObjImport::CutsExactly(const qelArray<corner_t>& polygon, qelArray<int32>& order) const {
-    const uint32 count = polygon.Length();
-    double normal[3] = {0.0, 0.0, 0.0};
-    for (uint32 i = 0; i < count; i++) {
-        const vec3_t& p = m_positions[uint32(polygon[i].position - 1)];
-        const vec3_t& q = m_positions[uint32(polygon[(i + 1) % count].position - 1)];
-        normal[0] += (static_cast<double>(p.y) - q.y) * (static_cast<double>(p.z) + q.z);
-        normal[1] += (static_cast<double>(p.z) - q.z) * (static_cast<double>(p.x) + q.x);
-        normal[2] += (static_cast<double>(p.x) - q.x) * (static_cast<double>(p.y) + q.y);
+// How a polygon of more than three corners is to be cut. The faults are
+// looked for before the convex shortcut: a polygon whose turns all go one
+// way may still cross itself (a star, an outline wound twice), and one
+// whose corners are out of order (a bow-tie) has no normal to turn about.
+qelObjImport::polygonCut_t qelObjImport::CutPolygon(const qelArray<corner_t>& polygon, qelArray<int32>& order) const {
+    if (HasRepeatedCorner(polygon)) return polygonCut_t::REPEATED_CORNER;
+    qelArray<qelVec2> outline(16);
+    bool reversed = false;
+    if (!Project(polygon, outline, reversed)) return polygonCut_t::NO_AREA;
+    const int32 windings = ConvexWindings(outline);
+    if (windings == 1) return polygonCut_t::FAN;
+    if (windings > 1) return polygonCut_t::CROSSES_ITSELF;
+    if (polygon.Length() > MAX_CUT_CORNERS) return polygonCut_t::TOO_LARGE;
+    qelArray<editorShapeTriangle_t> triangles(16);
+    if (!EditorShape_Triangulate(outline, triangles)) {
+        return EditorShape_Check(outline) == editorShapeFault::NO_AREA ? polygonCut_t::NO_AREA
+                                                                       : polygonCut_t::CROSSES_ITSELF;
     }
+    for (const editorShapeTriangle_t& t : triangles) {
+        order.Push(t.a);
+        order.Push(reversed ? t.c : t.b);
+        order.Push(reversed ? t.b : t.c);
+    }
+    return polygonCut_t::CUT;
+}
+
+// Two corners at the same place, found by sorting the corners by position
+// so that a polygon of many corners costs no more than the sort.
+bool qelObjImport::HasRepeatedCorner(const qelArray<corner_t>& polygon) const {
+    qelArray<uint32> sorted(16);
+    for (uint32 i = 0; i < polygon.Length(); i++) sorted.Push(uint32(polygon[i].position - 1));
+    auto less = [&](uint32 a, uint32 b) {
+        const vec3_t& p = m_positions[a];
+        const vec3_t& q = m_positions[b];
+        if (p.x != q.x) return p.x < q.x;
+        if (p.y != q.y) return p.y < q.y;
+        return p.z < q.z;
+    };
+    std::sort(sorted.Data(), sorted.Data() + sorted.Length(), less);
+    for (uint32 i = 1; i < sorted.Length(); i++) {
+        if (!less(sorted[i - 1], sorted[i])) return true;
+    }
+    return false;
+}
+
+// The polygon seen along the axis its normal is nearest to, the two other
+// axes in turn after it, so that the outline runs counter-clockwise there
+// unless `reversed`. The normal is Newell's; for an outline whose parts
+// wind opposite ways (a bow-tie) that sum is next to nothing, and the
+// largest turn between two edges gives the plane instead. False when every
+// turn is none: the corners lie on one line.
+bool qelObjImport::Project(const qelArray<corner_t>& polygon, qelArray<qelVec2>& outline, bool& reversed) const {
+    const uint32 count = polygon.Length();
+    auto at = [&](uint32 i) -> const vec3_t& { return m_positions[uint32(polygon[i % count].position - 1)]; };
+    double newell[3] = {0.0, 0.0, 0.0};
+    double turn[3] = {0.0, 0.0, 0.0};
+    double largestTurn = 0.0;
+    for (uint32 i = 0; i < count; i++) {
+        const vec3_t& p = at(i);
+        const vec3_t& q = at(i + 1);
+        const vec3_t& r = at(i + 2);
+        newell[0] += (double(p.y) - q.y) * (double(p.z) + q.z);
+        newell[1] += (double(p.z) - q.z) * (double(p.x) + q.x);
+        newell[2] += (double(p.x) - q.x) * (double(p.y) + q.y);
+        const double e[3] = {double(q.x) - p.x, double(q.y) - p.y, double(q.z) - p.z};
+        const double f[3] = {double(r.x) - q.x, double(r.y) - q.y, double(r.z) - q.z};
+        const double c[3] = {e[1] * f[2] - e[2] * f[1], e[2] * f[0] - e[0] * f[2], e[0] * f[1] - e[1] * f[0]};
+        const double size = c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
+        if (size > largestTurn) {
+            largestTurn = size;
+            for (int32 k = 0; k < 3; k++) turn[k] = c[k];
+        }
+    }
+    if (largestTurn == 0.0) return false;
+    const double newellSize = newell[0] * newell[0] + newell[1] * newell[1] + newell[2] * newell[2];
+    const double* normal = newellSize > 1e-12 * largestTurn ? newell : turn;
     int32 axis = 2;
     if (std::fabs(normal[0]) >= std::fabs(normal[1]) && std::fabs(normal[0]) >= std::fabs(normal[2])) {
         axis = 0;
     } else if (std::fabs(normal[1]) >= std::fabs(normal[2])) {
         axis = 1;
     }
-    // The two other axes in turn after it, so that the outline runs
-    // counter-clockwise there when the normal points along the axis.
-    qelArray<qelVec2> outline(16);
     for (uint32 i = 0; i < count; i++) {
-        const vec3_t& p = m_positions[uint32(polygon[i].position - 1)];
+        const vec3_t& p = at(i);
         const float xyz[3] = {p.x, p.y, p.z};
         outline.Push(qelVec2(xyz[(axis + 1) % 3], xyz[(axis + 2) % 3]));
     }
-    qelArray<editorShapeTriangle_t> triangles(16);
-    if (!EditorShape_Triangulate(outline, triangles)) return false;
-    const bool reversed = normal[axis] < 0.0;
-    for (const editorShapeTriangle_t& t : triangles) {
-        order.Push(t.a);
-        order.Push(reversed ? t.c : t.b);
-        order.Push(reversed ? t.b : t.c);
-    }
+    reversed = normal[axis] < 0.0;
     return true;
+}
+
+// For an outline whose every turn goes the same way (or straight on), how
+// many times it winds round; 0 when its turns go both ways or one turns
+// straight back.
+int32 qelObjImport::ConvexWindings(const qelArray<qelVec2>& outline) {
+    const uint32 count = outline.Length();
+    int32 side = 0;
+    double turned = 0.0;
+    for (uint32 i = 0; i < count; i++) {
+        const qelVec2& p = outline[i];
+        const qelVec2& q = outline[(i + 1) % count];
+        const qelVec2& r = outline[(i + 2) % count];
+        const double ex = double(q.x) - p.x;
+        const double ey = double(q.y) - p.y;
+        const double fx = double(r.x) - q.x;
+        const double fy = double(r.y) - q.y;
+        const double cross = ex * fy - ey * fx;
+        const double dot = ex * fx + ey * fy;
+        if (cross == 0.0 && dot < 0.0) return 0;
+        const int32 sign = (cross > 0.0) - (cross < 0.0);
+        if (sign != 0 && side != 0 && sign != side) return 0;
+        if (sign != 0) side = sign;
+        turned += std::atan2(cross, dot);
+    }
+    return static_cast<int32>(std::lround(std::fabs(turned) / (2.0 * M_PI)));
 }
 
 // "position/coordinate/normal" or "position//normal" (no coordinate: it
@@ -396,38 +501,29 @@ bool qelObjImport::ReadIndex(const char*& text, const char* word, int32 line, ui
     return true;
 }
 
-// Whether every turn of the polygon goes the same way about its normal
-// (Newell's, which also holds for a polygon whose first corners are in line).
-bool qelObjImport::IsConvex(const qelArray<corner_t>& polygon) const {
-    const uint32 count = polygon.Length();
-    if (count <= 3) return true;
-    auto at = [&](uint32 i) {
-        const vec3_t& p = m_positions[uint32(polygon[i % count].position - 1)];
-        return qelVec3(p.x, p.y, p.z);
-    };
-    qelVec3 normal(0, 0, 0);
-    for (uint32 i = 0; i < count; i++) {
-        const qelVec3 a = at(i);
-        const qelVec3 b = at(i + 1);
-        normal.x += (a.y - b.y) * (a.z + b.z);
-        normal.y += (a.z - b.z) * (a.x + b.x);
-        normal.z += (a.x - b.x) * (a.y + b.y);
+// ---------------------------------------------------------------------------
+// The MTL library
+
+// Every library the line names, in turn.
+bool qelObjImport::ReadLibraries(qelLexer* lexer) {
+    const int32 line = lexer->Line();
+    qelArray<qelStr> names(4);
+    SplitWords(RestOfLine(lexer), names);
+    if (names.Length() == 0) {
+        g_pSystem->Warning("convertobj: %s line %i: \"mtllib\" names no library\n", m_objName.c_str(), line);
+        return false;
     }
-    for (uint32 i = 0; i < count; i++) {
-        const qelVec3 turn = (at(i + 1) - at(i)).Cross(at(i + 2) - at(i + 1));
-        if (turn.Dot(normal) < 0.0f) return false;
+    for (const qelStr& name : names) {
+        if (!ReadLibrary(name, line)) return false;
     }
     return true;
 }
-
-// ---------------------------------------------------------------------------
-// The MTL library
 
 bool qelObjImport::ReadLibrary(const qelStr& libraryName, int32 line) {
     const qelStr fullName = FolderOf(m_objName.c_str()) + libraryName;
     if (!g_pPakFile->FileExists(fullName.c_str())) {
         g_pSystem->Warning("qelParser::Open: %s not found\n", fullName.c_str());
-        g_pSystem->Warning("%s not found\n", libraryName.c_str());
+        g_pSystem->Warning("convertobj: %s line %i: %s not found\n", m_objName.c_str(), line, libraryName.c_str());
         return false;
     }
     qelLexer* lexer = OpenText(fullName.c_str());
@@ -485,12 +581,13 @@ void qelObjImport::WarnOfMissingTextures(uint32 firstMaterial) const {
 }
 
 // A material already named under the material path (as "exportobj" writes
-// the game's own) keeps its name; any other is named after its texture, or
+// the game's own) keeps its name, without the number "exportobj" sets a
+// repeated name apart with; any other is named after its texture, or
 // after itself when it has none.
 qelStr qelObjImport::SectionName(const qelStr& material, const qelStr& texture) const {
     if (strncasecmp(material.c_str(), m_materialPath.c_str(), size_t(m_materialPath.Length())) == 0 &&
         material.Length() > m_materialPath.Length()) {
-        return material;
+        return qelObjExport::SharedName(material);
     }
     if (!texture.IsEmpty()) return m_materialPath + texture;
     return m_materialPath + material;
@@ -509,6 +606,11 @@ bool qelObjImport::PlanSections() {
     declared.Resize(m_usedNames.Length() + 1);
     for (uint32 u = 0; u < m_usedNames.Length(); u++) declared.Push(false);
     for (uint32 n = 0; n < m_materialNames.Length(); n++) {
+        if (DeclaredBefore(n)) {
+            g_pSystem->Warning("convertobj: %s: \"newmtl\" declares the material %s again; its faces are in the "
+                               "section of the first\n", m_objName.c_str(), m_materialNames[n].c_str());
+            continue;
+        }
         const auto* used = m_usedIndex.Find(m_materialNames[n]);
         if (used) declared[uint32(used->value)] = true;
         m_sections.Push({SectionName(m_materialNames[n], m_textureNames[n]), used ? used->value : -1});
@@ -535,6 +637,13 @@ bool qelObjImport::PlanSections() {
         return false;
     }
     return true;
+}
+
+bool qelObjImport::DeclaredBefore(uint32 material) const {
+    for (uint32 n = 0; n < material; n++) {
+        if (m_materialNames[n] == m_materialNames[material]) return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -664,8 +773,9 @@ bool qelObjImport::WriteMesh(const char* temporary, const char* path) {
     }
 
     qelBinFile file;
+    errno = 0;
     if (!file.Create(temporary)) {
-        g_pSystem->Warning("convertobj: could not write %s\n", path);
+        WarnNotWritten(path, errno);
         return false;
     }
     file.Write32(qelMeshFormat::STATIC_MESH_VERSION);
@@ -686,8 +796,9 @@ bool qelObjImport::WriteMesh(const char* temporary, const char* path) {
         qelMeshFormat::WriteStaticVertex(file, {{p.x, p.y, p.z}, {t.u, t.v}, {n.x, n.y, n.z}});
     }
     const bool written = !file.HasError();
+    const int32 reason = errno;
     file.Close();
-    if (!written) g_pSystem->Warning("convertobj: could not write %s\n", path);
+    if (!written) WarnNotWritten(path, reason);
     return written;
 }
 

@@ -9,8 +9,11 @@
 // last entry read (-1 is the last). A convex polygon of more than three
 // corners becomes a fan of triangles from its first corner; any other is
 // cut by the editor's shape triangulation, in the plane it faces most, into
-// triangles that cover exactly its outline; one that crosses itself is cut
-// into a fan with a warning (once per file). "v" positions (stored times
+// triangles that cover exactly its outline. One that has no outline to
+// follow (it crosses itself, as a bow-tie, a star or an outline wound twice
+// does; its corners lie on one line; two of its corners are at one place)
+// is cut into a fan all the same, with a warning for each such face naming
+// its line and what is wrong with it. "v" positions (stored times
 // 256), "vt", "vn" (numbers in any form strtod reads, exponents included),
 // "usemtl" and the "newmtl" entries of each "mtllib" with the "map_Kd" each
 // may have. Every "newmtl" is a section: one already named under the
@@ -40,6 +43,7 @@
 #include "framework/array.h"
 #include "framework/hashMap.h"
 #include "framework/kstring.h"
+#include "math/vector.h"
 
 class qelLexer;
 
@@ -84,21 +88,30 @@ private:
 
     bool ParseObj(qelLexer* lexer);
     bool ReadFace(qelLexer* lexer);
+    // How a polygon of more than three corners becomes triangles.
+    enum class polygonCut_t { FAN, CUT, TOO_LARGE, CROSSES_ITSELF, NO_AREA, REPEATED_CORNER };
+
     bool AddPolygon(qelLexer* lexer, int32 line, const qelArray<corner_t>& polygon);
-    bool CutsExactly(const qelArray<corner_t>& polygon, qelArray<int32>& order) const;
+    polygonCut_t CutPolygon(const qelArray<corner_t>& polygon, qelArray<int32>& order) const;
+    bool HasRepeatedCorner(const qelArray<corner_t>& polygon) const;
+    bool Project(const qelArray<corner_t>& polygon, qelArray<qelVec2>& outline, bool& reversed) const;
+    static int32 ConvexWindings(const qelArray<qelVec2>& outline);
     bool ReadCorner(const char* word, int32 line, corner_t& corner);
     bool ReadIndex(const char*& text, const char* word, int32 line, uint32 entries, int32& index);
     bool RefuseCorner(const char* word, int32 line, const char* fault) const;
-    bool IsConvex(const qelArray<corner_t>& polygon) const;
     bool ReadFloats(qelLexer* lexer, float* out, int32 count, float scale);
+    bool ReadLibraries(qelLexer* lexer);
     bool ReadLibrary(const qelStr& libraryName, int32 line);
     bool ParseLibrary(qelLexer* lexer);
     void WarnOfMissingTextures(uint32 firstMaterial) const;
     qelStr SectionName(const qelStr& material, const qelStr& texture) const;
     bool PlanSections();
+    bool DeclaredBefore(uint32 material) const;
     bool HasRoom(qelLexer* lexer, uint32 length, const char* what);
     int32 UseMaterial(const qelStr& name);
     bool SplitSharedPositions();
+    bool MakeFolderOf(const qelStr& path) const;
+    static void WarnNotWritten(const char* path, int32 reason);
     bool WriteMesh(const char* temporary, const char* path);
     void Clear();
 
@@ -118,6 +131,4 @@ private:
     int32 m_currentMaterial = 0;
     qelStr m_materialPath;
     qelArray<section_t> m_sections{64};
-    // A polygon that crosses itself is named once per file.
-    bool m_bWarnedCrossing = false;
 };

@@ -12,6 +12,9 @@ bool s_bHolding = false;
 qelArray<qelStr> s_heldLines{8};
 // Set while a held command is run: it is the one to run, not one to hold.
 bool s_bRunningHeld = false;
+// The command texts (their Cmd_TextSerial) that asked for the last build,
+// held or started: the commands after it in them wait for it.
+qelArray<uint32> s_buildTexts{CMD_MAX_DEPTH};
 
 // The command being run as a line that runs it again: every word quoted, so
 // a path with spaces stays one word.
@@ -24,6 +27,43 @@ qelStr CurrentCommandLine() {
         line += '"';
     }
     return line;
+}
+
+bool IsInABuildsText() {
+    for (int32 level = 1; level <= Cmd_ExecDepth(); level++) {
+        const uint32 serial = Cmd_TextSerial(level);
+        for (uint32 text : s_buildTexts) {
+            if (text == serial) return true;
+        }
+    }
+    return false;
+}
+
+void Hold(const char* reason) {
+    s_heldLines.Push(CurrentCommandLine());
+    g_pSystem->Printf("%s: %s\n", Cmd_Argv(0), reason);
+}
+
+// Every command listed after a build, in the configuration or the line that
+// asked for it, waits until the build has written its map ("map" on the
+// map just built would otherwise load it as it was), and runs in its turn.
+bool HoldAfterABuild() {
+    if (s_bRunningHeld || s_buildTexts.Length() == 0 || !IsInABuildsText()) return false;
+    if (s_bHolding) {
+        Hold("held until the game has started");
+    } else if (s_heldLines.Length() > 0 || qelBuildProgress::AnyRunning()) {
+        Hold("held until the build before it has written its map");
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The texts the build command being run belongs to.
+void MarkBuildsTexts() {
+    s_buildTexts.Empty();
+    for (int32 level = 1; level <= Cmd_ExecDepth(); level++) s_buildTexts.Push(Cmd_TextSerial(level));
+    Cmd_SetHold(HoldAfterABuild);
 }
 
 // Runs held commands in order until one leaves a build running (its end
@@ -51,16 +91,14 @@ void HeldBuilds_InterfaceUp() {
 
 bool HeldBuilds_Hold() {
     if (s_bRunningHeld) return false;
-    const char* reason = nullptr;
+    MarkBuildsTexts();
     if (s_bHolding) {
-        reason = "held until the game has started";
+        Hold("held until the game has started");
     } else if (qelBuildProgress::AnyRunning()) {
-        reason = "held until the running build has written its map";
+        Hold("held until the running build has written its map");
     } else {
         return false;
     }
-    s_heldLines.Push(CurrentCommandLine());
-    g_pSystem->Printf("%s: %s\n", Cmd_Argv(0), reason);
     return true;
 }
 

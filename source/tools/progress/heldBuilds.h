@@ -8,7 +8,9 @@
 // order they were asked for: each reads its map when it starts and writes it
 // at its end, so two at once on one map would each throw away the other's
 // block. A command asked for while a build runs is kept the same way and
-// run once that build has written its output.
+// run once that build has written its output. So is every command listed
+// after a build in the same configuration file or command line, while that
+// build waits or runs: "map" after a build of its map plays the built map.
 
 #include "core/types.h"
 
