@@ -517,6 +517,52 @@ TEST_P(EditorRegionGL, ARefusedShapeLeavesTheLevelAsItWasKeepingOnlyTheVertexPlo
     EXPECT_EQ(map.points.Length(), 4u) << "no corner of the shape but the plotted one is saved";
 }
 
+// A shape left unfinished, by Escape or by another region mode, takes away
+// the corners its clicks inserted: the level saves as it did before it.
+TEST_P(EditorRegionGL, AShapeAbandonedWithEscapeOrAnotherModeLeavesTheSavedLevelByteIdentical) {
+    m_viewport->m_modeFlags |= QEL_VIEWPORT_ORTHOGRAPHIC;
+    m_viewport->m_view.m_origin = qelVec3(0, 0, QelViewport::ORIGIN_Z);
+    QelViewportSetupView(m_viewport);
+    const qelTkRect r = m_viewport->DisplayRect();
+    MakeRegion(MakeVertex(500, 0, 0), MakeVertex(600, 0, 0), MakeVertex(500, 100, 0));
+    qelVertexObject* plotted = MakeVertex(0, 0, 0);
+    const std::vector<qelGameObject*> before = LiveObjects();
+    qelStr error;
+    ASSERT_TRUE(MapFile_Save(m_baseDir.File("before.map").c_str(), &error)) << error.c_str();
+    const std::string saved = m_baseDir.Read("before.map");
+
+    struct Ending {
+        const char* name;
+        void (*end)();
+    };
+    const Ending endings[] = {
+        {"Escape", [] { qelEditor::KeyDown(QEL_TK_KEY_ESCAPE, 0); }},
+        {"vertex plot mode", [] { qelEditor::RegionCommand(2); }},
+        {"region create mode", [] { qelEditor::RegionCommand(3); }},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        qelEditor::RegionCommand(4);
+        qelEditor::highlightedVertex = plotted;
+        qelEditor::RegionMiddleClick();
+        for (const xy_t& p : std::vector<xy_t>{{200, 0}, {200, 200}}) {
+            qelVec3 screen;
+            m_viewport->m_view.ProjectPoint(screen, qelVec3(p.x, p.y, 0));
+            m_driver->Mouse().SetPosition(r.x + static_cast<int32>(std::lround(screen.x)),
+                                          r.y + static_cast<int32>(std::lround(screen.y)));
+            qelEditor::highlightedVertex.Release();
+            qelEditor::RegionMiddleClick();
+        }
+        ASSERT_EQ(LiveObjects().size(), before.size() + 2) << "the clicks inserted two corners";
+        ending.end();
+        EXPECT_FALSE(qelEditor::bRegionShapeMode);
+        EXPECT_EQ(LiveObjects(), before);
+        ASSERT_TRUE(MapFile_Save(m_baseDir.File("after.map").c_str(), &error)) << error.c_str();
+        EXPECT_TRUE(m_baseDir.Read("after.map") == saved) << "the saved level is byte for byte as before";
+        qelEditor::DeselectAll();
+    }
+}
+
 TEST_P(EditorRegionGL, FloodFillCrossesLinksOnlyToRegionsWhoseFirstEighteenRecordBytesMatch) {
     auto region = [](float x) {
         return MakeRegion(MakeVertex(x, 0, 0), MakeVertex(x + 100, 0, 0), MakeVertex(x, 100, 0));

@@ -220,11 +220,13 @@ void qelEditor::RegionCommand(int32 command) {
             InsertVertexAtMouse(true);
             break;
         case RC_VERTEX_PLOT_MODE:
+            AbandonShape();
             bVertexPlotMode = !bVertexPlotMode;
-            bRegionCreateMode = bRegionShapeMode = false;
+            bRegionCreateMode = false;
             break;
         case RC_REGION_CREATE_MODE: {
-            bVertexPlotMode = bRegionShapeMode = false;
+            AbandonShape();
+            bVertexPlotMode = false;
             bool anyRegion = false;
             ForEachLive<qelRegionObject>([&](qelRegionObject& region) { anyRegion |= IsEditable(&region, false); });
             bRegionClickPending = false;
@@ -278,7 +280,7 @@ bool qelEditor::GetMouseWorldPoint(qelVec3& point) {
     }
     float fraction = 0.0f;
     if (viewport->Orthographic()) {
-        QelViewportSetupView(viewport);
+        QelViewportSetupCamera(viewport);
         const qelVec3& eye = viewport->m_view.m_origin;
         const qelVec3 offset = QelViewportUnprojectMouse(viewport);
         const qelVec3 top(eye.x + offset.x, eye.y + offset.y, ORTHO_TRACE_TOP);
@@ -386,7 +388,7 @@ void qelEditor::RegionCreateStep() {
     qelTkDriverSw* driver = qelTkGetDriver();
     const bool shift = driver && (driver->Keyboard().GetModifiers() & QEL_TK_MOD_SHIFT);
     if (!shift) {
-        QelViewportSetupView(viewport);
+        QelViewportSetupCamera(viewport);
         const qelVec3 pointer = viewport->Pointer();
         float best = NO_HIT;
         qelRegionObject* winner = nullptr;
@@ -543,6 +545,19 @@ bool qelEditor::AddShapePoint() {
     }
     shapeVertices.Push(same);
     return true;
+}
+
+// A shape left unfinished takes away the vertices its clicks inserted, as
+// a refused one does; a closed shape's corners are its regions' and stay.
+void qelEditor::AbandonShape() {
+    if (!bRegionShapeMode) return;
+    bRegionShapeMode = false;
+    std::vector<qelVertexObject*> listed;
+    for (uint32 i = 0; i < shapeVertices.Count(); i++) {
+        if (shapeVertices[i]) listed.push_back(shapeVertices[i]);
+    }
+    RemoveUnusedShapeVertices(listed, true);
+    shapeVertices.Clear();
 }
 
 // The outline is checked whole before any region is made: a refused shape
