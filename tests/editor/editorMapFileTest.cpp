@@ -29,7 +29,6 @@
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "tools/editor/editor_mapFile.h"
-#include "tools/lightmap/lightmap.h"
 #include "tools/lightmapOutput.h"
 
 using namespace editortest;
@@ -242,36 +241,18 @@ TEST_P(EditorMapFileGL, AnActorBlockFillsTheComponentsItsActorHasAndReadsNothing
     EXPECT_EQ(light->falloff, 300.0f);
 }
 
-// The map at the path baked as "buildlightmap" bakes it, and read back.
-qelMapData BakeAndReadBack(const std::string& path) {
-    qelLightmapBuilder builder(path.c_str());
-    EXPECT_TRUE(builder.IsLoaded()) << builder.LoadError().c_str();
-    builder.LoadLights(builder.Map());
-    Lightmap_RunJobs(&builder);
-    qelBlockArchive block;
-    builder.WriteLightmapBlock(block);
-    void* data = nullptr;
-    int32 size = 0;
-    block.GetData(&data, &size);
-    qelStr error;
-    EXPECT_TRUE(MapFile_ReplaceBlock(path.c_str(), mapFile::BLOCK_LIGHTMAPS, data, size, error)) << error.c_str();
-    qelMapData read;
-    mapReadReport_t report;
-    EXPECT_TRUE(MapFile_ReadDisk(path.c_str(), read, report)) << report.error.c_str();
-    return read;
-}
-
 // A Lamp placed in the editor with only "bLightmap" ticked is baked with the
 // colour and brightness its definition gives it, as the game lights it:
-// the demo's floor without the demo's own lights is black under it before
-// and lit orange after.
+// the demo's floor, without the demo's own lights, is lit orange under it
+// and stays black out of its reach.
 TEST_P(EditorMapFileGL, ANewLampWithOnlyItsLightmapSwitchTickedBrightensTheBakedPageUnderIt) {
     qelMapData dark = m_demo;
     dark.actors.Clear();
     const std::string path = WriteMap(m_dir, "lamp.map", dark);
     ASSERT_TRUE(MapFile_Load(path.c_str()));
-    // The demo's lamp stood here: over the start floor at height 0.
-    const qelVec3 at(1000.0f, 400.0f, 200.0f);
+    // Over the east floor at height 0, its reach (512 units at scale 0.25)
+    // ending long before the floor's far end.
+    const qelVec3 at(2500.0f, 500.0f, 200.0f);
     constexpr int32 LAMP = 1003;
     qelActor* lamp = g_pActorFactory->Spawn(LAMP, at, 0.0f, 0.0f, 0.0f, true, -1);
     ASSERT_NE(lamp, nullptr);
@@ -285,7 +266,7 @@ TEST_P(EditorMapFileGL, ANewLampWithOnlyItsLightmapSwitchTickedBrightensTheBaked
     light->flags |= LCF_LIGHTMAP;
     ASSERT_TRUE(MapFile_Save(path.c_str()));
 
-    const qelMapData read = BakeAndReadBack(path);
+    const qelMapData read = lightmapoutput::BakeInPlace(path);
     ASSERT_EQ(read.lightmaps.compressedPages.Length(), 1u);
     const std::vector<uint8> page = lightmapoutput::Inflate(read.lightmaps.compressedPages[0]);
     const auto under = lightmapoutput::TexelsUnder(read, at.x, at.y, 0.0f);
@@ -294,10 +275,10 @@ TEST_P(EditorMapFileGL, ANewLampWithOnlyItsLightmapSwitchTickedBrightensTheBaked
     EXPECT_GT(pixel[0], 64) << "lit";
     EXPECT_GT(pixel[0], pixel[1]) << "orange";
     EXPECT_GT(pixel[1], pixel[2]) << "orange";
-    const auto far = lightmapoutput::TexelsUnder(read, 400.0f, 400.0f, 0.0f);
+    const auto far = lightmapoutput::TexelsUnder(read, 2500.0f, 2500.0f, 0.0f);
     ASSERT_FALSE(far.empty());
     const uint8* unlit = lightmapoutput::Pixel(page, far[0]);
-    EXPECT_EQ(unlit[0] + unlit[1] + unlit[2], 0) << "the lamp's reach ends before the player start";
+    EXPECT_EQ(unlit[0] + unlit[1] + unlit[2], 0) << "out of the lamp's reach";
 }
 
 // The editor in loop 7 loads the demo, draws its objects from the player

@@ -215,7 +215,7 @@ void qelLightmapBuilder::ReadLight(const mapActorEntry_t& actor, const qelDict& 
     const mapActor_t& header = actor.header;
     properties.GetFloat("falloff", light.falloff);
     properties.GetFloat("ambience", light.ambience);
-    properties.GetFloat("brightness", light.brightness);
+    properties.GetFloat("brightness", light.brightness, light.brightness);
     properties.GetInt("shape", light.shape);
     ReadColor(properties, light.color);
     const char* keys[] = {"bVertex", "bDeferred", "bInverse", "bFlicker", "bLightmap"};
