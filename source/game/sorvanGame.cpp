@@ -172,7 +172,9 @@ void qelSorvanGame::EnterLoop(uint8 id) {
         m_pCurrentLoop = loop;
         m_bLoopAllocated = 1;
     }
-    if (id == GAMESTATE_TITLE || id == GAMESTATE_NETWORK) {
+    // No level plays in these loops: a start from them must not take the
+    // last level played for the one running and skip its change.
+    if (id == GAMESTATE_TITLE || id == GAMESTATE_NETWORK || id == GAMESTATE_EDITOR) {
         m_pCurrentMap = nullptr;
         m_pCurrentHub = nullptr;
     }

@@ -166,7 +166,7 @@ TEST_P(EditorLoopGL, StartBuildsEveryNamedWidgetFoundByItsOwnLookupAlone) {
 
     EXPECT_EQ(StatusText("editor_statusmode"), "Mesh Edit Mode        ");
     EXPECT_EQ(StatusText("editor_statusbar"), "X: %f Y: %f Z: %f");
-    EXPECT_EQ(StatusText("editor_gridsize"), "Grid Snap Size: 0.000000000");
+    EXPECT_EQ(StatusText("editor_gridsize"), "Grid Snap Size: 10.240000") << "the size it snaps to from the start";
     EXPECT_EQ(m_editor.FindTextbox("editor_tbtransformsy")->GetText(), std::string("1"));
     EXPECT_EQ(m_editor.FindTextbox("editor_tbtransformrz")->GetText(), std::string("0"));
     EXPECT_EQ(qelEditor::viewDistance, 4096.0f);

@@ -16,6 +16,7 @@
 #include "core/memHeap.h"
 #include "editor/editorFixture.h"
 #include "editor/levelLoadsInTheGame.h"
+#include "game/actors/actorFactory.h"
 #include "game/components/lightComponent.h"
 #include "game/levelData/mapDisk.h"
 #include "game/levelData/mapWriter.h"
@@ -28,6 +29,7 @@
 #include "support/runningGame.h"
 #include "support/tempDir.h"
 #include "tools/editor/editor_mapFile.h"
+#include "tools/lightmapOutput.h"
 
 using namespace editortest;
 
@@ -237,6 +239,46 @@ TEST_P(EditorMapFileGL, AnActorBlockFillsTheComponentsItsActorHasAndReadsNothing
     EXPECT_TRUE(ParseComponent(4, *actor, entry));
     EXPECT_EQ(actor->m_pComponents.Length(), 1u) << "filled, not added twice";
     EXPECT_EQ(light->falloff, 300.0f);
+}
+
+// A Lamp placed in the editor with only "bLightmap" ticked is baked with the
+// colour and brightness its definition gives it, as the game lights it:
+// the demo's floor, without the demo's own lights, is lit orange under it
+// and stays black out of its reach.
+TEST_P(EditorMapFileGL, ANewLampWithOnlyItsLightmapSwitchTickedBrightensTheBakedPageUnderIt) {
+    qelMapData dark = m_demo;
+    dark.actors.Clear();
+    const std::string path = WriteMap(m_dir, "lamp.map", dark);
+    ASSERT_TRUE(MapFile_Load(path.c_str()));
+    // Over the east floor at height 0, its reach (512 units at scale 0.25)
+    // ending long before the floor's far end.
+    const qelVec3 at(2500.0f, 500.0f, 200.0f);
+    constexpr int32 LAMP = 1003;
+    qelActor* lamp = g_pActorFactory->Spawn(LAMP, at, 0.0f, 0.0f, 0.0f, true, -1);
+    ASSERT_NE(lamp, nullptr);
+    lamp->vScale = qelVec3(0.25f, 0.25f, 0.25f);
+    auto* placed = dynamic_cast<qelActorObject*>(lamp);
+    ASSERT_NE(placed, nullptr) << "the editor's actor object";
+    MapFile_RecordComponents(*placed, nullptr);
+    auto* light = static_cast<qelLightComponent*>(lamp->FindComponent(&qelLightComponent::s_runtimeClass));
+    ASSERT_NE(light, nullptr);
+    ASSERT_GT(light->brightness, 1.0f) << "the definition's values, as Actor Properties shows them";
+    light->flags |= LCF_LIGHTMAP;
+    ASSERT_TRUE(MapFile_Save(path.c_str()));
+
+    const qelMapData read = lightmapoutput::BakeInPlace(path);
+    ASSERT_EQ(read.lightmaps.compressedPages.Length(), 1u);
+    const std::vector<uint8> page = lightmapoutput::Inflate(read.lightmaps.compressedPages[0]);
+    const auto under = lightmapoutput::TexelsUnder(read, at.x, at.y, 0.0f);
+    ASSERT_FALSE(under.empty());
+    const uint8* pixel = lightmapoutput::Pixel(page, under[0]);
+    EXPECT_GT(pixel[0], 64) << "lit";
+    EXPECT_GT(pixel[0], pixel[1]) << "orange";
+    EXPECT_GT(pixel[1], pixel[2]) << "orange";
+    const auto far = lightmapoutput::TexelsUnder(read, 2500.0f, 2500.0f, 0.0f);
+    ASSERT_FALSE(far.empty());
+    const uint8* unlit = lightmapoutput::Pixel(page, far[0]);
+    EXPECT_EQ(unlit[0] + unlit[1] + unlit[2], 0) << "out of the lamp's reach";
 }
 
 // The editor in loop 7 loads the demo, draws its objects from the player

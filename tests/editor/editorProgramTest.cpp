@@ -394,3 +394,30 @@ TEST(EditorProgram, TheSkyLayerPanelClosesWithEscapeAndASaveIntoAMissingFolderSa
 }
 
 }  // namespace editorProgramTest
+
+namespace editorProgramTest {
+
+// After a level was played, "newGame" typed in the editor starts the
+// campaign's level: the editor does not take the level played last for
+// one still running.
+TEST(EditorProgram, NewGameTypedInTheEditorAfterAPlayedLevelStartsTheCampaign) {
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
+    TempDir base;
+    RunningGame game(base, {"-skipintromovies", "-setvar", "developer", "1", "ui_logwindows", "1"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << base.Read("stdout.txt");
+    const std::string loaded = "qelWorld::LinkSectorBridges: ";
+    ASSERT_TRUE(TypeAndWaitForLog(game, "map levels/demo.map", loaded)) << base.Read("stdout.txt");
+    ASSERT_TRUE(WaitForPlay(game)) << base.Read("stdout.txt");
+    ASSERT_TRUE(TypeAndWaitForLog(game, "qelstudio", "ui: shown \"Qel Editor\" 0 0 1280 720\n"))
+        << base.Read("stdout.txt");
+    ASSERT_TRUE(WaitForLogged(game, "ui: closed \"\"")) << base.Read("stdout.txt");
+    const int loads = CountLogged(base, loaded);
+    ASSERT_TRUE(consoletyping::SubmitInConsole(game, "newGame"));
+    EXPECT_TRUE(WaitForLogged(game, loaded, loads)) << base.Read("stdout.txt");
+    EXPECT_TRUE(WaitForLogged(game, "ui: closed \"Qel Editor\"")) << base.Read("stdout.txt");
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << base.Read("stderr.txt");
+}
+
+}  // namespace editorProgramTest

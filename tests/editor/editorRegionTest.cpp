@@ -130,6 +130,26 @@ protected:
         }
     }
 
+    // The top view over the origin, its camera set up for projecting.
+    void LookFromTheTop() {
+        m_viewport->m_modeFlags |= QEL_VIEWPORT_ORTHOGRAPHIC;
+        m_viewport->m_view.m_origin = qelVec3(0, 0, QelViewport::ORIGIN_Z);
+        QelViewportSetupView(m_viewport);
+    }
+    // Shape corners clicked with the middle button where the points show,
+    // over no vertex: each click inserts one.
+    void ClickCornersAt(const std::vector<xy_t>& points) {
+        const qelTkRect r = m_viewport->DisplayRect();
+        for (const xy_t& p : points) {
+            qelVec3 screen;
+            m_viewport->m_view.ProjectPoint(screen, qelVec3(p.x, p.y, 0));
+            m_driver->Mouse().SetPosition(r.x + static_cast<int32>(std::lround(screen.x)),
+                                          r.y + static_cast<int32>(std::lround(screen.y)));
+            qelEditor::highlightedVertex.Release();
+            qelEditor::RegionMiddleClick();
+        }
+    }
+
     QelViewport* m_viewport = nullptr;
 };
 INSTANTIATE_TEST_SUITE_P(Emulated, EditorRegionGL, testing::Values(false), gltest::ModeName);
@@ -480,10 +500,7 @@ TEST_P(EditorRegionGL, ClickingTheFirstShapePointClosesTheShapeWithFewerThanThre
 // The refusal takes those away again and keeps the plotted one, in the
 // level and in the saved file.
 TEST_P(EditorRegionGL, ARefusedShapeLeavesTheLevelAsItWasKeepingOnlyTheVertexPlottedBefore) {
-    m_viewport->m_modeFlags |= QEL_VIEWPORT_ORTHOGRAPHIC;
-    m_viewport->m_view.m_origin = qelVec3(0, 0, QelViewport::ORIGIN_Z);
-    QelViewportSetupView(m_viewport);
-    const qelTkRect r = m_viewport->DisplayRect();
+    LookFromTheTop();
     // A region apart, for a level the save takes.
     MakeRegion(MakeVertex(500, 0, 0), MakeVertex(600, 0, 0), MakeVertex(500, 100, 0));
     qelVertexObject* plotted = MakeVertex(0, 0, 0);
@@ -493,14 +510,7 @@ TEST_P(EditorRegionGL, ARefusedShapeLeavesTheLevelAsItWasKeepingOnlyTheVertexPlo
     ASSERT_TRUE(qelEditor::bRegionShapeMode);
     qelEditor::highlightedVertex = plotted;
     qelEditor::RegionMiddleClick();
-    for (const xy_t& p : std::vector<xy_t>{{200, 200}, {200, 0}, {0, 200}}) {
-        qelVec3 screen;
-        m_viewport->m_view.ProjectPoint(screen, qelVec3(p.x, p.y, 0));
-        m_driver->Mouse().SetPosition(r.x + static_cast<int32>(std::lround(screen.x)),
-                                      r.y + static_cast<int32>(std::lround(screen.y)));
-        qelEditor::highlightedVertex.Release();
-        qelEditor::RegionMiddleClick();
-    }
+    ClickCornersAt({{200, 200}, {200, 0}, {0, 200}});
     ASSERT_EQ(qelEditor::shapeVertices.Count(), 4u) << "every click added a corner";
     qelEditor::highlightedVertex = plotted;
     qelEditor::RegionMiddleClick();
@@ -515,6 +525,42 @@ TEST_P(EditorRegionGL, ARefusedShapeLeavesTheLevelAsItWasKeepingOnlyTheVertexPlo
     mapReadReport_t report;
     ASSERT_TRUE(MapFile_ReadDisk(path.c_str(), map, report)) << report.error.c_str();
     EXPECT_EQ(map.points.Length(), 4u) << "no corner of the shape but the plotted one is saved";
+}
+
+// A shape left unfinished, by Escape or by another region mode, takes away
+// the corners its clicks inserted: the level saves as it did before it.
+TEST_P(EditorRegionGL, AShapeAbandonedWithEscapeOrAnotherModeLeavesTheSavedLevelByteIdentical) {
+    LookFromTheTop();
+    MakeRegion(MakeVertex(500, 0, 0), MakeVertex(600, 0, 0), MakeVertex(500, 100, 0));
+    qelVertexObject* plotted = MakeVertex(0, 0, 0);
+    const std::vector<qelGameObject*> before = LiveObjects();
+    qelStr error;
+    ASSERT_TRUE(MapFile_Save(m_baseDir.File("before.map").c_str(), &error)) << error.c_str();
+    const std::string saved = m_baseDir.Read("before.map");
+
+    struct Ending {
+        const char* name;
+        void (*end)();
+    };
+    const Ending endings[] = {
+        {"Escape", [] { qelEditor::KeyDown(QEL_TK_KEY_ESCAPE, 0); }},
+        {"vertex plot mode", [] { qelEditor::RegionCommand(2); }},
+        {"region create mode", [] { qelEditor::RegionCommand(3); }},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        qelEditor::RegionCommand(4);
+        qelEditor::highlightedVertex = plotted;
+        qelEditor::RegionMiddleClick();
+        ClickCornersAt({{200, 0}, {200, 200}});
+        ASSERT_EQ(LiveObjects().size(), before.size() + 2) << "the clicks inserted two corners";
+        ending.end();
+        EXPECT_FALSE(qelEditor::bRegionShapeMode);
+        EXPECT_EQ(LiveObjects(), before);
+        ASSERT_TRUE(MapFile_Save(m_baseDir.File("after.map").c_str(), &error)) << error.c_str();
+        EXPECT_TRUE(m_baseDir.Read("after.map") == saved) << "the saved level is byte for byte as before";
+        qelEditor::DeselectAll();
+    }
 }
 
 TEST_P(EditorRegionGL, FloodFillCrossesLinksOnlyToRegionsWhoseFirstEighteenRecordBytesMatch) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -461,6 +462,11 @@ TEST_P(EditorSelectGL, TheGizmoFollowsItsObjectThroughTypedSnappedAndDraggedMove
     EXPECT_NEAR(clicked->vOrigin.x, 204.8f, 1e-3f);
     EXPECT_NEAR(clicked->vOrigin.z, -51.2f, 1e-3f);
     EXPECT_EQ(gizmo.snappedPosition, clicked->vOrigin) << "snapped to the grid";
+    // The Transform fields show where the clicked object now is.
+    const float shown[] = {std::strtof(x->GetText(), nullptr),
+                           std::strtof(m_editor.FindTextbox("editor_tbtransformz")->GetText(), nullptr)};
+    EXPECT_NEAR(shown[0], 204.8f, 1e-3f) << x->GetText();
+    EXPECT_NEAR(shown[1], -51.2f, 1e-3f);
 
     // A drag up the Z handle: the gizmo moves itself and the objects by as much.
     m_viewport->m_gizmo.axis = 2;
@@ -514,8 +520,15 @@ TEST_P(EditorSelectGL, InsertsPlaceThePickedModelAtTheHitOrTheCameraAndAnActorIn
     AimMainCameraDown(EYE_Z);
     Mesh(0, 0, -100);
     const int32 before = CountOf(qelStaticMeshObject::s_runtimeClass);
+    static std::vector<std::string> modelSaid;
+    modelSaid.clear();
+    qelTkSetPrintHook([](qelTkMessageKind, const char* line) {
+        if (std::strncmp(line, "ui: message ", 12) == 0) modelSaid.emplace_back(line + 12);
+    });
     qelEditor::KeyDown(QEL_TK_KEY_INSERT, 0);
+    qelTkSetPrintHook(nullptr);
     EXPECT_EQ(CountOf(qelStaticMeshObject::s_runtimeClass), before) << "no model chosen";
+    EXPECT_EQ(modelSaid, std::vector<std::string>{"\"A model must be chosen in the Model Picker\""});
 
     ASSERT_NO_FATAL_FAILURE(ChooseSquareInModelPicker());
     EXPECT_STREQ(qelEditor::pickedModel->GetName(), SQUARE_MESH);

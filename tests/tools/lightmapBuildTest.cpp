@@ -100,20 +100,7 @@ protected:
         MapFile_Build(map, archive);
         qelStr error;
         EXPECT_TRUE(MapFile_WriteArchive(archive, path.c_str(), error)) << error.c_str();
-        qelLightmapBuilder builder(path.c_str());
-        EXPECT_TRUE(builder.IsLoaded()) << builder.LoadError().c_str();
-        builder.LoadLights(builder.Map());
-        Lightmap_RunJobs(&builder);
-        qelBlockArchive block;
-        builder.WriteLightmapBlock(block);
-        void* data = nullptr;
-        int32 size = 0;
-        block.GetData(&data, &size);
-        EXPECT_TRUE(MapFile_ReplaceBlock(path.c_str(), mapFile::BLOCK_LIGHTMAPS, data, size, error)) << error.c_str();
-        qelMapData read;
-        mapReadReport_t report;
-        EXPECT_TRUE(MapFile_ReadDisk(path.c_str(), read, report)) << report.error.c_str();
-        return read;
+        return lightmapoutput::BakeInPlace(path);
     }
 
     MountedPackage m_package;

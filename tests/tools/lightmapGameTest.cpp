@@ -28,15 +28,10 @@ bool WriteDemoWithoutLightmaps(const TempDir& base) {
     const std::string path = base.Write("levels/demo2.map",
                                         ReadWholeFile(std::string(QEL_MADE_DATA_DIR) + "/levels/demo.map"));
     qelLightmapBuilder nothing;
-    qelBlockArchive block;
-    nothing.WriteLightmapBlock(block);
-    void* data = nullptr;
-    int32 size = 0;
-    block.GetData(&data, &size);
     qelStr error;
     qelMapData map;
     mapReadReport_t report;
-    return MapFile_ReplaceBlock(path.c_str(), mapFile::BLOCK_LIGHTMAPS, data, size, error) &&
+    return lightmapoutput::ReplaceLightmapBlock(nothing, path, error) &&
            MapFile_ReadDisk(path.c_str(), map, report) && !map.lightmaps.present;
 }
 

@@ -82,6 +82,24 @@ TEST_P(LightmapLightCases, LightAtTheTexel) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LightmapLightCases, testing::ValuesIn(LIGHT_CASES));
 
+// The game gives a light whose block names no brightness the property's
+// default of 1; the bake takes the same.
+TEST(LightmapLights, ABlockWithoutABrightnessLightsWithTheGamesDefaultOfOne) {
+    qelMapData map = lightmapfixture::OneCellMap();
+    lightmapfixture::AddLight(map, "qelLightComponent", {"color", "0.5 0.25 0.125", "bLightmap", "1"}, qelVec3(), 0.5f);
+    qelLightmapBuilder builder;
+    ASSERT_TRUE(builder.LoadLights(map));
+    ASSERT_EQ(builder.Lights().Length(), 1u);
+    lightmapSurface_t surface;
+    surface.normal = qelVec3(-1, 0, 0);
+    lightmapTexel_t texel;
+    texel.surface = &surface;
+    texel.position = qelVec3(0.5f * REACH, 0, 0);
+    builder.ProcessTexel(texel);
+    const float expected[3] = {0.5f, 0.25f, 0.125f};
+    for (int32 i = 0; i < 3; i++) EXPECT_NEAR(texel.color[i], expected[i], 0.002f) << i;
+}
+
 struct sunCase_t {
     const char* name;
     std::vector<std::string> properties;

@@ -2,8 +2,9 @@
 // Reading a baked map the way the renderer does: block 7 through the
 // checking reader, each page inflated by zlib alone, and the page pixel
 // under a world point found through the lookups' triangles; and the pages'
-// pictures read by libpng alone.
+// pictures read by libpng alone. Also a map on disk baked in place.
 
+#include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -13,8 +14,34 @@
 
 #include "game/levelData/mapDisk.h"
 #include "game/levelData/mapRecords.h"
+#include "tools/lightmap/lightmap.h"
 
 namespace lightmapoutput {
+
+// The builder's block 7 put into the map at the path.
+inline bool ReplaceLightmapBlock(const qelLightmapBuilder& builder, const std::string& path, qelStr& error) {
+    qelBlockArchive block;
+    builder.WriteLightmapBlock(block);
+    void* data = nullptr;
+    int32 size = 0;
+    block.GetData(&data, &size);
+    return MapFile_ReplaceBlock(path.c_str(), mapFile::BLOCK_LIGHTMAPS, data, size, error);
+}
+
+// The map at the path baked as "buildlightmap" bakes it, its block 7
+// replaced, and read back.
+inline qelMapData BakeInPlace(const std::string& path) {
+    qelLightmapBuilder builder(path.c_str());
+    EXPECT_TRUE(builder.IsLoaded()) << builder.LoadError().c_str();
+    builder.LoadLights(builder.Map());
+    Lightmap_RunJobs(&builder);
+    qelStr error;
+    EXPECT_TRUE(ReplaceLightmapBlock(builder, path, error)) << error.c_str();
+    qelMapData read;
+    mapReadReport_t report;
+    EXPECT_TRUE(MapFile_ReadDisk(path.c_str(), read, report)) << report.error.c_str();
+    return read;
+}
 
 inline std::vector<uint8> Inflate(const qelArray<uint8>& compressed) {
     std::vector<uint8> pixels(mapFile::LIGHTMAP_PAGE_BYTES);

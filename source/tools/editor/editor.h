@@ -291,6 +291,9 @@ public:
     // outline that crosses itself or has no area makes none, says so and
     // removes the vertices the shape inserted that no region uses.
     static void TriangulateShape();
+    // Ends shape mode; the vertices the unfinished shape inserted that no
+    // region uses are removed.
+    static void AbandonShape();
     // A middle click the create step has not taken yet.
     static bool bRegionClickPending;
 

@@ -169,6 +169,8 @@ qelTkWindow* qelEditor::BuildMainWindow() {
         qelUIControlMap::Clear(m_controlMap);
         return nullptr;
     }
+    // The status names the size the viewport snaps to from the start.
+    SetGridSize(MainViewport()->m_gridSize);
     for (const char* name : EMPTY_TABS) notebook->AddTab(name, qelTkBoxType::VERTICAL);
     return window;
 }

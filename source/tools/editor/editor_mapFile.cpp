@@ -265,15 +265,33 @@ mapComponentEntry_t WholeEntry(qelComponent& component) {
     return entry;
 }
 
+bool AnyValueChanged(const qelArray<qelStr>& now, const qelArray<qelStr>& was) {
+    for (uint32 i = 0; i + 1 < now.Length(); i += 2) {
+        const qelStr* before = ValueOf(was, now[i]);
+        if (!before || *before != now[i + 1]) return true;
+    }
+    return false;
+}
+
 // The map's keys with their values now (a key the component no longer
 // reports keeps the map's text), then every other value changed since the
-// editor made the actor. False when the component has nothing to write: the
-// map had no block of it and nothing changed, or the editor added it later.
+// editor made the actor. A component the map had no block of is written
+// whole once anything in it changed: the game applies a block in place of
+// the definition, so a block of the changed keys alone would lose the
+// definition's other values. False when the component has nothing to
+// write: the map had no block of it and nothing changed, or the editor
+// added it later.
 bool ChangedEntry(qelComponent& component, const qelActorObject::componentRecord_t* made, mapComponentEntry_t& entry) {
     if (!made) return false;
     entry.className = component.GetClassName();
     qelArray<qelStr> now;
     CollectPairs(component, now);
+    if (!made->listed) {
+        if (!AnyValueChanged(now, made->madeWith)) return false;
+        entry.properties = now;
+        entry.hasProperties = true;
+        return true;
+    }
     const qelArray<qelStr>& listed = made->listedProperties;
     for (uint32 i = 0; i + 1 < listed.Length(); i += 2) {
         const qelStr* value = ValueOf(now, listed[i]);

@@ -28,6 +28,7 @@ constexpr float GRID_UNIT = 10.24f;
 constexpr bool SPAWN_DURING_PLAY = true;
 constexpr int16 NO_REGION = -1;
 constexpr const char* MSG_NO_ACTOR_CHOSEN = "An actor must be chosen in the Actor Picker";
+constexpr const char* MSG_NO_MODEL_CHOSEN = "A model must be chosen in the Model Picker";
 
 }  // namespace
 
@@ -69,7 +70,11 @@ void qelEditor::DrawModelPreview(const qelTkEvent&) {
 
 void qelEditor::InsertMeshAtMouse() {
     QelViewport* viewport = cLocal ? cLocal->MainViewport() : nullptr;
-    if (!viewport || !pickedModel.IsValid()) return;
+    if (!viewport) return;
+    if (!pickedModel.IsValid()) {
+        Inform(MSG_NO_MODEL_CHOSEN);
+        return;
+    }
     const qelVec3 point = InsertPoint(viewport);
     qelStaticMeshObject* object = EditorObject_Construct<qelStaticMeshObject>();
     object->vOrigin = point;

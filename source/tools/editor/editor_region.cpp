@@ -220,11 +220,13 @@ void qelEditor::RegionCommand(int32 command) {
             InsertVertexAtMouse(true);
             break;
         case RC_VERTEX_PLOT_MODE:
+            AbandonShape();
             bVertexPlotMode = !bVertexPlotMode;
-            bRegionCreateMode = bRegionShapeMode = false;
+            bRegionCreateMode = false;
             break;
         case RC_REGION_CREATE_MODE: {
-            bVertexPlotMode = bRegionShapeMode = false;
+            AbandonShape();
+            bVertexPlotMode = false;
             bool anyRegion = false;
             ForEachLive<qelRegionObject>([&](qelRegionObject& region) { anyRegion |= IsEditable(&region, false); });
             bRegionClickPending = false;
@@ -543,6 +545,19 @@ bool qelEditor::AddShapePoint() {
     }
     shapeVertices.Push(same);
     return true;
+}
+
+// A shape left unfinished takes away the vertices its clicks inserted, as
+// a refused one does; a closed shape's corners are its regions' and stay.
+void qelEditor::AbandonShape() {
+    if (!bRegionShapeMode) return;
+    bRegionShapeMode = false;
+    std::vector<qelVertexObject*> listed;
+    for (uint32 i = 0; i < shapeVertices.Count(); i++) {
+        if (shapeVertices[i]) listed.push_back(shapeVertices[i]);
+    }
+    RemoveUnusedShapeVertices(listed, true);
+    shapeVertices.Clear();
 }
 
 // The outline is checked whole before any region is made: a refused shape

@@ -200,7 +200,8 @@ void qelEditor::PlaceGizmo(QelViewport* viewport, const qelActor& actor) {
 }
 
 // A drag moves the gizmo itself, keeping what the grid snap left over: only
-// the other changes of the selection call this.
+// the other changes of the selection call this. The Transform fields show
+// the gizmo's object where it now is.
 void qelEditor::GizmoFollowsItsObject() {
     QelViewport* viewport = cLocal ? cLocal->MainViewport() : nullptr;
     if (!viewport || !viewport->m_gizmo.shown || gizmoObjectID == 0) return;
@@ -208,6 +209,7 @@ void qelEditor::GizmoFollowsItsObject() {
         if (object->objID != gizmoObjectID) continue;
         if (!object->IsStale() && object->IsKindOf(qelActor::s_runtimeClass)) {
             PlaceGizmo(viewport, static_cast<const qelActor&>(*object));
+            FillTransformFields(static_cast<const qelActor&>(*object));
         }
         return;
     }
@@ -242,7 +244,8 @@ void qelEditor::DeselectAll() {
     }
     gizmoObjectID = 0;
     highlightedVertex.Release();
-    bVertexPlotMode = bRegionCreateMode = bRegionShapeMode = false;
+    AbandonShape();
+    bVertexPlotMode = bRegionCreateMode = false;
     ForEachActor([](qelActor& actor) {
         DeselectObject(&actor);
         if (auto* region = dynamic_cast<qelRegionObject*>(&actor)) region->m_highlightedEdge = -1;

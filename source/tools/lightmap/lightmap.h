@@ -111,7 +111,8 @@ struct lightmapLight_t {
     float color[3] = {0.0f, 0.0f, 0.0f};
     qelBBox bounds;
     uint8 flags = 0;
-    float brightness = 0.0f;
+    // The game's light takes brightness 1 where its block has none.
+    float brightness = 1.0f;
     qelMatrix inverse;
     qelMatrix forward;
 };

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/blockArchive.h"
 #include "framework/dict.h"
 #include "framework/stack.h"
+#include "game/actors/actorFactory.h"
 #include "game/levelData/mapWriter.h"
 #include "math/mathlib.h"
 #include "system/parallelJobManager.h"
@@ -92,6 +94,22 @@ void ReadFlag(const qelDict& properties, const char* key, uint8 bit, uint8& flag
     flags = value != 0 ? static_cast<uint8>(flags | bit) : static_cast<uint8>(flags & ~bit);
 }
 
+constexpr const char* LIGHT_CLASS = "qelLightComponent";
+constexpr const char* SUN_CLASS = "qelSunLightComponent";
+
+// The actor's first block of the class in the map, or null.
+const mapComponentEntry_t* BlockOf(const mapActorEntry_t& actor, const char* className) {
+    if (!actor.hasComponentList) return nullptr;
+    for (const mapComponentEntry_t& component : actor.components) {
+        if (component.className == className) return &component;
+    }
+    return nullptr;
+}
+
+const qelDict* DefinitionBlock(const qelSharedPtr<qelActorDefinition>& definition, const char* className) {
+    return definition.IsValid() ? definition->ComponentBlock(className) : nullptr;
+}
+
 bool InsideVolume(const qelVec3& local) {
     for (int32 axis = 0; axis < 3; axis++) {
         if (!(local[axis] > -1.0f && local[axis] < 1.0f)) return false;
@@ -162,23 +180,31 @@ void qelLightmapBuilder::SetSun(const float color[3], const qelVec3& direction, 
     m_sunFlags = noLightmap ? 1 : 0;
 }
 
+// The lights are read as the game spawns them: a component block of the map
+// is applied first and, its properties being parsed once, alone (absent keys
+// take the property defaults); a light of the actor's definition that the
+// map has no block of keeps the definition's values.
 bool qelLightmapBuilder::LoadLights(const qelMapData& map) {
     if (!LoadSections(map)) return false;
     m_lights.Clear();
     for (const mapActorEntry_t& actor : map.actors) {
-        if (!actor.hasComponentList) continue;
-        for (const mapComponentEntry_t& component : actor.components) {
-            const bool light = component.className == "qelLightComponent";
-            const bool sun = component.className == "qelSunLightComponent";
-            if ((!light && !sun) || !component.hasProperties) continue;
+        const qelSharedPtr<qelActorDefinition> definition = g_pActorFactory->FindDefinition(actor.header.type);
+        for (const char* className : {LIGHT_CLASS, SUN_CLASS}) {
+            const mapComponentEntry_t* block = BlockOf(actor, className);
+            if (block && !block->hasProperties) continue;
+            const qelSharedPtr<qelDict> fromMap = block ? MapData_PropertyDictionary(*block) : qelSharedPtr<qelDict>();
+            const qelDict* properties = block ? fromMap.Get() : DefinitionBlock(definition, className);
+            if (!properties) continue;
             if (!LightIsFinite(actor.header)) {
                 g_pSystem->Warning("lightmap: the light of actor type %d at TID %d has a non-finite origin, scale or "
                                    "angle; left out\n", actor.header.type, actor.header.tid);
                 continue;
             }
-            const qelSharedPtr<qelDict> properties = MapData_PropertyDictionary(component);
-            if (light) ReadLight(actor, *properties);
-            if (sun) ReadSun(actor, *properties);
+            if (std::strcmp(className, LIGHT_CLASS) == 0) {
+                ReadLight(actor, *properties);
+            } else {
+                ReadSun(actor, *properties);
+            }
         }
     }
     return true;
@@ -189,7 +215,7 @@ void qelLightmapBuilder::ReadLight(const mapActorEntry_t& actor, const qelDict& 
     const mapActor_t& header = actor.header;
     properties.GetFloat("falloff", light.falloff);
     properties.GetFloat("ambience", light.ambience);
-    properties.GetFloat("brightness", light.brightness);
+    properties.GetFloat("brightness", light.brightness, light.brightness);
     properties.GetInt("shape", light.shape);
     ReadColor(properties, light.color);
     const char* keys[] = {"bVertex", "bDeferred", "bInverse", "bFlicker", "bLightmap"};
