@@ -442,7 +442,14 @@ public:
     void DrawChallengeSecret();
     uint32 ChallengeValue(netAddress_t address, uint32 key, uint64 window) const;
     bool ChallengeHolds(netAddress_t address, uint32 key, uint32 value) const;
+    // Never longer than the request, and at most CHALLENGES_PER_SECOND in all.
     void SendChallenge(netAddress_t address, uint32 key, int32 requestBytes);
+    bool TakeChallengeTurn();
+    static constexpr int32 CHALLENGES_PER_SECOND = 1024;
+    static constexpr uint64 CHALLENGE_COUNT_WINDOW_MS = 1000;
+    int32 challengesSent = 0;
+    uint64 challengeWindowMs = 0;
+    bool challengeWindowOpen = false;
     uint32 challengeSecret[CHALLENGE_SECRET_WORDS] = {};
     // The accept of a node in use, with its current values.
     void SendAccept(int32 node);
@@ -486,8 +493,8 @@ public:
     // time-out, timed on the wall clock.
     bool SilentSinceAcceptTooLong(int32 node) const;
     // Host: whether one more datagram may go to the address, which has not
-    // proven it receives there (rejects, challenges, accepts awaiting their
-    // proof, server answers): at most STRANGER_ANSWERS_PER_MACHINE a second
+    // proven it receives there (rejects, accepts awaiting their proof,
+    // server answers; challenges have their own allowance): at most STRANGER_ANSWERS_PER_MACHINE a second
     // to one machine (its IP, whatever the port) and
     // STRANGER_ANSWERS_PER_SECOND in all, so that forged requests cannot
     // make the host reflect traffic onto a victim. The caller decides what

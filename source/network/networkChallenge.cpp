@@ -68,9 +68,31 @@ bool qelNetwork::ChallengeHolds(netAddress_t address, uint32 key, uint32 value) 
     return window > 0 && value == ChallengeValue(address, key, window - 1);
 }
 
+// A challenge is shorter than any request that reaches it, so it reflects
+// less than was sent and amplifies nothing: it has an allowance of its own,
+// in all only. Counted against a machine's few answers, a flood from the
+// machine a player shares (a house behind one address, a campus) would
+// starve that player of challenges.
+bool qelNetwork::TakeChallengeTurn() {
+    const uint64 now = WallMilliseconds();
+    if (!challengeWindowOpen || now - challengeWindowMs >= CHALLENGE_COUNT_WINDOW_MS) {
+        challengeWindowOpen = true;
+        challengeWindowMs = now;
+        challengesSent = 0;
+    }
+    if (challengesSent >= CHALLENGES_PER_SECOND) return false;
+    challengesSent++;
+    return true;
+}
+
 void qelNetwork::SendChallenge(netAddress_t address, uint32 key, int32 requestBytes) {
     qelPacketBuffer challenge(1 + 4);
     challenge.WriteByte(DATAGRAM_CHALLENGE);
     challenge.WriteUInt32(ChallengeValue(address, key, WallMilliseconds() / CHALLENGE_WINDOW_MS));
-    SendToStranger(address, challenge, key, requestBytes, "a connect request over the answers to unproven addresses");
+    if (challenge.GetLength() + CRC_BYTES > requestBytes) return;
+    if (!TakeChallengeTurn()) {
+        CountHostile("a connect request over the challenges a second");
+        return;
+    }
+    SendPacketToAddress(address, challenge, key);
 }

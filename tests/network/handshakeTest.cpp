@@ -720,8 +720,9 @@ TEST_F(Handshake, RequestsFromUnprovenAddressesAreCountedAndLoggedOnceASecond) {
 }
 
 // Before a sender has proven itself, what the host sends it is no longer
-// than what it sent and counts against a few answers a second to one
-// machine and a few dozen in all: 200 requests draw a handful of answers.
+// than what it sent, and rejects count against a few answers a second to
+// one machine and a few dozen in all: 200 requests draw a handful. Only
+// challenges, shorter than the requests, go to each request of this build.
 TEST_F(Handshake, RequestsFromUnprovenAddressesDrawAFewAnswersNoLongerThanThemselves) {
     ScopedCvar inlineSends(cl_multithreadpackets, "0");
     m_host.session.transport = &g_networkUDPSDL;
@@ -742,8 +743,7 @@ TEST_F(Handshake, RequestsFromUnprovenAddressesDrawAFewAnswersNoLongerThanThemse
     const std::vector<Flood> floods = {{"minimal", minimal},
                                        {"an older build", framedbytes::Frame(older.Payload(), DEFAULT_KEY)},
                                        {"this build", framedbytes::Frame(current.Payload(), DEFAULT_KEY)}};
-    const std::vector<int32> expected = {0, qelNetwork::STRANGER_ANSWERS_PER_MACHINE,
-                                         qelNetwork::STRANGER_ANSWERS_PER_MACHINE};
+    const std::vector<int32> expected = {0, qelNetwork::STRANGER_ANSWERS_PER_MACHINE, 200};
     for (size_t f = 0; f < floods.size(); f++) {
         SCOPED_TRACE(floods[f].name);
         s_wallNow += 1000;
@@ -767,7 +767,7 @@ TEST_F(Handshake, RequestsFromUnprovenAddressesDrawAFewAnswersNoLongerThanThemse
     std::vector<std::unique_ptr<loopback::PlainSocket>> machines;
     for (int32 i = 0; i < 40; i++) {
         machines.push_back(std::make_unique<loopback::PlainSocket>(("127.0.2." + std::to_string(i + 1)).c_str()));
-        machines.back()->SendTo(framedbytes::Frame(current.Payload(), DEFAULT_KEY), m_own.Address());
+        machines.back()->SendTo(framedbytes::Frame(older.Payload(), DEFAULT_KEY), m_own.Address());
     }
     const int32 before = m_host.session.strangerRequests;
     for (int32 i = 0; i < 500 && m_host.session.strangerRequests < before + 40; i++) {
