@@ -47,6 +47,7 @@ void qelNetNode::Clear() {
     std::fill(std::begin(samples), std::end(samples), uint16(0));
     gameTic = 0;
     silentTics = 0;
+    heardMs = 0;
     inputTic = 0;
     inputAcked = 0;
     players.Empty();
@@ -58,6 +59,7 @@ void qelNetNode::Clear() {
     acceptedMs = 0;
     lastPacedSendMs = 0;
     acceptsSent = 0;
+    requestBytes = 0;
 }
 
 void qelNetNode::SetTickMod(int32 divisor) {

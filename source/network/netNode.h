@@ -85,6 +85,9 @@ struct qelNetNode {
     int32 inputTic = 0;
     int32 inputAcked = 0;
     int32 silentTics = 0;
+    // When the peer was last heard from, on the session's wall clock (0: not
+    // yet): a client gives up a silent host on it too.
+    uint64 heardMs = 0;
     uint16 latency = 0;
     int32 pingTics = 0;
     uint8 pingSequence = 0;
@@ -104,6 +107,9 @@ struct qelNetNode {
     uint64 acceptedMs = 0;
     uint64 lastPacedSendMs = 0;
     int32 acceptsSent = 0;
+    // The length of the request datagram that made the node: nothing longer
+    // goes to it before its proof.
+    int32 requestBytes = 0;
     // A node let go (kicked, timed out, left) keeps its address and key
     // until it is handed out again: for a few seconds after leftMs they
     // tell the peer's last datagrams, still on their way, from a forger's.

@@ -3,6 +3,7 @@
 // Answers come from anyone on the LAN: each is checked before it is read,
 // its texts are data (never formats), and the list they fill is bounded.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -88,6 +89,9 @@ void qelNetwork::SendLANBroadcast(const char* host, uint16 queryPort) {
     qelPacketBuffer query(PAYLOAD_BYTES);
     query.WriteByte(DATAGRAM_QUERY);
     query.WriteUInt32(lan.key);
+    // Padded to a whole datagram: a host answers nobody with more than was
+    // sent to it, so the querier sends room for the longest answer.
+    while (query.GetLength() < PAYLOAD_BYTES) query.WriteByte(0);
     qelAssert(!query.Error());
     qelPacketBuffer datagram(DATAGRAM_BYTES);
     BuildDatagram(datagram, query, DEFAULT_KEY);
@@ -170,8 +174,8 @@ qelStr qelNetwork::CurrentModeTitle() {
     return qelStr(qelGame::cLocal ? qelGame::cLocal->GameModeTitle() : "");
 }
 
-void qelNetwork::BuildServerInfo(qelPacketBuffer& out) const {
-    out.Resize(PAYLOAD_BYTES);
+void qelNetwork::BuildServerInfo(qelPacketBuffer& out, int32 room) const {
+    out.Resize(std::clamp(room, 0, int32(PAYLOAD_BYTES)));
     out.Clear();
     qelStr host;
     if (qelGame::cLocal) host = qelGame::cLocal->GetLocalPlayer(0)->m_name;
@@ -186,14 +190,15 @@ void qelNetwork::BuildServerInfo(qelPacketBuffer& out) const {
     out.WriteString(g_pPakFile ? g_pPakFile->GetModList(' ') : qelStr());
 }
 
-void qelNetwork::SendServerInfo(netAddress_t address, uint32 key) {
+void qelNetwork::SendServerInfo(netAddress_t address, uint32 key, int32 queryBytes) {
     qelPacketBuffer info(PAYLOAD_BYTES);
-    BuildServerInfo(info);
+    // No longer than the query: the querier pays for the answer it asks for.
+    BuildServerInfo(info, std::min(queryBytes, DATAGRAM_BYTES) - CRC_BYTES);
     // A field that did not fit is dropped with those after it; the fields
     // before it still go out, and the querier reads the rest as empty.
     qelPacketBuffer sent(PAYLOAD_BYTES);
     sent.SetData(info.GetData(), info.GetLength());
-    SendPacketToAddress(address, sent, key);
+    SendToStranger(address, sent, key, queryBytes, "a server query over the answers to unproven addresses");
 }
 
 // Datagrams from addresses that have no node: server queries are answered
@@ -201,9 +206,10 @@ void qelNetwork::SendServerInfo(netAddress_t address, uint32 key) {
 void qelNetwork::HostReceiveFromStranger(qelPacketBuffer& payload, netAddress_t sender) {
     // A host on its way out of a match answers nobody new.
     if (leavePending) return;
+    const int32 sentBytes = payload.GetLength() + CRC_BYTES;
     const uint8 type = payload.ReadByte();
     if (type == DATAGRAM_CONNECT) {
-        HostReceiveConnect(payload, sender);
+        HostReceiveConnect(payload, sender, sentBytes);
         return;
     }
     if (type != DATAGRAM_QUERY) {
@@ -211,8 +217,8 @@ void qelNetwork::HostReceiveFromStranger(qelPacketBuffer& payload, netAddress_t 
         return;
     }
     const uint32 key = static_cast<uint32>(payload.ReadInt32());
-    if (payload.Error() || !TakeQueryAnswerTurn(sender)) return;
-    SendServerInfo(sender, key);
+    if (payload.Error()) return;
+    SendServerInfo(sender, key, sentBytes);
 }
 
 // ---- Console commands ----

@@ -176,6 +176,8 @@ public:
         DATAGRAM_INPUT = 7,
         DATAGRAM_COMMAND_ACK = 9,
         DATAGRAM_COMPRESSED = qelPacketBuffer::COMPRESSED_TYPE,
+        // Host to a requesting address: the value its next request must carry.
+        DATAGRAM_CHALLENGE = 11,
     };
     static constexpr int32 DATAGRAM_BYTES = NET_DATAGRAM_MAX;
     static constexpr int32 CRC_BYTES = 4;
@@ -207,6 +209,13 @@ public:
     void SendPacketToServer(const qelPacketBuffer& payload);
     // Under the key to the address: rejects and server answers.
     void SendPacketToAddress(netAddress_t address, const qelPacketBuffer& payload, uint32 key);
+    // Host: the payload under the key to an address that has not proven it
+    // receives there, when the answers to such addresses allow one more and
+    // the datagram is no longer than the sentBytes that address sent;
+    // otherwise nothing, and a refusal by the allowance is counted as
+    // hostile with overLimit. True when it was sent.
+    bool SendToStranger(netAddress_t address, const qelPacketBuffer& payload, uint32 key, int32 sentBytes,
+                        const char* overLimit);
     // Receives and dispatches every waiting datagram.
     void CheckForMessages();
     // A test's stand-in for a lossy network: when set, a received datagram
@@ -357,6 +366,9 @@ public:
     float connectTimer = 0.0f;
     int32 connectAttempts = 0;
     uint32 connectionKey = 0;
+    // Client: the host's last challenge, carried by every request after it
+    // (0 before the first).
+    uint32 connectChallenge = 0;
     // Client: the proof its host's accept carried, echoed in every
     // acknowledgement.
     uint32 acceptProof = 0;
@@ -383,10 +395,12 @@ public:
     // Reads every waiting answer into the LAN server list; once a frame.
     void ReadLANReplies();
     // This machine's server information under the query's key to the address.
-    void SendServerInfo(netAddress_t address, uint32 key);
-    // The server information payload; in error when a field did not fit, that
-    // field and those after it left out.
-    void BuildServerInfo(qelPacketBuffer& out) const;
+    // No longer than the query's queryBytes, and within the answers to
+    // addresses that have not proven themselves.
+    void SendServerInfo(netAddress_t address, uint32 key, int32 queryBytes = DATAGRAM_BYTES);
+    // The server information payload in at most room bytes; in error when a
+    // field did not fit, that field and those after it left out.
+    void BuildServerInfo(qelPacketBuffer& out, int32 room = PAYLOAD_BYTES) const;
     // The current map's and game mode's names as hosts announce them; empty
     // outside a level.
     static qelStr CurrentMapName();
@@ -410,9 +424,34 @@ public:
     // Connecting, once per frame after receiving: the time-out, or a request
     // each time the timer passes a whole second.
     void ConnectStep();
+    // The request built and sent to the server, with "Connecting...".
+    void SendConnectRequest();
     // A connect request from an address without a node (read from after the
-    // type byte): checked, then refused or given a node.
-    void HostReceiveConnect(qelPacketBuffer& payload, netAddress_t sender);
+    // type byte; requestBytes the whole datagram's length): checked, then
+    // refused, challenged or given a node.
+    void HostReceiveConnect(qelPacketBuffer& payload, netAddress_t sender, int32 requestBytes);
+    // ---- The challenge ----
+    // A request takes a node only once its sender has shown it receives at
+    // its address: a request that does not carry the host's current value
+    // for it is answered with that value (type 11) and nothing is kept.
+    // The value is a keyed hash (HMAC-SHA-1) of the address and port, the
+    // request's key and the time in windows of CHALLENGE_WINDOW_MS, under
+    // a secret drawn when the server starts; this window's and the last
+    // one's hold.
+    static constexpr uint64 CHALLENGE_WINDOW_MS = 10000;
+    static constexpr int32 CHALLENGE_SECRET_WORDS = 4;
+    void DrawChallengeSecret();
+    uint32 ChallengeValue(netAddress_t address, uint32 key, uint64 window) const;
+    bool ChallengeHolds(netAddress_t address, uint32 key, uint32 value) const;
+    // Never longer than the request, and at most CHALLENGES_PER_SECOND in all.
+    void SendChallenge(netAddress_t address, uint32 key, int32 requestBytes);
+    bool TakeChallengeTurn();
+    static constexpr int32 CHALLENGES_PER_SECOND = 1024;
+    static constexpr uint64 CHALLENGE_COUNT_WINDOW_MS = 1000;
+    int32 challengesSent = 0;
+    uint64 challengeWindowMs = 0;
+    bool challengeWindowOpen = false;
+    uint32 challengeSecret[CHALLENGE_SECRET_WORDS] = {};
     // The accept of a node in use, with its current values.
     void SendAccept(int32 node);
     // The client's handler while connecting: the accept, a reject or a bare
@@ -454,24 +493,24 @@ public:
     // A node still unproven when its accept is older than the frame-counted
     // time-out, timed on the wall clock.
     bool SilentSinceAcceptTooLong(int32 node) const;
-    // Host: the unproven node accepted first is let go, without a word to
-    // anyone; false when there is none.
-    bool ReleaseOldestUnproven();
-    // Host: whether a server query from the address may be answered now:
-    // at most QUERY_ANSWERS_PER_ADDRESS a second to one machine and
-    // QUERY_ANSWERS_PER_SECOND in all; a query over either is counted as
-    // hostile and dropped, so the host cannot be used to reflect traffic.
-    bool TakeQueryAnswerTurn(netAddress_t sender);
-    static constexpr int32 QUERY_ANSWERS_PER_ADDRESS = 4;
-    static constexpr int32 QUERY_ANSWERS_PER_SECOND = 32;
-    struct queryAnswers_t {
+    // Host: whether one more datagram may go to the address, which has not
+    // proven it receives there (rejects, accepts awaiting their proof,
+    // server answers; challenges have their own allowance): at most STRANGER_ANSWERS_PER_MACHINE a second
+    // to one machine (its IP, whatever the port) and
+    // STRANGER_ANSWERS_PER_SECOND in all, so that forged requests cannot
+    // make the host reflect traffic onto a victim. The caller decides what
+    // a refusal counts as.
+    bool TakeStrangerAnswerTurn(netAddress_t address);
+    static constexpr int32 STRANGER_ANSWERS_PER_MACHINE = 4;
+    static constexpr int32 STRANGER_ANSWERS_PER_SECOND = 32;
+    struct strangerAnswers_t {
         netAddress_t machine = 0;
         int32 count = 0;
     };
-    queryAnswers_t queryAnswers[QUERY_ANSWERS_PER_SECOND];
-    int32 queryAnswersTotal = 0;
-    uint64 queryWindowMs = 0;
-    bool queryWindowOpen = false;
+    strangerAnswers_t strangerAnswers[STRANGER_ANSWERS_PER_SECOND];
+    int32 strangerAnswersTotal = 0;
+    uint64 strangerWindowMs = 0;
+    bool strangerWindowOpen = false;
     // A datagram dropped as hostile (bad checksum or key, a stranger where
     // none may speak, malformed): counted, and logged by LogHostileDatagrams
     // at most once a second.
@@ -482,6 +521,16 @@ public:
     bool FromDepartedPeer(qelPacketBuffer& datagram, netAddress_t sender);
     static constexpr uint64 DEPARTED_GRACE_MS = 5000;
     void LogHostileDatagrams();
+    // A connect request from an address that has not proven itself,
+    // answered with a challenge, refused or dropped: anyone can send them
+    // by the thousand, so they are counted and reported at most once a
+    // second with the last one's outcome, never a line each.
+    void CountStrangerRequest(const char* outcome);
+    void LogStrangerRequests();
+    int32 strangerRequests = 0;
+    int32 strangerRequestsUnlogged = 0;
+    uint64 lastStrangerLogMs = 0;
+    const char* lastStrangerOutcome = nullptr;
     // True, and the next turn a second away, when a hostile drop may be logged.
     bool TakeHostileLogTurn();
     void DrawGuardStats();
@@ -501,6 +550,8 @@ private:
     // The handshake's parts: a reject to the requester, the request's
     // players given ids, and a running game replayed to a new node.
     void SendReject(netAddress_t address, uint32 key, const char* reason, const qelStr& detail);
+    void SendRejectToStranger(netAddress_t address, uint32 key, const char* reason, const qelStr& detail,
+                              int32 requestBytes);
     bool FindFreePlayerIds(int32 count, qelArray<int32>& ids) const;
     void WelcomeNode(int32 node);
     void ReplayRunningGame(int32 node);
@@ -628,8 +679,10 @@ namespace qelNetHandshake {
 constexpr const char* ENGINE_NAME = qelVersion::ENGINE_NAME;
 // Named anew whenever the messages change: "-2" since a script message
 // carries its payload's length, "-3" since an accept carries a proof that
-// the client echoes in its acknowledgements.
-constexpr const char* BUILD_NAME = "Mirel-3";
+// the client echoes in its acknowledgements, "-4" since a request carries
+// the host's challenge (an older build is told "Build mismatch", not "Bad
+// header").
+constexpr const char* BUILD_NAME = "Mirel-4";
 constexpr uint8 ENGINE_VERSION[2] = {qelVersion::ENGINE_MAJOR, qelVersion::ENGINE_MINOR};
 constexpr const char* GAME_TITLE = qelVersion::GAME_TITLE;
 constexpr uint8 GAME_VERSION[3] = {qelVersion::GAME_MAJOR, qelVersion::GAME_MINOR, qelVersion::GAME_REVISION};
@@ -637,8 +690,10 @@ constexpr uint8 GAME_VERSION[3] = {qelVersion::GAME_MAJOR, qelVersion::GAME_MINO
 // frame's worth each frame, whatever the real frame time.
 constexpr float CONNECT_TIMEOUT_SECONDS = 20.0f;
 constexpr float CONNECT_FRAME_SECONDS = 1.0f / 60.0f;
-// Frames a peer may stay silent before it counts as gone.
+// Frames a peer may stay silent before it counts as gone; on the wall
+// clock, the same at 60 frames a second.
 constexpr int32 SILENT_FRAMES_LIMIT = 1260;
+constexpr uint64 SILENT_WALL_MS = static_cast<uint64>(SILENT_FRAMES_LIMIT) * 1000 / 60;
 // The longest name or skin a request may carry; a request names at most
 // one player per local slot.
 constexpr int32 MAX_NAME_CHARS = 64;

@@ -23,11 +23,10 @@ namespace {
 
 constexpr uint64 PACE_MS = 1000;
 constexpr uint64 HOSTILE_LOG_MS = 1000;
-constexpr uint64 QUERY_WINDOW_MS = 1000;
+constexpr uint64 STRANGER_WINDOW_MS = 1000;
 // Past 2^20 seconds a resend is never due.
 constexpr int32 MAX_RESEND_DOUBLINGS = 20;
-// The frame-counted time-out at 60 frames a second.
-constexpr uint64 SILENT_WALL_MS = static_cast<uint64>(qelNetHandshake::SILENT_FRAMES_LIMIT) * 1000 / 60;
+using qelNetHandshake::SILENT_WALL_MS;
 
 uint64 SteadyMilliseconds() {
     const auto since = std::chrono::steady_clock::now().time_since_epoch();
@@ -72,6 +71,9 @@ bool qelNetwork::MaySendToNode(int32 node, const qelPacketBuffer& payload) {
     if (payload.GetLength() == 0 || payload.GetData()[0] != DATAGRAM_CONNECT) return false;
     const uint64 now = WallMilliseconds();
     if (peer.lastPacedSendMs != 0 && now - peer.lastPacedSendMs < PACE_MS) return false;
+    // Never longer than the request that made the node, and within the
+    // answers to addresses that have not proven themselves.
+    if (payload.GetLength() + CRC_BYTES > peer.requestBytes || !TakeStrangerAnswerTurn(peer.address)) return false;
     // Never 0, which means none sent yet.
     peer.lastPacedSendMs = now ? now : 1;
     peer.acceptsSent++;
@@ -96,47 +98,40 @@ bool qelNetwork::SilentSinceAcceptTooLong(int32 node) const {
     return peer.awaitingProof && WallMilliseconds() - peer.acceptedMs >= SILENT_WALL_MS;
 }
 
-bool qelNetwork::ReleaseOldestUnproven() {
-    int32 oldest = -1;
-    for (int32 n = 0; n < MAX_NETNODES; n++) {
-        if (IsNodeAwaitingProof(n) && (oldest < 0 || NetNodes[n].acceptedMs < NetNodes[oldest].acceptedMs)) oldest = n;
+bool qelNetwork::TakeStrangerAnswerTurn(netAddress_t address) {
+    const uint64 now = WallMilliseconds();
+    if (!strangerWindowOpen || now - strangerWindowMs >= STRANGER_WINDOW_MS) {
+        strangerWindowOpen = true;
+        strangerWindowMs = now;
+        strangerAnswersTotal = 0;
+        for (strangerAnswers_t& entry : strangerAnswers) entry = strangerAnswers_t{};
     }
-    if (oldest < 0) return false;
-    g_pSystem->Printf("Node %d let go: it never echoed its accept, and a new request needs its slot\n", oldest);
-    DisconnectNode(oldest, "Never answered");
+    if (strangerAnswersTotal >= STRANGER_ANSWERS_PER_SECOND) return false;
+    const netAddress_t machine = transport ? transport->MachineOf(address) : address;
+    // Each answer this second took an entry: with room for the total there
+    // is always one for a new machine.
+    strangerAnswers_t* entry = nullptr;
+    for (strangerAnswers_t& candidate : strangerAnswers) {
+        if (candidate.count > 0 && candidate.machine == machine) entry = &candidate;
+    }
+    for (int32 i = 0; !entry && i < STRANGER_ANSWERS_PER_SECOND; i++) {
+        if (strangerAnswers[i].count == 0) entry = &strangerAnswers[i];
+    }
+    if (!entry || entry->count >= STRANGER_ANSWERS_PER_MACHINE) return false;
+    entry->machine = machine;
+    entry->count++;
+    strangerAnswersTotal++;
     return true;
 }
 
-bool qelNetwork::TakeQueryAnswerTurn(netAddress_t sender) {
-    const uint64 now = WallMilliseconds();
-    if (!queryWindowOpen || now - queryWindowMs >= QUERY_WINDOW_MS) {
-        queryWindowOpen = true;
-        queryWindowMs = now;
-        queryAnswersTotal = 0;
-        for (queryAnswers_t& entry : queryAnswers) entry = queryAnswers_t{};
-    }
-    if (queryAnswersTotal >= QUERY_ANSWERS_PER_SECOND) {
-        CountHostile("a server query over the answers a second in all");
+bool qelNetwork::SendToStranger(netAddress_t address, const qelPacketBuffer& payload, uint32 key, int32 sentBytes,
+                                const char* overLimit) {
+    if (payload.Error() || payload.GetLength() + CRC_BYTES > sentBytes) return false;
+    if (!TakeStrangerAnswerTurn(address)) {
+        CountHostile(overLimit);
         return false;
     }
-    const netAddress_t machine = transport ? transport->MachineOf(sender) : sender;
-    // Each answer this second took an entry: with room for the total there
-    // is always one for a new machine.
-    queryAnswers_t* entry = nullptr;
-    for (queryAnswers_t& candidate : queryAnswers) {
-        if (candidate.count > 0 && candidate.machine == machine) entry = &candidate;
-    }
-    for (int32 i = 0; !entry && i < QUERY_ANSWERS_PER_SECOND; i++) {
-        if (queryAnswers[i].count == 0) entry = &queryAnswers[i];
-    }
-    if (!entry) return false;
-    if (entry->count >= QUERY_ANSWERS_PER_ADDRESS) {
-        CountHostile("a server query over the answers a second to one address");
-        return false;
-    }
-    entry->machine = machine;
-    entry->count++;
-    queryAnswersTotal++;
+    SendPacketToAddress(address, payload, key);
     return true;
 }
 
@@ -160,6 +155,22 @@ void qelNetwork::LogHostileDatagrams() {
     if (count == 0 || !TakeHostileLogTurn()) return;
     g_pSystem->Warning("qelNetwork: %d hostile datagrams dropped (%d in all), the last one: %s\n", count,
                        hostileDatagrams, lastHostileReason ? lastHostileReason : "");
+}
+
+void qelNetwork::CountStrangerRequest(const char* outcome) {
+    strangerRequests++;
+    strangerRequestsUnlogged++;
+    lastStrangerOutcome = outcome;
+}
+
+void qelNetwork::LogStrangerRequests() {
+    const int32 count = strangerRequestsUnlogged;
+    const uint64 now = WallMilliseconds();
+    if (count == 0 || (lastStrangerLogMs != 0 && now - lastStrangerLogMs < HOSTILE_LOG_MS)) return;
+    lastStrangerLogMs = now;
+    strangerRequestsUnlogged = 0;
+    g_pSystem->Printf("qelNetwork: %d connect requests from addresses not yet proven (%d in all), the last one: %s\n",
+                      count, strangerRequests, lastStrangerOutcome ? lastStrangerOutcome : "");
 }
 
 // The guards' rows of the statnetwork report, after the others.

@@ -145,6 +145,7 @@ void qelNetwork::BuildConnectRequest(qelPacketBuffer& out) const {
         out.WriteString(qelStr(Player_SkinCvar(static_cast<int32>(i))->GetValue()));
     }
     out.WriteByte(static_cast<uint8>(cl_networktickmod.GetInt()));
+    out.WriteUInt32(connectChallenge);
 }
 
 void qelNetwork::ConnectStep() {
@@ -158,6 +159,10 @@ void qelNetwork::ConnectStep() {
     const int32 wholeSeconds = static_cast<int32>(connectTimer);
     if (wholeSeconds < connectAttempts) return;
     connectAttempts = wholeSeconds + 1;
+    SendConnectRequest();
+}
+
+void qelNetwork::SendConnectRequest() {
     qelPacketBuffer request(PAYLOAD_BYTES);
     BuildConnectRequest(request);
     // Names and skins too long for one datagram leave the request in error:
@@ -183,6 +188,26 @@ void qelNetwork::SendReject(netAddress_t address, uint32 key, const char* reason
     if (!reject.Error()) SendPacketToAddress(address, reject, key);
 }
 
+// Before its sender has proven it receives at its address, a reject is no
+// longer than the request: the detail is cut to what fits, and a request
+// too short for the reason itself is not answered.
+void qelNetwork::SendRejectToStranger(netAddress_t address, uint32 key, const char* reason, const qelStr& detail,
+                                      int32 requestBytes) {
+    qelStr head(reason);
+    // The type, the reason with its length, and the detail's length (one
+    // byte up to 127, two beyond).
+    const int32 room = requestBytes - CRC_BYTES - 1 - (head.Length() > 127 ? 2 : 1) - head.Length();
+    const int32 fits = room - (room > 128 ? 2 : 1);
+    if (fits < 0) return;
+    qelStr text(detail);
+    if (text.Length() > fits) text.Truncate(fits);
+    qelPacketBuffer reject(PAYLOAD_BYTES);
+    reject.WriteByte(DATAGRAM_DISCONNECT);
+    reject.WriteString(head);
+    reject.WriteString(text);
+    SendToStranger(address, reject, key, requestBytes, "a connect request over the answers to unproven addresses");
+}
+
 bool qelNetwork::FindFreePlayerIds(int32 count, qelArray<int32>& ids) const {
     const int32 limit = std::min(MAX_NETPLAYERS, sv_maxplayers.GetInt());
     // One search index for all the request's players: each takes the first
@@ -204,20 +229,28 @@ bool qelNetwork::FindFreePlayerIds(int32 count, qelArray<int32>& ids) const {
     return true;
 }
 
-void qelNetwork::HostReceiveConnect(qelPacketBuffer& payload, netAddress_t sender) {
+void qelNetwork::HostReceiveConnect(qelPacketBuffer& payload, netAddress_t sender, int32 requestBytes) {
     const uint32 key = static_cast<uint32>(payload.ReadInt32());
-    if (payload.Error()) return;
+    if (payload.Error()) {
+        CountStrangerRequest("cut before its key");
+        return;
+    }
     if (IsBanned(sender)) {
-        SendReject(sender, key, "Banned", BANNED_DETAIL);
+        CountStrangerRequest("banned");
+        SendRejectToStranger(sender, key, "Banned", BANNED_DETAIL, requestBytes);
         return;
     }
     const qelStr hash = payload.ReadString();
     buildNames_t client;
     client.Read(payload);
-    if (payload.Error()) return;
+    if (payload.Error()) {
+        CountStrangerRequest("cut in its build");
+        return;
+    }
     const buildNames_t server = buildNames_t::Own();
     if (!(client == server)) {
-        SendReject(sender, key, "Build mismatch", BuildMismatchDetail(server, client));
+        CountStrangerRequest("another build");
+        SendRejectToStranger(sender, key, "Build mismatch", BuildMismatchDetail(server, client), requestBytes);
         return;
     }
     // One player per local slot at most, and names and skins of a sane
@@ -233,8 +266,17 @@ void qelNetwork::HostReceiveConnect(qelPacketBuffer& payload, netAddress_t sende
                 skins[static_cast<uint32>(i)].Length() <= MAX_NAME_CHARS;
     }
     const int32 divisor = payload.ReadByte();
+    const uint32 challenge = static_cast<uint32>(payload.ReadInt32());
     if (!sound || payload.Error() || payload.GetPosition() != payload.GetLength()) {
-        SendReject(sender, key, "Bad header", BAD_HEADER_DETAIL);
+        CountStrangerRequest("a bad header");
+        SendRejectToStranger(sender, key, "Bad header", BAD_HEADER_DETAIL, requestBytes);
+        return;
+    }
+    // Nothing is kept for a sender that has not shown it receives here:
+    // forged requests take no node and no slot, and push no one out.
+    if (!ChallengeHolds(sender, key, challenge)) {
+        CountStrangerRequest(challenge == 0 ? "challenged" : "challenged again: its value did not hold");
+        SendChallenge(sender, key, requestBytes);
         return;
     }
     const qelStr ownHash = PackageHash();
@@ -246,18 +288,8 @@ void qelNetwork::HostReceiveConnect(qelPacketBuffer& payload, netAddress_t sende
                                                    mods.c_str()));
         return;
     }
-    // Nodes that never proved they hear this host give way to a request
-    // that needs their slots, the oldest first: forged requests cannot keep
-    // a real client out.
     qelArray<int32> ids(4);
-    bool playersFit = FindFreePlayerIds(count, ids);
-    bool nodeFree = FindFreeNode() >= 0;
-    while ((!playersFit || !nodeFree) && ReleaseOldestUnproven()) {
-        ids.Empty();
-        playersFit = FindFreePlayerIds(count, ids);
-        nodeFree = FindFreeNode() >= 0;
-    }
-    if (!playersFit) {
+    if (!FindFreePlayerIds(count, ids)) {
         SendReject(sender, key, "Server full", "Not enough slots for all players");
         return;
     }
@@ -279,6 +311,7 @@ void qelNetwork::HostReceiveConnect(qelPacketBuffer& payload, netAddress_t sende
         }
     }
     AwaitProof(node);
+    NetNodes[node].requestBytes = requestBytes;
     SendAccept(node);
 }
 
@@ -404,6 +437,7 @@ void qelNetwork::ConnectingReceive(qelPacketBuffer& payload) {
         NetNodes[host].state = NETN_INGAME;
         NetNodes[host].address = serverAddress;
         NetNodes[host].key = connectionKey;
+        NetNodes[host].heardMs = WallMilliseconds();
         g_pSystem->Printf("Connected!\n");
         g_pSystem->Printf("I am node %d\n", static_cast<int32>(m_consolenode));
         // Which rows of a score list are this machine's.
@@ -414,6 +448,14 @@ void qelNetwork::ConnectingReceive(qelPacketBuffer& payload) {
         // Answered at once, echoing the proof: until it arrives the host
         // tells this machine nothing.
         SendCommandAck(host);
+        return;
+    }
+    if (type == DATAGRAM_CHALLENGE) {
+        const uint32 value = static_cast<uint32>(payload.ReadInt32());
+        if (payload.Error() || value == 0) return;
+        // Asked again at once: the challenge costs the join one round trip.
+        connectChallenge = value;
+        SendConnectRequest();
         return;
     }
     if (type == DATAGRAM_DISCONNECT) {
@@ -460,10 +502,15 @@ void qelNetwork::KickAndBan(netAddress_t address) {
 
 // ---- Time-outs ----
 
+// A host silent for the time-out's frames, or for as long on the wall clock:
+// a client whose frames slow to a few a second would otherwise wait minutes
+// in a game that no longer runs.
 void qelNetwork::ClientTimeOut() {
     const int32 host = static_cast<int32>(hostNode);
     if (!NetNode_IsValidIndex(host)) return;
-    if (NetNodes[host].silentTics >= SILENT_FRAMES_LIMIT) {
+    const qelNetNode& peer = NetNodes[host];
+    const bool wallSilent = peer.heardMs != 0 && WallMilliseconds() - peer.heardMs >= SILENT_WALL_MS;
+    if (peer.silentTics >= SILENT_FRAMES_LIMIT || wallSilent) {
         NetGame_Error("Server timed out");
         Notify("Server timed out", "");
         Shutdown();

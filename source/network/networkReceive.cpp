@@ -36,6 +36,7 @@ void qelNetwork::CheckForMessages() {
         ReceiveDatagram(datagram, packet->GetAddress());
     }
     LogHostileDatagrams();
+    LogStrangerRequests();
 }
 
 void qelNetwork::ReceiveDatagram(qelPacketBuffer& datagram, netAddress_t sender) {
@@ -206,5 +207,8 @@ void qelNetwork::ClientReceive(qelPacketBuffer& payload) {
         default:
             return;
     }
-    if (signOfLife && NetNode_IsValidIndex(host)) NetNodes[host].silentTics = 0;
+    if (signOfLife && NetNode_IsValidIndex(host)) {
+        NetNodes[host].silentTics = 0;
+        NetNodes[host].heardMs = WallMilliseconds();
+    }
 }

@@ -170,8 +170,10 @@ void qelNetwork::BecomeHost() {
     BindLocalPlayers();
     serverFlag = true;
     ResetDeltaStatistics();
-    // A ban lasts as long as the server it was made on.
+    // A ban lasts as long as the server it was made on, and so does the
+    // secret of its challenges.
     banList.Empty();
+    DrawChallengeSecret();
     leavePending = false;
 }
 
@@ -199,6 +201,7 @@ int32 qelNetwork::BeginConnect() {
     ResetNodeRings(static_cast<int32>(hostNode));
     role = NETROLE_CONNECTING;
     connectionKey = PickConnectionKey();
+    connectChallenge = 0;
     connectTimer = 0.0f;
     connectAttempts = 0;
     ResetDeltaStatistics();

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,13 +60,15 @@ struct Request {
     uint32 key = CLIENT_KEY;
     std::string hash;
     std::string engine = "Qel Engine";
-    std::string build = "Mirel-3";
+    std::string build = "Mirel-4";
     std::vector<uint8> engineVersion = {3, 4};
     std::string title = "Sorvan 2 ZT";
     std::vector<uint8> gameVersion = {1, 5, 2};
     std::vector<std::pair<std::string, std::string>> players;
     uint8 divisor = 1;
-    // Written after the send divisor.
+    // The host's challenge carried back; 0 for none.
+    uint32 challenge = 0;
+    // Written after the challenge.
     Bytes appended;
 
     Bytes Payload() const {
@@ -83,6 +86,7 @@ struct Request {
             PutString(out, skin);
         }
         out.push_back(divisor);
+        PutBigEndian(out, challenge);
         out.insert(out.end(), appended.begin(), appended.end());
         return out;
     }
@@ -90,7 +94,7 @@ struct Request {
     size_t FixedLength() const {
         Request fixed = *this;
         fixed.players.clear();
-        return fixed.Payload().size() - 2 - appended.size();
+        return fixed.Payload().size() - 6 - appended.size();
     }
 };
 
@@ -107,7 +111,9 @@ uint64 WallNow() { return s_wallNow; }
 // What the host answered: an accept, a reject, or nothing before the
 // server answer that followed the request.
 struct Answer {
-    enum Kind { NONE, ACCEPT, REJECT } kind = NONE;
+    enum Kind { NONE, ACCEPT, REJECT, CHALLENGE } kind = NONE;
+    uint32 challenge = 0;
+    size_t bytes = 0;
     int32 node = -1;
     std::vector<int32> ids;
     int32 serverFlag = -1;
@@ -145,6 +151,9 @@ protected:
     // any, is sent before the marker's. (Server queries would not do: a
     // host answers only a few a second.)
     Answer Exchange(const loopback::PlainSocket& from, const Bytes& payload, uint32 frameKey, uint32 answerKey) {
+        // Each exchange in a second of its own: the answers to unproven
+        // addresses this machine is allowed are not what these cases test.
+        m_host.session.strangerWindowOpen = false;
         from.SendTo(framedbytes::Frame(payload, frameKey), m_own.Address());
         Request marker;
         marker.build = "marker";
@@ -165,11 +174,20 @@ protected:
             Bytes reply;
             EXPECT_TRUE(framedbytes::Unframe(datagram, answerKey, reply)) << "answer framed under the request's key";
             EXPECT_EQ(answer.kind, Answer::NONE) << "one answer to one request";
+            answer.bytes = datagram.size();
             Parse(reply, answer);
         }
         return answer;
     }
-    Answer Send(const Request& request) { return Exchange(m_client, request.Payload(), DEFAULT_KEY, request.key); }
+    // The request, and once more carrying the challenge when it drew one.
+    Answer Send(const Request& request, const loopback::PlainSocket* from = nullptr) {
+        const loopback::PlainSocket& socket = from ? *from : m_client;
+        const Answer first = Exchange(socket, request.Payload(), DEFAULT_KEY, request.key);
+        if (first.kind != Answer::CHALLENGE) return first;
+        Request again = request;
+        again.challenge = first.challenge;
+        return Exchange(socket, again.Payload(), DEFAULT_KEY, request.key);
+    }
 
     static void Parse(const Bytes& reply, Answer& answer) {
         ASSERT_FALSE(reply.empty());
@@ -179,6 +197,12 @@ protected:
             ASSERT_TRUE(TakeString(reply, at, answer.reason));
             ASSERT_TRUE(TakeString(reply, at, answer.detail));
             EXPECT_EQ(at, reply.size());
+            return;
+        }
+        if (reply[0] == 11) {
+            ASSERT_EQ(reply.size(), 5u);
+            answer.kind = Answer::CHALLENGE;
+            for (size_t i = 1; i < 5; i++) answer.challenge = (answer.challenge << 8) | reply[i];
             return;
         }
         ASSERT_EQ(reply[0], 1);
@@ -255,26 +279,32 @@ std::vector<RequestCase> RequestCases() {
     Request newer = WithPlayers(1);
     newer.gameVersion = {1, 5, 3};
     cases.push_back({"ANewerGameIsAnotherBuild", newer, 16, "", "Build mismatch",
-                     "Server Qel Engine (Mirel-3) 3.4 Sorvan 2 ZT 1.5.2\nClient Qel Engine (Mirel-3) 3.4 Sorvan 2 ZT 1.5.3",
+                     "Server Qel Engine (Mirel-4) 3.4 Sorvan 2 ZT 1.5.2\nClient Qel Engine (Mirel-4) 3.4 Sorvan 2 ZT 1.5.3",
                      {}});
     Request otherEngine = WithPlayers(1);
     otherEngine.engine = "qel engine";
     otherEngine.engineVersion = {3, 5};
     otherEngine.appended = {0};
     cases.push_back({"NamesCompareCaseSensitivelyAndBeforeTheLength", otherEngine, 16, "", "Build mismatch",
-                     "Server Qel Engine (Mirel-3) 3.4 Sorvan 2 ZT 1.5.2\nClient qel engine (Mirel-3) 3.5 Sorvan 2 ZT 1.5.2",
+                     "Server Qel Engine (Mirel-4) 3.4 Sorvan 2 ZT 1.5.2\nClient qel engine (Mirel-4) 3.5 Sorvan 2 ZT 1.5.2",
                      {}});
     // Its script messages carry no length: it would misread this build's.
     Request olderMessages = WithPlayers(1);
     olderMessages.build = "Mirel";
     cases.push_back({"ABuildOfTheOlderMessagesIsAnotherBuild", olderMessages, 16, "", "Build mismatch",
-                     "Server Qel Engine (Mirel-3) 3.4 Sorvan 2 ZT 1.5.2\nClient Qel Engine (Mirel) 3.4 Sorvan 2 ZT 1.5.2",
+                     "Server Qel Engine (Mirel-4) 3.4 Sorvan 2 ZT 1.5.2\nClient Qel Engine (Mirel) 3.4 Sorvan 2 ZT 1.5.2",
+                     {}});
+    // It would read a challenge as nothing and time out.
+    Request noChallenge = WithPlayers(1);
+    noChallenge.build = "Mirel-3";
+    cases.push_back({"ABuildWithoutTheChallengeIsAnotherBuild", noChallenge, 16, "", "Build mismatch",
+                     "Server Qel Engine (Mirel-4) 3.4 Sorvan 2 ZT 1.5.2\nClient Qel Engine (Mirel-3) 3.4 Sorvan 2 ZT 1.5.2",
                      {}});
     // It would never echo an accept's proof.
     Request noProof = WithPlayers(1);
     noProof.build = "Mirel-2";
     cases.push_back({"ABuildWithoutTheProofIsAnotherBuild", noProof, 16, "", "Build mismatch",
-                     "Server Qel Engine (Mirel-3) 3.4 Sorvan 2 ZT 1.5.2\nClient Qel Engine (Mirel-2) 3.4 Sorvan 2 ZT 1.5.2",
+                     "Server Qel Engine (Mirel-4) 3.4 Sorvan 2 ZT 1.5.2\nClient Qel Engine (Mirel-2) 3.4 Sorvan 2 ZT 1.5.2",
                      {}});
     Request appended = WithPlayers(1);
     appended.appended = {0};
@@ -312,6 +342,18 @@ std::vector<RequestCase> RequestCases() {
 
 void PrintTo(const RequestCase& c, std::ostream* out) { *out << c.name; }
 
+// Before a sender has shown that it receives at its address, a reject is no
+// longer than the request datagram: the detail is cut to what fits after
+// the checksum, the type, the reason and the detail's one-byte length.
+std::string CutToRequest(const std::string& detail, const std::string& reason, size_t requestBytes) {
+    const long room = static_cast<long>(requestBytes) - 4 - 1 - 1 - static_cast<long>(reason.size()) - 1;
+    return room <= 0 ? std::string() : detail.substr(0, static_cast<size_t>(room));
+}
+
+bool BeforeTheChallenge(const std::string& reason) {
+    return reason == "Banned" || reason == "Build mismatch" || reason == "Bad header";
+}
+
 class HandshakeRequests : public Handshake, public testing::WithParamInterface<RequestCase> {};
 
 TEST_P(HandshakeRequests, TheHostAnswersAsTheChecksSay) {
@@ -325,7 +367,9 @@ TEST_P(HandshakeRequests, TheHostAnswersAsTheChecksSay) {
     if (!c.reason.empty()) {
         ASSERT_EQ(answer.kind, Answer::REJECT);
         EXPECT_EQ(answer.reason, c.reason);
-        EXPECT_EQ(answer.detail, c.detail);
+        const size_t requestBytes = request.Payload().size() + 4;
+        EXPECT_EQ(answer.detail, BeforeTheChallenge(c.reason) ? CutToRequest(c.detail, c.reason, requestBytes) : c.detail);
+        EXPECT_LE(answer.bytes, BeforeTheChallenge(c.reason) ? requestBytes : 1200u);
         EXPECT_EQ(NodesInUse(), 1) << "a refused client gets no node";
         for (int32 id = 2; id < MAX_NETPLAYERS; id++) EXPECT_EQ(m_game->GetPlayer(id)->m_netNode, -1) << id;
         return;
@@ -393,7 +437,7 @@ TEST_F(Handshake, CutAndLyingRequestsAreDroppedOrRefused) {
         } else {
             ASSERT_EQ(answer.kind, Answer::REJECT);
             EXPECT_EQ(answer.reason, cut.reason);
-            EXPECT_EQ(answer.detail, badHeader);
+            EXPECT_EQ(answer.detail, CutToRequest(badHeader, "Bad header", cut.payload.size() + 4));
         }
         EXPECT_EQ(NodesInUse(), 1);
     }
@@ -464,15 +508,17 @@ TEST_F(Handshake, AKickedMachineIsBannedWhateverItsPortUntilTheNextServer) {
 
     const Answer banned = Send(request);
     EXPECT_EQ(banned.reason, "Banned");
-    EXPECT_EQ(banned.detail, "You have been kicked from this session previously and cannot rejoin");
-    // Refused before anything else is read.
-    EXPECT_EQ(Exchange(m_client, Bytes{1, 0, 0, 0, 9}, DEFAULT_KEY, 9).reason, "Banned");
+    EXPECT_EQ(banned.detail, CutToRequest("You have been kicked from this session previously and cannot rejoin",
+                                          "Banned", request.Payload().size() + 4));
+    // Refused before anything else is read, but a request shorter than the
+    // reject draws nothing.
+    EXPECT_EQ(Exchange(m_client, Bytes{1, 0, 0, 0, 9}, DEFAULT_KEY, 9).kind, Answer::NONE);
     loopback::PlainSocket newPort;
     ASSERT_NE(newPort.Port(), m_client.Port());
     EXPECT_EQ(Exchange(newPort, request.Payload(), DEFAULT_KEY, request.key).reason, "Banned") << "a new port";
     // Another machine is welcome.
     loopback::PlainSocket otherMachine("127.0.0.2");
-    EXPECT_EQ(Exchange(otherMachine, request.Payload(), DEFAULT_KEY, request.key).kind, Answer::ACCEPT);
+    EXPECT_EQ(Send(request, &otherMachine).kind, Answer::ACCEPT);
     // A new server forgets the bans.
     m_host.session.socket = nullptr;
     m_host.session.packet = nullptr;
@@ -494,32 +540,63 @@ size_t DrainBytes(const loopback::PlainSocket& socket, int32* datagrams = nullpt
     return bytes;
 }
 
-// A forger sends a connect request from a victim's address, then blind
-// datagrams framed under the key the request named: an empty command block,
-// an acknowledgement of slot 0 without the proof and one with a guessed
-// proof. None of them is the accept's proof, so the host, running five
-// frames a second as a busy one might, sends the victim nothing but its
-// accept and resends of it 1, 3, 7 and 15 seconds after it, and lets the
-// node go after 21 seconds on the wall clock. A client that echoes the
-// proof is sent to at once.
-TEST_F(Handshake, AForgedRequestAndBlindDatagramsDrawOnlyPacedAccepts) {
+// A forger sends connect requests from a victim's address: each draws one
+// challenge no longer than itself and nothing is kept, so the victim is
+// sent nothing more and no node or player slot is taken.
+TEST_F(Handshake, AForgedRequestDrawsOneChallengeNoLongerThanItselfAndHoldsNothing) {
+    s_wallNow = 1'000'000;
+    m_host.session.wallClock = WallNow;
+    const Request request = WithPlayers(1);
+    const Answer challenge = Exchange(m_client, request.Payload(), DEFAULT_KEY, CLIENT_KEY);
+    ASSERT_EQ(challenge.kind, Answer::CHALLENGE);
+    EXPECT_NE(challenge.challenge, 0u);
+    EXPECT_LE(challenge.bytes, request.Payload().size() + 4);
+    EXPECT_EQ(NodesInUse(), 1) << "no node for an address that has not answered";
+    for (int32 id = 2; id < MAX_NETPLAYERS; id++) EXPECT_EQ(m_game->GetPlayer(id)->m_netNode, -1) << id;
+    // The value holds for its sender's address and port and the request's
+    // key, this ten-second window and the next; anything else is
+    // challenged anew, and a request that carries it gets the accept.
+    Request carried = request;
+    carried.challenge = challenge.challenge ^ 1;
+    EXPECT_EQ(Exchange(m_client, carried.Payload(), DEFAULT_KEY, CLIENT_KEY).kind, Answer::CHALLENGE) << "a wrong value";
+    carried.challenge = challenge.challenge;
+    loopback::PlainSocket otherPort;
+    EXPECT_EQ(Exchange(otherPort, carried.Payload(), DEFAULT_KEY, CLIENT_KEY).kind, Answer::CHALLENGE) << "another port";
+    Request otherKey = carried;
+    otherKey.key = CLIENT_KEY + 1;
+    EXPECT_EQ(Exchange(m_client, otherKey.Payload(), DEFAULT_KEY, otherKey.key).kind, Answer::CHALLENGE) << "another key";
+    s_wallNow += 20'000;
+    EXPECT_EQ(Exchange(m_client, carried.Payload(), DEFAULT_KEY, CLIENT_KEY).kind, Answer::CHALLENGE) << "20 s later";
+    EXPECT_EQ(NodesInUse(), 1);
+    const Answer fresh = Exchange(m_client, request.Payload(), DEFAULT_KEY, CLIENT_KEY);
+    carried.challenge = fresh.challenge;
+    s_wallNow += 9'000;
+    const Answer accept = Exchange(m_client, carried.Payload(), DEFAULT_KEY, CLIENT_KEY);
+    ASSERT_EQ(accept.kind, Answer::ACCEPT) << "9 s later";
+    EXPECT_EQ(accept.node, 1);
+    m_host.session.wallClock = nullptr;
+}
+
+// A client that got its node but whose acknowledgement never comes (a lost
+// accept, or a sender that reads but never answers): the host, running
+// five frames a second as a busy one might, sends it nothing but its accept
+// and resends of it 1, 3, 7 and 15 seconds after it, none larger than the
+// request, and lets the node go after 21 seconds on the wall clock. A
+// client that echoes the proof is sent to at once.
+TEST_F(Handshake, AnUnansweredAcceptIsResentPacedAndLetGo) {
     ScopedCvar inlineSends(cl_multithreadpackets, "0");
     s_wallNow = 1'000'000;
     m_host.session.wallClock = WallNow;
     const Request request = WithPlayers(1);
-    const Bytes forged = framedbytes::Frame(request.Payload(), DEFAULT_KEY);
-    m_client.SendTo(forged, m_own.Address());
-    for (int32 i = 0; i < 500 && !m_host.session.IsNodeInUse(1); i++) {
-        m_host.session.CheckForMessages();
-        usleep(1000);
-    }
-    ASSERT_TRUE(m_host.session.IsNodeInUse(1));
+    const Answer first = Send(request);
+    ASSERT_EQ(first.kind, Answer::ACCEPT);
+    ASSERT_TRUE(m_host.session.IsNodeAwaitingProof(1));
     const uint64 accepted = s_wallNow;
     Bytes emptyBlock{4};
     Bytes bareAck{9};
     PutBigEndian(bareAck, 0u);
     Bytes guessedAck = bareAck;
-    PutBigEndian(guessedAck, 0u);
+    PutBigEndian(guessedAck, first.proof ^ 1);
     const int32 hostileBefore = m_host.session.hostileDatagrams;
     for (const Bytes* blind : {&emptyBlock, &bareAck, &guessedAck}) {
         m_client.SendTo(framedbytes::Frame(*blind, CLIENT_KEY), m_own.Address());
@@ -535,7 +612,6 @@ TEST_F(Handshake, AForgedRequestAndBlindDatagramsDrawOnlyPacedAccepts) {
         bytesDrawn += DrainBytes(m_client, &perSecond[elapsed / 1000]);
         if (droppedAfter == 0 && !m_host.session.IsNodeInUse(1)) droppedAfter = elapsed;
         if (frame == 0) {
-            // The blind datagrams had time to arrive.
             for (int32 i = 0; i < 100 && m_host.session.hostileDatagrams < hostileBefore + 2; i++) {
                 usleep(1000);
                 m_host.session.CheckForMessages();
@@ -545,22 +621,19 @@ TEST_F(Handshake, AForgedRequestAndBlindDatagramsDrawOnlyPacedAccepts) {
     }
     EXPECT_EQ(m_host.session.hostileDatagrams - hostileBefore, 2) << "the acknowledgements without the proof";
     for (size_t second = 0; second < 25; second++) {
-        const bool resent = second == 0 || second == 1 || second == 3 || second == 7 || second == 15;
+        const bool resent = second == 1 || second == 3 || second == 7 || second == 15;
         EXPECT_EQ(perSecond[second], resent ? 1 : 0) << "second " << second;
     }
-    // Five accepts of 14 bytes each (the checksum, type, node, one id, flag,
-    // divisor and the 4-byte proof).
-    EXPECT_EQ(bytesDrawn, 5u * 14u);
-    EXPECT_LE(bytesDrawn, 2 * forged.size()) << "about the request's size, not thousands of times it";
-    std::printf("[ measured ] one forged request (%zu bytes) and three blind datagrams drew %zu bytes in 25 s\n",
-                forged.size(), bytesDrawn);
+    // Four resent accepts of 14 bytes each (the checksum, type, node, one
+    // id, flag, divisor and the 4-byte proof).
+    EXPECT_EQ(bytesDrawn, 4u * 14u);
     EXPECT_EQ(droppedAfter, 21'000u) << "let go after 21 seconds, " << droppedAfter / 200 << " frames";
     EXPECT_EQ(m_game->GetPlayer(2)->m_netNode, -1) << "its player let go";
     EXPECT_EQ(m_hud.lines, std::vector<std::string>{}) << "it was never shown, nor is its leaving";
 
     // A client that echoes the proof is heard: every frame sends to it.
     loopback::PlainSocket answering;
-    const Answer accept = Exchange(answering, request.Payload(), DEFAULT_KEY, CLIENT_KEY);
+    const Answer accept = Send(request, &answering);
     ASSERT_EQ(accept.kind, Answer::ACCEPT);
     Prove(answering, accept.node, accept.proof);
     int32 sent = 0;
@@ -575,20 +648,21 @@ TEST_F(Handshake, AForgedRequestAndBlindDatagramsDrawOnlyPacedAccepts) {
     m_host.session.wallClock = nullptr;
 }
 
-// Fifteen forged requests take every player slot and node, yet nothing
-// shows them, and a real request takes the place of the oldest of them.
-TEST_F(Handshake, UnprovenNodesShowNowhereAndGiveWayToARealRequest) {
+// Fifteen unproven nodes take every player slot and node, yet nothing
+// shows them, and none gives way: only a sender that receives here gets a
+// node at all, and a request cannot push a joining client out.
+TEST_F(Handshake, UnprovenNodesShowNowhereAndHoldTheirPlaces) {
     s_wallNow = 2'000'000;
     m_host.session.wallClock = WallNow;
     m_host.commands.clear();
-    std::vector<std::unique_ptr<loopback::PlainSocket>> forgers;
+    std::vector<std::unique_ptr<loopback::PlainSocket>> joiners;
     // Fourteen players fill the records 2-15, a fifteenth request without
     // players the last node.
     for (int32 i = 0; i < 15; i++) {
-        forgers.push_back(std::make_unique<loopback::PlainSocket>());
-        Request forged = WithPlayers(i < 14 ? 1 : 0);
-        if (i < 14) forged.players[0].first = "dave";
-        ASSERT_EQ(Exchange(*forgers.back(), forged.Payload(), DEFAULT_KEY, CLIENT_KEY).kind, Answer::ACCEPT) << i;
+        joiners.push_back(std::make_unique<loopback::PlainSocket>());
+        Request joining = WithPlayers(i < 14 ? 1 : 0);
+        if (i < 14) joining.players[0].first = "dave";
+        ASSERT_EQ(Send(joining, joiners.back().get()).kind, Answer::ACCEPT) << i;
         s_wallNow += 10;
     }
     EXPECT_EQ(NodesInUse(), 16);
@@ -599,29 +673,114 @@ TEST_F(Handshake, UnprovenNodesShowNowhereAndGiveWayToARealRequest) {
     m_host.session.GetPlayerNames(names);
     EXPECT_EQ(names.Length(), 2u);
     for (int32 id = 2; id < MAX_NETPLAYERS; id++) EXPECT_FALSE(m_host.session.IsPlayerConnected(id)) << id;
+    EXPECT_EQ(Send(WithPlayers(1)).reason, "Server full");
+    EXPECT_EQ(Send(WithPlayers(0)).reason, "Server full");
+    for (int32 n = 1; n < MAX_NETNODES; n++) EXPECT_TRUE(m_host.session.IsNodeAwaitingProof(n)) << n;
+    m_host.session.wallClock = nullptr;
+}
 
-    // Slots full: the oldest unproven node (node 1, player 2) gives way.
-    Request real = WithPlayers(1);
-    real.players[0].first = "Real";
-    const Answer accept = Send(real);
-    ASSERT_EQ(accept.kind, Answer::ACCEPT) << accept.reason << ": " << accept.detail;
-    EXPECT_EQ(accept.node, 1);
-    EXPECT_EQ(accept.ids, std::vector<int32>{2});
-    Prove(m_client, accept.node, accept.proof);
-    EXPECT_TRUE(m_host.session.IsPlayerConnected(2));
-    EXPECT_EQ(m_host.session.CountPlayers(), 3);
-    EXPECT_EQ(m_hud.lines, std::vector<std::string>{"Player Real connected"});
-    // Nodes full: the next oldest (node 2) gives way to a request without players.
-    loopback::PlainSocket second;
-    const Answer nodeOnly = Exchange(second, WithPlayers(0).Payload(), DEFAULT_KEY, CLIENT_KEY);
-    ASSERT_EQ(nodeOnly.kind, Answer::ACCEPT) << nodeOnly.reason << ": " << nodeOnly.detail;
-    EXPECT_EQ(nodeOnly.node, 2);
-    EXPECT_EQ(m_game->GetPlayer(3)->m_netNode, -1) << "the released node's player is free";
-    // A proven node never gives way.
-    for (int32 n = 2; n < MAX_NETNODES; n++) m_host.session.NetNodes[n].awaitingProof = false;
-    loopback::PlainSocket third;
-    EXPECT_EQ(Exchange(third, WithPlayers(1).Payload(), DEFAULT_KEY, CLIENT_KEY).reason, "Server full");
-    EXPECT_TRUE(m_host.session.IsNodeInUse(1));
+// Forged requests by the thousand write no line each: they are counted and
+// reported at most once a second, with the last one's outcome.
+TEST_F(Handshake, RequestsFromUnprovenAddressesAreCountedAndLoggedOnceASecond) {
+    s_wallNow = 4'000'000;
+    m_host.session.wallClock = WallNow;
+    const auto flood = [&](int32 count) {
+        const int32 before = m_host.session.strangerRequests;
+        for (int32 i = 0; i < count; i++) {
+            loopback::PlainSocket port;
+            Request forged = WithPlayers(1);
+            forged.key = CLIENT_KEY + static_cast<uint32>(i);
+            port.SendTo(framedbytes::Frame(forged.Payload(), DEFAULT_KEY), m_own.Address());
+        }
+        for (int32 i = 0; i < 500 && m_host.session.strangerRequests < before + count; i++) {
+            m_host.session.CheckForMessages();
+            usleep(1000);
+        }
+        return m_host.session.strangerRequests - before;
+    };
+    const auto requestLines = [&] {
+        std::vector<std::string> lines;
+        std::istringstream all(m_system.All());
+        for (std::string line; std::getline(all, line);) {
+            if (line.find("connect requests from") != std::string::npos) lines.push_back(line);
+        }
+        return lines;
+    };
+    ASSERT_EQ(flood(40), 40);
+    ASSERT_EQ(flood(20), 20);
+    EXPECT_EQ(requestLines(), std::vector<std::string>{"qelNetwork: 40 connect requests from addresses not yet proven "
+                                                       "(40 in all), the last one: challenged"})
+        << "one line in the first second";
+    s_wallNow += 1000;
+    m_host.session.CheckForMessages();
+    ASSERT_EQ(requestLines().size(), 2u);
+    EXPECT_EQ(requestLines()[1].rfind("qelNetwork: 20 connect requests from addresses not yet proven (60 in all)", 0), 0u);
+    EXPECT_EQ(NodesInUse(), 1);
+    m_host.session.wallClock = nullptr;
+}
+
+// Before a sender has proven itself, what the host sends it is no longer
+// than what it sent, and rejects count against a few answers a second to
+// one machine and a few dozen in all: 200 requests draw a handful. Only
+// challenges, shorter than the requests, go to each request of this build.
+TEST_F(Handshake, RequestsFromUnprovenAddressesDrawAFewAnswersNoLongerThanThemselves) {
+    ScopedCvar inlineSends(cl_multithreadpackets, "0");
+    m_host.session.transport = &g_networkUDPSDL;
+    s_wallNow = 6'000'000;
+    m_host.session.wallClock = WallNow;
+    m_host.session.strangerWindowOpen = false;
+    // The shortest request a host reads to its build: every name empty. A
+    // "Build mismatch" is longer, so nothing goes back.
+    const Bytes minimal = framedbytes::Frame({1, 0, 0, 0, 7, 0, 0, 0, 3, 4, 0, 1, 5, 2}, DEFAULT_KEY);
+    ASSERT_EQ(minimal.size(), 18u);
+    Request older = WithPlayers(1);
+    older.build = "Mirel-3";
+    Request current = WithPlayers(1);
+    struct Flood {
+        const char* name;
+        Bytes datagram;
+    };
+    const std::vector<Flood> floods = {{"minimal", minimal},
+                                       {"an older build", framedbytes::Frame(older.Payload(), DEFAULT_KEY)},
+                                       {"this build", framedbytes::Frame(current.Payload(), DEFAULT_KEY)}};
+    const std::vector<int32> expected = {0, qelNetwork::STRANGER_ANSWERS_PER_MACHINE, 200};
+    for (size_t f = 0; f < floods.size(); f++) {
+        SCOPED_TRACE(floods[f].name);
+        s_wallNow += 1000;
+        const int32 before = m_host.session.strangerRequests;
+        for (int32 i = 0; i < 200; i++) m_client.SendTo(floods[f].datagram, m_own.Address());
+        for (int32 i = 0; i < 500 && m_host.session.strangerRequests < before + 200; i++) {
+            m_host.session.CheckForMessages();
+            usleep(1000);
+        }
+        EXPECT_EQ(m_host.session.strangerRequests - before, 200);
+        int32 answers = 0;
+        netAddress_t from = 0;
+        for (Bytes answer = m_client.Receive(from, 100); !answer.empty(); answer = m_client.Receive(from, 100)) {
+            answers++;
+            EXPECT_LE(answer.size(), floods[f].datagram.size());
+        }
+        EXPECT_EQ(answers, expected[f]);
+    }
+    // Forty other machines: the answers in all run out first.
+    s_wallNow += 1000;
+    std::vector<std::unique_ptr<loopback::PlainSocket>> machines;
+    for (int32 i = 0; i < 40; i++) {
+        machines.push_back(std::make_unique<loopback::PlainSocket>(("127.0.2." + std::to_string(i + 1)).c_str()));
+        machines.back()->SendTo(framedbytes::Frame(older.Payload(), DEFAULT_KEY), m_own.Address());
+    }
+    const int32 before = m_host.session.strangerRequests;
+    for (int32 i = 0; i < 500 && m_host.session.strangerRequests < before + 40; i++) {
+        m_host.session.CheckForMessages();
+        usleep(1000);
+    }
+    int32 answered = 0;
+    for (const auto& machine : machines) {
+        netAddress_t from = 0;
+        while (!machine->Receive(from, 20).empty()) answered++;
+    }
+    EXPECT_EQ(answered, qelNetwork::STRANGER_ANSWERS_PER_SECOND);
+    m_host.session.transport = nullptr;
     m_host.session.wallClock = nullptr;
 }
 
@@ -1031,6 +1190,30 @@ TEST(TimeOuts, ASilentHostEndsTheClientsSessionAfter1260Frames) {
     EXPECT_EQ(client.Role(), NETROLE_LOCAL);
     EXPECT_EQ(menus.notices, std::vector<std::string>{"Server timed out|"});
     EXPECT_NE(system.All().find("Server timed out"), std::string::npos);
+}
+
+// A client whose frames slow to five a second still gives a silent host up
+// after 21 seconds, as one at 60 frames a second does, not after 1260 of
+// its frames (over four minutes).
+TEST(TimeOuts, ASilentHostEndsTheClientsSessionAfter21SecondsWhateverTheFrameRate) {
+    RecordingSystem system;
+    ScopedGame<> game;
+    game->m_gameState = GAMESTATE_NETWORK;
+    RecordingMenuManager menus;
+    SessionInRole client(NETROLE_CLIENT);
+    s_wallNow = 9'000'000;
+    client.session.wallClock = WallNow;
+    // Heard from last now, as the accept or any datagram of the host leaves it.
+    client.session.NetNodes[0].heardMs = s_wallNow;
+    int32 frames = 0;
+    while (client.Role() == NETROLE_CLIENT && frames < 2000) {
+        client.session.RunFrame();
+        frames++;
+        s_wallNow += 200;
+    }
+    EXPECT_EQ(frames, 21 * 5 + 1) << "the first frame 21 s after the host was last heard";
+    EXPECT_EQ(menus.notices, std::vector<std::string>{"Server timed out|"});
+    client.session.wallClock = nullptr;
 }
 
 TEST(FrameServiceLimits, TheirPlayerLimitIsKeptInRangeEachFrame) {

@@ -2,8 +2,8 @@
 // server: the host types "spawnipserver" (and waits at the title) or "netmap
 // levels/demo.map"; the client is started with "-connect 127.0.0.1",
 // connects and is given node 1 (and, in the level, loads the demo level).
-// Then the host is stopped dead (SIGSTOP) and the client gives it up 1260
-// frames later, waited for while the client still runs frames. Both run
+// Then the host is stopped dead (SIGSTOP) and the client gives it up 21
+// seconds later, however slowly its frames run. Both run
 // inside a network namespace of the test's own, so the host's fixed port
 // meets nothing else on the machine.
 
@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "support/boundLines.h"
 #include "support/consoleTyping.h"
@@ -40,17 +41,18 @@ void PrepareBase(TempDir& dir) {
     dir.Write("autoexec.cfg", LINES.Binds() + QUARTER_SCENE_LINE);
 }
 
-// The client gives the host up 1260 of its frames after the last datagram:
-// 21 seconds at 60 frames a second, many minutes on a machine whose every
-// core is busy. The wait goes on while the client still runs frames (it
-// answers its bound line) and ends when it stops answering.
-constexpr auto TIME_OUT_WAIT = std::chrono::minutes(30);
+// The client gives the host up 21 seconds after the last datagram on the
+// wall clock (or 1260 of its frames, when they run faster than 60 a
+// second), however slowly its frames run on a busy machine: the wait
+// allows for a slow frame after that, not for minutes of them. It ends
+// early when the client stops answering its bound line.
+constexpr auto TIME_OUT_WAIT = std::chrono::seconds(60);
 
 bool WaitForTimeOut(RunningGame& client) {
     const auto end = std::chrono::steady_clock::now() + TIME_OUT_WAIT;
     while (std::chrono::steady_clock::now() < end && !client.Ended()) {
-        if (client.WaitForLog("Server timed out")) return true;
-        if (!LINES.Send(client, levelpresence::LINE)) return false;
+        if (consoletyping::Logged(client.Dir(), "Server timed out")) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return consoletyping::Logged(client.Dir(), "Server timed out");
 }

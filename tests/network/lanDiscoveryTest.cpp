@@ -69,9 +69,12 @@ Bytes InfoPayload(const ServerInfo& info) {
     return payload;
 }
 
+// Padded to a whole datagram, as a querier sends it: a host answers no
+// one with more than was sent to it.
 Bytes QueryPayload(uint32 key) {
     Bytes payload = {3};
     PutBigEndian(payload, key);
+    payload.resize(1196, 0);
     return payload;
 }
 
@@ -141,7 +144,7 @@ TEST_F(LANQuery, TheQueryIsTypeThreeAndANewKeyUnderTheDefaultKey) {
     m_querier.drawKey = DrawnKey;
     const Bytes first = Query();
     EXPECT_EQ(first, Frame(QueryPayload(DRAWN_KEY), 0x5EC7A11Du));
-    EXPECT_EQ(first.size(), 9u);
+    EXPECT_EQ(first.size(), 1200u) << "padded to a whole datagram";
     EXPECT_EQ(m_querier.lan.key, DRAWN_KEY);
     // The same key drawn again: it steps on, so late answers to the first
     // query no longer unmask.
@@ -345,7 +348,7 @@ std::string QueryWithoutFreePorts() {
     querier.SendLANBroadcast("127.0.0.1", host.Port());
     netAddress_t from = 0;
     const size_t received = host.Receive(from).size();
-    return received == 9 ? "ok" : "the query after the failure: " + std::to_string(received) + " bytes";
+    return received == 1200 ? "ok" : "the query after the failure: " + std::to_string(received) + " bytes";
 }
 
 TEST(LANSocket, AFailedSocketIsReportedAndOpenedAtTheNextQuery) {
@@ -515,8 +518,8 @@ TEST_F(HostAnswers, QueriesAreAnsweredAFewASecondPerMachineAndAFewDozenInAll) {
     };
     loopback::PlainSocket first;
     loopback::PlainSocket samePlace;
-    EXPECT_EQ(flood({{&first, 100}}), std::vector<int32>{qelNetwork::QUERY_ANSWERS_PER_ADDRESS});
-    EXPECT_EQ(s.hostileDatagrams, 100 - qelNetwork::QUERY_ANSWERS_PER_ADDRESS);
+    EXPECT_EQ(flood({{&first, 20}}), std::vector<int32>{qelNetwork::STRANGER_ANSWERS_PER_MACHINE});
+    EXPECT_EQ(s.hostileDatagrams, 20 - qelNetwork::STRANGER_ANSWERS_PER_MACHINE);
     EXPECT_EQ(flood({{&samePlace, 1}}), std::vector<int32>{0}) << "another port of the same machine";
     // Forty other machines, one query each: the second's allowance in all
     // runs out first.
@@ -528,10 +531,29 @@ TEST_F(HostAnswers, QueriesAreAnsweredAFewASecondPerMachineAndAFewDozenInAll) {
     }
     int32 answeredMachines = 0;
     for (int32 answers : flood(senders)) answeredMachines += answers;
-    EXPECT_EQ(answeredMachines, qelNetwork::QUERY_ANSWERS_PER_SECOND - qelNetwork::QUERY_ANSWERS_PER_ADDRESS);
+    EXPECT_EQ(answeredMachines, qelNetwork::STRANGER_ANSWERS_PER_SECOND - qelNetwork::STRANGER_ANSWERS_PER_MACHINE);
     // A second later the querier of a server list is answered again.
     s_queryClock += 1000;
     EXPECT_EQ(flood({{&samePlace, 1}}), std::vector<int32>{1});
+    // A query without the padding draws an answer no longer than itself:
+    // what fits of the first field.
+    s_queryClock += 1000;
+    Bytes bare = {3};
+    PutBigEndian(bare, QUERY_KEY);
+    const Bytes bareQuery = Frame(bare, qelNetwork::DEFAULT_KEY);
+    samePlace.SendTo(bareQuery, m_own.Address());
+    netAddress_t from = 0;
+    Bytes answer;
+    for (int32 i = 0; i < 200 && answer.empty(); i++) {
+        s.CheckForMessages();
+        answer = samePlace.Receive(from, 5);
+    }
+    Bytes cut;
+    ASSERT_TRUE(Unframe(answer, QUERY_KEY, cut));
+    EXPECT_LE(answer.size(), bareQuery.size());
+    Bytes expected = {3};
+    PutString(expected, "Ann");
+    EXPECT_EQ(cut, expected);
     s.transport = nullptr;
     s.wallClock = nullptr;
 }
