@@ -162,13 +162,17 @@ void QelViewport::KeepFiniteCamera() {
 }
 
 void QelViewportSetupView(QelViewport* viewport) {
-    viewport->KeepFiniteCamera();
     const qelTkRect r = viewport->DisplayRect();
     int32 windowWidth = 0;
     int32 windowHeight = 0;
     WindowSize(windowWidth, windowHeight);
     if (qelRHI::cState) qelRHI::cState->SetViewport(r.x, windowHeight - (r.y + r.h), r.w, r.h);
+    QelViewportSetupCamera(viewport);
+}
 
+void QelViewportSetupCamera(QelViewport* viewport) {
+    viewport->KeepFiniteCamera();
+    const qelTkRect r = viewport->DisplayRect();
     qelRenderView& view = viewport->m_view;
     view.m_current.projection.Identity();
     view.m_current.modelView.Identity();

@@ -65,7 +65,7 @@ public:
 
 private:
     friend QelViewport* QelViewportNew(qelTkObject*);
-    friend void QelViewportSetupView(QelViewport*);
+    friend void QelViewportSetupCamera(QelViewport*);
     static void OnButtonDown(const qelTkEvent& event);
     static void OnButtonUp(const qelTkEvent& event);
     static void OnMotion(const qelTkEvent& event);
@@ -96,9 +96,12 @@ private:
 };
 
 QelViewport* QelViewportNew(qelTkObject* parent);
-// The camera for drawing, projecting or unprojecting: the RHI viewport over
-// the widget and the view's matrices and frustum.
+// The camera for drawing: the RHI viewport over the widget, then the
+// camera's matrices and frustum.
 void QelViewportSetupView(QelViewport* viewport);
+// The camera alone, for projecting and unprojecting between draws: it
+// leaves the RHI viewport to whatever is drawing.
+void QelViewportSetupCamera(QelViewport* viewport);
 void QelViewportDrawGrid(QelViewport* viewport, int32 step, int32 extent);
 // The offset from the camera to the world point under the pointer at depth
 // 0.9: a ray direction.

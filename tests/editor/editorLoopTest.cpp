@@ -216,6 +216,70 @@ TEST_P(EditorLoopGL, StartBuildsEveryNamedWidgetFoundByItsOwnLookupAlone) {
     rendertest::SaveReadback(frame, SCREEN_W, SCREEN_H, "editor_main");
 }
 
+// A frame of the whole window as the program makes it: the editor's tick,
+// then the interface drawn, with no viewport set in between.
+std::vector<uint8> TickAndDrawFrame(qelEditor& editor) {
+    qelRHIState& state = *qelRHI::cState;
+    qelRefCountPtr<qelRHIRenderTarget> target = state.CreateRenderTarget(SCREEN_W, SCREEN_H, RBB_COLOR | RBB_DEPTH, 1);
+    qelRefCountPtr<qelRHITexture> texture = state.Create2DTexture(nullptr, RTW_CLAMP, RTF_NEAREST, RTDF_RGBA,
+                                                                  RTPF_RGBA8, RTA_RENDERTARGET, SCREEN_W, SCREEN_H, 1);
+    target->AttachColor(0, texture.Get(), RTPF_RGBA8, 0);
+    state.BindRenderTarget(target.Get());
+    state.SetViewport(0, 0, SCREEN_W, SCREEN_H);
+    state.SetClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    state.Clear(RBB_COLOR | RBB_DEPTH);
+    editor.Tick();
+    UI_Draw();
+    std::vector<uint8> pixels(static_cast<size_t>(SCREEN_W * SCREEN_H * 4));
+    void* data = pixels.data();
+    target->ReadPixels(0, &data);
+    state.UnbindRenderTarget();
+    state.SetViewport(0, 0, W, H);
+    return pixels;
+}
+
+// The picking of the region modes' ticks leaves the drawing alone: the
+// caption, tabs, menu bar and toolbar above the viewport look as they do
+// outside the modes.
+TEST_P(EditorLoopGL, TheMenusAndToolbarAboveTheViewportAreDrawnAlikeInTheRegionDrawingModes) {
+    PassSplashTime(3000);
+    QelViewport* viewport = m_editor.MainViewport();
+    ASSERT_NE(viewport, nullptr);
+    ClickButton("editor_tbmoderegion");
+    // A region to grow from, selected, for the create mode.
+    qelRegionObject* region = MakeRegion(MakeVertex(0, 0, 0), MakeVertex(100, 0, 0), MakeVertex(0, 100, 0));
+    const std::vector<uint8> plain = TickAndDrawFrame(m_editor);
+    const qelTkRect view = viewport->DisplayRect();
+    ASSERT_GT(view.y, 40) << "the bars lie above the viewport";
+    // Rows counted from the bottom in the read picture.
+    const size_t bandStart = static_cast<size_t>((SCREEN_H - view.y) * SCREEN_W * 4);
+    const std::vector<uint8> bars(plain.begin() + static_cast<std::ptrdiff_t>(bandStart), plain.end());
+    ASSERT_GT(std::count_if(bars.begin(), bars.end(), [](uint8 c) { return c > 64; }), 10000) << "the bars are drawn";
+
+    struct Mode {
+        const char* name;
+        void (*enter)(qelRegionObject* region);
+    };
+    const Mode modes[] = {
+        {"draw shape", [](qelRegionObject*) { qelEditor::RegionCommand(4); }},
+        {"region create",
+         [](qelRegionObject* selected) {
+             selected->Flags |= AF_EDITORSELECTED;
+             qelEditor::RegionCommand(3);
+         }},
+    };
+    for (const Mode& mode : modes) {
+        mode.enter(region);
+        ASSERT_TRUE(qelEditor::bRegionShapeMode || qelEditor::bRegionCreateMode) << mode.name;
+        const std::vector<uint8> drawing = TickAndDrawFrame(m_editor);
+        int differing = 0;
+        for (size_t at = bandStart; at < drawing.size(); at++) differing += drawing[at] != plain[at];
+        EXPECT_EQ(differing, 0) << mode.name;
+        if (differing) rendertest::SaveReadback(drawing, SCREEN_W, SCREEN_H, "editor_region_mode_bars");
+        qelEditor::DeselectAll();
+    }
+}
+
 TEST_P(EditorLoopGL, QelstudioAsksForTheEditorAndARestartRebuildsTheInterfaceKeepingTheMapPath) {
     // While the editor runs, a second "qelstudio" brings it forward and keeps its level.
     qelTkWindow* main = m_editor.FindWindow("editor_mainwindow");

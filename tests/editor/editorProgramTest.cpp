@@ -28,6 +28,7 @@
 #include "support/pickupWalk.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 #include "support/windowCapture.h"
 
@@ -187,28 +188,33 @@ TEST(EditorProgram, ACtrlClickedCrateMovedThroughTheTransformTabIsSavedThereAndT
     ExpectTheLevelLoadsInTheGame(game, typed);
 }
 
-// Right-clicks the viewport at the point until the context menu shows (the
-// viewport opens it only for a right click after the button rested for some
-// frames, so a click that comes too soon is sent again), then chooses the
-// entry at the given offset from the point; the steps after it go in the
-// same call, so that they reach the game at once.
+// Right-clicks the viewport at the point until the context menu shows, then
+// chooses the entry at the given offset from the point; the steps after it
+// go in the same call, so that they reach the game at once. The viewport
+// opens the menu only for a right click that comes ten frames after the
+// last one, without motion in its frame, so a click that comes too soon is
+// sent again; each wait is twice the one before, so that on a machine slow
+// enough to draw fewer than ten frames between two clicks the clicks still
+// come far enough apart. The whole try ends at the suite's allowance.
 bool ChooseFromContextMenu(RunningGame& game, int x, int y, int dx, int dy, const std::string& after = "") {
-    constexpr int ATTEMPTS = 12;
-    constexpr auto PATIENCE = std::chrono::seconds(5);
+    constexpr auto FIRST_PATIENCE = std::chrono::seconds(5);
+    const auto giveUp = std::chrono::steady_clock::now() + slowmachine::ALLOWANCE;
     const std::string& window = game.Window();
     const std::string shownLine = "ui: shown \"\"";
     const int shown = CountLogged(game.Dir(), shownLine);
     bool opened = false;
-    for (int attempt = 0; attempt < ATTEMPTS && !opened && !game.Ended(); attempt++) {
+    auto patience = std::chrono::duration_cast<std::chrono::steady_clock::duration>(FIRST_PATIENCE);
+    while (!opened && !game.Ended() && std::chrono::steady_clock::now() < giveUp) {
         if (!SendKeys(game, "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
                                 " click 3")) {
             return false;
         }
-        const auto end = std::chrono::steady_clock::now() + PATIENCE;
+        const auto end = std::min(std::chrono::steady_clock::now() + patience, giveUp);
         while (!opened && std::chrono::steady_clock::now() < end) {
             opened = CountLogged(game.Dir(), shownLine) > shown;
             if (!opened) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        patience *= 2;
     }
     return opened && SendKeys(game, ClickAt(x + dx, y + dy, window) + after);
 }

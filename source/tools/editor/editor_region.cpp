@@ -280,7 +280,7 @@ bool qelEditor::GetMouseWorldPoint(qelVec3& point) {
     }
     float fraction = 0.0f;
     if (viewport->Orthographic()) {
-        QelViewportSetupView(viewport);
+        QelViewportSetupCamera(viewport);
         const qelVec3& eye = viewport->m_view.m_origin;
         const qelVec3 offset = QelViewportUnprojectMouse(viewport);
         const qelVec3 top(eye.x + offset.x, eye.y + offset.y, ORTHO_TRACE_TOP);
@@ -388,7 +388,7 @@ void qelEditor::RegionCreateStep() {
     qelTkDriverSw* driver = qelTkGetDriver();
     const bool shift = driver && (driver->Keyboard().GetModifiers() & QEL_TK_MOD_SHIFT);
     if (!shift) {
-        QelViewportSetupView(viewport);
+        QelViewportSetupCamera(viewport);
         const qelVec3 pointer = viewport->Pointer();
         float best = NO_HIT;
         qelRegionObject* winner = nullptr;

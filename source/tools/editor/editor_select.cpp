@@ -141,7 +141,7 @@ bool qelEditor::TraceMeshes(QelViewport* viewport, const qelVec3& start, const q
 // The direction is normalised with the fast inverse square root, as every
 // ray of the editor is.
 void qelEditor::MouseSegment(QelViewport* viewport, float length, qelVec3& start, qelVec3& end) {
-    QelViewportSetupView(viewport);
+    QelViewportSetupCamera(viewport);
     qelVec3 direction = QelViewportUnprojectMouse(viewport);
     direction.Normalize();
     start = viewport->m_view.m_origin;

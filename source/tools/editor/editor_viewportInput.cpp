@@ -226,7 +226,7 @@ void qelEditor::OnViewportBeginDrag(const qelTkEvent& event) {
 void qelEditor::OnViewportSelectionBox(const qelTkEvent& event) {
     QelViewport* viewport = ViewportOf(event);
     if (!viewport) return;
-    QelViewportSetupView(viewport);
+    QelViewportSetupCamera(viewport);
     BoxSelect(viewport, event.Float(1), event.Float(2), event.Float(3), event.Float(4));
 }
 
