@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SwitchCase{2, true, false, {"2:Stop", "2:delete", "2:Start"}},
                     SwitchCase{5, true, false, {"2:Stop", "2:delete", "5:Start"}},
                     SwitchCase{6, true, true, {"2:Stop", "2:delete", "CloseAllMenus", "6:Start"}},
-                    SwitchCase{7, true, false, {"2:Stop", "2:delete", "7:Start"}},
+                    SwitchCase{7, true, true, {"2:Stop", "2:delete", "7:Start"}},
                     SwitchCase{200, false, false, {"2:Stop", "2:delete"}}));
 
 TEST_F(LoopTest, EachLoopIdCreatesItsOwnLoopState) {
