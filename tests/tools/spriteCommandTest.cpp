@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/cmd.h"
 #include "renderer/image.h"
@@ -136,6 +137,26 @@ TEST_P(SpriteCommand, DrawsInItsWindowCountingThePicturesAndWritesAfterTheWorker
     }
     EXPECT_EQ(covered, 10 * 6 + 5 * 5 + 7 * 3);
     EXPECT_EQ(ReadWholeFile(Base("second.png")), bytes);
+}
+
+// The worker prints nothing: what it has to say about a picture whose data
+// is damaged comes from the output step, and nothing is written.
+TEST_P(SpriteCommand, DamagedPictureIsReportedAfterTheWorkerAndNothingIsWritten) {
+    WritePicture({"damaged/d.png", 40, 40, 9, 9, 9});
+    const std::filesystem::path path = m_baseDir.Path() / "damaged/d.png";
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 20);
+    m_system.Forget();
+    Cmd_ExecuteString("makesprite damaged sheet", 0);
+    ASSERT_TRUE(Sprite_BuildRuns()) << Printed();
+    RunToTheEnd();
+    // libpng's own line as well: the error callback keeps it with the image's.
+    EXPECT_EQ(m_system.Warnings(), (std::vector<std::string>{
+                                       "libpng: file ends early\n",
+                                       "qelImage::LoadFromFile(damaged/d.png) - PNG data is damaged\n",
+                                       "makesprite: damaged/d.png could not be read; nothing written\n"}));
+    EXPECT_FALSE(std::filesystem::exists(Base("sheet.png")));
+    EXPECT_FALSE(std::filesystem::exists(Base("sheet.png.part")));
+    EXPECT_FALSE(std::filesystem::exists(Base("sheet_sprite.txt")));
 }
 
 }  // namespace spriteCommandTest
