@@ -73,8 +73,16 @@ void qelImage::Free() {
     m_bOwnsData = false;
 }
 
+void qelImage::Warn(const qelStr& line) {
+    if (m_pRefusals) {
+        *m_pRefusals += line;
+    } else {
+        g_pSystem->Warning("%s", line.c_str());
+    }
+}
+
 void qelImage::Refuse(const char* reason) {
-    g_pSystem->Warning("qelImage::LoadFromFile(%s) - %s\n", m_fileName, reason);
+    Warn(qelStr::Format("qelImage::LoadFromFile(%s) - %s\n", m_fileName, reason));
     Free();
     m_width = m_height = m_pictureWidth = m_pictureHeight = 0;
 }
@@ -109,7 +117,7 @@ void qelImage::Decode(const char* name, const uint8* data, size_t size) {
         case fileKind_t::PNG: return ReadPNG(data, size);
         case fileKind_t::UNKNOWN: break;
     }
-    g_pSystem->Warning("qelImage::LoadFromFile(%s) - Unknown file format\n", name);
+    Warn(qelStr::Format("qelImage::LoadFromFile(%s) - Unknown file format\n", name));
     Free();
 }
 

@@ -16,6 +16,8 @@
 
 #include "core/types.h"
 
+class qelStr;
+
 class qelRHIRenderTarget;
 
 class qelImage {
@@ -111,6 +113,10 @@ public:
     // textures never hold these, and reading one there stays a fatal error;
     // the tools that read pictures as editors save them set it before loading.
     bool m_bAuthorPicture = false;
+    // Where a decoder off the main thread has its refusals written, the
+    // whole warning line each, instead of printing them: the console is the
+    // main thread's. Null: printed.
+    qelStr* m_pRefusals = nullptr;
 
     // Stored size = picture size = the given size, zeroed pixels (4 or 3
     // bytes each by alpha): a picture whose sides are not rounded, such as
@@ -120,6 +126,8 @@ public:
 private:
     // Refuses the file with a warning naming it and leaves the image empty.
     void Refuse(const char* reason);
+    // The warning, printed or kept in m_pRefusals.
+    void Warn(const qelStr& line);
     void ReadTGA(const uint8* data, size_t size);
     void ReadBMP(const uint8* data, size_t size);
     void ReadPNG(const uint8* data, size_t size);

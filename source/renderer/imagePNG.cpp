@@ -10,6 +10,7 @@
 
 #include "core/assert.h"
 #include "core/memHeap.h"
+#include "framework/kstring.h"
 #include "renderer/image.h"
 #include "system/system.h"
 
@@ -34,8 +35,18 @@ struct pngHeader_t {
     bool interlaced = false;
 };
 
+// The error pointer, when set, is the reading image's kept refusals.
+// The jump skips this frame's destructors: the line is gone before it.
 void PNGError(png_structp png, png_const_charp message) {
-    g_pSystem->Warning("libpng: %s\n", message ? message : "error");
+    {
+        const qelStr line = qelStr::Format("libpng: %s\n", message ? message : "error");
+        auto* refusals = static_cast<qelStr*>(png_get_error_ptr(png));
+        if (refusals) {
+            *refusals += line;
+        } else {
+            g_pSystem->Warning("%s", line.c_str());
+        }
+    }
     png_longjmp(png, 1);
 }
 
@@ -137,7 +148,7 @@ void qelImage::ReadPNG(const uint8* data, size_t size) {
     int64 width = 0;
     int64 height = 0;
     if (HeaderSides(data, size, width, height) && !AcceptSize(width, height)) return;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PNGError, PNGWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, m_pRefusals, PNGError, PNGWarning);
     if (!png) g_pSystem->Error("Failed to create png read struct");
     png_infop info = png_create_info_struct(png);
     if (!info) {

@@ -7,8 +7,6 @@ set(QEL_TOOLS_SEES framework math core system win32 rhi movie renderer renderer/
 
 # The level editor: its loop state, its objects and its map loading and saving.
 qel_layer(tools/editor SEES ${QEL_TOOLS_SEES})
-# The sprite sheet maker: "makesprite" packs a folder's pictures onto one sheet.
-qel_layer(tools/sprite SEES ${QEL_TOOLS_SEES})
 # The OBJ tools: "convertobj" makes a static mesh of an OBJ model, "exportobj"
 # and "exportanimobj" write meshes out as OBJ models; a concave polygon is
 # cut by the editor's shape triangulation.
@@ -16,6 +14,9 @@ qel_layer(tools/obj SEES ${QEL_TOOLS_SEES} tools/editor)
 # The build progress window the map builders show while their worker runs,
 # and the holding of builds asked for before the game's interface is up.
 qel_layer(tools/progress SEES ${QEL_TOOLS_SEES})
+# The sprite sheet maker: "makesprite" packs a folder's pictures onto one
+# sheet, drawing them on a worker shown in the progress window.
+qel_layer(tools/sprite SEES ${QEL_TOOLS_SEES} tools/progress)
 # The lightmap builder: bakes a map's lights and sun into lightmap pages;
 # qelmap and the game's "buildlightmap" run it. The command shows the build
 # in the progress window and reloads the map into the editor when it runs.

@@ -8,7 +8,6 @@
 #include <functional>
 
 #include "core/assert.h"
-#include "core/cmd.h"
 #include "core/memHeap.h"
 #include "core/pakFile.h"
 #include "renderer/image.h"
@@ -44,24 +43,36 @@ qelStr OutputName(const char* name) {
     return output;
 }
 
-// Writes through `write` under a temporary name in the file's folder, made
-// when missing, and renames into place; prints the "wrote" line, or a
-// warning naming the file and why it could not be written.
-bool WriteReported(const qelStr& path, const std::function<bool(const char* temporary)>& write) {
-    const std::filesystem::path target(path.c_str());
-    std::filesystem::path temporary = target;
+std::filesystem::path TemporaryOf(const qelStr& path) {
+    std::filesystem::path temporary(path.c_str());
     temporary += ".part";
+    return temporary;
+}
+
+// Writes through `write` under the temporary name in the file's folder,
+// made when missing; on a failure the errno that says why (0 when none
+// does) and no temporary left.
+bool WriteTemporary(const qelStr& path, const std::function<bool(const char* temporary)>& write, int& reason) {
+    const std::filesystem::path temporary = TemporaryOf(path);
     std::error_code error;
-    std::filesystem::create_directories(target.parent_path(), error);
+    std::filesystem::create_directories(temporary.parent_path(), error);
     errno = error ? error.value() : 0;
-    bool written = !error && write(temporary.c_str());
-    int reason = errno;
+    const bool written = !error && write(temporary.c_str());
+    reason = errno;
+    if (!written) std::filesystem::remove(temporary, error);
+    return written;
+}
+
+// Renames a written temporary into place; prints the "wrote" line, or a
+// warning naming the file and why it could not be written.
+bool PlaceReported(const qelStr& path, bool written, int reason) {
+    std::error_code error;
     if (written) {
-        std::filesystem::rename(temporary, target, error);
+        std::filesystem::rename(TemporaryOf(path), path.c_str(), error);
         written = !error;
         reason = error.value();
+        if (!written) std::filesystem::remove(TemporaryOf(path), error);
     }
-    if (!written) std::filesystem::remove(temporary, error);
     if (written) {
         g_pSystem->Printf("wrote %s\n", path.c_str());
     } else if (reason != 0) {
@@ -71,6 +82,8 @@ bool WriteReported(const qelStr& path, const std::function<bool(const char* temp
     }
     return written;
 }
+
+qelStr SheetPath(const qelStr& output) { return qelStr::MakeBasePath((output + ".png").c_str()); }
 
 }  // namespace
 
@@ -112,8 +125,12 @@ bool qelSpriteMake::ReadPictureSize(const qelStr& name, int32& width, int32& hei
     const int32 size = g_pPakFile->OpenFile(name.c_str(), &data, g_tagStatic);
     const bool read = size > 0 && data &&
                       qelImage::ReadHeaderSize(name.c_str(), static_cast<const uint8*>(data), size_t(size), width, height);
+    if (read) {
+        m_fileData.Push(data);
+        m_fileSizes.Push(size);
+        return true;
+    }
     if (data) QEL_FREE(data);
-    if (read) return true;
     if (size > 0) {
         g_pSystem->Warning("makesprite: %s could not be read: its header gives no picture size; nothing written\n",
                            name.c_str());
@@ -193,38 +210,37 @@ bool qelSpriteMake::Pack(int32& width, int32& height, bool keptSize) {
     return true;
 }
 
-bool qelSpriteMake::DrawPictures(qelImage& sheet, int32 width, int32 height) const {
-    qelAssert(spriteInfos.Length() == m_fileNames.Length());
+bool qelSpriteMake::DrawPictures(qelImage& sheet) {
+    qelAssert(spriteInfos.Length() == m_fileNames.Length() && m_fileData.Length() == m_fileNames.Length());
     for (uint32 i = 0; i < m_fileNames.Length(); i++) {
         qelImage picture;
         picture.m_bAuthorPicture = true;
-        picture.LoadFromFile(m_fileNames[i].c_str());
+        picture.m_pRefusals = &m_drawWarnings;
+        picture.Decode(m_fileNames[i].c_str(), static_cast<const uint8*>(m_fileData[i]), size_t(m_fileSizes[i]));
         const spriteInfo_t& place = spriteInfos[i];
-        // The file may have changed since its header was read.
+        // A header may claim what its data does not hold.
         if (picture.IsEmpty() || picture.m_pictureWidth != place.width || picture.m_pictureHeight != place.height) {
-            g_pSystem->Warning("makesprite: %s could not be read; nothing written\n", m_fileNames[i].c_str());
+            m_drawWarnings += qelStr::Format("makesprite: %s could not be read; nothing written\n",
+                                             m_fileNames[i].c_str());
             return false;
         }
         // Made once a picture has proved itself: a header that claims more
         // than its file holds costs no sheet.
-        if (sheet.IsEmpty()) sheet.Resize(width, height);
+        if (sheet.IsEmpty()) sheet.Resize(m_packedWidth, m_packedHeight);
         // The picture's own rows only: a TGA's block is padded to powers of two.
         for (int32 row = 0; row < place.height; row++) {
             sheet.Blit(picture.m_pData + size_t(row) * picture.RowBytes(), place.x, place.y + row, place.width, 1,
                        picture.m_hasAlpha != 0);
         }
+        m_picturesDrawn.fetch_add(1);
     }
     return true;
 }
 
-bool qelSpriteMake::WriteSheet(const qelStr& path, qelImage& sheet) const {
-    // The writer stores the last row first: reversed, row 0 is the file's top.
-    sheet.FlipVertically();
-    return WriteReported(path, [&sheet](const char* temporary) { return sheet.WritePNGFile(temporary); });
-}
-
-bool qelSpriteMake::WriteText(const qelStr& path, const char* name) const {
-    return WriteReported(path, [this, name](const char* temporary) {
+bool qelSpriteMake::WriteText(const qelStr& path) const {
+    const char* name = m_output.c_str();
+    int reason = 0;
+    const bool written = WriteTemporary(path, [this, name](const char* temporary) {
         FILE* file = std::fopen(temporary, "w");
         if (!file) return false;
         bool written = std::fprintf(file, "texture \"%s.png\"\n\n", name) > 0;
@@ -235,12 +251,20 @@ bool qelSpriteMake::WriteText(const qelStr& path, const char* name) const {
                                    info.height) > 0;
         }
         return std::fclose(file) == 0 && written;
-    });
+    }, reason);
+    return PlaceReported(path, written, reason);
 }
 
 bool qelSpriteMake::GenerateSprite(const char* folder, const char* name, int32 width, int32 height) {
-    const qelStr output = OutputName(name);
-    if (output.IsEmpty()) {
+    if (!Prepare(folder, name, width, height)) return false;
+    Draw();
+    return Finish();
+}
+
+bool qelSpriteMake::Prepare(const char* folder, const char* name, int32 width, int32 height) {
+    Clear();
+    m_output = OutputName(name);
+    if (m_output.IsEmpty()) {
         g_pSystem->Warning("makesprite: \"%s\" is not a file name below the base path\n", name);
         return false;
     }
@@ -250,47 +274,59 @@ bool qelSpriteMake::GenerateSprite(const char* folder, const char* name, int32 w
         Clear();
         return false;
     }
-    int32 sheetWidth = 0;
-    int32 sheetHeight = 0;
-    const bool keptSize = SizeFromArea(sheetWidth, sheetHeight) && (width <= 0 || height <= 0);
-    if (width > 0) sheetWidth = width;
-    if (height > 0) sheetHeight = height;
-    if (!Pack(sheetWidth, sheetHeight, keptSize)) {
+    const bool keptSize = SizeFromArea(m_packedWidth, m_packedHeight) && (width <= 0 || height <= 0);
+    if (width > 0) m_packedWidth = width;
+    if (height > 0) m_packedHeight = height;
+    if (!Pack(m_packedWidth, m_packedHeight, keptSize)) {
         Clear();
         return false;
     }
+    m_pictureCount = static_cast<int32>(m_fileNames.Length());
+    m_picturesDrawn = 0;
+    return true;
+}
+
+void qelSpriteMake::Draw() {
     qelImage sheet;
-    if (!DrawPictures(sheet, sheetWidth, sheetHeight)) {
-        Clear();
-        return false;
+    m_bDrawn = DrawPictures(sheet);
+    if (!m_bDrawn) return;
+    // The writer stores the last row first: reversed, row 0 is the file's top.
+    sheet.FlipVertically();
+    m_bSheetWritten = WriteTemporary(SheetPath(m_output), [&sheet](const char* temporary) {
+        return sheet.WritePNGFile(temporary);
+    }, m_sheetWriteError);
+}
+
+bool qelSpriteMake::Finish() {
+    // One warning a line, as they would have been printed.
+    for (const char* line = m_drawWarnings.c_str(); *line;) {
+        const char* end = std::strchr(line, '\n');
+        const int length = end ? int(end - line + 1) : int(std::strlen(line));
+        g_pSystem->Warning("%.*s", length, line);
+        line += length;
     }
-    m_sheetWidth = sheetWidth;
-    m_sheetHeight = sheetHeight;
-    const bool sheetWritten = WriteSheet(qelStr::MakeBasePath((output + ".png").c_str()), sheet);
-    const bool textWritten = WriteText(qelStr::MakeBasePath((output + "_sprite.txt").c_str()), output.c_str());
+    bool written = false;
+    if (m_bDrawn) {
+        m_sheetWidth = m_packedWidth;
+        m_sheetHeight = m_packedHeight;
+        const bool sheetWritten = PlaceReported(SheetPath(m_output), m_bSheetWritten, m_sheetWriteError);
+        const bool textWritten = WriteText(qelStr::MakeBasePath((m_output + "_sprite.txt").c_str()));
+        written = sheetWritten && textWritten;
+    }
     Clear();
-    return sheetWritten && textWritten;
+    return written;
 }
 
 void qelSpriteMake::Clear() {
+    for (void* data : m_fileData) QEL_FREE(data);
+    m_fileData.Clear();
+    m_fileSizes.Clear();
+    m_output.Clear();
+    m_packedWidth = m_packedHeight = 0;
+    m_bDrawn = m_bSheetWritten = false;
+    m_sheetWriteError = 0;
+    m_drawWarnings.Clear();
     m_sizes.Clear();
     spriteInfos.Clear();
     m_fileNames.Clear();
 }
-
-namespace {
-
-void MakeSprite_f() {
-    if (Cmd_Argc() < 3) return;
-    const int32 width = qelSpriteMake::SideFromWord(Cmd_Argv(3));
-    const int32 height = qelSpriteMake::SideFromWord(Cmd_Argv(4));
-    if (width < 0 || height < 0) {
-        g_pSystem->Warning("makesprite: a sheet side is at most %i\n", qelSpriteMake::LARGEST_SHEET_SIDE);
-        return;
-    }
-    g_spriteMake.GenerateSprite(Cmd_Argv(1), Cmd_Argv(2), width, height);
-}
-
-qelCommand s_makeSprite("makesprite", MakeSprite_f);
-
-}  // namespace

@@ -11,9 +11,17 @@
 // sheet is refused without its pixels; the pictures are then decoded one at
 // a time onto the sheet.
 //
+// The command runs the work in three steps: Prepare on the main thread
+// (the package file system is the main thread's), Draw on the build's
+// worker while the progress window counts the pictures, Finish on the main
+// thread once the worker is gone. Without a window to show, the three run
+// one after the other, as GenerateSprite does.
+//
 // The sheet size is kept between runs: a run starts from the size the total
 // picture area asks for, or (when the pictures are more than the largest
 // area holds) from the size the last run left.
+
+#include <atomic>
 
 #include "core/types.h"
 #include "framework/array.h"
@@ -45,6 +53,22 @@ public:
     // nothing and leaves the kept sheet size as it was.
     bool GenerateSprite(const char* folder, const char* name, int32 width, int32 height);
 
+    // Lists the pictures, packs them and reads their files; false, with a
+    // warning, when the run stops here.
+    bool Prepare(const char* folder, const char* name, int32 width, int32 height);
+    // Decodes the pictures onto the sheet, counting PicturesDrawn, and
+    // writes the sheet under its temporary name. Prints nothing: what it
+    // has to say waits for Finish.
+    void Draw();
+    // Prints what Draw held back, puts the sheet in place, writes the text
+    // and prints the "wrote" lines; true when both files were written.
+    bool Finish();
+
+    // The progress of Draw: pictures decoded onto the sheet of all of them,
+    // set by Prepare and kept until the next.
+    const std::atomic<int32>& PictureCount() const { return m_pictureCount; }
+    std::atomic<int32>& PicturesDrawn() { return m_picturesDrawn; }
+
     int32 SheetWidth() const { return m_sheetWidth; }
     int32 SheetHeight() const { return m_sheetHeight; }
 
@@ -59,6 +83,7 @@ private:
     // give; false, with a warning, when there is none, or one cannot be
     // read or is larger than any sheet.
     bool ListPictures(const char* folder);
+    // Keeps the file's bytes for Draw.
     bool ReadPictureSize(const qelStr& name, int32& width, int32& height);
     // The sheet size the pictures' total area asks for, else the kept size
     // (and then true).
@@ -71,18 +96,31 @@ private:
     void WarnDoesNotFit(uint32 index, int32 width, int32 height, bool keptSize) const;
     void WarnLargerThanAnySheet(uint32 index) const;
     // Decodes each picture in turn and copies its own width by height
-    // pixels to its place on the sheet, made at the given size; false, with
-    // a warning, when one cannot be read.
-    bool DrawPictures(qelImage& sheet, int32 width, int32 height) const;
-    // Each writes under a temporary name in the file's folder (made when
+    // pixels to its place on the sheet, made at the packed size; false, with
+    // the warning kept, when one cannot be read.
+    bool DrawPictures(qelImage& sheet);
+    // Writes under a temporary name in the file's folder (made when
     // missing) and renames into place, and prints its "wrote" line, or a
     // warning naming the file and why it could not be written; true when
     // written.
-    bool WriteSheet(const qelStr& path, qelImage& sheet) const;
-    bool WriteText(const qelStr& path, const char* name) const;
+    bool WriteText(const qelStr& path) const;
     void Clear();
 
     qelArray<qelStr> m_fileNames;
+    // Each picture file's bytes, read by Prepare, freed by Clear.
+    qelArray<void*> m_fileData;
+    qelArray<int32> m_fileSizes;
+    // The run between Prepare and Finish: its output name, the packed sheet
+    // size, and what Draw did.
+    qelStr m_output;
+    int32 m_packedWidth = 0;
+    int32 m_packedHeight = 0;
+    bool m_bDrawn = false;
+    bool m_bSheetWritten = false;
+    int m_sheetWriteError = 0;
+    qelStr m_drawWarnings;
+    std::atomic<int32> m_pictureCount{0};
+    std::atomic<int32> m_picturesDrawn{0};
     // Each picture's size as its header gives it (x and y unused).
     qelArray<spriteInfo_t> m_sizes;
     int32 m_sheetWidth = 0;
