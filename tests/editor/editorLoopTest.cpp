@@ -533,10 +533,12 @@ TEST_P(EditorLoopGL, AClickedToolbarToggleIsPressedByNoReturnAloneOrMeantForTheS
     ASSERT_TRUE(ortho->GetState()) << "the click pressed the top view";
     ASSERT_TRUE(viewport->Orthographic());
 
-    Key(QEL_TK_KEY_RETURN, '\r');
-    Key(QEL_TK_KEY_SPACE, ' ');
-    EXPECT_TRUE(ortho->GetState()) << "Return and space with no dialog open";
-    EXPECT_TRUE(viewport->Orthographic());
+    for (int32 key : {QEL_TK_KEY_RETURN, QEL_TK_KEY_SPACE}) {
+        Key(key, key);
+        EXPECT_TRUE(ortho->GetState() && viewport->Orthographic()) << "key " << key << " with no dialog open";
+        if (!ortho->GetState()) ClickAt(ortho->DisplayRect());
+    }
+    ASSERT_TRUE(ortho->GetState());
 
     KeyDown(QEL_TK_KEY_LCTRL, 0);
     Key('s', 's');
