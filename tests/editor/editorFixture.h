@@ -134,6 +134,7 @@ protected:
         g_pScriptManager->Init();
         m_game->m_gameState = GAMESTATE_EDITOR;
         BeforeStart();
+        m_startTicks = UI_GetTicks();
         m_editor.Start();
     }
 
@@ -157,6 +158,10 @@ protected:
     // and takes down after it stops.
     virtual void BeforeStart() {}
     virtual void AfterStop() {}
+
+    // The interface's clock just before the editor started: the splash's
+    // timer counts from a moment no earlier than this.
+    uint32 m_startTicks = 0;
 
     // The window cleared to black, the objects drawn, read back: how many
     // pixels are not black.

@@ -640,7 +640,10 @@ TEST_P(EditorLoopGL, RebuildLightingLightsTheMeshesUnderTheSunAsTheRunningGameDo
 TEST_P(EditorLoopGL, TheSplashGoesAfterThreeSecondsAndTheFileKeysThenAnswerUntilExitLeavesForTheTitle) {
     qelTkWindow* main = m_editor.FindWindow("editor_mainwindow");
     ASSERT_EQ(ShownWindows(), 2);
-    PassSplashTime(2990);
+    // Counted from the start, not from now: the time SetUp took after the
+    // splash's timer began must not count against it.
+    qelTkProcessTimeouts(m_startTicks + 2990);
+    qelTkProcessQueues();
     EXPECT_EQ(ShownWindows(), 2) << "the splash stays 3000 ms";
     PassSplashTime(3000);
     EXPECT_EQ(ShownWindows(), 1);
