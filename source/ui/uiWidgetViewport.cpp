@@ -240,8 +240,15 @@ float QelViewportSnapAngle(const QelViewport* viewport, float angle) {
     return std::floor(angle / step + 0.5f) * step;
 }
 
+bool QelViewport::HasKeyboard() const { return IsFocused() && GetWindow() == qelTkFocusedWindow(); }
+
+// A key's release goes where the keyboard is: one let go after the keyboard
+// left the viewport (a dialog opened by Ctrl+S takes the release of S)
+// never comes back to it. So a viewport without the keyboard holds no key,
+// or the camera would fly on by itself.
 void QelViewport::Fly() {
-    const uint32 keys = m_modeFlags & (QEL_VIEWPORT_KEY_W | QEL_VIEWPORT_KEY_S | QEL_VIEWPORT_KEY_A | QEL_VIEWPORT_KEY_D);
+    if (!HasKeyboard()) m_modeFlags &= ~QEL_VIEWPORT_HELD_KEYS;
+    const uint32 keys = m_modeFlags & QEL_VIEWPORT_HELD_KEYS;
     if (keys == 0) return;
     qelVec3 forward;
     qelVec3 side;

@@ -22,6 +22,7 @@ constexpr uint32 QEL_VIEWPORT_MOVED = 0x80;
 constexpr uint32 QEL_VIEWPORT_ORTHOGRAPHIC = 0x100;
 constexpr uint32 QEL_VIEWPORT_LEFT_CAPTURED = 0x200;
 constexpr uint32 QEL_VIEWPORT_SELECTING = 0x400;
+constexpr uint32 QEL_VIEWPORT_HELD_KEYS = QEL_VIEWPORT_KEY_W | QEL_VIEWPORT_KEY_S | QEL_VIEWPORT_KEY_A | QEL_VIEWPORT_KEY_D;
 
 class QelViewport : public qelTkWidget {
 public:
@@ -73,6 +74,9 @@ private:
     static void OnKeyUp(const qelTkEvent& event);
     void Init();
     void Fly();
+    // The viewport holds the keyboard while it is the focused widget of the
+    // focused window.
+    bool HasKeyboard() const;
     void DrawSelection();
     void Zoom(int32 button);
     void ReleaseLeft();

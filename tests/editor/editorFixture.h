@@ -56,6 +56,22 @@ inline void Push(qelTkWindow* window, const char* text) {
     found->Events().Post(found, "button-pushed", "%i", 0);
 }
 
+// A click as the window delivers it: down and up over the button, once the
+// window is laid out.
+inline void Click(qelTkButton* button) {
+    if (qelTkWindow* window = button->GetWindow()) window->Update();
+    for (const char* name : {"mouse-button-down", "mouse-button-up"}) {
+        button->Events().Post(nullptr, name, "%i %i %i", 1, 2, 2);
+    }
+}
+
+// The running editor's button of that name, clicked.
+inline void ClickButton(const char* name) {
+    qelTkButton* button = qelEditor::cLocal ? qelEditor::cLocal->FindButton(name) : nullptr;
+    ASSERT_NE(button, nullptr) << name;
+    Click(button);
+}
+
 inline qelVertexObject* MakeVertex(float x, float y, float z, float ceiling = 0.0f) {
     qelVertexObject* vertex = Make<qelVertexObject>();
     vertex->m_point = {x, y, z, ceiling};
@@ -118,6 +134,7 @@ protected:
         g_pScriptManager->Init();
         m_game->m_gameState = GAMESTATE_EDITOR;
         BeforeStart();
+        m_startTicks = UI_GetTicks();
         m_editor.Start();
     }
 
@@ -141,6 +158,10 @@ protected:
     // and takes down after it stops.
     virtual void BeforeStart() {}
     virtual void AfterStop() {}
+
+    // The interface's clock just before the editor started: the splash's
+    // timer counts from a moment no earlier than this.
+    uint32 m_startTicks = 0;
 
     // The window cleared to black, the objects drawn, read back: how many
     // pixels are not black.
@@ -199,6 +220,40 @@ protected:
         return path;
     }
 
+public:
+    // A click at the point and the keys typed, through the driver as the
+    // display delivers them.
+    void ClickAndType(int32 x, int32 y, const char* keys) {
+        m_driver->ProcessEvent({qelTkEventType::MOUSE_MOTION, nullptr, x, y, 0, 0, 0});
+        m_driver->ProcessEvent({qelTkEventType::MOUSE_BUTTON_DOWN, nullptr, x, y, 1, 0, 0});
+        m_driver->ProcessEvent({qelTkEventType::MOUSE_BUTTON_UP, nullptr, x, y, 1, 0, 0});
+        qelTkProcessQueues();
+        for (const char* key = keys; *key; key++) Key(*key, *key);
+    }
+    void ClickAt(const qelTkRect& r) { ClickAndType(r.x + r.w / 2, r.y + r.h / 2, ""); }
+    void Key(int32 symbol, int32 character) {
+        KeyDown(symbol, character);
+        KeyUp(symbol, character);
+    }
+    // Each, with what the frame service does after it.
+    void KeyDown(int32 symbol, int32 character) {
+        m_driver->Keyboard().Update(qelTkKeyAction::PRESSED, symbol, character);
+        m_driver->ProcessEvent({qelTkEventType::KEY_DOWN, nullptr, 0, 0, 0, symbol, character});
+        qelTkProcessQueues();
+    }
+    void KeyUp(int32 symbol, int32 character) {
+        m_driver->Keyboard().Update(qelTkKeyAction::RELEASED, symbol, character);
+        m_driver->ProcessEvent({qelTkEventType::KEY_UP, nullptr, 0, 0, 0, symbol, character});
+        qelTkProcessQueues();
+    }
+
+    // The splash's time passes: its timer sends it "window-close".
+    static void PassSplashTime(uint32 milliseconds) {
+        qelTkProcessTimeouts(UI_GetTicks() + milliseconds);
+        qelTkProcessQueues();
+    }
+
+protected:
     qelUIDriverRHI* m_driver = nullptr;
     qelEditor::commandRunner_t m_savedRunner = qelEditor::runCommand;
 };

@@ -74,19 +74,6 @@ protected:
         return shown;
     }
 
-    // A click as the window delivers it: down and up over the button, once
-    // the window is laid out.
-    static void Click(qelTkButton* button) {
-        if (qelTkWindow* window = button->GetWindow()) window->Update();
-        for (const char* name : {"mouse-button-down", "mouse-button-up"}) {
-            button->Events().Post(nullptr, name, "%i %i %i", 1, 2, 2);
-        }
-    }
-    void ClickButton(const char* name) {
-        qelTkButton* button = m_editor.FindButton(name);
-        ASSERT_NE(button, nullptr) << name;
-        Click(button);
-    }
 
     // The menu bar of the "Level Editor" tab.
     qelTkMenu* MenuBar() const {
@@ -96,12 +83,6 @@ protected:
             if (auto* bar = dynamic_cast<qelTkMenu*>(child)) return bar;
         }
         return nullptr;
-    }
-
-    // The splash's time passes: its timer sends it "window-close".
-    static void PassSplashTime(uint32 milliseconds) {
-        qelTkProcessTimeouts(UI_GetTicks() + milliseconds);
-        qelTkProcessQueues();
     }
 
     static qelTkFileDialog* DialogOf(qelTkWindow* window) {
@@ -538,6 +519,64 @@ TEST_P(EditorLoopGL, ASaveBeforeABuildRunsTheBuildOnTheQuotedPathAndAFailedOrUns
     EXPECT_EQ(s_ranLines, std::vector<std::string>{"buildlightmap \"" + chosen + "\""});
 }
 
+// A toolbar toggle clicked through the display keeps the keyboard where it
+// was: neither a Return in the main window nor the Return that answers the
+// save dialog presses it again.
+TEST_P(EditorLoopGL, AClickedToolbarToggleIsPressedByNoReturnAloneOrMeantForTheSaveDialog) {
+    ASSERT_TRUE(MapFile_Load(PlaceFromPackage(DEMO).c_str()));
+    PassSplashTime(3000);
+    QelViewport* viewport = m_editor.MainViewport();
+    qelTkButton* ortho = m_editor.FindButton("editor_btnortho");
+    ASSERT_TRUE(viewport && ortho);
+    m_editor.FindWindow("editor_mainwindow")->Update();
+    ClickAt(ortho->DisplayRect());
+    ASSERT_TRUE(ortho->GetState()) << "the click pressed the top view";
+    ASSERT_TRUE(viewport->Orthographic());
+
+    for (int32 key : {QEL_TK_KEY_RETURN, QEL_TK_KEY_SPACE}) {
+        Key(key, key);
+        EXPECT_TRUE(ortho->GetState() && viewport->Orthographic()) << "key " << key << " with no dialog open";
+        if (!ortho->GetState()) ClickAt(ortho->DisplayRect());
+    }
+    ASSERT_TRUE(ortho->GetState());
+
+    KeyDown(QEL_TK_KEY_LCTRL, 0);
+    Key('s', 's');
+    KeyUp(QEL_TK_KEY_LCTRL, 0);
+    qelTkFileDialog* dialog = DialogOf(m_driver->LastWindow());
+    ASSERT_NE(dialog, nullptr) << "Ctrl+S opened the save dialog";
+    const std::string saved = std::string(dialog->GetDirectory()) + "/keys.map";
+    for (const char* c = "keys.map"; *c; c++) Key(*c, *c);
+    Key(QEL_TK_KEY_RETURN, '\r');
+    EXPECT_TRUE(std::filesystem::exists(saved)) << "Return saved";
+    EXPECT_EQ(ShownWindows(), 1) << "and closed the dialog";
+    EXPECT_TRUE(ortho->GetState()) << "the dialog's Return";
+    EXPECT_TRUE(viewport->Orthographic());
+}
+
+// S taken by the viewport as flight, its release by the save dialog that
+// Ctrl+S opened: once the dialog is answered the camera stays where it was.
+TEST_P(EditorLoopGL, AFlightKeyHeldIntoTheSaveDialogLeavesTheCameraStillAfterwards) {
+    PassSplashTime(3000);
+    QelViewport* viewport = m_editor.MainViewport();
+    ASSERT_NE(viewport, nullptr);
+    m_editor.FindWindow("editor_mainwindow")->Update();
+    ClickAt(viewport->DisplayRect());
+    ASSERT_TRUE(viewport->IsFocused()) << "a click gives the viewport the keys";
+    KeyDown(QEL_TK_KEY_LCTRL, 0);
+    KeyDown('s', 's');
+    EXPECT_TRUE(viewport->m_modeFlags & QEL_VIEWPORT_KEY_S) << "the viewport took S as backward flight";
+    ASSERT_NE(DialogOf(m_driver->LastWindow()), nullptr) << "Ctrl+S opened the save dialog";
+    const qelVec3 before = viewport->m_view.m_origin;
+    UI_Draw();
+    KeyUp('s', 's');
+    KeyUp(QEL_TK_KEY_LCTRL, 0);
+    Key(QEL_TK_KEY_ESCAPE, 27);
+    ASSERT_EQ(ShownWindows(), 1) << "Escape closed the dialog";
+    for (int32 frame = 0; frame < 3; frame++) UI_Draw();
+    EXPECT_EQ(viewport->m_view.m_origin, before);
+}
+
 // The console splits what the editor hands it into the words a build
 // command reads: one word for the whole path.
 TEST(EditorBuildLine, TheConsoleHandsTheBuildCommandThePathAsOneWord) {
@@ -601,7 +640,10 @@ TEST_P(EditorLoopGL, RebuildLightingLightsTheMeshesUnderTheSunAsTheRunningGameDo
 TEST_P(EditorLoopGL, TheSplashGoesAfterThreeSecondsAndTheFileKeysThenAnswerUntilExitLeavesForTheTitle) {
     qelTkWindow* main = m_editor.FindWindow("editor_mainwindow");
     ASSERT_EQ(ShownWindows(), 2);
-    PassSplashTime(2990);
+    // Counted from the start, not from now: the time SetUp took after the
+    // splash's timer began must not count against it.
+    qelTkProcessTimeouts(m_startTicks + 2990);
+    qelTkProcessQueues();
     EXPECT_EQ(ShownWindows(), 2) << "the splash stays 3000 ms";
     PassSplashTime(3000);
     EXPECT_EQ(ShownWindows(), 1);

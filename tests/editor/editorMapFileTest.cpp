@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,28 @@ TEST_P(EditorMapFileGL, ASaveWritesOnlyWhatTheLevelHadAndLoadSaveCyclesKeepTheir
             << "actor " << i << " of type " << m_demo.actors[i].header.type;
         EXPECT_EQ(saved.actors[i].hasComponentList, m_demo.actors[i].hasComponentList) << i;
     }
+
+    // The keys keep their values, written as the components write them: a
+    // number the map tool wrote short ("16") comes back with six decimals
+    // ("16.000000"); nothing else changes.
+    int32 rewritten = 0;
+    for (uint32 i = 0; i < saved.actors.Length(); i++) {
+        for (uint32 c = 0; c < saved.actors[i].components.Length() && c < m_demo.actors[i].components.Length(); c++) {
+            const qelArray<qelStr>& before = m_demo.actors[i].components[c].properties;
+            const qelArray<qelStr>& after = saved.actors[i].components[c].properties;
+            for (uint32 k = 1; k < after.Length() && k < before.Length(); k += 2) {
+                if (after[k] == before[k]) continue;
+                rewritten++;
+                std::istringstream numbers(before[k].c_str());
+                std::string sixDecimals;
+                for (double number = 0.0; numbers >> number;) {
+                    sixDecimals += (sixDecimals.empty() ? "" : " ") + std::to_string(number);
+                }
+                EXPECT_EQ(std::string(after[k].c_str()), sixDecimals) << "actor " << i << " " << after[k - 1].c_str();
+            }
+        }
+    }
+    EXPECT_GT(rewritten, 0);
 }
 
 TEST_P(EditorMapFileGL, AnUnknownComponentClassIsRefusedBeforeTheLevelIsTouched) {

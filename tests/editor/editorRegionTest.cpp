@@ -527,9 +527,11 @@ TEST_P(EditorRegionGL, ARefusedShapeLeavesTheLevelAsItWasKeepingOnlyTheVertexPlo
     EXPECT_EQ(map.points.Length(), 4u) << "no corner of the shape but the plotted one is saved";
 }
 
-// A shape left unfinished, by Escape or by another region mode, takes away
-// the corners its clicks inserted: the level saves as it did before it.
-TEST_P(EditorRegionGL, AShapeAbandonedWithEscapeOrAnotherModeLeavesTheSavedLevelByteIdentical) {
+// A shape left unfinished, by Escape, by another region mode or by the
+// toolbar's mesh or actor mode button, takes away the corners its clicks
+// inserted: the level saves as it did before it, and a middle click after
+// it adds nothing.
+TEST_P(EditorRegionGL, AShapeAbandonedWithEscapeAnotherModeOrAModeButtonLeavesTheSavedLevelByteIdentical) {
     LookFromTheTop();
     MakeRegion(MakeVertex(500, 0, 0), MakeVertex(600, 0, 0), MakeVertex(500, 100, 0));
     qelVertexObject* plotted = MakeVertex(0, 0, 0);
@@ -541,11 +543,14 @@ TEST_P(EditorRegionGL, AShapeAbandonedWithEscapeOrAnotherModeLeavesTheSavedLevel
     struct Ending {
         const char* name;
         void (*end)();
+        bool leavesRegionMode;  // a middle click then adds nothing
     };
     const Ending endings[] = {
-        {"Escape", [] { qelEditor::KeyDown(QEL_TK_KEY_ESCAPE, 0); }},
-        {"vertex plot mode", [] { qelEditor::RegionCommand(2); }},
-        {"region create mode", [] { qelEditor::RegionCommand(3); }},
+        {"Escape", [] { qelEditor::KeyDown(QEL_TK_KEY_ESCAPE, 0); }, false},
+        {"vertex plot mode", [] { qelEditor::RegionCommand(2); }, false},
+        {"region create mode", [] { qelEditor::RegionCommand(3); }, false},
+        {"the mesh mode button", [] { ClickButton("editor_tbmodemesh"); }, true},
+        {"the actor mode button", [] { ClickButton("editor_tbmodeactor"); }, true},
     };
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.name);
@@ -557,10 +562,55 @@ TEST_P(EditorRegionGL, AShapeAbandonedWithEscapeOrAnotherModeLeavesTheSavedLevel
         ending.end();
         EXPECT_FALSE(qelEditor::bRegionShapeMode);
         EXPECT_EQ(LiveObjects(), before);
+        if (ending.leavesRegionMode) {
+            ClickCornersAt({{0, 200}});
+            EXPECT_EQ(LiveObjects(), before) << "a middle click in the other mode";
+        }
         ASSERT_TRUE(MapFile_Save(m_baseDir.File("after.map").c_str(), &error)) << error.c_str();
         EXPECT_TRUE(m_baseDir.Read("after.map") == saved) << "the saved level is byte for byte as before";
         qelEditor::DeselectAll();
+        ClickButton("editor_tbmoderegion");
+        ASSERT_EQ(qelEditor::editMode, EDITMODE_REGION);
     }
+}
+
+// Delete over a corner of the shape being drawn takes it out of the outline
+// (and out of the level when the shape's click inserted it); a selected
+// corner deleted leaves the outline too. What is left closes as drawn.
+TEST_P(EditorRegionGL, DeleteOverAShapeCornerTakesItOutOfTheOutlineAndTheVertexItsClickInserted) {
+    LookFromTheTop();
+    qelVertexObject* plotted = MakeVertex(0, 0, 0);
+    qelEditor::RegionCommand(4);
+    qelEditor::highlightedVertex = plotted;
+    qelEditor::RegionMiddleClick();
+    ClickCornersAt({{300, 0}, {200, 0}, {200, 200}, {100, 300}});
+    ASSERT_EQ(qelEditor::shapeVertices.Count(), 5u);
+    qelVertexObject* wrong = qelEditor::shapeVertices[1];
+    const std::vector<qelVertexObject*> kept = {qelEditor::shapeVertices[2], qelEditor::shapeVertices[3]};
+    qelVertexObject* selected = qelEditor::shapeVertices[4];
+
+    qelEditor::highlightedVertex = wrong;
+    qelEditor::KeyDown(QEL_TK_KEY_DELETE, 0);
+    EXPECT_TRUE(wrong->IsStale()) << "the corner its click inserted";
+    qelEditor::highlightedVertex = plotted;
+    qelEditor::KeyDown(QEL_TK_KEY_DELETE, 0);
+    EXPECT_FALSE(plotted->IsStale()) << "a vertex plotted before stays in the level";
+    selected->Flags |= AF_EDITORSELECTED;
+    qelEditor::highlightedVertex.Release();
+    qelEditor::KeyDown(QEL_TK_KEY_DELETE, 0);
+    EXPECT_TRUE(selected->IsStale());
+    EXPECT_EQ(std::vector<qelVertexObject*>(qelEditor::shapeVertices.Begin(), qelEditor::shapeVertices.End()), kept);
+    EXPECT_TRUE(qelEditor::bRegionShapeMode);
+
+    // Back to the plotted vertex, then closed on the first corner.
+    qelEditor::highlightedVertex = plotted;
+    qelEditor::RegionMiddleClick();
+    qelEditor::highlightedVertex = qelEditor::shapeVertices[0];
+    qelEditor::RegionMiddleClick();
+    EXPECT_FALSE(qelEditor::bRegionShapeMode);
+    ASSERT_EQ(Regions().size(), 1u);
+    EXPECT_GT(TwiceArea(*Regions()[0]), 0.0f);
+    ExpectSavedLevelIsAccepted(1);
 }
 
 TEST_P(EditorRegionGL, FloodFillCrossesLinksOnlyToRegionsWhoseFirstEighteenRecordBytesMatch) {

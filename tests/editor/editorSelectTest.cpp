@@ -516,7 +516,17 @@ TEST_P(EditorSelectGL, ScalingAgainstZFightingRoundsEachAxisOfAtLeastOneStep) {
     EXPECT_EQ(plank->vScale.z, 1.0f);
 }
 
-TEST_P(EditorSelectGL, InsertsPlaceThePickedModelAtTheHitOrTheCameraAndAnActorInsertWithoutAChoiceSaysWhatToChoose) {
+// The newest live object of the class, or null.
+template <typename T>
+T* Newest() {
+    T* last = nullptr;
+    for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
+        if (!object->IsStale() && object->IsKindOf(T::s_runtimeClass)) last = static_cast<T*>(object);
+    }
+    return last;
+}
+
+TEST_P(EditorSelectGL, InsertsPlaceThePickedModelAtTheHitOrTheCameraAnActorInsertWithoutAChoiceSaysWhatToChooseAndANewActorShowsItsPlace) {
     AimMainCameraDown(EYE_Z);
     Mesh(0, 0, -100);
     const int32 before = CountOf(qelStaticMeshObject::s_runtimeClass);
@@ -569,16 +579,28 @@ TEST_P(EditorSelectGL, InsertsPlaceThePickedModelAtTheHitOrTheCameraAndAnActorIn
     EXPECT_EQ(CountOf(qelActorObject::s_runtimeClass), actors) << "no actor-list item chosen";
     const std::string box = "\"An actor must be chosen in the Actor Picker\"";
     EXPECT_EQ(said, std::vector<std::string>({box, box}));
-}
 
-// The newest live object of the class, or null.
-template <typename T>
-T* Newest() {
-    T* last = nullptr;
-    for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
-        if (!object->IsStale() && object->IsKindOf(T::s_runtimeClass)) last = static_cast<T*>(object);
+    // An inserted actor takes the gizmo, and the Transform fields show where
+    // it stands (the camera's point: nothing is under the mouse).
+    const char* const fields[] = {"editor_tbtransformx", "editor_tbtransformy", "editor_tbtransformz",
+                                  "editor_tbtransformsx", "editor_tbtransformrz"};
+    for (const char* name : fields) m_editor.FindTextbox(name)->SetText("7");
+    qelTkTlist* list = m_editor.FindList("editor_actorlist");
+    for (int32 i = 0; i < list->Count(); i++) {
+        if (list->ItemAt(i)->depth != 2) continue;
+        list->Select(list->ItemAt(i));
+        break;
     }
-    return last;
+    qelEditor::InsertActorAtMouse();
+    auto* inserted = Newest<qelActorObject>();
+    ASSERT_EQ(CountOf(qelActorObject::s_runtimeClass), actors + 1);
+    EXPECT_TRUE(Selected(inserted));
+    EXPECT_TRUE(m_viewport->m_gizmo.shown);
+    EXPECT_EQ(m_viewport->m_gizmo.position, inserted->vOrigin);
+    const float expected[] = {0.0f, 0.0f, EYE_Z, inserted->vScale.x / qelEditor::MESH_SCALE, 0.0f};
+    for (size_t i = 0; i < std::size(fields); i++) {
+        EXPECT_NEAR(std::strtof(Field(fields[i]).c_str(), nullptr), expected[i], 0.01f) << fields[i];
+    }
 }
 
 // Runs the context menu's entry whose text starts with the given one.

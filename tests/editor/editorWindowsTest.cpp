@@ -75,21 +75,6 @@ public:
         return found;
     }
 
-    // A click at the point and the keys typed, through the driver as the
-    // display delivers them.
-    void ClickAndType(int32 x, int32 y, const char* keys) {
-        m_driver->ProcessEvent({qelTkEventType::MOUSE_MOTION, nullptr, x, y, 0, 0, 0});
-        m_driver->ProcessEvent({qelTkEventType::MOUSE_BUTTON_DOWN, nullptr, x, y, 1, 0, 0});
-        m_driver->ProcessEvent({qelTkEventType::MOUSE_BUTTON_UP, nullptr, x, y, 1, 0, 0});
-        qelTkProcessQueues();
-        for (const char* key = keys; *key; key++) Key(*key, *key);
-    }
-    void Key(int32 symbol, int32 character) {
-        m_driver->ProcessEvent({qelTkEventType::KEY_DOWN, nullptr, 0, 0, 0, symbol, character});
-        m_driver->ProcessEvent({qelTkEventType::KEY_UP, nullptr, 0, 0, 0, symbol, character});
-        qelTkProcessQueues();
-    }
-
     // The crate's "Actor Properties" open with 77 typed into its TID row;
     // the row's centre on the display.
     void OpenCratePropertiesAndType77(int32& x, int32& y) {

@@ -166,6 +166,7 @@ TEST_P(Viewport, SpaceCyclesTheShownGizmoThroughItsFourModesAndLeavesAHiddenOneA
 TEST_P(Viewport, HeldFlightKeysMoveSixtyFourUnitsADrawnFrame) {
     // Yaw and pitch 0: forward is (0, 1, 0) and the side lies across it.
     viewport->m_view.m_origin = qelVec3(0, 0, 512);
+    viewport->Focus();  // as a click gives it the keys
     Key(viewport, true, 'w');
     Draw(2);
     EXPECT_NEAR(viewport->m_view.m_origin.y, 128.0f, 1e-3f);
@@ -186,6 +187,38 @@ TEST_P(Viewport, HeldFlightKeysMoveSixtyFourUnitsADrawnFrame) {
         EXPECT_NEAR(moved.y, 0.0f, 1e-3f) << char(key) << " moves across the view";
     }
     EXPECT_NEAR(viewport->m_view.m_origin.x, 0.0f, 1e-3f) << "a and d undo each other";
+}
+
+// A key's release goes where the keyboard is: one held while the keyboard
+// leaves the viewport is let go, and the camera stays where it was, also
+// once the viewport has the keyboard again.
+TEST_P(Viewport, AFlightKeyHeldWhileTheKeyboardLeavesTheViewportIsLetGo) {
+    qelTkTextbox* field = qelTkTextbox::New(window, 0, "Field");
+    ASSERT_NE(field, nullptr);
+    window->Update();
+    struct Case {
+        const char* what;
+        bool otherWindow;  // else a widget of its own window
+    };
+    for (const Case& c : {Case{"a widget of its window takes the focus", false},
+                          Case{"another window takes the keyboard", true}}) {
+        SCOPED_TRACE(c.what);
+        viewport->Focus();
+        ASSERT_EQ(qelTkFocusedWindow(), window);
+        viewport->m_view.m_origin = qelVec3(0, 0, 512);
+        Key(viewport, true, 'w');
+        Draw(1);
+        ASSERT_NEAR(viewport->m_view.m_origin.y, 64.0f, 1e-3f) << "it flies while it has the keyboard";
+        qelTkWindow* other = c.otherWindow ? OpenWindow() : nullptr;
+        if (!c.otherWindow) field->Focus();
+        Draw(2);
+        if (other) other->Close();
+        qelTkProcessQueues();
+        viewport->Focus();
+        window->FocusNow();
+        Draw(2);
+        EXPECT_NEAR(viewport->m_view.m_origin.y, 64.0f, 1e-3f);
+    }
 }
 
 TEST_P(Viewport, PostsItsEventsInOrderWithTheirFormats) {

@@ -294,6 +294,16 @@ public:
     // Ends shape mode; the vertices the unfinished shape inserted that no
     // region uses are removed.
     static void AbandonShape();
+    // Ends the three region modes (an unfinished shape is abandoned) and
+    // lets the highlighted vertex go: they draw and click in the region
+    // edit mode alone.
+    static void EndRegionModes();
+    // Delete over a corner of the shape being drawn takes it out of the
+    // outline, and out of the level when the shape's click inserted it;
+    // false when the pointer is over no corner.
+    static bool DeleteShapeCorner();
+    // The vertex leaves the outline of the shape being drawn.
+    static void TakeOutOfShape(const qelVertexObject* vertex);
     // A middle click the create step has not taken yet.
     static bool bRegionClickPending;
 

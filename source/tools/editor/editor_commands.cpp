@@ -115,7 +115,11 @@ void qelEditor::ToolbarAction(int32 button) {
     }
 }
 
+// Leaving the region edit mode, by a button or any other way, ends its
+// modes: a shape left open would go on taking middle clicks in the other
+// modes and be saved half drawn.
 void qelEditor::SetModeButtons(int32 mode) {
+    if (mode != EDITMODE_REGION) EndRegionModes();
     editMode = mode;
     for (int32 i = 0; i < EDITMODE_ACTOR + 1; i++) {
         if (qelTkButton* button = FindButton(MODE_BUTTONS[i])) button->SetState(i == mode);

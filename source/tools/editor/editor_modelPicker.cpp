@@ -104,5 +104,9 @@ void qelEditor::InsertActorAtMouse() {
     qelActor* actor = g_pActorFactory->Spawn(number, point, 0.0f, 0.0f, 0.0f, SPAWN_DURING_PLAY, NO_REGION);
     if (!actor) return;
     actor->Flags |= AF_EDITORSELECTED;
+    // The new actor takes the gizmo and the Transform fields, as a click
+    // selecting it would: a drag then moves it from where the fields say.
+    PlaceGizmo(viewport, *actor);
+    FillTransformFields(*actor);
     if (auto* placed = dynamic_cast<qelActorObject*>(actor)) MapFile_RecordComponents(*placed, nullptr);
 }

@@ -560,6 +560,31 @@ void qelEditor::AbandonShape() {
     shapeVertices.Clear();
 }
 
+void qelEditor::EndRegionModes() {
+    highlightedVertex.Release();
+    AbandonShape();
+    bVertexPlotMode = bRegionCreateMode = false;
+    bRegionClickPending = false;
+}
+
+void qelEditor::TakeOutOfShape(const qelVertexObject* vertex) {
+    uint32 kept = 0;
+    for (uint32 i = 0; i < shapeVertices.Count(); i++) {
+        if (shapeVertices[i] != vertex) shapeVertices[kept++] = shapeVertices[i];
+    }
+    while (shapeVertices.Count() > kept) shapeVertices.Pop();
+}
+
+bool qelEditor::DeleteShapeCorner() {
+    if (!bRegionShapeMode) return false;
+    auto* corner = static_cast<qelVertexObject*>(highlightedVertex.Get());
+    if (!corner || std::find(shapeVertices.Begin(), shapeVertices.End(), corner) == shapeVertices.End()) return false;
+    TakeOutOfShape(corner);
+    RemoveUnusedShapeVertices({corner}, true);
+    highlightedVertex.Release();
+    return true;
+}
+
 // The outline is checked whole before any region is made: a refused shape
 // leaves the level as it was, without the vertices its clicks inserted.
 void qelEditor::TriangulateShape() {

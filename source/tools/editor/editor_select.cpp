@@ -243,9 +243,7 @@ void qelEditor::DeselectAll() {
         viewport->m_gizmo.axis = QEL_GIZMO_NO_AXIS;
     }
     gizmoObjectID = 0;
-    highlightedVertex.Release();
-    AbandonShape();
-    bVertexPlotMode = bRegionCreateMode = false;
+    EndRegionModes();
     ForEachActor([](qelActor& actor) {
         DeselectObject(&actor);
         if (auto* region = dynamic_cast<qelRegionObject*>(&actor)) region->m_highlightedEdge = -1;
@@ -291,7 +289,12 @@ void qelEditor::SnapSelectedToGrid() {
 // without a corner.
 void qelEditor::DeleteSelected() {
     ForEachSelectedEditable([](qelActor& actor) {
-        if (actor.IsKindOf(qelVertexObject::s_runtimeClass) && actor.refCount > 0) return;
+        if (actor.IsKindOf(qelVertexObject::s_runtimeClass)) {
+            if (actor.refCount > 0) return;
+            // The shape's list does not count its corners: a deleted one
+            // leaves the outline first.
+            TakeOutOfShape(static_cast<const qelVertexObject*>(&actor));
+        }
         actor.Remove();
         if (cLocal) cLocal->m_flags |= EDF_OBJECTDELETED;
     });

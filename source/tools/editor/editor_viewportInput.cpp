@@ -193,7 +193,7 @@ void qelEditor::KeyDown(int32 key, uint32 modifiers) {
             SelectInvert();
             break;
         case QEL_TK_KEY_DELETE:
-            DeleteSelected();
+            if (!DeleteShapeCorner()) DeleteSelected();
             break;
         case QEL_TK_KEY_INSERT:
             // Insert inserts whatever modifiers are held.

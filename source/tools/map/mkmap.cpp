@@ -29,10 +29,11 @@
 // - a mistake in the description fails naming the file and line; a class the
 //   engine does not build yet is left out with a note naming the line.
 // A resave reads the map from disk through the checking reader, gives its
-// placements the bounds of the folders' meshes, and saves it as the editor
-// does (sets merged, edges linked, the grid laid again, the tables carried
-// over from the input): a level whose derivations are sound comes out byte
-// for byte the same. A map the reader refuses fails naming its block, and
+// placements the bounds of the folders' meshes, and lays its blocks out as
+// the editor does (sets merged, edges linked, the grid laid again, the
+// tables carried over from the input), keeping the actors' component
+// blocks as read: a level whose derivations are sound comes out byte for
+// byte the same. A map the reader refuses fails naming its block, and
 // nothing is written.
 
 #include <unistd.h>

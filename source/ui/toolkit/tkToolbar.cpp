@@ -47,6 +47,10 @@ qelTkButton* qelTkToolbar::Add(qelTkSurface* icon, bool toggle, qelTkEventFn act
         return nullptr;
     }
     if (icon) button->SetSurface(icon);
+    // A click leaves the keyboard where it was: a button holding it would
+    // take the next Return or space (one meant for a dialog or a text field)
+    // as another press.
+    button->RemoveFlags(QEL_TK_WIDGET_FOCUSABLE);
     button->SetPadding(2, 2, 2, 2);
     button->Events().Add("button-pushed", Relay, "%i", toggle ? 1 : 0);
     if (action) button->Events().AddV("toolbar-action", action, format, values);

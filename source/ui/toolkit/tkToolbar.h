@@ -1,11 +1,11 @@
 #pragma once
 // The toolbar: a row of picture buttons and separators. A push button runs
-// its action once, when the left button is released over it (or its key is
-// released); a toggle button flips at each press and runs its action with
-// the new state. Setting a toggle's state from code (SetState) reports
-// nothing. An action is a handler of the button's "toolbar-action" event:
-// its own arguments first, then the state (1 pressed, 0 released; always 0
-// for a push button).
+// its action once, when the left button is released over it; a toggle
+// button flips at each press and runs its action with the new state. Its
+// buttons never take the keyboard focus, so no key presses them. Setting a
+// toggle's state from code (SetState) reports nothing. An action is a
+// handler of the button's "toolbar-action" event: its own arguments first,
+// then the state (1 pressed, 0 released; always 0 for a push button).
 //
 // The status bar: a framed row of labels that code sets.
 
