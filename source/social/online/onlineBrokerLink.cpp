@@ -98,13 +98,13 @@ public:
 
 private:
     enum helloResult_t {
-        HELLO_ANSWERED,  // the broker's answer, a failure or the user made
-        HELLO_NOBODY,    // nothing listens: a broker may be started
-        HELLO_BUSY,      // a broker's queue stayed full until the deadline
-        HELLO_SILENT,    // a broker took the connection but no answer came by the deadline
-        HELLO_CLOSED,    // the connection ended before the answer: a broker ending
-        HELLO_UNREADABLE,  // an answer came by the deadline, but a malformed one (m_cause says how)
-        HELLO_REFUSED,   // the connect failed otherwise than for want of a listener (m_cause)
+        HELLO_ANSWERED,    // the broker's answer, a failure or the user made
+        HELLO_NOBODY,      // nothing listens: a broker may be started
+        HELLO_BUSY,        // a broker's queue stayed full until the deadline
+        HELLO_SILENT,      // a broker took the connection but no answer came by the deadline
+        HELLO_CLOSED,      // the connection ended before the answer: a broker ending
+        HELLO_UNREADABLE,  // an answer came, but a malformed one (m_cause says how)
+        HELLO_REFUSED,     // the connect failed otherwise than for want of a listener (m_cause)
     };
 
     helloResult_t Hello(const std::string& path, const std::string& personaName,
