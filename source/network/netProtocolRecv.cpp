@@ -149,7 +149,8 @@ bool Recv::PlayerConnected(int32, qelNetFields& in) {
     player->m_skinName = skin;
     player->m_team = team;
     if (qelGame::cLocal->m_gameState == GAMESTATE_PLAY && g_pHud) {
-        g_pHud->AddMessage(qelStr::Format("Player %s connected", name.c_str()), CONNECTED_COLOR);
+        const qelStr shown = g_pHud->ShownPlayerName(name);
+        g_pHud->AddMessage(qelStr::Format("Player %s connected", shown.c_str()), CONNECTED_COLOR);
     }
     if (qelGame::cLocal->m_gameState == GAMESTATE_PLAY) gameModeNet::AnnouncePlayerJoined();
     return true;

@@ -463,6 +463,9 @@ public:
     // a silent client is dropped by the host.
     void ClientTimeOut();
     void HostTimeOuts();
+    // SILENT_FRAMES_LIMIT frames without a sign of life from the node, or
+    // SILENT_WALL_MS on the wall clock since the last one, whichever first.
+    bool SilentTooLong(int32 node) const;
     // The package archive's hash as a request carries it; empty without one.
     static qelStr PackageHash();
     // Whether the address is banned: a ban holds for the whole machine the
@@ -485,8 +488,17 @@ public:
     // when it matches, which makes the node proven and joins it to the
     // game. A mismatch is counted as hostile.
     bool TakeProof(int32 node, uint32 echoed);
-    // An unproven node is sent only accepts, and one at most each second.
+    // An unproven node is sent only accepts, and one at most each second;
+    // they take no turn from the strangers' answers (its sender answered
+    // its challenge, so it receives at its address).
     bool MaySendToNode(int32 node, const qelPacketBuffer& payload);
+    // The machine an address names: on UDP its host, whatever the port.
+    netAddress_t MachineOf(netAddress_t address) const { return transport ? transport->MachineOf(address) : address; }
+    // A machine holds at most this many nodes awaiting their proof: its
+    // further requests are not answered until one is proven or let go, so
+    // that one machine's ports cannot hold every place for 21 s at a time.
+    static constexpr int32 UNPROVEN_NODES_PER_MACHINE = 3;
+    int32 NodesAwaitingProofOn(netAddress_t machine) const;
     // Host, once per frame: an unproven node's accept resent when due, at
     // doubling intervals (1, 3, 7, 15 seconds after the first).
     void ResendAccepts();
@@ -494,8 +506,8 @@ public:
     // time-out, timed on the wall clock.
     bool SilentSinceAcceptTooLong(int32 node) const;
     // Host: whether one more datagram may go to the address, which has not
-    // proven it receives there (rejects, accepts awaiting their proof,
-    // server answers; challenges have their own allowance): at most STRANGER_ANSWERS_PER_MACHINE a second
+    // proven it receives there (rejects before the challenge, server
+    // answers; challenges have their own allowance): at most STRANGER_ANSWERS_PER_MACHINE a second
     // to one machine (its IP, whatever the port) and
     // STRANGER_ANSWERS_PER_SECOND in all, so that forged requests cannot
     // make the host reflect traffic onto a victim. The caller decides what

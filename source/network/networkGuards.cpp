@@ -50,6 +50,7 @@ void qelNetwork::AwaitProof(int32 node) {
 void qelNetwork::HeardFrom(int32 node) {
     if (!IsNodeProven(node)) return;
     NetNodes[node].silentTics = 0;
+    NetNodes[node].heardMs = WallMilliseconds();
 }
 
 bool qelNetwork::TakeProof(int32 node, uint32 echoed) {
@@ -59,7 +60,7 @@ bool qelNetwork::TakeProof(int32 node, uint32 echoed) {
         return false;
     }
     NetNodes[node].awaitingProof = false;
-    NetNodes[node].silentTics = 0;
+    HeardFrom(node);
     WelcomeNode(node);
     if (qelGame::cLocal && qelGame::cLocal->m_gameState == GAMESTATE_PLAY) ReplayRunningGame(node);
     return true;
@@ -71,13 +72,23 @@ bool qelNetwork::MaySendToNode(int32 node, const qelPacketBuffer& payload) {
     if (payload.GetLength() == 0 || payload.GetData()[0] != DATAGRAM_CONNECT) return false;
     const uint64 now = WallMilliseconds();
     if (peer.lastPacedSendMs != 0 && now - peer.lastPacedSendMs < PACE_MS) return false;
-    // Never longer than the request that made the node, and within the
-    // answers to addresses that have not proven themselves.
-    if (payload.GetLength() + CRC_BYTES > peer.requestBytes || !TakeStrangerAnswerTurn(peer.address)) return false;
+    // Never longer than the request that made the node. The node's sender
+    // answered its challenge, so it receives at this address: its accept
+    // takes no turn from the strangers' answers, which a flood of forged
+    // queries or stale requests would otherwise use up before it.
+    if (payload.GetLength() + CRC_BYTES > peer.requestBytes) return false;
     // Never 0, which means none sent yet.
     peer.lastPacedSendMs = now ? now : 1;
     peer.acceptsSent++;
     return true;
+}
+
+int32 qelNetwork::NodesAwaitingProofOn(netAddress_t machine) const {
+    int32 count = 0;
+    for (int32 n = 0; n < MAX_NETNODES; n++) {
+        if (IsNodeAwaitingProof(n) && MachineOf(NetNodes[n].address) == machine) count++;
+    }
+    return count;
 }
 
 // A lost accept is resent 1, 3, 7 and 15 seconds after the first: the
@@ -107,7 +118,7 @@ bool qelNetwork::TakeStrangerAnswerTurn(netAddress_t address) {
         for (strangerAnswers_t& entry : strangerAnswers) entry = strangerAnswers_t{};
     }
     if (strangerAnswersTotal >= STRANGER_ANSWERS_PER_SECOND) return false;
-    const netAddress_t machine = transport ? transport->MachineOf(address) : address;
+    const netAddress_t machine = MachineOf(address);
     // Each answer this second took an entry: with room for the total there
     // is always one for a new machine.
     strangerAnswers_t* entry = nullptr;

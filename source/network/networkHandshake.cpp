@@ -279,6 +279,12 @@ void qelNetwork::HostReceiveConnect(qelPacketBuffer& payload, netAddress_t sende
         SendChallenge(sender, key, requestBytes);
         return;
     }
+    // Its earlier nodes still awaiting their proof: this one waits for a
+    // place among them (a real client asks again each second).
+    if (NodesAwaitingProofOn(MachineOf(sender)) >= UNPROVEN_NODES_PER_MACHINE) {
+        CountStrangerRequest("over the nodes one machine may have awaiting their proof");
+        return;
+    }
     const qelStr ownHash = PackageHash();
     if (!(hash == ownHash)) {
         const qelStr mods = g_pPakFile ? g_pPakFile->GetModList('\n') : qelStr();
@@ -350,7 +356,10 @@ void qelNetwork::WelcomeNode(int32 node) {
         if (!player) continue;
         PushCommand(qelNetProtocol::Send::PlayerConnected(static_cast<uint8>(id), player->m_name,
                                                           player->m_skinName, player->m_team));
-        if (g_pHud) g_pHud->AddMessage(qelStr::Format("Player %s connected", player->m_name.c_str()), CONNECTED_COLOR);
+        if (g_pHud) {
+            const qelStr shown = g_pHud->ShownPlayerName(player->m_name);
+            g_pHud->AddMessage(qelStr::Format("Player %s connected", shown.c_str()), CONNECTED_COLOR);
+        }
         gameModeNet::AnnouncePlayerJoined();
     }
 }
@@ -478,9 +487,9 @@ void qelNetwork::ConnectingReceive(qelPacketBuffer& payload) {
 // Every connect opens a new port: a ban on the port alone would let the
 // kicked player straight back in.
 bool qelNetwork::IsBanned(netAddress_t address) const {
-    const netAddress_t machine = transport ? transport->MachineOf(address) : address;
+    const netAddress_t machine = MachineOf(address);
     for (netAddress_t banned : banList) {
-        if ((transport ? transport->MachineOf(banned) : banned) == machine) return true;
+        if (MachineOf(banned) == machine) return true;
     }
     return false;
 }
@@ -502,16 +511,21 @@ void qelNetwork::KickAndBan(netAddress_t address) {
 
 // ---- Time-outs ----
 
-// A host silent for the time-out's frames, or for as long on the wall clock:
+// A peer silent for the time-out's frames, or for as long on the wall clock:
 // a client whose frames slow to a few a second would otherwise wait minutes
-// in a game that no longer runs.
+// in a game that no longer runs, and a host running that slowly would keep
+// a stopped or killed client on the scoreboard for minutes.
+bool qelNetwork::SilentTooLong(int32 node) const {
+    const qelNetNode& peer = NetNodes[node];
+    if (peer.silentTics >= SILENT_FRAMES_LIMIT) return true;
+    return peer.heardMs != 0 && WallMilliseconds() - peer.heardMs >= SILENT_WALL_MS;
+}
+
 void qelNetwork::ClientTimeOut() {
     const int32 host = static_cast<int32>(hostNode);
     if (!NetNode_IsValidIndex(host)) return;
-    const qelNetNode& peer = NetNodes[host];
-    const bool wallSilent = peer.heardMs != 0 && WallMilliseconds() - peer.heardMs >= SILENT_WALL_MS;
-    if (peer.silentTics >= SILENT_FRAMES_LIMIT || wallSilent) {
-        NetGame_Error("Server timed out");
+    if (SilentTooLong(host)) {
+        NetGame_Error("Server timed out\n");
         Notify("Server timed out", "");
         Shutdown();
     }
@@ -523,7 +537,7 @@ void qelNetwork::HostTimeOuts() {
         if (n == static_cast<int32>(m_consolenode) || !IsNodeInUse(n)) continue;
         if (SilentSinceAcceptTooLong(n)) {
             DisconnectNode(n, "Never answered");
-        } else if (NetNodes[n].silentTics >= SILENT_FRAMES_LIMIT) {
+        } else if (SilentTooLong(n)) {
             DisconnectNode(n, "Ping timeout");
         } else {
             NetNodes[n].silentTics++;

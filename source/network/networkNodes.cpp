@@ -155,9 +155,14 @@ void qelNetwork::DisconnectNode(int32 node, const char* reason) {
     for (int32 id : peer.players) {
         qelPlayer* player = PlayerRecord(id);
         if (!player) continue;
-        if (g_pHud && shown) {
-            g_pHud->AddMessage(qelStr::Format("Player %s disconnected: %s", player->m_name.c_str(), reason),
-                               DISCONNECT_COLOR);
+        if (shown) {
+            // Written to the log as well: the host's record of who left and
+            // why (a time-out above all) outlives the HUD's lines.
+            g_pSystem->Log("Player %s disconnected: %s\n", player->m_name.c_str(), reason);
+            if (g_pHud) {
+                const qelStr name = g_pHud->ShownPlayerName(player->m_name);
+                g_pHud->AddMessage(qelStr::Format("Player %s disconnected: %s", name.c_str(), reason), DISCONNECT_COLOR);
+            }
         }
         player->m_state = PLAYER_FREE;
         player->m_netNode = -1;

@@ -16,12 +16,14 @@
 #include "game/gameModes/gameMode.h"
 #include "game/hud/hudObjectiveWidget.h"
 #include "game/hud/hudWidgets.h"
+#include "game/mpAnnouncer/mpAnnouncer.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
 #include "game/player/playerWeapon.h"
 #include "game/components/worldComponent.h"
 #include "game/world/region.h"
 #include "game/world/regionSet.h"
+#include "network/network.h"
 #include "renderer/renderView.h"
 #include "renderer/renderFont.h"
 #include "renderer/renderResources.h"
@@ -174,6 +176,51 @@ TEST_P(HudDrawGL, EachViewHasItsLinesWhileBarsAndTheLogShowOnce) {
     // The bar and the log: at the top of the window only.
     EXPECT_GT(Count(pixels, 0, 0, w, half / 2, Reddish), 20);
     EXPECT_EQ(Count(pixels, 0, half, w, half + half / 2, Reddish), 0);
+}
+
+// A joiner named with 64 of the widest letter: the host's "Player ...
+// connected" line cuts the name as the scoreboard's column does (262 canvas
+// units, the cut marked), so the line stays clear of the window's right
+// side instead of running off it.
+TEST_P(HudDrawGL, AJoinersLongNameIsCutInTheLogAsOnTheScoreboard) {
+    struct Installed {
+        qelHud* saved;
+        ~Installed() { g_pHud = saved; }
+    } installed{std::exchange(g_pHud, &m_hud)};
+    m_network.SetRole(NETROLE_HOST);
+    qelNetwork& session = m_network.session;
+    m_game->GetPlayer(2)->m_name = std::string(64, 'W').c_str();
+    qelArray<int32> ids(1);
+    ids.Push(2);
+    session.SetupNode(1, ids, 0);
+    session.AwaitProof(1);
+    ASSERT_TRUE(session.TakeProof(1, session.NetNodes[1].proof));
+    g_mpAnnouncer.Reset();
+    const std::string line = m_hud.m_log[(m_hud.m_nextLogLine + qelSorvanHud::NUM_LOG_LINES - 1) %
+                                         qelSorvanHud::NUM_LOG_LINES]
+                                 .text.c_str();
+    const std::string head = "Player ";
+    const std::string tail = "... connected";
+    ASSERT_EQ(line.rfind(head, 0), 0u) << line;
+    ASSERT_GT(line.size(), head.size() + tail.size()) << line;
+    ASSERT_EQ(line.substr(line.size() - tail.size()), tail) << line;
+    const size_t kept = line.size() - head.size() - tail.size();
+    EXPECT_EQ(line.substr(head.size(), kept), std::string(kept, 'W'));
+    // The most of the name that fits the column with the mark after it.
+    const qelFont* font = m_hud.m_pTrueTypeFont;
+    const auto width = [font](size_t ws) {
+        return qelFont::StringWidth(font, (std::string(ws, 'W') + "...").c_str(), font->m_scale, 0);
+    };
+    EXPECT_LE(width(kept), 262.0f);
+    EXPECT_GT(width(kept + 1), 262.0f);
+    for (int i = 0; i < 20; i++) m_hud.Tick();
+    const pixels_t pixels = DrawAndRead();
+    const int w = pixels.width;
+    const int h = pixels.height;
+    EXPECT_GT(Count(pixels, 0, 0, w / 4, h / 8, Lit), 20) << "the line is drawn";
+    EXPECT_EQ(Count(pixels, w * 520 / 640, 0, w, h / 8, Lit), 0) << "the line runs on to the right side";
+    m_game->GetPlayer(2)->m_name = "";
+    m_network.SetRole(NETROLE_LOCAL);
 }
 
 // Two messages at once stand 20 canvas units apart: the newer one's glyph

@@ -648,10 +648,12 @@ TEST_F(Handshake, AnUnansweredAcceptIsResentPacedAndLetGo) {
     m_host.session.wallClock = nullptr;
 }
 
-// Fifteen unproven nodes take every player slot and node, yet nothing
-// shows them, and none gives way: only a sender that receives here gets a
-// node at all, and a request cannot push a joining client out.
+// Fifteen unproven nodes of fifteen machines take every player slot and
+// node, yet nothing shows them, and none gives way: only a sender that
+// receives here gets a node at all, and a request cannot push a joining
+// client out.
 TEST_F(Handshake, UnprovenNodesShowNowhereAndHoldTheirPlaces) {
+    m_host.session.transport = &g_networkUDPSDL;
     s_wallNow = 2'000'000;
     m_host.session.wallClock = WallNow;
     m_host.commands.clear();
@@ -659,7 +661,7 @@ TEST_F(Handshake, UnprovenNodesShowNowhereAndHoldTheirPlaces) {
     // Fourteen players fill the records 2-15, a fifteenth request without
     // players the last node.
     for (int32 i = 0; i < 15; i++) {
-        joiners.push_back(std::make_unique<loopback::PlainSocket>());
+        joiners.push_back(std::make_unique<loopback::PlainSocket>(("127.0.3." + std::to_string(i + 1)).c_str()));
         Request joining = WithPlayers(i < 14 ? 1 : 0);
         if (i < 14) joining.players[0].first = "dave";
         ASSERT_EQ(Send(joining, joiners.back().get()).kind, Answer::ACCEPT) << i;
@@ -676,6 +678,39 @@ TEST_F(Handshake, UnprovenNodesShowNowhereAndHoldTheirPlaces) {
     EXPECT_EQ(Send(WithPlayers(1)).reason, "Server full");
     EXPECT_EQ(Send(WithPlayers(0)).reason, "Server full");
     for (int32 n = 1; n < MAX_NETNODES; n++) EXPECT_TRUE(m_host.session.IsNodeAwaitingProof(n)) << n;
+    m_host.session.transport = nullptr;
+    m_host.session.wallClock = nullptr;
+}
+
+// One machine's ports that answer their challenges but never echo the
+// proof hold a few nodes at most: its further requests wait unanswered, so
+// a real player from another machine still finds a place, and the machine
+// gets the next one once one of its own is proven.
+TEST_F(Handshake, OneMachineHoldsOnlyAFewNodesAwaitingTheirProof) {
+    m_host.session.transport = &g_networkUDPSDL;
+    s_wallNow = 2'500'000;
+    m_host.session.wallClock = WallNow;
+    std::vector<std::unique_ptr<loopback::PlainSocket>> ports;
+    std::vector<Answer> accepts;
+    for (int32 i = 0; i < 15; i++) {
+        ports.push_back(std::make_unique<loopback::PlainSocket>());
+        const Answer answer = Send(WithPlayers(1), ports.back().get());
+        if (answer.kind == Answer::ACCEPT) {
+            accepts.push_back(answer);
+        } else {
+            EXPECT_EQ(answer.kind, Answer::NONE) << i << ": " << answer.reason;
+        }
+    }
+    ASSERT_EQ(accepts.size(), 3u) << "a few nodes awaiting their proof for one machine";
+    EXPECT_EQ(NodesInUse(), 1 + 3);
+    loopback::PlainSocket player("127.0.0.2");
+    const Answer join = Send(WithPlayers(1), &player);
+    ASSERT_EQ(join.kind, Answer::ACCEPT) << join.reason << ": " << join.detail;
+    Prove(player, join.node, join.proof);
+    // One of the machine's nodes proven: its next port gets a place.
+    Prove(*ports[0], accepts[0].node, accepts[0].proof);
+    EXPECT_EQ(Send(WithPlayers(1), ports[3].get()).kind, Answer::ACCEPT);
+    m_host.session.transport = nullptr;
     m_host.session.wallClock = nullptr;
 }
 
@@ -781,6 +816,116 @@ TEST_F(Handshake, RequestsFromUnprovenAddressesDrawAFewAnswersNoLongerThanThemse
     }
     EXPECT_EQ(answered, qelNetwork::STRANGER_ANSWERS_PER_SECOND);
     m_host.session.transport = nullptr;
+    m_host.session.wallClock = nullptr;
+}
+
+// The strangers' allowance used up in the frame that a real client's request
+// carrying its challenge arrives (older builds' requests from the client's
+// own machine and from forty others come first): its accept goes out at
+// once all the same, since a sender that answered its challenge receives at
+// its address; the strangers are answered within their allowance, each no
+// longer than what it sent.
+TEST_F(Handshake, AnAcceptGoesOutAtOnceWhileTheStrangersAllowanceIsUsedUp) {
+    ScopedCvar inlineSends(cl_multithreadpackets, "0");
+    m_host.session.transport = &g_networkUDPSDL;
+    s_wallNow = 6'500'000;
+    m_host.session.wallClock = WallNow;
+    const Request request = WithPlayers(1);
+    const Answer challenge = Exchange(m_client, request.Payload(), DEFAULT_KEY, CLIENT_KEY);
+    ASSERT_EQ(challenge.kind, Answer::CHALLENGE);
+    Request carried = request;
+    carried.challenge = challenge.challenge;
+    Request older = WithPlayers(1);
+    older.build = "Mirel-3";
+    const Bytes stale = framedbytes::Frame(older.Payload(), DEFAULT_KEY);
+    m_host.session.strangerWindowOpen = false;
+    loopback::PlainSocket ownMachine;
+    for (int32 i = 0; i < 10; i++) ownMachine.SendTo(stale, m_own.Address());
+    std::vector<std::unique_ptr<loopback::PlainSocket>> machines;
+    for (int32 i = 0; i < 40; i++) {
+        machines.push_back(std::make_unique<loopback::PlainSocket>(("127.0.4." + std::to_string(i + 1)).c_str()));
+        machines.back()->SendTo(stale, m_own.Address());
+    }
+    m_client.SendTo(framedbytes::Frame(carried.Payload(), DEFAULT_KEY), m_own.Address());
+    const int32 before = m_host.session.strangerRequests;
+    for (int32 i = 0; i < 500 && !m_host.session.IsNodeInUse(1); i++) {
+        m_host.session.CheckForMessages();
+        if (!m_host.session.IsNodeInUse(1)) usleep(1000);
+    }
+    ASSERT_TRUE(m_host.session.IsNodeInUse(1));
+    EXPECT_EQ(m_host.session.strangerRequests - before, 50) << "the flood was read before the request";
+    EXPECT_EQ(m_host.session.strangerAnswersTotal, qelNetwork::STRANGER_ANSWERS_PER_SECOND) << "used up";
+    netAddress_t from = 0;
+    Bytes reply;
+    ASSERT_TRUE(framedbytes::Unframe(m_client.Receive(from, 500), CLIENT_KEY, reply)) << "no accept came";
+    Answer accept;
+    Parse(reply, accept);
+    EXPECT_EQ(accept.kind, Answer::ACCEPT);
+    EXPECT_EQ(accept.node, 1);
+    int32 answered = 0;
+    const auto drain = [&](const loopback::PlainSocket& socket) {
+        for (Bytes answer = socket.Receive(from, 20); !answer.empty(); answer = socket.Receive(from, 20)) {
+            answered++;
+            EXPECT_LE(answer.size(), stale.size());
+        }
+    };
+    drain(ownMachine);
+    EXPECT_EQ(answered, qelNetwork::STRANGER_ANSWERS_PER_MACHINE) << "the client's own machine";
+    for (const auto& machine : machines) drain(*machine);
+    EXPECT_EQ(answered, qelNetwork::STRANGER_ANSWERS_PER_SECOND);
+    m_host.session.transport = nullptr;
+    m_host.session.wallClock = nullptr;
+}
+
+// A client stopped mid-match on a host running five frames a second: it is
+// dropped 21 s after it was last heard from ("Ping timeout", said on the
+// HUD and in the log), not after 1260 frames (over four minutes), and the
+// players left no longer count it; a client heard every frame stays.
+TEST_F(Handshake, AHostAtFiveFramesASecondDropsASilentClientAfter21Seconds) {
+    ScopedCvar inlineSends(cl_multithreadpackets, "0");
+    s_wallNow = 7'000'000;
+    m_host.session.wallClock = WallNow;
+    loopback::PlainSocket stopped;
+    Request ann = WithPlayers(1);
+    ann.players[0].first = "Ann";
+    const Answer alive = Send(ann);
+    ASSERT_EQ(alive.kind, Answer::ACCEPT);
+    Prove(m_client, alive.node, alive.proof);
+    Request joe = WithPlayers(1);
+    joe.players[0].first = "Joe";
+    const Answer silent = Send(joe, &stopped);
+    ASSERT_EQ(silent.kind, Answer::ACCEPT);
+    Prove(stopped, silent.node, silent.proof);
+    ASSERT_EQ(m_host.session.CountPlayers(), 4);
+    m_game->GetPlayer(silent.ids[0])->m_state = PLAYER_INLEVEL;
+    m_hud.lines.clear();
+    m_system.logLines.clear();
+    m_host.commands.clear();
+    Bytes ack{9};
+    PutBigEndian(ack, 0u);
+    const uint64 lastHeard = s_wallNow;
+    int32 frames = 0;
+    while (m_host.session.IsNodeInUse(silent.node) && frames < 300) {
+        s_wallNow += 200;
+        m_client.SendTo(framedbytes::Frame(ack, CLIENT_KEY), m_own.Address());
+        for (int32 i = 0; i < 100 && m_host.session.NetNodes[alive.node].heardMs != s_wallNow; i++) {
+            m_host.session.CheckForMessages();
+            if (m_host.session.NetNodes[alive.node].heardMs != s_wallNow) usleep(1000);
+        }
+        m_host.session.RunFrame();
+        frames++;
+    }
+    EXPECT_EQ(s_wallNow - lastHeard, 21'000u) << "dropped after " << frames << " frames";
+    EXPECT_TRUE(m_host.session.IsNodeInUse(alive.node));
+    EXPECT_EQ(m_hud.lines, std::vector<std::string>{"Player Joe disconnected: Ping timeout"});
+    EXPECT_EQ(m_system.logLines, std::vector<std::string>{"Player Joe disconnected: Ping timeout\n"});
+    EXPECT_EQ(m_host.session.CountPlayers(), 3) << "the host's two and Ann";
+    EXPECT_EQ(m_game->GetPlayer(silent.ids[0])->m_state, PLAYER_FREE) << "off the scoreboard";
+    ASSERT_EQ(m_host.commands.size(), 1u) << "Ann is told";
+    Bytes told{static_cast<uint8>(silent.node)};
+    PutString(told, "Ping timeout");
+    EXPECT_EQ(m_host.commands[0].type, 11);
+    EXPECT_EQ(m_host.commands[0].data, told);
     m_host.session.wallClock = nullptr;
 }
 
@@ -1189,7 +1334,7 @@ TEST(TimeOuts, ASilentHostEndsTheClientsSessionAfter1260Frames) {
     client.session.RunFrame();
     EXPECT_EQ(client.Role(), NETROLE_LOCAL);
     EXPECT_EQ(menus.notices, std::vector<std::string>{"Server timed out|"});
-    EXPECT_NE(system.All().find("Server timed out"), std::string::npos);
+    EXPECT_NE(system.All().find("Server timed out\n"), std::string::npos) << "a whole line";
 }
 
 // A client whose frames slow to five a second still gives a silent host up

@@ -456,6 +456,82 @@ TEST_F(BrokerTest, ABrokerThatTakesConnectionsButNeverAnswersDelaysASignInByItsD
     EXPECT_FALSE(std::filesystem::exists(SocketPath() + ".lock")) << "a second broker was started";
 }
 
+// Something at the path that is not a broker, or not one of this protocol:
+// the client says what it found, at once, and starts no broker of its own.
+// An answer that cannot be read is not "no answer within 2 s", and a
+// refused connect (here a datagram socket, where a stream is asked for) is
+// not "nobody listens".
+// A socket of the type bound at the path; -1 when it cannot be.
+int BoundAt(const std::string& path, int type) {
+    const int fd = socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) return fd;
+    if (fd >= 0) close(fd);
+    return -1;
+}
+
+std::string SignInMessage() {
+    std::unique_ptr<IService> client = CreateBrokerClient("Cat");
+    try {
+        client->Init(nullptr, nullptr, true);
+    } catch (const Error& error) {
+        return error.GetMessage();
+    }
+    return "signed in";
+}
+
+TEST_F(BrokerTest, AnUnreadableAnswerAndARefusedConnectAreNamedAsTheyAre) {
+    struct Case {
+        const char* name;
+        std::vector<uint8> answer;
+        const char* cause;
+    };
+    const std::vector<Case> cases = {
+        {"an answer of no known form", {1, 0, 0, 0, 7}, "malformed answer from the broker"},
+        {"a message of 0 bytes", {0, 0, 0, 0}, "the broker sent a message of 0 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(SocketPath());
+        const int listener = BoundAt(SocketPath(), SOCK_STREAM);
+        ASSERT_GE(listener, 0);
+        ASSERT_EQ(listen(listener, 4), 0);
+        std::thread answering([&] {
+            const int fd = accept(listener, nullptr, nullptr);
+            if (fd < 0) return;
+            std::vector<uint8> hello;
+            std::string error;
+            ReceiveMessage(fd, hello, 5000, error);
+            SendAll(fd, c.answer.data(), c.answer.size(), 5000);
+            // Left open: the client must not wait for more.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+            close(fd);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const std::string message = SignInMessage();
+        const auto took = std::chrono::steady_clock::now() - start;
+        answering.join();
+        close(listener);
+        EXPECT_EQ(message, "Init: the online service broker at " + SocketPath() +
+                               " sent an answer that cannot be read: " + c.cause);
+        EXPECT_LT(took, std::chrono::milliseconds(1500)) << "it waited for an answer it had";
+        EXPECT_FALSE(std::filesystem::exists(SocketPath() + ".lock")) << "a broker was started";
+    }
+
+    std::filesystem::remove(SocketPath());
+    const int datagrams = BoundAt(SocketPath(), SOCK_DGRAM);
+    ASSERT_GE(datagrams, 0);
+    EXPECT_EQ(SignInMessage(), "Init: cannot connect to the online service broker at " + SocketPath() + ": " +
+                                   std::strerror(EPROTOTYPE));
+    close(datagrams);
+    EXPECT_FALSE(std::filesystem::exists(SocketPath() + ".lock")) << "a broker was started";
+    EXPECT_EQ(BrokersServing(), 0);
+    struct stat info = {};
+    EXPECT_TRUE(lstat(SocketPath().c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) << "what was there stays";
+}
+
 // CPU seconds the process has used, user and system.
 double CpuSeconds(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");

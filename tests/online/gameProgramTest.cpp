@@ -296,6 +296,8 @@ TEST_F(OnlineGameProgram, ABrokerThatNeverAnswersIsNamedAndLeftAlone) {
     const std::string reason = "(Init): the online service broker at " + SocketPath() +
                                " takes no more clients (it did not answer within 2 s)\n";
     EXPECT_NE(log.find(reason), std::string::npos) << log;
+    // Signed in before stdout.txt opened: repeated there once it did.
+    EXPECT_NE(dir.Read("stdout.txt").find(reason), std::string::npos) << Output(dir);
     EXPECT_FALSE(std::filesystem::exists(SocketPath() + ".lock")) << "a second broker was started";
     game.Terminate();
 }

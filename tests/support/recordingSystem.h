@@ -69,6 +69,16 @@ public:
         developerLines.push_back(text);
     }
     std::vector<std::string> developerLines;
+    // Lines written to the log alone (not the console), kept apart as well.
+    void Log(const char* format, ...) override {
+        char text[4096];
+        va_list args;
+        va_start(args, format);
+        vsnprintf(text, sizeof(text), format, args);
+        va_end(args);
+        logLines.push_back(text);
+    }
+    std::vector<std::string> logLines;
 
     // Every message's text joined, in order.
     std::string All() const {

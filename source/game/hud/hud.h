@@ -35,6 +35,9 @@ public:
     virtual void Notify(const qelStr& killer, const qelStr& victim, int32 means, const qelColor4b& color) = 0;
     // A line of the message log, also printed on the console in its colour.
     virtual void AddMessage(const qelStr& text, const qelColor4b& color) = 0;
+    // A player's name as the scoreboard's column shows it (cut, and the cut
+    // marked, when it is wider); as it is for a HUD without a scoreboard.
+    virtual qelStr ShownPlayerName(const qelStr& name) const { return name; }
     // True when the HUD took the event.
     virtual bool ProcessInput(const qelInputEvent& event) = 0;
     // A tint from the screen's edges: fade-in, hold and fade-out in units of

@@ -23,6 +23,7 @@ constexpr float COLUMN_SPACING = 90.0f;
 constexpr float FIRST_COLUMN_X = 360.0f;
 // A name ends this far before the first number column, cut if need be.
 constexpr float NAME_GAP = 8.0f;
+constexpr float NAME_ROOM = FIRST_COLUMN_X - NAME_GAP - NAME_X;
 const char* const CUT_MARK = "...";
 
 const qelColor4b OWN_COLOR{128, 255, 128, 255};
@@ -79,6 +80,14 @@ void DrawHeader(qelFont* font, const char* key, float x) {
 
 }  // namespace
 
+// Lines that name a player (one joined or left) use the scoreboard's cut,
+// so that a long name stays clear of what is drawn beside the log.
+qelStr qelSorvanHud::ShownPlayerName(const qelStr& name) const {
+    const qelFont* font = m_pTrueTypeFont;
+    if (!hudDraw::Loaded(font)) return name;
+    return FittedName(font, name.c_str(), NAME_ROOM);
+}
+
 int32 qelSorvanHud::Ping(const qelPlayer& player) {
     const int32 node = player.m_netNode;
     return node >= 0 && node < 16 ? g_pNetwork->GetNodeLatency(node) : 0;
@@ -130,7 +139,7 @@ void qelSorvanHud::DrawScoreboard(const qelPlayer& viewPlayer) {
     const qelArray<qelHudScoreRow> rows = ScoreRows(&viewPlayer);
     float y = FIRST_ROW_Y;
     for (const qelHudScoreRow& row : rows) {
-        const qelStr name = FittedName(font, row.player->m_name.c_str(), FIRST_COLUMN_X - NAME_GAP - NAME_X);
+        const qelStr name = FittedName(font, row.player->m_name.c_str(), NAME_ROOM);
         DrawText(font, name.c_str(), NAME_X, y, row.color);
         if (lastStanding) DrawNumber(font, row.points, FIRST_COLUMN_X, y, row.color);
         DrawNumber(font, row.frags, fragsX, y, row.color);

@@ -129,6 +129,7 @@ public:
     void AddObjectiveMarker(const qelVec3& point) override;
     void Notify(const qelStr& killer, const qelStr& victim, int32 means, const qelColor4b& color) override;
     void AddMessage(const qelStr& text, const qelColor4b& color) override;
+    qelStr ShownPlayerName(const qelStr& name) const override;
     bool ProcessInput(const qelInputEvent& event) override;
     void FlashToAll(const qelColor4b& color, uint8 fadeIn, uint8 hold, uint8 fadeOut) override;
     void Flash(qelPlayer* player, const qelColor4b& color, uint8 fadeIn, uint8 hold, uint8 fadeOut) override;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "social/online/onlineClient.h"
@@ -49,6 +50,14 @@ public:
                 case HELLO_SILENT:
                     return Failure(ERROR_RUNTIME, "the online service broker at " + path +
                                                       " takes no more clients (it did not answer within 2 s)");
+                case HELLO_UNREADABLE:
+                    return Failure(ERROR_RUNTIME, "the online service broker at " + path +
+                                                      " sent an answer that cannot be read: " + m_cause);
+                // Something is there that is not for us to replace with a
+                // broker of our own.
+                case HELLO_REFUSED:
+                    return Failure(ERROR_RUNTIME, "cannot connect to the online service broker at " + path + ": " +
+                                                      m_cause);
                 // An ending broker: the next connect tells whether one listens.
                 case HELLO_CLOSED:
                     break;
@@ -89,11 +98,13 @@ public:
 
 private:
     enum helloResult_t {
-        HELLO_ANSWERED,  // the broker's answer, a failure or the user made
-        HELLO_NOBODY,    // nothing listens: a broker may be started
-        HELLO_BUSY,      // a broker's queue stayed full until the deadline
-        HELLO_SILENT,    // a broker took the connection but no answer came by the deadline
-        HELLO_CLOSED,    // the connection ended before the answer: a broker ending
+        HELLO_ANSWERED,    // the broker's answer, a failure or the user made
+        HELLO_NOBODY,      // nothing listens: a broker may be started
+        HELLO_BUSY,        // a broker's queue stayed full until the deadline
+        HELLO_SILENT,      // a broker took the connection but no answer came by the deadline
+        HELLO_CLOSED,      // the connection ended before the answer: a broker ending
+        HELLO_UNREADABLE,  // an answer came, but a malformed one (m_cause says how)
+        HELLO_REFUSED,     // the connect failed otherwise than for want of a listener (m_cause)
     };
 
     helloResult_t Hello(const std::string& path, const std::string& personaName,
@@ -101,11 +112,18 @@ private:
         std::lock_guard lock(m_mutex);
         connectOutcome_t outcome = CONNECT_FAILED;
         m_fd = ConnectToBroker(path, MillisecondsLeft(deadline), outcome);
-        if (m_fd < 0) return outcome == CONNECT_BUSY ? HELLO_BUSY : HELLO_NOBODY;
+        if (m_fd < 0) {
+            m_cause = std::strerror(errno);
+            if (outcome == CONNECT_FAILED) return HELLO_REFUSED;
+            return outcome == CONNECT_BUSY ? HELLO_BUSY : HELLO_NOBODY;
+        }
         std::string error;
-        if (!Ask(EncodeHello(personaName), answer, deadline, error)) {
+        bool unreadable = false;
+        if (!Ask(EncodeHello(personaName), answer, deadline, error, &unreadable)) {
             const bool closed = PeerClosed(m_fd);
             DisconnectLocked();
+            m_cause = error;
+            if (unreadable) return HELLO_UNREADABLE;
             return closed ? HELLO_CLOSED : HELLO_SILENT;
         }
         if (answer.failed) {
@@ -131,16 +149,19 @@ private:
         return static_cast<int32>(std::max<int64_t>(left.count(), 0));
     }
 
-    // The message sent and its answer read, both by the deadline.
+    // The message sent and its answer read, both by the deadline; an answer
+    // that came but cannot be read sets `unreadable` (when given).
     bool Ask(const std::vector<uint8>& message, Answer& answer, std::chrono::steady_clock::time_point deadline,
-             std::string& error) {
+             std::string& error, bool* unreadable = nullptr) {
         std::vector<uint8> body;
         if (!SendAll(m_fd, message.data(), message.size(), MillisecondsLeft(deadline))) {
             error = "the online service broker does not take messages";
             return false;
         }
-        return ReceiveMessage(m_fd, body, MillisecondsLeft(deadline), error) &&
-               DecodeAnswer(body.data(), body.size(), answer, error);
+        if (!ReceiveMessage(m_fd, body, MillisecondsLeft(deadline), error, unreadable)) return false;
+        if (DecodeAnswer(body.data(), body.size(), answer, error)) return true;
+        if (unreadable) *unreadable = true;
+        return false;
     }
 
     void Disconnect() {
@@ -154,6 +175,8 @@ private:
 
     std::mutex m_mutex;
     int m_fd = -1;
+    // Why the last hello failed, in the system's or the wire's words.
+    std::string m_cause;
     Faults m_faults;
 };
 

@@ -188,6 +188,7 @@ int ConnectToBroker(const std::string& path, int32 timeoutMs, connectOutcome_t& 
                       : failure == ECONNREFUSED || failure == ENOENT ? CONNECT_NOBODY
                                                                      : CONNECT_FAILED;
             close(fd);
+            errno = failure;
             return -1;
         }
         std::this_thread::sleep_for(std::min(CONNECT_RETRY, std::chrono::milliseconds(MillisecondsLeft(deadline))));
@@ -258,13 +259,14 @@ bool SendAll(int fd, const uint8* bytes, size_t size, int32 timeoutMs) {
     return true;
 }
 
-bool ReceiveMessage(int fd, std::vector<uint8>& body, int32 timeoutMs, std::string& error) {
+bool ReceiveMessage(int fd, std::vector<uint8>& body, int32 timeoutMs, std::string& error, bool* unreadable) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     uint8 header[4];
     if (!ReceiveAll(fd, header, sizeof(header), deadline, error)) return false;
     uint32 size = 0;
     if (FrameAt(header, sizeof(header), size) == FRAME_BAD) {
         error = "the broker sent a message of " + std::to_string(size) + " bytes";
+        if (unreadable) *unreadable = true;
         return false;
     }
     body.resize(size);

@@ -30,12 +30,14 @@ enum connectOutcome_t {
     CONNECT_MADE,
     CONNECT_NOBODY,  // nothing listens at the path (or nothing is there)
     CONNECT_BUSY,    // a broker listens, but its queue stayed full until the limit
-    CONNECT_FAILED,  // anything else
+    CONNECT_FAILED,  // anything else (errno says what)
 };
 
 // A connected stream socket, or -1: when nothing listens there, at once;
 // when a broker listens but its queue of waiting connections stays full
-// until the time limit, with the outcome CONNECT_BUSY.
+// until the time limit, with the outcome CONNECT_BUSY. Nothing listens when
+// nothing is at the path or a socket nobody listens on is; any other
+// refusal (no permission, a socket of another kind) is CONNECT_FAILED.
 int ConnectToBroker(const std::string& path, int32 timeoutMs, connectOutcome_t& outcome);
 int ConnectToBroker(const std::string& path);
 
@@ -45,6 +47,8 @@ bool StartBrokerProgram(std::string& error);
 
 // Whole writes and whole messages, each within the time limit.
 bool SendAll(int fd, const uint8* bytes, size_t size, int32 timeoutMs);
-bool ReceiveMessage(int fd, std::vector<uint8>& body, int32 timeoutMs, std::string& error);
+// A length outside what a message may have sets `unreadable` (when given):
+// the peer answered, but not in this protocol.
+bool ReceiveMessage(int fd, std::vector<uint8>& body, int32 timeoutMs, std::string& error, bool* unreadable = nullptr);
 
 }  // namespace qelOnline

@@ -2,8 +2,10 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "core/console.h"
@@ -15,6 +17,7 @@ namespace {
 
 constexpr int MESSAGE_BUFFER_SIZE = 4096;
 constexpr int LOG_LINE_SIZE = 3584;
+constexpr size_t EARLY_LOG_SIZE = 16384;
 
 // One buffer serves every message: a message's text lives until the next one.
 char s_message[MESSAGE_BUFFER_SIZE];
@@ -22,6 +25,18 @@ char s_message[MESSAGE_BUFFER_SIZE];
 void FormatMessage(const char* format, va_list args) {
     std::vsnprintf(s_message, sizeof(s_message), format, args);
     s_message[MESSAGE_BUFFER_SIZE - 1] = '\0';
+}
+
+// The lines logged before "stdout.txt" opened, as they were printed; what
+// does not fit is left to the terminal alone.
+char s_earlyLog[EARLY_LOG_SIZE];
+size_t s_earlyLogLength = 0;
+
+void KeepEarly(const char* text) {
+    const size_t length = std::min(std::strlen(text), EARLY_LOG_SIZE - 1 - s_earlyLogLength);
+    std::memcpy(s_earlyLog + s_earlyLogLength, text, length);
+    s_earlyLogLength += length;
+    s_earlyLog[s_earlyLogLength] = '\0';
 }
 
 bool DeveloperMode() { return std::atoi(Cvar_VariableString("developer")) > 0; }
@@ -45,8 +60,20 @@ void qelSystemSDL::Log(const char* format, ...) {
     std::time_t now = std::time(nullptr);
     std::tm local = {};
     localtime_r(&now, &local);
-    std::printf("%02d:%02d:%02d: %s", local.tm_hour, local.tm_min, local.tm_sec, line);
+    char stamped[LOG_LINE_SIZE + 16];
+    std::snprintf(stamped, sizeof(stamped), "%02d:%02d:%02d: %s", local.tm_hour, local.tm_min, local.tm_sec, line);
+    std::fputs(stamped, stdout);
     std::fflush(stdout);
+    if (!m_bLogOpened) KeepEarly(stamped);
+}
+
+void qelSystemSDL::RepeatEarlyLog() {
+    if (!m_pStdout) return;
+    m_bLogOpened = true;
+    std::fputs(s_earlyLog, stdout);
+    std::fflush(stdout);
+    s_earlyLogLength = 0;
+    s_earlyLog[0] = '\0';
 }
 
 void qelSystemSDL::PrintColored(const qelColor4b& color, const char* format, va_list args) {

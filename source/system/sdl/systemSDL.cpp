@@ -66,6 +66,7 @@ void qelSystemSDL::StartUp(int argc, char** argv) {
     HeldBuilds_HoldFromNow();
     m_pStdout = std::freopen("stdout.txt", "wt", stdout);
     m_pStderr = std::freopen("stderr.txt", "wt", stderr);
+    RepeatEarlyLog();
     Init();
     ShowSplash();
     g_pTimer->Init();

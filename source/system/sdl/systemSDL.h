@@ -65,6 +65,9 @@ private:
     void HideSplash();
     void PrintColored(const qelColor4b& color, const char* format, va_list args);
     void CloseLogs();
+    // What was logged before "stdout.txt" opened (the online service signs
+    // in first) written at its head, once it is open.
+    void RepeatEarlyLog();
     void ReadVideoSettings(bool& windowed);
     void ValidateBufferSizes();
     uint32 PrepareWindowFlags(bool windowed);
@@ -86,6 +89,8 @@ private:
     SDL_Window* m_pSplashWindow = nullptr;
     SDL_Surface* m_pSplashSurface = nullptr;
     FILE* m_pStdout = nullptr;
+    // Set once "stdout.txt" has opened; from then on nothing is kept to repeat.
+    bool m_bLogOpened = false;
     FILE* m_pStderr = nullptr;
 };
 
