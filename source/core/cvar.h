@@ -96,6 +96,10 @@ void Cvar_Set(const char* name, int32 value);
 
 // Applies the "-setvar" pairs of the command line.
 void Cvar_Init();
+// The "-setvar" pairs again, after a configuration file has run: the
+// command line wins over every file. An unknown name was reported by the
+// first pass, so later passes pass over it quietly.
+void Cvar_ApplyCommandLine(bool warnUnknown);
 // Deletes the records allocated at run time.
 void Cvar_Shutdown();
 // Writes a "seta" line for every saved, visible cvar.

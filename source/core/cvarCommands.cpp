@@ -31,18 +31,25 @@ qelCommand s_setaCommand("seta", Cvar_Seta_f);
 }  // namespace
 
 void Cvar_Init() {
+    Cvar_ApplyCommandLine(true);
+    g_pSystem->Printf("Cvar System Initialized\n");
+}
+
+void Cvar_ApplyCommandLine(bool warnUnknown) {
     const int32 first = g_pSystem->CheckParam("-setvar");
-    if (first != 0) {
-        const int32 argc = g_pSystem->ArgCount();
-        char** argv = g_pSystem->ArgValues();
-        // Pairs run up to the next option, which begins with '-' or, as the
-        // lobby join "+connect_lobby <id>" does, with '+'; a value itself
-        // may begin with either.
-        for (int32 i = first + 1; i + 1 < argc && argv[i][0] != '-' && argv[i][0] != '+'; i += 2) {
+    if (first == 0) return;
+    const int32 argc = g_pSystem->ArgCount();
+    char** argv = g_pSystem->ArgValues();
+    // Pairs run up to the next option, which begins with '-' or, as the
+    // lobby join "+connect_lobby <id>" does, with '+'; a value itself may
+    // begin with either.
+    for (int32 i = first + 1; i + 1 < argc && argv[i][0] != '-' && argv[i][0] != '+'; i += 2) {
+        if (warnUnknown) {
             Cvar_Set(argv[i], argv[i + 1]);
+        } else if (qelCvar* cvar = qelCvar::Find(argv[i])) {
+            cvar->Set(argv[i + 1]);
         }
     }
-    g_pSystem->Printf("Cvar System Initialized\n");
 }
 
 void Cvar_WriteConfig(FILE* file) {

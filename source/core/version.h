@@ -16,5 +16,7 @@ constexpr const char* GAME_TITLE = "Sorvan 2 ZT";
 constexpr int32 GAME_MAJOR = 1;
 constexpr int32 GAME_MINOR = 5;
 constexpr int32 GAME_REVISION = 2;
+// The build's date as the window's title gives it.
+constexpr const char* GAME_VERSION_DATE = "Apr 10 2017";
 
 }  // namespace qelVersion

@@ -127,13 +127,19 @@ void qelSorvanGame::Init() {
     g_pSaveManager->Init();
     RegisterActions();
     // The saved configuration replaces the defaults once the game has run;
-    // it lives on disk, so it is read before any package is mounted.
+    // it lives on disk, so it is read before any package is mounted. The
+    // command line's "-setvar" pairs win over every file, the player's own
+    // autoexec.cfg included: they are the choice made for this one start.
+    // They are applied after each file, so that what reads a cvar between
+    // two files (developer mode, for the packages' loose files) sees them.
     const bool savedConfig = g_pSystem->ExecConfig(CONFIG_FILE);
+    Cvar_ApplyCommandLine(false);
     g_pPakFile->LoadZipFile(MAIN_PACKAGE, true);
     g_pPakFile->LoadPackages();
     g_pPakFile->FinishArchiveKey();
     if (!savedConfig) g_pSystem->ExecConfig(DEFAULT_CONFIG_FILE);
     g_pSystem->ExecConfig(AUTOEXEC_FILE);
+    Cvar_ApplyCommandLine(false);
     // A "map" line of the configuration has asked for a new game on its
     // map: that start keeps its flag.
     if (m_pendingGameState != GAMESTATE_STARTGAME) m_bNewGamePending = 0;

@@ -89,6 +89,9 @@ void qelSorvanGame::LoadGame(int32 slot) {
         Warning("Couldn't load %s: %s\n", qelSaveManager::SlotFileName(slot).c_str(), reason.c_str());
         return;
     }
+    // What the check cannot see, an object's own reader may still refuse:
+    // the level as it is now is kept to return to.
+    g_pSaveManager->KeepRunningGame();
     m_loadSlot = slot;
     SetSinglePlayerLocal();
     m_pendingGameState = GAMESTATE_LOAD;

@@ -10,10 +10,10 @@
 #include "core/cmd.h"
 #include "core/cvar.h"
 #include "core/pakFile.h"
+#include "core/version.h"
 #include "game/gameLoop.h"
 #include "game/mapInfo.h"
 #include "game/player/player.h"
-#include "game/saves/saveFileLayout.h"
 #include "game/translation/translation.h"
 #include "network/network.h"
 #include "network/networkSDL/udpSDL.h"
@@ -23,7 +23,7 @@ namespace {
 
 // The program's version as hosts announce it and the version filter compares it.
 const char* ProgramVersion() {
-    return qelStr::Format("%i.%i.%i", saveFile::VERSION_MAJOR, saveFile::VERSION_MINOR, saveFile::VERSION_REVISION);
+    return qelStr::Format("%i.%i.%i", qelVersion::GAME_MAJOR, qelVersion::GAME_MINOR, qelVersion::GAME_REVISION);
 }
 
 const char* PackageKey() {

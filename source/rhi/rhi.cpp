@@ -79,4 +79,6 @@ void RHI_ChooseGPUConfig(qelRHIContext& context) {
     }
     Cmd_ExecuteString(static_cast<const char*>(text), 0);
     QEL_FREE(text);
+    // The command line wins over this file as over the others.
+    Cvar_ApplyCommandLine(false);
 }

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@
 #include "zipWriter.h"
 
 extern qelCvar g_showgameintros;
+extern qelCvar cl_maxfps;
+extern qelCvar r_fov;
 
 namespace gameStartupTest {
 
@@ -99,7 +102,7 @@ protected:
     // The main package with the default configuration and the game info.
     void WritePackage() {
         ZipWriter zip;
-        zip.Add("default.cfg", "\n");
+        zip.Add("default.cfg", m_defaultConfig);
         zip.Add("defs/gameInfo.txt", ReadGameDataFile("defs/gameInfo.txt"));
         zip.WriteTo(m_dir.File("game.qpf"));
     }
@@ -124,6 +127,7 @@ protected:
     }
 
     bool m_bInitRan = false;
+    std::string m_defaultConfig = "\n";
     Log m_log;
     StartupSystem m_system;
     ScopedGame<StartupGame> m_game;
@@ -158,6 +162,48 @@ TEST_F(GameStartupTest, InitRunsTheSavedConfigurationFirstAndTheDefaultsOnlyWith
     g_pAchievements->RemoveAll();
     Init();
     EXPECT_EQ(Only("exec "), (Log{"exec qelengine.cfg found", "exec autoexec.cfg found"}));
+}
+
+// Each start below sets the two cvars in its files; the command line's
+// values are what the game runs with, whichever files ran.
+TEST_F(GameStartupTest, TheCommandLinesSettingsWinOverEveryConfigurationFile) {
+    ScopedCvar fps(cl_maxfps, "60");
+    ScopedCvar fov(r_fov, "74.0");
+    const char* args[] = {"sorvan2", "-setvar", "cl_maxfps", "30", "no_such_setting", "1", "r_fov", "110", "-window"};
+    m_system.SetArgs(static_cast<int>(std::size(args)), const_cast<char**>(args));
+    struct Start {
+        const char* name;
+        const char* saved;  // null: no saved configuration yet
+        const char* autoexec;
+    };
+    const Start starts[] = {
+        {"a first start: the package's defaults", nullptr, nullptr},
+        {"a second start: the saved configuration", "seta cl_maxfps \"45\"\nseta r_fov \"95\"\n", nullptr},
+        {"the player's autoexec.cfg after the saved one", "seta cl_maxfps \"45\"\n", "cl_maxfps 50\nr_fov 100\n"},
+    };
+    m_defaultConfig = "seta cl_maxfps \"60\"\nseta r_fov \"90\"\n";
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.name);
+        std::filesystem::remove(m_dir.Path() / "qelengine.cfg");
+        std::filesystem::remove(m_dir.Path() / "autoexec.cfg");
+        if (start.saved) m_dir.Write("qelengine.cfg", start.saved);
+        if (start.autoexec) m_dir.Write("autoexec.cfg", start.autoexec);
+        cl_maxfps.Set("60");
+        r_fov.Set("74.0");
+        m_system.messages.clear();
+        if (m_bInitRan) {
+            g_pPakFile->Shutdown();
+            g_pAchievements->RemoveAll();
+        }
+        Init();
+        EXPECT_STREQ(cl_maxfps.GetValue(), "30");
+        EXPECT_STREQ(r_fov.GetValue(), "110");
+        for (const std::string& warning : m_system.Warnings()) {
+            EXPECT_EQ(warning.find("no_such_setting"), std::string::npos)
+                << "the start-up's own pass reported the unknown name once: " << warning;
+        }
+    }
+    m_system.SetArgs(0, nullptr);
 }
 
 TEST_F(GameStartupTest, InitRegistersTheFourteenAchievementsInOrder) {

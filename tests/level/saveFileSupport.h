@@ -91,6 +91,8 @@ protected:
     }
     void TearDown() override {
         Player().m_puppet = nullptr;
+        // A load asked for and not made keeps the level it would leave.
+        Saves().DropKeptGame();
         g_pSaveManager->ClearMarks();
         g_pSaveManager->ClearObjectLinks();
         LoadedDemoLevelTest::TearDown();

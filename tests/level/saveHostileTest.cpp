@@ -1,8 +1,10 @@
 // Damaged save files against the running demo level: what the whole-file
 // check refuses before the level is left (one message naming the file, no
 // load requested, the player where he stands), what only an object's own
-// reader finds (the load ends at the title screen with nothing half-made),
-// and a write that fails half-way, which keeps the last good save.
+// reader finds (the load ends at the title screen with nothing half-made,
+// or, chosen from the running level, returns to it), a header damaged to
+// look older, and a write that fails half-way, which keeps the last good
+// save.
 
 #include <gtest/gtest.h>
 
@@ -147,6 +149,67 @@ TEST_F(SaveHostileTest, ADamagedActorRecordEndsTheLoadAtTheTitleWithNothingHalfM
     for (int32 list = 0; list < LINK_LIST_COUNT; list++) {
         EXPECT_EQ(g_pSaveManager->PendingLinkCount(static_cast<objectLinkList_t>(list)), 0);
     }
+}
+
+// A save from before saves carried the check value, damaged inside an
+// object's record where only the object's own reader can tell, chosen from
+// the running level: the load leaves the level, the reader refuses, and the
+// level comes back as it was when the load was chosen, with the refusal kept
+// for the Load Game Error box, not the title screen.
+TEST_F(SaveHostileTest, AnOlderSaveThatFailsInsideItsObjectsReturnsToTheRunningLevel) {
+    const std::string save = Written();
+    const std::string older = WithBlock(save, 0, std::string("QSAV\0", 5));
+    const int32 actor = FindObject(older, "qelActor");
+    ASSERT_GE(actor, 0);
+    const std::string damaged =
+        Changed(older, {11, 23, actor}, [](const std::string& r) { return WithBlock(r, 2, std::string(4, '\0')); });
+    m_baseDir.Write("saves/save_03.sav", damaged);
+    EXPECT_EQ(g_pSaveManager->CheckSaveFile(3), SAVECHECK_LOADABLE) << "no check value to refuse it";
+
+    Puppet()->vOrigin = qelVec3(600.0f, 600.0f, 0.0f);
+    m_game->m_pendingGameState = GAMESTATE_NONE;
+    m_game->LoadGame(3);
+    ASSERT_EQ(m_game->m_pendingGameState, GAMESTATE_LOAD);
+    // The play loop's stop, then the load the loop switch runs.
+    Player().m_puppet = nullptr;
+    World().Unload();
+    m_game->RemoveAllGameObjects();
+    m_puppet = nullptr;
+    m_game->Messages().Clear();
+    g_pSaveManager->LoadSaveFile(3);
+
+    EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_PLAY) << "the level goes on, not the title screen";
+    const std::vector<std::string> warnings = Warnings();
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.back().rfind("Couldn't load saves/save_03.sav: ", 0), 0u) << warnings.back();
+    const qelStr refused = g_pSaveManager->TakeRefusedLoad();
+    EXPECT_FALSE(refused.IsEmpty()) << "kept for the box";
+    EXPECT_TRUE(g_pSaveManager->TakeRefusedLoad().IsEmpty()) << "shown once";
+    EXPECT_GT(World().m_regions.Length(), 0u) << "the level is back";
+    ASSERT_NE(Player().m_puppet.Get(), nullptr);
+    m_puppet = static_cast<qelPuppet*>(Player().m_puppet.Get());
+    EXPECT_EQ(m_puppet->vOrigin, qelVec3(600.0f, 600.0f, 0.0f)) << "where it stood when the load was chosen";
+    for (int32 list = 0; list < LINK_LIST_COUNT; list++) {
+        EXPECT_EQ(g_pSaveManager->PendingLinkCount(static_cast<objectLinkList_t>(list)), 0);
+    }
+}
+
+// A save whose header was damaged so that its magic block lost the room for
+// the check value is not taken for a save from before the check: it is
+// damaged, and refused whole.
+TEST_F(SaveHostileTest, ANewSaveWhoseMagicBlockWasShortenedKeepsItsCheck) {
+    std::string shortened = Written();
+    // The header: the block count, then each block's offset; block 1's
+    // offset is the magic block's end.
+    int32 formatAt = 0;
+    std::memcpy(&formatAt, shortened.data() + 8, 4);
+    formatAt -= 8;
+    std::memcpy(shortened.data() + 8, &formatAt, 4);
+    m_baseDir.Write("saves/save_03.sav", shortened);
+    EXPECT_EQ(g_pSaveManager->GetSlotDescription(3), qelStr("Damaged Save"));
+    EXPECT_EQ(g_pSaveManager->CheckSaveFile(3), SAVECHECK_UNREADABLE);
+    Puppet()->vOrigin = qelVec3(600.0f, 600.0f, 0.0f);
+    ASSERT_NO_FATAL_FAILURE(ExpectRefusedBeforeTheLevelIsLeft(shortened));
 }
 
 // A save the game wrote, with bytes changed where no structural rule can

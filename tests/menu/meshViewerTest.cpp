@@ -5,6 +5,7 @@
 // and the skeleton posed bone by bone, also when a modded mesh's child
 // lists loop.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -363,7 +364,8 @@ TEST_P(MeshViewer, ALoopInTheChildListsPosesEachBoneOnce) {
 // origin, one bone, both faces drawn: the gallery's camera looks at it from
 // 358.4 units away.
 constexpr const char* WALL_GALLERY =
-    "wall { name \"Wall\" mesh \"models/wall.skinnedmesh\" anim \"anims/wall.anim\" bIsEnemy 1 }\n";
+    "wall { name \"Wall\" mesh \"models/wall.skinnedmesh\" anim \"anims/wall.anim\" bIsEnemy 1 }\n"
+    "low { name \"Low\" mesh \"models/low.skinnedmesh\" anim \"anims/wall.anim\" bIsEnemy 1 }\n";
 constexpr const char* RED_MATERIAL = R"(
 material red
 {
@@ -372,14 +374,17 @@ material red
 }
 )";
 
-qelMeshDescription WallMesh() {
+// The wall from bottom to bottom + 120, and from left to left + 120.
+qelMeshDescription WallMesh(float bottom = 60.0f, float left = -60.0f) {
+    const float top = bottom + 120.0f;
+    const float right = left + 120.0f;
     qelMeshDescription mesh;
     mesh.skinned = true;
     mesh.nodes = {Node(-1)};
-    mesh.vertices = {{{-60, 0, 60}, {0, 0}, {0, -1, 0}, 0, 0},
-                     {{60, 0, 60}, {1, 0}, {0, -1, 0}, 0, 0},
-                     {{60, 0, 180}, {1, 1}, {0, -1, 0}, 0, 0},
-                     {{-60, 0, 180}, {0, 1}, {0, -1, 0}, 0, 0}};
+    mesh.vertices = {{{left, 0, bottom}, {0, 0}, {0, -1, 0}, 0, 0},
+                     {{right, 0, bottom}, {1, 0}, {0, -1, 0}, 0, 0},
+                     {{right, 0, top}, {1, 1}, {0, -1, 0}, 0, 0},
+                     {{left, 0, top}, {0, 1}, {0, -1, 0}, 0, 0}};
     mesh.sections.push_back({"materials/test/red", {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}});
     return mesh;
 }
@@ -398,6 +403,9 @@ protected:
     void SetUp() override {
         MeshViewer::SetUp();
         WriteMesh(WallMesh(), "models/wall.skinnedmesh");
+        // Modelled as a view weapon is, round its holder's eye: low and off
+        // to the side of its own origin.
+        WriteMesh(WallMesh(-260.0f, 150.0f), "models/low.skinnedmesh");
         WriteAnims({MakeAnim(2, 1, 15.0f)}, "anims/wall.anim");
         m_baseDir.Write("materials/test.qmat", RED_MATERIAL);
         qelImage red(2, 2);
@@ -454,6 +462,37 @@ TEST_P(MeshViewerPicture, TheGalleryShowsItsModelInsideTheViewport) {
     const auto [in, out] = RedInAndOut(Frame(GetParam() ? "gallery_wall_ubo" : "gallery_wall"), r);
     EXPECT_GT(in, r.w * r.h / 50) << "the wall inside the viewport " << r.x << "," << r.y << " " << r.w << "x" << r.h;
     EXPECT_EQ(out, 0);
+}
+
+// A model far from its own origin (as a view weapon is modelled, round the
+// eye) is framed by its bounds: whole, inside the viewport, about its middle.
+TEST_P(MeshViewerPicture, AModelAwayFromItsOriginIsFramedInTheMiddleOfTheViewport) {
+    Enable({"low"});
+    qelUIExtrasGalleryMenuInstance* page = OpenGallery();
+    ASSERT_NE(page, nullptr);
+    const qelTkRect r = page->m_pViewport->DisplayRect();
+    ASSERT_GT(r.w, 0);
+    const std::vector<uint8> pixels = Frame(GetParam() ? "gallery_low_ubo" : "gallery_low");
+    const auto [in, out] = RedInAndOut(pixels, r);
+    EXPECT_GT(in, r.w * r.h / 50) << "the wall inside the viewport " << r.x << "," << r.y << " " << r.w << "x" << r.h;
+    EXPECT_EQ(out, 0);
+    // The red's own box, in toolkit rows, against the viewport's middle.
+    int32 top = H, bottom = -1, left = W, right = -1;
+    for (int32 y = 0; y < H; y++) {
+        for (int32 x = 0; x < W; x++) {
+            const Pixel p = At(pixels, W, x, H - 1 - y);
+            if (p[0] < 200 || p[1] > 40 || p[2] > 40) continue;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    ASSERT_GE(bottom, top);
+    EXPECT_GT(top, r.y) << "a margin above";
+    EXPECT_LT(bottom, r.y + r.h - 1) << "a margin below";
+    EXPECT_NEAR((top + bottom) / 2.0, r.y + r.h / 2.0, r.h / 10.0) << "about the middle";
+    EXPECT_NEAR((left + right) / 2.0, r.x + r.w / 2.0, r.w / 10.0) << "about the middle";
 }
 
 // The skin page lists the skins that may be picked, edits the chosen

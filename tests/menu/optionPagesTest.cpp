@@ -17,6 +17,8 @@
 #include "game/menu/uiOptionMenus.h"
 #include "game/menu/uiOptionTables.h"
 #include "rhi/rhiContext.h"
+#include "system/al/soundOAL.h"
+#include "system/input.h"
 #include "support/scopedCvar.h"
 #include "support/tempDir.h"
 #include "text/textTestUtil.h"
@@ -121,7 +123,8 @@ TEST_P(OptionPages, EachPageShowsItsRowsAndFocusesItsCategory) {
         {"qelUIOptionAudioMenuInstance", 8, 5},
         {"qelUIOptionMultiplayerMenuInstance", 4 + 3, 6},
         {"qelUIOptionCheatsMenuInstance", 1, 8},
-        {"qelUIOptionTechnicalGraphicsMenuInstance", 5, 0},
+        // Opened from the Graphics page: its category is highlighted.
+        {"qelUIOptionTechnicalGraphicsMenuInstance", 5, 3},
     };
     for (const Case& c : cases) {
         g_pMenuManager->CloseAll();
@@ -183,6 +186,58 @@ TEST_P(OptionPages, TheVoiceLanguageRowOffersTheLanguagesWhoseVoicesArePacked) {
     };
     EXPECT_EQ(languages({"sounds/voice/hello.wav", "localized/fr/sounds/voice/hello.wav"}), 1) << "English alone";
     EXPECT_EQ(languages({"sounds/voice/hello.wav", "localized/de/sounds/voice/hello.wav"}), 2) << "and German";
+}
+
+// The pointer clicks the Voice Language row, which offers one language
+// here; the keys that follow act from that row: Right has nowhere to go and
+// changes nothing, and the select key takes that row, not Hardware Reverb.
+TEST_P(OptionPages, RightOnAClickedOneChoiceRowLeavesTheFocusAndEverySettingAsTheyWere) {
+    constexpr int32 RIGHT_KEY = 'l';
+    constexpr int32 VOICE_LANGUAGE_ROW = 7;
+    qelActions::Bind(RIGHT_KEY, "menu_right");
+    ScopedCvar reverb(snd_hardwarereverb, "1");
+    ScopedCvar language(snd_voicelanguage, "0");
+    // A screen the page's rows have room on.
+    m_system.windowWidth = 1280;
+    m_system.windowHeight = 720;
+    UI_GetDriver()->SetDisplaySize(1280, 720);
+    qelUIMenuInstance* menu = Open("qelUIOptionAudioMenuInstance");
+    menu->m_pWindow->Update();
+    auto* cycle = qelUIControlMap::FindTyped<ag_qel_cycleBox, QelCycleBox>(menu->m_pControlMap, "cb4");
+    ASSERT_NE(cycle, nullptr);
+    ASSERT_EQ(cycle->Count(), 1) << "no German voices packed";
+    auto* row = static_cast<QelHotBox*>(menu->m_pNavigator->At(1, VOICE_LANGUAGE_ROW));
+    ASSERT_NE(row, nullptr);
+    const qelTkRect r = row->DisplayRect();
+    // As the input layer reports them: a motion carries its position in y
+    // and extra, a button in x and y.
+    auto send = [](int32 type, int32 code, int32 x, int32 y) {
+        qelInputEvent event{};
+        event.type = type;
+        event.code = code;
+        if (type == IEV_MOUSE) {
+            event.y = x;
+            event.extra = y;
+        } else {
+            event.x = x;
+            event.y = y;
+        }
+        UI_ProcessEvent(event);
+    };
+    const int32 x = r.x + r.w / 4;
+    const int32 y = r.y + r.h / 2;
+    send(IEV_MOUSE, 0, x, y);
+    send(IEV_MOUSEDOWN, 1, x, y);
+    send(IEV_MOUSEUP, 1, x, y);
+    send(IEV_KEYDOWN, RIGHT_KEY, 0, 0);
+    send(IEV_KEYUP, RIGHT_KEY, 0, 0);
+    EXPECT_EQ(Focus(menu), std::make_pair(1, VOICE_LANGUAGE_ROW));
+    EXPECT_EQ(HighlightedRow(menu), VOICE_LANGUAGE_ROW);
+    send(IEV_KEYDOWN, SELECT_KEY, 0, 0);
+    send(IEV_KEYUP, SELECT_KEY, 0, 0);
+    EXPECT_STREQ(snd_hardwarereverb.GetValue(), "1");
+    EXPECT_STREQ(snd_voicelanguage.GetValue(), "0");
+    EXPECT_TRUE(row->m_boxFlags & QEL_HOTBOX_CAPTURING) << "the select key took the clicked row";
 }
 
 TEST_P(OptionPages, TheDescriptorShowsTheFocusedControlsDescription) {

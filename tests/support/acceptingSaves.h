@@ -14,6 +14,8 @@ public:
     AcceptingSaves& operator=(const AcceptingSaves&) = delete;
 
     bool VerifySaveFile(int32, qelStr&) override { return true; }
+    // The stand-in games have no level to save and return to.
+    void KeepRunningGame() override {}
 
 private:
     qelSaveManager* m_saved;

@@ -171,6 +171,9 @@ public:
     int32 CheckSaveFile(int32 slot) override { return m_real.CheckSaveFile(slot); }
     // The stand-in quick saves are no save files: they pass as written.
     bool VerifySaveFile(int32, qelStr&) override { return true; }
+    // The stand-in level is no level to save and return to.
+    void KeepRunningGame() override {}
+    qelStr TakeRefusedLoad() override { return m_real.TakeRefusedLoad(); }
     bool DeleteSave(int32 slot) override { return m_real.DeleteSave(slot); }
     qelStr GetSlotDescription(int32 slot) override { return m_real.GetSlotDescription(slot); }
 

@@ -70,7 +70,10 @@ void qelGallery::Init() {
 void qelGallery::LoadDefinitions() {
     const qelArray<qelStr>& names = m_pDefs->GetNames();
     for (uint32 i = 0; i < names.Length(); i++) {
+        // A cleared list hands its old elements back: each starts afresh,
+        // or a definition read again would keep an earlier one's values.
         qelGalleryEntry* entry = m_entries.PushNew();
+        *entry = qelGalleryEntry();
         entry->defName = names[i];
         if (const qelDict* dict = m_pDefs->GetEntry(names[i].c_str())) ReadEntry(*dict, *entry);
         m_indexByName.Add(names[i], static_cast<int32>(i));

@@ -350,6 +350,15 @@ void OnRowKeyDown(const qelTkEvent& event) {
     if (row->IsHighlighted() && KeyBound(key, QEL_MENU_SELECT)) Activate(row, control);
 }
 
+// A click chooses the row, as the keys would: the keys that follow act from
+// it, not from the cell they last reached (hovering alone leaves that cell).
+void OnRowClick(const qelTkEvent& event) {
+    auto* menu = static_cast<qelUIMenuInstance*>(event.Ptr(1));
+    const auto* control = static_cast<const qelUIMenuControl*>(event.Ptr(2));
+    if (event.Int(4) != 1 || !menu->m_pNavigator) return;
+    menu->m_pNavigator->Focus(control->column, control->row);
+}
+
 void OnRowKeyUp(const qelTkEvent& event) {
     const auto* control = static_cast<const qelUIMenuControl*>(event.Ptr(2));
     if (control->widget) control->widget->Events().Post(nullptr, "key-up", "%i", event.Int(4));
@@ -372,6 +381,7 @@ void BuildRow(qelUIMenuInstance* menu, qelTkWidget* parent, qelUIMenuControl* co
     row->AddFlags(QEL_TK_WIDGET_UNFOCUSED_KEYDOWN | QEL_TK_WIDGET_UNFOCUSED_KEYUP);
     row->Events().Add("key-down", OnRowKeyDown, "%p %p %p", menu, control, menu->m_pWindow);
     row->Events().Add("key-up", OnRowKeyUp, "%p %p %p", menu, control, menu->m_pWindow);
+    row->Events().Add("mouse-button-down", OnRowClick, "%p %p %p", menu, control, menu->m_pWindow);
 }
 
 }  // namespace

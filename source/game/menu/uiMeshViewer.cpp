@@ -23,6 +23,8 @@ const float LIGHT_COLOR[4] = {0.25f, 0.25f, 0.25f, 1.0f};
 const float LIGHT_AMBIENCE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float FOG_NEAR = 9000.0f;
 constexpr float FOG_FAR = 10000.0f;
+// The share of the view's height (and width) a framed model may fill.
+constexpr float FRAME_FILL = 0.9f;
 
 void LightModel(const QelViewport* viewport) {
     const qelMatrix& camera = viewport->m_view.m_current.modelView;
@@ -116,8 +118,40 @@ bool qelUIOptionMeshViewerInstance::SetUpModel() {
         model.track.TakeAnimation(&anim);
         model.track.frameRate = anim.frameRate;
         model.meshSetUp = mesh;
+        MeasureSettledPose();
     }
     return true;
+}
+
+// Node boxes are in their node's space, as the vertices are: each box's
+// corners go through its node's posed matrix. A node that carries no
+// vertices has an empty box (mins above maxs) and is passed over.
+void qelUIOptionMeshViewerInstance::MeasureSettledPose() {
+    qelMeshViewerModel& model = *m_pModel;
+    const float running = model.track.frame;
+    const int32 last = std::max(model.track.frameCount - 1, 0);
+    model.track.frame = static_cast<float>(std::clamp(model.track.loopFrame, 0, last));
+    PoseBone(0, qelMatrix(), qelQuat());
+    model.track.frame = running;
+    qelVec3 mins(1e30f, 1e30f, 1e30f);
+    qelVec3 maxs(-1e30f, -1e30f, -1e30f);
+    const qelSkinnedMesh& mesh = *model.mesh;
+    for (uint32 n = 0; n < mesh.m_nodes.Length() && n < model.boneMatrices.Length(); n++) {
+        const qelMeshFormat::skinnedNode_t& node = mesh.m_nodes[n];
+        if (node.mins[0] > node.maxs[0] || node.mins[1] > node.maxs[1] || node.mins[2] > node.maxs[2]) continue;
+        for (int32 corner = 0; corner < 8; corner++) {
+            const qelVec3 local((corner & 1) ? node.maxs[0] : node.mins[0], (corner & 2) ? node.maxs[1] : node.mins[1],
+                                (corner & 4) ? node.maxs[2] : node.mins[2]);
+            const qelVec3 posed = model.boneMatrices[n].TransformPoint(local);
+            for (int32 axis = 0; axis < 3; axis++) {
+                mins[axis] = std::min(mins[axis], posed[axis]);
+                maxs[axis] = std::max(maxs[axis], posed[axis]);
+            }
+        }
+    }
+    if (mins.x > maxs.x) mins = maxs = qelVec3(0.0f, 0.0f, 0.0f);
+    model.poseMins = mins;
+    model.poseMaxs = maxs;
 }
 
 void qelUIOptionMeshViewerInstance::DrawViewport(QelViewport* viewport) {
@@ -142,7 +176,9 @@ void qelUIOptionMeshViewerInstance::DrawSections(QelViewport* viewport) {
             if (qelRHIShader* program = qelRHI::cShaderManager->FindShader(PROGRAM)) program->Bind();
         }
         section.material->Bind();
-        FillObjectParams(params, WorldMatrix(g_pSession ? g_pSession->m_time : 0), m_pModel->boneMatrices);
+        const float aspect = viewport->m_view.m_aspect > 0.0f ? viewport->m_view.m_aspect : 1.0f;
+        FillObjectParams(params, FramedWorldMatrix(g_pSession ? g_pSession->m_time : 0, aspect),
+                         m_pModel->boneMatrices);
         if (g_objectParamsBlock.Get()) g_objectParamsBlock->Update(&params, 0, sizeof(params));
         qelRHI::cState->DrawVertexLayout(RPT_TRIANGLES, mesh.m_pVertexBuffer.Get(), section.indexBuffer.Get(),
                                          g_skinnedSurfaceLayout.elements,
@@ -162,6 +198,34 @@ qelMatrix qelUIOptionMeshViewerInstance::WorldMatrix(int32 sessionMs) const {
     }
     if (m_bUseOffset) world.SetTranslation(m_offset * OFFSET_UNIT);
     return world;
+}
+
+// The model turns about the vertical axis through its centre, so its
+// horizontal reach is the radius r of its bounds round that axis, and its
+// nearest point may come r closer to the camera than the centre: at distance
+// D - r, a half height h fits when h <= fill * tan(fov / 2) * (D - r).
+qelMatrix qelUIOptionMeshViewerInstance::FramedWorldMatrix(int32 sessionMs, float aspect) const {
+    const qelMatrix world = WorldMatrix(sessionMs);
+    if (!m_pModel) return world;
+    const qelVec3 centre = (m_pModel->poseMins + m_pModel->poseMaxs) * 0.5f;
+    const qelVec3 half = (m_pModel->poseMaxs - m_pModel->poseMins) * 0.5f;
+    const qelVec3 scale = world.GetScale();
+    const float reach = std::sqrt(half.x * half.x * scale.x * scale.x + half.y * half.y * scale.y * scale.y);
+    const float height = half.z * scale.z;
+    const float distance = -CAMERA_Y;
+    const float vertical = FRAME_FILL * std::tan(FIELD_OF_VIEW * DEGREE * 0.5f);
+    const float horizontal = vertical * aspect;
+    float fit = 1.0f;
+    if (height + vertical * reach > 0.0f) fit = std::min(fit, vertical * distance / (height + vertical * reach));
+    if (reach > 0.0f) fit = std::min(fit, horizontal * distance / (reach * (1.0f + horizontal)));
+    // (p - centre) * fit, then the entry's scale, turn and offset, then to
+    // the point the camera looks at.
+    qelMatrix framed;
+    framed[0][0] = framed[1][1] = framed[2][2] = fit;
+    framed.SetTranslation(centre * -fit);
+    framed = framed * world;
+    framed.SetTranslation(framed.GetTranslation() + qelVec3(0.0f, 0.0f, CAMERA_Z));
+    return framed;
 }
 
 void qelUIOptionMeshViewerInstance::FillObjectParams(objectParams_t& params, const qelMatrix& world,

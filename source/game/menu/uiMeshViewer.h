@@ -26,6 +26,10 @@ struct qelMeshViewerModel {
     qelArray<qelMatrix> boneMatrices{BONE_GROWTH};
     // The mesh the track was last set up for.
     const qelSkinnedMesh* meshSetUp = nullptr;
+    // The mesh's bounds in the pose its animation settles into (its loop
+    // frame), from which the viewer frames it.
+    qelVec3 poseMins;
+    qelVec3 poseMaxs;
 };
 
 class qelUIOptionMeshViewerInstance : public qelUIOptionMenuInstance {
@@ -55,6 +59,10 @@ public:
     void ReleaseModel();
     // Scale, the turn at that session time (or the fixed angle) and the offset.
     qelMatrix WorldMatrix(int32 sessionMs) const;
+    // The world matrix with the model framed in a view of that aspect: the
+    // centre of its posed bounds on the turning axis, at the point the camera
+    // looks at, and the whole of it inside the view (shrunk when too large).
+    qelMatrix FramedWorldMatrix(int32 sessionMs, float aspect) const;
     // The block with the first (at most 128) bone matrices, the rest identity.
     static void FillObjectParams(objectParams_t& params, const qelMatrix& world, const qelArray<qelMatrix>& bones);
 
@@ -75,6 +83,8 @@ protected:
 
 private:
     bool SetUpModel();
+    // Poses the model at its animation's loop frame and keeps its bounds.
+    void MeasureSettledPose();
     void PoseBoneOnce(int32 bone, const qelMatrix& parent, const qelQuat& parentRotation, qelArray<uint8>& posed);
     void DrawSections(QelViewport* viewport);
 };

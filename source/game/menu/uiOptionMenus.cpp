@@ -38,6 +38,9 @@ constexpr uint64 MEGABYTE = 1ull << 20;
 constexpr int32 CHEAT_CATEGORIES = 2;
 constexpr int32 HINT_SPACING = 50;
 constexpr const char* SKIN_PAGE = "qelUIOptionSkinSelectionMenuInstance";
+// The Graphics category's row, which the technical page, opened from the
+// Graphics page, highlights as its own: the options entry may reopen it.
+constexpr int32 GRAPHICS_CATEGORY_ROW = 3;
 
 const char* const PAGE_HINTS[][2] = {{"menu_activate", "$word_back"}, {"*menu_select", "$word_select"}};
 
@@ -220,7 +223,7 @@ void qelUIOptionGraphicsMenuInstance::BuildHeader(qelTkBox* box) {
 void qelUIOptionGraphicsMenuInstance::BuildControls(qelTkWidget* box) {
     qelUIMenuInstance::BuildControls(this, box, g_graphicsControls, UI_GRAPHICS_CONTROL_COUNT, true);
     AddLink(box, &TECHNICAL_LINK);
-    m_pNavigator->Focus(0, 3);
+    m_pNavigator->Focus(0, GRAPHICS_CATEGORY_ROW);
 }
 
 qelUIOptionTechnicalGraphicsMenuInstance::qelUIOptionTechnicalGraphicsMenuInstance()
@@ -229,7 +232,7 @@ void qelUIOptionTechnicalGraphicsMenuInstance::BuildHeader(qelTkBox* box) {
     GreyLabel(box, UI_GpuLine(qelRHI::cCtx).c_str(), UI_MenuFontSpec(GPU_LINE_SCALE), TEXT_GREY);
 }
 void qelUIOptionTechnicalGraphicsMenuInstance::BuildControls(qelTkWidget* box) {
-    BuildTable(box, g_technicalControls, UI_TECHNICAL_CONTROL_COUNT, 0);
+    BuildTable(box, g_technicalControls, UI_TECHNICAL_CONTROL_COUNT, GRAPHICS_CATEGORY_ROW);
 }
 
 qelUIOptionAudioMenuInstance::qelUIOptionAudioMenuInstance() : qelUIOptionMenuInstance("$options_sound_title") {}

@@ -267,6 +267,12 @@ void UILoad_CheckAndLoad() {
     }
 }
 
+void UILoad_ShowRefusedLoad() {
+    const qelStr reason = g_pSaveManager->TakeRefusedLoad();
+    if (reason.IsEmpty() || !g_pMenuManager) return;
+    g_pMenuManager->Notify(LOAD_ERROR, DamagedSaveDetail(reason).c_str(), 0, nullptr);
+}
+
 // The whole file is checked before the menus close: a save the load would
 // refuse is refused here, in the Load Game Error box, with the game as it was.
 void UILoad_Load() {

@@ -64,3 +64,6 @@ void UISave_AskDelete(int32 row);
 void UISave_DeleteSlot(int32 slot);
 void UILoad_CheckAndLoad();
 void UILoad_Load();
+// The Load Game Error box for a load refused after the level was left (the
+// level it left has come back); nothing when no load was refused.
+void UILoad_ShowRefusedLoad();

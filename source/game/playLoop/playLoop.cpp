@@ -17,6 +17,7 @@
 #include "game/hud/hud.h"
 #include "game/mapInfo.h"
 #include "game/menu/uiMenuManager.h"
+#include "game/menu/uiSaveMenus.h"
 #include "game/particles/particleManager.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
@@ -107,6 +108,9 @@ void qelPlayLoop::Start() {
     // The first frame runs one tick instead of catching up the loading time.
     g_pSession->m_bSkipLateTics = true;
     m_fade = 1.0f;
+    // A load refused after this level was left has brought it back: the
+    // player is told why over it.
+    UILoad_ShowRefusedLoad();
 }
 
 // The level's map scripts (its entry's "scriptFile") are built before its

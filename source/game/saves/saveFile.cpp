@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/blockArchive.h"
 #include "core/cmd.h"
@@ -123,20 +124,37 @@ bool WriteReplacing(const char* name, const void* data, int32 size) {
     return true;
 }
 
-// Where the file's check value lies; -1 when its magic block has no room
-// for one (a save written before files carried it) or it is no save.
-int32 CheckValueAt(qelBlockArchive& file) {
-    if (!file.IsValid() || file.GetBlockCount() <= saveFile::BLOCK_MAGIC) return -1;
+// Whether the file's first block begins with the magic.
+bool HasMagic(qelBlockArchive& file) {
+    if (!file.IsValid() || file.GetBlockCount() <= saveFile::BLOCK_MAGIC) return false;
     int32 size = 0;
     const int32 offset = file.GetBlockOffset(saveFile::BLOCK_MAGIC, &size);
     void* data = nullptr;
     int32 total = 0;
     file.GetData(&data, &total);
-    if (size < saveFile::MAGIC_BLOCK_SIZE ||
-        std::memcmp(static_cast<const uint8*>(data) + offset, saveFile::MAGIC, saveFile::MAGIC_SIZE) != 0) {
-        return -1;
-    }
-    return offset + saveFile::CHECK_VALUE_OFFSET;
+    return size >= saveFile::MAGIC_SIZE &&
+           std::memcmp(static_cast<const uint8*>(data) + offset, saveFile::MAGIC, saveFile::MAGIC_SIZE) == 0;
+}
+
+// Where the file's check value lies; -1 when its magic block has no room
+// for one (a save written before files carried it, or a damaged one) or it
+// is no save.
+int32 CheckValueAt(qelBlockArchive& file) {
+    if (!HasMagic(file)) return -1;
+    int32 size = 0;
+    const int32 offset = file.GetBlockOffset(saveFile::BLOCK_MAGIC, &size);
+    return size < saveFile::MAGIC_BLOCK_SIZE ? -1 : offset + saveFile::CHECK_VALUE_OFFSET;
+}
+
+// A save whose magic block has no room for the check value, laid out as
+// saves were before they carried one.
+bool HasOlderLayout(qelBlockArchive& file) {
+    if (file.GetBlockCount() <= saveFile::BLOCK_FORMAT) return false;
+    int32 magicSize = 0;
+    int32 formatSize = 0;
+    file.GetBlockOffset(saveFile::BLOCK_MAGIC, &magicSize);
+    file.GetBlockOffset(saveFile::BLOCK_FORMAT, &formatSize);
+    return magicSize == saveFile::OLDER_MAGIC_BLOCK_SIZE && formatSize == saveFile::FORMAT_BLOCK_SIZE;
 }
 
 uint32 ComputeCheckValue(const uint8* bytes, int32 size, int32 at) {
@@ -150,7 +168,8 @@ uint32 ComputeCheckValue(const uint8* bytes, int32 size, int32 at) {
 
 qelSaveManagerLocal::checkValue_t qelSaveManagerLocal::CheckValueOf(qelBlockArchive& file) {
     const int32 at = CheckValueAt(file);
-    if (at < 0) return CHECK_VALUE_ABSENT;
+    // A save that lost the room for its check value does not lose the check.
+    if (at < 0) return HasMagic(file) && !HasOlderLayout(file) ? CHECK_VALUE_DIFFERS : CHECK_VALUE_ABSENT;
     void* data = nullptr;
     int32 size = 0;
     file.GetData(&data, &size);
@@ -406,13 +425,17 @@ bool qelSaveManagerLocal::RestoreParts(qelBlockArchive& file, qelStr& reason) {
     return true;
 }
 
-// A reader refused what the check let through: nothing of the half-restored
-// level stays, and the title screen shows why.
-void qelSaveManagerLocal::AbandonLoad(int32 slot, const char* reason) {
+void qelSaveManagerLocal::DiscardHalfRestored() {
     ClearObjectLinks();
     ClearMarks();
     qelGame::cLocal->RemoveAllGameObjects();
     g_pWorld->Unload();
+}
+
+// A reader refused what the check let through: nothing of the half-restored
+// level stays, and the title screen shows why.
+void qelSaveManagerLocal::AbandonLoad(int32 slot, const char* reason) {
+    DiscardHalfRestored();
     qelGame::cLocal->Error("Couldn't load %s: %s\n", SlotFileName(slot).c_str(), reason);
 }
 
@@ -427,12 +450,17 @@ void qelSaveManagerLocal::RestoreCheatState() {
     g_pCheatManager->NotifyCheatsEnabled();
 }
 
-void qelSaveManagerLocal::LoadSaveFile(int32 slot) {
-    loadedFile_t contents(SlotFileName(slot).c_str());
-    if (!contents.Read()) return;
-    qelBlockArchive file = contents.View();
-    if (!file.IsValid() || file.GetBlockCount() != saveFile::BLOCK_COUNT) return;
-    if (CheckValueOf(file) == CHECK_VALUE_DIFFERS) return;
+void qelSaveManagerLocal::KeepRunningGame() {
+    m_keptGame = qelBlockArchive();
+    qelGameLocal* game = qelGame::cLocal;
+    if (!game || game->m_gameMode != GM_SINGLEPLAYER || game->GameState() != GS_LEVEL) return;
+    m_keptGame = qelBlockArchive(qelBlockArchive::NEW);
+    BuildSaveArchive(m_keptGame);
+}
+
+qelStr qelSaveManagerLocal::TakeRefusedLoad() { return std::exchange(m_refusedLoad, qelStr()); }
+
+bool qelSaveManagerLocal::RestoreFrom(qelBlockArchive& file, qelStr& reason) {
     ResetForLoad();
     qelBlockArchive version;
     if (file.GetArchive(saveFile::BLOCK_VERSION, version)) {
@@ -442,17 +470,51 @@ void qelSaveManagerLocal::LoadSaveFile(int32 slot) {
     file.SetCursor(saveFile::BLOCK_SEED - 1);
     if (file.ReadNext(seed)) qelMath::RestoreRandomSeed(seed);
 
-    qelStr reason;
     m_bLoadingFile = true;
     const bool restored = RestoreParts(file, reason);
     m_bLoadingFile = false;
-    if (!restored) {
-        AbandonLoad(slot, reason.c_str());
-        return;
-    }
+    if (!restored) return false;
     RunPostLoadSetUp();
     m_objects.Clear();
     RestoreCheatState();
+    return true;
+}
+
+// The level the load left comes back as it was kept, and the game goes on
+// there; what the refused file's reader raised (an error, a title screen
+// asked for) gives way to it.
+bool qelSaveManagerLocal::ReturnToKeptGame(int32 slot, const char* reason) {
+    if (!m_keptGame.IsValid()) return false;
+    qelBlockArchive kept = std::move(m_keptGame);
+    DropKeptGame();
+    DiscardHalfRestored();
+    qelStr keptReason;
+    if (!RestoreFrom(kept, keptReason)) {
+        g_pSystem->Warning("The level left for %s could not be restored: %s\n", SlotFileName(slot).c_str(),
+                           keptReason.c_str());
+        return false;
+    }
+    qelGame::cLocal->Warning("Couldn't load %s: %s\n", SlotFileName(slot).c_str(), reason);
+    m_refusedLoad = reason;
+    qelGame::cLocal->m_pendingGameState = GAMESTATE_PLAY;
+    return true;
+}
+
+void qelSaveManagerLocal::LoadSaveFile(int32 slot) {
+    m_refusedLoad = qelStr();
+    loadedFile_t contents(SlotFileName(slot).c_str());
+    qelBlockArchive file = contents.Read() ? contents.View() : qelBlockArchive();
+    // Changed on disk since the check: nothing of it is restored.
+    if (!file.IsValid() || file.GetBlockCount() != saveFile::BLOCK_COUNT || CheckValueOf(file) == CHECK_VALUE_DIFFERS) {
+        ReturnToKeptGame(slot, "it changed on disk after it was checked");
+        DropKeptGame();
+        return;
+    }
+    qelStr reason;
+    const bool restored = RestoreFrom(file, reason);
+    if (!restored && !ReturnToKeptGame(slot, reason.c_str())) AbandonLoad(slot, reason.c_str());
+    DropKeptGame();
+    if (!restored) return;
     qelGame::cLocal->m_pendingGameState = GAMESTATE_PLAY;
     g_pSystem->DPrintf("Loaded %s\n", SlotFileName(slot).c_str());
 }

@@ -32,6 +32,12 @@ constexpr int32 MAGIC_SIZE = 5;
 // (an 8-byte magic block) still read, unchecked.
 constexpr int32 CHECK_VALUE_OFFSET = 8;
 constexpr int32 MAGIC_BLOCK_SIZE = CHECK_VALUE_OFFSET + 4;
+// Those older saves: the magic padded to 8 bytes, then the format block's
+// one value, padded to 8. A newer save whose header was damaged to shorten
+// its magic block has the check value at the head of its format block,
+// which is then longer: it is damaged, not older.
+constexpr int32 OLDER_MAGIC_BLOCK_SIZE = 8;
+constexpr int32 FORMAT_BLOCK_SIZE = 8;
 constexpr int32 FORMAT_VERSION = 8;
 
 // The version block: two engine names, two numbers no reader uses, the

@@ -5,6 +5,7 @@
 // the reference to set, on the list of the class it must name; once all
 // objects exist the lists are resolved into counted references.
 
+#include "core/blockArchive.h"
 #include "core/types.h"
 #include "core/version.h"
 #include "framework/array.h"
@@ -96,6 +97,15 @@ public:
     // 7 pass (the menus ask about them). A file that reads but is no whole
     // archive (cut short, overwritten) is named as such, with where it breaks.
     virtual bool VerifySaveFile(int32 slot, qelStr& reason) = 0;
+    // Keeps the running single-player level in memory, as a save of this
+    // moment, before a load leaves it: a load that an object's own reader
+    // refuses (damage the whole-file check cannot see, in a save without
+    // the check value) returns to it instead of ending at the title screen.
+    // Elsewhere it keeps nothing.
+    virtual void KeepRunningGame() = 0;
+    // Why the last load was refused after the game returned to the level it
+    // left; empty when none. Emptied by the call.
+    virtual qelStr TakeRefusedLoad() = 0;
     virtual bool DeleteSave(int32 slot) = 0;
     // "Empty Slot", "Quicksave - <date>" or "<title> - <date>"; a file that
     // is there but cannot be described, "Damaged Save" ("Quicksave - Damaged
@@ -173,6 +183,8 @@ public:
     void LoadSlot(int32 slot) override;
     int32 CheckSaveFile(int32 slot) override;
     bool VerifySaveFile(int32 slot, qelStr& reason) override;
+    void KeepRunningGame() override;
+    qelStr TakeRefusedLoad() override;
     bool DeleteSave(int32 slot) override;
     qelStr GetSlotDescription(int32 slot) override;
 
@@ -191,6 +203,9 @@ public:
     static checkValue_t CheckValueOf(qelBlockArchive& file);
     // Computes and stores the check value of a whole save in memory.
     static void SealSaveBytes(qelBlockArchive& file);
+    // Forgets the level KeepRunningGame kept (a load asked for and then not
+    // made).
+    void DropKeptGame() { m_keptGame = qelBlockArchive(); }
 
 private:
     struct pendingLink_t {
@@ -205,6 +220,13 @@ private:
     void ResetForLoad();
     // Steps 6 to 9 of a load; false (with the reason) when a reader refused.
     bool RestoreParts(qelBlockArchive& file, qelStr& reason);
+    // The whole restore from a checked file; false (with the reason) when
+    // a reader refused, with the half-restored level still there.
+    bool RestoreFrom(qelBlockArchive& file, qelStr& reason);
+    // Removes what a refused load restored.
+    void DiscardHalfRestored();
+    // Restores the kept game after a refused load; false without one.
+    bool ReturnToKeptGame(int32 slot, const char* reason);
     void AbandonLoad(int32 slot, const char* reason);
     void RunPostLoadSetUp();
     void RestoreCheatState();
@@ -215,4 +237,7 @@ private:
     qelHashMap<uint64, qelGameObject*> m_objects;
     qelHashMap<int32, qelBitMask> m_actorMarks;
     qelHashMap<int32, qelBitMask> m_regionMarks;
+    // The running level as KeepRunningGame saved it; empty when none.
+    qelBlockArchive m_keptGame;
+    qelStr m_refusedLoad;
 };

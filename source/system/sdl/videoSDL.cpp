@@ -8,6 +8,7 @@
 
 #include "core/cmd.h"
 #include "core/cvar.h"
+#include "core/version.h"
 #include "framework/array.h"
 #include "framework/kstring.h"
 #include "rhi/rhi.h"
@@ -17,9 +18,6 @@
 namespace {
 
 void VSync_Changed(qelCvar* cvar) { g_pSystem->SetSwapInterval(cvar->GetInt()); }
-
-constexpr const char* GAME_TITLE = "Sorvan 2 ZT";
-constexpr const char* VERSION_DATE = "Apr 10 2017";
 
 bool RendersWithOpenGL();
 
@@ -134,7 +132,7 @@ uint32 qelSystemSDL::PrepareWindowFlags(bool windowed) {
 void qelSystemSDL::CreateMainWindow(uint32 flags) {
     SDL_DisplayMode desktop = {};
     SDL_GetCurrentDisplayMode(m_displayIndex, &desktop);
-    qelStr title(qelStr::Format("%s - Version Date: %s", GAME_TITLE, VERSION_DATE));
+    qelStr title(qelStr::Format("%s - Version Date: %s", qelVersion::GAME_TITLE, qelVersion::GAME_VERSION_DATE));
     int position = SDL_WINDOWPOS_CENTERED_DISPLAY(m_displayIndex);
     m_pWindow = SDL_CreateWindow(title.c_str(), position, position, m_width, m_height, flags);
     if (!m_pWindow && (flags & SDL_WINDOW_FULLSCREEN)) {
