@@ -392,8 +392,34 @@ TEST_F(DemoLevelPicture, TheLevelShowsLitAndAnswersVertexLighting) {
     EXPECT_GE(ShareChanged(lit, unlit), 0.10) << "without vertex lighting";
 }
 
+// Pixels of the upper half with no pixel of the colour within `reach`
+// pixels: what a filled shape covers, where thin lines leave the colour
+// beside them. A 2-D running count of the colour's pixels answers each.
+int CountFarFromColourInUpperHalf(const Picture& picture, const uint8 colour[3], int reach) {
+    const int w = picture.width, h = picture.height / 2;
+    std::vector<int> sums(static_cast<size_t>((w + 1) * (h + 1)), 0);
+    const auto sum = [&](int x, int y) -> int& { return sums[static_cast<size_t>(y * (w + 1) + x)]; };
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            sum(x + 1, y + 1) = Near(picture.At(x, y), colour, 2) + sum(x, y + 1) + sum(x + 1, y) - sum(x, y);
+        }
+    }
+    int far = 0;
+    for (int y = reach; y < h - reach; y++) {
+        for (int x = reach; x < w - reach; x++) {
+            const int x0 = x - reach, y0 = y - reach, x1 = x + reach + 1, y1 = y + reach + 1;
+            far += sum(x1, y1) - sum(x0, y1) - sum(x1, y0) + sum(x0, y0) == 0;
+        }
+    }
+    return far;
+}
+
 // Clouds cover the open sky; without them, in wireframe, the start region
-// set's fog colour shows there and between the wireframe's outlines.
+// set's fog colour shows there and between the wireframe's outlines. The
+// view has no depth to hide the vent's smoke beyond the hill behind, as the
+// lit view does: no filled shape covers the sky in the view's middle. Where
+// wires bunch up (the far floors along the horizon) a few pixels lie 3 or
+// more from the fog; the smoke's sprites drawn there covered some 8,000.
 TEST_F(DemoLevelPicture, TheFogColourShowsAboveAndBetweenTheWireframeOutlines) {
     const Picture lit = Take("", "fogged");
     ASSERT_GT(lit.width, 0);
@@ -405,6 +431,8 @@ TEST_F(DemoLevelPicture, TheFogColourShowsAboveAndBetweenTheWireframeOutlines) {
                                            << +m_fog[2];
     const Picture& wire = wireSky;
     EXPECT_GE(ShareNear(wire, m_fog) - ShareNear(lit, m_fog), 0.15) << "fog colour between the outlines";
+    EXPECT_LT(CountFarFromColourInUpperHalf(wire, m_fog, 3), wire.width * wire.height / 2 / 128)
+        << "pixels of the upper half with no fog colour within 3 pixels";
 }
 
 // The top centre 64 x 64 block of the start view, where the clouds pass.

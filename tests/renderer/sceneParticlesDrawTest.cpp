@@ -104,6 +104,7 @@ TEST_P(ParticlePassGL, OnlyStartedVisibleParticlesWithADefinitionAreDrawn) {
     } rows[] = {
         {"started", true, true},     {"delay above 0", false, false}, {"visibility type 3", false, true},
         {"hidedrawfx", false, false}, {"no definition", false, true},   {"stale", false, true},
+        {"wireframe view", false, false},
     };
     for (const Row& row : rows) {
         const std::string what = row.what;
@@ -115,6 +116,7 @@ TEST_P(ParticlePassGL, OnlyStartedVisibleParticlesWithADefinitionAreDrawn) {
         if (what == "delay above 0") particle->m_delay = 0.5f;
         if (what == "visibility type 3") particle->m_pInfo = &kindThree;
         if (what == "hidedrawfx") g_renderSceneSwitches.bHideDrawFx = true;
+        Scene().m_bWireframe = what == "wireframe view";
         if (what == "no definition") particle->m_pInfo = nullptr;
         if (what == "stale") particle->bStale = true;
         const int drawn = DrawnPixels(m_view);
@@ -132,6 +134,7 @@ TEST_P(ParticlePassGL, OnlyStartedVisibleParticlesWithADefinitionAreDrawn) {
             EXPECT_EQ(Scene().m_lights.Count(), 0u);
         }
         g_renderSceneSwitches.bHideDrawFx = false;
+        Scene().m_bWireframe = false;
         trail.Unlink();
         particle->UnlinkLive();
         particle->m_pInfo = nullptr;

@@ -172,7 +172,9 @@ bool qelRenderSceneLocal::DrawParticle(qelRenderView& view, qelParticle& particl
 }
 
 void qelRenderSceneLocal::DrawParticles(qelRenderView& view) {
-    if (g_renderSceneSwitches.bHideDrawFx) return;
+    // The wireframe view draws no depth and leaves the sky's blended layers
+    // out: sprites would cover its outlines from behind every wall.
+    if (g_renderSceneSwitches.bHideDrawFx || m_bWireframe) return;
     qelRHIState* state = qelRHI::cState;
     state->SetBlend(true);
     // Sprites blend their colour over the scene and leave its alpha.
