@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 const char* const BOX_MESH = "staticmesh\nsection m/a\nbox 0 0 0 1 1 1\n";
 const char* const ONE_VERTEX_MESH = "staticmesh\nsection m/a\nvertex 0 0 0 0 0 0 0 1\ntri 0 1 2\n";
 const char* const RECIPE = "tone 440 0.1\n";
-const char* const REGION = "point a 0 0 0\npoint b 64 0 0\npoint c 0 64 0\ntriangle a b c\n";
+const char* const REGION = "point a 0 0 0\npoint b 100 0 0\npoint c 0 100 0\nregionset s {\n}\ntriangle s a b c\n";
 const char* const ANIMATION = "nodes 1\nanim 0 2 15\n";
 const char* const KEPT = "the old file";
 
