@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -86,4 +88,15 @@ bool Sys_WriteBytes(const char* path, const void* bytes, size_t size) {
         return false;
     }
     return std::fclose(file) == 0;
+}
+
+int32 Sys_ReadWholeFile(const char* path, std::string& text) {
+    if (IsFolder(path)) return EISDIR;
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return errno ? errno : EIO;
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    text = whole.str();
+    return 0;
 }

@@ -13,6 +13,7 @@
 // Plain C++ without the engine: the build's smallest tools take it too.
 
 #include <functional>
+#include <string>
 
 #include "core/types.h"
 
@@ -41,3 +42,7 @@ int32 Sys_ReplaceFile(const char* path, const char* temporary, const std::functi
 
 // Writes the bytes to a new file; false, with errno set, when it fails.
 bool Sys_WriteBytes(const char* path, const void* bytes, size_t size);
+
+// The tools' input read whole: 0, or why not (EISDIR for a folder, which
+// would otherwise read as an empty file).
+int32 Sys_ReadWholeFile(const char* path, std::string& text);

@@ -11,9 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "meshWriter.h"
@@ -50,23 +47,12 @@ int Fail(const std::string& fault) {
     return 1;
 }
 
-// The description read whole; false with the fault (a folder reads as
-// nothing at all, so it is named before it is read).
+// The description read whole; false with the fault.
 bool ReadDescription(const char* path, std::string& text, std::string& fault) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        fault = std::string(path) + " is a folder, not a description";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        fault = std::string("cannot read ") + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::stringstream whole;
-    whole << in.rdbuf();
-    text = whole.str();
-    return true;
+    const int32 failure = Sys_ReadWholeFile(path, text);
+    if (failure == EISDIR) fault = std::string(path) + " is a folder, not a description";
+    if (failure != 0 && failure != EISDIR) fault = std::string("cannot read ") + path + ": " + std::strerror(failure);
+    return failure == 0;
 }
 
 }  // namespace

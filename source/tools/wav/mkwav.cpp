@@ -31,9 +31,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "system/outputFile.h"
@@ -105,23 +102,12 @@ int Refuse(const std::string& fault, const char* path) {
     return 1;
 }
 
-// The recipe read whole; false with the fault named (a folder reads as
-// nothing at all, so it is named before it is read).
+// The recipe read whole; false with the fault named.
 bool ReadRecipe(const char* path, std::string& text, std::string& fault) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        fault = std::string(path) + " is a folder, not a recipe";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        fault = std::string("cannot read ") + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::stringstream whole;
-    whole << in.rdbuf();
-    text = whole.str();
-    return true;
+    const int32 failure = Sys_ReadWholeFile(path, text);
+    if (failure == EISDIR) fault = std::string(path) + " is a folder, not a recipe";
+    if (failure != 0 && failure != EISDIR) fault = std::string("cannot read ") + path + ": " + std::strerror(failure);
+    return failure == 0;
 }
 
 // Written under a temporary name and renamed into place, so a failed run
