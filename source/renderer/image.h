@@ -51,7 +51,10 @@ public:
     static fileKind_t FileKindOfName(const char* name);
     // The picture's size as the file's header gives it, read without
     // decoding; false when the data is too short for its header, is not of
-    // the name's kind or gives a side of 0 or less.
+    // the name's kind or gives a side of 0 or less. A PNG's header is read
+    // by the decoder's own reader, so the two agree on where its IHDR chunk
+    // may stand (after ancillary chunks libpng does not know, never after
+    // one it knows or a critical one).
     static bool ReadHeaderSize(const char* name, const uint8* data, size_t size, int32& width, int32& height);
 
     // Decodes the package file by its name's kind. A file that cannot be
@@ -131,6 +134,9 @@ private:
     void ReadTGA(const uint8* data, size_t size);
     void ReadBMP(const uint8* data, size_t size);
     void ReadPNG(const uint8* data, size_t size);
+    // The sides a PNG's IHDR chunk gives, read as the decoder reads them;
+    // false where the decoder would refuse the chunks before the picture.
+    static bool ReadPNGHeaderSides(const uint8* data, size_t size, int64& width, int64& height);
     // The picture's size checked against the limits; false after Refuse.
     bool AcceptSize(int64 width, int64 height);
 };

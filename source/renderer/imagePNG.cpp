@@ -127,27 +127,45 @@ png_bytepp RowTable(uint8* pixels, size_t rowBytes, int32 height, bool lastFirst
     return rows;
 }
 
-// The sides of the header every PNG starts with (the signature, then the
-// IHDR chunk); false when the bytes do not start that way.
-bool HeaderSides(const uint8* data, size_t size, int64& width, int64& height) {
-    constexpr size_t SIDES_END = 24;
-    if (size < SIDES_END || png_sig_cmp(data, 0, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
-    const auto bigEndian = [](const uint8* p) {
-        return static_cast<int64>(p[0]) << 24 | static_cast<int64>(p[1]) << 16 | static_cast<int64>(p[2]) << 8 | p[3];
-    };
-    width = bigEndian(data + 16);
-    height = bigEndian(data + 20);
+// A header probe says nothing: the decoder names what is wrong.
+void QuietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+bool ReadSides(png_structp png, png_infop info, png_uint_32* width, png_uint_32* height) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_info(png, info);
+    *width = png_get_image_width(png, info);
+    *height = png_get_image_height(png, info);
     return true;
 }
 
 }  // namespace
+
+bool qelImage::ReadPNGHeaderSides(const uint8* data, size_t size, int64& width, int64& height) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, PNGWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    pngSource_t source = {data, size, 0};
+    png_set_read_fn(png, &source, ReadFromMemory);
+    // Any side the format can give: the caller judges it against its limits.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    png_uint_32 sides[2] = {0, 0};
+    const bool read = ReadSides(png, info, &sides[0], &sides[1]);
+    png_destroy_read_struct(&png, &info, nullptr);
+    width = sides[0];
+    height = sides[1];
+    return read;
+}
 
 void qelImage::ReadPNG(const uint8* data, size_t size) {
     // Checked before libpng reads them: its refusal of a side past the limit
     // names neither the side nor the limit.
     int64 width = 0;
     int64 height = 0;
-    if (HeaderSides(data, size, width, height) && !AcceptSize(width, height)) return;
+    if (ReadPNGHeaderSides(data, size, width, height) && !AcceptSize(width, height)) return;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, m_pRefusals, PNGError, PNGWarning);
     if (!png) g_pSystem->Error("Failed to create png read struct");
     png_infop info = png_create_info_struct(png);

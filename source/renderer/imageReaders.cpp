@@ -239,15 +239,6 @@ void qelImage::ReadBMP(const uint8* data, size_t size) {
 
 namespace {
 
-constexpr uint8 PNG_SIGNATURE[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-// The signature, the IHDR chunk's length and type, then its width and height.
-constexpr size_t PNG_SIZE_END = 24;
-
-uint32 BigU32(const uint8* p) {
-    return (static_cast<uint32>(p[0]) << 24) | (static_cast<uint32>(p[1]) << 16) | (static_cast<uint32>(p[2]) << 8) |
-           static_cast<uint32>(p[3]);
-}
-
 bool HeaderSize(int64 width, int64 height, int32& outWidth, int32& outHeight) {
     if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return false;
     outWidth = static_cast<int32>(width);
@@ -265,9 +256,10 @@ bool qelImage::ReadHeaderSize(const char* name, const uint8* data, size_t size, 
             return size >= BMP_HEADER && data[0] == 'B' && data[1] == 'M' &&
                    HeaderSize(std::llabs(static_cast<int64>(S32(data + 18))),
                               std::llabs(static_cast<int64>(S32(data + 22))), width, height);
-        case fileKind_t::PNG:
-            return size >= PNG_SIZE_END && std::memcmp(data, PNG_SIGNATURE, sizeof(PNG_SIGNATURE)) == 0 &&
-                   std::memcmp(data + 12, "IHDR", 4) == 0 && HeaderSize(BigU32(data + 16), BigU32(data + 20), width, height);
+        case fileKind_t::PNG: {
+            int64 sides[2] = {0, 0};
+            return ReadPNGHeaderSides(data, size, sides[0], sides[1]) && HeaderSize(sides[0], sides[1], width, height);
+        }
         case fileKind_t::UNKNOWN: break;
     }
     return false;

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 
 #include "framework/array.h"
 #include "framework/kstring.h"
@@ -29,14 +28,6 @@ bool Sys_DirectoryExists(const char* path) {
     if (last > 0 && (folder[last] == '/' || folder[last] == '\\')) folder.Truncate(last);
     struct stat info;
     return Sys_Stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-int32 Sys_WriteRefusal(const char* path) {
-    struct stat info;
-    if (Sys_Stat(path, &info) != 0) return errno;
-    if (access(path, W_OK) != 0) return errno;
-    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
-    return 0;
 }
 
 void Sys_DeleteFolderFiles(const char* folder) {

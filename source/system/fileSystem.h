@@ -15,11 +15,9 @@ int32 Sys_Stat(const char* path, struct stat* info);
 int32 Sys_MakeDirectory(const char* path);
 // True when the path, with one trailing separator removed, is a folder.
 bool Sys_DirectoryExists(const char* path);
-// Whether the user may write the existing file or folder: 0 when so, else
-// the reason as an errno value. A file or folder without any write bit is
-// refused with EACCES even for a user the system lets write everything: its
-// owner made it read-only on purpose.
-int32 Sys_WriteRefusal(const char* path);
+// Writing a file in place, by the rule every tool and builder keeps:
+// system/outputFile.h.
+
 // Removes the files of the folder; sub-folders and the folder itself stay.
 void Sys_DeleteFolderFiles(const char* folder);
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "core/cvar.h"
 #include "core/pakFile.h"
 #include "renderer/image.h"
+#include "support/craftedPNG.h"
 #include "support/peakMemory.h"
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
@@ -132,15 +134,19 @@ TEST_F(SpriteMake, PacksLeftmostLowestWithSpacingAndShrinksTheSheet) {
         std::vector<rect_t> rects;
         int32 width, height;
     } cases[] = {
-        // area 16,384: p 128, a 256 x 256 sheet; the fourth finds no room beside the others
-        {"makesprite four sheet", four, 256, 256},
-        // area 1,600: p 64, a 128 x 128 sheet that shrinks to what 40 x 40 needs
+        // area with spacing 4 x 68 x 68 = 18,496: p 256, a 512 x 512 sheet that
+        // holds the four in a row and shrinks to it
+        {"makesprite four sheet", inARow, 512, 64},
+        // area with spacing 44 x 44 = 1,936: p 64, a 128 x 128 sheet that
+        // shrinks to what 40 x 40 needs
         {"makesprite one sheet", {{0, 0, 40, 40}}, 64, 64},
+        // height words of 256 keep the fourth below the others on 256 columns
+        {"makesprite four sheet 256 256", four, 256, 256},
         // a width word packs on that many columns; the height shrinks to the one row
         {"makesprite four sheet 512", inARow, 512, 64},
         {"makesprite four sheet 300", inARow, 512, 64},
         // a word of 0 leaves the side to the area
-        {"makesprite four sheet 0 0", four, 256, 256},
+        {"makesprite four sheet 0 0", inARow, 512, 64},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
@@ -532,17 +538,95 @@ TEST_F(SpriteMake, WritesTheTextByteForByteAndReportsEachFile) {
                                                   "wrote " + base + "/sub/sheet_sprite.txt\n"}));
 }
 
-TEST_F(SpriteMake, AnUnwritableTextWarnsInsteadOfReportingIt) {
+// The size the pictures' area asks for holds them with their spacing: each
+// goes 4 pixels apart on one row, then the sheet shrinks to what was placed.
+TEST_F(SpriteMake, TinyAndThinPicturesGoOnASheetOfTheDefaultSize) {
     ZipWriter zip;
-    zip.Add("pics/a.png", Png(8, 8));
+    zip.Add("one1/a.png", Png(1, 1));
+    zip.Add("one2/a.png", Png(2, 2));
+    for (int i = 0; i < 8; i++) zip.Add("eight2/" + std::string(1, char('a' + i)) + ".png", Png(2, 2));
+    zip.Add("thin/a.png", Png(1000, 2));
+    // A private chunk before the header, which libpng reads past.
+    const std::vector<uint8> crafted = ChunkBeforeHeader(
+        CraftedPNG(2, 2, 8, PNG_COLOR_TYPE_RGB_ALPHA, false, std::vector<uint8>(2 * (1 + 2 * 4), 0)), "prVt");
+    zip.Add("chunkfirst/a.png", std::string(crafted.begin(), crafted.end()));
     Mount(zip);
-    std::filesystem::create_directory(m_base / "sheet_sprite.txt");
-    EXPECT_FALSE(m_maker.GenerateSprite("pics", "sheet", 0, 0));
+    std::vector<rect_t> eight;
+    for (int i = 0; i < 8; i++) eight.push_back({6 * i, 0, 2, 2});
+    const struct {
+        const char* folder;
+        std::vector<rect_t> rects;
+        int32 width, height;
+    } cases[] = {
+        // 5 x 5 with spacing: p 8, a 16 x 16 sheet
+        {"one1", {{0, 0, 1, 1}}, 1, 1},
+        // 6 x 6: p 8
+        {"one2", {{0, 0, 2, 2}}, 2, 2},
+        // 8 x 36 = 288: p 32, a 64 x 64 sheet with room for the eight in a row
+        {"eight2", eight, 64, 2},
+        // 1004 x 6 asks for p 128, but the sheet must be 1004 wide: p 512
+        {"thin", {{0, 0, 1000, 2}}, 1024, 2},
+        {"chunkfirst", {{0, 0, 2, 2}}, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        m_system.Forget();
+        ASSERT_TRUE(m_maker.GenerateSprite(c.folder, c.folder, 0, 0)) << m_system.All();
+        EXPECT_EQ(Rects(c.folder), c.rects);
+        EXPECT_EQ(m_maker.SheetWidth(), c.width);
+        EXPECT_EQ(m_maker.SheetHeight(), c.height);
+        qelImage sheet;
+        ReadSheet(c.folder, sheet);
+        EXPECT_EQ(sheet.m_pictureWidth, c.width);
+        EXPECT_EQ(sheet.m_pictureHeight, c.height);
+        EXPECT_TRUE(m_system.Warnings().empty()) << m_system.All();
+    }
+}
+
+// An output the tools' rule refuses is named before anything is drawn, and
+// nothing is written: a folder, a read-only file (even for root), one of
+// the pictures.
+TEST_F(SpriteMake, ARefusedOutputIsNamedAndNothingIsWritten) {
+    const std::string picture = Png(8, 8);
+    ZipWriter zip;
+    zip.Add("pics/a.png", picture);
+    Mount(zip);
     const std::string base = m_base.string();
-    EXPECT_EQ(Prints(), std::vector<std::string>{"wrote " + base + "/sheet.png\n"});
-    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"makesprite: could not write " + base +
-                                                            "/sheet_sprite.txt: " + std::strerror(EISDIR) + "\n"});
-    EXPECT_TRUE(std::filesystem::is_directory(m_base / "sheet_sprite.txt"));
+    const struct {
+        const char* name;
+        const char* blocked;  // the file made to stand in the way, or a folder
+        bool folder;
+        bool readOnly;
+        const char* reason;
+    } cases[] = {
+        {"text a folder", "sheet_sprite.txt", true, false, "Is a directory"},
+        {"read-only sheet", "sheet.png", false, true, "Permission denied"},
+        {"read-only text", "sheet_sprite.txt", false, true, "Permission denied"},
+        {"the sheet a picture", "pics/a.png", false, false, "it is one of the pictures"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path blocked = m_base / c.blocked;
+        std::filesystem::create_directories(blocked.parent_path());
+        if (c.folder) {
+            std::filesystem::create_directory(blocked);
+        } else {
+            std::ofstream(blocked, std::ios::binary) << picture;
+        }
+        if (c.readOnly) std::filesystem::permissions(blocked, std::filesystem::perms(0444));
+        // The loose picture is listed, as "pics/a.png", in developer mode.
+        ScopedCvar developerMode(developer, "1");
+        const std::string output = std::string(c.blocked) == "pics/a.png" ? "pics/a" : "sheet";
+        m_system.Forget();
+        EXPECT_FALSE(m_maker.GenerateSprite("pics", output.c_str(), 0, 0));
+        EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"makesprite: could not write " + base + "/" +
+                                                                c.blocked + ": " + c.reason + "; nothing written\n"});
+        EXPECT_EQ(Prints(), std::vector<std::string>{});
+        if (!c.folder) EXPECT_EQ(ReadWholeFile(blocked), picture);
+        if (c.readOnly) EXPECT_EQ(std::filesystem::status(blocked).permissions(), std::filesystem::perms(0444));
+        std::filesystem::remove_all(m_base);
+        std::filesystem::create_directory(m_base);
+    }
 }
 
 TEST_F(SpriteMake, NamesLeadingOutOfTheBasePathAreRefused) {

@@ -401,6 +401,36 @@ TEST(Image, HeaderSizeIsTheHeadersOwnAndNeedsNoPixels) {
     }
 }
 
+// libpng takes an ancillary chunk it does not know before the IHDR chunk and
+// refuses one it knows or a critical one there: the header's size is read
+// exactly where the decoder reads the picture.
+TEST(Image, HeaderSizeIsReadWhereTheDecoderReadsThePicture) {
+    const Bytes png = CraftedPNG(3, 2, 8, PNG_COLOR_TYPE_RGB, false, Bytes(2 * (1 + 3 * 3), 0));
+    const struct {
+        const char* first;
+        bool read;
+    } cases[] = {
+        {"prVt", true}, {"vpAg", true}, {"tEXt", false}, {"gAMA", false}, {"pHYs", false},
+        {"PRVT", false}, {"IDAT", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        const Bytes bytes = ChunkBeforeHeader(png, c.first);
+        int32 width = 0;
+        int32 height = 0;
+        EXPECT_EQ(qelImage::ReadHeaderSize("a.png", bytes.data(), bytes.size(), width, height), c.read);
+        RecordingSystem system;
+        qelImage image;
+        image.Decode("a.png", bytes.data(), bytes.size());
+        EXPECT_EQ(!image.IsEmpty(), c.read) << system.All();
+        if (!c.read) continue;
+        EXPECT_EQ(width, 3);
+        EXPECT_EQ(height, 2);
+        EXPECT_EQ(image.m_pictureWidth, 3);
+        EXPECT_EQ(image.m_pictureHeight, 2);
+    }
+}
+
 TEST(Image, AnUnknownExtensionIsNamedInTheWarning) {
     RecordingSystem system;
     const Bytes bytes = PNGBytes(2, 2, PNG_FORMAT_RGBA);

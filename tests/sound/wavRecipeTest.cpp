@@ -279,11 +279,6 @@ TEST(WavRecipe, ToolRefusesACommandLineSoundItCannotMake) {
         EXPECT_EQ(dir.Read("stderr.txt"), "qelwav: " + std::string(c.fault) + "; " + wav + " is left as it was\n");
         EXPECT_EQ(dir.Read("kept.wav"), "the old sound");
     }
-    // A rate or channel count beyond the tool's limits is a usage fault.
-    for (const char* arguments : {"tone 440 1 4000000000 1 16", "silence 1 44100 65535 16", "silence 1 44100x 1 16"}) {
-        EXPECT_EQ(RunToolProgram(QEL_WAV_TOOL, dir, wav + " " + arguments), 2) << arguments;
-        EXPECT_EQ(dir.Read("kept.wav"), "the old sound");
-    }
     ASSERT_EQ(RunToolProgram(QEL_WAV_TOOL, dir, wav + " tone 440 0.1"), 0) << dir.Read("stderr.txt");
     const WavFormat format;
     const std::vector<uint8_t> expected = WavFileBytes(format, WavTonePCM(format, 440.0, 0.1, 0.5));

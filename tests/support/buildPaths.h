@@ -18,6 +18,7 @@ extern const char* const animTool;
 extern const char* const textureTool;
 extern const char* const smaaTool;
 extern const char* const wavTool;
+extern const char* const pakTool;
 extern const char* const datacheckTool;
 extern const char* const onlineTool;
 }  // namespace buildpaths
@@ -54,6 +55,9 @@ extern const char* const onlineTool;
 #endif
 #ifndef QEL_WAV_TOOL
 #define QEL_WAV_TOOL buildpaths::wavTool
+#endif
+#ifndef QEL_PAK_TOOL
+#define QEL_PAK_TOOL buildpaths::pakTool
 #endif
 #ifndef QEL_DATACHECK_TOOL
 #define QEL_DATACHECK_TOOL buildpaths::datacheckTool

@@ -36,3 +36,13 @@ std::vector<uint8> CraftedPNG(uint32 width, uint32 height, uint8 bitDepth, uint8
     PutChunk(out, "IEND", {});
     return out;
 }
+
+std::vector<uint8> ChunkBeforeHeader(const std::vector<uint8>& png, const char* type) {
+    static const char TEXT[] = "key\0a chunk before the header";
+    std::vector<uint8> chunk;
+    PutChunk(chunk, type, std::vector<uint8>(TEXT, TEXT + sizeof(TEXT) - 1));
+    std::vector<uint8> out(png.begin(), png.begin() + 8);
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    out.insert(out.end(), png.begin() + 8, png.end());
+    return out;
+}

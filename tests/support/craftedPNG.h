@@ -11,3 +11,7 @@
 // deflated at the best compression, and IEND; every chunk with its CRC.
 std::vector<uint8> CraftedPNG(uint32 width, uint32 height, uint8 bitDepth, uint8 colorType, bool interlaced,
                               const std::vector<uint8>& raw);
+
+// The file with one more chunk of the given type (its data a short text)
+// between the signature and the IHDR chunk.
+std::vector<uint8> ChunkBeforeHeader(const std::vector<uint8>& png, const char* type);

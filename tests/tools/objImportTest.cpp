@@ -574,6 +574,8 @@ TEST_F(ObjImport, RefusesWhatItCannotTakeAndWritesNothing) {
     for (int v = 1; v <= 65537; v++) {
         many += "f " + std::to_string(v) + "/1/1 " + std::to_string(v) + "/1/1 " + std::to_string(v) + "/1/1\n";
     }
+    std::string names;
+    for (uint32 n = 0; n <= qelObjImport::MAX_MATERIALS; n++) names += "usemtl n" + std::to_string(n) + "\n";
     std::string longWord(600, 'a');
     // A star of 257 corners, every other one drawn in: not convex.
     std::string star = "mtllib crate.mtl\nvt 0 0\nvn 0 0 1\nusemtl wood\n";
@@ -616,6 +618,7 @@ TEST_F(ObjImport, RefusesWhatItCannotTakeAndWritesNothing) {
         {"long_word", head + "g " + longWord + "\n", " line 13: a word longer than 511 characters\n"},
         {"entries", "vt 0 0\n" + Repeat("vt 0 0\n", 300000), " line 300001: more than 300000 texture coordinates\n"},
         {"vertices", many, ": the mesh needs more than 65536 vertices\n"},
+        {"material_names", names, " line 65537: more than 65536 material names\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -710,6 +713,126 @@ TEST_F(ObjImport, MakesTheFolderOfAnObjFromAPackage) {
     EXPECT_EQ(m_system.Warnings(),
               std::vector<std::string>{"convertobj: could not write " + (m_base / "blocked/thing.staticmesh").string() +
                                        ": " + std::strerror(ENOTDIR) + "\n"});
+}
+
+// The mesh goes beside the OBJ, named without its file name's last
+// extension only, whatever dots its folders hold.
+TEST_F(ObjImport, WritesBesideTheObjWithoutItsLastExtension) {
+    Write("models/v1.0/crate.mtl", WOOD_MTL);
+    Write("models/v1.0/crate.png", "picture");
+    const std::string obj = std::string("mtllib crate.mtl\n") + SQUARE + "usemtl wood\nf 1/1/1 2/2/1 3/3/1\n";
+    const struct {
+        const char* obj;
+        const char* mesh;
+    } cases[] = {
+        {"models/v1.0/chair.obj", "models/v1.0/chair.staticmesh"},
+        {"models/v1.0/chair.high.obj", "models/v1.0/chair.high.staticmesh"},
+        {"models/v1.0/plain", "models/v1.0/plain.staticmesh"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.obj);
+        Write(c.obj, obj);
+        m_system.Forget();
+        Cmd_ExecuteString((std::string("convertobj ") + c.obj + " materials/props").c_str(), 0);
+        EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{});
+        EXPECT_EQ(Mesh(c.mesh).sections.size(), 1u);
+    }
+    std::vector<std::string> written = MeshFiles();
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"chair.high.staticmesh", "chair.staticmesh", "plain.staticmesh"}));
+}
+
+// What the tools' rule refuses is named before the OBJ is read, and every
+// file stays as it was: a read-only mesh (even for root), the OBJ itself,
+// and a folder given for the OBJ.
+TEST_F(ObjImport, RefusesAnOutputItMayNotWriteAndAFolderForTheObj) {
+    Write("models/crate.mtl", WOOD_MTL);
+    const std::string obj = std::string("mtllib crate.mtl\n") + SQUARE + "usemtl wood\nf 1/1/1 2/2/1 3/3/1\n";
+    Write("models/kept.obj", obj);
+    Write("models/kept.staticmesh", "the old mesh");
+    std::filesystem::permissions(m_base / "models/kept.staticmesh", std::filesystem::perms(0444));
+    Write("models/self.staticmesh", obj);
+    const std::string base = m_base.string();
+    const struct {
+        const char* command;
+        std::string warning;
+    } cases[] = {
+        {"convertobj models/kept.obj m",
+         "convertobj: could not write " + base + "/models/kept.staticmesh: Permission denied\n"},
+        {"convertobj models/self.staticmesh m",
+         "convertobj: could not write " + base + "/models/self.staticmesh: it is the OBJ model itself\n"},
+        {"convertobj models m", "convertobj: models is a folder, not an OBJ model\n"},
+        {"convertobj models/ m", "convertobj: models/ is a folder, not an OBJ model\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        m_system.Forget();
+        Cmd_ExecuteString(c.command, 0);
+        EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{c.warning});
+    }
+    EXPECT_EQ(ReadWholeFile(m_base / "models/kept.staticmesh"), "the old mesh");
+    EXPECT_EQ(std::filesystem::status(m_base / "models/kept.staticmesh").permissions(), std::filesystem::perms(0444));
+    EXPECT_EQ(ReadWholeFile(m_base / "models/self.staticmesh"), obj);
+    EXPECT_FALSE(Exists("models/kept.staticmesh.tmp"));
+    EXPECT_FALSE(Exists("models.staticmesh"));
+}
+
+// A library named again is read once: its missing texture is one warning,
+// and its materials are not declared again.
+TEST_F(ObjImport, ReadsALibraryNamedAgainOnce) {
+    Write("models/lost.mtl", "newmtl lost\nmap_Kd lost.png\nnewmtl wood\nmap_Kd crate.png\n");
+    Write("models/again.obj", std::string("mtllib lost.mtl lost.mtl\nmtllib LOST.mtl\n") + SQUARE +
+                                  "usemtl wood\nf 1/1/1 2/2/1 3/3/1\nmtllib lost.mtl\n");
+    Cmd_ExecuteString("convertobj models/again.obj materials/props", 0);
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"convertobj: models/again.obj: the texture "
+                                                            "models/lost.png of material lost is not found\n"});
+    const meshFile_t mesh = Mesh("models/again.staticmesh");
+    ASSERT_EQ(mesh.sections.size(), 2u);
+    EXPECT_EQ(mesh.sections[0].name, "materials/props/lost");
+    EXPECT_EQ(mesh.sections[1].name, "materials/props/crate");
+    EXPECT_EQ(mesh.sections[1].indices.size(), 3u);
+}
+
+// Libraries declaring more materials than a mesh may have are refused at
+// the first one past the limit, naming the library and its line.
+TEST_F(ObjImport, RefusesMaterialsPastTheLimit) {
+    const uint32 limit = qelObjImport::MAX_MATERIALS;
+    std::string mtl;
+    mtl.reserve(size_t(limit + 1) * 16);
+    for (uint32 m = 0; m <= limit; m++) mtl += "newmtl m" + std::to_string(m) + "\n";
+    Write("models/many.mtl", mtl);
+    Write("models/many.obj", std::string("mtllib many.mtl\n") + SQUARE + "usemtl m0\nf 1/1/1 2/2/1 3/3/1\n");
+    Cmd_ExecuteString("convertobj models/many.obj materials/props", 0);
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"convertobj: models/many.mtl line " +
+                                                            std::to_string(limit + 1) + ": more than " +
+                                                            std::to_string(limit) + " materials\n"});
+    EXPECT_EQ(MeshFiles(), std::vector<std::string>{});
+}
+
+// "exportobj" sets a repeated name apart as "<name>@<section>" after the name
+// itself in one library; only there is the mark taken off. A material of
+// the game's whose own name ends so keeps it.
+TEST_F(ObjImport, TakesTheExportersMarkOffOnlyWhereItSetANameApart) {
+    Write("models/first.mtl", "newmtl materials/props/lamp\n");
+    Write("models/second.mtl", "newmtl materials/props/crate\nnewmtl materials/props/crate@1\n"
+                               "newmtl materials/props/gear@2\nnewmtl materials/props/lamp@3\n");
+    std::string obj = std::string("mtllib first.mtl second.mtl\n") + SQUARE;
+    for (const char* name : {"materials/props/lamp", "materials/props/crate", "materials/props/crate@1",
+                             "materials/props/gear@2", "materials/props/lamp@3"}) {
+        obj += std::string("usemtl ") + name + "\nf 1/1/1 2/2/1 3/3/1\n";
+    }
+    Write("models/marks.obj", obj);
+    Cmd_ExecuteString("convertobj models/marks.obj materials/props", 0);
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{});
+    const meshFile_t mesh = Mesh("models/marks.staticmesh");
+    std::vector<std::string> names;
+    for (const section_t& section : mesh.sections) {
+        names.push_back(section.name);
+        EXPECT_EQ(section.indices.size(), 3u) << section.name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"materials/props/lamp", "materials/props/crate",
+                                               "materials/props/crate", "materials/props/gear@2",
+                                               "materials/props/lamp@3"}));
 }
 
 // Words OBJ writers put on lines the converter does not read: each line is

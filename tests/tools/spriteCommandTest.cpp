@@ -26,10 +26,10 @@ struct picture_t {
     uint8 r, g, b;
 };
 
-// Three pictures whose packing (leftmost lowest, 4 pixels apart) is worked
-// out by hand: a at (0, 0); b right of a's spacing at (14, 0); c, 11 columns
-// with its spacing, lowest on b's columns at (14, 9). They reach 21 x 12: a
-// 32 x 16 sheet.
+// Three pictures whose packing on 32 columns (leftmost lowest, 4 pixels
+// apart) is worked out by hand: a at (0, 0); b right of a's spacing at (14,
+// 0); c, 11 columns with its spacing, lowest on b's columns at (14, 9). They
+// reach 21 x 12: a 32 x 16 sheet.
 const picture_t PICTURES[] = {
     {"pics/a.png", 10, 6, 255, 0, 0},
     {"pics/b.png", 5, 5, 0, 255, 0},
@@ -79,7 +79,7 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Emulated, SpriteCommand, testing::Values(false), gltest::ModeName);
 
 TEST_P(SpriteCommand, DrawsInItsWindowCountingThePicturesAndWritesAfterTheWorker) {
-    Cmd_ExecuteString("makesprite pics sheet", 0);
+    Cmd_ExecuteString("makesprite pics sheet 32 32", 0);
     ASSERT_TRUE(Sprite_BuildRuns()) << Printed();
     qelTkWindow* window = ProgressWindowOf(Sprite_ProgressWindow());
     ASSERT_NE(window, nullptr);
@@ -93,7 +93,7 @@ TEST_P(SpriteCommand, DrawsInItsWindowCountingThePicturesAndWritesAfterTheWorker
     EXPECT_FALSE(std::filesystem::exists(Base("sheet_sprite.txt")));
 
     // A second one while the first runs waits for it.
-    Cmd_ExecuteString("makesprite pics second", 0);
+    Cmd_ExecuteString("makesprite pics second 32 32", 0);
     EXPECT_EQ(Printed(), "makesprite: held until the running build has written its map\n");
     EXPECT_EQ(ProgressWindowOf(Sprite_ProgressWindow()), window);
 

@@ -2,14 +2,11 @@
 
 #include <zlib.h>
 
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "core/chunkArchive.h"
-#include "system/fileSystem.h"
+#include "system/outputFile.h"
 
 namespace {
 
@@ -41,38 +38,6 @@ void AddSkyLayerName(qelBlockArchive& names, const qelStr& material) {
         return;
     }
     names.WriteTextChunk(material.c_str());
-}
-
-// The folder a file lies in: "." for a bare name.
-qelStr FolderOf(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    if (!slash) return qelStr(".");
-    if (slash == path) return qelStr("/");
-    return qelStr(path, static_cast<int32>(slash - path));
-}
-
-// Why the file may not be written, as an errno value, or 0. The rename that
-// puts the new file in place needs no right on the old file: a map the user
-// may not write is refused here, or it would be replaced all the same.
-int32 WriteRefusal(const char* path, int32 statError, const struct stat& replaced) {
-    if (statError && statError != ENOENT) return statError;
-    if (!statError) {
-        if (S_ISDIR(replaced.st_mode)) return EISDIR;
-        if (const int32 refusal = Sys_WriteRefusal(path)) return refusal;
-    }
-    return Sys_WriteRefusal(FolderOf(path).c_str());
-}
-
-// Writes the bytes and closes the file; 0, or the errno value of the step
-// that failed. The new file takes the mode of the one it replaces: a save
-// never opens a map to more users than could write it before.
-int32 WriteAndClose(FILE* file, const void* data, int32 size, const struct stat* replaced) {
-    int32 failure = 0;
-    if (replaced && fchmod(fileno(file), replaced->st_mode & 07777) != 0) failure = errno;
-    if (!failure && size <= 0) failure = EIO;  // an archive is never empty
-    if (!failure && std::fwrite(data, static_cast<size_t>(size), 1, file) != 1) failure = errno;
-    if (std::fclose(file) != 0 && !failure) failure = errno;
-    return failure;
 }
 
 // The path the caller chose, never the temporary one, with the system's reason.
@@ -234,21 +199,16 @@ void MapFile_Build(const qelMapData& map, qelBlockArchive& out) {
 }
 
 bool MapFile_WriteArchive(const qelBlockArchive& archive, const char* path, qelStr& error) {
-    struct stat replaced;
-    const bool replaces = Sys_Stat(path, &replaced) == 0;
-    const int32 refusal = WriteRefusal(path, replaces ? 0 : errno, replaced);
-    if (refusal) return CannotWrite(path, refusal, error);
     void* data = nullptr;
     int32 size = 0;
     archive.GetData(&data, &size);
+    // An archive is never empty: a size of none is a failure, not a map.
+    if (size <= 0) return CannotWrite(path, EIO, error);
     const qelStr temporary = qelStr::Format("%s.tmp", path);
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return CannotWrite(path, errno, error);
-    int32 failure = WriteAndClose(file, data, size, replaces ? &replaced : nullptr);
-    if (!failure && std::rename(temporary.c_str(), path) != 0) failure = errno;
-    if (!failure) return true;
-    std::remove(temporary.c_str());
-    return CannotWrite(path, failure, error);
+    const int32 failure = Sys_ReplaceFile(path, temporary.c_str(), [data, size](const char* written) {
+        return Sys_WriteBytes(written, data, static_cast<size_t>(size));
+    });
+    return failure == 0 || CannotWrite(path, failure, error);
 }
 
 bool MapFile_CompressLightmapPage(const uint8* pixels, qelArray<uint8>& out) {

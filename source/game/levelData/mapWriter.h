@@ -18,12 +18,12 @@ void MapFile_AddSky(const mapSky_t& sky, qelBlockArchive& out);
 // lightmap builder makes its block through this too.
 void MapFile_BuildLightmaps(const mapLightmaps_t& lightmaps, qelBlockArchive& out);
 
-// Writes the archive to a disk path under a temporary name and renames it
-// into place, so a failed write never leaves a truncated map behind. An
-// existing file keeps its mode; one the user may not write, or one in such a
-// folder, is refused (Sys_WriteRefusal) and stays as it is. False with error
-// set ("cannot write <path>: <the system's reason>") when the file cannot be
-// written.
+// Writes the archive to a disk path by the rule every tool keeps
+// (Sys_ReplaceFile): under a temporary name renamed into place, so a failed
+// write never leaves a truncated map behind; an existing file keeps its
+// mode; one the user may not write, or one in such a folder, is refused and
+// stays as it is. False with error set ("cannot write <path>: <the system's
+// reason>") when the file cannot be written.
 bool MapFile_WriteArchive(const qelBlockArchive& archive, const char* path, qelStr& error);
 
 // Compresses one 2048 x 2048 RGBA lightmap page as a raw deflate stream (no

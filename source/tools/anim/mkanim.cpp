@@ -8,15 +8,18 @@
 // must not decrease (the game finds an id by binary search; several may
 // share one); every node keyed in every frame; the output is the same bytes
 // for the same description. A failed run names the file and line and
-// leaves no output: the file is written beside its place and renamed.
+// leaves no output: the file is written beside its place and renamed, by
+// the rule every tool keeps (system/outputFile.h): never over the
+// description, a folder or a file the user may not write.
 
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "animDescription.h"
+#include "system/outputFile.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -36,18 +39,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qelanim: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
-    const std::string temporary = std::string(argv[2]) + ".part";
-    std::error_code ignored;
-    if (!qelAnimManager::WriteAnimFile(&block, temporary.c_str())) {
-        std::filesystem::remove(temporary, ignored);
-        std::fprintf(stderr, "qelanim: cannot write %s\n", argv[2]);
+    if (Sys_SameFile(argv[1], argv[2])) {
+        std::fprintf(stderr, "qelanim: cannot write %s: it is the description; it is left as it was\n", argv[2]);
         return 1;
     }
-    std::error_code renamed;
-    std::filesystem::rename(temporary, argv[2], renamed);
-    if (renamed) {
-        std::filesystem::remove(temporary, ignored);
-        std::fprintf(stderr, "qelanim: cannot write %s: %s\n", argv[2], renamed.message().c_str());
+    const std::string temporary = std::string(argv[2]) + ".part";
+    const int32 failure = Sys_ReplaceFile(argv[2], temporary.c_str(), [&block](const char* written) {
+        return qelAnimManager::WriteAnimFile(&block, written);
+    });
+    if (failure != 0) {
+        std::fprintf(stderr, "qelanim: cannot write %s: %s; it is left as it was\n", argv[2], std::strerror(failure));
         return 1;
     }
     return 0;

@@ -1,30 +1,31 @@
 #pragma once
-// How the picture tools write their files: under a temporary name beside
-// the target, renamed into place, so a failed run leaves nothing half-made.
-// Pictures go out as PNG, or as the plain BMP the toolkit's reader takes
-// (24 bits a pixel, uncompressed, rows bottom first, each padded to four
-// bytes).
+// How the picture tools write their files: by the rule every tool keeps
+// (system/outputFile.h), under a temporary name beside the target renamed
+// into place, so a failed run leaves nothing half-made, and never over a
+// folder or a file the user may not write. Pictures go out as PNG, or as
+// the plain BMP the toolkit's reader takes (24 bits a pixel, uncompressed,
+// rows bottom first, each padded to four bytes).
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <vector>
 
 #include "renderer/image.h"
+#include "system/outputFile.h"
 
-// Writes through `write` (given the temporary path) and renames into place.
+// Writes through `write` (given the temporary path) and renames into place,
+// making the target's folder when missing; false with errno saying why.
 inline bool Tool_WriteFileInPlace(const std::filesystem::path& path,
                                   const std::function<bool(const char* temporary)>& write) {
     std::error_code error;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
     std::filesystem::path temporary = path;
     temporary += ".part";
-    if (!write(temporary.c_str())) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    std::filesystem::rename(temporary, path, error);
-    return !error;
+    const int32 failure = Sys_ReplaceFile(path.c_str(), temporary.c_str(), write);
+    errno = failure;
+    return failure == 0;
 }
 
 inline bool Tool_WritePNGInPlace(const std::filesystem::path& path, const qelImage& image) {
@@ -68,9 +69,6 @@ inline std::vector<uint8> Tool_BMPBytes(int32 width, int32 height,
 
 inline bool Tool_WriteBytesInPlace(const std::filesystem::path& path, const std::vector<uint8>& bytes) {
     return Tool_WriteFileInPlace(path, [&bytes](const char* temporary) {
-        FILE* file = std::fopen(temporary, "wb");
-        if (!file) return false;
-        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        return std::fclose(file) == 0 && written;
+        return Sys_WriteBytes(temporary, bytes.data(), bytes.size());
     });
 }

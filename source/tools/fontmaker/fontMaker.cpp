@@ -31,6 +31,7 @@
 
 #include "renderer/image.h"
 #include "renderer/renderFont.h"
+#include "tools/common/pictureFile.h"
 
 namespace {
 
@@ -124,25 +125,29 @@ std::unique_ptr<qelImage> PackCells(FT_Face face, const FaceMetrics& metrics, st
 
 bool WriteDescription(const std::filesystem::path& path, const std::string& name, const FaceMetrics& metrics,
                       const std::vector<GlyphCell>& cells) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    std::fprintf(file, "// Made by qelfontmaker: cells %d rows high.\n", metrics.lineHeight);
-    std::fprintf(file, "filter linear\ntexture \"fonts/%s.tga\"\nnosdf\nmapchar {\n", name.c_str());
-    for (const GlyphCell& cell : cells) {
-        std::fprintf(file, "    %d %d %d %d %d 0\n", cell.code, cell.x, cell.y, cell.width, metrics.lineHeight);
-    }
-    std::fprintf(file, "}\n");
-    return std::fclose(file) == 0;
+    return Tool_WriteFileInPlace(path, [&](const char* temporary) {
+        FILE* file = std::fopen(temporary, "wb");
+        if (!file) return false;
+        std::fprintf(file, "// Made by qelfontmaker: cells %d rows high.\n", metrics.lineHeight);
+        std::fprintf(file, "filter linear\ntexture \"fonts/%s.tga\"\nnosdf\nmapchar {\n", name.c_str());
+        for (const GlyphCell& cell : cells) {
+            std::fprintf(file, "    %d %d %d %d %d 0\n", cell.code, cell.x, cell.y, cell.width, metrics.lineHeight);
+        }
+        std::fprintf(file, "}\n");
+        return std::fclose(file) == 0;
+    });
 }
 
 bool WriteAtlas(const std::filesystem::path& path, qelImage& atlas) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
     // The TGA writer stores rows bottom first, which the reader turns back;
     // flipped here, the atlas reads back as it was packed.
     atlas.FlipVertically();
-    const bool written = atlas.WriteTGA(file);
-    return std::fclose(file) == 0 && written;
+    return Tool_WriteFileInPlace(path, [&atlas](const char* temporary) {
+        FILE* file = std::fopen(temporary, "wb");
+        if (!file) return false;
+        const bool written = atlas.WriteTGA(file);
+        return std::fclose(file) == 0 && written;
+    });
 }
 
 int Fail(const char* what, const char* name) {

@@ -1,13 +1,14 @@
 // The lightmap build's output: the map rewritten with its new lightmap block,
 // one PNG picture per page, and the map reloaded into the editor.
 
-#include <cstdio>
+#include <cstring>
 
 #include "core/blockArchive.h"
 #include "framework/kstring.h"
 #include "game/levelData/mapDisk.h"
 #include "game/levelData/mapRecords.h"
 #include "renderer/image.h"
+#include "system/outputFile.h"
 #include "system/system.h"
 #include "tools/editor/editor.h"
 #include "tools/editor/editor_mapFile.h"
@@ -18,14 +19,15 @@ namespace {
 constexpr const char* PAGE_FILE_FORMAT = "lightmap%02d.png";
 
 // The page as a PNG at the path, its last row first (the file's first row is
-// page row 2047, as the renderer's lightmaps are laid out), written under a
-// temporary name and renamed so that a failed write leaves no half file.
-bool WritePage(uint8* pixels, int32 side, const char* path) {
+// page row 2047, as the renderer's lightmaps are laid out), written by the
+// rule every tool keeps: under a temporary name renamed into place, never
+// over a file the user may not write. 0, or why it was not written.
+int32 WritePage(uint8* pixels, int32 side, const char* path) {
     const qelImage image(pixels, side, side);
     const qelStr temporary = qelStr::Format("%s.tmp", path);
-    const bool written = image.WritePNGFile(temporary.c_str()) && std::rename(temporary.c_str(), path) == 0;
-    if (!written) std::remove(temporary.c_str());
-    return written;
+    return Sys_ReplaceFile(path, temporary.c_str(), [&image](const char* written) {
+        return image.WritePNGFile(written);
+    });
 }
 
 }  // namespace
@@ -45,8 +47,8 @@ void qelLightmapBuilder::WriteMap() const {
     }
     for (int32 page = 0; page < m_pageCount; page++) {
         const qelStr path = qelStr::Format(PAGE_FILE_FORMAT, page);
-        if (!WritePage(m_pages[static_cast<uint32>(page)], m_pageWidth, path.c_str())) {
-            g_pSystem->Warning("buildlightmap: cannot write %s\n", path.c_str());
+        if (const int32 failure = WritePage(m_pages[static_cast<uint32>(page)], m_pageWidth, path.c_str())) {
+            g_pSystem->Warning("buildlightmap: cannot write %s: %s\n", path.c_str(), std::strerror(failure));
         }
     }
     if (!rewritten) return;

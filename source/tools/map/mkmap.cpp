@@ -17,9 +17,10 @@
 //   anything is written; a folder that does not exist, or is a file, is
 //   refused naming it; the output's folder is made when missing, and taken
 //   away again (when still empty) after a refusal;
-// - the output is written by the game builders' rules: an existing map the
-//   user may not write, or one in such a folder, is refused (Sys_WriteRefusal)
-//   and stays as it is; a replaced map keeps its mode;
+// - the output is written by the rule of every tool (system/outputFile.h):
+//   the description itself, or an existing map the user may not write, or
+//   one in such a folder, is refused and stays as it is; a replaced map
+//   keeps its mode;
 // - the temporaries beside the output ("<out>.build", "<out>.build.tmp",
 //   "<out>.folders.tmp") are removed however the run ends, by SIGTERM, SIGINT
 //   or SIGHUP too;
@@ -58,7 +59,7 @@
 #include "game/levelData/mapEdit.h"
 #include "game/levelData/mapReader.h"
 #include "game/levelData/mapWriter.h"
-#include "system/fileSystem.h"
+#include "system/outputFile.h"
 #include "system/parallelJobManager.h"
 #include "tools/common/toolSystem.h"
 #include "tools/lightmap/lightmap.h"
@@ -206,17 +207,19 @@ bool MakeOutputFolder(const fs::path& output, std::string& problem) {
 }
 
 // Why the output may not be written, as the game's builders judge it: a
-// folder, or a map or folder the user may not write; empty when it may be.
-std::string OutputRefusal(const fs::path& output) {
+// folder, the description itself, or a map or folder the user may not
+// write; empty when it may be.
+std::string OutputRefusal(const fs::path& output, const char* description) {
     std::error_code error;
-    const fs::file_status status = fs::status(output, error);
-    if (fs::is_directory(status)) return output.string() + " is a folder, not a map";
-    int32 refusal = 0;
-    if (fs::exists(status)) refusal = Sys_WriteRefusal(output.c_str());
-    const fs::path folder = output.parent_path().empty() ? fs::path(".") : output.parent_path();
-    if (!refusal && fs::is_directory(folder, error)) refusal = Sys_WriteRefusal(folder.c_str());
-    if (!refusal) return {};
-    return "cannot write " + output.string() + ": " + std::strerror(refusal) + "; it stays as it is";
+    if (fs::is_directory(output, error)) return output.string() + " is a folder, not a map";
+    std::string reason;
+    if (description && Sys_SameFile(description, output.c_str())) {
+        reason = "it is the description";
+    } else if (const int32 refusal = Sys_OutputRefusal(output.c_str())) {
+        reason = std::strerror(refusal);
+    }
+    if (reason.empty()) return {};
+    return "cannot write " + output.string() + ": " + reason + "; it stays as it is";
 }
 
 // The folders' package mounted for the run; false, with the reason, when a
@@ -297,13 +300,12 @@ std::string WriteCheckedMap(const qelMapData& map, const qelMapDescription& desc
     g_pPakFile->Shutdown();
     RemovePackage();
     if (problem.empty()) problem = ReadBackProblem(staging, description);
-    std::error_code renameError;
     // A replaced map keeps its mode, as the game's builders keep it.
-    const fs::file_status replaced = fs::status(output, renameError);
-    if (problem.empty() && fs::exists(replaced)) fs::permissions(staging, replaced.permissions(), renameError);
-    renameError.clear();
-    if (problem.empty()) fs::rename(staging, output, renameError);
-    if (renameError) problem = "cannot write " + output.string() + ": " + renameError.message();
+    if (problem.empty()) {
+        if (const int32 failure = Sys_PlaceFile(staging.c_str(), output.c_str())) {
+            problem = "cannot write " + output.string() + ": " + std::strerror(failure);
+        }
+    }
     std::error_code ignored;
     if (!problem.empty()) fs::remove(staging, ignored);
     return problem;
@@ -316,7 +318,8 @@ int Resave(int argc, char** argv) {
     }
     const char* input = argv[2];
     const char* output = argv[3];
-    const std::string refusal = OutputRefusal(output);
+    // Saving a map again in place is the editor's save: the map is read whole first.
+    const std::string refusal = OutputRefusal(output, nullptr);
     if (!refusal.empty()) return Fail(refusal);
     TakeCareOfLeftovers(output);
     qelMapData map;
@@ -356,7 +359,7 @@ int main(int argc, char** argv) {
         return Fail(std::string(argv[1]) + " is empty; nothing is written");
     }
 
-    std::string problem = OutputRefusal(output);
+    std::string problem = OutputRefusal(output, argv[1]);
     if (!problem.empty()) return Fail(problem);
     TakeCareOfLeftovers(output);
     if (!MountFolders(std::vector<fs::path>(argv + 3, argv + argc), output, problem)) return Fail(problem);

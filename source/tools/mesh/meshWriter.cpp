@@ -1,6 +1,7 @@
 #include "meshWriter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <sstream>
 
@@ -217,7 +218,9 @@ bool ParseMeshDescription(const std::string& text, qelMeshDescription& out, std:
 bool WriteMeshFile(const qelMeshDescription& mesh, const char* path) {
     qelBinFile file;
     if (!file.Create(path)) return false;
-    const bool ok = mesh.skinned ? WriteSkinned(file, mesh) : WriteStatic(file, mesh);
+    bool ok = mesh.skinned ? WriteSkinned(file, mesh) : WriteStatic(file, mesh);
+    // What stdio still holds may be what a full disk refuses.
+    ok = ok && std::fflush(file.GetFile()) == 0;
     file.Close();
     return ok;
 }

@@ -1,15 +1,20 @@
 // qelmesh <description.txt> <output>: writes the mesh a text description
 // names (see meshWriter.h) as a ".staticmesh" or ".skinnedmesh" file. A
-// description that cannot be read, or that gives no triangle (an empty or
-// comment-only one, a kind alone, sections without triangles), fails naming
-// the fault and leaves the output as it was.
+// description that cannot be read (a folder among them), or that gives no
+// triangle (an empty or comment-only one, a kind alone, sections without
+// triangles) or a triangle naming a vertex it does not give, fails naming
+// the fault and leaves the output as it was. The output is written by the
+// rule every tool keeps (system/outputFile.h): never over the description,
+// a folder or a file the user may not write, and under a temporary name
+// renamed into place, so a failed write (a full disk) keeps the old mesh.
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <string>
 
 #include "meshWriter.h"
+#include "system/outputFile.h"
 
 namespace {
 
@@ -22,6 +27,34 @@ std::string EmptyMeshProblem(const qelMeshDescription& mesh) {
     return "no section holds a triangle";
 }
 
+// The first triangle that names a vertex the description does not give;
+// empty when every one names its own. The loader refuses such a mesh.
+std::string MissingVertexProblem(const qelMeshDescription& mesh) {
+    const size_t vertices = mesh.vertices.size();
+    for (const qelMeshDescription::section_t& section : mesh.sections) {
+        for (size_t i = 0; i < section.indices.size(); i++) {
+            if (section.indices[i] < vertices) continue;
+            return "section " + section.material + ": triangle " + std::to_string(i / 3 + 1) + " names vertex " +
+                   std::to_string(section.indices[i]) + ", but the description gives " + std::to_string(vertices) +
+                   (vertices == 1 ? " vertex" : " vertices");
+        }
+    }
+    return {};
+}
+
+int Fail(const std::string& fault) {
+    std::fprintf(stderr, "qelmesh: %s\n", fault.c_str());
+    return 1;
+}
+
+// The description read whole; false with the fault.
+bool ReadDescription(const char* path, std::string& text, std::string& fault) {
+    const int32 failure = Sys_ReadWholeFile(path, text);
+    if (failure == EISDIR) fault = std::string(path) + " is a folder, not a description";
+    if (failure != 0 && failure != EISDIR) fault = std::string("cannot read ") + path + ": " + std::strerror(failure);
+    return failure == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -29,27 +62,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: qelmesh <description.txt> <output>\n");
         return 2;
     }
-    std::ifstream in(argv[1]);
-    if (!in) {
-        std::fprintf(stderr, "qelmesh: cannot read %s\n", argv[1]);
-        return 1;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
+    const char* descriptionPath = argv[1];
+    const char* output = argv[2];
+    std::string text;
+    std::string fault;
+    if (!ReadDescription(descriptionPath, text, fault)) return Fail(fault);
     qelMeshDescription mesh;
-    std::string error;
-    if (!ParseMeshDescription(text.str(), mesh, error)) {
-        std::fprintf(stderr, "qelmesh: %s: %s\n", argv[1], error.c_str());
-        return 1;
-    }
-    const std::string problem = EmptyMeshProblem(mesh);
+    if (!ParseMeshDescription(text, mesh, fault)) return Fail(std::string(descriptionPath) + ": " + fault);
+    std::string problem = EmptyMeshProblem(mesh);
+    if (problem.empty()) problem = MissingVertexProblem(mesh);
     if (!problem.empty()) {
-        std::fprintf(stderr, "qelmesh: %s: %s; %s is left as it was\n", argv[1], problem.c_str(), argv[2]);
-        return 1;
+        return Fail(std::string(descriptionPath) + ": " + problem + "; " + output + " is left as it was");
     }
-    if (!WriteMeshFile(mesh, argv[2])) {
-        std::fprintf(stderr, "qelmesh: cannot write %s\n", argv[2]);
-        return 1;
+    if (Sys_SameFile(descriptionPath, output)) {
+        return Fail(std::string("cannot write ") + output + ": it is the description; it is left as it was");
+    }
+    const std::string temporary = std::string(output) + ".tmp";
+    const int32 failure = Sys_ReplaceFile(output, temporary.c_str(), [&mesh](const char* written) {
+        return WriteMeshFile(mesh, written);
+    });
+    if (failure != 0) {
+        return Fail(std::string("cannot write ") + output + ": " + std::strerror(failure) + "; it is left as it was");
     }
     return 0;
 }

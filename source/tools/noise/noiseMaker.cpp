@@ -10,14 +10,16 @@
 // engine's own twister draws the angles from the given seed, so the same
 // arguments give the same file.
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 
 #include "math/mathlib.h"
 #include "math/random.h"
 #include "renderer/image.h"
+#include "tools/common/pictureFile.h"
 
 namespace {
 
@@ -39,12 +41,6 @@ void FillRotations(qelImage& image) {
     }
 }
 
-bool WriteImage(const std::filesystem::path& path, const qelImage& image) {
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    return image.WritePNGFile(path.c_str());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,8 +58,8 @@ int main(int argc, char** argv) {
     qelMath::SeedTwister(static_cast<uint32>(std::strtoul(argv[3], nullptr, 10)));
     qelImage image(side, side);
     FillRotations(image);
-    if (!WriteImage(argv[1], image)) {
-        std::fprintf(stderr, "qelnoise: cannot write %s\n", argv[1]);
+    if (!Tool_WritePNGInPlace(argv[1], image)) {
+        std::fprintf(stderr, "qelnoise: cannot write %s: %s\n", argv[1], std::strerror(errno));
         return 1;
     }
     return 0;

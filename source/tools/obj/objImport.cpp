@@ -20,6 +20,8 @@
 #include "math/vector.h"
 #include "renderer/material.h"
 #include "renderer/meshFormat.h"
+#include "system/fileSystem.h"
+#include "system/outputFile.h"
 #include "system/system.h"
 #include "tools/editor/editorShape.h"
 #include "tools/obj/objExport.h"
@@ -83,15 +85,31 @@ qelStr MaterialPrefix(const char* path) {
     return prefix;
 }
 
-// The OBJ's name up to its first '.', as a ".staticmesh" name; "" when that
-// leaves nothing or leads out of the base path.
+// The OBJ's name without the last extension of its file name, as a
+// ".staticmesh" name beside it ("models/v1.0/chair.obj" gives
+// "models/v1.0/chair.staticmesh"); "" when that leaves no file name or
+// leads out of the base path.
 qelStr OutputName(const char* objName) {
     qelStr name(objName);
     name.ReplaceChars("\\", '/');
-    name.StripExtension();
-    if (name.IsEmpty() || name[name.Length() - 1] == '/') return qelStr();
+    const int32 fileStart = name.LastIndexOf('/') + 1;
+    const int32 dot = name.LastIndexOf('.');
+    if (dot > fileStart) name.Truncate(dot);
+    if (name.Length() == fileStart || dot == fileStart) return qelStr();
     name += ".staticmesh";
     return qelPakFile_StaysUnderBasePath(name.c_str()) ? name : qelStr();
+}
+
+// A folder on disk under the base path, or one the packages hold files below.
+bool IsFolderName(const char* name) {
+    if (Sys_DirectoryExists(qelStr::MakeBasePath(name).c_str())) return true;
+    qelStr prefix(name);
+    prefix.ReplaceChars("\\", '/');
+    if (prefix.IsEmpty()) return false;
+    if (prefix[prefix.Length() - 1] != '/') prefix += '/';
+    qelArray<qelStr> below(4);
+    g_pPakFile->GetFileList(below, prefix.c_str(), 1);
+    return below.Length() > 0;
 }
 
 // The rest of the lexer's current line as it stands in the text, the lexer
@@ -143,18 +161,23 @@ bool qelObjImport::Convert(const char* objName, const char* materialPath) {
         g_pSystem->Warning("convertobj: the material path is empty\n");
         return false;
     }
+    if (IsFolderName(objName)) {
+        g_pSystem->Warning("convertobj: %s is a folder, not an OBJ model\n", objName);
+        return false;
+    }
     const qelStr output = OutputName(objName);
     if (output.IsEmpty()) {
         g_pSystem->Warning("convertobj: \"%s\" does not name a mesh below the base path\n", objName);
         return false;
     }
+    const qelStr path = qelStr::MakeBasePath(output.c_str());
+    // Refused before the model is read: the reading may take long.
+    if (!MayWrite(objName, path)) return false;
     qelLexer* lexer = OpenText(objName);
     if (!lexer) return false;
 
     m_objName = objName;
     m_materialPath = MaterialPrefix(materialPath);
-    const qelStr path = qelStr::MakeBasePath(output.c_str());
-    const qelStr temporary = path + ".tmp";
     qelObjProgress progress;
     bool converted = ParseObj(lexer);
     g_parser.Close();
@@ -165,15 +188,32 @@ bool qelObjImport::Convert(const char* objName, const char* materialPath) {
     converted = converted && PlanSections() && SplitSharedPositions();
     if (converted) {
         progress.Show(true, "Writing %s", output.c_str());
-        converted = MakeFolderOf(path) && WriteMesh(temporary.c_str(), path.c_str());
-        if (converted && std::rename(temporary.c_str(), path.c_str()) != 0) {
-            WarnNotWritten(path.c_str(), errno);
-            converted = false;
-        }
-        if (!converted) std::remove(temporary.c_str());
+        converted = LayOutMesh() && MakeFolderOf(path) && Write(path);
     }
     Clear();
     return converted;
+}
+
+// The mesh goes where the user may write, by the rule every tool keeps, and
+// never over the model it is made from (an OBJ named "<name>.staticmesh").
+bool qelObjImport::MayWrite(const char* objName, const qelStr& path) const {
+    if (Sys_SameFile(qelStr::MakeBasePath(objName).c_str(), path.c_str())) {
+        g_pSystem->Warning("convertobj: could not write %s: it is the OBJ model itself\n", path.c_str());
+        return false;
+    }
+    const int32 refusal = Sys_OutputRefusal(path.c_str());
+    if (refusal != 0) WarnNotWritten(path.c_str(), refusal);
+    return refusal == 0;
+}
+
+// Written under a temporary name and renamed into place only when whole.
+bool qelObjImport::Write(const qelStr& path) {
+    const qelStr temporary = path + ".tmp";
+    const int32 failure = Sys_ReplaceFile(path.c_str(), temporary.c_str(), [this](const char* written) {
+        return WriteMesh(written);
+    });
+    if (failure != 0) WarnNotWritten(path.c_str(), failure);
+    return failure == 0;
 }
 
 // The OBJ may come from a package, with no folder of its name on disk yet.
@@ -203,15 +243,21 @@ void qelObjImport::Clear() {
     m_textureFiles.Empty();
     m_usedNames.Empty();
     m_usedIndex.Clear();
+    m_materialIndex.Clear();
+    m_libraryIndex.Clear();
+    m_setApart.Empty();
     m_currentMaterial = 0;
     m_sections.Empty();
+    m_indices.Empty();
+    m_triangleCounts.Empty();
+    m_vertexCorners.Empty();
 }
 
 // ---------------------------------------------------------------------------
 // Reading the OBJ
 
 bool qelObjImport::ParseObj(qelLexer* lexer) {
-    m_currentMaterial = UseMaterial(qelStr());
+    m_currentMaterial = UseMaterial(qelStr(), 0);
     qelObjProgress progress;
     lexer->ReadToken();
     while (!lexer->IsEndToken()) {
@@ -224,7 +270,9 @@ bool qelObjImport::ParseObj(qelLexer* lexer) {
         } else if (TokenIs(lexer, "mtllib")) {
             read = ReadLibraries(lexer);
         } else if (TokenIs(lexer, "usemtl")) {
-            m_currentMaterial = UseMaterial(lexer->GetLine());
+            const int32 line = lexer->Line();
+            m_currentMaterial = UseMaterial(lexer->GetLine(), line);
+            read = m_currentMaterial >= 0;
         } else if (TokenIs(lexer, "v")) {
             vec3_t p;
             read = HasRoom(lexer, m_positions.Length(), "positions") && ReadFloats(lexer, &p.x, 3, POSITION_SCALE);
@@ -276,8 +324,13 @@ bool qelObjImport::ReadFloats(qelLexer* lexer, float* out, int32 count, float sc
     return true;
 }
 
-int32 qelObjImport::UseMaterial(const qelStr& name) {
+int32 qelObjImport::UseMaterial(const qelStr& name, int32 line) {
     if (const auto* found = m_usedIndex.Find(name)) return found->value;
+    if (m_usedNames.Length() > MAX_MATERIALS) {
+        g_pSystem->Warning("convertobj: %s line %i: more than %u material names\n", m_objName.c_str(), line,
+                           MAX_MATERIALS);
+        return -1;
+    }
     m_usedNames.Push(name);
     const int32 index = static_cast<int32>(m_usedNames.Length() - 1);
     m_usedIndex.Add(name, index);
@@ -504,7 +557,7 @@ bool qelObjImport::ReadIndex(const char*& text, const char* word, int32 line, ui
 // ---------------------------------------------------------------------------
 // The MTL library
 
-// Every library the line names, in turn.
+// Every library the line names, in turn; one already read is not read again.
 bool qelObjImport::ReadLibraries(qelLexer* lexer) {
     const int32 line = lexer->Line();
     qelArray<qelStr> names(4);
@@ -521,6 +574,11 @@ bool qelObjImport::ReadLibraries(qelLexer* lexer) {
 
 bool qelObjImport::ReadLibrary(const qelStr& libraryName, int32 line) {
     const qelStr fullName = FolderOf(m_objName.c_str()) + libraryName;
+    // The package file system matches names whatever their letter case.
+    qelStr key = fullName;
+    key.ToLower();
+    if (m_libraryIndex.Find(key)) return true;
+    m_libraryIndex.Add(key, 0);
     if (!g_pPakFile->FileExists(fullName.c_str())) {
         g_pSystem->Warning("qelParser::Open: %s not found\n", fullName.c_str());
         g_pSystem->Warning("convertobj: %s line %i: %s not found\n", m_objName.c_str(), line, libraryName.c_str());
@@ -529,34 +587,41 @@ bool qelObjImport::ReadLibrary(const qelStr& libraryName, int32 line) {
     qelLexer* lexer = OpenText(fullName.c_str());
     if (!lexer) return false;
     const uint32 materialsBefore = m_materialNames.Length();
-    const bool parsed = ParseLibrary(lexer);
+    const bool parsed = ParseLibrary(lexer, fullName, line);
     g_parser.Close();
-    if (!parsed) {
-        g_pSystem->Warning("convertobj: %s line %i: %s has a \"map_Kd\" line before any \"newmtl\"\n",
-                           m_objName.c_str(), line, fullName.c_str());
-        return false;
-    }
+    if (!parsed) return false;
     WarnOfMissingTextures(materialsBefore);
     return true;
 }
 
 // Each "map_Kd" belongs to the "newmtl" before it; a material without one
-// is untextured. False for a "map_Kd" that no "newmtl" comes before.
-bool qelObjImport::ParseLibrary(qelLexer* lexer) {
+// is untextured. False, with the warning, for a "map_Kd" that no "newmtl"
+// comes before and for a material past MAX_MATERIALS.
+bool qelObjImport::ParseLibrary(qelLexer* lexer, const qelStr& libraryName, int32 objLine) {
     const uint32 materialsBefore = m_materialNames.Length();
+    // The names this library declared so far: "exportobj" sets a repeated
+    // name apart only after the name itself.
+    qelHashMap<qelStr, int32> declaredHere;
     lexer->ReadToken();
     while (!lexer->IsEndToken()) {
         if (lexer->GetTokenType() == TK_POUND) {
             lexer->SkipLine();
         } else if (TokenIs(lexer, "newmtl")) {
+            if (m_materialNames.Length() >= MAX_MATERIALS) {
+                g_pSystem->Warning("convertobj: %s line %i: more than %u materials\n", libraryName.c_str(),
+                                   lexer->Line(), MAX_MATERIALS);
+                return false;
+            }
             qelStr name = lexer->GetLine();
             const int32 repeated = name.IndexOf("newmtl");
             if (repeated >= 0) name.Remove(0, repeated + 6);
-            m_materialNames.Push(name);
-            m_textureNames.Push(qelStr());
-            m_textureFiles.Push(qelStr());
+            AddMaterial(name, declaredHere);
         } else if (TokenIs(lexer, "map_Kd")) {
-            if (m_materialNames.Length() == materialsBefore) return false;
+            if (m_materialNames.Length() == materialsBefore) {
+                g_pSystem->Warning("convertobj: %s line %i: %s has a \"map_Kd\" line before any \"newmtl\"\n",
+                                   m_objName.c_str(), objLine, libraryName.c_str());
+                return false;
+            }
             const qelStr file = lexer->GetLine();
             qelStr texture = file;
             texture.StripExtension();
@@ -566,6 +631,17 @@ bool qelObjImport::ParseLibrary(qelLexer* lexer) {
         lexer->ReadToken();
     }
     return true;
+}
+
+void qelObjImport::AddMaterial(const qelStr& name, qelHashMap<qelStr, int32>& declaredHere) {
+    const int32 index = static_cast<int32>(m_materialNames.Length());
+    const qelStr shared = qelObjExport::SharedName(name);
+    m_setApart.Push(shared != name && declaredHere.Find(shared) != nullptr);
+    if (!declaredHere.Find(name)) declaredHere.Add(name, index);
+    if (!m_materialIndex.Find(name)) m_materialIndex.Add(name, index);
+    m_materialNames.Push(name);
+    m_textureNames.Push(qelStr());
+    m_textureFiles.Push(qelStr());
 }
 
 // A texture the package file system does not hold next to the OBJ: the mesh
@@ -582,12 +658,12 @@ void qelObjImport::WarnOfMissingTextures(uint32 firstMaterial) const {
 
 // A material already named under the material path (as "exportobj" writes
 // the game's own) keeps its name, without the number "exportobj" sets a
-// repeated name apart with; any other is named after its texture, or
-// after itself when it has none.
-qelStr qelObjImport::SectionName(const qelStr& material, const qelStr& texture) const {
+// repeated name apart with where it did so (`setApart`); any other is named
+// after its texture, or after itself when it has none.
+qelStr qelObjImport::SectionName(const qelStr& material, const qelStr& texture, bool setApart) const {
     if (strncasecmp(material.c_str(), m_materialPath.c_str(), size_t(m_materialPath.Length())) == 0 &&
         material.Length() > m_materialPath.Length()) {
-        return qelObjExport::SharedName(material);
+        return setApart ? qelObjExport::SharedName(material) : material;
     }
     if (!texture.IsEmpty()) return m_materialPath + texture;
     return m_materialPath + material;
@@ -606,14 +682,14 @@ bool qelObjImport::PlanSections() {
     declared.Resize(m_usedNames.Length() + 1);
     for (uint32 u = 0; u < m_usedNames.Length(); u++) declared.Push(false);
     for (uint32 n = 0; n < m_materialNames.Length(); n++) {
-        if (DeclaredBefore(n)) {
+        if (m_materialIndex.Find(m_materialNames[n])->value != static_cast<int32>(n)) {
             g_pSystem->Warning("convertobj: %s: \"newmtl\" declares the material %s again; its faces are in the "
                                "section of the first\n", m_objName.c_str(), m_materialNames[n].c_str());
             continue;
         }
         const auto* used = m_usedIndex.Find(m_materialNames[n]);
         if (used) declared[uint32(used->value)] = true;
-        m_sections.Push({SectionName(m_materialNames[n], m_textureNames[n]), used ? used->value : -1});
+        m_sections.Push({SectionName(m_materialNames[n], m_textureNames[n], m_setApart[n]), used ? used->value : -1});
     }
     for (uint32 u = 0; u < m_usedNames.Length(); u++) {
         if (declared[u] || cornersOfName[u] == 0) continue;
@@ -627,7 +703,7 @@ bool qelObjImport::PlanSections() {
             g_pSystem->Warning("convertobj: %s: no \"newmtl\" declares the material %s; its %u %s that name\n",
                                m_objName.c_str(), m_usedNames[u].c_str(), triangles,
                                triangles == 1 ? "triangle keeps" : "triangles keep");
-            m_sections.Push({SectionName(m_usedNames[u], qelStr()), static_cast<int32>(u)});
+            m_sections.Push({SectionName(m_usedNames[u], qelStr(), false), static_cast<int32>(u)});
         }
     }
     for (const section_t& section : m_sections) {
@@ -637,13 +713,6 @@ bool qelObjImport::PlanSections() {
         return false;
     }
     return true;
-}
-
-bool qelObjImport::DeclaredBefore(uint32 material) const {
-    for (uint32 n = 0; n < material; n++) {
-        if (m_materialNames[n] == m_materialNames[material]) return true;
-    }
-    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -722,7 +791,7 @@ bool qelObjImport::SplitSharedPositions() {
 // ---------------------------------------------------------------------------
 // Writing the mesh
 
-bool qelObjImport::WriteMesh(const char* temporary, const char* path) {
+bool qelObjImport::LayOutMesh() {
     const uint32 sections = m_sections.Length();
     // The corners of each material name, in order: a counting sort.
     qelArray<uint32> firstOfName(64);
@@ -740,9 +809,6 @@ bool qelObjImport::WriteMesh(const char* temporary, const char* path) {
 
     // Per section, the corners' vertex numbers; then every section's vertices
     // in one block, each a position whose first corner gives the rest.
-    qelArray<uint16> indices(4096);
-    qelArray<uint32> triangleCounts(64);
-    qelArray<uint32> vertexCorners(4096);
     qelArray<int32> vertexOfPosition(4096);
     vertexOfPosition.Resize(m_positions.Length() + 1);
     for (uint32 p = 0; p < m_positions.Length(); p++) vertexOfPosition.Push(-1);
@@ -750,55 +816,55 @@ bool qelObjImport::WriteMesh(const char* temporary, const char* path) {
         const int32 used = m_sections[n].usedName;
         const uint32 from = used >= 0 ? firstOfName[uint32(used)] : 0;
         const uint32 to = used >= 0 ? firstOfName[uint32(used) + 1] : 0;
-        const uint32 sectionStart = vertexCorners.Length();
+        const uint32 sectionStart = m_vertexCorners.Length();
         for (uint32 i = from; i < to; i++) {
             const uint32 c = cornersByName[i];
             int32& vertex = vertexOfPosition[uint32(m_corners[c].position - 1)];
             if (vertex < 0) {
-                if (vertexCorners.Length() >= MAX_VERTICES) {
+                if (m_vertexCorners.Length() >= MAX_VERTICES) {
                     g_pSystem->Warning("convertobj: %s: the mesh needs more than %u vertices\n", m_objName.c_str(),
                                        MAX_VERTICES);
                     return false;
                 }
-                vertex = static_cast<int32>(vertexCorners.Length());
-                vertexCorners.Push(c);
+                vertex = static_cast<int32>(m_vertexCorners.Length());
+                m_vertexCorners.Push(c);
             }
-            indices.Push(static_cast<uint16>(vertex));
+            m_indices.Push(static_cast<uint16>(vertex));
         }
-        triangleCounts.Push((to - from) / 3);
+        m_triangleCounts.Push((to - from) / 3);
         // A section's vertices are its own: the next one starts afresh.
-        for (uint32 v = sectionStart; v < vertexCorners.Length(); v++) {
-            vertexOfPosition[uint32(m_corners[vertexCorners[v]].position - 1)] = -1;
+        for (uint32 v = sectionStart; v < m_vertexCorners.Length(); v++) {
+            vertexOfPosition[uint32(m_corners[m_vertexCorners[v]].position - 1)] = -1;
         }
     }
+    return true;
+}
 
+bool qelObjImport::WriteMesh(const char* temporary) const {
     qelBinFile file;
-    errno = 0;
-    if (!file.Create(temporary)) {
-        WarnNotWritten(path, errno);
-        return false;
-    }
+    if (!file.Create(temporary)) return false;
     file.Write32(qelMeshFormat::STATIC_MESH_VERSION);
     for (int32 i = 0; i < 6; i++) file.WriteFloat(0.0f);
-    file.Write32(sections);
+    file.Write32(m_sections.Length());
     uint32 nextIndex = 0;
-    for (uint32 n = 0; n < sections; n++) {
+    for (uint32 n = 0; n < m_sections.Length(); n++) {
         qelMeshFormat::WriteName(file, m_sections[n].name.c_str());
-        file.Write32(triangleCounts[n]);
-        for (uint32 i = 0; i < triangleCounts[n] * 3; i++) file.Write16(indices[nextIndex++]);
+        file.Write32(m_triangleCounts[n]);
+        for (uint32 i = 0; i < m_triangleCounts[n] * 3; i++) file.Write16(m_indices[nextIndex++]);
     }
-    file.Write32(vertexCorners.Length());
-    for (uint32 corner : vertexCorners) {
+    file.Write32(m_vertexCorners.Length());
+    for (uint32 corner : m_vertexCorners) {
         const corner_t& c = m_corners[corner];
         const vec3_t& p = m_positions[uint32(c.position - 1)];
         const vec2_t t = c.coord != NO_COORD ? m_coords[uint32(c.coord - 1)] : vec2_t{0.0f, 0.0f};
         const vec3_t& n = m_normals[uint32(c.normal - 1)];
         qelMeshFormat::WriteStaticVertex(file, {{p.x, p.y, p.z}, {t.u, t.v}, {n.x, n.y, n.z}});
     }
-    const bool written = !file.HasError();
+    // What stdio still holds may be what a full disk refuses.
+    const bool written = !file.HasError() && std::fflush(file.GetFile()) == 0;
     const int32 reason = errno;
     file.Close();
-    if (!written) WarnNotWritten(path, reason);
+    errno = reason;
     return written;
 }
 

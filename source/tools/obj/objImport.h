@@ -1,7 +1,8 @@
 #pragma once
 // "convertobj <file.obj> <material path>": a Wavefront OBJ model with its MTL
-// library becomes a static mesh (version 2) under the base path, named after
-// the OBJ with ".staticmesh" in place of everything from its first '.'.
+// library becomes a static mesh (version 2) under the base path, beside the
+// OBJ and named after it with ".staticmesh" in place of its file name's last
+// extension ("models/v1.0/chair.obj" gives "models/v1.0/chair.staticmesh").
 //
 // What it takes: polygons whose corners name a position, a texture
 // coordinate and a normal ("f 1/2/3 ...", or "f 1//3 ..." with no texture
@@ -16,10 +17,12 @@
 // its line and what is wrong with it. "v" positions (stored times
 // 256), "vt", "vn" (numbers in any form strtod reads, exponents included),
 // "usemtl" and the "newmtl" entries of each "mtllib" with the "map_Kd" each
-// may have. Every "newmtl" is a section: one already named under the
-// material path keeps its name (the game's own, as "exportobj" writes
-// them), any other is named <material path>/<texture name up to its first
-// '.'>, or after itself when untextured. No face is dropped: faces before
+// may have; a library named again is not read again. Every "newmtl" is a
+// section: one already named under the material path keeps its name (the
+// game's own, as "exportobj" writes them; "<name>@<number>" loses the mark
+// and number only where "exportobj" set a repeated name apart, that is where
+// its library declared <name> before it), any other is named <material
+// path>/<texture name up to its first '.'>, or after itself when untextured. No face is dropped: faces before
 // any "usemtl" (or in an OBJ without "mtllib") go into a section of the
 // default material, and faces of a material no "newmtl" declares into a
 // section named as an untextured one; each is a warning. A texture not
@@ -34,10 +37,13 @@
 // corner without a position or normal index, a polygon that is not convex
 // of more than MAX_CUT_CORNERS corners, an index naming no entry
 // read, a "map_Kd" before any "newmtl", more than MAX_ENTRIES of a list,
-// more than MAX_VERTICES vertices, a missing library, no face at all) is a
-// warning naming the file, its line and what is wrong, and nothing is
-// written: the mesh is written under a temporary name and renamed only
-// when whole.
+// more than MAX_MATERIALS materials, more than MAX_VERTICES vertices, a
+// missing library, no face at all) is a warning naming the file, its line
+// and what is wrong, and nothing is written; so is a folder given for the
+// OBJ. The mesh is written by the rule every tool keeps
+// (system/outputFile.h): under a temporary name renamed only when whole,
+// never over the OBJ itself, a folder or a file the user may not write (a
+// refusal comes before the model is read, naming the reason).
 
 #include "core/types.h"
 #include "framework/array.h"
@@ -52,6 +58,9 @@ public:
     // Entries each working list holds: positions (with those the split
     // adds), texture coordinates, normals and face corners.
     static constexpr uint32 MAX_ENTRIES = 300000;
+    // Materials the MTL libraries may declare: a mesh has no more sections
+    // that could each draw a vertex of their own.
+    static constexpr uint32 MAX_MATERIALS = 65536;
     // Vertices a mesh may have: its indices are 16 bits.
     static constexpr uint32 MAX_VERTICES = 65536;
     // Corners of the largest polygon that is not convex: its cut takes time
@@ -102,17 +111,27 @@ private:
     bool ReadFloats(qelLexer* lexer, float* out, int32 count, float scale);
     bool ReadLibraries(qelLexer* lexer);
     bool ReadLibrary(const qelStr& libraryName, int32 line);
-    bool ParseLibrary(qelLexer* lexer);
+    // `objLine` is the OBJ's "mtllib" line that names the library.
+    bool ParseLibrary(qelLexer* lexer, const qelStr& libraryName, int32 objLine);
+    // A "newmtl"; `declaredHere` holds the names its library declared before.
+    void AddMaterial(const qelStr& name, qelHashMap<qelStr, int32>& declaredHere);
     void WarnOfMissingTextures(uint32 firstMaterial) const;
-    qelStr SectionName(const qelStr& material, const qelStr& texture) const;
+    qelStr SectionName(const qelStr& material, const qelStr& texture, bool setApart) const;
     bool PlanSections();
-    bool DeclaredBefore(uint32 material) const;
     bool HasRoom(qelLexer* lexer, uint32 length, const char* what);
-    int32 UseMaterial(const qelStr& name);
+    // The index of a "usemtl" name (of the line given); -1, with the
+    // warning, past MAX_MATERIALS.
+    int32 UseMaterial(const qelStr& name, int32 line);
     bool SplitSharedPositions();
+    bool MayWrite(const char* objName, const qelStr& path) const;
     bool MakeFolderOf(const qelStr& path) const;
     static void WarnNotWritten(const char* path, int32 reason);
-    bool WriteMesh(const char* temporary, const char* path);
+    // Each section's vertex numbers and the corners that give the vertices;
+    // false, with the warning, past MAX_VERTICES.
+    bool LayOutMesh();
+    bool Write(const qelStr& path);
+    // False with errno saying why.
+    bool WriteMesh(const char* temporary) const;
     void Clear();
 
     qelStr m_objName;
@@ -120,15 +139,28 @@ private:
     qelArray<vec2_t> m_coords{4096};
     qelArray<vec3_t> m_normals{4096};
     qelArray<corner_t> m_corners{4096};
-    qelArray<qelStr> m_materialNames{64};
+    // The lists that grow with the materials take steps as large as the
+    // others': a list grows by whole steps, so small ones would cost time
+    // growing with the square of the materials.
+    qelArray<qelStr> m_materialNames{4096};
+    // Each material name's first declaration, and whether "exportobj" set
+    // a material's name apart from an earlier one of its library.
+    qelHashMap<qelStr, int32> m_materialIndex;
+    qelArray<bool> m_setApart{4096};
+    // The libraries read, by their names in lower case.
+    qelHashMap<qelStr, int32> m_libraryIndex;
     // Per material: its texture up to the first '.' and the whole file
     // name, both empty for an untextured one.
-    qelArray<qelStr> m_textureNames{64};
-    qelArray<qelStr> m_textureFiles{64};
+    qelArray<qelStr> m_textureNames{4096};
+    qelArray<qelStr> m_textureFiles{4096};
     // Every name "usemtl" gave (the empty name first), kept once each.
-    qelArray<qelStr> m_usedNames{64};
+    qelArray<qelStr> m_usedNames{4096};
     qelHashMap<qelStr, int32> m_usedIndex;
     int32 m_currentMaterial = 0;
     qelStr m_materialPath;
-    qelArray<section_t> m_sections{64};
+    qelArray<section_t> m_sections{4096};
+    // The mesh as LayOutMesh lays it out.
+    qelArray<uint16> m_indices{4096};
+    qelArray<uint32> m_triangleCounts{4096};
+    qelArray<uint32> m_vertexCorners{4096};
 };

@@ -10,18 +10,24 @@
 // DOS time stamp, deflate at one fixed level (an entry that does not shrink is
 // stored), no extra fields. So the archive key of the package changes only
 // when the files do. Names beginning with '.' (at any level) are left out, as
-// the game never lists them.
+// the game never lists them. The package is written by the rule every tool
+// keeps (system/outputFile.h): a folder (one of the packed ones among them)
+// or a package or folder the user may not write is refused before anything
+// is read, and the package goes in place through a temporary renamed over
+// it, which a failed run does not leave behind.
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "system/outputFile.h"
 #include "zipWriter.h"
 
 namespace fs = std::filesystem;
@@ -110,26 +116,27 @@ bool AddEntry(const fs::path& folder, const std::string& name, ZipWriter& writer
     return true;
 }
 
+// Refused as every tool refuses an output (system/outputFile.h): a folder,
+// or a package or folder the user may not write; false with the reason.
+bool MayWrite(const fs::path& target) {
+    const int32 refusal = Sys_OutputRefusal(target.c_str());
+    if (refusal == 0) return true;
+    std::fprintf(stderr, "qelpak: cannot write %s: %s; it stays as it is\n", target.c_str(), std::strerror(refusal));
+    return false;
+}
+
 // Written beside the target and renamed over it, so a failed run never
-// leaves half a package behind.
+// leaves half a package behind, nor its temporary.
 bool WritePackage(const fs::path& target, const std::string& bytes) {
     std::error_code error;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
     const fs::path temporary = target.string() + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file.write(bytes.data(), std::streamsize(bytes.size()));
-        if (!file) {
-            std::fprintf(stderr, "qelpak: cannot write %s\n", temporary.c_str());
-            return false;
-        }
-    }
-    fs::rename(temporary, target, error);
-    if (error) {
-        std::fprintf(stderr, "qelpak: cannot write %s: %s\n", target.c_str(), error.message().c_str());
-        return false;
-    }
-    return true;
+    const int32 failure = Sys_ReplaceFile(target.c_str(), temporary.c_str(), [&bytes](const char* written) {
+        return Sys_WriteBytes(written, bytes.data(), bytes.size());
+    });
+    if (failure == 0) return true;
+    std::fprintf(stderr, "qelpak: cannot write %s: %s\n", target.c_str(), std::strerror(failure));
+    return false;
 }
 
 }  // namespace
@@ -140,6 +147,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path target = argv[1];
+    if (!MayWrite(target)) return 1;
     std::vector<SourceFile> files;
     for (int i = 2; i < argc; i++) {
         if (!CollectFiles(argv[i], files)) return 1;

@@ -10,6 +10,7 @@
 // give the same file, and the file is written under a temporary name and
 // renamed into place, so a failed run leaves nothing half-made.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!Tool_WritePNGInPlace(argv[1], image)) {
-        std::fprintf(stderr, "qelsmaa: cannot write %s\n", argv[1]);
+        std::fprintf(stderr, "qelsmaa: cannot write %s: %s\n", argv[1], std::strerror(errno));
         return 1;
     }
     return 0;

@@ -1,5 +1,6 @@
 #include "tools/sprite/spriteMake.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "core/memHeap.h"
 #include "core/pakFile.h"
 #include "renderer/image.h"
+#include "system/outputFile.h"
 #include "system/system.h"
 
 namespace {
@@ -63,15 +65,13 @@ bool WriteTemporary(const qelStr& path, const std::function<bool(const char* tem
     return written;
 }
 
-// Renames a written temporary into place; prints the "wrote" line, or a
-// warning naming the file and why it could not be written.
+// Puts a written temporary in place by the rule every tool keeps; prints
+// the "wrote" line, or a warning naming the file and why it could not be
+// written.
 bool PlaceReported(const qelStr& path, bool written, int reason) {
-    std::error_code error;
     if (written) {
-        std::filesystem::rename(TemporaryOf(path), path.c_str(), error);
-        written = !error;
-        reason = error.value();
-        if (!written) std::filesystem::remove(TemporaryOf(path), error);
+        reason = Sys_PlaceFile(TemporaryOf(path).c_str(), path.c_str());
+        written = reason == 0;
     }
     if (written) {
         g_pSystem->Printf("wrote %s\n", path.c_str());
@@ -84,6 +84,7 @@ bool PlaceReported(const qelStr& path, bool written, int reason) {
 }
 
 qelStr SheetPath(const qelStr& output) { return qelStr::MakeBasePath((output + ".png").c_str()); }
+qelStr TextPath(const qelStr& output) { return qelStr::MakeBasePath((output + "_sprite.txt").c_str()); }
 
 }  // namespace
 
@@ -141,13 +142,20 @@ bool qelSpriteMake::ReadPictureSize(const qelStr& name, int32& width, int32& hei
 }
 
 bool qelSpriteMake::SizeFromArea(int32& width, int32& height) const {
+    // Each picture takes its spacing to its right and below it as well.
     int64 sum = 0;
-    for (const spriteInfo_t& size : m_sizes) sum += int64(size.width) * int64(size.height);
+    int32 widest = 0;
+    int32 tallest = 0;
+    for (const spriteInfo_t& size : m_sizes) {
+        sum += int64(size.width + SPACING) * int64(size.height + SPACING);
+        widest = std::max(widest, size.width + SPACING);
+        tallest = std::max(tallest, size.height + SPACING);
+    }
     qelAssert(sum != 0);
     width = m_sheetWidth;
     height = m_sheetHeight;
     for (int32 side = 2; side <= LARGEST_AREA_SIDE; side *= 2) {
-        if (int64(side) * int64(side) < sum) continue;
+        if (int64(side) * int64(side) < sum || 2 * side < widest || 2 * side < tallest) continue;
         width = height = 2 * side;
         return false;
     }
@@ -237,6 +245,22 @@ bool qelSpriteMake::DrawPictures(qelImage& sheet) {
     return true;
 }
 
+bool qelSpriteMake::MayWrite() const {
+    for (const qelStr& path : {SheetPath(m_output), TextPath(m_output)}) {
+        int32 refusal = Sys_OutputRefusal(path.c_str());
+        const char* reason = refusal ? std::strerror(refusal) : nullptr;
+        for (uint32 i = 0; i < m_fileNames.Length() && !reason; i++) {
+            if (Sys_SameFile(qelStr::MakeBasePath(m_fileNames[i].c_str()).c_str(), path.c_str())) {
+                reason = "it is one of the pictures";
+            }
+        }
+        if (!reason) continue;
+        g_pSystem->Warning("makesprite: could not write %s: %s; nothing written\n", path.c_str(), reason);
+        return false;
+    }
+    return true;
+}
+
 bool qelSpriteMake::WriteText(const qelStr& path) const {
     const char* name = m_output.c_str();
     int reason = 0;
@@ -270,7 +294,7 @@ bool qelSpriteMake::Prepare(const char* folder, const char* name, int32 width, i
     }
     // Every picture's size comes from its header and the packing is done
     // before any is decoded: one that cannot go on the sheet costs nothing.
-    if (!ListPictures(folder)) {
+    if (!ListPictures(folder) || !MayWrite()) {
         Clear();
         return false;
     }
@@ -310,7 +334,7 @@ bool qelSpriteMake::Finish() {
         m_sheetWidth = m_packedWidth;
         m_sheetHeight = m_packedHeight;
         const bool sheetWritten = PlaceReported(SheetPath(m_output), m_bSheetWritten, m_sheetWriteError);
-        const bool textWritten = WriteText(qelStr::MakeBasePath((m_output + "_sprite.txt").c_str()));
+        const bool textWritten = WriteText(TextPath(m_output));
         written = sheetWritten && textWritten;
     }
     Clear();

@@ -85,8 +85,13 @@ private:
     bool ListPictures(const char* folder);
     // Keeps the file's bytes for Draw.
     bool ReadPictureSize(const qelStr& name, int32& width, int32& height);
-    // The sheet size the pictures' total area asks for, else the kept size
-    // (and then true).
+    // Whether both files may be written by the rule every tool keeps
+    // (system/outputFile.h), neither over one of the pictures; false, with
+    // a warning naming the file and the reason, when not.
+    bool MayWrite() const;
+    // The sheet size the pictures' total area asks for, each with its
+    // spacing, and at least the widest and tallest of them with theirs;
+    // else the kept size (and then true).
     bool SizeFromArea(int32& width, int32& height) const;
     // Places every picture; false, with a warning, when one does not fit.
     // Shrinks the size to the powers of two that hold what was placed.

@@ -14,8 +14,10 @@
 // written under a temporary name and renamed into place, so a failed run
 // leaves nothing half-made.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -90,7 +92,7 @@ int main(int argc, char** argv) {
     const bool written =
         EndsWith(argv[1], ".bmp") ? WriteBMP(argv[1], image, width, height) : Tool_WritePNGInPlace(argv[1], image);
     if (!written) {
-        std::fprintf(stderr, "qeltexture: cannot write %s\n", argv[1]);
+        std::fprintf(stderr, "qeltexture: cannot write %s: %s\n", argv[1], std::strerror(errno));
         return 1;
     }
     return 0;

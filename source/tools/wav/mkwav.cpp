@@ -19,18 +19,21 @@
 // negative time or gain, more than 60 s, a value that is not a finite number)
 // fails naming its file and line, and writes nothing. The command line's
 // tone and silence are checked the same way: a frequency above 0 and under
-// half the rate, a length above 0 and at most 60 s, a rate of at most
-// 192000 Hz and 1 to 8 channels; a fault is named and the file left as it
-// was.
+// half the rate, a length above 0 and at most 60 s that makes at least one
+// sample, a rate of at most 192000 Hz, 1 to 8 channels and 8 or 16 bits; a
+// fault is named and the file left as it was. The file is written by the
+// rule every tool keeps (system/outputFile.h): never over the recipe, a
+// folder or a file the user may not write, and through a temporary renamed
+// into place; a refusal or a failed write names the reason.
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "system/outputFile.h"
 #include "wavRecipe.h"
 #include "wavWriter.h"
 
@@ -39,6 +42,8 @@ namespace {
 constexpr double TONE_AMPLITUDE = 0.5;
 constexpr unsigned long LARGEST_RATE = 192000;
 constexpr unsigned long MOST_CHANNELS = 8;
+// RIFF, fmt and data headers: a file of no more holds no sample.
+constexpr size_t WAV_HEADER_BYTES = 44;
 
 int Usage() {
     std::fprintf(stderr,
@@ -56,27 +61,39 @@ bool ReadCount(const char* word, unsigned long limit, unsigned long& value) {
     return *word != '-' && *end == '\0' && end != word && errno != ERANGE && value >= 1 && value <= limit;
 }
 
-bool ReadFormat(int argc, char** argv, int first, WavFormat& format) {
-    if (argc == first) return true;
-    if (argc != first + 3) return false;
+// The rate, channels and bits after the sound's own words, when given;
+// false with the fault named.
+bool ReadFormat(char** words, WavFormat& format, std::string& fault) {
     unsigned long rate = 0;
     unsigned long channels = 0;
     unsigned long bits = 0;
-    if (!ReadCount(argv[first], LARGEST_RATE, rate) || !ReadCount(argv[first + 1], MOST_CHANNELS, channels) ||
-        !ReadCount(argv[first + 2], 16, bits) || (bits != 8 && bits != 16)) {
-        return false;
+    if (!ReadCount(words[0], LARGEST_RATE, rate)) {
+        fault = std::string("rate \"") + words[0] + "\" is not a whole number from 1 to " +
+                std::to_string(LARGEST_RATE);
+    } else if (!ReadCount(words[1], MOST_CHANNELS, channels)) {
+        fault = std::string("channels \"") + words[1] + "\" is not a whole number from 1 to " +
+                std::to_string(MOST_CHANNELS);
+    } else if (!ReadCount(words[2], 16, bits) || (bits != 8 && bits != 16)) {
+        fault = std::string("bits \"") + words[2] + "\" is neither 8 nor 16";
+    } else {
+        format.sampleRate = uint32_t(rate);
+        format.channels = uint16_t(channels);
+        format.bits = uint16_t(bits);
+        return true;
     }
-    format.sampleRate = uint32_t(rate);
-    format.channels = uint16_t(channels);
-    format.bits = uint16_t(bits);
-    return true;
+    return false;
 }
 
-// A length above 0 and at most the longest a recipe may make.
-bool ReadSeconds(const char* word, double& seconds, std::string& fault) {
+// A length above 0 and at most the longest a recipe may make, of at least
+// one sample at the rate.
+bool ReadSeconds(const char* word, uint32_t rate, double& seconds, std::string& fault) {
     if (!WavParseNumber(word, "length", seconds, fault)) return false;
-    if (seconds > 0.0 && seconds <= WAV_RECIPE_LONGEST) return true;
-    fault = std::string("length ") + word + " s is not above 0 and at most 60 s";
+    if (seconds <= 0.0 || seconds > WAV_RECIPE_LONGEST) {
+        fault = std::string("length ") + word + " s is not above 0 and at most 60 s";
+        return false;
+    }
+    if (std::lround(seconds * rate) >= 1) return true;
+    fault = std::string("length ") + word + " s is shorter than one sample at " + std::to_string(rate) + " Hz";
     return false;
 }
 
@@ -85,33 +102,44 @@ int Refuse(const std::string& fault, const char* path) {
     return 1;
 }
 
+// The recipe read whole; false with the fault named.
+bool ReadRecipe(const char* path, std::string& text, std::string& fault) {
+    const int32 failure = Sys_ReadWholeFile(path, text);
+    if (failure == EISDIR) fault = std::string(path) + " is a folder, not a recipe";
+    if (failure != 0 && failure != EISDIR) fault = std::string("cannot read ") + path + ": " + std::strerror(failure);
+    return failure == 0;
+}
+
 // Written under a temporary name and renamed into place, so a failed run
-// leaves no half-made sound for the build to take as done.
-int Save(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string temporary = path + ".tmp";
-    if (!WavSave(temporary, bytes) || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        std::fprintf(stderr, "qelwav: cannot write %s\n", path.c_str());
-        return 1;
+// leaves no half-made sound for the build to take as done; never over the
+// recipe it was made from.
+int Save(const char* path, const std::vector<uint8_t>& bytes, const char* recipePath = nullptr) {
+    if (recipePath && Sys_SameFile(recipePath, path)) {
+        return Refuse("cannot write " + std::string(path) + ": it is the recipe", path);
     }
-    return 0;
+    const std::string temporary = std::string(path) + ".tmp";
+    const int32 failure = Sys_ReplaceFile(path, temporary.c_str(), [&bytes](const char* written) {
+        return Sys_WriteBytes(written, bytes.data(), bytes.size());
+    });
+    if (failure == 0) return 0;
+    return Refuse("cannot write " + std::string(path) + ": " + std::strerror(failure), path);
 }
 
 int MakeRecipe(const char* recipePath, const char* wavPath) {
-    std::ifstream in(recipePath, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "qelwav: cannot read %s\n", recipePath);
-        return 1;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
+    std::string text;
+    std::string fault;
+    if (!ReadRecipe(recipePath, text, fault)) return Refuse(fault, wavPath);
     WavRecipe recipe;
     std::string error;
-    if (!WavRecipeParse(recipePath, text.str(), recipe, error)) {
+    if (!WavRecipeParse(recipePath, text, recipe, error)) {
         std::fprintf(stderr, "qelwav: %s\n", error.c_str());
         return 1;
     }
-    return Save(wavPath, WavRecipeFileBytes(recipe));
+    const std::vector<uint8_t> bytes = WavRecipeFileBytes(recipe);
+    if (bytes.size() <= WAV_HEADER_BYTES) {
+        return Refuse(std::string(recipePath) + ": the recipe makes not one sample", wavPath);
+    }
+    return Save(wavPath, bytes, recipePath);
 }
 
 }  // namespace
@@ -120,16 +148,18 @@ int main(int argc, char** argv) {
     if (argc == 3) return MakeRecipe(argv[1], argv[2]);
     if (argc < 4) return Usage();
     const std::string kind = argv[2];
+    const int soundWords = kind == "tone" ? 5 : 4;
+    if ((kind != "tone" && kind != "silence") || (argc != soundWords && argc != soundWords + 3)) return Usage();
     WavFormat format;
-    const bool tone = kind == "tone" && argc >= 5 && ReadFormat(argc, argv, 5, format);
-    if (!tone && !(kind == "silence" && ReadFormat(argc, argv, 4, format))) return Usage();
-    double seconds = 0.0;
-    double frequency = 0.0;
     std::string fault;
+    if (argc == soundWords + 3 && !ReadFormat(argv + soundWords, format, fault)) return Refuse(fault, argv[1]);
+    const bool tone = kind == "tone";
+    double frequency = 0.0;
     if (tone && !WavParseFrequency(argv[3], "frequency", format.sampleRate, frequency, fault)) {
         return Refuse(fault, argv[1]);
     }
-    if (!ReadSeconds(argv[tone ? 4 : 3], seconds, fault)) return Refuse(fault, argv[1]);
+    double seconds = 0.0;
+    if (!ReadSeconds(argv[tone ? 4 : 3], format.sampleRate, seconds, fault)) return Refuse(fault, argv[1]);
     const std::vector<uint8_t> pcm = tone ? WavTonePCM(format, frequency, seconds, TONE_AMPLITUDE)
                                           : WavSilencePCM(format, seconds);
     return Save(argv[1], WavFileBytes(format, pcm));

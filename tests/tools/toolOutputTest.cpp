@@ -1,0 +1,165 @@
+// The build's tools as programs on temporary folders, as a modder runs them:
+// an output each must refuse (the input itself, however it is spelt, a
+// read-only file, a folder) and a fault each must name, with every file
+// left as it was and no temporary behind.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "support/buildPaths.h"
+#include "support/tempDir.h"
+#include "support/toolProgram.h"
+
+namespace toolOutputTest {
+
+namespace fs = std::filesystem;
+
+// A mesh of one box: 24 vertices, more than 512 bytes written.
+const char* const BOX_MESH = "staticmesh\nsection m/a\nbox 0 0 0 1 1 1\n";
+const char* const ONE_VERTEX_MESH = "staticmesh\nsection m/a\nvertex 0 0 0 0 0 0 0 1\ntri 0 1 2\n";
+const char* const RECIPE = "tone 440 0.1\n";
+const char* const REGION = "point a 0 0 0\npoint b 100 0 0\npoint c 0 100 0\nregionset s {\n}\ntriangle s a b c\n";
+const char* const ANIMATION = "nodes 1\nanim 0 2 15\n";
+const char* const KEPT = "the old file";
+
+struct toolCase_t {
+    const char* name;
+    const char* tool;
+    const char* input;      // written to in.txt
+    std::string arguments;  // "{d}" stands for the folder
+    std::string message;    // the whole error output, "{d}" likewise
+    bool readOnlyKept = false;
+    // Ahead of the tool on its shell line: a write limit of 512 bytes with
+    // its signal ignored makes a longer write fail as a full disk would.
+    const char* shellPrefix = "";
+};
+
+void PrintTo(const toolCase_t& c, std::ostream* os) { *os << c.name; }
+
+std::string InFolder(std::string text, const TempDir& dir) {
+    for (size_t at = text.find("{d}"); at != std::string::npos; at = text.find("{d}", at)) {
+        text.replace(at, 3, dir.Path().string());
+    }
+    return text;
+}
+
+// Every file below the folder whose name ends in one of the temporaries' endings.
+std::string Temporaries(const TempDir& dir) {
+    std::string found;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir.Path())) {
+        const std::string name = entry.path().filename().string();
+        for (const char* ending : {".tmp", ".part", ".build"}) {
+            if (name.size() > std::string(ending).size() && name.ends_with(ending)) found += name + " ";
+        }
+    }
+    return found;
+}
+
+class ToolOutput : public testing::TestWithParam<toolCase_t> {};
+
+TEST_P(ToolOutput, IsRefusedWithTheReasonAndEveryFileStays) {
+    const toolCase_t& c = GetParam();
+    TempDir dir;
+    dir.Write("in.txt", c.input);
+    dir.Write("kept.out", KEPT);
+    dir.Write("src/a/file.txt", "packed");
+    fs::create_directory(dir.File("folder"));
+    fs::create_symlink(dir.File("in.txt"), dir.File("alias.txt"));
+    if (c.readOnlyKept) fs::permissions(dir.File("kept.out"), fs::perms(0444));
+    const fs::perms keptMode = fs::status(dir.File("kept.out")).permissions();
+
+    const std::string tool = std::string(c.shellPrefix) + c.tool;
+    EXPECT_EQ(RunToolProgram(tool.c_str(), dir, InFolder(c.arguments, dir)), 1);
+    EXPECT_EQ(dir.Read("stderr.txt"), InFolder(c.message, dir));
+    EXPECT_EQ(dir.Read("in.txt"), c.input);
+    EXPECT_EQ(dir.Read("kept.out"), KEPT);
+    EXPECT_EQ(fs::status(dir.File("kept.out")).permissions(), keptMode);
+    EXPECT_TRUE(fs::is_symlink(dir.File("alias.txt")));
+    EXPECT_EQ(Temporaries(dir), "");
+}
+
+const toolCase_t OUTPUT_CASES[] = {
+    // The input given as the output.
+    {"map description as its own output", QEL_MAP_TOOL, REGION, "{d}/in.txt {d}/in.txt",
+     "qelmap: cannot write {d}/in.txt: it is the description; it stays as it is\n"},
+    {"map description through a link", QEL_MAP_TOOL, REGION, "{d}/in.txt {d}/alias.txt",
+     "qelmap: cannot write {d}/alias.txt: it is the description; it stays as it is\n"},
+    {"mesh description as its own output", QEL_MESH_TOOL, BOX_MESH, "{d}/in.txt {d}/./in.txt",
+     "qelmesh: cannot write {d}/./in.txt: it is the description; it is left as it was\n"},
+    {"wav recipe as its own output", QEL_WAV_TOOL, RECIPE, "{d}/in.txt {d}/alias.txt",
+     "qelwav: cannot write {d}/alias.txt: it is the recipe; {d}/alias.txt is left as it was\n"},
+    {"anim description as its own output", QEL_ANIM_TOOL, ANIMATION, "{d}/in.txt {d}/in.txt",
+     "qelanim: cannot write {d}/in.txt: it is the description; it is left as it was\n"},
+    // A read-only output, refused even for root.
+    {"read-only mesh", QEL_MESH_TOOL, BOX_MESH, "{d}/in.txt {d}/kept.out",
+     "qelmesh: cannot write {d}/kept.out: Permission denied; it is left as it was\n", true},
+    {"read-only recipe's wav", QEL_WAV_TOOL, RECIPE, "{d}/in.txt {d}/kept.out",
+     "qelwav: cannot write {d}/kept.out: Permission denied; {d}/kept.out is left as it was\n", true},
+    {"read-only tone", QEL_WAV_TOOL, "", "{d}/kept.out tone 440 0.1",
+     "qelwav: cannot write {d}/kept.out: Permission denied; {d}/kept.out is left as it was\n", true},
+    {"read-only package", QEL_PAK_TOOL, "", "{d}/kept.out {d}/src",
+     "qelpak: cannot write {d}/kept.out: Permission denied; it stays as it is\n", true},
+    {"read-only animation", QEL_ANIM_TOOL, ANIMATION, "{d}/in.txt {d}/kept.out",
+     "qelanim: cannot write {d}/kept.out: Permission denied; it is left as it was\n", true},
+    // A folder as the package: refused before anything is read, no "src.tmp".
+    {"package over its own folder", QEL_PAK_TOOL, "", "{d}/src {d}/src/a",
+     "qelpak: cannot write {d}/src: Is a directory; it stays as it is\n"},
+    // A write that fails (the file size limit standing for a full disk)
+    // keeps the old mesh.
+    {"mesh on a full disk", QEL_MESH_TOOL, BOX_MESH, "{d}/in.txt {d}/kept.out",
+     "qelmesh: cannot write {d}/kept.out: File too large; it is left as it was\n", false,
+     "trap '' XFSZ; ulimit -f 1; "},
+};
+
+INSTANTIATE_TEST_SUITE_P(Refused, ToolOutput, testing::ValuesIn(OUTPUT_CASES));
+
+// Each fault named, the file left as it was.
+const toolCase_t FAULT_CASES[] = {
+    {"mesh triangle past its vertices", QEL_MESH_TOOL, ONE_VERTEX_MESH, "{d}/in.txt {d}/kept.out",
+     "qelmesh: {d}/in.txt: section m/a: triangle 1 names vertex 1, but the description gives 1 vertex; "
+     "{d}/kept.out is left as it was\n"},
+    {"mesh description that is a folder", QEL_MESH_TOOL, "", "{d}/folder {d}/kept.out",
+     "qelmesh: {d}/folder is a folder, not a description\n"},
+    {"mesh into a missing folder", QEL_MESH_TOOL, BOX_MESH, "{d}/in.txt {d}/absent/out.mesh",
+     "qelmesh: cannot write {d}/absent/out.mesh: No such file or directory; it is left as it was\n"},
+    {"wav recipe that is a folder", QEL_WAV_TOOL, "", "{d}/folder {d}/kept.out",
+     "qelwav: {d}/folder is a folder, not a recipe; {d}/kept.out is left as it was\n"},
+    {"wav recipe that is missing", QEL_WAV_TOOL, "", "{d}/absent.txt {d}/kept.out",
+     "qelwav: cannot read {d}/absent.txt: No such file or directory; {d}/kept.out is left as it was\n"},
+    {"wav into a missing folder", QEL_WAV_TOOL, "", "{d}/absent/out.wav silence 0.1",
+     "qelwav: cannot write {d}/absent/out.wav: No such file or directory; {d}/absent/out.wav is left as it was\n"},
+    {"wav rate", QEL_WAV_TOOL, "", "{d}/kept.out tone 440 1 4000000000 1 16",
+     "qelwav: rate \"4000000000\" is not a whole number from 1 to 192000; {d}/kept.out is left as it was\n"},
+    {"wav channels", QEL_WAV_TOOL, "", "{d}/kept.out silence 1 44100 65535 16",
+     "qelwav: channels \"65535\" is not a whole number from 1 to 8; {d}/kept.out is left as it was\n"},
+    {"wav bits", QEL_WAV_TOOL, "", "{d}/kept.out silence 1 44100 2 12",
+     "qelwav: bits \"12\" is neither 8 nor 16; {d}/kept.out is left as it was\n"},
+    {"wav rate not a number", QEL_WAV_TOOL, "", "{d}/kept.out silence 1 44100x 1 16",
+     "qelwav: rate \"44100x\" is not a whole number from 1 to 192000; {d}/kept.out is left as it was\n"},
+    {"wav shorter than a sample", QEL_WAV_TOOL, "", "{d}/kept.out tone 440 1e-9",
+     "qelwav: length 1e-9 s is shorter than one sample at 44100 Hz; {d}/kept.out is left as it was\n"},
+    {"wav shorter than a sample at its rate", QEL_WAV_TOOL, "", "{d}/kept.out silence 0.0001 4000 1 8",
+     "qelwav: length 0.0001 s is shorter than one sample at 4000 Hz; {d}/kept.out is left as it was\n"},
+    {"wav recipe of no sample", QEL_WAV_TOOL, "silence 0\n", "{d}/in.txt {d}/kept.out",
+     "qelwav: {d}/in.txt: the recipe makes not one sample; {d}/kept.out is left as it was\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, ToolOutput, testing::ValuesIn(FAULT_CASES));
+
+// What the rule lets through: a mesh replacing an old one keeps its mode.
+TEST(ToolOutputWritten, AReplacedMeshKeepsItsMode) {
+    TempDir dir;
+    dir.Write("in.txt", BOX_MESH);
+    dir.Write("kept.out", KEPT);
+    fs::permissions(dir.File("kept.out"), fs::perms(0600));
+    ASSERT_EQ(RunToolProgram(QEL_MESH_TOOL, dir, dir.File("in.txt") + " " + dir.File("kept.out")), 0)
+        << dir.Read("stderr.txt");
+    EXPECT_NE(dir.Read("kept.out"), KEPT);
+    EXPECT_EQ(fs::status(dir.File("kept.out")).permissions(), fs::perms(0600));
+    EXPECT_EQ(Temporaries(dir), "");
+}
+
+}  // namespace toolOutputTest
