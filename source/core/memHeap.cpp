@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "core/assert.h"
 #include "core/cmd.h"
@@ -31,6 +32,14 @@ constinit int32 s_cachedIndex = -1;
 constinit qelHeapTag* s_pCachedTag = nullptr;
 
 constinit bool s_bStatsEnabled = false;
+
+// Builder workers, the job threads and the main thread all take and free
+// blocks: every tag's list and counters, the tag list and the index cache
+// change and are read under this one lock. The runtime's allocator is safe
+// on its own and is called outside it, as is any fatal error (whose
+// shutdown purges tags and so takes the lock again).
+constinit std::mutex s_heapLock;
+using heapLock_t = std::unique_lock<std::mutex>;
 
 bool SystemIsQuitting() { return qelSystem::Sys_IsQuitting(); }
 
@@ -84,11 +93,40 @@ void ReleaseBlock(qelHeapBlock* block) {
     std::free(block);
 }
 
+// The first fault found in the lists, or null when they are sound.
+const char* FirstListFault() {
+    for (qelHeapTag* tag = s_pFirstTag; tag; tag = tag->m_pNext) {
+        qelHeapBlock* previous = nullptr;
+        for (qelHeapBlock* block = tag->m_pHead; block; block = block->m_pNext) {
+            if (block->m_magic != qelHeap::MAGIC) return "found block without heap tag";
+            if (block->m_pPrev != previous) return "bad link list found";
+            previous = block;
+        }
+    }
+    return nullptr;
+}
+
+// The walks of one tag's list, for callers that hold the lock.
+uint64 UsageLocked(const qelHeapTag& tag) {
+    uint64 total = 0;
+    for (qelHeapBlock* block = tag.m_pHead; block; block = block->m_pNext) total += block->m_size;
+    return total;
+}
+
+int32 BlockCountLocked(const qelHeapTag& tag) {
+    int32 count = 0;
+    for (qelHeapBlock* block = tag.m_pHead; block; block = block->m_pNext) count++;
+    return count;
+}
+
 }  // namespace
 
 qelHeapTag::qelHeapTag(const char* name)
-    : m_pName(name), m_pHead(nullptr), m_index(s_tagCount++), m_lastId(0), m_allocCount(0),
-      m_pPrev(s_pLastTag), m_pNext(nullptr) {
+    : m_pName(name), m_pHead(nullptr), m_index(0), m_lastId(0), m_allocCount(0),
+      m_pPrev(nullptr), m_pNext(nullptr) {
+    const heapLock_t lock(s_heapLock);
+    m_index = s_tagCount++;
+    m_pPrev = s_pLastTag;
     if (s_pLastTag) {
         s_pLastTag->m_pNext = this;
     } else {
@@ -108,6 +146,7 @@ void* Malloc(uint64 size, qelHeapTag& tag, const char* file, int line) {
                          static_cast<unsigned long long>(size), file, line);
     }
     auto* block = static_cast<qelHeapBlock*>(memory);
+    const heapLock_t lock(s_heapLock);
     LinkBlock(block, tag, size);
     return DataOf(block);
 }
@@ -127,7 +166,10 @@ void* Realloc(void* ptr, uint64 size, qelHeapTag& tag, const char* file, int lin
         return nullptr;
     }
     qelHeapBlock* block = GetBlock(ptr, file, line);
-    UnlinkBlock(block);
+    {
+        const heapLock_t lock(s_heapLock);
+        UnlinkBlock(block);
+    }
     ClearOwner(block);
     uint64 total = BlockSizeFor(size);
     void* memory = total ? std::realloc(block, total) : nullptr;
@@ -136,6 +178,7 @@ void* Realloc(void* ptr, uint64 size, qelHeapTag& tag, const char* file, int lin
                          static_cast<unsigned long long>(size), file, line);
     }
     block = static_cast<qelHeapBlock*>(memory);
+    const heapLock_t lock(s_heapLock);
     LinkBlock(block, tag, size);
     return DataOf(block);
 }
@@ -143,15 +186,20 @@ void* Realloc(void* ptr, uint64 size, qelHeapTag& tag, const char* file, int lin
 void Free(void* ptr, const char* file, int line) {
     qelHeapBlock* block = GetBlock(ptr, file, line);
     if (!SystemIsQuitting()) ClearOwner(block);
-    UnlinkBlock(block);
+    {
+        const heapLock_t lock(s_heapLock);
+        UnlinkBlock(block);
+    }
     ReleaseBlock(block);
 }
 
 void Purge(qelHeapTag& tag, const char* file, int line) {
     bool quitting = SystemIsQuitting();
+    heapLock_t lock(s_heapLock);
     qelHeapBlock* block = tag.m_pHead;
     while (block) {
         if (block->m_magic != MAGIC) {
+            lock.unlock();
             g_pSystem->Error("qelHeap::Purge: Purging without heap tag (%s:%d)", file, line);
         }
         qelHeapBlock* next = block->m_pNext;
@@ -177,33 +225,24 @@ void SetOwner(void** owner, const char* file, int line) {
 void** GetOwner(void* ptr, const char* file, int line) { return GetBlock(ptr, file, line)->m_pOwner; }
 
 void CheckBlocks(const char* file, int line) {
-    for (qelHeapTag* tag = s_pFirstTag; tag; tag = tag->m_pNext) {
-        qelHeapBlock* previous = nullptr;
-        for (qelHeapBlock* block = tag->m_pHead; block; block = block->m_pNext) {
-            if (block->m_magic != MAGIC) {
-                g_pSystem->Error("qelHeap::CheckBlocks: found block without heap tag (%s:%d)", file, line);
-            }
-            if (block->m_pPrev != previous) {
-                g_pSystem->Error("qelHeap::CheckBlocks: bad link list found (%s:%d)", file, line);
-            }
-            previous = block;
-        }
-    }
+    heapLock_t lock(s_heapLock);
+    const char* fault = FirstListFault();
+    lock.unlock();
+    if (fault) g_pSystem->Error("qelHeap::CheckBlocks: %s (%s:%d)", fault, file, line);
 }
 
 uint64 Usage(const qelHeapTag& tag) {
-    uint64 total = 0;
-    for (qelHeapBlock* block = tag.m_pHead; block; block = block->m_pNext) total += block->m_size;
-    return total;
+    const heapLock_t lock(s_heapLock);
+    return UsageLocked(tag);
 }
 
 int32 BlockCount(const qelHeapTag& tag) {
-    int32 count = 0;
-    for (qelHeapBlock* block = tag.m_pHead; block; block = block->m_pNext) count++;
-    return count;
+    const heapLock_t lock(s_heapLock);
+    return BlockCountLocked(tag);
 }
 
 qelHeapTag* TagForIndex(int32 index) {
+    const heapLock_t lock(s_heapLock);
     if (index == s_cachedIndex) return s_pCachedTag;
     qelHeapTag* tag = s_pFirstTag;
     for (int32 i = 0; i < index && tag; i++) tag = tag->m_pNext;
@@ -217,17 +256,24 @@ qelHeapTag* TagForIndex(int32 index) {
     return tag;
 }
 
-qelHeapTag* FirstTag() { return s_pFirstTag; }
+qelHeapTag* FirstTag() {
+    const heapLock_t lock(s_heapLock);
+    return s_pFirstTag;
+}
 
-int32 TagCount() { return s_tagCount; }
+int32 TagCount() {
+    const heapLock_t lock(s_heapLock);
+    return s_tagCount;
+}
 
 bool StatsEnabled() { return s_bStatsEnabled; }
 
 void SetStatsEnabled(bool enabled) { s_bStatsEnabled = enabled; }
 
 qelHeapStatsLine TakeStatsLine(qelHeapTag& tag) {
-    int32 live = BlockCount(tag);
-    qelHeapStatsLine line{tag.m_pName, static_cast<int32>(Usage(tag) >> 10), tag.m_allocCount,
+    const heapLock_t lock(s_heapLock);
+    int32 live = BlockCountLocked(tag);
+    qelHeapStatsLine line{tag.m_pName, static_cast<int32>(UsageLocked(tag) >> 10), tag.m_allocCount,
                           tag.m_allocCount - live};
     tag.m_allocCount = live;
     return line;

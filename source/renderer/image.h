@@ -11,12 +11,22 @@
 
 #include <png.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 
 #include "core/types.h"
 
 class qelStr;
+
+// What a long PNG write reports and obeys, read and written from the writing
+// thread while another looks on: after each row the row's pixels are added
+// to pixelsWritten; once stop is set, the write ends before its next row
+// and fails. Either may be null.
+struct imageWriteWatch_t {
+    std::atomic<int32>* pixelsWritten = nullptr;
+    const std::atomic<uint8>* stop = nullptr;
+};
 
 class qelRHIRenderTarget;
 
@@ -75,13 +85,14 @@ public:
     static png_structp CreatePNGWriteStruct();
     static void DestroyPNGWriteStruct(png_structp png);
     // Writes the image as an 8-bit PNG, its last row first; false when
-    // libpng reports an error. The write structure stays the caller's.
-    bool WritePNG(FILE* file, png_structp png) const;
+    // libpng reports an error or the watch's stop was set. The write
+    // structure stays the caller's.
+    bool WritePNG(FILE* file, png_structp png, const imageWriteWatch_t* watch = nullptr) const;
     // The same with a write structure of its own.
-    bool WritePNG(FILE* file) const;
+    bool WritePNG(FILE* file, const imageWriteWatch_t* watch = nullptr) const;
     // Writes the image as a PNG file at a disk path; false when the file
-    // cannot be opened, written or closed.
-    bool WritePNGFile(const char* path) const;
+    // cannot be opened, written or closed, or the write was stopped.
+    bool WritePNGFile(const char* path, const imageWriteWatch_t* watch = nullptr) const;
 
     // Copies a block of pixels to (x, y); the part outside the stored size
     // is left out. A destination pixel that already has alpha is kept.

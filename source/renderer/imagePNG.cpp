@@ -26,6 +26,13 @@ struct pngSource_t {
     size_t position;
 };
 
+// A write's file and watch, as libpng's io pointer.
+struct pngTarget_t {
+    FILE* file;
+    const imageWriteWatch_t* watch;
+    int32 rowPixels;
+};
+
 struct pngHeader_t {
     png_uint_32 width = 0;
     png_uint_32 height = 0;
@@ -107,9 +114,27 @@ bool ReadPNGRows(png_structp png, png_infop info, png_bytepp rows) {
     return true;
 }
 
-bool WriteRows(png_structp png, png_infop info, FILE* file, png_bytepp rows, int32 width, int32 height, int colorType) {
+void WriteToFile(png_structp png, png_bytep data, png_size_t length) {
+    auto* target = static_cast<pngTarget_t*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, length, target->file) != length) png_error(png, "Write Error");
+}
+
+void FlushFile(png_structp png) { std::fflush(static_cast<pngTarget_t*>(png_get_io_ptr(png))->file); }
+
+// Counts the row written and, once a stop is asked for, leaves the write as
+// an error would but without a message: nothing went wrong.
+void RowWritten(png_structp png, png_uint_32, int) {
+    const auto* target = static_cast<const pngTarget_t*>(png_get_io_ptr(png));
+    const imageWriteWatch_t& watch = *target->watch;
+    if (watch.pixelsWritten) watch.pixelsWritten->fetch_add(target->rowPixels);
+    if (watch.stop && watch.stop->load()) png_longjmp(png, 1);
+}
+
+bool WriteRows(png_structp png, png_infop info, pngTarget_t* target, png_bytepp rows, int32 width, int32 height,
+               int colorType) {
+    png_set_write_fn(png, target, WriteToFile, FlushFile);
+    png_set_write_status_fn(png, target->watch ? RowWritten : nullptr);
     if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colorType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -204,29 +229,30 @@ void qelImage::DestroyPNGWriteStruct(png_structp png) {
     if (png) png_destroy_write_struct(&png, nullptr);
 }
 
-bool qelImage::WritePNG(FILE* file, png_structp png) const {
+bool qelImage::WritePNG(FILE* file, png_structp png, const imageWriteWatch_t* watch) const {
     if (!file || !png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info) g_pSystem->Error("Failed creating PNG info_ptr");
     png_bytepp rows = RowTable(m_pData, RowBytes(), m_height, true);
     const int colorType = m_hasAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
-    const bool written = m_pData && WriteRows(png, info, file, rows, m_width, m_height, colorType);
+    pngTarget_t target = {file, watch, m_width};
+    const bool written = m_pData && WriteRows(png, info, &target, rows, m_width, m_height, colorType);
     png_destroy_info_struct(png, &info);
     QEL_FREE(rows);
     return written;
 }
 
-bool qelImage::WritePNG(FILE* file) const {
+bool qelImage::WritePNG(FILE* file, const imageWriteWatch_t* watch) const {
     png_structp png = CreatePNGWriteStruct();
     if (!png) g_pSystem->Error("Failed creating png_ptr");
-    const bool written = WritePNG(file, png);
+    const bool written = WritePNG(file, png, watch);
     DestroyPNGWriteStruct(png);
     return written;
 }
 
-bool qelImage::WritePNGFile(const char* path) const {
+bool qelImage::WritePNGFile(const char* path, const imageWriteWatch_t* watch) const {
     FILE* file = std::fopen(path, "wb");
     if (!file) return false;
-    const bool written = WritePNG(file);
+    const bool written = WritePNG(file, watch);
     return std::fclose(file) == 0 && written;
 }

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/memHeap.h"
 #include "support/tempDir.h"
@@ -165,6 +167,38 @@ TEST_F(HeapTest, UsageDisplayCountsAllocationsAndFreesBetweenLooks) {
     line = qelHeap::TakeStatsLine(*tag);
     EXPECT_EQ(line.allocated, 2);
     EXPECT_EQ(line.freed, 0);
+}
+
+// Builder workers and job threads take, grow and free blocks while the main
+// thread does, in a tag of their own and in a shared engine tag: every list
+// stays whole, and every block and id is counted once.
+TEST_F(HeapTest, BlocksTakenAndFreedOnSeveralThreadsAtOnceKeepTheListsWhole) {
+    constexpr int THREADS = 4;  // and the main thread
+    constexpr int ROUNDS = 20000;
+    constexpr int KEPT = 100;  // blocks each thread still holds at the end
+    const int32 sharedBefore = qelHeap::BlockCount(g_tagStatic);
+    std::vector<std::vector<void*>> kept(THREADS + 1);
+    auto work = [this, &kept](int index) {
+        for (int i = 0; i < ROUNDS; i++) {
+            void* own = QEL_MALLOC(32, *tag);
+            void* shared = QEL_MALLOC(48, g_tagStatic);
+            shared = QEL_REALLOC(shared, 96, g_tagStatic);
+            QEL_FREE(own);
+            QEL_FREE(shared);
+        }
+        for (int i = 0; i < KEPT; i++) kept[index].push_back(QEL_MALLOC(16, *tag));
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; t++) threads.emplace_back(work, t);
+    work(THREADS);
+    for (std::thread& thread : threads) thread.join();
+
+    qelHeap::CheckBlocks(__FILE__, __LINE__);
+    constexpr int ALL_KEPT = (THREADS + 1) * KEPT;
+    EXPECT_EQ(qelHeap::BlockCount(*tag), ALL_KEPT);
+    EXPECT_EQ(qelHeap::Usage(*tag), uint64{16} * ALL_KEPT);
+    EXPECT_EQ(tag->m_lastId, uint64{THREADS + 1} * (ROUNDS + KEPT)) << "an id handed out twice";
+    EXPECT_EQ(qelHeap::BlockCount(g_tagStatic), sharedBefore);
 }
 
 using HeapDeathTest = HeapTest;

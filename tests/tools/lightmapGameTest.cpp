@@ -1,17 +1,22 @@
 // "buildlightmap" in the real game program, as a level author runs it on a
 // copy of the demo level whose lightmaps were taken out: the progress window
 // centred on the game's window, the map given its lightmaps back with the
-// pillar's shadow, the page as a picture, and the level loading again.
+// pillar's shadow, the page as a picture, and the level loading again; then
+// a second build, during which the game is told to quit (SIGTERM, as the
+// window's close): the build stops and the game ends cleanly, the map as
+// the first build left it.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/blockArchive.h"
 #include "game/levelData/mapDisk.h"
 #include "support/boundLines.h"
+#include "support/consoleTyping.h"
 #include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
@@ -22,6 +27,7 @@ namespace lightmapGameTest {
 
 constexpr const char* BUILD = "buildlightmap levels/demo2.map";
 constexpr const char* LOAD = "map levels/demo2.map";
+constexpr const char* SHOWN = "ui: shown \"Building lightmaps...\" 415 300 450 120";
 
 // The packaged demo level under the base folder with an empty block 7.
 bool WriteDemoWithoutLightmaps(const TempDir& base) {
@@ -54,7 +60,7 @@ TEST(LightmapGame, BuildsTheDemoLevelsLightmapsInTheGameAndTheLevelLoadsWithThem
 
     ASSERT_TRUE(lines.Send(game, BUILD));
     // (1280 - 450) / 2 and (720 - 120) / 2.
-    EXPECT_TRUE(game.WaitForLog("ui: shown \"Building lightmaps...\" 415 300 450 120")) << base.Read("stdout.txt");
+    EXPECT_TRUE(game.WaitForLog(SHOWN)) << base.Read("stdout.txt");
     ASSERT_TRUE(game.WaitForLog("buildlightmap: levels/demo2.map rewritten with 1 lightmap pages"))
         << base.Read("stdout.txt");
 
@@ -88,8 +94,21 @@ TEST(LightmapGame, BuildsTheDemoLevelsLightmapsInTheGameAndTheLevelLoadsWithThem
     ASSERT_TRUE(lines.Send(game, LOAD));
     ASSERT_TRUE(WaitForPlay(game)) << base.Read("stdout.txt");
     EXPECT_EQ(base.Read("stdout.txt").find("LoadMap - "), std::string::npos) << base.Read("stdout.txt");
+
+    // Quit while the second build traces: once its window shows, it runs.
+    const std::string built = base.Read("levels/demo2.map");
+    ASSERT_TRUE(lines.Send(game, BUILD));
+    ASSERT_TRUE(consoletyping::WaitForLogged(game, SHOWN, 1)) << base.Read("stdout.txt");
     game.Terminate();
-    EXPECT_EQ(game.WaitForExit(), 0) << base.Read("stderr.txt");
+    EXPECT_EQ(game.WaitForExit(), 0) << game.HowItEnded() << "\n" << base.Read("stderr.txt");
+    const std::string log = base.Read("stdout.txt");
+    EXPECT_NE(log.find("buildlightmap: stopped; levels/demo2.map stays as it was\n"), std::string::npos) << log;
+    EXPECT_EQ(consoletyping::CountLogged(base, "rewritten with"), 1) << log;
+    EXPECT_EQ(base.Read("levels/demo2.map"), built);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(base.Path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.find(".tmp") == std::string::npos && name != "CRASHLOG.TXT") << name;
+    }
 }
 
 }  // namespace lightmapGameTest

@@ -87,7 +87,9 @@ TEST_P(SpriteCommand, DrawsInItsWindowCountingThePicturesAndWritesAfterTheWorker
     qelUIControlMap** controls = Sprite_ProgressWindow().ControlMap();
     EXPECT_NE((qelUIControlMap::FindTyped<ag_progress_bar, qelTkProgressBar>(controls, "progressBar1")), nullptr);
     EXPECT_EQ((qelUIControlMap::FindTyped<ag_progress_bar, qelTkProgressBar>(controls, "progressBar2")), nullptr);
-    EXPECT_EQ(g_spriteMake.PictureCount().load(), 3) << "the bar's total";
+    // Pixels: the pictures' decoded onto the sheet, then the 32 x 16 sheet's written.
+    constexpr int32 WORK = 10 * 6 + 5 * 5 + 7 * 3 + 32 * 16;
+    EXPECT_EQ(g_spriteMake.WorkTotal().load(), WORK) << "the bar's total";
     // The files are put in place by the timer, after the worker.
     EXPECT_FALSE(std::filesystem::exists(Base("sheet.png")));
     EXPECT_FALSE(std::filesystem::exists(Base("sheet_sprite.txt")));
@@ -99,7 +101,7 @@ TEST_P(SpriteCommand, DrawsInItsWindowCountingThePicturesAndWritesAfterTheWorker
 
     RunToTheEnd();
     EXPECT_EQ(ProgressWindowOf(Sprite_ProgressWindow()), nullptr);
-    EXPECT_EQ(g_spriteMake.PicturesDrawn().load(), 3) << "the bar's value at the end";
+    EXPECT_EQ(g_spriteMake.WorkDone().load(), WORK) << "the bar's value at the end";
     EXPECT_TRUE(m_system.Warnings().empty()) << Printed();
     EXPECT_EQ(Printed(), "makesprite: held until the running build has written its map\n"
                          "wrote " + Base("sheet.png") + "\nwrote " + Base("sheet_sprite.txt") + "\n" +

@@ -25,6 +25,7 @@
 #include "system/parallelJobManager.h"
 #include "system/sound.h"
 #include "system/timer.h"
+#include "tools/progress/buildProgress.h"
 #include "tools/progress/heldBuilds.h"
 #include "ui/ui.h"
 
@@ -125,6 +126,9 @@ void qelSystemSDL::HideSplash() {
 }
 
 void qelSystemSDL::Shutdown() {
+    // A build's worker and its jobs use the heap, the job threads and files
+    // that the steps below take away: it ends first, leaving no half file.
+    qelBuildProgress::StopAll();
     SetQuitting(true);
     ApplyPendingDisplayMode();
     qelGame::cLocal->Stop();

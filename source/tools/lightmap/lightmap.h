@@ -173,6 +173,12 @@ public:
     // still written.
     void WriteMap() const;
 
+    // From any thread while Lightmap_RunJobs runs: the build is to end as
+    // soon as it can (its jobs return at once and no further section is
+    // begun); what it made is then incomplete and must not be written.
+    void AskToStop() { m_stop.store(1); }
+    bool StopAsked() const { return m_stop.load(std::memory_order_relaxed) != 0; }
+
     const qelArray<uint8*>& Textures() const { return m_pages; }
     int32 PageCount() const { return m_pageCount; }
     qelArray<qelLightmap::lightmapSection_t>& Sections() { return m_sections; }
@@ -190,6 +196,7 @@ private:
     bool Occluded(const qelLightmap::lightmapMesh_t& mesh, const qelBBox& box, const qelVec3& start,
                   const qelVec3& end, float& best) const;
 
+    std::atomic<uint8> m_stop{0};
     int32 m_texelSize = DEFAULT_TEXEL_SIZE;
     int32 m_pageWidth = PAGE_SIDE;
     int32 m_pageHeight = PAGE_SIDE;
@@ -225,6 +232,7 @@ using lightmapSectionDone_t = void (*)(int32 section, int32 sections, int32 texe
 
 // The build's section loop: each section prepared, its texels traced by the
 // job manager (one job per run of consecutive texels, list id 0, priority
-// 2) and stored in order. Runs on the thread that calls it; the command's
-// thread or a tool.
+// 2) and stored in order, until every section is done or the builder is
+// asked to stop. Runs on the thread that calls it; the command's thread or
+// a tool.
 int32 Lightmap_RunJobs(qelLightmapBuilder* builder, lightmapSectionDone_t done = nullptr, void* user = nullptr);

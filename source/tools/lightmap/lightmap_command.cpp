@@ -35,6 +35,17 @@ void Lightmap_Finish(void* data) {
     s_pBuild = nullptr;
 }
 
+void Lightmap_Stop(void* data) { static_cast<qelLightmapBuilder*>(data)->AskToStop(); }
+
+// The quit's step in place of the output: the map and the pages are left as
+// they were, as the build's files are written only by the output step.
+void Lightmap_Abandon(void* data) {
+    auto* builder = static_cast<qelLightmapBuilder*>(data);
+    g_pSystem->Printf("buildlightmap: stopped; %s stays as it was\n", builder->MapPath().c_str());
+    delete builder;
+    s_pBuild = nullptr;
+}
+
 void Lightmap_OpenProgressWindow() {
     s_sectionCount = static_cast<int32>(s_pBuild->Sections().Length());
     g_lightmapSectionTexels = 0;
@@ -50,6 +61,8 @@ void Lightmap_OpenProgressWindow() {
     desc.threadData = s_pBuild;
     desc.output = Lightmap_Finish;
     desc.outputData = s_pBuild;
+    desc.stop = Lightmap_Stop;
+    desc.abandon = Lightmap_Abandon;
     if (!Lightmap_ProgressWindow().Open(desc)) {
         g_pSystem->Warning("buildlightmap: the build cannot be shown or started; nothing is built\n");
         delete s_pBuild;

@@ -52,6 +52,8 @@ struct texelRun_t {
 
 void Job_ProcessTexel(void* data) {
     const texelRun_t& run = *static_cast<const texelRun_t*>(data);
+    // A stopped build's section is thrown away: its remaining runs end at once.
+    if (s_pBuilder->StopAsked()) return;
     for (int32 i = 0; i < run.count; i++) s_pBuilder->ProcessTexel(run.first[i]);
     g_lightmapTracedTexels.fetch_add(run.count, std::memory_order_relaxed);
 }
@@ -400,7 +402,7 @@ int32 Lightmap_RunJobs(qelLightmapBuilder* builder, lightmapSectionDone_t done, 
     qelArray<lightmapSection_t>& sections = builder->Sections();
     const int32 count = static_cast<int32>(sections.Length());
     qelArray<texelRun_t> runs(1024);
-    for (int32 i = 0; i < count; i++) {
+    for (int32 i = 0; i < count && !builder->StopAsked(); i++) {
         builder->PrepareSection(sections[static_cast<uint32>(i)]);
         g_lightmapTracedTexels = 0;
         qelArray<lightmapTexel_t>& texels = builder->Texels();

@@ -18,6 +18,7 @@ constexpr uint32 BAR_FLAGS = QEL_TK_PROGRESS_BAR_HFILL | QEL_TK_PROGRESS_BAR_PER
 
 }  // namespace
 
+qelBuildProgress* qelBuildProgress::s_pFirstRunning = nullptr;
 int32 qelBuildProgress::s_runningCount = 0;
 
 qelBuildProgress::~qelBuildProgress() {
@@ -48,6 +49,8 @@ bool qelBuildProgress::Open(const buildProgressDesc_t& desc) {
     }
     m_bRunning = true;
     s_runningCount++;
+    m_pNextRunning = s_pFirstRunning;
+    s_pFirstRunning = this;
     return true;
 }
 
@@ -94,6 +97,14 @@ uint32 qelBuildProgress::Poll() {
         }
         return TIMER_MS;
     }
+    End();
+    if (m_desc.output) m_desc.output(m_desc.outputData);
+    // Only now may the next build read the map this one has written.
+    HeldBuilds_BuildEnded();
+    return 0;
+}
+
+void qelBuildProgress::End() {
     int status = 0;
     g_pThread->WaitThread(m_pThread, &status);
     m_pThread = nullptr;
@@ -107,8 +118,26 @@ uint32 qelBuildProgress::Poll() {
     qelUIControlMap::Clear(m_controlMap);
     m_bRunning = false;
     s_runningCount--;
-    if (m_desc.output) m_desc.output(m_desc.outputData);
-    // Only now may the next build read the map this one has written.
-    HeldBuilds_BuildEnded();
-    return 0;
+    for (qelBuildProgress** link = &s_pFirstRunning; *link; link = &(*link)->m_pNextRunning) {
+        if (*link != this) continue;
+        *link = m_pNextRunning;
+        break;
+    }
+    m_pNextRunning = nullptr;
+}
+
+void qelBuildProgress::Stop() {
+    if (m_desc.stop) m_desc.stop(m_desc.outputData);
+    End();
+    if (m_desc.abandon) m_desc.abandon(m_desc.outputData);
+}
+
+void qelBuildProgress::StopAll() {
+    qelBuildProgress* build = s_pFirstRunning;
+    while (build) {
+        qelBuildProgress* next = build->m_pNextRunning;
+        // A worker cannot wait for itself to end.
+        if (SDL_GetThreadID(build->m_pThread) != SDL_ThreadID()) build->Stop();
+        build = next;
+    }
 }

@@ -10,6 +10,10 @@
 // Each builder keeps one qelBuildProgress in a static of its source file
 // (one build of each kind at a time), fills a buildProgressDesc_t and opens
 // it; its timer callback returns Poll(), its worker calls MarkDone last.
+//
+// Quitting while a build runs ends the build before anything it uses goes:
+// the shutdown calls StopAll first, which asks each worker to stop, joins
+// it and runs the builder's abandon step instead of its output.
 
 #include <SDL2/SDL_thread.h>
 
@@ -43,6 +47,13 @@ struct buildProgressDesc_t {
     // The output step, on the main thread after the worker was joined.
     void (*output)(void* data) = nullptr;
     void* outputData = nullptr;
+    // For a quit (both take outputData): stop, on the main thread, asks the
+    // worker to end soon, which it does by returning early and calling
+    // MarkDone as ever (without it, the quit waits for the whole build);
+    // abandon, once the worker was joined, runs in place of the output: it
+    // removes what the build left behind and frees what it held.
+    void (*stop)(void* data) = nullptr;
+    void (*abandon)(void* data) = nullptr;
 };
 
 class qelBuildProgress {
@@ -78,6 +89,12 @@ public:
     // Called by the worker after everything it writes.
     void MarkDone() { m_done.store(1, std::memory_order_release); }
 
+    // For the quit: every build that runs is stopped, its worker joined and
+    // its abandon step run, its window closed; builds held until it ended
+    // are not started. A build whose worker is the calling thread (a check
+    // that failed on it) is left alone.
+    static void StopAll();
+
     // From a successful Open to the Poll that ran the output step.
     bool IsRunning() const { return m_bRunning; }
     // Whether a build of any kind runs: builds of different kinds may
@@ -90,12 +107,18 @@ public:
 
 private:
     void BuildWindow();
+    // Joins the worker, closes the window and leaves the running list.
+    void End();
+    void Stop();
 
     qelUIControlMap** m_controlMap = nullptr;
     buildProgressDesc_t m_desc;
     std::atomic<uint8> m_done{0};
     SDL_Thread* m_pThread = nullptr;
     bool m_bRunning = false;
-    // Main thread only, as Open and Poll are.
+    // The builds that run, linked through m_pNextRunning. Main thread only,
+    // as Open, Poll and StopAll are.
+    qelBuildProgress* m_pNextRunning = nullptr;
+    static qelBuildProgress* s_pFirstRunning;
     static int32 s_runningCount;
 };

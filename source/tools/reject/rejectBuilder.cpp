@@ -16,6 +16,7 @@ qelJobRegistration s_processRejectJob(Job_ProcessReject, "Job_ProcessReject");
 
 // The jobs' arguments: index i holds i.
 qelArray<int32> s_jobIndices;
+std::atomic<uint8> s_stop{0};
 
 qelVec3 CornerOf(const qelMapData& map, const mapRegion_t& record, int32 corner) {
     const mapPoint_t& point = map.points[static_cast<uint32>(record.points[corner])];
@@ -92,6 +93,7 @@ void Reject_PrepareRegions(const qelMapData& map) {
     const int32 rowBytes = Reject_RowBytes(count);
     regions.Clear();
     s_jobIndices.Clear();
+    s_stop = 0;
     for (int32 i = 0; i < count; i++) {
         BuildRegion(map, i, rowBytes, *regions.PushNew());
         s_jobIndices.Push(i);
@@ -181,7 +183,7 @@ void Reject_MarkVisibleRegions(rejectRegion_t& source, const qelVec3& point) {
 void Job_ProcessReject(void* data) {
     qelArray<rejectRegion_t>& regions = Reject_Regions();
     const int32 index = *static_cast<const int32*>(data);
-    if (index < 0 || index >= static_cast<int32>(regions.Length())) return;
+    if (index < 0 || index >= static_cast<int32>(regions.Length()) || s_stop.load()) return;
     rejectRegion_t& region = regions[static_cast<uint32>(index)];
     for (const qelVec3& sample : region.samples) Reject_MarkVisibleRegions(region, sample);
     g_rejectFinishedRegions.fetch_add(1);
@@ -197,6 +199,8 @@ void Reject_RunJobs(qelParallelJobList* list) {
     list->Submit(nullptr);
     list->Wait();
 }
+
+void Reject_AskToStop() { s_stop = 1; }
 
 void Reject_TableBytes(qelArray<uint8>& out) {
     const qelArray<rejectRegion_t>& regions = Reject_Regions();

@@ -83,6 +83,10 @@ extern std::atomic<int32> g_rejectFinishedRegions;
 qelParallelJobList* Reject_AllocJobList();
 // Fills the list with one job per region, submits it and waits for it.
 void Reject_RunJobs(qelParallelJobList* list);
+// From any thread while the jobs run: the jobs not begun yet return at
+// once, leaving their rows unmade (the build must not be written). Reset by
+// Reject_PrepareRegions.
+void Reject_AskToStop();
 
 // The rows as a chunk list (row bytes, region count, rows in order); eight
 // zero bytes with no regions.

@@ -76,6 +76,14 @@ void Reject_Finish(void*) {
     Reject_ForgetBuild();
 }
 
+void Reject_Stop(void*) { Reject_AskToStop(); }
+
+// The quit's step in place of the output: the map is left as it was.
+void Reject_Abandon(void*) {
+    g_pSystem->Printf("buildreject: stopped; %s stays as it was\n", s_mapPath.c_str());
+    Reject_ForgetBuild();
+}
+
 void Reject_Command() {
     if (Cmd_Argc() != 2 && Cmd_Argc() != 3) {
         g_pSystem->Printf("%s", USAGE);
@@ -121,6 +129,8 @@ bool Reject_Start(const qelMapData& map, qelArray<uint8>&& fileBytes, const char
     desc.threadBody = Reject_ThreadBody;
     desc.threadData = s_pJobList;
     desc.output = Reject_Finish;
+    desc.stop = Reject_Stop;
+    desc.abandon = Reject_Abandon;
     if (Reject_ProgressWindow().Open(desc)) return true;
     g_pSystem->Warning("buildreject: the build cannot be shown or started; nothing is built\n");
     Reject_ForgetBuild();

@@ -24,18 +24,24 @@ int Sprite_ThreadBody(void*) {
 
 void Sprite_Finish(void*) { g_spriteMake.Finish(); }
 
-// The pictures are drawn on a worker while the window counts them; with no
-// window to show, here and now.
+void Sprite_Stop(void*) { g_spriteMake.AskToStop(); }
+
+void Sprite_EndStopped(void*) { g_spriteMake.EndStopped(); }
+
+// The pictures are drawn and the sheet written on a worker while the window
+// counts their pixels; with no window to show, here and now.
 void Sprite_Draw() {
     buildProgressDesc_t desc;
     desc.caption = CAPTION;
     desc.text = TEXT;
     desc.barCount = 1;
-    desc.bars[0] = {&g_spriteMake.PictureCount(), &g_spriteMake.PicturesDrawn()};
+    desc.bars[0] = {&g_spriteMake.WorkTotal(), &g_spriteMake.WorkDone()};
     desc.timer = Sprite_UpdateProgress;
     desc.threadName = THREAD_NAME;
     desc.threadBody = Sprite_ThreadBody;
     desc.output = Sprite_Finish;
+    desc.stop = Sprite_Stop;
+    desc.abandon = Sprite_EndStopped;
     if (Sprite_ProgressWindow().Open(desc)) return;
     g_spriteMake.Draw();
     g_spriteMake.Finish();

@@ -221,6 +221,7 @@ bool qelSpriteMake::Pack(int32& width, int32& height, bool keptSize) {
 bool qelSpriteMake::DrawPictures(qelImage& sheet) {
     qelAssert(spriteInfos.Length() == m_fileNames.Length() && m_fileData.Length() == m_fileNames.Length());
     for (uint32 i = 0; i < m_fileNames.Length(); i++) {
+        if (m_stop.load()) return false;
         qelImage picture;
         picture.m_bAuthorPicture = true;
         picture.m_pRefusals = &m_drawWarnings;
@@ -240,7 +241,7 @@ bool qelSpriteMake::DrawPictures(qelImage& sheet) {
             sheet.Blit(picture.m_pData + size_t(row) * picture.RowBytes(), place.x, place.y + row, place.width, 1,
                        picture.m_hasAlpha != 0);
         }
-        m_picturesDrawn.fetch_add(1);
+        m_workDone.fetch_add(place.width * place.height);
     }
     return true;
 }
@@ -305,8 +306,11 @@ bool qelSpriteMake::Prepare(const char* folder, const char* name, int32 width, i
         Clear();
         return false;
     }
-    m_pictureCount = static_cast<int32>(m_fileNames.Length());
-    m_picturesDrawn = 0;
+    int32 pixels = m_packedWidth * m_packedHeight;
+    for (const spriteInfo_t& size : m_sizes) pixels += size.width * size.height;
+    m_workTotal = pixels;
+    m_workDone = 0;
+    m_stop = 0;
     return true;
 }
 
@@ -316,9 +320,17 @@ void qelSpriteMake::Draw() {
     if (!m_bDrawn) return;
     // The writer stores the last row first: reversed, row 0 is the file's top.
     sheet.FlipVertically();
-    m_bSheetWritten = WriteTemporary(SheetPath(m_output), [&sheet](const char* temporary) {
-        return sheet.WritePNGFile(temporary);
+    const imageWriteWatch_t watch = {&m_workDone, &m_stop};
+    m_bSheetWritten = WriteTemporary(SheetPath(m_output), [&sheet, &watch](const char* temporary) {
+        return sheet.WritePNGFile(temporary, &watch);
     }, m_sheetWriteError);
+}
+
+bool qelSpriteMake::EndStopped() {
+    if (m_bSheetWritten) return Finish();
+    g_pSystem->Printf("makesprite: stopped before %s.png was written; nothing written\n", m_output.c_str());
+    Clear();
+    return false;
 }
 
 bool qelSpriteMake::Finish() {

@@ -13,9 +13,11 @@
 //
 // The command runs the work in three steps: Prepare on the main thread
 // (the package file system is the main thread's), Draw on the build's
-// worker while the progress window counts the pictures, Finish on the main
-// thread once the worker is gone. Without a window to show, the three run
-// one after the other, as GenerateSprite does.
+// worker while the progress window counts the pixels decoded and written,
+// Finish on the main thread once the worker is gone. Without a window to
+// show, the three run one after the other, as GenerateSprite does. A quit
+// while Draw runs asks it to stop (AskToStop) and, once it has returned,
+// EndStopped takes the place of Finish.
 //
 // The sheet size is kept between runs: a run starts from the size the total
 // picture area asks for, or (when the pictures are more than the largest
@@ -56,18 +58,27 @@ public:
     // Lists the pictures, packs them and reads their files; false, with a
     // warning, when the run stops here.
     bool Prepare(const char* folder, const char* name, int32 width, int32 height);
-    // Decodes the pictures onto the sheet, counting PicturesDrawn, and
-    // writes the sheet under its temporary name. Prints nothing: what it
-    // has to say waits for Finish.
+    // Decodes the pictures onto the sheet and writes the sheet under its
+    // temporary name, counting WorkDone. Prints nothing: what it has to say
+    // waits for Finish. Once asked to stop it returns before its next
+    // picture or row, having removed what it had written.
     void Draw();
     // Prints what Draw held back, puts the sheet in place, writes the text
     // and prints the "wrote" lines; true when both files were written.
     bool Finish();
+    // From any thread while Draw runs: Draw is to return as soon as it can.
+    void AskToStop() { m_stop.store(1); }
+    // In place of Finish once Draw, asked to stop, has returned: a sheet it
+    // wrote whole before it saw the request is put in place as Finish does;
+    // otherwise a line says nothing was written (Draw left no temporary)
+    // and the run's data is freed. True when both files were written.
+    bool EndStopped();
 
-    // The progress of Draw: pictures decoded onto the sheet of all of them,
-    // set by Prepare and kept until the next.
-    const std::atomic<int32>& PictureCount() const { return m_pictureCount; }
-    std::atomic<int32>& PicturesDrawn() { return m_picturesDrawn; }
+    // The progress of Draw, in pixels: each picture's decoded onto the
+    // sheet, then each row of the sheet written, of all of them; set by
+    // Prepare and kept until the next.
+    const std::atomic<int32>& WorkTotal() const { return m_workTotal; }
+    std::atomic<int32>& WorkDone() { return m_workDone; }
 
     int32 SheetWidth() const { return m_sheetWidth; }
     int32 SheetHeight() const { return m_sheetHeight; }
@@ -124,8 +135,10 @@ private:
     bool m_bSheetWritten = false;
     int m_sheetWriteError = 0;
     qelStr m_drawWarnings;
-    std::atomic<int32> m_pictureCount{0};
-    std::atomic<int32> m_picturesDrawn{0};
+    // At most twice the largest sheet's pixels: the pictures fit on it.
+    std::atomic<int32> m_workTotal{0};
+    std::atomic<int32> m_workDone{0};
+    std::atomic<uint8> m_stop{0};
     // Each picture's size as its header gives it (x and y unused).
     qelArray<spriteInfo_t> m_sizes;
     int32 m_sheetWidth = 0;
