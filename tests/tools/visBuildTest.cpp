@@ -16,6 +16,7 @@
 #include "game/levelData/mapDisk.h"
 #include "game/levelData/mapWriter.h"
 #include "renderer/material.h"
+#include "renderer/renderFont.h"
 #include "renderer/renderResources.h"
 #include "renderer/rendererGL.h"
 #include "system/input.h"
@@ -66,6 +67,9 @@ protected:
     }
     void TearDown() override {
         Vis_SetColorCounter(m_savedCounter);
+        // The progress overlay looked for the console font in a package
+        // without it: the empty font must not outlive this package.
+        qelFont::Clear();
         g_materialManager.Clear();
         g_pRenderResources->Shutdown();
         g_pPakFile->Shutdown();
