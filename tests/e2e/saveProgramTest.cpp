@@ -166,10 +166,11 @@ TEST(SaveProgram, TestSaveAndTestLoadBringThePlayerBackAndADamagedFileIsRefused)
 }
 
 // A file that passes the whole-file check but that an actor's own reader
-// refuses ends the load at the title screen. Lines typed into the console
-// there still arrive whole, the level starts again, and the game's keys
-// work in it; a file the check refuses at the title changes none of that.
-TEST(SaveProgram, AfterALoadRefusedHalfWayTheTitleTakesTypedLinesAndKeys) {
+// refuses brings the level the load left back, under the Load Game Error
+// box. Once the box is closed the game's keys work again, lines typed into
+// the console arrive whole and the level starts again; a file the check
+// refuses changes none of that.
+TEST(SaveProgram, AfterALoadRefusedHalfWayTheLevelComesBackAndTakesTypedLinesAndKeys) {
     REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
     dir.Write("autoexec.cfg", LINES.Binds() + QUARTER_SCENE_LINE + "map levels/demo.map\n");
@@ -188,9 +189,15 @@ TEST(SaveProgram, AfterALoadRefusedHalfWayTheTitleTakesTypedLinesAndKeys) {
     dir.Write("saves/save_00.sav", savebytes::Changed(save, {11, 23, actor}, [](const std::string& record) {
                   return savebytes::WithBlock(record, 2, std::string(4, '\0'));
               }));
+    const int fadesBeforeLoad = consoletyping::CountLogged(dir, FADED_IN);
     ASSERT_TRUE(LINES.Send(game, "testload")) << dir.Read("stdout.txt");
     ASSERT_TRUE(consoletyping::WaitForLogged(game, "Couldn't load saves/save_00.sav: the game block"))
         << dir.Read("stdout.txt");
+    ASSERT_TRUE(WaitForPlay(game, fadesBeforeLoad)) << "the level the load left comes back\n"
+                                                    << dir.Read("stdout.txt");
+    // The box says why; a bound line runs only once it is closed.
+    ASSERT_TRUE(consoletyping::SendKeys(game, "key Return"));
+    ASSERT_TRUE(LINES.Send(game, "god")) << dir.Read("stdout.txt");
 
     // An actor's class name without its NUL: the check refuses it at the title.
     dir.Write("saves/save_00.sav", savebytes::Changed(save, {11, 23, actor}, [](const std::string& record) {
