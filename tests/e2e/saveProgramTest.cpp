@@ -195,14 +195,16 @@ TEST(SaveProgram, AfterALoadRefusedHalfWayTheLevelComesBackAndTakesTypedLinesAnd
         << dir.Read("stdout.txt");
     ASSERT_TRUE(WaitForPlay(game, fadesBeforeLoad)) << "the level the load left comes back\n"
                                                     << dir.Read("stdout.txt");
-    // The box says why over the level; the console still takes typed lines.
+    // The box says why; a bound line runs only once it is closed.
+    ASSERT_TRUE(consoletyping::SendKeys(game, "key Return"));
+    ASSERT_TRUE(LINES.Send(game, "god")) << dir.Read("stdout.txt");
 
     // An actor's class name without its NUL: the check refuses it at the title.
     dir.Write("saves/save_00.sav", savebytes::Changed(save, {11, 23, actor}, [](const std::string& record) {
                   return savebytes::WithBlock(record, 0, std::string(8, 'q'));
               }));
     const int refusals = consoletyping::CountLogged(dir, "Couldn't load saves/save_00.sav");
-    ASSERT_TRUE(consoletyping::SubmitInConsole(game, "testload") &&
+    ASSERT_TRUE(LINES.Send(game, "testload") &&
                 consoletyping::WaitForLogged(game, "Couldn't load saves/save_00.sav", refusals))
         << dir.Read("stdout.txt");
 
