@@ -195,8 +195,12 @@ TEST(SaveProgram, AfterALoadRefusedHalfWayTheLevelComesBackAndTakesTypedLinesAnd
         << dir.Read("stdout.txt");
     ASSERT_TRUE(WaitForPlay(game, fadesBeforeLoad)) << "the level the load left comes back\n"
                                                     << dir.Read("stdout.txt");
-    // The box says why; a bound line runs only once it is closed.
+    // The box says why; a bound line runs only once it is closed. Its window
+    // goes at the end of the frame that took the Return, and a key that comes
+    // in the same frame is still the box's: the next waits for the close.
+    const std::string boxClosed = "qelUIMenuManager::Back: closed \"qelUINotifyMenuInstance\"";
     ASSERT_TRUE(consoletyping::SendKeys(game, "key Return"));
+    ASSERT_TRUE(consoletyping::WaitForLogged(game, boxClosed)) << dir.Read("stdout.txt");
     ASSERT_TRUE(LINES.Send(game, "god")) << dir.Read("stdout.txt");
 
     // An actor's class name without its NUL: the check refuses it at the title.

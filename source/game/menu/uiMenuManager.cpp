@@ -106,6 +106,7 @@ void qelUIMenuManagerLocal::Back() {
     if (!m_pCurrent) return;
     qelUIMenuInstance* leaving = m_pCurrent;
     m_pCurrent = nullptr;
+    g_pSystem->DPrintf("qelUIMenuManager::Back: closed \"%s\"\n", leaving->GetClassName());
     leaving->OnClose();
     leaving->Release();
     if (m_backStack.Count() == 0) return;
