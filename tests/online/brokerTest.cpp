@@ -498,25 +498,25 @@ TEST_F(BrokerTest, AnUnreadableAnswerAndARefusedConnectAreNamedAsTheyAre) {
         const int listener = BoundAt(SocketPath(), SOCK_STREAM);
         ASSERT_GE(listener, 0);
         ASSERT_EQ(listen(listener, 4), 0);
-        std::thread answering([&] {
+        // The connection stays open until the sign-in has returned: a client
+        // that waited for more would reach its own deadline and say so.
+        std::promise<void> signedIn;
+        std::thread answering([&, returned = signedIn.get_future()] {
             const int fd = accept(listener, nullptr, nullptr);
             if (fd < 0) return;
             std::vector<uint8> hello;
             std::string error;
             ReceiveMessage(fd, hello, 5000, error);
             SendAll(fd, c.answer.data(), c.answer.size(), 5000);
-            // Left open: the client must not wait for more.
-            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+            returned.wait();
             close(fd);
         });
-        const auto start = std::chrono::steady_clock::now();
         const std::string message = SignInMessage();
-        const auto took = std::chrono::steady_clock::now() - start;
+        signedIn.set_value();
         answering.join();
         close(listener);
         EXPECT_EQ(message, "Init: the online service broker at " + SocketPath() +
                                " sent an answer that cannot be read: " + c.cause);
-        EXPECT_LT(took, std::chrono::milliseconds(1500)) << "it waited for an answer it had";
         EXPECT_FALSE(std::filesystem::exists(SocketPath() + ".lock")) << "a broker was started";
     }
 
