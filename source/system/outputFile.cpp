@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -99,4 +100,14 @@ int32 Sys_ReadWholeFile(const char* path, std::string& text) {
     whole << in.rdbuf();
     text = whole.str();
     return 0;
+}
+
+bool Sys_ReadToolInput(const char* path, const char* kind, std::string& text, std::string& fault) {
+    const int32 failure = Sys_ReadWholeFile(path, text);
+    if (failure == EISDIR) {
+        fault = std::string(path) + " is a folder, not " + kind;
+    } else if (failure != 0) {
+        fault = std::string("cannot read ") + path + ": " + std::strerror(failure);
+    }
+    return failure == 0;
 }

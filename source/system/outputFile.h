@@ -46,3 +46,8 @@ bool Sys_WriteBytes(const char* path, const void* bytes, size_t size);
 // The tools' input read whole: 0, or why not (EISDIR for a folder, which
 // would otherwise read as an empty file).
 int32 Sys_ReadWholeFile(const char* path, std::string& text);
+
+// The same with the fault in words, naming the input as the tool calls it
+// (`kind`, "a recipe"): "<path> is a folder, not a recipe" or "cannot read
+// <path>: <the system's reason>"; false when it cannot be read.
+bool Sys_ReadToolInput(const char* path, const char* kind, std::string& text, std::string& fault);

@@ -8,7 +8,6 @@
 // a folder or a file the user may not write, and under a temporary name
 // renamed into place, so a failed write (a full disk) keeps the old mesh.
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -47,14 +46,6 @@ int Fail(const std::string& fault) {
     return 1;
 }
 
-// The description read whole; false with the fault.
-bool ReadDescription(const char* path, std::string& text, std::string& fault) {
-    const int32 failure = Sys_ReadWholeFile(path, text);
-    if (failure == EISDIR) fault = std::string(path) + " is a folder, not a description";
-    if (failure != 0 && failure != EISDIR) fault = std::string("cannot read ") + path + ": " + std::strerror(failure);
-    return failure == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,7 +57,7 @@ int main(int argc, char** argv) {
     const char* output = argv[2];
     std::string text;
     std::string fault;
-    if (!ReadDescription(descriptionPath, text, fault)) return Fail(fault);
+    if (!Sys_ReadToolInput(descriptionPath, "a description", text, fault)) return Fail(fault);
     qelMeshDescription mesh;
     if (!ParseMeshDescription(text, mesh, fault)) return Fail(std::string(descriptionPath) + ": " + fault);
     std::string problem = EmptyMeshProblem(mesh);

@@ -102,14 +102,6 @@ int Refuse(const std::string& fault, const char* path) {
     return 1;
 }
 
-// The recipe read whole; false with the fault named.
-bool ReadRecipe(const char* path, std::string& text, std::string& fault) {
-    const int32 failure = Sys_ReadWholeFile(path, text);
-    if (failure == EISDIR) fault = std::string(path) + " is a folder, not a recipe";
-    if (failure != 0 && failure != EISDIR) fault = std::string("cannot read ") + path + ": " + std::strerror(failure);
-    return failure == 0;
-}
-
 // Written under a temporary name and renamed into place, so a failed run
 // leaves no half-made sound for the build to take as done; never over the
 // recipe it was made from.
@@ -128,7 +120,7 @@ int Save(const char* path, const std::vector<uint8_t>& bytes, const char* recipe
 int MakeRecipe(const char* recipePath, const char* wavPath) {
     std::string text;
     std::string fault;
-    if (!ReadRecipe(recipePath, text, fault)) return Refuse(fault, wavPath);
+    if (!Sys_ReadToolInput(recipePath, "a recipe", text, fault)) return Refuse(fault, wavPath);
     WavRecipe recipe;
     std::string error;
     if (!WavRecipeParse(recipePath, text, recipe, error)) {
