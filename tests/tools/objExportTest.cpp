@@ -229,26 +229,42 @@ TEST_P(ObjExport, StaticMeshBecomesObjMtlAndTextureCopy) {
     EXPECT_EQ(WorkFiles(), std::vector<std::string>{});
 }
 
+// A folder or a read-only file (even for root) in a file's place is refused
+// with the reason, and a refused export leaves what was there as it was, with
+// no half file or temporary beside it.
 TEST_P(ObjExport, FilesThatCannotBeCreatedAreWarnings) {
     qelMeshDescription mesh;
     mesh.vertices = {Vertex(0, 0, 0, 0, 0), Vertex(256, 0, 0, 1, 0), Vertex(0, 256, 0, 0, 1)};
     mesh.sections = {{"materials/props/crate", {0, 1, 2}}};
     WriteMesh(mesh, "models/crate.staticmesh");
+    const std::string kept = "kept as it was\n";
     const struct {
         const char* blocked;
+        bool folder;
         const char* warning;
     } cases[] = {
-        {"crate.mtl", "exportobj: could not write crate.mtl\n"},
-        {"crate.obj", "exportobj: could not write crate.obj\n"},
-        {"planks.png", "exportobj: could not write planks.png\n"},
+        {"crate.mtl", true, "exportobj: could not write crate.mtl: Is a directory\n"},
+        {"crate.obj", true, "exportobj: could not write crate.obj: Is a directory\n"},
+        {"planks.png", true, "exportobj: could not write planks.png: Is a directory\n"},
+        {"crate.obj", false, "exportobj: could not write crate.obj: Permission denied\n"},
+        {"planks.png", false, "exportobj: could not write planks.png: Permission denied\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.blocked);
+        SCOPED_TRACE(std::string(c.blocked) + (c.folder ? " a folder" : " read-only"));
         ClearWork();
-        std::filesystem::create_directories(m_work.Path() / c.blocked);
+        const std::filesystem::path blocked = m_work.Path() / c.blocked;
+        if (c.folder) {
+            std::filesystem::create_directories(blocked);
+        } else {
+            std::ofstream(blocked, std::ios::binary) << kept;
+            std::filesystem::permissions(blocked, std::filesystem::perms::owner_read);
+        }
         m_system.Forget();
         EXPECT_FALSE(qelObjExport::ExportStatic("models/crate.staticmesh"));
         EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{c.warning});
+        EXPECT_EQ(WorkFiles(), std::vector<std::string>{c.blocked}) << "nothing else is left";
+        if (!c.folder) EXPECT_EQ(Written(c.blocked), kept);
+        std::filesystem::permissions(blocked, std::filesystem::perms::owner_all);
     }
 }
 

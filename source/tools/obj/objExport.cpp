@@ -1,8 +1,12 @@
 #include "tools/obj/objExport.h"
 
+#include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
+#include <utility>
 
 #include "core/cmd.h"
 #include "core/memHeap.h"
@@ -16,6 +20,7 @@
 #include "renderer/skinnedMesh.h"
 #include "renderer/staticMesh.h"
 #include "rhi/rhiResources.h"
+#include "system/outputFile.h"
 #include "system/system.h"
 
 namespace {
@@ -40,22 +45,30 @@ const qelTexture* FirstTexture(const qelMaterial* material) {
     return nullptr;
 }
 
-// The OBJ and MTL being written, in the working folder.
+// The OBJ and MTL being written, in the working folder, by the rule every
+// tool keeps (system/outputFile.h): a folder or a file the user may not
+// write is refused, and both files are written under temporary names and
+// put in place together once whole, so a failed export leaves the old ones.
 class objFiles_t {
 public:
     objFiles_t(const char* command, const qelStr& baseName) : m_command(command), m_baseName(baseName) {}
     ~objFiles_t() {
-        if (m_obj) std::fclose(m_obj);
-        if (m_mtl) std::fclose(m_mtl);
+        Discard(m_obj, m_bObjMade, m_objName);
+        Discard(m_mtl, m_bMtlMade, m_mtlName);
     }
 
     bool Open() {
         m_mtlName = m_baseName + ".mtl";
         m_objName = m_baseName + ".obj";
-        m_mtl = std::fopen(m_mtlName.c_str(), "w");
-        if (!m_mtl) return Refuse(m_mtlName);
-        m_obj = std::fopen(m_objName.c_str(), "w");
-        if (!m_obj) return Refuse(m_objName);
+        for (const qelStr* name : {&m_mtlName, &m_objName}) {
+            if (const int32 refusal = Sys_OutputRefusal(name->c_str())) return Refuse(*name, refusal);
+        }
+        m_mtl = std::fopen(TemporaryOf(m_mtlName).c_str(), "w");
+        if (!m_mtl) return Refuse(m_mtlName, errno);
+        m_bMtlMade = true;
+        m_obj = std::fopen(TemporaryOf(m_objName).c_str(), "w");
+        if (!m_obj) return Refuse(m_objName, errno);
+        m_bObjMade = true;
         std::fprintf(m_obj, "mtllib %s.mtl\n", m_baseName.c_str());
         return true;
     }
@@ -95,13 +108,19 @@ public:
         return true;
     }
 
-    // Both files closed; false, with a warning, when one was not written whole.
+    // Both files closed and put in place; false, with a warning, when one
+    // was not written whole (and then neither is placed).
     bool Close() {
-        const bool objWritten = std::ferror(m_obj) == 0 && std::fclose(m_obj) == 0;
-        const bool mtlWritten = std::ferror(m_mtl) == 0 && std::fclose(m_mtl) == 0;
-        m_obj = m_mtl = nullptr;
-        if (!objWritten) return Refuse(m_objName);
-        if (!mtlWritten) return Refuse(m_mtlName);
+        for (auto [file, name] : {std::pair{&m_obj, &m_objName}, std::pair{&m_mtl, &m_mtlName}}) {
+            const int32 failure = Finish(*file);
+            if (failure != 0) return Refuse(*name, failure);
+        }
+        // Placing takes the temporary away, whatever the result.
+        for (auto [made, name] : {std::pair{&m_bMtlMade, &m_mtlName}, std::pair{&m_bObjMade, &m_objName}}) {
+            *made = false;
+            const int32 failure = Sys_PlaceFile(TemporaryOf(*name).c_str(), name->c_str());
+            if (failure != 0) return Refuse(*name, failure);
+        }
         return true;
     }
 
@@ -122,15 +141,37 @@ private:
         void* data = nullptr;
         const int32 length = g_pPakFile->OpenFile(resourceName, &data, g_tagFile);
         if (length < 0 || !data) return true;
-        FILE* copy = std::fopen(fileName.c_str(), "wb");
-        bool written = copy && std::fwrite(data, 1, static_cast<size_t>(length), copy) == static_cast<size_t>(length);
-        if (copy) written = std::fclose(copy) == 0 && written;
+        const int32 failure = Sys_ReplaceFile(fileName.c_str(), TemporaryOf(fileName).c_str(),
+                                              [data, length](const char* written) {
+                                                  return Sys_WriteBytes(written, data, static_cast<size_t>(length));
+                                              });
         QEL_FREE(data);
-        return written || Refuse(fileName);
+        return failure == 0 || Refuse(fileName, failure);
     }
 
-    bool Refuse(const qelStr& name) const {
-        g_pSystem->Warning("%s: could not write %s\n", m_command, name.c_str());
+    static qelStr TemporaryOf(const qelStr& name) { return name + ".tmp"; }
+
+    // Closes the file: 0, or why it was not written whole.
+    static int32 Finish(FILE*& file) {
+        errno = 0;
+        const bool written = std::ferror(file) == 0 && std::fflush(file) == 0;
+        const int32 reason = errno ? errno : EIO;
+        const bool closed = std::fclose(file) == 0;
+        file = nullptr;
+        return written && closed ? 0 : reason;
+    }
+
+    // What a failed export made goes: the file is closed and its temporary
+    // removed (only one this export made).
+    static void Discard(FILE*& file, bool& made, const qelStr& name) {
+        if (file) std::fclose(file);
+        file = nullptr;
+        if (made) unlink(TemporaryOf(name).c_str());
+        made = false;
+    }
+
+    bool Refuse(const qelStr& name, int32 reason) const {
+        g_pSystem->Warning("%s: could not write %s: %s\n", m_command, name.c_str(), std::strerror(reason));
         return false;
     }
 
@@ -140,6 +181,9 @@ private:
     qelStr m_mtlName;
     FILE* m_obj = nullptr;
     FILE* m_mtl = nullptr;
+    // Whether each temporary was made and is not yet placed.
+    bool m_bObjMade = false;
+    bool m_bMtlMade = false;
     qelArray<qelStr> m_takenNames{16};
 };
 
