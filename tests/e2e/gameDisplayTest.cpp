@@ -94,9 +94,19 @@ TEST(GameDisplay, AWindowReachingPastTheScreensEdgeIsReadUpToTheEdge) {
         runninggame::FirstLineOf(server.ShellPrefix() + "timeout 60 xdotool search --sync --onlyvisible --name red.png");
     const bool moved = !window.empty() &&
                        std::system((server.ShellPrefix() + "xdotool windowmove --sync " + window + " 1000 600").c_str()) == 0;
+    // The window shows before the viewer has drawn the picture into it: it
+    // is read again until its last pixel is the picture's.
     Picture picture;
-    const bool read = moved && ReadWindowPixels(server.Name(), std::stoul(window), picture.width, picture.height,
-                                                picture.rgba);
+    bool read = false;
+    const auto end = std::chrono::steady_clock::now() + DRAWN_TIMEOUT;
+    while (moved && std::chrono::steady_clock::now() < end) {
+        read = ReadWindowPixels(server.Name(), std::stoul(window), picture.width, picture.height, picture.rgba);
+        if (read && picture.width > 0 && picture.height > 0 &&
+            picture.At(picture.width - 1, picture.height - 1)[0] == 200) {
+            break;
+        }
+        std::this_thread::sleep_for(consoletyping::POLL);
+    }
     StopChild(viewerPid, 5000);
     ASSERT_TRUE(moved) << "the picture's window never showed or moved";
     ASSERT_TRUE(read);

@@ -38,6 +38,33 @@ bool Report(RunningGame& game, TempDir& dir, const std::string& title, place_t& 
                        &place.region, &place.yaw, &place.pitch, &place.roll) == 7;
 }
 
+// Reads reports until one shows the body where `reached` wants it, at most
+// ten: the game's ticks carry the body there, and a busy machine runs fewer
+// of them in a second. False only when a report could not be read; the
+// caller's expectation on the last place says how far the body came.
+template <typename Reached>
+bool ReportUntil(RunningGame& game, TempDir& dir, const std::string& title, place_t& place, Reached reached) {
+    for (int report = 0; report < 10; report++) {
+        if (!Report(game, dir, title + std::to_string(report), place)) return false;
+        if (reached(place)) return true;
+    }
+    return true;
+}
+
+// The same with the key held for two seconds before each report (a report
+// typed while it is held would lose the key's letter): a busy machine may
+// need several holds where an idle one needs one.
+template <typename Reached>
+bool HoldUntil(RunningGame& game, TempDir& dir, const std::string& key, const std::string& title, place_t& place,
+               Reached reached) {
+    for (int hold = 0; hold < 5; hold++) {
+        if (!consoletyping::SendKeys(game, "keydown " + key + " sleep 2 keyup " + key)) return false;
+        if (!Report(game, dir, title + std::to_string(hold), place)) return false;
+        if (reached(place)) return true;
+    }
+    return true;
+}
+
 TEST(PuppetProgram, TheBodyWalksTurnsAndIsPutBack) {
     REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
@@ -178,25 +205,25 @@ TEST(PuppetProgram, TheBodySwimsFliesAndFloats) {
     place_t under;
     ASSERT_TRUE(Report(game, dir, "under", under)) << dir.Read("stdout.txt");
     EXPECT_LT(under.z, -60.0f) << dir.Read("under.txt");
-    ASSERT_TRUE(consoletyping::SendKeys(game, "keydown space sleep 3 keyup space")) << dir.Read("stdout.txt");
     place_t surfaced;
-    ASSERT_TRUE(Report(game, dir, "surfaced", surfaced)) << dir.Read("stdout.txt");
-    EXPECT_GT(surfaced.z, -60.0f) << dir.Read("surfaced.txt");
+    ASSERT_TRUE(HoldUntil(game, dir, "space", "surfaced", surfaced, [](const place_t& p) { return p.z > -60.0f; }))
+        << dir.Read("stdout.txt");
+    EXPECT_GT(surfaced.z, -60.0f);
 
     // The pad (y 800 to 1200) throws the body to (2400, 2800) in two seconds.
     ASSERT_TRUE(TypeConfirmed(game, "bugitgo 2400 1000 0 0 0 0 0")) << dir.Read("stdout.txt");
-    ASSERT_TRUE(consoletyping::SendKeys(game, "sleep 4")) << dir.Read("stdout.txt");
+    const auto nearTarget = [](const place_t& p) { return std::hypot(p.x - 2400.0f, p.y - 2800.0f) < 100.0f; };
     place_t landed;
-    ASSERT_TRUE(Report(game, dir, "landed", landed)) << dir.Read("stdout.txt");
-    EXPECT_LT(std::hypot(landed.x - 2400.0f, landed.y - 2800.0f), 100.0f) << dir.Read("landed.txt");
+    ASSERT_TRUE(ReportUntil(game, dir, "landed", landed, nearTarget)) << dir.Read("stdout.txt");
+    EXPECT_TRUE(nearTarget(landed)) << "at " << landed.x << " " << landed.y;
 
     // The antigravity field north of the last floor; the report's region
     // number is some other, so the body enters the field as its flight ends.
     ASSERT_TRUE(TypeConfirmed(game, "bugitgo 1960 900 0 0 0 0 0")) << dir.Read("stdout.txt");
-    ASSERT_TRUE(consoletyping::SendKeys(game, "keydown space sleep 2 keyup space")) << dir.Read("stdout.txt");
     place_t lifted;
-    ASSERT_TRUE(Report(game, dir, "lifted", lifted)) << dir.Read("stdout.txt");
-    EXPECT_GT(lifted.z, 100.0f) << dir.Read("lifted.txt");
+    ASSERT_TRUE(HoldUntil(game, dir, "space", "lifted", lifted, [](const place_t& p) { return p.z > 100.0f; }))
+        << dir.Read("stdout.txt");
+    EXPECT_GT(lifted.z, 100.0f);
 
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
@@ -219,13 +246,10 @@ TEST(PuppetProgram, TheBodyClimbsTheWall) {
     ASSERT_TRUE(TypeConfirmed(game, "bugitgo 640 2640 0 45 -1.570796 0 0")) << dir.Read("stdout.txt");
     ASSERT_TRUE(consoletyping::SendKeys(game, "keydown w")) << dir.Read("stdout.txt");
     place_t climbed;
-    bool up = false;
-    for (int report = 0; report < 10 && !up; report++) {
-        ASSERT_TRUE(Report(game, dir, "climb" + std::to_string(report), climbed)) << dir.Read("stdout.txt");
-        up = climbed.z > 128.0f;
-    }
+    ASSERT_TRUE(ReportUntil(game, dir, "climb", climbed, [](const place_t& p) { return p.z > 128.0f; }))
+        << dir.Read("stdout.txt");
     ASSERT_TRUE(consoletyping::SendKeys(game, "keyup w")) << dir.Read("stdout.txt");
-    EXPECT_TRUE(up) << "stopped at x " << climbed.x << " z " << climbed.z;
+    EXPECT_GT(climbed.z, 128.0f) << "stopped at x " << climbed.x;
     EXPECT_LT(climbed.x, 600.0f) << "on the wall or beyond it";
 
     game.Terminate();
