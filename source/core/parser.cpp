@@ -36,7 +36,7 @@ constinit const std::array<uint8, 256> qelParser::s_charClasses = qelParser::Bui
 // ---------------------------------------------------------------------------
 // Opening texts
 
-qelLexer* qelParser::Open(const char* path, const char* defines) {
+qelLexer* qelParser::Open(const char* path, const char* defines, bool lineMarkers) {
     qelStr defineText;
     if (defines && *defines) {
         defineText = defines;
@@ -48,7 +48,7 @@ qelLexer* qelParser::Open(const char* path, const char* defines) {
     defineText.Split(' ', defineList);
 
     qelPreprocessor::result_t result;
-    if (!qelPreprocessor::Run(path, defineList, result)) return nullptr;
+    if (!qelPreprocessor::Run(path, defineList, result, lineMarkers)) return nullptr;
     if (!result.diagnostics.IsEmpty()) {
         QEL_FREE(result.pOutput);
         g_pSystem->Error("%s", result.diagnostics.c_str());

@@ -47,8 +47,9 @@ public:
 
     // Preprocesses a file of the package file system with the space-separated
     // defines (and QEL_WIN32) and pushes a lexer over the result; null when
-    // the file is missing or the preprocessor produced nothing.
-    qelLexer* Open(const char* path, const char* defines = nullptr);
+    // the file is missing or the preprocessor produced nothing. With line
+    // markers the text keeps the preprocessor's `#line N "file"` lines.
+    qelLexer* Open(const char* path, const char* defines = nullptr, bool lineMarkers = false);
     // Pushes a lexer over a tagged-heap text block, without preprocessing,
     // and the name as the current file; the lexer owns the block.
     qelLexer* OpenBuffer(const char* name, char* text, int32 length);

@@ -533,7 +533,7 @@ char* __wrap_getcwd(char* buffer, size_t size) {
 
 bool qelPreprocessor::IsActive() { return s_bActive; }
 
-bool qelPreprocessor::Run(const char* path, const qelArray<qelStr>& defines, result_t& result) {
+bool qelPreprocessor::Run(const char* path, const qelArray<qelStr>& defines, result_t& result, bool lineMarkers) {
     result = result_t();
     s_askedNames.Clear();
     s_bAbandoned = false;
@@ -554,7 +554,7 @@ bool qelPreprocessor::Run(const char* path, const qelArray<qelStr>& defines, res
 
     qelArray<char*> args;
     args.Push(HeapCopy("mcpp.exe"));
-    args.Push(HeapCopy("-P"));
+    if (!lineMarkers) args.Push(HeapCopy("-P"));
     args.Push(HeapCopy(mainName.c_str()));
     args.Push(HeapCopy("-e"));
     args.Push(HeapCopy("utf8"));

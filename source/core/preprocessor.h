@@ -34,8 +34,11 @@ public:
 
     // Preprocesses the file with the given defines (empty ones are left out).
     // False, with nothing to free, when the file is missing (a warning says
-    // so) or the preprocessor produced no output.
-    static bool Run(const char* path, const qelArray<qelStr>& defines, result_t& result);
+    // so) or the preprocessor produced no output. With line markers the
+    // output keeps the library's lines `#line N "file"` wherever the text
+    // changes file or skips lines (comments, blank runs, #if): readers that
+    // report lines to people map them back through these.
+    static bool Run(const char* path, const qelArray<qelStr>& defines, result_t& result, bool lineMarkers = false);
 
     // True while a run is active (the wrappers then answer from packages).
     static bool IsActive();

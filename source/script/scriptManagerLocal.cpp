@@ -173,7 +173,12 @@ void qelScriptManagerLocal::BuildCoreModule() {
         m_includedFiles.Clear();
         m_errorText.Clear();
         DumpScriptText();
-        m_pModule->Build();
+        const int32 built = m_pModule->Build();
+        // Without the prompt, a game without its core scripts would fail
+        // later for a reason that names none of them.
+        if (built < 0 && !m_bBuildFailed) {
+            g_pSystem->Error("qelScriptManager::Init: %s does not compile:\n%s", MAIN_SCRIPT, m_errorText.c_str());
+        }
         if (!m_bBuildFailed || !AskToRecompile()) break;
         m_pModule->Discard();
         m_pModule = nullptr;
@@ -212,8 +217,10 @@ void qelScriptManagerLocal::MessageCallback(const asSMessageInfo* message, void*
         qelStr::Format("%s (%d, %d) : %s\n", message->section, message->row, message->col, message->message);
     switch (message->type) {
         case asMSGTYPE_ERROR:
+            // The core build's errors go to the recompile prompt, or (without
+            // developer) to the fatal error that ends the start-up.
+            if (manager->m_bBuildingCore) manager->m_errorText += line;
             if (manager->m_bBuildingCore && developer.GetInt() > 0) {
-                manager->m_errorText += line;
                 manager->m_bBuildFailed = true;
             } else {
                 g_pSystem->Printf("%s", line);
@@ -446,7 +453,7 @@ void qelScriptManagerLocal::CallInSection(const char* fileName, const char* decl
     // manager's pointer to it dangling.
     if (moduleName == CORE_MODULE || moduleName == LEVEL_MODULE) moduleName += " (file)";
     asIScriptModule* module = m_pEngine->GetModule(moduleName.c_str(), asGM_CREATE_IF_NOT_EXISTS);
-    module->AddScriptSection(EXTERNAL_SECTION, static_cast<const char*>(text), static_cast<size_t>(size), 0);
+    module->AddScriptSection(fileName, static_cast<const char*>(text), static_cast<size_t>(size), 0);
     module->Build();
     QEL_FREE(text);
 

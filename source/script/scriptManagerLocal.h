@@ -28,12 +28,25 @@ struct delayedCall_t : public qelHeapObject {
     delayedCallLink_t link = {nullptr, nullptr, nullptr};
 };
 
+// The text of one file on its way into a module, as a section of the
+// compiler: named by the package path of the file it comes from and placed at
+// its first line there.
+struct scriptSectionText_t {
+    qelStr text;
+    qelStr fileName;
+    int32 firstLine = 1;
+    int32 line = 1;  // the line in that file that the next text goes on
+    int32 depth = 0;  // of brackets open
+    char quote = 0;  // that opened the string literal under way
+    bool escaped = false;  // the token before was a backslash
+    bool hasContent = false;
+};
+
 class qelScriptManagerLocal final : public qelScriptManager {
 public:
     static constexpr const char* CORE_MODULE = "core";
     static constexpr const char* LEVEL_MODULE = "levelScript";
     static constexpr const char* MAIN_SCRIPT = "scripts/main.txt";
-    static constexpr const char* EXTERNAL_SECTION = "externalSection";
     static constexpr const char* MAP_SCRIPT_NAME = "mapscript_%i_root";
     // One game tick of 1/60 second, subtracted in single precision.
     static constexpr float DELAYED_CALL_STEP = 0.016666668f;
@@ -120,9 +133,13 @@ private:
     void DumpScriptText() const;
 
     // Preprocessing.
-    void ProcessPoundDirective(class qelLexer* lexer, AngelScript::asIScriptModule* module);
-    void ProcessDollarDirective(class qelLexer* lexer, qelStr& section);
-    void AppendText(qelStr& section, const char* text);
+    void ProcessPoundDirective(class qelLexer* lexer, scriptSectionText_t& section,
+                               AngelScript::asIScriptModule* module);
+    void ProcessDollarDirective(class qelLexer* lexer, scriptSectionText_t& section);
+    void FollowLineMarker(class qelLexer* lexer, scriptSectionText_t& section, AngelScript::asIScriptModule* module);
+    void AppendText(scriptSectionText_t& section, const char* text);
+    static void CountBrackets(scriptSectionText_t& section, int32 tokenType, const char* token);
+    static void AddSection(const scriptSectionText_t& section, AngelScript::asIScriptModule* module);
 
     static void LineCallback(AngelScript::asIScriptContext* context, void* manager);
     // A report of the exception (or the exceeded budget) of a context.

@@ -88,12 +88,12 @@ void qelScriptManagerLocal::RunCall(delayedCall_t* call) {
 }
 
 // Map-script contexts have no exception callback: a failed call is a
-// warning and ends only that call.
+// warning with the exception report and ends only that call.
 void qelScriptManagerLocal::ExecuteCall(delayedCall_t* call) {
     const int32 result = ExecuteContext(call->context);
     if (result == asEXECUTION_SUSPENDED) return;
     if (result == asEXECUTION_EXCEPTION || result == asEXECUTION_ABORTED) {
-        g_pSystem->Warning("%s\n", ExceptionText(call->context));
+        g_pSystem->Warning("%s\n", ExceptionReport(call->context).c_str());
     }
     call->finished = true;
 }

@@ -68,8 +68,12 @@ TEST_F(ScriptCommandTest, CallFileReportsWhatItCannotRun) {
     EXPECT_EQ(Run("callfile missing.txt f"), "No file named missing.txt\n");
     EXPECT_EQ(Run("callfile other.txt g"), "No function declared as void g(void)\n");
     const std::string bad = Run("callfile bad.txt f");
-    EXPECT_NE(bad.find("externalSection (3, 11) : Expected expression value\n"), std::string::npos) << bad;
+    EXPECT_NE(bad.find("bad.txt (3, 11) : Expected expression value\n"), std::string::npos) << bad;
     EXPECT_NE(bad.find("No function declared as void f(void)\n"), std::string::npos) << bad;
+    // The exception report names the file given.
+    BaseDir().Write("divide.txt", "void f(void)\n{\n  int zero = 0;\n  zero = 1 / zero;\n}\n");
+    EXPECT_DEATH(Run("callfile divide.txt f"),
+                 "Exception: Divide by zero\nFunction: f\nLine: 4\nColumn: 3\nSection: divide.txt\n");
 }
 
 TEST_F(ScriptCommandTest, CallFileRunsTheFunctionAndDiscardsAFinishedModule) {

@@ -30,7 +30,9 @@ const MountedPackage::FileList LEVEL_FILES = {
      "$script 3 { int zero = 0; note(3 / zero); }\n"
      "$script 4 { delay(notANumber()); note(4); }\n"
      "$script 5 { note(instigator is null ? 50 : 51); }\n"
-     "$script 6 { int n = 0; while (true) { n++; } }\n"},
+     "$script 6 { int n = 0; while (true) { n++; } }\n"
+     "void dive(int depth) { dive(depth + 1); }\n"
+     "$script 7 { dive(0); }\n"},
 };
 
 class DelayedCallTest : public ScriptTest {
@@ -130,8 +132,21 @@ TEST_F(DelayedCallTest, FailuresEndOnlyTheirOwnCall) {
     g_pScriptManager->InvokeMapScript(99, nullptr);  // no such map script
     g_pScriptManager->InvokeMapScript(3, nullptr);   // divides by zero
     g_pScriptManager->InvokeMapScript(6, nullptr);   // never ends
+    // The depth limit must trip however slowly a loaded machine runs the
+    // deep calls, so the clock is out of its way.
+    g_scriptManagerLocal.SetTimeBudget(600000);
+    g_pScriptManager->InvokeMapScript(7, nullptr);  // recurses without end
+    // Each names the file, the function and the line, as an exception of
+    // the core scripts does (columns count in the expanded "$script" line;
+    // the overflow comes on entering "dive", placed past its body's end).
     EXPECT_EQ(m_system.Warnings(),
-              (std::vector<std::string>{"Divide by zero\n", "Script ran past its time budget of 100 ms\n"}));
+              (std::vector<std::string>{
+                  "Script exception has occured:\nException: Divide by zero\nFunction: mapscript_3_root\n"
+                  "Line: 5\nColumn: 59\nSection: levels/test.txt\n",
+                  "Script exception has occured:\nException: Script ran past its time budget of 100 ms\n"
+                  "Function: mapscript_6_root\nLine: 8\nColumn: 71\nSection: levels/test.txt\n",
+                  "Script exception has occured:\nException: Stack overflow\nFunction: dive\n"
+                  "Line: 9\nColumn: 42\nSection: levels/test.txt\n"}));
     EXPECT_EQ(PassesUntilNoted(20, 200), 61);
     EXPECT_EQ(g_scriptManagerLocal.PendingCallCount(), 1);
     g_pScriptManager->RunDelayedCalls();

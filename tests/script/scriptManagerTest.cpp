@@ -86,18 +86,15 @@ const char* const SIGN_WARNING = "int mainRuns = 0;\nvoid main(void)\n{\n  uint 
 
 const BuildFailureCase BUILD_FAILURES[] = {
     {"SyntaxErrorFixedThenYes", SYNTAX_ERROR, "1", "Yes",
-     {"main (4, 11) : Expected expression value\n", "main (4, 11) : Instead found ';'\n", "\n\nRecompile?"},
-     {"main (2, 1) : Compiling void main()\n"},
+     {"scripts/main.txt (4, 11) : Expected expression value\n", "scripts/main.txt (4, 11) : Instead found ';'\n",
+      "\n\nRecompile?"},
+     {"scripts/main.txt (2, 1) : Compiling void main()\n"},
      false},
     {"SyntaxErrorNo", SYNTAX_ERROR, "1", "No", {}, {}, true},
     {"WarningsAloneFail", SIGN_WARNING, "1", "Yes",
-     {"main (4, 12) : Implicit conversion changed sign of value\n",
+     {"scripts/main.txt (4, 12) : Implicit conversion changed sign of value\n",
       " (0, 0) : Warnings are treated as errors by the application\n", "\n\nRecompile?"},
-     {"main (2, 1) : Compiling void main()\n"},
-     false},
-    {"WithoutDeveloperOnlyPrinted", SYNTAX_ERROR, "0", "Yes", {},
-     {"main (2, 1) : Compiling void main()\n", "main (4, 11) : Expected expression value\n",
-      "main (4, 11) : Instead found ';'\n", "Script System Initialized\n"},
+     {"scripts/main.txt (2, 1) : Compiling void main()\n"},
      false},
 };
 
@@ -129,8 +126,6 @@ TEST_P(BuildFailureTest, AsksToRecompileOrPrints) {
     }
     if (c.promptLines.empty()) {
         EXPECT_TRUE(m_system.infoTexts.empty());
-        // The failed module stays; there is no main to run.
-        EXPECT_EQ(g_scriptManagerLocal.m_pModule->GetFunctionByDecl("void main(void)"), nullptr);
         return;
     }
     ASSERT_EQ(m_system.infoTexts.size(), 1u);
@@ -140,6 +135,18 @@ TEST_P(BuildFailureTest, AsksToRecompileOrPrints) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Script, BuildFailureTest, testing::ValuesIn(BUILD_FAILURES));
+
+// Without the prompt the start-up ends with the compiler's messages: a game
+// without its core scripts would fail later for an unrelated reason.
+TEST_F(ScriptTest, WithoutDeveloperAFailedBuildEndsTheStartUpWithItsMessages) {
+    EXPECT_EXIT(StartWith({{"scripts/main.txt", SYNTAX_ERROR}}), testing::ExitedWithCode(1),
+                "Error - qelScriptManager::Init: scripts/main.txt does not compile:\n"
+                "scripts/main.txt \\(4, 11\\) : Expected expression value\n"
+                "scripts/main.txt \\(4, 11\\) : Instead found ';'\n");
+    EXPECT_EXIT(StartWith({{"scripts/main.txt", SIGN_WARNING}}), testing::ExitedWithCode(1),
+                "does not compile:\nscripts/main.txt \\(4, 12\\) : Implicit conversion changed sign of value\n"
+                " \\(0, 0\\) : Warnings are treated as errors by the application\n");
+}
 
 TEST_F(ScriptTest, DumpWritesTheScriptTextUnderTheBasePath) {
     ScopedCvar dump(g_dumpmapscripts, "1");
@@ -221,7 +228,7 @@ TEST_F(ScriptTest, AnExceptionOnTheSharedContextIsFatalWithItsReport) {
     StartWith({{"scripts/main.txt", NESTING_MAIN}});
     EXPECT_DEATH(g_pScriptManager->CallDeclaration("void divide(void)"),
                  "Error - Script exception has occured:\nException: Divide by zero\nFunction: divide\n"
-                 "Line: 7\nColumn: 3\nSection: main\n");
+                 "Line: 7\nColumn: 3\nSection: scripts/main.txt\n");
 }
 
 // Scripts come from packages: a script that never ends, recurses without

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "script/scriptTestSupport.h"
 
@@ -81,16 +82,76 @@ TEST_F(ScriptTest, AFileWithoutContentAddsNoSection) {
     EXPECT_LT(blank->Build(), 0);
 }
 
-// Each included file is a section of its own, named without folders and
-// extension; the includer's section holds its own text only.
-TEST_F(ScriptTest, EachFileIsASectionNamedByItsBareName) {
+// Each included file is a section of its own, named by its package path;
+// the includer's section holds its own text only.
+TEST_F(ScriptTest, EachFileIsASectionNamedByItsPath) {
     StartWith({{"scripts/main.txt", "void main(void) { }\n"},
                {"levels/outer.txt", "void outer() { } #include \"levels/deep/inner.script.txt\"\n"},
                {"levels/deep/inner.script.txt", "void inner() { }\n"}});
     asIScriptModule* module = Process("levels/outer.txt");
     ASSERT_GE(module->Build(), 0) << m_system.All();
-    EXPECT_STREQ(module->GetFunctionByDecl("void outer()")->GetScriptSectionName(), "outer");
-    EXPECT_STREQ(module->GetFunctionByDecl("void inner()")->GetScriptSectionName(), "inner");
+    EXPECT_STREQ(module->GetFunctionByDecl("void outer()")->GetScriptSectionName(), "levels/outer.txt");
+    EXPECT_STREQ(module->GetFunctionByDecl("void inner()")->GetScriptSectionName(), "levels/deep/inner.script.txt");
+}
+
+// Text pasted by the preprocessor, which also drops comments and blank runs:
+// the compiler's messages and the exception reports give each file's own
+// name and line.
+const MountedPackage::FileList PASTED_FILES = {
+    {"scripts/main.txt", "void main(void) { }\n"},
+    {"levels/level.txt",
+     "// Errors in two files.\n"
+     "\n"
+     "#include \"levels/first.txt\"\n"
+     "/* a comment\n"
+     "   of two lines */\n"
+     "#include \"levels/second.txt\"\n"
+     "\n"
+     "void after()\n"
+     "{\n"
+     "  int x = missingAfter;\n"
+     "}\n"},
+    {"levels/first.txt", "int first = 1;\n\n\n// a gap\nvoid inFirst() { int y = missingInFirst; }\n"},
+    {"levels/second.txt", "int second = 2;\n"},
+    {"levels/run.txt",
+     "#include \"levels/divide.txt\"\n"
+     "/*\n"
+     "*/\n"
+     "$script 1 { divide(); }\n"
+     "$script 2 { int zero = 0;\n"
+     "  note(2 / zero); }\n"},
+    {"levels/divide.txt", "// Divides by zero.\nvoid divide()\n{\n  int zero = 0;\n  note(1 / zero);\n}\n"},
+};
+
+TEST_F(ScriptTest, CompilerMessagesNameTheFileAndLineOfPastedText) {
+    StartWith(PASTED_FILES);
+    EXPECT_LT(Process("levels/level.txt")->Build(), 0);
+    const std::string all = m_system.All();
+    EXPECT_NE(all.find("levels/first.txt (5, 26) : No matching symbol 'missingInFirst'\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("levels/level.txt (10, 11) : No matching symbol 'missingAfter'\n"), std::string::npos) << all;
+}
+
+TEST_F(ScriptTest, ExceptionReportsNameTheFileAndLineOfPastedText) {
+    StartWith(PASTED_FILES);
+    RegisterNote();
+    ASSERT_TRUE(g_pScriptManager->CompileLevelScript("levels/run.txt"));
+    g_pScriptManager->InvokeMapScript(1, nullptr);
+    g_pScriptManager->InvokeMapScript(2, nullptr);
+    EXPECT_EQ(m_system.Warnings(),
+              (std::vector<std::string>{"Script exception has occured:\nException: Divide by zero\nFunction: divide\n"
+                                        "Line: 5\nColumn: 3\nSection: levels/divide.txt\n",
+                                        "Script exception has occured:\nException: Divide by zero\n"
+                                        "Function: mapscript_2_root\nLine: 6\nColumn: 3\nSection: levels/run.txt\n"}))
+        << m_system.All();
+}
+
+// The compiler reads each section by itself: a file pasted inside a function
+// stays in the includer's section, whatever brackets its strings hold.
+TEST_F(ScriptTest, AFilePastedInsideAFunctionBuilds) {
+    StartWith({{"scripts/main.txt", "void main(void) { }\n"},
+               {"levels/outer.txt", "void f()\n{\n  qStr s = \"}\";\n#include \"levels/body.txt\"\n}\n"},
+               {"levels/body.txt", "  int a = 1;\n  a++;\n"}});
+    EXPECT_GE(Process("levels/outer.txt")->Build(), 0) << m_system.All();
 }
 
 struct FatalCase {

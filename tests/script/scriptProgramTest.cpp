@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "support/consoleTyping.h"
 #include "support/neededTools.h"
 #include "support/runningGame.h"
 #include "support/tempDir.h"
+#include "zipWriter.h"
 
 
 TEST(ScriptProgram, StartsWithTheGameAndStopsWithIt) {
@@ -38,7 +40,7 @@ TEST(ScriptProgram, ScriptCommandsTypedIntoTheConsole) {
     ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
 
     EXPECT_TRUE(TypeAndWaitForLog(game, "scriptmem", "Script Memory Usage:\n")) << dir.Read("stdout.txt");
-    EXPECT_TRUE(TypeAndWaitForLog(game, "callfile bad.txt f", "externalSection (3, 11) : ")) << dir.Read("stdout.txt");
+    EXPECT_TRUE(TypeAndWaitForLog(game, "callfile bad.txt f", "bad.txt (3, 11) : Expected expression value\n")) << dir.Read("stdout.txt");
     EXPECT_TRUE(TypeAndWaitForLog(game, "callfile nog.txt g", "No function declared as void g(void)\n"))
         << dir.Read("stdout.txt");
     // The script's exception is a fatal error: the game ends.
@@ -51,7 +53,8 @@ TEST(ScriptProgram, ScriptCommandsTypedIntoTheConsole) {
     // The size line follows the heading ("hh:mm:ss: " before each).
     EXPECT_NE(log.find("kb\n", size), std::string::npos) << log;
     const std::string errors = dir.Read("stderr.txt");
-    EXPECT_NE(errors.find("Error - Script exception has occured:\nException: Divide by zero\nFunction: f\nLine: 4\n"),
+    EXPECT_NE(errors.find("Error - Script exception has occured:\nException: Divide by zero\nFunction: f\nLine: 4\n"
+                          "Column: 3\nSection: divide.txt\n"),
               std::string::npos)
         << errors;
 }
@@ -111,4 +114,36 @@ TEST(ScriptProgram, EventRunActionFromACalledFile) {
         << dir.Read("stdout.txt");
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+}
+
+// A mod whose scripts/main.txt does not compile is refused at start-up with
+// the compiler's messages, each naming the file and its own line (the four
+// files it includes pasted in before it count for nothing).
+TEST(ScriptProgram, AModsCoreScriptThatDoesNotCompileEndsTheStartUp) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "mods");
+    ZipWriter mod;
+    mod.Add("scripts/main.txt",
+            "// The game's scripts, and the mod's own main.\n"
+            "\n"
+            "#include \"scripts/demoCounter.txt\"\n"
+            "#include \"scripts/netEcho.txt\"\n"
+            "#include \"scripts/networkGameRemover.txt\"\n"
+            "#include \"scripts/weapons.txt\"\n"
+            "\n"
+            "void main(void)\n"
+            "{\n"
+            "    int x = ;\n"
+            "}\n",
+            ZipEntrySpec::DEFLATED);
+    mod.WriteTo(dir.File("mods/broken.qpf"));
+    RunningGame game(dir, {});
+    ASSERT_TRUE(game.Spawned());
+    EXPECT_EQ(game.WaitForExit(), 1) << dir.Read("stdout.txt") << dir.Read("stderr.txt");
+    const std::string errors = dir.Read("stderr.txt");
+    EXPECT_NE(errors.find("qelScriptManager::Init: scripts/main.txt does not compile:\n"
+                          "scripts/main.txt (10, 13) : Expected expression value\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(dir.Read("stdout.txt").find("Running game session"), std::string::npos) << dir.Read("stdout.txt");
 }
