@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 #include "core/cmd.h"
@@ -76,7 +77,7 @@ public:
         m_mtlName = m_baseName + ".mtl";
         m_objName = m_baseName + ".obj";
         for (const qelStr* name : {&m_mtlName, &m_objName}) {
-            if (!IsNoInput(*name)) return false;
+            if (!IsNotAnInput(*name)) return false;
             if (const int32 refusal = Sys_OutputRefusal(name->c_str())) return Refuse(*name, refusal);
         }
         m_mtl = std::fopen(TemporaryOf(m_mtlName).c_str(), "w");
@@ -144,7 +145,7 @@ public:
 
 private:
     // False, with the warning, when the output is one of the files read.
-    bool IsNoInput(const qelStr& output) const {
+    bool IsNotAnInput(const qelStr& output) const {
         for (const input_t& input : m_inputs) {
             if (!Sys_SameFile(qelStr::MakeBasePath(input.name).c_str(), output.c_str())) continue;
             g_pSystem->Warning("%s: could not write %s: it is the %s itself\n", m_command, output.c_str(), input.kind);
