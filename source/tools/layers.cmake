@@ -9,8 +9,9 @@ set(QEL_TOOLS_SEES framework math core system win32 rhi movie renderer renderer/
 qel_layer(tools/editor SEES ${QEL_TOOLS_SEES})
 # The OBJ tools: "convertobj" makes a static mesh of an OBJ model, "exportobj"
 # and "exportanimobj" write meshes out as OBJ models; a concave polygon is
-# cut by the editor's shape triangulation.
-qel_layer(tools/obj SEES ${QEL_TOOLS_SEES} tools/editor)
+# cut by the editor's shape triangulation; an export asked for before the
+# game has started is held as the builds are.
+qel_layer(tools/obj SEES ${QEL_TOOLS_SEES} tools/editor tools/progress)
 # The build progress window the map builders show while their worker runs,
 # and the holding of builds asked for before the game's interface is up.
 qel_layer(tools/progress SEES ${QEL_TOOLS_SEES})

@@ -21,6 +21,7 @@
 #include "renderer/staticMesh.h"
 #include "support/recordingSystem.h"
 #include "support/tempDir.h"
+#include "support/toolProgram.h"
 
 using namespace gltest;
 using namespace rendertest;
@@ -283,6 +284,77 @@ TEST_P(MeshGL, DamagedSkinnedMeshesAreRefused) {
         // Every case is tried, so that one failure does not hide the next.
         EXPECT_EQ(system.Warnings(), std::vector<std::string>{name + " is damaged and was not loaded\n"});
         EXPECT_EQ(g_pRenderResources->LoadSkinnedMesh(name.c_str(), false), nullptr) << name;
+    }
+}
+
+// Three vertices of one triangle, on the nodes given.
+std::string Triangle(int a, int b, int c) {
+    return "section m/a\ntri 0 1 2\nvertex 0 0 0  0 0  0 0 1  " + std::to_string(a) +
+           "\nvertex 1 0 0  1 0  0 0 1  " + std::to_string(b) + "\nvertex 0 1 0  0 1  0 0 1  " + std::to_string(c) +
+           "\n";
+}
+
+// A root and `count` - 1 nodes below it.
+std::string Nodes(int count) {
+    std::string lines = "node 0 0 -1\n";
+    for (int n = 1; n < count; n++) lines += "node 0 0 0\n";
+    return lines;
+}
+
+// Each skeleton the game's reader refuses is refused by the writer tool
+// too, naming the line at fault, and the old mesh stays; written without the
+// tool's checks, the reader does refuse it. The largest skeletons it takes
+// pass both.
+TEST_P(MeshGL, TheWriterToolRefusesTheSkeletonsTheReaderRefuses) {
+    const struct {
+        const char* name;
+        std::string description;
+        std::string fault;  // empty: taken
+    } cases[] = {
+        {"no_node", "skinnedmesh\n" + Triangle(0, 0, 0),
+         "line 1: a skinned mesh needs a \"node\" line, and there is none"},
+        {"vertex_bone_7", "skinnedmesh\nnode 0 0 -1\n" + Triangle(0, 7, 0),
+         "line 6: vertex on node 7, but the skeleton has 1 node"},
+        {"parent_past", "skinnedmesh\nnode 0 0 -1\nnode 0 0 2\n" + Triangle(0, 0, 1),
+         "line 3: node 1 has parent 2, but the skeleton has 2 nodes (a root has -1)"},
+        {"parent_below_root", "skinnedmesh\nnode 0 0 -1\nnode 0 0 -2\n" + Triangle(0, 0, 1),
+         "line 3: node 1 has parent -2, but the skeleton has 2 nodes (a root has -1)"},
+        {"parent_loop", "skinnedmesh\nnode 0 0 -1\nnode 0 0 2\nnode 0 0 1\n" + Triangle(0, 1, 2),
+         "line 3: the parents of node 1 lead back to it; every chain of parents must end at a root (-1)"},
+        {"own_parent", "skinnedmesh\nnode 0 0 0\n" + Triangle(0, 0, 0),
+         "line 2: the parents of node 0 lead back to it; every chain of parents must end at a root (-1)"},
+        {"hot_point_missing", "skinnedmesh\nnode 0 0 -1\nhotpoint 0 1 2 3\nhotpoint 3 0 0 0\n" + Triangle(0, 0, 0),
+         "line 4: hot point on node 3, but the skeleton has 1 node"},
+        {"head_missing", "skinnedmesh\nhead 0 5 1\nnode 0 0 -1\n" + Triangle(0, 0, 0),
+         "line 2: head node 5, but the skeleton has 1 node (no head is -1)"},
+        {"nodes_128", "skinnedmesh\n" + Nodes(128) + Triangle(0, 0, 127),
+         "line 129: node 127 is one too many: a skeleton holds at most 127 nodes"},
+        {"nodes_127", "skinnedmesh\nhead -1 126 1\n" + Nodes(127) + "hotpoint 126 0 0 0\n" + Triangle(0, 126, 1), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string description = m_baseDir.Write(std::string(c.name) + ".txt", c.description);
+        const std::string output = m_baseDir.Write(std::string("models/") + c.name + ".skinnedmesh", "the old mesh");
+        const int status = RunToolProgram(QEL_MESH_TOOL, m_baseDir, description + " " + output);
+        const std::string loaded = std::string("models/") + c.name + ".skinnedmesh";
+        RecordingSystem system;
+        if (c.fault.empty()) {
+            EXPECT_EQ(status, 0) << m_baseDir.Read("stderr.txt");
+            qelSkinnedMesh* mesh = g_pRenderResources->LoadSkinnedMesh(loaded.c_str(), false);
+            EXPECT_NE(mesh, nullptr);
+            delete mesh;
+            continue;
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(m_baseDir.Read("stderr.txt"),
+                  "qelmesh: " + description + ": " + c.fault + "; " + output + " is left as it was\n");
+        EXPECT_EQ(m_baseDir.Read(loaded), "the old mesh");
+        qelMeshDescription unchecked;
+        std::string error;
+        ASSERT_TRUE(ParseMeshDescription(c.description, unchecked, error)) << error;
+        const std::string name = Write(unchecked, std::string("models/unchecked_") + c.name + ".skinnedmesh");
+        EXPECT_EQ(g_pRenderResources->LoadSkinnedMesh(name.c_str(), false), nullptr);
+        EXPECT_EQ(system.Warnings(), std::vector<std::string>{name + " is damaged and was not loaded\n"});
     }
 }
 

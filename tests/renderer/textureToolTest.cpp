@@ -381,6 +381,20 @@ TEST(TextureTool, RefusedRecipesSayWhyAndWriteNothing) {
     }
 }
 
+// The face is read and the output written: one file given as both is
+// refused before the face is read, however it is spelt, and stays whole.
+TEST(TextureTool, ACaptionIsNeverWrittenOverItsFace) {
+    TempDir dir;
+    const std::string face = dir.Write("face.ttf", ReadWholeFile(CAPTION_FACE));
+    ASSERT_FALSE(dir.Read("face.ttf").empty());
+    const std::string output = dir.File("fonts/../face.ttf");
+    std::filesystem::create_directory(dir.File("fonts"));
+    EXPECT_EQ(RunTool(dir, output + " 128 32 caption 250 200 0 20 20 20 2 255 255 255 " + face + " Title"), 1);
+    EXPECT_EQ(dir.Read("stderr.txt"),
+              "qeltexture: cannot write " + output + ": it is the caption's face; it is left as it was\n");
+    EXPECT_EQ(dir.Read("face.ttf"), ReadWholeFile(CAPTION_FACE));
+}
+
 TEST(TextureTool, StepsRunInEqualGreyBandsFromBlackToWhite) {
     RecordingSystem system;
     TempDir dir;

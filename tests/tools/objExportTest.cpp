@@ -30,6 +30,7 @@
 #include "support/tempDir.h"
 #include "tools/obj/objExport.h"
 #include "tools/obj/objProgress.h"
+#include "tools/progress/heldBuilds.h"
 
 using namespace gltest;
 using namespace rendertest;
@@ -196,7 +197,7 @@ TEST_P(ObjExport, StaticMeshBecomesObjMtlAndTextureCopy) {
     WriteMesh(mesh, "models/crate.staticmesh");
 
     Cmd_ExecuteString("exportobj models/crate.staticmesh", 0);
-    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{});
+    EXPECT_EQ(m_system.All(), "exportobj: wrote crate.obj and crate.mtl\n");
     // The loader keeps 1 - v of the file; the export writes the file's v,
     // which is OBJ's.
     EXPECT_EQ(Written("crate.obj"),
@@ -215,17 +216,24 @@ TEST_P(ObjExport, StaticMeshBecomesObjMtlAndTextureCopy) {
     EXPECT_EQ(Written("planks.png"), planks);
     EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"crate.mtl", "crate.obj", "planks.png"}));
 
-    // Wrong word counts and meshes that do not load write nothing.
+    // Wrong word counts and meshes that are not there or do not load write
+    // nothing, each saying so.
     ClearWork();
+    WriteText("models/damaged.staticmesh", "2");
     m_system.Forget();
     for (const char* command : {"exportobj", "exportobj a b", "exportobj models/missing.staticmesh",
-                                "exportanimobj", "exportanimobj a b c", "exportanimobj models/missing.skinnedmesh"}) {
+                                "exportobj models/damaged.staticmesh", "exportanimobj", "exportanimobj a b c",
+                                "exportanimobj models/missing.skinnedmesh"}) {
         Cmd_ExecuteString(command, 0);
     }
     EXPECT_EQ(m_system.All(),
               "exportobj <file.staticmesh>\nexportobj <file.staticmesh>\n"
+              "exportobj: there is no mesh models/missing.staticmesh; nothing is written\n"
+              "models/damaged.staticmesh is damaged and was not loaded\n"
+              "exportobj: the mesh models/damaged.staticmesh did not load; nothing is written\n"
               "exportanimobj <file.skinnedmesh> <file.anim (optional)>\n"
-              "exportanimobj <file.skinnedmesh> <file.anim (optional)>\n");
+              "exportanimobj <file.skinnedmesh> <file.anim (optional)>\n"
+              "exportanimobj: there is no mesh models/missing.skinnedmesh; nothing is written\n");
     EXPECT_EQ(WorkFiles(), std::vector<std::string>{});
 }
 
@@ -266,6 +274,49 @@ TEST_P(ObjExport, FilesThatCannotBeCreatedAreWarnings) {
         if (!c.folder) EXPECT_EQ(Written(c.blocked), kept);
         std::filesystem::permissions(blocked, std::filesystem::perms::owner_all);
     }
+}
+
+// Asked for before the game has started (autoexec.cfg runs before the
+// renderer), an export is held as the builds are, and runs once it has.
+TEST_P(ObjExport, AnExportAskedForDuringTheStartRunsOnceTheGameHasStarted) {
+    qelMeshDescription mesh;
+    mesh.vertices = {Vertex(0, 0, 0, 0, 0), Vertex(256, 0, 0, 1, 0), Vertex(0, 256, 0, 0, 1)};
+    mesh.sections = {{"materials/props/crate", {0, 1, 2}}};
+    WriteMesh(mesh, "models/crate.staticmesh");
+    WriteSkinned("models/soldier.skinnedmesh", {Node(-1)}, {Vertex(0, 0, 0, 0, 0), Vertex(256, 0, 0, 1, 0),
+                                                            Vertex(0, 256, 0, 0, 1)});
+    const animKey_s identity = Key(qelVec3(0, 0, 0));
+    WriteAnims({Pose(1, {identity}), Pose(2, {identity})}, "anims/soldier.anim");
+    HeldBuilds_HoldFromNow();
+    Cmd_ExecuteString("exportobj models/crate.staticmesh; exportanimobj models/soldier.skinnedmesh", 0);
+    EXPECT_EQ(m_system.All(), "exportobj: held until the game has started\n"
+                              "exportanimobj: held until the game has started\n");
+    EXPECT_EQ(WorkFiles(), std::vector<std::string>{});
+    m_system.Forget();
+    HeldBuilds_InterfaceUp();
+    EXPECT_EQ(m_system.All(), "exportobj: wrote crate.obj and crate.mtl\n"
+                              "exportanimobj: wrote soldier.obj and soldier.mtl\n");
+    EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"crate.mtl", "crate.obj", "planks.png", "soldier.mtl",
+                                                     "soldier.obj"}));
+}
+
+// A static mesh kept under an ".obj" name, exported in its own folder: the
+// OBJ would take the mesh's place, so nothing is written.
+TEST_P(ObjExport, AnExportIsNeverWrittenOverTheMeshItReads) {
+    qelMeshDescription mesh;
+    mesh.vertices = {Vertex(0, 0, 0, 0, 0), Vertex(256, 0, 0, 1, 0), Vertex(0, 256, 0, 0, 1)};
+    mesh.sections = {{"materials/props/crate", {0, 1, 2}}};
+    WriteMesh(mesh, "models/crate.obj");
+    const std::string bytes = ReadWholeFile(m_baseDir.Path() / "models/crate.obj");
+    ASSERT_EQ(chdir((m_baseDir.Path() / "models").c_str()), 0);
+    Cmd_ExecuteString("exportobj models/crate.obj", 0);
+    EXPECT_EQ(m_system.All(), "exportobj: could not write crate.obj: it is the mesh itself\n");
+    EXPECT_EQ(ReadWholeFile(m_baseDir.Path() / "models/crate.obj"), bytes);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(m_baseDir.Path() / "models")) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"crate.obj"}) << "no MTL, texture or temporary beside it";
 }
 
 TEST_P(ObjExport, SkinnedMeshIsPosedByTheSecondAnimation) {
@@ -333,8 +384,8 @@ TEST_P(ObjExport, RefusesPosesItCannotBuild) {
                                                     "bone 2 twice\n"}},
         {"exportanimobj models/plain.skinnedmesh anims/single.anim",
          {"exportanimobj: anims/single.anim holds 1 animations; the pose is the second's\n"}},
-        // An animation that does not load ends the command without a word.
-        {"exportanimobj models/plain.skinnedmesh anims/absent.anim", {}},
+        {"exportanimobj models/plain.skinnedmesh anims/absent.anim",
+         {"exportanimobj: there is no animation anims/absent.anim; nothing is written\n"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);

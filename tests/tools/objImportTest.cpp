@@ -3,6 +3,7 @@
 // own reader of the format.
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -807,6 +808,68 @@ TEST_F(ObjImport, RefusesMaterialsPastTheLimit) {
                                                             std::to_string(limit + 1) + ": more than " +
                                                             std::to_string(limit) + " materials\n"});
     EXPECT_EQ(MeshFiles(), std::vector<std::string>{});
+}
+
+// The engine's plain string hash, written out here: names built to share it
+// would all fall in one bucket of a table hashed by it.
+uint32 PlainStringHash(const std::string& text) {
+    uint32 hash = 0;
+    for (char c : text) hash = hash * 65599u + static_cast<uint32>(static_cast<int8>(c));
+    return hash;
+}
+
+// 2^blocks names of the same length, each the two blocks in the order of
+// its number's bits.
+std::vector<std::string> NamesOfBlocks(const std::string& zero, const std::string& one, int blocks) {
+    std::vector<std::string> names;
+    for (uint32 n = 0; n < (1u << blocks); n++) {
+        std::string name;
+        for (int b = blocks - 1; b >= 0; b--) name += (n >> b) & 1 ? one : zero;
+        names.push_back(name);
+    }
+    return names;
+}
+
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+class ObjImportCost : public ObjImport {
+protected:
+    // A library that declares every name, and an OBJ with one face in the
+    // first; the processor time of its conversion, the least of two runs.
+    double ConversionSeconds(const std::vector<std::string>& names) {
+        std::string mtl;
+        for (const std::string& name : names) mtl += "newmtl " + name + "\n";
+        Write("models/many.mtl", mtl);
+        Write("models/many.obj",
+              std::string("mtllib many.mtl\n") + SQUARE + "usemtl " + names[0] + "\nf 1/1/1 2/2/1 3/3/1\n");
+        double least = 1e9;
+        for (int run = 0; run < 2; run++) {
+            const double start = ThreadSeconds();
+            Cmd_ExecuteString("convertobj models/many.obj materials/props", 0);
+            least = std::min(least, ThreadSeconds() - start);
+            EXPECT_EQ(Mesh("models/many.staticmesh").sections.size(), names.size());
+        }
+        return least;
+    }
+};
+
+// Material names are read from a file: ones built to share a hash must not
+// make each lookup walk them all, which made the conversion quadratic.
+TEST_F(ObjImportCost, MaterialNamesBuiltToShareAHashCostNoMoreThanOrdinaryOnes) {
+    ASSERT_EQ(PlainStringHash("zbolhh"), PlainStringHash("aqpnax"));
+    ASSERT_NE(PlainStringHash("zbolhh"), PlainStringHash("aqpnay"));
+    const std::vector<std::string> colliding = NamesOfBlocks("zbolhh", "aqpnax", 14);
+    const std::vector<std::string> ordinary = NamesOfBlocks("zbolhh", "aqpnay", 14);
+    for (const std::string& name : colliding) ASSERT_EQ(PlainStringHash(name), PlainStringHash(colliding[0]));
+    const double ordinarySeconds = ConversionSeconds(ordinary);
+    const double collidingSeconds = ConversionSeconds(colliding);
+    EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{});
+    // The same work either way; the margin is for a busy machine.
+    EXPECT_LT(collidingSeconds, 3 * ordinarySeconds) << ordinarySeconds << " s for ordinary names";
 }
 
 // "exportobj" sets a repeated name apart as "<name>@<section>" after the name

@@ -190,6 +190,16 @@ bool ParseLine(const std::string& keyword, std::istringstream& in, qelMeshDescri
     return false;
 }
 
+// Each part the line added is marked as the line's.
+void MarkLine(qelMeshDescription& out, const std::string& keyword, int32 number) {
+    qelMeshDescription::lines_t& lines = out.lines;
+    if (keyword == "staticmesh" || keyword == "skinnedmesh") lines.kind = number;
+    if (keyword == "head") lines.head = number;
+    lines.nodes.resize(out.nodes.size(), number);
+    lines.vertices.resize(out.vertices.size(), number);
+    lines.hotPoints.resize(out.hotPoints.size(), number);
+}
+
 }  // namespace
 
 bool ParseMeshDescription(const std::string& text, qelMeshDescription& out, std::string& error) {
@@ -211,6 +221,7 @@ bool ParseMeshDescription(const std::string& text, qelMeshDescription& out, std:
             error = "line " + std::to_string(number) + ": " + (reason.empty() ? "cannot read " : reason + ": ") + quoted;
             return false;
         }
+        MarkLine(out, keyword, number);
     }
     return true;
 }

@@ -36,6 +36,17 @@ struct qelMeshDescription {
     // -1: one group when there are hot points, else none.
     int32 hotPointGroups = -1;
     int8 head[3] = {-1, -1, 0};
+
+    // The description lines the parts came from, counted from 1 (0 for a
+    // part made in code), so that a check can name the line at fault.
+    struct lines_t {
+        int32 kind = 0;
+        int32 head = 0;
+        std::vector<int32> nodes;
+        std::vector<int32> vertices;  // a primitive's line for each of its vertices
+        std::vector<int32> hotPoints;
+    };
+    lines_t lines;
 };
 
 // False with a message naming the line when the text is not a description:

@@ -2,8 +2,9 @@
 // names (see meshWriter.h) as a ".staticmesh" or ".skinnedmesh" file. A
 // description that cannot be read (a folder among them), or that gives no
 // triangle (an empty or comment-only one, a kind alone, sections without
-// triangles) or a triangle naming a vertex it does not give, fails naming
-// the fault and leaves the output as it was. The output is written by the
+// triangles), a triangle naming a vertex it does not give, or a skeleton
+// the game's reader would refuse (skeletonCheck.h), fails naming the fault
+// (and the line at fault) and leaves the output as it was. The output is written by the
 // rule every tool keeps (system/outputFile.h): never over the description,
 // a folder or a file the user may not write, and under a temporary name
 // renamed into place, so a failed write (a full disk) keeps the old mesh.
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "meshWriter.h"
+#include "skeletonCheck.h"
 #include "system/outputFile.h"
 
 namespace {
@@ -62,6 +64,7 @@ int main(int argc, char** argv) {
     if (!ParseMeshDescription(text, mesh, fault)) return Fail(std::string(descriptionPath) + ": " + fault);
     std::string problem = EmptyMeshProblem(mesh);
     if (problem.empty()) problem = MissingVertexProblem(mesh);
+    if (problem.empty()) problem = SkeletonProblem(mesh);
     if (!problem.empty()) {
         return Fail(std::string(descriptionPath) + ": " + problem + "; " + output + " is left as it was");
     }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 #include "core/cmd.h"
@@ -22,6 +23,8 @@
 #include "rhi/rhiResources.h"
 #include "system/outputFile.h"
 #include "system/system.h"
+#include "tools/obj/objPlacement.h"
+#include "tools/progress/heldBuilds.h"
 
 namespace {
 
@@ -45,13 +48,26 @@ const qelTexture* FirstTexture(const qelMaterial* material) {
     return nullptr;
 }
 
+// A file the export reads: its name below the base path, and what it is to
+// the export ("mesh").
+struct input_t {
+    const char* name;
+    const char* kind;
+};
+
 // The OBJ and MTL being written, in the working folder, by the rule every
-// tool keeps (system/outputFile.h): a folder or a file the user may not
-// write is refused, and both files are written under temporary names and
-// put in place together once whole, so a failed export leaves the old ones.
+// tool keeps (system/outputFile.h): a folder, a file the user may not write
+// or one of the files the export reads (the mesh or animation as a loose
+// file) is refused, and both files are written under temporary names and
+// put in place together once whole (objPlacement.h), so a failed export
+// leaves the old ones.
 class objFiles_t {
 public:
-    objFiles_t(const char* command, const qelStr& baseName) : m_command(command), m_baseName(baseName) {}
+    // `inputs`: the names of the files the export reads, below the base path.
+    objFiles_t(const char* command, const qelStr& baseName, std::initializer_list<input_t> inputs)
+        : m_command(command), m_baseName(baseName) {
+        for (const input_t& input : inputs) m_inputs.Push(input);
+    }
     ~objFiles_t() {
         Discard(m_obj, m_bObjMade, m_objName);
         Discard(m_mtl, m_bMtlMade, m_mtlName);
@@ -61,6 +77,7 @@ public:
         m_mtlName = m_baseName + ".mtl";
         m_objName = m_baseName + ".obj";
         for (const qelStr* name : {&m_mtlName, &m_objName}) {
+            if (!IsNotAnInput(*name)) return false;
             if (const int32 refusal = Sys_OutputRefusal(name->c_str())) return Refuse(*name, refusal);
         }
         m_mtl = std::fopen(TemporaryOf(m_mtlName).c_str(), "w");
@@ -115,16 +132,28 @@ public:
             const int32 failure = Finish(*file);
             if (failure != 0) return Refuse(*name, failure);
         }
-        // Placing takes the temporary away, whatever the result.
-        for (auto [made, name] : {std::pair{&m_bMtlMade, &m_mtlName}, std::pair{&m_bObjMade, &m_objName}}) {
-            *made = false;
-            const int32 failure = Sys_PlaceFile(TemporaryOf(*name).c_str(), name->c_str());
-            if (failure != 0) return Refuse(*name, failure);
-        }
+        // Placing takes the temporaries away, whatever the result.
+        m_bMtlMade = m_bObjMade = false;
+        const qelStr temporaries[2] = {TemporaryOf(m_mtlName), TemporaryOf(m_objName)};
+        const char* const from[2] = {temporaries[0].c_str(), temporaries[1].c_str()};
+        const char* const to[2] = {m_mtlName.c_str(), m_objName.c_str()};
+        const objPlacement_t placed = Obj_PlaceTogether(from, to);
+        if (placed.reason != 0) return Refuse(placed.failed == 0 ? m_mtlName : m_objName, placed.reason);
+        g_pSystem->Printf("%s: wrote %s and %s\n", m_command, m_objName.c_str(), m_mtlName.c_str());
         return true;
     }
 
 private:
+    // False, with the warning, when the output is one of the files read.
+    bool IsNotAnInput(const qelStr& output) const {
+        for (const input_t& input : m_inputs) {
+            if (!Sys_SameFile(qelStr::MakeBasePath(input.name).c_str(), output.c_str())) continue;
+            g_pSystem->Warning("%s: could not write %s: it is the %s itself\n", m_command, output.c_str(), input.kind);
+            return false;
+        }
+        return true;
+    }
+
     // A material name an earlier section already took gets the section's
     // number after it: read back, two sections of one name would each take
     // the faces of both.
@@ -177,6 +206,7 @@ private:
 
     const char* m_command;
     qelStr m_baseName;
+    qelArray<input_t> m_inputs{2};
     qelStr m_objName;
     qelStr m_mtlName;
     FILE* m_obj = nullptr;
@@ -255,6 +285,17 @@ private:
     qelArray<bool> m_visited{64};
 };
 
+// A mesh or animation that gave nothing to export, not there or not
+// loaded (its loader says why); false.
+bool NotLoaded(const char* command, const char* name, const char* kind) {
+    if (!g_pPakFile->FileExists(name)) {
+        g_pSystem->Warning("%s: there is no %s %s; nothing is written\n", command, kind, name);
+    } else {
+        g_pSystem->Warning("%s: the %s %s did not load; nothing is written\n", command, kind, name);
+    }
+    return false;
+}
+
 }  // namespace
 
 qelStr qelObjExport::NameApart(const char* name, int32 section) {
@@ -281,9 +322,9 @@ qelStr qelObjExport::DefaultAnimName(const char* meshName) {
 bool qelObjExport::ExportStatic(const char* meshName) {
     const qelRefCountPtr<qelStaticMesh> mesh = g_pRenderResources->LoadStaticMesh(meshName, RBU_STATIC, false);
     if (!mesh.IsValid() || !mesh->m_loaded || !mesh->m_pVertexBuffer.IsValid() || !mesh->m_pIndexBuffer.IsValid()) {
-        return false;
+        return NotLoaded("exportobj", meshName, "mesh");
     }
-    objFiles_t files("exportobj", BaseName(meshName));
+    objFiles_t files("exportobj", BaseName(meshName), {{meshName, "mesh"}});
     if (!files.Open()) return false;
     // The loader keeps 1 - v of the file; OBJ's v is the file's, as the
     // importer writes it.
@@ -303,10 +344,10 @@ bool qelObjExport::ExportStatic(const char* meshName) {
 
 bool qelObjExport::ExportSkinned(const char* meshName, const char* animName) {
     const qelRefCountPtr<qelSkinnedMesh> mesh = g_pRenderResources->LoadSkinnedMesh(meshName, false);
-    if (!mesh.IsValid() || !mesh->m_pVertexBuffer.IsValid()) return false;
+    if (!mesh.IsValid() || !mesh->m_pVertexBuffer.IsValid()) return NotLoaded("exportanimobj", meshName, "mesh");
     const qelStr animation = animName ? qelStr(animName) : DefaultAnimName(meshName);
     const animBlock_s* block = qelAnimManager::Load(animation.c_str());
-    if (!block) return false;
+    if (!block) return NotLoaded("exportanimobj", animation.c_str(), "animation");
     if (block->anims.Length() < 2) {
         g_pSystem->Warning("exportanimobj: %s holds %u animations; the pose is the second's\n", animation.c_str(),
                            block->anims.Length());
@@ -336,7 +377,7 @@ bool qelObjExport::ExportSkinned(const char* meshName, const char* animName) {
         vertices.Push(v);
     }
 
-    objFiles_t files("exportanimobj", BaseName(meshName));
+    objFiles_t files("exportanimobj", BaseName(meshName), {{meshName, "mesh"}, {animation.c_str(), "animation"}});
     if (!files.Open()) return false;
     for (const skinnedVertex_t& v : vertices) {
         const qelVec3 posed = pose[v.node].TransformPoint(qelVec3(v.xyz[0], v.xyz[1], v.xyz[2]));
@@ -373,6 +414,9 @@ void ExportObj_f() {
         g_pSystem->Printf("exportobj <file.staticmesh>\n");
         return;
     }
+    // The mesh is loaded as the game draws it, which takes the renderer: an
+    // export asked for in autoexec.cfg waits, as the builds do, until it is up.
+    if (HeldBuilds_Hold()) return;
     qelObjExport::ExportStatic(Cmd_Argv(1));
 }
 
@@ -381,6 +425,7 @@ void ExportAnimObj_f() {
         g_pSystem->Printf("exportanimobj <file.skinnedmesh> <file.anim (optional)>\n");
         return;
     }
+    if (HeldBuilds_Hold()) return;
     qelObjExport::ExportSkinned(Cmd_Argv(1), Cmd_Argc() == 3 ? Cmd_Argv(2) : nullptr);
 }
 

@@ -20,8 +20,14 @@
 // parent. A child list that names a bone out of range or reaches a bone
 // twice, a vertex on a bone past the skeleton, an animation file with fewer
 // than two entries and a file that cannot be created are warnings; then
-// nothing more is written. A mesh or animation that does not load ends the
-// command without a word, as the game would simply not draw it.
+// nothing more is written. So is a mesh or animation that is not there or
+// does not load, and an OBJ or MTL that would be the mesh or animation
+// itself (a loose file of that name in the working folder). The OBJ and
+// MTL are put in place together (objPlacement.h); texture copies go in
+// place as each is written. A written export says so ("exportobj: wrote
+// crate.obj and crate.mtl"). Asked for before the game has started (in
+// autoexec.cfg), an export is held as the builds are and runs once the
+// renderer is up.
 
 #include "core/types.h"
 #include "framework/kstring.h"

@@ -601,7 +601,7 @@ bool qelObjImport::ParseLibrary(qelLexer* lexer, const qelStr& libraryName, int3
     const uint32 materialsBefore = m_materialNames.Length();
     // The names this library declared so far: "exportobj" sets a repeated
     // name apart only after the name itself.
-    qelHashMap<qelStr, int32> declaredHere;
+    qelHashMap<qelOutsideName, int32> declaredHere;
     lexer->ReadToken();
     while (!lexer->IsEndToken()) {
         if (lexer->GetTokenType() == TK_POUND) {
@@ -633,7 +633,7 @@ bool qelObjImport::ParseLibrary(qelLexer* lexer, const qelStr& libraryName, int3
     return true;
 }
 
-void qelObjImport::AddMaterial(const qelStr& name, qelHashMap<qelStr, int32>& declaredHere) {
+void qelObjImport::AddMaterial(const qelStr& name, qelHashMap<qelOutsideName, int32>& declaredHere) {
     const int32 index = static_cast<int32>(m_materialNames.Length());
     const qelStr shared = qelObjExport::SharedName(name);
     m_setApart.Push(shared != name && declaredHere.Find(shared) != nullptr);

@@ -48,6 +48,7 @@
 #include "core/types.h"
 #include "framework/array.h"
 #include "framework/hashMap.h"
+#include "framework/keyedHash.h"
 #include "framework/kstring.h"
 #include "math/vector.h"
 
@@ -114,7 +115,7 @@ private:
     // `objLine` is the OBJ's "mtllib" line that names the library.
     bool ParseLibrary(qelLexer* lexer, const qelStr& libraryName, int32 objLine);
     // A "newmtl"; `declaredHere` holds the names its library declared before.
-    void AddMaterial(const qelStr& name, qelHashMap<qelStr, int32>& declaredHere);
+    void AddMaterial(const qelStr& name, qelHashMap<qelOutsideName, int32>& declaredHere);
     void WarnOfMissingTextures(uint32 firstMaterial) const;
     qelStr SectionName(const qelStr& material, const qelStr& texture, bool setApart) const;
     bool PlanSections();
@@ -144,18 +145,20 @@ private:
     // growing with the square of the materials.
     qelArray<qelStr> m_materialNames{4096};
     // Each material name's first declaration, and whether "exportobj" set
-    // a material's name apart from an earlier one of its library.
-    qelHashMap<qelStr, int32> m_materialIndex;
+    // a material's name apart from an earlier one of its library. The name
+    // tables hash under the run's key: a file cannot aim many names at one
+    // bucket.
+    qelHashMap<qelOutsideName, int32> m_materialIndex;
     qelArray<bool> m_setApart{4096};
     // The libraries read, by their names in lower case.
-    qelHashMap<qelStr, int32> m_libraryIndex;
+    qelHashMap<qelOutsideName, int32> m_libraryIndex;
     // Per material: its texture up to the first '.' and the whole file
     // name, both empty for an untextured one.
     qelArray<qelStr> m_textureNames{4096};
     qelArray<qelStr> m_textureFiles{4096};
     // Every name "usemtl" gave (the empty name first), kept once each.
     qelArray<qelStr> m_usedNames{4096};
-    qelHashMap<qelStr, int32> m_usedIndex;
+    qelHashMap<qelOutsideName, int32> m_usedIndex;
     int32 m_currentMaterial = 0;
     qelStr m_materialPath;
     qelArray<section_t> m_sections{4096};

@@ -14,7 +14,11 @@
 // keeps (system/outputFile.h): a folder (one of the packed ones among them)
 // or a package or folder the user may not write is refused before anything
 // is read, and the package goes in place through a temporary renamed over
-// it, which a failed run does not leave behind.
+// it, which a failed run does not leave behind. The package is never packed
+// into itself: an earlier package found at the output's place in a packed
+// folder (the same file, however it is spelt) is left out, so a second run
+// gives the same bytes; an output that is any other file to pack is refused
+// before anything is read, as writing it would lose that file.
 
 #include <algorithm>
 #include <cctype>
@@ -59,7 +63,28 @@ struct SourceFile {
     fs::path folder;
 };
 
-bool CollectFiles(const fs::path& folder, std::vector<SourceFile>& files) {
+// Whether the file begins as a zip archive does: its first local header, or
+// the end record of an empty one.
+bool IsPackage(const fs::path& path) {
+    char start[4] = {};
+    std::ifstream in(path, std::ios::binary);
+    in.read(start, sizeof(start));
+    return in.gcount() == 4 && (std::memcmp(start, "PK\3\4", 4) == 0 || std::memcmp(start, "PK\5\6", 4) == 0);
+}
+
+// A found file that is the output itself, however it is spelt: an earlier
+// package is left out of the new one (`leaveOut`); any other file would be
+// lost by writing the package over it, so the output is refused (false,
+// printed).
+bool MayWriteOver(const fs::path& found, const fs::path& target, bool& leaveOut) {
+    leaveOut = Sys_SameFile(found.c_str(), target.c_str());
+    if (!leaveOut || IsPackage(target)) return true;
+    std::fprintf(stderr, "qelpak: cannot write %s: it is one of the files to pack; it stays as it is\n",
+                 target.c_str());
+    return false;
+}
+
+bool CollectFiles(const fs::path& folder, const fs::path& target, std::vector<SourceFile>& files) {
     std::error_code error;
     fs::recursive_directory_iterator it(folder, error), end;
     if (error) {
@@ -73,7 +98,10 @@ bool CollectFiles(const fs::path& folder, std::vector<SourceFile>& files) {
             if (it->is_directory()) it.disable_recursion_pending();
             continue;
         }
-        if (it->is_regular_file()) files.push_back({relative.generic_string(), folder});
+        if (!it->is_regular_file()) continue;
+        bool leaveOut = false;
+        if (!MayWriteOver(it->path(), target, leaveOut)) return false;
+        if (!leaveOut) files.push_back({relative.generic_string(), folder});
     }
     if (error) {
         std::fprintf(stderr, "qelpak: cannot list %s: %s\n", folder.c_str(), error.message().c_str());
@@ -150,7 +178,7 @@ int main(int argc, char** argv) {
     if (!MayWrite(target)) return 1;
     std::vector<SourceFile> files;
     for (int i = 2; i < argc; i++) {
-        if (!CollectFiles(argv[i], files)) return 1;
+        if (!CollectFiles(argv[i], target, files)) return 1;
     }
     if (!SortFiles(files)) return 1;
     if (files.size() > MAX_ENTRIES) {

@@ -12,7 +12,8 @@
 // picture alone (width x height, no padding) as a 24-bit uncompressed BMP,
 // the form the toolkit's reader takes, laid over black by its alpha; the file is
 // written under a temporary name and renamed into place, so a failed run
-// leaves nothing half-made.
+// leaves nothing half-made, and never over a file the mode reads (the
+// caption's face, however it is spelt).
 
 #include <cerrno>
 #include <cstdio>
@@ -23,6 +24,7 @@
 
 #include "tools/common/pictureFile.h"
 #include "renderer/image.h"
+#include "system/outputFile.h"
 #include "textureModes.h"
 
 namespace {
@@ -80,6 +82,12 @@ int main(int argc, char** argv) {
     const std::vector<std::string> words(argv + 5, argv + argc);
     if (static_cast<int>(words.size()) != mode->wordCount) {
         std::fprintf(stderr, "qeltexture: %s takes %d words: %s\n", mode->name, mode->wordCount, mode->usage);
+        return 1;
+    }
+    // Refused before the face is read: the output would take its place.
+    if (mode->inputWord >= 0 && Sys_SameFile(words[size_t(mode->inputWord)].c_str(), argv[1])) {
+        std::fprintf(stderr, "qeltexture: cannot write %s: it is the %s; it is left as it was\n", argv[1],
+                     mode->inputKind);
         return 1;
     }
     qelImage image(width, height);

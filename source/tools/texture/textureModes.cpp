@@ -701,7 +701,8 @@ const std::vector<textureMode_t>& TextureModes() {
         {"check", 3, "check <r> <g> <b>", PaintCheck},
         {"emblem", 3, "emblem <r> <g> <b>", PaintEmblem},
         {"steps", 1, "steps <count>", PaintSteps},
-        {"caption", 12, "caption <r> <g> <b> <r> <g> <b> <count> <text r> <g> <b> <face.ttf> <text>", PaintCaption},
+        {"caption", 12, "caption <r> <g> <b> <r> <g> <b> <count> <text r> <g> <b> <face.ttf> <text>", PaintCaption,
+         10, "caption's face"},
     };
     return modes;
 }

@@ -16,6 +16,10 @@ struct textureMode_t {
     // Paints width x height pixels of the image from the words (already
     // counted); false with the reason in `error` when a word is out of range.
     bool (*paint)(qelImage& image, int width, int height, const std::vector<std::string>& words, std::string& error);
+    // The word that names a file the mode reads (the caption's face), which
+    // the output may never be; -1 for none.
+    int inputWord = -1;
+    const char* inputKind = nullptr;
 };
 
 // Every mode, in the order the usage lists them.
