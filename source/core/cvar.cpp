@@ -96,6 +96,13 @@ private:
 
 constinit qelCvarRegistry s_registry;
 
+char* CopyOfText(const char* text) {
+    const size_t length = std::strlen(text);
+    char* copy = static_cast<char*>(QEL_MALLOC(length + 1, g_tagStatic));
+    std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -127,6 +134,7 @@ void qelCvar::Register(const char* name, const char* defaultValue, const char* d
     this->min = min;
     this->max = max;
     this->valueAllocated = false;
+    this->heldValue = nullptr;
     this->next = nullptr;
     this->hashNext = nullptr;
     this->hash = qelStr::HashNoCase(name);
@@ -148,6 +156,7 @@ int32 qelCvar::Count() { return s_registry.Count(); }
 // Values
 
 void qelCvar::Set(const char* text) {
+    ReleaseHeldValue();
     if (IsVirtual()) {
         qelAssert(setValue != nullptr);
         if (setValue) setValue(this, text);
@@ -156,9 +165,7 @@ void qelCvar::Set(const char* text) {
     if (!text) text = "";
 
     // Copy first: the text may be this cvar's own value.
-    const size_t length = std::strlen(text);
-    char* copy = static_cast<char*>(QEL_MALLOC(length + 1, g_tagStatic));
-    std::memcpy(copy, text, length + 1);
+    char* copy = CopyOfText(text);
     if (valueAllocated) QEL_FREE(value);
     value = copy;
     valueAllocated = true;
@@ -169,6 +176,21 @@ void qelCvar::Set(const char* text) {
     RecomputeCache(kind);
 
     if (callback) callback(this);
+}
+
+void qelCvar::SetForThisStart(const char* text) {
+    char* kept = heldValue ? heldValue : CopyOfText(GetValue());
+    heldValue = nullptr;
+    Set(text);
+    heldValue = kept;
+}
+
+const char* qelCvar::SavedValue() { return heldValue ? heldValue : GetValue(); }
+
+void qelCvar::ReleaseHeldValue() {
+    if (!heldValue) return;
+    QEL_FREE(heldValue);
+    heldValue = nullptr;
 }
 
 void qelCvar::SetFloat(float number) { Set(qelStr::Format("%f", number)); }

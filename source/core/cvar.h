@@ -54,6 +54,12 @@ public:
     void Set(const char* text);
     void SetFloat(float value);
     void SetInt(int32 value);
+    // The command line's value for this start alone: the configuration goes
+    // on saving the value the cvar had before it, until anything else sets
+    // the cvar (a file, the console, a menu).
+    void SetForThisStart(const char* text);
+    // What the configuration file keeps: the player's value.
+    const char* SavedValue();
 
     const char* GetValue();
     bool GetBool();
@@ -72,6 +78,7 @@ public:
     float min;  // declared for readers; the registry never clamps
     float max;
     bool valueAllocated;
+    char* heldValue;  // the player's value while the command line's stands; null otherwise
     qelCvar* next;
     qelCvar* hashNext;
     uint32 hash;
@@ -87,6 +94,7 @@ public:
 
 private:
     void RecomputeCache(int32 kind);
+    void ReleaseHeldValue();
 };
 
 // Set by name; an unknown name is a warning and changes nothing.

@@ -1,6 +1,8 @@
 // The cvar system's part in start-up, the configuration file, console
 // completion and its console commands.
 
+#include <strings.h>
+
 #include <cctype>
 #include <cstring>
 
@@ -42,20 +44,28 @@ void Cvar_ApplyCommandLine(bool warnUnknown) {
     char** argv = g_pSystem->ArgValues();
     // Pairs run up to the next option, which begins with '-' or, as the
     // lobby join "+connect_lobby <id>" does, with '+'; a value itself may
-    // begin with either.
-    for (int32 i = first + 1; i + 1 < argc && argv[i][0] != '-' && argv[i][0] != '+'; i += 2) {
-        if (warnUnknown) {
-            Cvar_Set(argv[i], argv[i + 1]);
-        } else if (qelCvar* cvar = qelCvar::Find(argv[i])) {
-            cvar->Set(argv[i + 1]);
+    // begin with either. They hold for this start only: the configuration
+    // saved at exit keeps the player's own values.
+    int32 i = first + 1;
+    for (; i + 1 < argc && argv[i][0] != '-' && argv[i][0] != '+'; i += 2) {
+        if (qelCvar* cvar = qelCvar::Find(argv[i])) {
+            cvar->SetForThisStart(argv[i + 1]);
+        } else if (warnUnknown) {
+            Cvar_Set(argv[i], argv[i + 1]);  // reports the unknown name
         }
+    }
+    if (!warnUnknown) return;
+    for (; i < argc; i++) {
+        if (strcasecmp(argv[i], "-setvar") != 0) continue;
+        g_pSystem->Warning("The pairs after a second -setvar are not read: give every pair after the first -setvar\n");
+        return;
     }
 }
 
 void Cvar_WriteConfig(FILE* file) {
     for (qelCvar* cvar = qelCvar::First(); cvar; cvar = cvar->next) {
         if (!(cvar->flags & CVF_SAVED) || !IsVisible(cvar)) continue;
-        std::fprintf(file, "seta %s \"%s\"\n", cvar->name, QuotableValue(cvar->GetValue()).c_str());
+        std::fprintf(file, "seta %s \"%s\"\n", cvar->name, QuotableValue(cvar->SavedValue()).c_str());
     }
 }
 

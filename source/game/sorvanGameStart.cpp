@@ -15,6 +15,7 @@
 #include "game/cheats/cheatManager.h"
 #include "game/cinema/cinemaPlayer.h"
 #include "game/gameModes/gameMode.h"
+#include "game/menu/uiMenuManager.h"
 #include "game/saves/saveManager.h"
 #include "game/sorvanGame.h"
 #include "game/world/world.h"
@@ -245,6 +246,8 @@ void Game_Map_f() {
     }
     game.m_bNewGamePending = 1;
     g_pCinemaPlayer->StopCinema();
+    // As New Game does: the level does not start under a menu left open.
+    if (g_pMenuManager) g_pMenuManager->CloseAll();
     game.ChangeMap(mapFile);
 }
 

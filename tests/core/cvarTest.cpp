@@ -216,7 +216,9 @@ TEST_F(CvarTest, SetvarPairsRunUpToTheNextOption) {
     };
     const Case cases[] = {
         {{"-setvar", "test_switch", "1", "test_number", "2", "-window"}, {"1", "2", ""}, {}},
-        {{"-setvar", "test_switch", "1", "-setvar", "test_number", "2"}, {"1", "60", ""}, {}},
+        {{"-setvar", "test_switch", "1", "-setvar", "test_number", "2"},
+         {"1", "60", ""},
+         {"The pairs after a second -setvar are not read: give every pair after the first -setvar\n"}},
         {{"-setvar", "test_switch"}, {"0", "60", ""}, {}},
         {{"-window", "-SETVAR", "TEST_NUMBER", "30", "test_savedText", "-1"}, {"0", "30", "-1"}, {}},
         {{"-setvar", "test_switch", "1", "test_number"}, {"1", "60", ""}, {}},
@@ -245,6 +247,67 @@ TEST_F(CvarTest, SetvarPairsRunUpToTheNextOption) {
         ASSERT_FALSE(system.messages.empty());
         EXPECT_EQ(system.messages.back().text, "Cvar System Initialized\n");
     }
+}
+
+// The configuration written at exit: the "seta" line of the cvar, or "".
+std::string SavedLine(const TempDir& dir, const char* name) {
+    const std::string path = dir.File("qelengine.cfg");
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) return "";
+    Cvar_WriteConfig(file);
+    std::fclose(file);
+    const std::string text = dir.Read("qelengine.cfg");
+    const std::string start = std::string("seta ") + name + " ";
+    const size_t at = text.find(start);
+    return at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
+}
+
+// A start with "-setvar test_number 30 test_switch 1": the files run between
+// the command line's passes as the game's start-up runs them, then the
+// player may set a cvar at the console. The game runs with the command
+// line's values; the configuration keeps the player's.
+TEST_F(CvarTest, TheCommandLinesValuesAreNotSavedUnlessThePlayerSetsTheCvar) {
+    struct Case {
+        const char* name;
+        const char* files;    // run after the first pass, each followed by another pass
+        const char* console;  // typed once the start is over
+        const char* runningNumber;
+        const char* savedNumber;
+        const char* savedSwitch;
+    };
+    const Case cases[] = {
+        {"no file", "", "", "30", "seta test_number \"60\"", "seta test_switch \"0\""},
+        {"the saved file", "seta test_number \"45\"\n", "", "30", "seta test_number \"45\"", "seta test_switch \"0\""},
+        {"a file giving the command line's value", "seta test_number \"30\"\nseta test_switch \"1\"\n", "", "30",
+         "seta test_number \"30\"", "seta test_switch \"1\""},
+        {"two files", "seta test_number \"45\"\n|test_number 50\n", "", "30", "seta test_number \"50\"",
+         "seta test_switch \"0\""},
+        {"the player's change", "seta test_number \"45\"\n", "test_number 20", "20", "seta test_number \"20\"",
+         "seta test_switch \"0\""},
+        {"the player choosing the command line's value", "seta test_number \"45\"\n", "test_number 30", "30",
+         "seta test_number \"30\"", "seta test_switch \"0\""},
+    };
+    const char* args[] = {"sorvan2", "-setvar", "test_number", "30", "test_switch", "1", "-window"};
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        system.SetArgs(static_cast<int>(std::size(args)), const_cast<char**>(args));
+        Cvar_Init();
+        const std::string files = c.files;
+        for (size_t start = 0; start <= files.size();) {
+            const size_t end = std::min(files.find('|', start), files.size());
+            Cmd_ExecuteString(files.substr(start, end - start).c_str(), 0);
+            Cvar_ApplyCommandLine(false);
+            start = end + 1;
+        }
+        if (*c.console) Cmd_ExecuteString(c.console, 0);
+        EXPECT_STREQ(test_number.GetValue(), c.runningNumber);
+        EXPECT_STREQ(test_switch.GetValue(), "1");
+        EXPECT_EQ(SavedLine(dir, "test_number"), c.savedNumber);
+        EXPECT_EQ(SavedLine(dir, "test_switch"), c.savedSwitch);
+    }
+    system.SetArgs(0, nullptr);
 }
 
 TEST_F(CvarTest, ListVarsShowsVisibleNamesInRegistrationOrder) {

@@ -1,12 +1,14 @@
 // The options screen in the real program, driven by keys from the title:
 // the audio page's music slider moved four steps down is written to
-// "qelengine.cfg" at exit.
+// "qelengine.cfg" at exit; the command line's settings are written there
+// only when the player has set them again.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/consoleTyping.h"
 #include "support/neededTools.h"
@@ -94,6 +96,42 @@ TEST(OptionsProgram, TheMusicSliderMovedOnTheAudioPageIsSavedAtExit) {
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
     const std::string config = dir.Read("qelengine.cfg");
     EXPECT_NE(config.find("snd_musicvolume \"0.937500\""), std::string::npos) << config;
+}
+
+// Two starts with "-setvar cl_maxfps 30 developer 1" over a saved 45 and
+// developer mode off: each runs with the command line's values, and the
+// configuration keeps the player's, the first start's unchanged and the
+// second's with the frame cap the player typed at the console.
+TEST(OptionsProgram, TheCommandLinesSettingsAreSavedOnlyWhenThePlayerSetsThemAgain) {
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
+    TempDir dir;
+    dir.Write("qelengine.cfg", "seta cl_maxfps \"45\"\nseta developer \"0\"\n");
+    const std::vector<std::string> args = {"-skipintromovies", "-setvar", "cl_maxfps", "30", "developer", "1"};
+    struct Start {
+        const char* typed;  // at the console, "" for none
+        const char* savedFrameCap;
+    };
+    for (const Start& start : {Start{"", "seta cl_maxfps \"45\"\n"}, Start{"cl_maxfps 50", "seta cl_maxfps \"50\"\n"}}) {
+        SCOPED_TRACE(*start.typed ? start.typed : "nothing typed");
+        RunningGame game(dir, args);
+        ASSERT_TRUE(game.WaitForLog("Running game session") && !game.Ended()) << dir.Read("stdout.txt");
+        int title = 0;
+        ASSERT_TRUE(WaitForCentre(game, [](int b) { return b > 300; }, title)) << title;
+        const int shown = consoletyping::CountLogged(dir, "developer: ");
+        const size_t logged = dir.Read("stdout.txt").size();
+        const std::string line = std::string(start.typed) + (*start.typed ? ";" : "") + "cl_maxfps;developer";
+        ASSERT_TRUE(consoletyping::SubmitInConsole(game, line));
+        ASSERT_TRUE(consoletyping::WaitForLogged(game, "developer: ", shown)) << dir.Read("stdout.txt");
+        const std::string log = dir.Read("stdout.txt").substr(logged);
+        EXPECT_NE(log.find(*start.typed ? "cl_maxfps: 50 " : "cl_maxfps: 30 "), std::string::npos) << log;
+        EXPECT_NE(log.find("developer: 1 "), std::string::npos) << "the start runs in developer mode";
+
+        game.Terminate();
+        EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+        const std::string config = dir.Read("qelengine.cfg");
+        EXPECT_NE(config.find(start.savedFrameCap), std::string::npos) << config;
+        EXPECT_NE(config.find("seta developer \"0\"\n"), std::string::npos) << config;
+    }
 }
 
 TEST(OptionsProgram, TheBindingsPageShowsTheBoundKeysInYellow) {

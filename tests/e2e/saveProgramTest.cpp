@@ -3,7 +3,9 @@
 // writes slot 0, "testload" puts the player back where the save was made and
 // leaves out what was spawned since, a damaged file is refused while the
 // level goes on, and the loaded game pauses under the in-game menu and takes
-// cheats; after a load refused half-way the title still takes typed lines.
+// cheats; after a load refused half-way the level waits under the Load Game
+// Error box and then takes typed lines and keys; a load refused from the
+// title screen shows the same box there.
 
 #include <gtest/gtest.h>
 
@@ -18,10 +20,12 @@
 #include "support/bugitReport.h"
 #include "support/consoleTyping.h"
 #include "support/neededTools.h"
+#include "support/pickupWalk.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/saveFileBytes.h"
 #include "support/tempDir.h"
+#include "support/titleScreen.h"
 
 namespace saveProgramTest {
 
@@ -218,6 +222,143 @@ TEST(SaveProgram, AfterALoadRefusedHalfWayTheLevelComesBackAndTakesTypedLinesAnd
     EXPECT_TRUE(WaitForPlay(game, fades)) << dir.Read("stdout.txt");
     ASSERT_TRUE(CloseConsole(game));
     EXPECT_TRUE(LINES.Send(game, "god")) << "a bound key in the level started again";
+
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+}
+
+// The sum of every actor's ticks and the local player's health.
+constexpr const char* LOOK_SCRIPT =
+    "void f(void)\n"
+    "{\n"
+    "  qActorIterator actors;\n"
+    "  int ticks = 0;\n"
+    "  float health = -1;\n"
+    "  for (qActor @actor = actors.GetNext(); actor !is null; @actor = actors.GetNext())\n"
+    "  {\n"
+    "    ticks += actor.GameTicks();\n"
+    "    if (actor.InstanceOf(\"qelPuppet\"))\n"
+    "      health = actor.Health();\n"
+    "  }\n"
+    "  Sys.Print(qStr(\"look: \") + ticks + \" \" + health + \"\\n\");\n"
+    "}\n";
+
+struct look_t {
+    long ticks = 0;
+    float health = 0.0f;
+};
+
+// The last look the log holds.
+bool LastLook(const TempDir& dir, look_t& look) {
+    const std::string log = dir.Read("stdout.txt");
+    const size_t at = log.rfind("look: ");
+    return at != std::string::npos && std::sscanf(log.c_str() + at, "look: %ld %f", &look.ticks, &look.health) == 2;
+}
+
+// A look typed into the console, which works over the menus: the console
+// is closed again afterwards, so frames pass between two looks.
+bool TypedLook(RunningGame& game, const TempDir& dir, look_t& look) {
+    const std::string confirmed = "developer: ";
+    const int printed = consoletyping::CountLogged(dir, confirmed);
+    if (!consoletyping::SubmitInConsole(game, "callfile look.txt f;developer")) return false;
+    if (!consoletyping::WaitForLogged(game, confirmed, printed) || !CloseConsole(game)) return false;
+    return LastLook(dir, look);
+}
+
+const BoundLines FIGHT_LINES({"testsave", "testload", "callfile look.txt f", pickupwalk::WHERE,
+                              pickupwalk::BEHIND_THE_START});
+
+// Without god, the figure woken by the walk over the pickups fights the
+// player; a load refused half-way brings the level back under the Load Game
+// Error box. While the box is up the level waits: neither its clock nor the
+// player's health moves over frames drawn between two looks; once the box
+// is closed it goes on.
+TEST(SaveProgram, AfterALoadRefusedHalfWayTheLevelWaitsUnderTheBoxUntilItIsClosed) {
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
+    TempDir dir;
+    dir.Write("autoexec.cfg", FIGHT_LINES.Binds() + QUARTER_SCENE_LINE + "map levels/demo.map\n");
+    dir.Write("look.txt", LOOK_SCRIPT);
+    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+    ASSERT_TRUE(WaitForPlay(game)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(pickupwalk::WalkPastThePickups(game, dir, FIGHT_LINES)) << dir.Read("stdout.txt");
+    // The figure's first blow: from here on it fights the player.
+    look_t look;
+    for (const auto end = std::chrono::steady_clock::now() + slowmachine::ALLOWANCE;
+         std::chrono::steady_clock::now() < end && !game.Ended() && !(look.health > 0.0f && look.health < 100.0f);) {
+        ASSERT_TRUE(FIGHT_LINES.Send(game, "callfile look.txt f") && LastLook(dir, look)) << dir.Read("stdout.txt");
+    }
+    ASSERT_GT(look.health, 0.0f) << dir.Read("stdout.txt");
+    ASSERT_LT(look.health, 100.0f) << "the figure fights the player\n" << dir.Read("stdout.txt");
+
+    ASSERT_TRUE(FIGHT_LINES.Send(game, "testsave")) << dir.Read("stdout.txt");
+    const std::string save = dir.Read("saves/save_00.sav");
+    const int32 actor = savebytes::FindObject(save, "qelActor");
+    ASSERT_GE(actor, 0);
+    dir.Write("saves/save_00.sav", savebytes::Changed(save, {11, 23, actor}, [](const std::string& record) {
+                  return savebytes::WithBlock(record, 2, std::string(4, '\0'));
+              }));
+    const int fades = consoletyping::CountLogged(dir, FADED_IN);
+    ASSERT_TRUE(FIGHT_LINES.Send(game, "testload")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(consoletyping::WaitForLogged(game, "Couldn't load saves/save_00.sav: the game block"))
+        << dir.Read("stdout.txt");
+    ASSERT_TRUE(WaitForPlay(game, fades)) << dir.Read("stdout.txt");
+
+    look_t first;
+    look_t second;
+    ASSERT_TRUE(TypedLook(game, dir, first)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(TypedLook(game, dir, second)) << dir.Read("stdout.txt");
+    EXPECT_GT(first.ticks, 0);
+    EXPECT_EQ(second.ticks, first.ticks) << "the level's clock stands under the box";
+    EXPECT_GT(second.health, 0.0f);
+    EXPECT_EQ(second.health, first.health) << "no blow lands under the box";
+
+    ASSERT_TRUE(consoletyping::SendKeys(game, "key Return"));
+    ASSERT_TRUE(consoletyping::WaitForLogged(game, "qelUIMenuManager::Back: closed \"qelUINotifyMenuInstance\""))
+        << dir.Read("stdout.txt");
+    look_t after;
+    ASSERT_TRUE(FIGHT_LINES.Send(game, "callfile look.txt f") && LastLook(dir, after)) << dir.Read("stdout.txt");
+    EXPECT_GT(after.ticks, second.ticks) << "the level goes on once the box is closed";
+
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+}
+
+// From the title screen there is no level to go back to: a save that only
+// an object's reader refuses ends the load at the title, under the same
+// Load Game Error box, which Return closes.
+TEST(SaveProgram, ALoadRefusedHalfWayFromTheTitleShowsTheLoadGameErrorBox) {
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
+    TempDir dir;
+    {
+        dir.Write("autoexec.cfg", LINES.Binds() + QUARTER_SCENE_LINE + "map levels/demo.map\n");
+        RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
+        ASSERT_TRUE(game.Spawned());
+        ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+        ASSERT_TRUE(WaitForPlay(game)) << dir.Read("stdout.txt");
+        ASSERT_TRUE(LINES.Send(game, "god")) << dir.Read("stdout.txt");
+        ASSERT_TRUE(LINES.Send(game, "testsave")) << dir.Read("stdout.txt");
+        game.Terminate();
+        ASSERT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+    }
+    // A save from before the check value, its first actor's origin cut to
+    // one float.
+    const std::string older = savebytes::WithBlock(dir.Read("saves/save_00.sav"), 0, std::string("QSAV\0", 5));
+    const int32 actor = savebytes::FindObject(older, "qelActor");
+    ASSERT_GE(actor, 0);
+    dir.Write("saves/save_00.sav", savebytes::Changed(older, {11, 23, actor}, [](const std::string& record) {
+                  return savebytes::WithBlock(record, 2, std::string(4, '\0'));
+              }));
+
+    dir.Write("autoexec.cfg", "");
+    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(titlescreen::WaitShown(game)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(TypeAndWaitForLog(game, "testload", "Couldn't load saves/save_00.sav: ")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(consoletyping::SendKeys(game, "key Return"));
+    EXPECT_TRUE(consoletyping::WaitForLogged(game, "qelUIMenuManager::Back: closed \"qelUINotifyMenuInstance\""))
+        << "the box was up\n" << dir.Read("stdout.txt");
 
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");

@@ -10,6 +10,7 @@
 #include "core/cvar.h"
 #include "game/gameModes/gameMode.h"
 #include "support/gameRecorders.h"
+#include "support/recordingMenuManager.h"
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
 #include "support/standInGame.h"
@@ -103,6 +104,19 @@ TEST_F(MapCommandTest, StartsASinglePlayerMapWithAchievementsOff) {
     EXPECT_EQ(Mode()->m_pendingDifficulty, 1);
     EXPECT_EQ(Mode()->m_hubIntrosPlayed.Count(), 0u) << "hub 1 has no intro";
     EXPECT_EQ(Printed(), "") << "no difficulty, no print";
+}
+
+// Typed at an open menu (the Main Menu of the title, the in-game menu), a
+// map that starts closes the menus as New Game does; a refused one leaves
+// them as they are.
+TEST_F(MapCommandTest, AMapThatStartsClosesTheOpenMenus) {
+    RecordingMenuManager menus;
+    menus.Open("qelUIMainMenuInstance");
+    Run("map ../outside.map");
+    EXPECT_TRUE(menus.IsActive()) << "a refused name starts nothing";
+    Run("map levels/quiet.map");
+    EXPECT_EQ(Game().m_pendingGameState, GAMESTATE_STARTGAME);
+    EXPECT_FALSE(menus.IsActive());
 }
 
 struct DifficultyCase {

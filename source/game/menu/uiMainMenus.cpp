@@ -140,7 +140,9 @@ void qelUIInGameMenuInstance::Build() {
     UIList_Build(this, {title.c_str(), TITLE_SCALE, items, count, IN_GAME_HINTS, 2, WIDTH_FRACTION, 0});
 }
 
-void qelUIInGameMenuInstance::OnClose() {
+void qelUIInGameMenuInstance::OnClose() { UI_ResumePausedGame(); }
+
+void UI_ResumePausedGame() {
     qelGameMode* mode = qelGame::cLocal ? qelGame::cLocal->m_pGameModeObject.Get() : nullptr;
     if (!mode || !mode->Pausable()) return;
     g_pMusic->Resume();

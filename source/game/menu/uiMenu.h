@@ -155,3 +155,5 @@ void UI_PlayMenuSelectSound(const qelUIMenuControl* control);
 void UI_PlayMenuMoveSound(const qelUIMenuControl* control);
 // The keys bound to the binding joined with " + ", or "unbound", in capitals.
 qelStr UI_BindingText(const qelUIBindingRecord* binding);
+// A single-player game paused under a menu goes on, with its music.
+void UI_ResumePausedGame();

@@ -148,6 +148,16 @@ void qelUINotifyMenuInstance::Build() {
     UI_FitMenuWindow(m_pWindow, WIDTH_FRACTION, std::max(TextWidth(heading), TextWidth(detail)) + TEXT_MARGIN);
 }
 
+void qelUINotifyMenuInstance::OnClose() {
+    if (m_bResumesGame) UI_ResumePausedGame();
+}
+
+void UINotify_ResumeGameOnClose() {
+    qelUIMenuInstance* active = g_pMenuManager->GetActiveMenu();
+    if (!active || !active->IsKindOf(qelUINotifyMenuInstance::s_runtimeClass)) return;
+    static_cast<qelUINotifyMenuInstance*>(active)->m_bResumesGame = true;
+}
+
 void UIConfirm_Yes(qelUIMenuInstance* menu) {
     (void)menu;
     Answer<qelUIConfirmMenuInstance>(CONFIRM_CHECK, [](qelUIConfirmMenuInstance& prompt) {

@@ -42,11 +42,19 @@ class qelUINotifyMenuInstance : public qelUIMenuInstance {
 public:
     void Build() override;
 
+    // A box over a level it paused lets the level go on when it closes,
+    // whichever way it is closed.
+    void OnClose() override;
+
     qelStr m_heading;
     qelStr m_detail;
     void (*m_pCallback)() = nullptr;
     int32 m_buttonKind = 0;
+    bool m_bResumesGame = false;
 };
+
+// The notification box now shown resumes the paused game when it closes.
+void UINotify_ResumeGameOnClose();
 
 class qelUIBindPromptMenuInstance : public qelUIMenuInstance {
     QEL_DECLARE_CLASS(qelUIBindPromptMenuInstance)

@@ -267,10 +267,11 @@ void UILoad_CheckAndLoad() {
     }
 }
 
-void UILoad_ShowRefusedLoad() {
+bool UILoad_ShowRefusedLoad() {
     const qelStr reason = g_pSaveManager->TakeRefusedLoad();
-    if (reason.IsEmpty() || !g_pMenuManager) return;
+    if (reason.IsEmpty() || !g_pMenuManager) return false;
     g_pMenuManager->Notify(LOAD_ERROR, DamagedSaveDetail(reason).c_str(), 0, nullptr);
+    return true;
 }
 
 // The whole file is checked before the menus close: a save the load would

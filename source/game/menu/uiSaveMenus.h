@@ -65,5 +65,6 @@ void UISave_DeleteSlot(int32 slot);
 void UILoad_CheckAndLoad();
 void UILoad_Load();
 // The Load Game Error box for a load refused after the level was left (the
-// level it left has come back); nothing when no load was refused.
-void UILoad_ShowRefusedLoad();
+// level it left has come back, or the title screen); false, and nothing
+// shown, when no load was refused.
+bool UILoad_ShowRefusedLoad();

@@ -17,6 +17,7 @@
 #include "game/hud/hud.h"
 #include "game/mapInfo.h"
 #include "game/menu/uiMenuManager.h"
+#include "game/menu/uiPromptMenus.h"
 #include "game/menu/uiSaveMenus.h"
 #include "game/particles/particleManager.h"
 #include "game/player/player.h"
@@ -109,8 +110,19 @@ void qelPlayLoop::Start() {
     g_pSession->m_bSkipLateTics = true;
     m_fade = 1.0f;
     // A load refused after this level was left has brought it back: the
-    // player is told why over it.
-    UILoad_ShowRefusedLoad();
+    // player is told why over it, and the level waits under the box as it
+    // does under the menu.
+    if (UILoad_ShowRefusedLoad() && PauseUnderMenu()) {
+        UINotify_ResumeGameOnClose();
+        // Paused, it would never fade in: it is seen under the box as it was.
+        EndFade();
+    }
+}
+
+void qelPlayLoop::EndFade() {
+    m_fade = 0.0f;
+    // What a picture of the settled view waits for.
+    g_pSystem->DPrintf("Level faded in\n");
 }
 
 // The level's map scripts (its entry's "scriptFile") are built before its
@@ -208,20 +220,22 @@ void qelPlayLoop::UpdateLevel() {
     g_pCinemaPlayer->Tick();
     if (m_fade > 0.0f) {
         m_fade -= FADE_STEP;
-        if (m_fade <= 0.0f) {
-            m_fade = 0.0f;
-            // What a picture of the settled view waits for.
-            g_pSystem->DPrintf("Level faded in\n");
-        }
+        if (m_fade <= 0.0f) EndFade();
     }
 }
 
 void qelPlayLoop::OpenInGameMenu() {
     g_pMenuManager->Open(IN_GAME_MENU);
-    if (!Mode().Pausable()) return;
+    PauseUnderMenu();
+}
+
+// A network match and its clock go on behind a menu.
+bool qelPlayLoop::PauseUnderMenu() {
+    if (!Mode().Pausable()) return false;
     Game().m_bPaused = 1;
     Game().StopAllSounds();
     g_pMusic->Pause();
+    return true;
 }
 
 void qelPlayLoop::QuickSave() {

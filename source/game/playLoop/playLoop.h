@@ -56,6 +56,9 @@ private:
     void InitRenderScene();
     void UpdateLevel();
     void OpenInGameMenu();
+    // Whether the level was paused: only a mode that allows it pauses.
+    bool PauseUnderMenu();
+    void EndFade();
     void DrawViews();
     void DrawFade();
 

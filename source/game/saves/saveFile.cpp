@@ -434,9 +434,11 @@ void qelSaveManagerLocal::DiscardHalfRestored() {
 
 // A reader refused what the check let through: nothing of the half-restored
 // level stays, and the title screen shows why.
+// The title screen the error leads to shows the Load Game Error box.
 void qelSaveManagerLocal::AbandonLoad(int32 slot, const char* reason) {
     DiscardHalfRestored();
     qelGame::cLocal->Error("Couldn't load %s: %s\n", SlotFileName(slot).c_str(), reason);
+    m_refusedLoad = reason;
 }
 
 void qelSaveManagerLocal::RunPostLoadSetUp() {

@@ -8,6 +8,7 @@
 #include "game/cinema/cinemaPlayer.h"
 #include "game/menu/uiMenuManager.h"
 #include "game/menu/menuCommands.h"
+#include "game/menu/uiSaveMenus.h"
 #include "renderer/canvas.h"
 #include "renderer/draw2D.h"
 #include "renderer/renderFont.h"
@@ -83,6 +84,8 @@ void qelTitleScreen::Start() {
     s_bMenuOpen = false;
     qelGame::cLocal->m_bPaused = 0;
     g_pCinemaPlayer->StopCinema();
+    // A load that ended here, refused with no level to go back to, says why.
+    UILoad_ShowRefusedLoad();
 }
 
 void qelTitleScreen::Stop() { Title_GiveFocusToGame(); }
