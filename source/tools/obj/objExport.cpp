@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <tuple>
 #include <utility>
 
 #include "core/cmd.h"
@@ -53,8 +55,8 @@ class objFiles_t {
 public:
     objFiles_t(const char* command, const qelStr& baseName) : m_command(command), m_baseName(baseName) {}
     ~objFiles_t() {
-        Discard(m_obj, m_bObjMade, m_objName);
-        Discard(m_mtl, m_bMtlMade, m_mtlName);
+        Discard(m_obj, m_bObjMade, m_objTemporary);
+        Discard(m_mtl, m_bMtlMade, m_mtlTemporary);
     }
 
     bool Open() {
@@ -63,12 +65,14 @@ public:
         for (const qelStr* name : {&m_mtlName, &m_objName}) {
             if (const int32 refusal = Sys_OutputRefusal(name->c_str())) return Refuse(*name, refusal);
         }
-        m_mtl = std::fopen(TemporaryOf(m_mtlName).c_str(), "w");
-        if (!m_mtl) return Refuse(m_mtlName, errno);
+        if (const int32 failure = Sys_MakeTemporary(m_mtlName.c_str(), m_mtlTemporary)) return Refuse(m_mtlName, failure);
         m_bMtlMade = true;
-        m_obj = std::fopen(TemporaryOf(m_objName).c_str(), "w");
-        if (!m_obj) return Refuse(m_objName, errno);
+        m_mtl = std::fopen(m_mtlTemporary.c_str(), "w");
+        if (!m_mtl) return Refuse(m_mtlName, errno);
+        if (const int32 failure = Sys_MakeTemporary(m_objName.c_str(), m_objTemporary)) return Refuse(m_objName, failure);
         m_bObjMade = true;
+        m_obj = std::fopen(m_objTemporary.c_str(), "w");
+        if (!m_obj) return Refuse(m_objName, errno);
         std::fprintf(m_obj, "mtllib %s.mtl\n", m_baseName.c_str());
         return true;
     }
@@ -116,9 +120,10 @@ public:
             if (failure != 0) return Refuse(*name, failure);
         }
         // Placing takes the temporary away, whatever the result.
-        for (auto [made, name] : {std::pair{&m_bMtlMade, &m_mtlName}, std::pair{&m_bObjMade, &m_objName}}) {
+        for (auto [made, name, temporary] : {std::tuple{&m_bMtlMade, &m_mtlName, &m_mtlTemporary},
+                                             std::tuple{&m_bObjMade, &m_objName, &m_objTemporary}}) {
             *made = false;
-            const int32 failure = Sys_PlaceFile(TemporaryOf(*name).c_str(), name->c_str());
+            const int32 failure = Sys_PlaceFile(temporary->c_str(), name->c_str());
             if (failure != 0) return Refuse(*name, failure);
         }
         return true;
@@ -141,15 +146,12 @@ private:
         void* data = nullptr;
         const int32 length = g_pPakFile->OpenFile(resourceName, &data, g_tagFile);
         if (length < 0 || !data) return true;
-        const int32 failure = Sys_ReplaceFile(fileName.c_str(), TemporaryOf(fileName).c_str(),
-                                              [data, length](const char* written) {
-                                                  return Sys_WriteBytes(written, data, static_cast<size_t>(length));
-                                              });
+        const int32 failure = Sys_ReplaceFile(fileName.c_str(), [data, length](const char* written) {
+            return Sys_WriteBytes(written, data, static_cast<size_t>(length));
+        });
         QEL_FREE(data);
         return failure == 0 || Refuse(fileName, failure);
     }
-
-    static qelStr TemporaryOf(const qelStr& name) { return name + ".tmp"; }
 
     // Closes the file: 0, or why it was not written whole.
     static int32 Finish(FILE*& file) {
@@ -163,10 +165,10 @@ private:
 
     // What a failed export made goes: the file is closed and its temporary
     // removed (only one this export made).
-    static void Discard(FILE*& file, bool& made, const qelStr& name) {
+    static void Discard(FILE*& file, bool& made, const std::string& temporary) {
         if (file) std::fclose(file);
         file = nullptr;
-        if (made) unlink(TemporaryOf(name).c_str());
+        if (made) unlink(temporary.c_str());
         made = false;
     }
 
@@ -179,6 +181,8 @@ private:
     qelStr m_baseName;
     qelStr m_objName;
     qelStr m_mtlName;
+    std::string m_objTemporary;
+    std::string m_mtlTemporary;
     FILE* m_obj = nullptr;
     FILE* m_mtl = nullptr;
     // Whether each temporary was made and is not yet placed.
