@@ -118,6 +118,22 @@ void* qelBinFile::Detach() {
 
 bool qelBinFile::Create(const char* path) { return OpenDiskStream(path, "wb"); }
 
+bool qelBinFile::CloseWritten() {
+    FILE* file = m_pFile;
+    const bool failedBefore = m_bError;
+    m_pFile = nullptr;
+    Close();
+    if (!file) return false;
+    // A failed write leaves the stream's error mark, and errno says why
+    // unless something since has changed it.
+    const int earlier = errno;
+    const bool failed = failedBefore || std::ferror(file) != 0;
+    if (std::fclose(file) != 0) return false;
+    if (!failed) return true;
+    errno = earlier ? earlier : EIO;
+    return false;
+}
+
 void qelBinFile::Close() {
     if (m_bOpened) {
         if (m_pFile) std::fclose(m_pFile);

@@ -42,6 +42,9 @@ public:
     void* Detach();
     bool Create(const char* path);
     void Close();
+    // Closes a file made by Create: false, with errno saying why, when any
+    // write to it or the flush of what stdio still held failed.
+    bool CloseWritten();
 
     static bool Exists(const char* path);
     int64 Length();

@@ -1,12 +1,15 @@
 #include "system/outputFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -24,6 +27,28 @@ std::string FolderOf(const char* path) {
 bool IsFolder(const char* path) {
     struct stat info;
     return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::atomic<void (*)(const char*)> s_temporaryWatch{nullptr};
+
+// Six letters or digits no earlier call gave and no other program can guess.
+std::string FreshSuffix() {
+    static const char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<uint32> s_calls{0};
+    std::random_device device;
+    std::mt19937 pick(device() ^ (s_calls.fetch_add(1) * 2654435761u) ^ static_cast<uint32>(getpid()));
+    std::string suffix;
+    for (int32 i = 0; i < 6; i++) suffix += LETTERS[pick() % (sizeof(LETTERS) - 1)];
+    return suffix;
+}
+
+// The file's data, and its folder's entry once it is placed, on the disk.
+int32 SyncToDisk(const char* path, int32 flags) {
+    const int fd = open(path, flags | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int32 failure = fsync(fd) == 0 ? 0 : errno;
+    close(fd);
+    return failure;
 }
 
 }  // namespace
@@ -57,38 +82,83 @@ bool Sys_SameFile(const char* a, const char* b) {
            first.st_ino == second.st_ino;
 }
 
-int32 Sys_PlaceFile(const char* temporary, const char* path) {
+int32 Sys_MakeTemporary(const char* path, std::string& temporary) {
+    // A name taken (by a file, a folder or a link) is passed over for another.
+    for (int32 attempt = 0; attempt < 100; attempt++) {
+        temporary = std::string(path) + "." + FreshSuffix() + ".tmp";
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            close(fd);
+            if (void (*watch)(const char*) = s_temporaryWatch.load()) watch(temporary.c_str());
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+int32 Sys_PlaceFile(const char* temporary, const char* path, outputSync_t sync) {
     int32 failure = Sys_OutputRefusal(path);
     struct stat replaced;
     if (!failure && stat(path, &replaced) == 0 && chmod(temporary, replaced.st_mode & 07777) != 0) failure = errno;
+    // A write the system only took into its cache fails here at the latest.
+    if (!failure && sync == outputSync_t::TO_DISK) failure = SyncToDisk(temporary, O_RDONLY | O_NOFOLLOW);
     if (!failure && std::rename(temporary, path) != 0) failure = errno;
     // unlink, not remove: a folder in the temporary's place is not ours.
     if (failure) unlink(temporary);
+    // The rename itself is on the disk once the folder is; some systems
+    // cannot sync a folder, and the file is in place either way.
+    if (!failure && sync == outputSync_t::TO_DISK) SyncToDisk(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY);
     return failure;
 }
 
-int32 Sys_ReplaceFile(const char* path, const char* temporary, const std::function<bool(const char*)>& write) {
-    if (const int32 refusal = Sys_OutputRefusal(path)) return refusal;
+int32 Sys_WriteTemporary(const char* path, const std::function<bool(const char*)>& write, std::string& temporary) {
+    if (const int32 failure = Sys_MakeTemporary(path, temporary)) return failure;
     errno = 0;
-    if (!write(temporary)) {
-        // Some writers fail without a word from the system.
-        const int32 reason = errno ? errno : EIO;
-        unlink(temporary);
-        return reason;
-    }
-    return Sys_PlaceFile(temporary, path);
+    if (write(temporary.c_str())) return 0;
+    // Some writers fail without a word from the system.
+    const int32 reason = errno ? errno : EIO;
+    unlink(temporary.c_str());
+    return reason;
+}
+
+int32 Sys_ReplaceFile(const char* path, const std::function<bool(const char*)>& write, outputSync_t sync) {
+    if (const int32 refusal = Sys_OutputRefusal(path)) return refusal;
+    std::string temporary;
+    if (const int32 failure = Sys_WriteTemporary(path, write, temporary)) return failure;
+    return Sys_PlaceFile(temporary.c_str(), path, sync);
+}
+
+void Sys_WatchTemporaries(void (*watch)(const char* temporary)) { s_temporaryWatch = watch; }
+
+bool Sys_CloseWrittenFile(FILE* file) {
+    // A write that failed earlier leaves the stream's error mark, and errno
+    // says why unless something since has changed it.
+    const int earlier = errno;
+    const bool failedBefore = std::ferror(file) != 0;
+    if (std::fclose(file) != 0) return false;
+    if (!failedBefore) return true;
+    errno = earlier ? earlier : EIO;
+    return false;
 }
 
 bool Sys_WriteBytes(const char* path, const void* bytes, size_t size) {
-    FILE* file = std::fopen(path, "wb");
-    if (!file) return false;
-    if (size > 0 && std::fwrite(bytes, size, 1, file) != 1) {
-        const int reason = errno;
-        std::fclose(file);
-        errno = reason;
-        return false;
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const char* next = static_cast<const char*>(bytes);
+    for (size_t left = size; left > 0;) {
+        const ssize_t written = ::write(fd, next, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            const int reason = written < 0 ? errno : ENOSPC;
+            close(fd);
+            errno = reason;
+            return false;
+        }
+        next += written;
+        left -= static_cast<size_t>(written);
     }
-    return std::fclose(file) == 0;
+    return close(fd) == 0;
 }
 
 int32 Sys_ReadWholeFile(const char* path, std::string& text) {

@@ -8,10 +8,14 @@
 // - the file is written under a temporary name beside it and renamed into
 //   place only when whole, so a failed run (a full disk among the causes)
 //   leaves the old file as it was and no half file or temporary behind;
-// - a replaced file keeps its mode.
+//   the temporary's name is a fresh one, never a file that was there;
+// - a replaced file keeps its mode; the path itself is replaced, so a link
+//   there becomes a file of its own (its target stays as it was) and a
+//   file with other hard links is parted from them.
 // Every result is 0 or the reason as an errno value; nothing is printed.
 // Plain C++ without the engine: the build's smallest tools take it too.
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -30,17 +34,43 @@ int32 Sys_OutputRefusal(const char* path);
 // only when they are spelt alike.
 bool Sys_SameFile(const char* a, const char* b);
 
+// Makes the temporary a writer fills: a new empty file beside the path,
+// under a fresh name ("<path>.<random>.tmp") that no file, folder or link
+// had, created exclusively and never through a link, so that it is never an
+// input nor anything the user keeps there. 0 with its name, or the reason.
+int32 Sys_MakeTemporary(const char* path, std::string& temporary);
+
+// Makes the temporary and has `write` write it (false on failure, with errno
+// saying why when it can): 0 with its name, or the reason and no temporary
+// left. For a writer that places several files only once all are written.
+int32 Sys_WriteTemporary(const char* path, const std::function<bool(const char*)>& write, std::string& temporary);
+
+// Whether a temporary goes to the disk before it takes the old file's place:
+// TO_DISK for the files a user would lose (maps, saves, packages), so that
+// a crash of the system just after the rename finds the new file whole.
+enum class outputSync_t { NONE, TO_DISK };
+
 // Gives the written temporary the mode of the file it replaces and renames
 // it over the path, once more refusing a path Sys_OutputRefusal refuses.
 // The temporary is gone afterwards, whatever the result.
-int32 Sys_PlaceFile(const char* temporary, const char* path);
+int32 Sys_PlaceFile(const char* temporary, const char* path, outputSync_t sync = outputSync_t::NONE);
 
-// The whole rule: refuses as Sys_OutputRefusal does, has `write` write the
-// temporary (false on failure, with errno saying why when it can), and
-// places it.
-int32 Sys_ReplaceFile(const char* path, const char* temporary, const std::function<bool(const char*)>& write);
+// The whole rule: refuses as Sys_OutputRefusal does, makes the temporary,
+// has `write` write it (false on failure, with errno saying why when it
+// can: every write, the flush and the close checked), and places it.
+int32 Sys_ReplaceFile(const char* path, const std::function<bool(const char*)>& write,
+                      outputSync_t sync = outputSync_t::NONE);
 
-// Writes the bytes to a new file; false, with errno set, when it fails.
+// A program that must take its temporaries away itself when a signal ends
+// it learns each one's name as it is made; set once, before any is made.
+void Sys_WatchTemporaries(void (*watch)(const char* temporary));
+
+// Closes a file written through stdio: false, with errno saying why, when
+// any write to it or the flush of what it still held failed.
+bool Sys_CloseWrittenFile(FILE* file);
+
+// Writes the bytes to the file (made when missing, never through a link);
+// false, with errno set, when it fails.
 bool Sys_WriteBytes(const char* path, const void* bytes, size_t size);
 
 // The tools' input read whole: 0, or why not (EISDIR for a folder, which

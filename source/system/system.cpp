@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/actions.h"
 #include "core/cmd.h"
@@ -12,6 +13,7 @@
 #include "core/memHeap.h"
 #include "core/pakFile.h"
 #include "framework/kstring.h"
+#include "system/outputFile.h"
 
 namespace {
 
@@ -80,10 +82,15 @@ bool qelSystem::ExecConfig(const char* name) {
 }
 
 void qelSystem::WriteConfig(const char* name) {
-    qelStr path = qelStr::MakeBasePath(name);
-    FILE* file = std::fopen(path.c_str(), "w");
-    if (!file) return;
-    qelActions::WriteBindings(file);
-    Cvar_WriteConfig(file);
-    std::fclose(file);
+    const qelStr path = qelStr::MakeBasePath(name);
+    // Written beside the old one and renamed over it: a full disk keeps the
+    // player's bindings and settings as they were.
+    const int32 failure = Sys_ReplaceFile(path.c_str(), [](const char* temporary) {
+        FILE* file = std::fopen(temporary, "w");
+        if (!file) return false;
+        qelActions::WriteBindings(file);
+        Cvar_WriteConfig(file);
+        return Sys_CloseWrittenFile(file);
+    });
+    if (failure != 0) Warning("Could not write %s: %s; the old one is kept\n", path.c_str(), std::strerror(failure));
 }

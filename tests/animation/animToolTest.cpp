@@ -14,6 +14,7 @@
 #include "game/animation/animManager.h"
 #include "support/recordingSystem.h"
 #include "support/tempDir.h"
+#include "support/writerTemporaries.h"
 
 namespace animToolTest {
 
@@ -109,7 +110,7 @@ TEST(AnimTool, ABadDescriptionFailsWithItsFileAndLineAndWritesNothing) {
         EXPECT_NE(RunTool(dir, c.text, &errors), 0);
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
         EXPECT_FALSE(std::filesystem::exists(dir.File("out.anim")));
-        EXPECT_FALSE(std::filesystem::exists(dir.File("out.anim.part")));
+        EXPECT_EQ(WriterTemporaries(dir.Path()), "");
     }
 }
 

@@ -22,6 +22,7 @@
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
 #include "support/tempDir.h"
+#include "support/writerTemporaries.h"
 #include "tools/sprite/spriteMake.h"
 #include "zipWriter.h"
 
@@ -627,6 +628,30 @@ TEST_F(SpriteMake, ARefusedOutputIsNamedAndNothingIsWritten) {
         std::filesystem::remove_all(m_base);
         std::filesystem::create_directory(m_base);
     }
+}
+
+// The folder made read-only while the sheet was drawn: it is judged again
+// when placed, both files are named with the reason and the old ones stay.
+TEST_F(SpriteMake, ASheetThatCannotBePlacedAfterItIsDrawnKeepsTheOldFiles) {
+    ZipWriter zip;
+    zip.Add("pics/a.png", Png(8, 8));
+    Mount(zip);
+    std::ofstream(m_base / "sheet.png", std::ios::binary) << "old sheet";
+    std::ofstream(m_base / "sheet_sprite.txt", std::ios::binary) << "old text";
+    ASSERT_TRUE(m_maker.Prepare("pics", "sheet", 0, 0)) << m_system.All();
+    m_maker.Draw();
+    std::filesystem::permissions(m_base, std::filesystem::perms(0555));
+    const bool written = m_maker.Finish();
+    std::filesystem::permissions(m_base, std::filesystem::perms(0755));
+    EXPECT_FALSE(written);
+    const std::string base = m_base.string();
+    EXPECT_EQ(m_system.Warnings(), (std::vector<std::string>{
+                                       "makesprite: could not write " + base + "/sheet.png: Permission denied\n",
+                                       "makesprite: could not write " + base + "/sheet_sprite.txt: Permission denied\n"}));
+    EXPECT_EQ(Prints(), std::vector<std::string>{});
+    EXPECT_EQ(ReadWholeFile(m_base / "sheet.png"), "old sheet");
+    EXPECT_EQ(ReadWholeFile(m_base / "sheet_sprite.txt"), "old text");
+    EXPECT_EQ(WriterTemporaries(m_base), "");
 }
 
 TEST_F(SpriteMake, NamesLeadingOutOfTheBasePathAreRefused) {

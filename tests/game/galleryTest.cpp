@@ -215,7 +215,9 @@ TEST_F(GalleryTest, SaveProgressRewritesEveryEntryWithItsKeysInBucketOrder) {
     };
     EXPECT_EQ(Progress(), block("gun_a", 0, 1, 0, 1) + block("gun_b", 12, 0, 0, 0) + block("gun_c", 0, 0, 0, 0) +
                               block("imp", 0, 0, 1, 1));
-    EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / "saves/gallery.tmp"));
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path() / "saves")) {
+        EXPECT_EQ(entry.path().filename(), "gallery.qdict") << "only the progress file stays";
+    }
 
     // What was written reads back as it was.
     qelGallery again;
@@ -231,12 +233,13 @@ TEST_F(GalleryTest, AFolderThatCannotBeWrittenKeepsTheOldFile) {
     WriteProgress(old);
     m_gallery.Init();
     m_gallery.AddKill("imp");
-    // A folder where the temporary file would go: it cannot be opened for writing.
-    std::filesystem::create_directories(m_dir.Path() / "saves/gallery.tmp");
+    // A folder without write bits: refused even for a user the system lets write everything.
+    std::filesystem::permissions(m_dir.Path() / "saves", std::filesystem::perms(0555));
     m_gallery.SaveProgress();
+    std::filesystem::permissions(m_dir.Path() / "saves", std::filesystem::perms(0755));
     EXPECT_EQ(Progress(), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.Path() / "saves"), {}), 1) << "no temporary";
 
-    std::filesystem::remove(m_dir.Path() / "saves/gallery.tmp");
     std::filesystem::remove_all(m_dir.Path() / "saves");
     m_gallery.SaveProgress();
     EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / "saves")) << "no saves folder: nothing is written";

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "level/saveFileSupport.h"
+#include "support/fullDisk.h"
+#include "support/writerTemporaries.h"
 
 using namespace leveltest;
 
@@ -258,7 +260,23 @@ TEST_F(SaveHostileTest, AWriteThatFailsHalfWayKeepsTheLastGoodSave) {
     signal(SIGXFSZ, previous);
     EXPECT_FALSE(written);
     EXPECT_EQ(m_baseDir.Read("saves/save_00.sav"), save);
-    EXPECT_FALSE(std::filesystem::exists(m_baseDir.Path() / "saves/save_00.sav.tmp")) << "no leftovers";
+    EXPECT_EQ(WriterTemporaries(m_baseDir.Path() / "saves"), "") << "no leftovers";
+}
+
+// A full disk, which the system may report only at the close: the save says
+// why and the last good one stays.
+TEST_F(SaveHostileTest, AFullDiskSaysWhyAndKeepsTheLastGoodSave) {
+    RUN_ON_A_FULL_DISK();
+    MOUNT_FULL_FOLDER(full, m_baseDir.Path() / "saves", 4 << 20);
+    const std::string save = Written();
+    full.Fill();
+    m_levelSystem.Forget();
+    EXPECT_FALSE(g_pSaveManager->SaveGame(0));
+    EXPECT_EQ(m_baseDir.Read("saves/save_00.sav"), save);
+    const std::string path = (m_baseDir.Path() / "saves/save_00.sav").string();
+    EXPECT_EQ(m_levelSystem.Warnings(),
+              std::vector<std::string>{"Could not save " + path + ": No space left on device; the old save is kept\n"});
+    EXPECT_EQ(WriterTemporaries(m_baseDir.Path() / "saves"), "");
 }
 
 }  // namespace saveHostileTest

@@ -23,6 +23,7 @@
 #include "support/childProcess.h"
 #include "support/tempDir.h"
 #include "support/toolProgram.h"
+#include "support/writerTemporaries.h"
 #include "text/textTestUtil.h"
 #include "tools/map/mapBuilder.h"
 
@@ -213,8 +214,7 @@ TEST_F(DemoLevelTest, TheToolResavesItByteForByteAndRefusesACopyCutShort) {
     EXPECT_NE(errors.find("cut.map: block "), std::string::npos) << errors;
     EXPECT_NE(errors.find("the file is cut short in this block"), std::string::npos) << errors;
     EXPECT_FALSE(std::filesystem::exists(dir.File("cut-resaved.map")));
-    EXPECT_FALSE(std::filesystem::exists(dir.File("cut-resaved.map.tmp")));
-    EXPECT_FALSE(std::filesystem::exists(dir.File("cut-resaved.map.folders.tmp")));
+    EXPECT_EQ(WriterTemporaries(dir.Path()), "");
 }
 
 TEST(MapTool, BrokenDescriptionFailsNamingItsFileAndLineAndWritesNothing) {
@@ -230,7 +230,7 @@ TEST(MapTool, BrokenDescriptionFailsNamingItsFileAndLineAndWritesNothing) {
         << errors;
     EXPECT_NE(errors.find("line = 4"), std::string::npos) << errors;
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.map")));
-    EXPECT_FALSE(std::filesystem::exists(dir.File("out.map.folders.tmp")));
+    EXPECT_EQ(WriterTemporaries(dir.Path()), "");
 }
 
 TEST(MapTool, ATriangleRunningClockwiseFailsNamingItsLineAndWritesNothing) {
@@ -327,47 +327,33 @@ TEST(MapTool, AFailedBuildLeavesTheOutputAsItWasAndEachRefusalNamesWhatIsWrong) 
         } else if (!folderGiven) {
             EXPECT_FALSE(std::filesystem::exists(dir.File("made"))) << "a refusal makes no folder";
         }
-        const std::string output = dir.File(c.output);
-        for (const char* left : {".build", ".build.tmp", ".folders.tmp"}) {
-            EXPECT_FALSE(std::filesystem::exists(output + left)) << left;
-        }
+        EXPECT_EQ(WriterTemporaries(dir.Path()), "");
     }
 }
 
-// A build stopped by SIGTERM while it packs the folders: the package is
-// written into a pipe at its name that takes a little and then no more, so
-// the stop comes while the package is being written.
+// A build stopped by SIGTERM while it packs the folders: the package's
+// temporary is made before the folders are read, and a large file that
+// does not compress keeps the tool packing it while the stop comes.
 TEST(MapTool, ABuildStoppedBySignalLeavesNoTemporaries) {
     TempDir dir;
     dir.Write("in.txt", "point a 0 0 0\npoint b 100 0 0\npoint c 0 100 0\nregionset s {\n}\ntriangle s a b c\n");
     std::filesystem::create_directory(dir.File("data"));
-    // Bytes that do not compress: the package is larger than a pipe holds.
-    std::string noise(1 << 20, '\0');
+    std::string noise(64 << 20, '\0');
     uint32 seed = 1;
     for (char& byte : noise) byte = char((seed = seed * 1664525u + 1013904223u) >> 24);
     dir.Write("data/noise.bin", noise);
-    const std::string package = dir.File("out.map.folders.tmp");
-    ASSERT_EQ(mkfifo(package.c_str(), 0600), 0);
-    const int pipe = open(package.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(pipe, 0);
     const pid_t pid = StartChild({{QEL_MAP_TOOL, dir.File("in.txt"), dir.File("out.map"), dir.File("data")},
                                   {}, "", dir.File("log.txt")});
     ASSERT_GT(pid, 0);
-    // The first bytes of the package say the tool is writing it.
-    pollfd wait = {pipe, POLLIN, 0};
-    char first[16];
-    ssize_t got = 0;
-    while (got <= 0) {
+    while (!HasWriterTemporary(dir.File("out.map"))) {
         int status = 0;
         ASSERT_FALSE(ChildEnded(pid, status)) << dir.Read("log.txt");
-        if (poll(&wait, 1, 100) > 0) got = read(pipe, first, sizeof(first));
+        usleep(1000);
     }
     const int status = StopChild(pid, 30000);
-    close(pipe);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    for (const char* left : {"out.map.folders.tmp", "out.map.build", "out.map.build.tmp", "out.map"}) {
-        EXPECT_FALSE(std::filesystem::exists(dir.File(left))) << left;
-    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << " " << dir.Read("log.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.map")));
+    EXPECT_EQ(WriterTemporaries(dir.Path()), "");
 }
 
 }  // namespace demoLevelTest

@@ -17,8 +17,10 @@
 #include "game/levelData/mapEdit.h"
 #include "game/levelData/mapWriter.h"
 #include "map/mapFixtures.h"
+#include "support/fullDisk.h"
 #include "support/recordingSystem.h"
 #include "support/tempDir.h"
+#include "support/writerTemporaries.h"
 
 using namespace mapfixture;
 
@@ -408,9 +410,26 @@ TEST(MapEditSave, ALevelTheReaderRefusesIsNotWrittenAndTheOldFileStays) {
         RecordingSystem messages;
         EXPECT_FALSE(MapEdit_Save(level, path.c_str(), path.c_str())) << c.name;
         EXPECT_EQ(ReadBytes(path), old) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(path + ".tmp")) << c.name;
+        EXPECT_EQ(WriterTemporaries(std::filesystem::path(path).parent_path()), "") << c.name;
         EXPECT_TRUE(Contains(messages.Warnings(), c.why)) << c.name;
     }
+}
+
+// The editor's save on a full disk: the system's reason, the old map whole.
+TEST(MapEditSave, AFullDiskSaysWhyAndTheOldFileStays) {
+    RUN_ON_A_FULL_DISK();
+    TempDir dir;
+    MOUNT_FULL_FOLDER(full, dir.Path() / "full", 1 << 20);
+    const ByteVector old = Build(FullMap());
+    const std::string path = WriteBytes(dir, "full/level.map", old);
+    mapEditLevel_t level = LevelOf(path);
+    full.Fill();
+    RecordingSystem messages;
+    EXPECT_FALSE(MapEdit_Save(level, path.c_str(), path.c_str()));
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(WriterTemporaries(dir.Path()), "");
+    EXPECT_TRUE(Contains(messages.Warnings(), "cannot write " + path + ": No space left on device"))
+        << messages.All();
 }
 
 // ---------------------------------------------------------------------------

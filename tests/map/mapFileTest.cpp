@@ -12,6 +12,7 @@
 #include "game/levelData/mapWriter.h"
 #include "map/mapFixtures.h"
 #include "support/tempDir.h"
+#include "support/writerTemporaries.h"
 #include "tools/zip/zipWriter.h"
 
 using namespace mapfixture;
@@ -421,7 +422,7 @@ TEST(MapFileWriter, WriteGoesThroughATemporaryNameAndFailsCleanly) {
     const std::string path = dir.File("tiny.map");
     ASSERT_TRUE(MapFile_WriteArchive(archive, path.c_str(), error)) << error.c_str();
     EXPECT_EQ(dir.Read("tiny.map").size(), static_cast<size_t>(archive.GetSize()));
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    EXPECT_EQ(WriterTemporaries(dir.Path()), "");
     const std::string missing = dir.File("no/such/folder/tiny.map");
     EXPECT_FALSE(MapFile_WriteArchive(archive, missing.c_str(), error));
     EXPECT_EQ(std::string(error.c_str()), "cannot write " + missing + ": No such file or directory");

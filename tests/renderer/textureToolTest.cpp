@@ -19,6 +19,7 @@
 #include "support/recordingSystem.h"
 #include "support/tempDir.h"
 #include "support/toolProgram.h"
+#include "support/writerTemporaries.h"
 
 namespace textureToolTest {
 
@@ -377,7 +378,7 @@ TEST(TextureTool, RefusedRecipesSayWhyAndWriteNothing) {
         EXPECT_EQ(RunTool(dir, dir.File("out.png") + " " + c.arguments), c.status) << c.name;
         EXPECT_NE(dir.Read("stderr.txt").find(c.message), std::string::npos) << c.name << ": " << dir.Read("stderr.txt");
         EXPECT_FALSE(std::filesystem::exists(dir.File("out.png"))) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(dir.File("out.png.part"))) << c.name;
+        EXPECT_EQ(WriterTemporaries(dir.Path()), "") << c.name;
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "support/tempDir.h"
 #include "support/toolProgram.h"
+#include "support/writerTemporaries.h"
 #include "wavRecipe.h"
 #include "wavWriter.h"
 
@@ -251,7 +252,7 @@ TEST(WavRecipe, ToolWritesTheRecipeOrFailsNamingTheLine) {
     EXPECT_EQ(RunToolProgram(QEL_WAV_TOOL, dir, bad + " " + dir.File("bad.wav")), 1);
     EXPECT_EQ(dir.Read("stderr.txt"), "qelwav: " + bad + ":2: gain -1 is negative\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("bad.wav")));
-    EXPECT_FALSE(std::filesystem::exists(dir.File("bad.wav.tmp")));
+    EXPECT_EQ(WriterTemporaries(dir.Path()), "");
 }
 
 // The command line's tone and silence read their numbers with the recipe's

@@ -21,6 +21,8 @@ extern const char* const wavTool;
 extern const char* const pakTool;
 extern const char* const datacheckTool;
 extern const char* const onlineTool;
+extern const char* const fontTool;
+extern const char* const noiseTool;
 }  // namespace buildpaths
 
 #ifndef QEL_GAME_EXE
@@ -64,4 +66,10 @@ extern const char* const onlineTool;
 #endif
 #ifndef QEL_ONLINE_TOOL
 #define QEL_ONLINE_TOOL buildpaths::onlineTool
+#endif
+#ifndef QEL_FONT_TOOL
+#define QEL_FONT_TOOL buildpaths::fontTool
+#endif
+#ifndef QEL_NOISE_TOOL
+#define QEL_NOISE_TOOL buildpaths::noiseTool
 #endif

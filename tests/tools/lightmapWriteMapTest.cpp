@@ -143,7 +143,7 @@ TEST_F(LightmapWriteMap, ALevelWithNothingLitGetsTheEmptyBlockAndNoPicture) {
 
 struct blockedCase_t {
     const char* name;
-    const char* blocker;  // a folder where the file's temporary copy would go
+    const char* blocker;  // the output made read-only, refused even for root
     bool mapRewritten;
     bool pictureWritten;
     const char* warning;
@@ -156,20 +156,25 @@ class LightmapBlockedOutput : public LightmapWriteMap, public testing::WithParam
 TEST_P(LightmapBlockedOutput, AFileThatCannotBeWrittenIsNamedAndTheOtherIsStillWritten) {
     const blockedCase_t& c = GetParam();
     WriteLevel(true);
-    std::filesystem::create_directory(m_work.Dir().Path() / c.blocker);
+    const std::filesystem::path blocker = m_work.Dir().Path() / c.blocker;
+    if (!std::filesystem::exists(blocker)) m_work.Dir().Write(c.blocker, "kept");
+    const std::string kept = m_work.Dir().Read(c.blocker);
+    std::filesystem::permissions(blocker, std::filesystem::perms(0444));
     Build();
     const std::string after = m_work.Dir().Read(MAP);
     EXPECT_EQ(after != m_before, c.mapRewritten);
     if (!c.mapRewritten) EXPECT_EQ(after, m_before) << "the old map is whole";
-    EXPECT_EQ(Exists("lightmap00.png"), c.pictureWritten);
+    EXPECT_EQ(Exists("lightmap00.png"), true);
+    EXPECT_EQ(m_work.Dir().Read("lightmap00.png") != "kept", c.pictureWritten);
+    EXPECT_EQ(m_work.Dir().Read(c.blocker), kept);
     const std::vector<std::string> warnings = m_system.Warnings();
     ASSERT_EQ(warnings.size(), 1u) << m_system.All();
     EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
 }
 
 const blockedCase_t BLOCKED_CASES[] = {
-    {"map", "level.map.tmp", false, true, "buildlightmap: level.map is not rewritten"},
-    {"picture", "lightmap00.png.tmp", true, false, "buildlightmap: cannot write lightmap00.png"},
+    {"map", "level.map", false, true, "buildlightmap: level.map is not rewritten"},
+    {"picture", "lightmap00.png", true, false, "buildlightmap: cannot write lightmap00.png"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, LightmapBlockedOutput, testing::ValuesIn(BLOCKED_CASES));

@@ -20,6 +20,7 @@
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
 #include "support/tempDir.h"
+#include "support/writerTemporaries.h"
 #include "tools/obj/objImport.h"
 #include "zipWriter.h"
 
@@ -681,7 +682,7 @@ TEST_F(ObjImport, OutputStaysUnderTheBasePath) {
     EXPECT_EQ(m_system.Warnings(),
               std::vector<std::string>{"convertobj: could not write " + (m_base / "models/crate.staticmesh").string() +
                                        ": " + std::strerror(EISDIR) + "\n"});
-    EXPECT_FALSE(std::filesystem::exists(m_base / "models/crate.staticmesh.tmp"));
+    EXPECT_EQ(WriterTemporaries(m_base), "");
 
 }
 
@@ -774,7 +775,7 @@ TEST_F(ObjImport, RefusesAnOutputItMayNotWriteAndAFolderForTheObj) {
     EXPECT_EQ(ReadWholeFile(m_base / "models/kept.staticmesh"), "the old mesh");
     EXPECT_EQ(std::filesystem::status(m_base / "models/kept.staticmesh").permissions(), std::filesystem::perms(0444));
     EXPECT_EQ(ReadWholeFile(m_base / "models/self.staticmesh"), obj);
-    EXPECT_FALSE(Exists("models/kept.staticmesh.tmp"));
+    EXPECT_EQ(WriterTemporaries(m_base), "");
     EXPECT_FALSE(Exists("models.staticmesh"));
 }
 

@@ -244,8 +244,8 @@ TEST(RejectCommandWithoutWindow, BuildsNothingAndLeavesTheNextCommandFree) {
 TEST_P(RejectCommand, FailedWriteWarnsAndKeepsTheMap) {
     const std::string path = WriteMap(m_dir, "level.map", rejectfixture::Squares(rejectfixture::Corridor(2)));
     const std::vector<uint8> before = ReadBytes(path);
-    // A folder where the temporary file would go: the write cannot start.
-    std::filesystem::create_directory(path + ".tmp");
+    // A map without write bits: refused even for a user the system lets write everything.
+    std::filesystem::permissions(path, std::filesystem::perms(0444));
     Build("buildreject " + path);
     const std::vector<std::string> warnings = m_system.Warnings();
     ASSERT_EQ(warnings.size(), 1u) << Printed();

@@ -12,6 +12,7 @@
 #include "renderer/image.h"
 #include "support/recordingSystem.h"
 #include "support/tempDir.h"
+#include "support/writerTemporaries.h"
 #include "tools/progressFrames.h"
 #include "tools/sprite/spriteCommand.h"
 #include "tools/sprite/spriteMake.h"
@@ -157,7 +158,7 @@ TEST_P(SpriteCommand, DamagedPictureIsReportedAfterTheWorkerAndNothingIsWritten)
                                        "qelImage::LoadFromFile(damaged/d.png) - PNG data is damaged\n",
                                        "makesprite: damaged/d.png could not be read; nothing written\n"}));
     EXPECT_FALSE(std::filesystem::exists(Base("sheet.png")));
-    EXPECT_FALSE(std::filesystem::exists(Base("sheet.png.part")));
+    EXPECT_EQ(WriterTemporaries(Base("")), "");
     EXPECT_FALSE(std::filesystem::exists(Base("sheet_sprite.txt")));
 }
 

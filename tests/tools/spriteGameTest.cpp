@@ -16,6 +16,7 @@
 #include "support/runningGame.h"
 #include "support/slowMachine.h"
 #include "support/tempDir.h"
+#include "support/writerTemporaries.h"
 
 namespace spriteGameTest {
 
@@ -33,11 +34,11 @@ void WriteStrip(const TempDir& base, const char* name, int32 width, int32 height
     ASSERT_TRUE(strip.WritePNGFile(path.c_str())) << path;
 }
 
-// Waits until the file exists, while the game runs.
-bool WaitForFile(RunningGame& game, const std::string& path) {
+// Waits until the output's temporary is there, while the game runs.
+bool WaitForTemporary(RunningGame& game, const std::string& path) {
     const auto end = std::chrono::steady_clock::now() + slowmachine::ALLOWANCE;
     while (std::chrono::steady_clock::now() < end && !game.Ended()) {
-        if (std::filesystem::exists(path)) return true;
+        if (HasWriterTemporary(path)) return true;
         std::this_thread::sleep_for(POLL);
     }
     return false;
@@ -58,7 +59,7 @@ TEST(SpriteGame, QuittingWhileTheSheetIsWrittenStopsTheWriteAndLeavesNothingBehi
     // keeps the keys bound in the game from their commands.
     ASSERT_TRUE(consoletyping::SubmitInConsole(game, MAKE));
     // The sheet is being written while its temporary is there.
-    ASSERT_TRUE(WaitForFile(game, base.File("s.png.part"))) << base.Read("stdout.txt");
+    ASSERT_TRUE(WaitForTemporary(game, base.File("s.png"))) << base.Read("stdout.txt");
     ASSERT_TRUE(consoletyping::SendKeys(game, std::string("type --delay 12 '") + QUIT + "'"));
     ASSERT_TRUE(consoletyping::SendKeys(game, "key Return"));
     const int status = game.WaitForExit();
@@ -67,9 +68,10 @@ TEST(SpriteGame, QuittingWhileTheSheetIsWrittenStopsTheWriteAndLeavesNothingBehi
     const std::string log = base.Read("stdout.txt");
     EXPECT_NE(log.find("makesprite: stopped before s.png was written; nothing written\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Shutting down SDL"), std::string::npos) << log;
-    for (const char* left : {"s.png.part", "s.png", "s_sprite.txt", "CRASHLOG.TXT"}) {
+    for (const char* left : {"s.png", "s_sprite.txt", "CRASHLOG.TXT"}) {
         EXPECT_FALSE(std::filesystem::exists(base.File(left))) << left;
     }
+    EXPECT_EQ(WriterTemporaries(base.Path()), "");
 }
 
 }  // namespace spriteGameTest

@@ -12,6 +12,7 @@
 #include "support/buildPaths.h"
 #include "support/tempDir.h"
 #include "support/toolProgram.h"
+#include "support/writerTemporaries.h"
 
 namespace toolOutputTest {
 
@@ -145,9 +146,84 @@ const toolCase_t FAULT_CASES[] = {
      "qelwav: length 0.0001 s is shorter than one sample at 4000 Hz; {d}/kept.out is left as it was\n"},
     {"wav recipe of no sample", QEL_WAV_TOOL, "silence 0\n", "{d}/in.txt {d}/kept.out",
      "qelwav: {d}/in.txt: the recipe makes not one sample; {d}/kept.out is left as it was\n"},
+    // Not a recipe "{d}/kept.out" made into a file named "silence".
+    {"wav silence without its length", QEL_WAV_TOOL, "", "{d}/kept.out silence",
+     "qelwav: silence needs a length in seconds (qelwav {d}/kept.out silence <seconds>); "
+     "{d}/kept.out is left as it was\n"},
+    {"wav tone without its frequency and length", QEL_WAV_TOOL, "", "{d}/kept.out tone",
+     "qelwav: tone needs a frequency and a length in seconds (qelwav {d}/kept.out tone <frequency> <seconds>); "
+     "{d}/kept.out is left as it was\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, ToolOutput, testing::ValuesIn(FAULT_CASES));
+
+// The temporary takes a fresh name beside the output: an input named as the
+// old fixed temporaries were, a link, a modder's own file and a folder
+// where those went all stay as they were, and the output is written.
+struct temporaryCase_t {
+    const char* name;
+    const char* tool;
+    const char* inputName;
+    const char* input;
+    std::string arguments;  // "{d}" stands for the folder
+    const char* output;
+};
+
+void PrintTo(const temporaryCase_t& c, std::ostream* os) { *os << c.name; }
+
+class ToolTemporary : public testing::TestWithParam<temporaryCase_t> {};
+
+TEST_P(ToolTemporary, IsNeverAFileThatWasThere) {
+    const temporaryCase_t& c = GetParam();
+    TempDir dir;
+    dir.Write(c.inputName, c.input);
+    dir.Write("victim.txt", KEPT);
+    fs::create_symlink(dir.File("victim.txt"), dir.File("s2.wav.tmp"));
+    dir.Write("out.tmp", KEPT);
+    fs::create_directory(dir.File("kept.out.tmp"));
+
+    EXPECT_EQ(RunToolProgram(c.tool, dir, InFolder(c.arguments, dir)), 0);
+    EXPECT_EQ(dir.Read("stderr.txt"), "");
+    EXPECT_GT(dir.Read(c.output).size(), 0u);
+    EXPECT_EQ(dir.Read(c.inputName), c.input);
+    EXPECT_EQ(dir.Read("victim.txt"), KEPT);
+    EXPECT_TRUE(fs::is_symlink(dir.File("s2.wav.tmp")));
+    EXPECT_EQ(dir.Read("out.tmp"), KEPT);
+    EXPECT_TRUE(fs::is_directory(dir.File("kept.out.tmp")));
+    EXPECT_EQ(WriterTemporaries(dir.Path()), "");
+}
+
+const temporaryCase_t TEMPORARY_CASES[] = {
+    {"wav recipe named as its output's temporary", QEL_WAV_TOOL, "s.wav.tmp", RECIPE, "{d}/s.wav.tmp {d}/s.wav",
+     "s.wav"},
+    {"mesh description named as its output's temporary", QEL_MESH_TOOL, "m.tmp", BOX_MESH, "{d}/m.tmp {d}/m", "m"},
+    {"anim description named as its output's temporary", QEL_ANIM_TOOL, "a.anim.part", ANIMATION,
+     "{d}/a.anim.part {d}/a.anim", "a.anim"},
+    {"a link where the wav's temporary went", QEL_WAV_TOOL, "in.txt", "", "{d}/s2.wav tone 440 0.1", "s2.wav"},
+    {"the modder's own file where the mesh's temporary went", QEL_MESH_TOOL, "in.txt", BOX_MESH,
+     "{d}/in.txt {d}/out", "out"},
+    {"a folder where the mesh's temporary went", QEL_MESH_TOOL, "in.txt", BOX_MESH, "{d}/in.txt {d}/kept.out",
+     "kept.out"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fresh, ToolTemporary, testing::ValuesIn(TEMPORARY_CASES));
+
+// The atlas and its description go in place together: a description that
+// may not be written is named with the reason, and the old atlas stays
+// beside it.
+TEST(ToolOutputFont, ARefusedDescriptionKeepsTheOldAtlasToo) {
+    TempDir dir;
+    dir.Write("fonts/f.tga", KEPT);
+    dir.Write("fonts/f.qfont", KEPT);
+    fs::permissions(dir.File("fonts/f.qfont"), fs::perms(0444));
+    const std::string face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    EXPECT_EQ(RunToolProgram(QEL_FONT_TOOL, dir, face + " 8 f " + dir.Path().string()), 1);
+    EXPECT_EQ(dir.Read("stderr.txt"),
+              "qelfontmaker: cannot write " + dir.File("fonts/f.qfont") + ": Permission denied; nothing is written\n");
+    EXPECT_EQ(dir.Read("fonts/f.tga"), KEPT);
+    EXPECT_EQ(dir.Read("fonts/f.qfont"), KEPT);
+    EXPECT_EQ(WriterTemporaries(dir.Path()), "");
+}
 
 // What the rule lets through: a mesh replacing an old one keeps its mode.
 TEST(ToolOutputWritten, AReplacedMeshKeepsItsMode) {

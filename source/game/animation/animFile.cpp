@@ -377,6 +377,6 @@ bool qelAnimManager::WriteAnimFile(const animBlock_s* block, const char* path) {
     if (!file.Create(path)) return false;
     bool ok = file.Write32(static_cast<uint32>(FILE_VERSION)) && file.Write32(block->anims.Length());
     for (uint32 i = 0; ok && i < block->anims.Length(); i++) ok = WriteAnim(file, block->anims[i]);
-    file.Close();
-    return ok;
+    // A full disk is often first told at the close, when stdio hands over the rest.
+    return file.CloseWritten() && ok;
 }

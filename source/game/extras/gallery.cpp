@@ -1,11 +1,13 @@
 #include "game/extras/gallery.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/defTextCheck.h"
 #include "core/parser.h"
 #include "framework/binFile.h"
 #include "framework/dict.h"
+#include "system/outputFile.h"
 #include "system/system.h"
 
 namespace {
@@ -123,16 +125,18 @@ void qelGallery::LoadProgress() {
 }
 
 void qelGallery::SaveProgress() {
-    const qelStr temporary = ProgressPath(PROGRESS_TEMP_FILE);
     const qelStr target = ProgressPath(PROGRESS_FILE);
-    FILE* file = std::fopen(temporary.c_str(), "w");
-    if (!file) return;
-    for (const qelGalleryEntry& entry : m_entries) WriteEntry(file, entry);
-    const bool written = std::ferror(file) == 0;
-    const bool closed = std::fclose(file) == 0;
     // The rename replaces the old file in one step: deleting it first would
     // lose the progress if the program stopped in between.
-    if (!written || !closed || std::rename(temporary.c_str(), target.c_str()) != 0) std::remove(temporary.c_str());
+    const int32 failure = Sys_ReplaceFile(target.c_str(), [this](const char* temporary) {
+        FILE* file = std::fopen(temporary, "w");
+        if (!file) return false;
+        for (const qelGalleryEntry& entry : m_entries) WriteEntry(file, entry);
+        return Sys_CloseWrittenFile(file);
+    }, outputSync_t::TO_DISK);
+    if (failure != 0) {
+        g_pSystem->Warning("Could not save %s: %s; the old file is kept\n", target.c_str(), std::strerror(failure));
+    }
 }
 
 // The keys go through a fresh dictionary so that they come out in its

@@ -41,7 +41,6 @@ class qelGallery {
 public:
     static constexpr const char* INFO_FILE = "defs/galleryInfo.txt";
     static constexpr const char* PROGRESS_FILE = "gallery.qdict";
-    static constexpr const char* PROGRESS_TEMP_FILE = "gallery.tmp";
 
     qelGallery() : m_entries(64) {}
     virtual ~qelGallery() { delete m_pDefs; }

@@ -204,10 +204,9 @@ bool MapFile_WriteArchive(const qelBlockArchive& archive, const char* path, qelS
     archive.GetData(&data, &size);
     // An archive is never empty: a size of none is a failure, not a map.
     if (size <= 0) return CannotWrite(path, EIO, error);
-    const qelStr temporary = qelStr::Format("%s.tmp", path);
-    const int32 failure = Sys_ReplaceFile(path, temporary.c_str(), [data, size](const char* written) {
+    const int32 failure = Sys_ReplaceFile(path, [data, size](const char* written) {
         return Sys_WriteBytes(written, data, static_cast<size_t>(size));
-    });
+    }, outputSync_t::TO_DISK);
     return failure == 0 || CannotWrite(path, failure, error);
 }
 

@@ -25,6 +25,7 @@
 #include "social/socialManager.h"
 #include "system/dirIterator.h"
 #include "system/fileSystem.h"
+#include "system/outputFile.h"
 #include "system/system.h"
 
 namespace {
@@ -108,20 +109,17 @@ void WriteVersionBlock(qelBlockArchive& archive) {
     archive.AddArchive(version);
 }
 
-// Writes the bytes to a temporary file beside the name and renames it over
-// the name: a write that fails half-way leaves the last good save.
+// Writes the bytes by the rule every writer keeps (system/outputFile.h),
+// on the disk before the rename: a write that fails half-way, a full disk
+// among the causes, leaves the last good save and says why.
 bool WriteReplacing(const char* name, const void* data, int32 size) {
     const qelStr path = qelStr::MakeBasePath(name);
-    const qelStr temporary = path + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(data, static_cast<size_t>(size), 1, file) == 1;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    const int32 failure = Sys_ReplaceFile(path.c_str(), [data, size](const char* temporary) {
+        return Sys_WriteBytes(temporary, data, static_cast<size_t>(size));
+    }, outputSync_t::TO_DISK);
+    if (failure == 0) return true;
+    g_pSystem->Warning("Could not save %s: %s; the old save is kept\n", path.c_str(), std::strerror(failure));
+    return false;
 }
 
 // Whether the file's first block begins with the magic.

@@ -43,8 +43,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qelanim: cannot write %s: it is the description; it is left as it was\n", argv[2]);
         return 1;
     }
-    const std::string temporary = std::string(argv[2]) + ".part";
-    const int32 failure = Sys_ReplaceFile(argv[2], temporary.c_str(), [&block](const char* written) {
+    const int32 failure = Sys_ReplaceFile(argv[2], [&block](const char* written) {
         return qelAnimManager::WriteAnimFile(&block, written);
     });
     if (failure != 0) {

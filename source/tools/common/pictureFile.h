@@ -21,9 +21,7 @@ inline bool Tool_WriteFileInPlace(const std::filesystem::path& path,
                                   const std::function<bool(const char* temporary)>& write) {
     std::error_code error;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
-    std::filesystem::path temporary = path;
-    temporary += ".part";
-    const int32 failure = Sys_ReplaceFile(path.c_str(), temporary.c_str(), write);
+    const int32 failure = Sys_ReplaceFile(path.c_str(), write);
     errno = failure;
     return failure == 0;
 }

@@ -21,8 +21,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -31,6 +34,7 @@
 
 #include "renderer/image.h"
 #include "renderer/renderFont.h"
+#include "system/outputFile.h"
 #include "tools/common/pictureFile.h"
 
 namespace {
@@ -123,36 +127,72 @@ std::unique_ptr<qelImage> PackCells(FT_Face face, const FaceMetrics& metrics, st
     return nullptr;
 }
 
-bool WriteDescription(const std::filesystem::path& path, const std::string& name, const FaceMetrics& metrics,
+bool WriteDescription(const char* temporary, const std::string& name, const FaceMetrics& metrics,
                       const std::vector<GlyphCell>& cells) {
-    return Tool_WriteFileInPlace(path, [&](const char* temporary) {
-        FILE* file = std::fopen(temporary, "wb");
-        if (!file) return false;
-        std::fprintf(file, "// Made by qelfontmaker: cells %d rows high.\n", metrics.lineHeight);
-        std::fprintf(file, "filter linear\ntexture \"fonts/%s.tga\"\nnosdf\nmapchar {\n", name.c_str());
-        for (const GlyphCell& cell : cells) {
-            std::fprintf(file, "    %d %d %d %d %d 0\n", cell.code, cell.x, cell.y, cell.width, metrics.lineHeight);
-        }
-        std::fprintf(file, "}\n");
-        return std::fclose(file) == 0;
-    });
+    FILE* file = std::fopen(temporary, "wb");
+    if (!file) return false;
+    std::fprintf(file, "// Made by qelfontmaker: cells %d rows high.\n", metrics.lineHeight);
+    std::fprintf(file, "filter linear\ntexture \"fonts/%s.tga\"\nnosdf\nmapchar {\n", name.c_str());
+    for (const GlyphCell& cell : cells) {
+        std::fprintf(file, "    %d %d %d %d %d 0\n", cell.code, cell.x, cell.y, cell.width, metrics.lineHeight);
+    }
+    std::fprintf(file, "}\n");
+    return Sys_CloseWrittenFile(file);
 }
 
-bool WriteAtlas(const std::filesystem::path& path, qelImage& atlas) {
-    // The TGA writer stores rows bottom first, which the reader turns back;
-    // flipped here, the atlas reads back as it was packed.
-    atlas.FlipVertically();
-    return Tool_WriteFileInPlace(path, [&atlas](const char* temporary) {
-        FILE* file = std::fopen(temporary, "wb");
-        if (!file) return false;
-        const bool written = atlas.WriteTGA(file);
-        return std::fclose(file) == 0 && written;
-    });
+bool WriteAtlas(const char* temporary, qelImage& atlas) {
+    FILE* file = std::fopen(temporary, "wb");
+    if (!file) return false;
+    const bool written = atlas.WriteTGA(file);
+    return Sys_CloseWrittenFile(file) && written;
 }
 
 int Fail(const char* what, const char* name) {
     std::fprintf(stderr, "qelfontmaker: %s %s\n", what, name);
     return 1;
+}
+
+int CannotWrite(const std::filesystem::path& path, int32 reason, const char* outcome) {
+    std::fprintf(stderr, "qelfontmaker: cannot write %s: %s; %s\n", path.c_str(), std::strerror(reason), outcome);
+    return 1;
+}
+
+// The atlas and its description go in place together: both are judged and
+// written beside their places first, so a refusal or a failed write (a full
+// disk) leaves the old pair as it was and nothing new.
+int WriteFont(const std::filesystem::path& folder, const std::string& name, const FaceMetrics& metrics,
+              const std::vector<GlyphCell>& cells, qelImage& atlas) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const std::filesystem::path atlasPath = folder / (name + ".tga");
+    const std::filesystem::path descriptionPath = folder / (name + ".qfont");
+    for (const std::filesystem::path& path : {atlasPath, descriptionPath}) {
+        if (const int32 refusal = Sys_OutputRefusal(path.c_str())) return CannotWrite(path, refusal, "nothing is written");
+    }
+    // The TGA writer stores rows bottom first, which the reader turns back;
+    // flipped here, the atlas reads back as it was packed.
+    atlas.FlipVertically();
+    std::string atlasTemporary;
+    std::string descriptionTemporary;
+    if (const int32 failure = Sys_WriteTemporary(atlasPath.c_str(), [&atlas](const char* temporary) {
+            return WriteAtlas(temporary, atlas);
+        }, atlasTemporary)) {
+        return CannotWrite(atlasPath, failure, "nothing is written");
+    }
+    if (const int32 failure = Sys_WriteTemporary(descriptionPath.c_str(), [&](const char* temporary) {
+            return WriteDescription(temporary, name, metrics, cells);
+        }, descriptionTemporary)) {
+        unlink(atlasTemporary.c_str());
+        return CannotWrite(descriptionPath, failure, "nothing is written");
+    }
+    if (const int32 failure = Sys_PlaceFile(atlasTemporary.c_str(), atlasPath.c_str())) {
+        unlink(descriptionTemporary.c_str());
+        return CannotWrite(atlasPath, failure, "nothing is written");
+    }
+    if (const int32 failure = Sys_PlaceFile(descriptionTemporary.c_str(), descriptionPath.c_str())) {
+        return CannotWrite(descriptionPath, failure, "the new atlas is in place beside the old description");
+    }
+    return 0;
 }
 
 }  // namespace
@@ -181,11 +221,5 @@ int main(int argc, char** argv) {
     FT_Done_FreeType(library);
     if (!atlas) return Fail("the glyphs do not fit the largest atlas:", argv[1]);
 
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (!WriteAtlas(folder / (name + ".tga"), *atlas)) return Fail("cannot write the atlas of", name.c_str());
-    if (!WriteDescription(folder / (name + ".qfont"), name, metrics, cells)) {
-        return Fail("cannot write the description of", name.c_str());
-    }
-    return 0;
+    return WriteFont(folder, name, metrics, cells, *atlas);
 }

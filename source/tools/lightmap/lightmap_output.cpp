@@ -24,8 +24,7 @@ constexpr const char* PAGE_FILE_FORMAT = "lightmap%02d.png";
 // over a file the user may not write. 0, or why it was not written.
 int32 WritePage(uint8* pixels, int32 side, const char* path) {
     const qelImage image(pixels, side, side);
-    const qelStr temporary = qelStr::Format("%s.tmp", path);
-    return Sys_ReplaceFile(path, temporary.c_str(), [&image](const char* written) {
+    return Sys_ReplaceFile(path, [&image](const char* written) {
         return image.WritePNGFile(written);
     });
 }

@@ -21,9 +21,11 @@
 //   the description itself, or an existing map the user may not write, or
 //   one in such a folder, is refused and stays as it is; a replaced map
 //   keeps its mode;
-// - the temporaries beside the output ("<out>.build", "<out>.build.tmp",
-//   "<out>.folders.tmp") are removed however the run ends, by SIGTERM, SIGINT
-//   or SIGHUP too;
+// - the temporaries beside the output (the folders' package, the staged map
+//   and its writer's temporaries, each under a fresh name
+//   "<out>.<random>.tmp" that no file had) are removed however the run
+//   ends, by SIGTERM, SIGINT or SIGHUP too; a full disk fails with the
+//   system's reason and the old map stays;
 // - a description that says bakelightmaps gets its lightmap block baked by
 //   the lightmap builder from the written map (its lights, sun and meshes),
 //   one line a section on standard output, before the map is read back;
@@ -82,8 +84,9 @@ bool ReadWhole(const fs::path& path, std::string& out) {
 }
 
 // The folders as one package the engine mounts: the actor definitions and
-// meshes are then read exactly as the game reads them.
-bool PackFolders(const std::vector<fs::path>& folders, const fs::path& package) {
+// meshes are then read exactly as the game reads them. 0, or why the
+// package could not be made.
+int32 PackFolders(const std::vector<fs::path>& folders, const fs::path& package) {
     ZipWriter writer;
     std::vector<std::string> names;
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
@@ -99,17 +102,15 @@ bool PackFolders(const std::vector<fs::path>& folders, const fs::path& package) 
                 // the level is made: one that went away between the listing and
                 // the read was a temporary file, never one the level names.
                 if (!fs::exists(it->path(), typeError)) continue;
-                return false;
+                return errno ? errno : EIO;
             }
             names.push_back(name);
             writer.Add(name, data);
         }
-        if (error) return false;
+        if (error) return error.value();
     }
-    std::ofstream out(package, std::ios::binary);
     const std::string bytes = writer.Build();
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    return Sys_WriteBytes(package.c_str(), bytes.data(), bytes.size()) ? 0 : errno;
 }
 
 // Every region's centroid lies inside its own triangle, and every component
@@ -139,14 +140,16 @@ bool CheckMap(const qelMapData& map, const qelMapDescription& description, std::
 }
 
 // What the run leaves beside the output until it ends well: the folders'
-// package, the staged map and its writer's temporary, and the folders made
+// package, the staged map and its writers' temporaries (each noted as it is
+// made; one placed is no longer there to take away), and the folders made
 // for the output (deepest first). Kept as plain paths, so that the signal
 // handler can take them away with async-signal-safe calls only.
 struct leftovers_t {
-    static constexpr int32 FILES = 3;
+    static constexpr int32 FILES = 8;
     static constexpr int32 MAX_FOLDERS = 32;
     char files[FILES][PATH_MAX] = {};
     char folders[MAX_FOLDERS][PATH_MAX] = {};
+    volatile sig_atomic_t fileCount = 0;
     volatile sig_atomic_t folderCount = 0;
     volatile sig_atomic_t keepFolders = 0;
 };
@@ -155,17 +158,23 @@ leftovers_t s_leftovers;
 void SetPath(char* into, const std::string& path) { std::snprintf(into, PATH_MAX, "%s", path.c_str()); }
 
 void RemoveLeftovers() {
-    for (const char* file : s_leftovers.files) {
-        if (*file) unlink(file);
-    }
+    for (sig_atomic_t i = 0; i < s_leftovers.fileCount; i++) unlink(s_leftovers.files[i]);
     if (s_leftovers.keepFolders) return;
     // rmdir takes a folder only while it is empty.
     for (sig_atomic_t i = 0; i < s_leftovers.folderCount; i++) rmdir(s_leftovers.folders[i]);
 }
 
-// The folders' package, removed as soon as the engine has let go of it.
+// The folders' package (the first temporary made), removed as soon as the
+// engine has let go of it.
 void RemovePackage() {
-    if (*s_leftovers.files[0]) unlink(s_leftovers.files[0]);
+    if (s_leftovers.fileCount > 0) unlink(s_leftovers.files[0]);
+}
+
+// Each temporary noted as it is made: the path is whole before it counts.
+void NoteTemporary(const char* temporary) {
+    if (s_leftovers.fileCount == leftovers_t::FILES) return;
+    SetPath(s_leftovers.files[s_leftovers.fileCount], temporary);
+    s_leftovers.fileCount = s_leftovers.fileCount + 1;
 }
 
 void OnStopSignal(int signal) {
@@ -176,10 +185,8 @@ void OnStopSignal(int signal) {
 
 // Notes the temporaries of a build into the output and removes them, and the
 // folders made for it, however the run ends.
-void TakeCareOfLeftovers(const fs::path& output) {
-    SetPath(s_leftovers.files[0], output.string() + ".folders.tmp");
-    SetPath(s_leftovers.files[1], output.string() + ".build");
-    SetPath(s_leftovers.files[2], output.string() + ".build.tmp");
+void TakeCareOfLeftovers() {
+    Sys_WatchTemporaries(NoteTemporary);
     std::atexit(RemoveLeftovers);
     for (int stop : {SIGTERM, SIGINT, SIGHUP}) std::signal(stop, OnStopSignal);
 }
@@ -233,9 +240,11 @@ bool MountFolders(const std::vector<fs::path>& folders, const fs::path& output, 
         return false;
     }
     if (!MakeOutputFolder(output, problem)) return false;
-    const fs::path package = output.string() + ".folders.tmp";
-    if (!PackFolders(folders, package)) {
-        problem = "cannot pack the folders into " + package.string();
+    std::string package;
+    int32 failure = Sys_MakeTemporary(output.c_str(), package);
+    if (failure == 0) failure = PackFolders(folders, package);
+    if (failure != 0) {
+        problem = "cannot write " + output.string() + ": " + std::strerror(failure) + "; it stays as it is";
         return false;
     }
     g_pPakFile->Init();
@@ -287,22 +296,34 @@ std::string ReadBackProblem(const fs::path& path, const qelMapDescription& descr
 // The built map: written, baked, read back and checked under a temporary
 // name, which becomes the output only when every step passed.
 std::string WriteCheckedMap(const qelMapData& map, const qelMapDescription& description, const fs::path& output) {
-    const fs::path staging = output.string() + ".build";
+    std::string staging;
+    if (const int32 failure = Sys_MakeTemporary(output.c_str(), staging)) {
+        return "cannot write " + output.string() + ": " + std::strerror(failure) + "; it stays as it is";
+    }
     qelBlockArchive archive;
     MapFile_Build(map, archive);
     qelStr error;
-    if (!MapFile_WriteArchive(archive, staging.c_str(), error)) return error.c_str();
+    // The writer's words name the staged file: the user knows the output.
+    auto asOutput = [&staging, &output](const qelStr& said) {
+        std::string text = said.c_str();
+        if (const size_t at = text.find(staging); at != std::string::npos) text.replace(at, staging.size(), output.string());
+        return text + "; it stays as it is";
+    };
+    if (!MapFile_WriteArchive(archive, staging.c_str(), error)) {
+        unlink(staging.c_str());
+        return asOutput(error);
+    }
     // The meshes the lightmaps are baked on are read from the folders' package.
     std::string problem;
     if (description.bakeLightmaps && !BakeLightmaps(staging.c_str(), error)) {
-        problem = std::string("lightmaps: ") + error.c_str();
+        problem = std::string("lightmaps: ") + asOutput(error);
     }
     g_pPakFile->Shutdown();
     RemovePackage();
     if (problem.empty()) problem = ReadBackProblem(staging, description);
     // A replaced map keeps its mode, as the game's builders keep it.
     if (problem.empty()) {
-        if (const int32 failure = Sys_PlaceFile(staging.c_str(), output.c_str())) {
+        if (const int32 failure = Sys_PlaceFile(staging.c_str(), output.c_str(), outputSync_t::TO_DISK)) {
             problem = "cannot write " + output.string() + ": " + std::strerror(failure);
         }
     }
@@ -321,7 +342,7 @@ int Resave(int argc, char** argv) {
     // Saving a map again in place is the editor's save: the map is read whole first.
     const std::string refusal = OutputRefusal(output, nullptr);
     if (!refusal.empty()) return Fail(refusal);
-    TakeCareOfLeftovers(output);
+    TakeCareOfLeftovers();
     qelMapData map;
     mapReadReport_t report;
     if (!MapFile_ReadDisk(input, map, report)) return Fail(std::string(input) + ": " + report.error.c_str());
@@ -361,7 +382,7 @@ int main(int argc, char** argv) {
 
     std::string problem = OutputRefusal(output, argv[1]);
     if (!problem.empty()) return Fail(problem);
-    TakeCareOfLeftovers(output);
+    TakeCareOfLeftovers();
     if (!MountFolders(std::vector<fs::path>(argv + 3, argv + argc), output, problem)) return Fail(problem);
     g_pActorFactory->LoadDefinitions();
 

@@ -229,9 +229,7 @@ bool ParseMeshDescription(const std::string& text, qelMeshDescription& out, std:
 bool WriteMeshFile(const qelMeshDescription& mesh, const char* path) {
     qelBinFile file;
     if (!file.Create(path)) return false;
-    bool ok = mesh.skinned ? WriteSkinned(file, mesh) : WriteStatic(file, mesh);
+    const bool ok = mesh.skinned ? WriteSkinned(file, mesh) : WriteStatic(file, mesh);
     // What stdio still holds may be what a full disk refuses.
-    ok = ok && std::fflush(file.GetFile()) == 0;
-    file.Close();
-    return ok;
+    return file.CloseWritten() && ok;
 }

@@ -71,8 +71,7 @@ int main(int argc, char** argv) {
     if (Sys_SameFile(descriptionPath, output)) {
         return Fail(std::string("cannot write ") + output + ": it is the description; it is left as it was");
     }
-    const std::string temporary = std::string(output) + ".tmp";
-    const int32 failure = Sys_ReplaceFile(output, temporary.c_str(), [&mesh](const char* written) {
+    const int32 failure = Sys_ReplaceFile(output, [&mesh](const char* written) {
         return WriteMeshFile(mesh, written);
     });
     if (failure != 0) {

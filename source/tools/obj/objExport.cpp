@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 #include "core/cmd.h"
@@ -69,8 +70,8 @@ public:
         for (const input_t& input : inputs) m_inputs.Push(input);
     }
     ~objFiles_t() {
-        Discard(m_obj, m_bObjMade, m_objName);
-        Discard(m_mtl, m_bMtlMade, m_mtlName);
+        Discard(m_obj, m_bObjMade, m_objTemporary);
+        Discard(m_mtl, m_bMtlMade, m_mtlTemporary);
     }
 
     bool Open() {
@@ -80,12 +81,14 @@ public:
             if (!IsNotAnInput(*name)) return false;
             if (const int32 refusal = Sys_OutputRefusal(name->c_str())) return Refuse(*name, refusal);
         }
-        m_mtl = std::fopen(TemporaryOf(m_mtlName).c_str(), "w");
-        if (!m_mtl) return Refuse(m_mtlName, errno);
+        if (const int32 failure = Sys_MakeTemporary(m_mtlName.c_str(), m_mtlTemporary)) return Refuse(m_mtlName, failure);
         m_bMtlMade = true;
-        m_obj = std::fopen(TemporaryOf(m_objName).c_str(), "w");
-        if (!m_obj) return Refuse(m_objName, errno);
+        m_mtl = std::fopen(m_mtlTemporary.c_str(), "w");
+        if (!m_mtl) return Refuse(m_mtlName, errno);
+        if (const int32 failure = Sys_MakeTemporary(m_objName.c_str(), m_objTemporary)) return Refuse(m_objName, failure);
         m_bObjMade = true;
+        m_obj = std::fopen(m_objTemporary.c_str(), "w");
+        if (!m_obj) return Refuse(m_objName, errno);
         std::fprintf(m_obj, "mtllib %s.mtl\n", m_baseName.c_str());
         return true;
     }
@@ -134,8 +137,7 @@ public:
         }
         // Placing takes the temporaries away, whatever the result.
         m_bMtlMade = m_bObjMade = false;
-        const qelStr temporaries[2] = {TemporaryOf(m_mtlName), TemporaryOf(m_objName)};
-        const char* const from[2] = {temporaries[0].c_str(), temporaries[1].c_str()};
+        const char* const from[2] = {m_mtlTemporary.c_str(), m_objTemporary.c_str()};
         const char* const to[2] = {m_mtlName.c_str(), m_objName.c_str()};
         const objPlacement_t placed = Obj_PlaceTogether(from, to);
         if (placed.reason != 0) return Refuse(placed.failed == 0 ? m_mtlName : m_objName, placed.reason);
@@ -170,15 +172,12 @@ private:
         void* data = nullptr;
         const int32 length = g_pPakFile->OpenFile(resourceName, &data, g_tagFile);
         if (length < 0 || !data) return true;
-        const int32 failure = Sys_ReplaceFile(fileName.c_str(), TemporaryOf(fileName).c_str(),
-                                              [data, length](const char* written) {
-                                                  return Sys_WriteBytes(written, data, static_cast<size_t>(length));
-                                              });
+        const int32 failure = Sys_ReplaceFile(fileName.c_str(), [data, length](const char* written) {
+            return Sys_WriteBytes(written, data, static_cast<size_t>(length));
+        });
         QEL_FREE(data);
         return failure == 0 || Refuse(fileName, failure);
     }
-
-    static qelStr TemporaryOf(const qelStr& name) { return name + ".tmp"; }
 
     // Closes the file: 0, or why it was not written whole.
     static int32 Finish(FILE*& file) {
@@ -192,10 +191,10 @@ private:
 
     // What a failed export made goes: the file is closed and its temporary
     // removed (only one this export made).
-    static void Discard(FILE*& file, bool& made, const qelStr& name) {
+    static void Discard(FILE*& file, bool& made, const std::string& temporary) {
         if (file) std::fclose(file);
         file = nullptr;
-        if (made) unlink(TemporaryOf(name).c_str());
+        if (made) unlink(temporary.c_str());
         made = false;
     }
 
@@ -209,6 +208,8 @@ private:
     qelArray<input_t> m_inputs{2};
     qelStr m_objName;
     qelStr m_mtlName;
+    std::string m_objTemporary;
+    std::string m_mtlTemporary;
     FILE* m_obj = nullptr;
     FILE* m_mtl = nullptr;
     // Whether each temporary was made and is not yet placed.

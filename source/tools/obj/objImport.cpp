@@ -208,8 +208,7 @@ bool qelObjImport::MayWrite(const char* objName, const qelStr& path) const {
 
 // Written under a temporary name and renamed into place only when whole.
 bool qelObjImport::Write(const qelStr& path) {
-    const qelStr temporary = path + ".tmp";
-    const int32 failure = Sys_ReplaceFile(path.c_str(), temporary.c_str(), [this](const char* written) {
+    const int32 failure = Sys_ReplaceFile(path.c_str(), [this](const char* written) {
         return WriteMesh(written);
     });
     if (failure != 0) WarnNotWritten(path.c_str(), failure);
@@ -861,11 +860,7 @@ bool qelObjImport::WriteMesh(const char* temporary) const {
         qelMeshFormat::WriteStaticVertex(file, {{p.x, p.y, p.z}, {t.u, t.v}, {n.x, n.y, n.z}});
     }
     // What stdio still holds may be what a full disk refuses.
-    const bool written = !file.HasError() && std::fflush(file.GetFile()) == 0;
-    const int32 reason = errno;
-    file.Close();
-    errno = reason;
-    return written;
+    return file.CloseWritten();
 }
 
 namespace {

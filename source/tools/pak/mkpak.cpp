@@ -158,12 +158,11 @@ bool MayWrite(const fs::path& target) {
 bool WritePackage(const fs::path& target, const std::string& bytes) {
     std::error_code error;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
-    const fs::path temporary = target.string() + ".tmp";
-    const int32 failure = Sys_ReplaceFile(target.c_str(), temporary.c_str(), [&bytes](const char* written) {
+    const int32 failure = Sys_ReplaceFile(target.c_str(), [&bytes](const char* written) {
         return Sys_WriteBytes(written, bytes.data(), bytes.size());
-    });
+    }, outputSync_t::TO_DISK);
     if (failure == 0) return true;
-    std::fprintf(stderr, "qelpak: cannot write %s: %s\n", target.c_str(), std::strerror(failure));
+    std::fprintf(stderr, "qelpak: cannot write %s: %s; it stays as it is\n", target.c_str(), std::strerror(failure));
     return false;
 }
 

@@ -45,32 +45,25 @@ qelStr OutputName(const char* name) {
     return output;
 }
 
-std::filesystem::path TemporaryOf(const qelStr& path) {
-    std::filesystem::path temporary(path.c_str());
-    temporary += ".part";
-    return temporary;
-}
-
-// Writes through `write` under the temporary name in the file's folder,
-// made when missing; on a failure the errno that says why (0 when none
-// does) and no temporary left.
-bool WriteTemporary(const qelStr& path, const std::function<bool(const char* temporary)>& write, int& reason) {
-    const std::filesystem::path temporary = TemporaryOf(path);
+// Writes through `write` under a fresh temporary name in the file's folder,
+// made when missing; on a failure the errno that says why and no temporary
+// left.
+bool WriteTemporary(const qelStr& path, const std::function<bool(const char* temporary)>& write, int& reason,
+                    qelStr& temporary) {
     std::error_code error;
-    std::filesystem::create_directories(temporary.parent_path(), error);
-    errno = error ? error.value() : 0;
-    const bool written = !error && write(temporary.c_str());
-    reason = errno;
-    if (!written) std::filesystem::remove(temporary, error);
-    return written;
+    std::filesystem::create_directories(std::filesystem::path(path.c_str()).parent_path(), error);
+    std::string written;
+    reason = error ? error.value() : Sys_WriteTemporary(path.c_str(), write, written);
+    temporary = written.c_str();
+    return reason == 0;
 }
 
 // Puts a written temporary in place by the rule every tool keeps; prints
 // the "wrote" line, or a warning naming the file and why it could not be
 // written.
-bool PlaceReported(const qelStr& path, bool written, int reason) {
+bool PlaceReported(const qelStr& path, const qelStr& temporary, bool written, int reason) {
     if (written) {
-        reason = Sys_PlaceFile(TemporaryOf(path).c_str(), path.c_str());
+        reason = Sys_PlaceFile(temporary.c_str(), path.c_str());
         written = reason == 0;
     }
     if (written) {
@@ -265,6 +258,7 @@ bool qelSpriteMake::MayWrite() const {
 bool qelSpriteMake::WriteText(const qelStr& path) const {
     const char* name = m_output.c_str();
     int reason = 0;
+    qelStr textTemporary;
     const bool written = WriteTemporary(path, [this, name](const char* temporary) {
         FILE* file = std::fopen(temporary, "w");
         if (!file) return false;
@@ -275,9 +269,9 @@ bool qelSpriteMake::WriteText(const qelStr& path) const {
                       std::fprintf(file, "sprite %i %i %i %i %i\n\n", int32(i), info.x, info.y, info.width,
                                    info.height) > 0;
         }
-        return std::fclose(file) == 0 && written;
-    }, reason);
-    return PlaceReported(path, written, reason);
+        return Sys_CloseWrittenFile(file) && written;
+    }, reason, textTemporary);
+    return PlaceReported(path, textTemporary, written, reason);
 }
 
 bool qelSpriteMake::GenerateSprite(const char* folder, const char* name, int32 width, int32 height) {
@@ -323,7 +317,7 @@ void qelSpriteMake::Draw() {
     const imageWriteWatch_t watch = {&m_workDone, &m_stop};
     m_bSheetWritten = WriteTemporary(SheetPath(m_output), [&sheet, &watch](const char* temporary) {
         return sheet.WritePNGFile(temporary, &watch);
-    }, m_sheetWriteError);
+    }, m_sheetWriteError, m_sheetTemporary);
 }
 
 bool qelSpriteMake::EndStopped() {
@@ -345,7 +339,8 @@ bool qelSpriteMake::Finish() {
     if (m_bDrawn) {
         m_sheetWidth = m_packedWidth;
         m_sheetHeight = m_packedHeight;
-        const bool sheetWritten = PlaceReported(SheetPath(m_output), m_bSheetWritten, m_sheetWriteError);
+        const bool sheetWritten =
+            PlaceReported(SheetPath(m_output), m_sheetTemporary, m_bSheetWritten, m_sheetWriteError);
         const bool textWritten = WriteText(TextPath(m_output));
         written = sheetWritten && textWritten;
     }
@@ -361,6 +356,7 @@ void qelSpriteMake::Clear() {
     m_packedWidth = m_packedHeight = 0;
     m_bDrawn = m_bSheetWritten = false;
     m_sheetWriteError = 0;
+    m_sheetTemporary.Clear();
     m_drawWarnings.Clear();
     m_sizes.Clear();
     spriteInfos.Clear();

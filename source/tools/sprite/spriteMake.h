@@ -134,6 +134,8 @@ private:
     bool m_bDrawn = false;
     bool m_bSheetWritten = false;
     int m_sheetWriteError = 0;
+    // Where Draw wrote the sheet, until Finish puts it in place.
+    qelStr m_sheetTemporary;
     qelStr m_drawWarnings;
     // At most twice the largest sheet's pixels: the pictures fit on it.
     std::atomic<int32> m_workTotal{0};

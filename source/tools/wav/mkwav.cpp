@@ -109,8 +109,7 @@ int Save(const char* path, const std::vector<uint8_t>& bytes, const char* recipe
     if (recipePath && Sys_SameFile(recipePath, path)) {
         return Refuse("cannot write " + std::string(path) + ": it is the recipe", path);
     }
-    const std::string temporary = std::string(path) + ".tmp";
-    const int32 failure = Sys_ReplaceFile(path, temporary.c_str(), [&bytes](const char* written) {
+    const int32 failure = Sys_ReplaceFile(path, [&bytes](const char* written) {
         return Sys_WriteBytes(written, bytes.data(), bytes.size());
     });
     if (failure == 0) return 0;
@@ -136,7 +135,18 @@ int MakeRecipe(const char* recipePath, const char* wavPath) {
 
 }  // namespace
 
+// "qelwav o.wav silence" is a sound whose length was forgotten, not a
+// recipe o.wav to be made into a file named "silence".
+int MissingLength(const std::string& kind, const char* path) {
+    const std::string wanted = kind == "tone" ? "a frequency and a length in seconds" : "a length in seconds";
+    return Refuse(kind + " needs " + wanted + " (qelwav " + path + " " + kind +
+                      (kind == "tone" ? " <frequency>" : "") + " <seconds>)", path);
+}
+
 int main(int argc, char** argv) {
+    if (argc == 3 && (std::strcmp(argv[2], "tone") == 0 || std::strcmp(argv[2], "silence") == 0)) {
+        return MissingLength(argv[2], argv[1]);
+    }
     if (argc == 3) return MakeRecipe(argv[1], argv[2]);
     if (argc < 4) return Usage();
     const std::string kind = argv[2];
