@@ -88,7 +88,7 @@ void qelSorvanGame::Deserialize(qelBlockArchive& archive) {
     // The reader stands on the mode's block: the serial and the list follow.
     archive.SetCursor(MODE_BLOCK);
     if (!g_pSaveManager->ReadGameObjects(archive)) {
-        archive.FailLoad("block 23: the game objects could not be read");
+        if (!archive.HasFailed()) archive.FailLoad("block 23: the game objects could not be read");
         return;
     }
 }

@@ -62,9 +62,9 @@ public:
     // The picture's size as the file's header gives it, read without
     // decoding; false when the data is too short for its header, is not of
     // the name's kind or gives a side of 0 or less. A PNG's header is read
-    // by the decoder's own reader, so the two agree on where its IHDR chunk
-    // may stand (after ancillary chunks libpng does not know, never after
-    // one it knows or a critical one).
+    // by the decoder's own reader, set as the decoder sets it, so the two
+    // agree on where its IHDR chunk may stand (after ancillary chunks, which
+    // both skip but for the transparency table, never after a critical one).
     static bool ReadHeaderSize(const char* name, const uint8* data, size_t size, int32& width, int32& height);
 
     // Decodes the package file by its name's kind. A file that cannot be

@@ -67,11 +67,17 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
     source->position += length;
 }
 
-// Header, transforms to 8-bit RGBA and the size; false on a libpng error.
-// A palette picture is left as it is unless it may be expanded.
-bool ReadPNGHeader(png_structp png, png_infop info, bool expandPalette, pngHeader_t* header) {
+// The chunks before the picture data; false on a libpng error.
+bool ReadPNGInfo(png_structp png, png_infop info) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_info(png, info);
+    return true;
+}
+
+// Transforms to 8-bit RGBA and the size; false on a libpng error. A
+// palette picture is left as it is unless it may be expanded.
+bool ReadPNGHeader(png_structp png, png_infop info, bool expandPalette, pngHeader_t* header) {
+    if (setjmp(png_jmpbuf(png))) return false;
     header->colorType = png_get_color_type(png, info);
     if (header->colorType == PNG_COLOR_TYPE_PALETTE && !expandPalette) return true;
     header->fileRowBytes = png_get_rowbytes(png, info);
@@ -152,16 +158,16 @@ png_bytepp RowTable(uint8* pixels, size_t rowBytes, int32 height, bool lastFirst
     return rows;
 }
 
+// Every reader reads only the chunks the picture needs: the ancillary
+// chunks other than the transparency table (texts, colour profiles,
+// gamma, ...) change nothing here, and a file can carry any number of
+// compressed texts that libpng would inflate and keep, each up to its
+// chunk limit. They are skipped unread, their CRC still checked, as are
+// ancillary chunks libpng does not know.
+void SkipUnusedChunks(png_structp png) { png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1); }
+
 // A header probe says nothing: the decoder names what is wrong.
 void QuietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-
-bool ReadSides(png_structp png, png_infop info, png_uint_32* width, png_uint_32* height) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_read_info(png, info);
-    *width = png_get_image_width(png, info);
-    *height = png_get_image_height(png, info);
-    return true;
-}
 
 }  // namespace
 
@@ -177,20 +183,15 @@ bool qelImage::ReadPNGHeaderSides(const uint8* data, size_t size, int64& width, 
     png_set_read_fn(png, &source, ReadFromMemory);
     // Any side the format can give: the caller judges it against its limits.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-    png_uint_32 sides[2] = {0, 0};
-    const bool read = ReadSides(png, info, &sides[0], &sides[1]);
+    SkipUnusedChunks(png);
+    const bool read = ReadPNGInfo(png, info);
+    width = read ? png_get_image_width(png, info) : 0;
+    height = read ? png_get_image_height(png, info) : 0;
     png_destroy_read_struct(&png, &info, nullptr);
-    width = sides[0];
-    height = sides[1];
     return read;
 }
 
 void qelImage::ReadPNG(const uint8* data, size_t size) {
-    // Checked before libpng reads them: its refusal of a side past the limit
-    // names neither the side nor the limit.
-    int64 width = 0;
-    int64 height = 0;
-    if (ReadPNGHeaderSides(data, size, width, height) && !AcceptSize(width, height)) return;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, m_pRefusals, PNGError, PNGWarning);
     if (!png) g_pSystem->Error("Failed to create png read struct");
     png_infop info = png_create_info_struct(png);
@@ -200,10 +201,18 @@ void qelImage::ReadPNG(const uint8* data, size_t size) {
     }
     pngSource_t source = {data, size, 0};
     png_set_read_fn(png, &source, ReadFromMemory);
-    png_set_user_limits(png, MAX_SIDE, MAX_SIDE);
+    // The sides are judged here, not by libpng: its refusal of a side past
+    // the limit names neither the side nor the limit.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    SkipUnusedChunks(png);
 
+    const bool infoRead = ReadPNGInfo(png, info);
+    if (infoRead && !AcceptSize(png_get_image_width(png, info), png_get_image_height(png, info))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return;
+    }
     pngHeader_t header;
-    const bool headerRead = ReadPNGHeader(png, info, m_bAuthorPicture, &header);
+    const bool headerRead = infoRead && ReadPNGHeader(png, info, m_bAuthorPicture, &header);
     if (headerRead && header.colorType == PNG_COLOR_TYPE_PALETTE) {
         png_destroy_read_struct(&png, &info, nullptr);
         g_pSystem->Error("Paletted PNGs is not yet supported");

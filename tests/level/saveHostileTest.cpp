@@ -30,6 +30,56 @@ std::string WithCount(std::string archive, uint32 count) {
     return archive;
 }
 
+// A mark table of three maps whose middle entry's mask is one empty block,
+// which no writer makes: an empty mask is written as no block.
+std::string MarksWithAnEmptyMaskBlock() {
+    qelBlockArchive marks(qelBlockArchive::NEW);
+    for (int32 mapID : {1, 2, 3}) {
+        qelBlockArchive entry(qelBlockArchive::NEW);
+        entry.Write(mapID);
+        qelBlockArchive mask(qelBlockArchive::NEW);
+        const uint8 bits[8] = {0x0f};
+        mask.AddBlock(bits, mapID == 2 ? 0 : 8);
+        entry.AddArchive(mask);
+        marks.AddArchive(entry);
+    }
+    return ArchiveBytes(marks);
+}
+
+// The actor records of the object list whose components archive (the
+// record's last block) holds a component, in list order.
+std::vector<int32> ActorsWithComponents(const std::string& save) {
+    std::string list = NestedBytes(save, {11, 23});
+    qelBlockArchive archive(list.data(), static_cast<int32>(list.size()));
+    std::vector<int32> found;
+    for (int32 i = 0; i < archive.GetBlockCount(); i++) {
+        qelBlockArchive record = Nested(archive, i);
+        if (BlockText(record, 0) != "qelActor") continue;
+        qelBlockArchive components = Nested(record, record.GetBlockCount() - 1);
+        if (components.GetBlockCount() > 0) found.push_back(i);
+    }
+    return found;
+}
+
+// The object's id: its record's block 10 (after the class name, the class
+// index, the origin, scale, angles, time stamp, net id and count).
+int32 ObjectID(const std::string& save, int32 object) {
+    std::string record = NestedBytes(save, {11, 23, object});
+    qelBlockArchive archive(record.data(), static_cast<int32>(record.size()));
+    return Int32At(archive, 10);
+}
+
+// The save with the first component of the actor record given the owner id
+// (the component record's block 2).
+std::string WithComponentOwner(const std::string& save, int32 actor, int32 owner) {
+    std::string record = NestedBytes(save, {11, 23, actor});
+    qelBlockArchive archive(record.data(), static_cast<int32>(record.size()));
+    const int32 components = archive.GetBlockCount() - 1;
+    std::string id(8, '\0');
+    std::memcpy(id.data(), &owner, sizeof(owner));
+    return Changed(save, {11, 23, actor, components, 0}, [&id](const std::string& c) { return WithBlock(c, 2, id); });
+}
+
 struct HostileCase {
     const char* name;
     std::string file;
@@ -93,6 +143,7 @@ TEST_F(SaveHostileTest, AFileTheLoadWouldRefuseIsRefusedBeforeTheLevelIsLeft) {
              marks.AddArchive(entry);
              return WithBlock(save, 8, ArchiveBytes(marks));
          }()},
+        {"a mark entry whose mask is one empty block", WithBlock(save, 8, MarksWithAnEmptyMaskBlock())},
         {"the date without its NUL", WithBlock(save, 2, std::string(24, 'd'))},
         {"the trail block no archive", WithBlock(save, 12, std::string(8, 't'))},
         {"the session block short of a block", WithShortNested(save, 9)},
@@ -155,24 +206,75 @@ TEST_F(SaveHostileTest, ADamagedActorRecordEndsTheLoadAtTheTitleWithNothingHalfM
 
 // A save from before saves carried the check value, damaged inside an
 // object's record where only the object's own reader can tell, chosen from
-// the running level: the load leaves the level, the reader refuses, and the
-// level comes back as it was when the load was chosen, with the refusal kept
-// for the Load Game Error box, not the title screen.
+// the running level: the load leaves the level, the reader refuses (never
+// ending the program), and the level comes back as it was when the load was
+// chosen, with the refusal kept for the Load Game Error box, not the title
+// screen.
 TEST_F(SaveHostileTest, AnOlderSaveThatFailsInsideItsObjectsReturnsToTheRunningLevel) {
     const std::string save = Written();
     const std::string older = WithBlock(save, 0, std::string("QSAV\0", 5));
     const int32 actor = FindObject(older, "qelActor");
     ASSERT_GE(actor, 0);
-    const std::string damaged =
-        Changed(older, {11, 23, actor}, [](const std::string& r) { return WithBlock(r, 2, std::string(4, '\0')); });
-    m_baseDir.Write("saves/save_03.sav", damaged);
-    EXPECT_EQ(g_pSaveManager->CheckSaveFile(3), SAVECHECK_LOADABLE) << "no check value to refuse it";
+    const std::vector<int32> owners = ActorsWithComponents(older);
+    ASSERT_GE(owners.size(), 2u);
+    const struct {
+        const char* name;
+        std::string file;
+        const char* reason;
+    } cases[] = {
+        {"an actor's origin cut to one float",
+         Changed(older, {11, 23, actor}, [](const std::string& r) { return WithBlock(r, 2, std::string(4, '\0')); }),
+         "block 2 holds 8 bytes, fewer than the 12 read"},
+        {"a component's owner id naming no object",
+         WithComponentOwner(older, owners[0], ObjectID(older, owners[0]) ^ 0xFF00), "is no object read before it"},
+        {"a component's owner id naming another actor",
+         WithComponentOwner(older, owners[1], ObjectID(older, owners[0])), "belongs to"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_baseDir.Write("saves/save_03.sav", c.file);
+        EXPECT_EQ(g_pSaveManager->CheckSaveFile(3), SAVECHECK_LOADABLE) << "no check value to refuse it";
+        qelStr verified;
+        EXPECT_TRUE(g_pSaveManager->VerifySaveFile(3, verified)) << "only the reader can tell: " << verified.c_str();
 
-    Puppet()->vOrigin = qelVec3(600.0f, 600.0f, 0.0f);
-    m_game->m_pendingGameState = GAMESTATE_NONE;
-    m_game->LoadGame(3);
-    ASSERT_EQ(m_game->m_pendingGameState, GAMESTATE_LOAD);
-    // The play loop's stop, then the load the loop switch runs.
+        Puppet()->vOrigin = qelVec3(600.0f, 600.0f, 0.0f);
+        m_game->m_pendingGameState = GAMESTATE_NONE;
+        m_game->LoadGame(3);
+        ASSERT_EQ(m_game->m_pendingGameState, GAMESTATE_LOAD);
+        // The play loop's stop, then the load the loop switch runs.
+        Player().m_puppet = nullptr;
+        World().Unload();
+        m_game->RemoveAllGameObjects();
+        m_puppet = nullptr;
+        m_game->Messages().Clear();
+        g_pSaveManager->LoadSaveFile(3);
+
+        EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_PLAY) << "the level goes on, not the title screen";
+        const std::vector<std::string> warnings = Warnings();
+        ASSERT_FALSE(warnings.empty());
+        EXPECT_EQ(warnings.back().rfind("Couldn't load saves/save_03.sav: ", 0), 0u) << warnings.back();
+        EXPECT_NE(warnings.back().find(c.reason), std::string::npos) << warnings.back();
+        const qelStr refused = g_pSaveManager->TakeRefusedLoad();
+        EXPECT_NE(std::string(refused.c_str()).find(c.reason), std::string::npos) << "kept for the box";
+        EXPECT_TRUE(g_pSaveManager->TakeRefusedLoad().IsEmpty()) << "shown once";
+        EXPECT_GT(World().m_regions.Length(), 0u) << "the level is back";
+        ASSERT_NE(Player().m_puppet.Get(), nullptr);
+        m_puppet = static_cast<qelPuppet*>(Player().m_puppet.Get());
+        EXPECT_EQ(m_puppet->vOrigin, qelVec3(600.0f, 600.0f, 0.0f)) << "where it stood when the load was chosen";
+        for (int32 list = 0; list < LINK_LIST_COUNT; list++) {
+            EXPECT_EQ(g_pSaveManager->PendingLinkCount(static_cast<objectLinkList_t>(list)), 0);
+        }
+    }
+}
+
+// A mark table whose middle entry cannot be read, read by the load itself
+// (past the check, as an older save's objects are): the load is refused
+// with the entry named, and none of the table's marks stays, neither the
+// entry before the bad one nor the one after.
+TEST_F(SaveHostileTest, AMarkEntryTheLoadCannotReadRefusesTheWholeSave) {
+    const std::string damaged = WithBlock(Written(), 8, MarksWithAnEmptyMaskBlock());
+    m_baseDir.Write("saves/save_03.sav", damaged);
+    Saves().KeepRunningGame();
     Player().m_puppet = nullptr;
     World().Unload();
     m_game->RemoveAllGameObjects();
@@ -180,20 +282,14 @@ TEST_F(SaveHostileTest, AnOlderSaveThatFailsInsideItsObjectsReturnsToTheRunningL
     m_game->Messages().Clear();
     g_pSaveManager->LoadSaveFile(3);
 
-    EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_PLAY) << "the level goes on, not the title screen";
+    EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_PLAY) << "the level left comes back";
     const std::vector<std::string> warnings = Warnings();
     ASSERT_FALSE(warnings.empty());
-    EXPECT_EQ(warnings.back().rfind("Couldn't load saves/save_03.sav: ", 0), 0u) << warnings.back();
-    const qelStr refused = g_pSaveManager->TakeRefusedLoad();
-    EXPECT_FALSE(refused.IsEmpty()) << "kept for the box";
-    EXPECT_TRUE(g_pSaveManager->TakeRefusedLoad().IsEmpty()) << "shown once";
-    EXPECT_GT(World().m_regions.Length(), 0u) << "the level is back";
-    ASSERT_NE(Player().m_puppet.Get(), nullptr);
-    m_puppet = static_cast<qelPuppet*>(Player().m_puppet.Get());
-    EXPECT_EQ(m_puppet->vOrigin, qelVec3(600.0f, 600.0f, 0.0f)) << "where it stood when the load was chosen";
-    for (int32 list = 0; list < LINK_LIST_COUNT; list++) {
-        EXPECT_EQ(g_pSaveManager->PendingLinkCount(static_cast<objectLinkList_t>(list)), 0);
-    }
+    EXPECT_EQ(warnings.back().rfind("Couldn't load saves/save_03.sav: the actor marks: entry 1: ", 0), 0u)
+        << warnings.back();
+    for (int32 mapID : {1, 2, 3}) EXPECT_EQ(g_pSaveManager->ActorMask(mapID), nullptr) << "map " << mapID;
+    EXPECT_GT(World().m_regions.Length(), 0u);
+    EXPECT_NE(Player().m_puppet.Get(), nullptr);
 }
 
 // A save whose header was damaged so that its magic block lost the room for

@@ -227,6 +227,27 @@ TEST_F(ScriptComponentTest, SavedKeysSurviveIntoANewObjectAndSavesRoundTrip) {
     EXPECT_NE(Log().find("empty yes"), std::string::npos) << Log();
 }
 
+// A save whose script class was changed to one the scripts do not declare
+// (the same bytes in place, so every block still reads): the object list is
+// refused with the name, and nothing of it stays; the program goes on.
+TEST_F(ScriptComponentTest, ASavedClassTheScriptsDoNotDeclareRefusesTheLoad) {
+    StartScripts(EVENT_SCRIPT);
+    ScriptActor("Logger");
+    std::string bytes = SavedObjects();
+    const std::string name("Logger\0", 7);
+    ASSERT_NE(bytes.find(name), std::string::npos);
+    for (size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at)) {
+        bytes.replace(at, name.size(), std::string("Nope\0\0\0", 7));
+    }
+    ClearList();
+    g_pSaveManager->ClearObjectLinks();
+    qelBlockArchive save(bytes.data(), static_cast<int32>(bytes.size()));
+    EXPECT_FALSE(g_pSaveManager->ReadGameObjects(save));
+    EXPECT_NE(std::string(save.GetError()).find("\"Nope\" is no class the scripts declare"), std::string::npos)
+        << save.GetError();
+    EXPECT_EQ(ListedActor(0), nullptr) << "what the load made is gone";
+}
+
 TEST_F(ScriptComponentTest, AnActorThatOutlivesTheScriptSystemIsFreedQuietly) {
     StartScripts(EVENT_SCRIPT);
     ScriptActor("Logger");

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <stdlib.h>
+#include <time.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -401,16 +404,17 @@ TEST(Image, HeaderSizeIsTheHeadersOwnAndNeedsNoPixels) {
     }
 }
 
-// libpng takes an ancillary chunk it does not know before the IHDR chunk and
-// refuses one it knows or a critical one there: the header's size is read
-// exactly where the decoder reads the picture.
+// An ancillary chunk before the IHDR chunk is skipped, one libpng knows
+// (which the readers leave unread) as one it does not; a critical one there
+// is refused: the header's size is read exactly where the decoder reads the
+// picture.
 TEST(Image, HeaderSizeIsReadWhereTheDecoderReadsThePicture) {
     const Bytes png = CraftedPNG(3, 2, 8, PNG_COLOR_TYPE_RGB, false, Bytes(2 * (1 + 3 * 3), 0));
     const struct {
         const char* first;
         bool read;
     } cases[] = {
-        {"prVt", true}, {"vpAg", true}, {"tEXt", false}, {"gAMA", false}, {"pHYs", false},
+        {"prVt", true}, {"vpAg", true}, {"tEXt", true}, {"gAMA", true}, {"pHYs", true},
         {"PRVT", false}, {"IDAT", false},
     };
     for (const auto& c : cases) {
@@ -429,6 +433,64 @@ TEST(Image, HeaderSizeIsReadWhereTheDecoderReadsThePicture) {
         EXPECT_EQ(image.m_pictureWidth, 3);
         EXPECT_EQ(image.m_pictureHeight, 2);
     }
+}
+
+// The thread's CPU time of the fastest of a few decodes, in nanoseconds.
+int64 FastestDecode(const Bytes& png) {
+    int64 fastest = INT64_MAX;
+    for (int i = 0; i < 5; i++) {
+        timespec start{};
+        timespec end{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        qelImage image;
+        image.Decode("texts.png", png.data(), png.size());
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        const int64 spent = (end.tv_sec - start.tv_sec) * 1000000000LL + (end.tv_nsec - start.tv_nsec);
+        fastest = std::min(fastest, spent);
+    }
+    return fastest;
+}
+
+// Forty compressed texts of 7.5 MB of zeros each between the header and the
+// pixels (300 MB inflated from a 300 KB file), against the same picture
+// carrying as many bytes of plain text: both read in about the same time,
+// the texts' memory never taken, and the header's size read the same way.
+TEST(Image, CompressedTextsInAPNGAreNeitherInflatedNorKept) {
+    constexpr int32 CHUNKS = 40;
+    constexpr size_t INFLATED = 7500000;
+    const Bytes picture = PNGBytes(64, 64, PNG_FORMAT_RGBA);
+    const Bytes zeros(INFLATED, 0);
+    uLongf packedSize = compressBound(static_cast<uLong>(zeros.size()));
+    Bytes packed(packedSize);
+    ASSERT_EQ(compress2(packed.data(), &packedSize, zeros.data(), static_cast<uLong>(zeros.size()), 9), Z_OK);
+    packed.resize(packedSize);
+    // A keyword, its NUL and the compression method (0), then the stream.
+    Bytes compressedText = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+    compressedText.insert(compressedText.end(), packed.begin(), packed.end());
+    Bytes plainText = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+    plainText.resize(compressedText.size(), 'x');
+    const Bytes texts = WithChunksAfterHeader(picture, "zTXt", compressedText, CHUNKS);
+    const Bytes sameSize = WithChunksAfterHeader(picture, "tEXt", plainText, CHUNKS);
+    ASSERT_EQ(texts.size(), sameSize.size());
+    ASSERT_LT(texts.size(), size_t(400000));
+
+    RecordingSystem system;
+    const PeakMemory peak;
+    int32 width = 0;
+    int32 height = 0;
+    EXPECT_TRUE(qelImage::ReadHeaderSize("texts.png", texts.data(), texts.size(), width, height));
+    qelImage image;
+    image.Decode("texts.png", texts.data(), texts.size());
+    EXPECT_LT(peak.RiseInBytes(), int64(32) << 20) << "one text alone inflates to 7.5 MB";
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 64);
+    ASSERT_FALSE(image.IsEmpty()) << system.All();
+    EXPECT_EQ(At(image, 5, 7), FileColor(5, 7));
+    EXPECT_EQ(At(image, 63, 63), FileColor(63, 63));
+
+    const int64 plainTime = FastestDecode(sameSize);
+    const int64 textsTime = FastestDecode(texts);
+    EXPECT_LT(textsTime, 4 * plainTime) << "plain " << plainTime << " ns, compressed " << textsTime << " ns";
 }
 
 TEST(Image, AnUnknownExtensionIsNamedInTheWarning) {

@@ -46,3 +46,15 @@ std::vector<uint8> ChunkBeforeHeader(const std::vector<uint8>& png, const char* 
     out.insert(out.end(), png.begin() + 8, png.end());
     return out;
 }
+
+std::vector<uint8> WithChunksAfterHeader(const std::vector<uint8>& png, const char* type,
+                                         const std::vector<uint8>& data, int32 count) {
+    // The signature (8 bytes) and the IHDR chunk (its length, type, 13 bytes and CRC).
+    constexpr size_t HEADER_END = 8 + 4 + 4 + 13 + 4;
+    std::vector<uint8> chunk;
+    PutChunk(chunk, type, data);
+    std::vector<uint8> out(png.begin(), png.begin() + HEADER_END);
+    for (int32 i = 0; i < count; i++) out.insert(out.end(), chunk.begin(), chunk.end());
+    out.insert(out.end(), png.begin() + HEADER_END, png.end());
+    return out;
+}

@@ -15,3 +15,8 @@ std::vector<uint8> CraftedPNG(uint32 width, uint32 height, uint8 bitDepth, uint8
 // The file with one more chunk of the given type (its data a short text)
 // between the signature and the IHDR chunk.
 std::vector<uint8> ChunkBeforeHeader(const std::vector<uint8>& png, const char* type);
+
+// The file with count copies of a chunk of the given type and data between
+// the IHDR chunk and what follows it.
+std::vector<uint8> WithChunksAfterHeader(const std::vector<uint8>& png, const char* type,
+                                         const std::vector<uint8>& data, int32 count);

@@ -472,7 +472,16 @@ void qelActor::Deserialize(qelBlockArchive& archive) {
         // ReadObject made only a component; one whose record failed before it
         // found its owner belongs to no actor and would be lost.
         auto* component = static_cast<qelComponent*>(components.ReadObject(qelComponent::s_runtimeClass));
-        if (component && !component->GetOwner()) delete component;
+        if (!component) continue;
+        const qelActor* owner = component->GetOwner();
+        if (!owner) {
+            delete component;
+        } else if (owner != this) {
+            // An owner id changed to another actor's: the record is not this
+            // actor's own. The other actor, made by this load, frees it.
+            components.FailLoad(qelStr::Format("block %d: %s belongs to %i, not to %i", i, component->GetClassName(),
+                                               owner->objID, objID));
+        }
     }
     if (components.HasFailed()) {
         archive.FailLoad(qelStr::Format("%s %i: components: %s", GetClassName(), objID, components.GetError()));

@@ -9,7 +9,6 @@
 #include "game/actors/actorFactory.h"
 #include "game/liveObjects.h"
 #include "game/saves/saveManager.h"
-#include "system/system.h"
 
 QEL_DEFINE_ABSTRACT_CLASS(qelComponent, qelObject);
 
@@ -152,8 +151,9 @@ void qelComponent::Deserialize(qelBlockArchive& archive) {
     m_bActive = active == 1;
     qelGameObject* owner = g_pSaveManager->FindObject(ownerID);
     if (!owner) {
-        g_pSystem->Error("qelComponent::Deserialize: Missing actor owner(id: %i) on component(%s)\n",
-                         static_cast<int32>(ownerID), GetClassName());
+        archive.FailLoad(qelStr::Format("%s: its owner %i is no object read before it", GetClassName(),
+                                        static_cast<int32>(ownerID)));
+        return;
     }
     if (!owner->IsKindOf(qelActor::s_runtimeClass)) {
         archive.FailLoad(qelStr::Format("%s: owner %i is a %s, not an actor", GetClassName(),

@@ -56,17 +56,25 @@ qelScriptComponent::~qelScriptComponent() {
 // ---------------------------------------------------------------------------
 // The class and its object
 
+// The name comes from definitions, maps and saves: only a class the scripts
+// declare may be built, never an engine type or a template instance.
+asITypeInfo* qelScriptComponent::FindDeclaredClass(const char* name) {
+    asIScriptModule* module = g_scriptManagerLocal.m_pModule;
+    if (!module) return nullptr;
+    const int typeId = module->GetTypeIdByDecl(name);
+    asITypeInfo* type = typeId >= 0 ? g_scriptManagerLocal.m_pEngine->GetTypeInfoById(typeId) : nullptr;
+    const bool declared = type && type->GetModule() == module && (type->GetFlags() & asOBJ_SCRIPT_OBJECT);
+    return declared ? type : nullptr;
+}
+
 bool qelScriptComponent::PrepareClass(const char* name) {
     m_pModule = g_scriptManagerLocal.m_pModule;
     if (!m_pModule) {
         g_pSystem->Error("qelScriptComponent::PrepareClass: attempted to spawn %s while no script is loaded", name);
         return false;
     }
-    // The name comes from definitions and maps: only a class the scripts
-    // declare may be built, never an engine type or a template instance.
-    const int typeId = m_pModule->GetTypeIdByDecl(name);
-    asITypeInfo* type = typeId >= 0 ? g_scriptManagerLocal.m_pEngine->GetTypeInfoById(typeId) : nullptr;
-    if (!type || type->GetModule() != m_pModule || !(type->GetFlags() & asOBJ_SCRIPT_OBJECT)) {
+    asITypeInfo* type = FindDeclaredClass(name);
+    if (!type) {
         m_pObjectType = nullptr;
         g_pSystem->Error("qelScriptComponent::PrepareClass: %s not found\n", name);
         return false;
@@ -365,6 +373,11 @@ void qelScriptComponent::Deserialize(qelBlockArchive& archive) {
     qelBlockArchive saved;
     if (!archive.ReadNextArchive(saved)) return;
     if (m_scriptClass.Length() == 0) return;
+    if (!FindDeclaredClass(m_scriptClass.c_str())) {
+        archive.FailLoad(qelStr::Format("%s: \"%s\" is no class the scripts declare", GetClassName(),
+                                        m_scriptClass.c_str()));
+        return;
+    }
     SetScriptClass(m_scriptClass.c_str());
     RunDeserialize(saved);
 }

@@ -41,6 +41,8 @@ public:
     virtual bool CreateObject(const char* factoryDeclaration);
 
     bool PrepareClass(const char* name);
+    // The class of that name the loaded scripts declare; null for none.
+    static AngelScript::asITypeInfo* FindDeclaredClass(const char* name);
 
     // Call operations on the shared context. The state answered by a
     // prepare is handed to ExecuteCall and the readers, which pop what a

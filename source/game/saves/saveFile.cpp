@@ -370,18 +370,23 @@ void qelSaveManagerLocal::ResetForLoad() {
     ClearMarks();
 }
 
-void qelSaveManagerLocal::ReadMarks(qelBlockArchive& archive, qelHashMap<int32, qelBitMask>& table) {
+bool qelSaveManagerLocal::ReadMarks(qelBlockArchive& archive, qelHashMap<int32, qelBitMask>& table, qelStr& reason) {
     qelBlockArchive marks;
-    if (!archive.ReadNextArchive(marks)) return;
+    if (!archive.ReadNextArchive(marks)) return (reason = archive.GetError()), false;
     for (int32 i = 0; i < marks.GetBlockCount(); i++) {
         qelBlockArchive entry;
         int32 mapID = 0;
         qelBitMask mask;
-        if (!marks.GetArchive(i, entry) || !entry.ReadNext(mapID) || !entry.ReadNextBitMask(mask)) return;
+        if (!marks.GetArchive(i, entry)) return (reason = marks.GetError()), false;
+        if (!entry.ReadNext(mapID) || !entry.ReadNextBitMask(mask)) {
+            reason = qelStr::Format("entry %d: %s", i, entry.GetError());
+            return false;
+        }
         auto* node = table.Find(mapID);
         if (!node) node = table.Add(mapID, qelBitMask());
         node->value = mask;
     }
+    return true;
 }
 
 bool qelSaveManagerLocal::RestoreParts(qelBlockArchive& file, qelStr& reason) {
@@ -414,8 +419,13 @@ bool qelSaveManagerLocal::RestoreParts(qelBlockArchive& file, qelStr& reason) {
         return false;
     }
     file.SetCursor(saveFile::BLOCK_REGION_MARKS - 1);
-    ReadMarks(file, m_regionMarks);
-    ReadMarks(file, m_actorMarks);
+    qelStr marksReason;
+    if (!ReadMarks(file, m_regionMarks, marksReason)) {
+        return (reason = qelStr::Format("the region marks: %s", marksReason.c_str())), false;
+    }
+    if (!ReadMarks(file, m_actorMarks, marksReason)) {
+        return (reason = qelStr::Format("the actor marks: %s", marksReason.c_str())), false;
+    }
     ResolveObjectLinks();
     file.SetCursor(saveFile::BLOCK_TRAILS - 1);
     if (!g_pEffectSaves->DeserializeTrails(file)) return (reason = "the trail block is damaged"), false;

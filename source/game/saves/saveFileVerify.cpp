@@ -127,7 +127,10 @@ private:
         for (int32 i = 0; i < marks.GetBlockCount(); i++) {
             qelBlockArchive entry;
             qelBlockArchive mask;
-            if (!Nested(marks, i, 2, entry, what) || !Fixed(entry, 0, 4, what) || !Nested(entry, 1, -1, mask, what)) {
+            // A mask is written as no block (empty) or one block of its
+            // bytes: the reader takes no empty block.
+            if (!Nested(marks, i, 2, entry, what) || !Fixed(entry, 0, 4, what) || !Nested(entry, 1, -1, mask, what) ||
+                (mask.GetBlockCount() == 1 && !Fixed(mask, 0, 1, what))) {
                 reason = qelStr::Format("%s (entry %d)", reason.c_str(), i);
                 return false;
             }

@@ -124,6 +124,8 @@ bool qelSaveManager::ReadGameObjects(qelBlockArchive& archive) {
     for (int32 i = 0; i < objectCount && !list.HasFailed(); i++) ReadListedObject(list, i);
     if (list.HasFailed()) {
         g_pSystem->Warning("qelSaveManager::ReadGameObjects: %s\n", list.GetError());
+        // The reason goes with the refusal: the loader names it to the player.
+        archive.FailLoad(qelStr::Format("block %d: %s", archive.GetCursor(), list.GetError()));
         // The queued links point into the objects about to go.
         ClearObjectLinks();
         DiscardObjectsAfter(lastBefore);

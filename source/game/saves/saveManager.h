@@ -137,7 +137,8 @@ public:
     static void WriteGameObjects(qelBlockArchive& archive);
     // Re-creates the objects at the list's tail (skipping unknown classes),
     // restores the serial counter and resolves the links; false (the objects
-    // made and the links forgotten) when a block is damaged.
+    // made and the links forgotten, the archive failed with the reason) when
+    // a block is damaged.
     bool ReadGameObjects(qelBlockArchive& archive);
 
     static const char* ListClassName(objectLinkList_t list);
@@ -215,7 +216,9 @@ private:
 
     void ResolveList(objectLinkList_t list);
     void WriteMarks(qelBlockArchive& archive, const qelHashMap<int32, qelBitMask>& table) const;
-    void ReadMarks(qelBlockArchive& archive, qelHashMap<int32, qelBitMask>& table);
+    // Reads a mark table into the table; false with the reason at the first
+    // entry it cannot read.
+    bool ReadMarks(qelBlockArchive& archive, qelHashMap<int32, qelBitMask>& table, qelStr& reason);
     void TurnCheatsOff();
     void ResetForLoad();
     // Steps 6 to 9 of a load; false (with the reason) when a reader refused.
