@@ -8,10 +8,12 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/cmd.h"
 #include "core/memHeap.h"
+#include "core/sessionLocal.h"
 #include "editor/editorFixture.h"
 #include "game/components/lightComponent.h"
 #include "game/components/staticMeshComponent.h"
@@ -575,6 +577,35 @@ TEST_P(EditorLoopGL, AFlightKeyHeldIntoTheSaveDialogLeavesTheCameraStillAfterwar
     ASSERT_EQ(ShownWindows(), 1) << "Escape closed the dialog";
     for (int32 frame = 0; frame < 3; frame++) UI_Draw();
     EXPECT_EQ(viewport->m_view.m_origin, before);
+}
+
+// W held in the viewport, then the program window loses the focus and the
+// key's release goes to another window: the session lets go of the key in
+// the interface too, so the camera stops where it was.
+TEST_P(EditorLoopGL, AFlightKeyHeldAsTheWindowLosesTheFocusLeavesTheCameraStill) {
+    PassSplashTime(3000);
+    QelViewport* viewport = m_editor.MainViewport();
+    ASSERT_NE(viewport, nullptr);
+    m_editor.FindWindow("editor_mainwindow")->Update();
+    ClickAt(viewport->DisplayRect());
+    ASSERT_TRUE(viewport->IsFocused()) << "a click gives the viewport the keys";
+    qelInput input;
+    qelInput* const saved = std::exchange(g_pInput, &input);
+    qelSessionLocal session;
+    input.m_events.Push({IEV_KEYDOWN, 'w', 0, 0, KEYMOD_CARRIED, -1});
+    session.ProcessEvents();
+    ASSERT_TRUE(viewport->m_modeFlags & QEL_VIEWPORT_KEY_W) << "the viewport took W as forward flight";
+    const qelVec3 start = viewport->m_view.m_origin;
+    UI_Draw();
+    EXPECT_NE(viewport->m_view.m_origin, start) << "a drawn frame flies the held key";
+    input.m_bFocusLost = true;
+    session.ProcessEvents();
+    g_pInput = saved;
+    EXPECT_FALSE(viewport->m_modeFlags & QEL_VIEWPORT_HELD_KEYS);
+    EXPECT_FALSE(m_driver->Keyboard().IsPressed('w'));
+    const qelVec3 stopped = viewport->m_view.m_origin;
+    for (int32 frame = 0; frame < 3; frame++) UI_Draw();
+    EXPECT_EQ(viewport->m_view.m_origin, stopped);
 }
 
 // The console splits what the editor hands it into the words a build
