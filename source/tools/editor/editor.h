@@ -78,6 +78,8 @@ enum editorFileAction_t : int32 {
     EFA_SAVE = 1,
     EFA_SAVE_THEN_LIGHTMAP = 2,
     EFA_SAVE_THEN_REJECT = 3,
+    EFA_SAVE_THEN_EXIT = 4,  // the answer "Save" to leaving with unsaved changes
+    EFA_SAVE_THEN_OPEN = 5,  // the answer "Save" to opening over unsaved changes
 };
 
 class qelEditor : public qelGameLoop {
@@ -125,6 +127,15 @@ public:
     // without a GUI.
     qelTkWindow* OpenFileDialog(editorFileAction_t action);
     void FileChosen(editorFileAction_t action, const char* path);
+    // Ctrl+X and Ctrl+O: with unsaved changes the author is asked first
+    // whether to save them, discard them or stay (editor_unsavedChanges.cpp).
+    void Exit();
+    void Open();
+    // The question, whose "Save" opens the save dialog with the action
+    // that carries on after the save; null without a GUI.
+    qelTkWindow* AskToSaveChanges(editorFileAction_t saveThen);
+    // What the question held back: leaving, or the open dialog.
+    void CarryOn(editorFileAction_t saveThen);
     // Rebuilds every static mesh's vertex lighting under the level's sun.
     void RebuildLighting();
     // Asks the game for the title screen.

@@ -179,6 +179,10 @@ void qelEditor::FileChosen(editorFileAction_t action, const char* path) {
         return;
     }
     if (window) window->SetCaption("Qel Editor - (%s)", path);
+    if (action == EFA_SAVE_THEN_EXIT || action == EFA_SAVE_THEN_OPEN) {
+        CarryOn(action);
+        return;
+    }
     const char* command = BuildCommandAfter(action);
     qelStr line;
     if (command && BuildCommandLine(command, path, line)) runCommand(line.c_str());
