@@ -138,6 +138,13 @@ public:
     void CarryOn(editorFileAction_t saveThen);
     // Rebuilds every static mesh's vertex lighting under the level's sun.
     void RebuildLighting();
+    // The game lights the meshes' vertices from the level's lights as it
+    // loads the level: a light inserted, moved, changed or deleted in the
+    // editor rebuilds that lighting once no drag is under way, so the view
+    // shows the light as the game will draw it.
+    void KeepVertexLightingCurrent();
+    // The lights as the meshes were last lit (a load lights them).
+    static void NoteVertexLights();
     // Asks the game for the title screen.
     static void Leave();
     // Closes the editor's windows and forgets their widgets.
@@ -186,6 +193,8 @@ public:
     componentPropTable_t m_componentProperties;
     uint32 m_flags = 0;  // editorFlags_t
     qelArray<lightmapLookup_t> m_lightmapLookups;
+    // The vertex-lighting lights' digest when the meshes were last lit.
+    static uint32 litByLights;
     // The splash while it shows (its close clears it).
     qelTkWindow* m_pSplash = nullptr;
 

@@ -95,6 +95,7 @@ void qelEditor::Start() {
     m_flags = EDF_LEVELRUNS;
     // What the editor starts with is nothing the author changed.
     MapFile_MarkSaved();
+    NoteVertexLights();
 }
 
 void qelEditor::Tick() {
@@ -106,6 +107,7 @@ void qelEditor::Tick() {
         SetStatusText("editor_statusbar", qelStr::Format("X: %f Y: %f Z: %f", origin.x, origin.y, origin.z));
         viewport->m_view.m_zFar = viewDistance;
     }
+    KeepVertexLightingCurrent();
     if (bRegionCreateMode) {
         RegionCreateStep();
     } else if (bRegionShapeMode) {

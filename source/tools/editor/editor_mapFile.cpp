@@ -451,6 +451,7 @@ bool MapFile_Load(const char* path, qelStr* error) {
         g_pRenderScene->BuildVertexLighting(component->Mesh(), component->ColorBuffer(), component->Bounds(),
                                             component->Transform());
     }
+    qelEditor::NoteVertexLights();
     MapFile_MarkSaved();
     return true;
 }
