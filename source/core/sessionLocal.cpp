@@ -153,11 +153,13 @@ void qelSessionLocal::ProcessEvents() {
         qelGame::cLocal->ProcessInput(event);
     }
     // The releases of keys let go in another window never arrive: whatever
-    // was held is let go here, or it would act or repeat for ever.
+    // was held is let go here, by the game, the console and the interface
+    // alike, or it would act or repeat for ever.
     if (g_pInput->m_bFocusLost) {
         g_pInput->m_bFocusLost = false;
         qelActions::ClearStates();
         g_console.ClearKeyRepeat();
+        UI_ReleaseHeldKeys();
     }
 }
 

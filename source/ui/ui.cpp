@@ -272,6 +272,16 @@ bool UI_ProcessEvent(const qelInputEvent& event) {
     return s_pDriver->ProcessEvent(translated) == 1;
 }
 
+void UI_ReleaseHeldKeys() {
+    if (!s_pDriver) return;
+    qelTkKeyboard& keyboard = s_pDriver->Keyboard();
+    for (int32 symbol = 1; symbol < QEL_TK_KEY_LAST; symbol++) {
+        if (!keyboard.IsPressed(symbol)) continue;
+        keyboard.Update(qelTkKeyAction::RELEASED, symbol, 0);
+        s_pDriver->ProcessEvent({qelTkEventType::KEY_UP, nullptr, 0, 0, 0, symbol, 0});
+    }
+}
+
 void UI_Update() {
     if (!s_pDriver) return;
     const uint32 ticks = UI_GetTicks();

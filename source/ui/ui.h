@@ -34,6 +34,10 @@ bool UI_Init();
 void UI_Shutdown();
 // True when the GUI consumed the event (the game then does not see it).
 bool UI_ProcessEvent(const qelInputEvent& event);
+// The program window lost the focus: every key the toolkit holds is let go,
+// its release delivered as if typed, so no widget (a viewport flying its
+// camera) keeps acting on a key released in another window.
+void UI_ReleaseHeldKeys();
 void UI_Update();
 void UI_Draw();
 

@@ -8,10 +8,12 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/cmd.h"
 #include "core/memHeap.h"
+#include "core/sessionLocal.h"
 #include "editor/editorFixture.h"
 #include "game/components/lightComponent.h"
 #include "game/components/staticMeshComponent.h"
@@ -577,6 +579,139 @@ TEST_P(EditorLoopGL, AFlightKeyHeldIntoTheSaveDialogLeavesTheCameraStillAfterwar
     EXPECT_EQ(viewport->m_view.m_origin, before);
 }
 
+// W held in the viewport, then the program window loses the focus and the
+// key's release goes to another window: the session lets go of the key in
+// the interface too, so the camera stops where it was.
+TEST_P(EditorLoopGL, AFlightKeyHeldAsTheWindowLosesTheFocusLeavesTheCameraStill) {
+    PassSplashTime(3000);
+    QelViewport* viewport = m_editor.MainViewport();
+    ASSERT_NE(viewport, nullptr);
+    m_editor.FindWindow("editor_mainwindow")->Update();
+    ClickAt(viewport->DisplayRect());
+    ASSERT_TRUE(viewport->IsFocused()) << "a click gives the viewport the keys";
+    qelInput input;
+    qelInput* const saved = std::exchange(g_pInput, &input);
+    qelSessionLocal session;
+    input.m_events.Push({IEV_KEYDOWN, 'w', 0, 0, KEYMOD_CARRIED, -1});
+    session.ProcessEvents();
+    ASSERT_TRUE(viewport->m_modeFlags & QEL_VIEWPORT_KEY_W) << "the viewport took W as forward flight";
+    const qelVec3 start = viewport->m_view.m_origin;
+    UI_Draw();
+    EXPECT_NE(viewport->m_view.m_origin, start) << "a drawn frame flies the held key";
+    input.m_bFocusLost = true;
+    session.ProcessEvents();
+    g_pInput = saved;
+    EXPECT_FALSE(viewport->m_modeFlags & QEL_VIEWPORT_HELD_KEYS);
+    EXPECT_FALSE(m_driver->Keyboard().IsPressed('w'));
+    const qelVec3 stopped = viewport->m_view.m_origin;
+    for (int32 frame = 0; frame < 3; frame++) UI_Draw();
+    EXPECT_EQ(viewport->m_view.m_origin, stopped);
+}
+
+// Ctrl+X and Ctrl+O go on at once while nothing is unsaved; with unsaved
+// changes they ask first: Cancel keeps everything, Discard goes on, Save
+// saves through the save dialog and then goes on.
+TEST_P(EditorLoopGL, CtrlXAndCtrlOAskFirstOnlyWhenTheLevelHasUnsavedChanges) {
+    PassSplashTime(3000);
+    qelTkWindow* main = m_editor.FindWindow("editor_mainwindow");
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(MapFile_Load(PlaceFromPackage(DEMO).c_str()));
+    m_game->m_pendingGameState = GAMESTATE_NONE;
+    auto press = [&](int32 key) {
+        main->FocusNow();
+        main->DeliverKey(true, key, QEL_TK_MOD_LCTRL, key);
+        qelTkProcessQueues();
+    };
+    auto asked = [&] {
+        qelTkWindow* last = m_driver->LastWindow();
+        return last && last->IsShown() && !last->IsClosing() && std::string(last->GetCaption()) == "Unsaved Changes";
+    };
+    auto escapeDialog = [&] {
+        qelTkFileDialog* dialog = DialogOf(m_driver->LastWindow());
+        ASSERT_NE(dialog, nullptr);
+        dialog->Events().Post(nullptr, "key-down", "%i %i %i", QEL_TK_KEY_ESCAPE, 0, 0);
+        qelTkProcessQueues();
+        ASSERT_EQ(ShownWindows(), 1);
+    };
+
+    press('o');
+    ASSERT_FALSE(asked()) << "nothing changed: no question";
+    ASSERT_NE(DialogOf(m_driver->LastWindow()), nullptr) << "the open dialog at once";
+    escapeDialog();
+
+    // An actor moved is an unsaved change.
+    qelActorObject* moved = nullptr;
+    for (qelGameObject* object = qelGameObject::First(); object && !moved; object = object->Next()) {
+        moved = dynamic_cast<qelActorObject*>(object);
+    }
+    ASSERT_NE(moved, nullptr);
+    moved->vOrigin.x += 64.0f;
+    press('o');
+    ASSERT_TRUE(asked());
+    EXPECT_EQ(DialogOf(m_driver->LastWindow()), nullptr);
+    Push(m_driver->LastWindow(), "Cancel");
+    qelTkProcessQueues();
+    EXPECT_EQ(ShownWindows(), 1) << "Cancel: back to the level";
+    EXPECT_TRUE(MapFile_HasUnsavedChanges());
+    press('o');
+    ASSERT_TRUE(asked());
+    Push(m_driver->LastWindow(), "Discard");
+    qelTkProcessQueues();
+    qelTkFileDialog* open = DialogOf(m_driver->LastWindow());
+    ASSERT_NE(open, nullptr) << "Discard: the open dialog";
+    EXPECT_FALSE(open->IsSaveDialog());
+    escapeDialog();
+
+    press('x');
+    ASSERT_TRUE(asked());
+    EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NONE) << "the editor stays while the question is up";
+    Push(m_driver->LastWindow(), "Save");
+    qelTkProcessQueues();
+    qelTkFileDialog* save = DialogOf(m_driver->LastWindow());
+    ASSERT_NE(save, nullptr) << "Save: the save dialog";
+    EXPECT_TRUE(save->IsSaveDialog());
+    EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NONE);
+    const std::string path = m_baseDir.File("kept.map");
+    m_editor.FileChosen(EFA_SAVE_THEN_EXIT, path.c_str());
+    EXPECT_FALSE(m_baseDir.Read("kept.map").empty()) << "saved";
+    EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_TITLE) << "then left";
+    qelTkProcessQueues();
+    m_editor.Stop();
+    m_game->m_pendingGameState = GAMESTATE_NONE;
+
+    // Started again, the saved level opened and run a while: nothing is
+    // unsaved, Ctrl+X leaves.
+    m_editor.Start();
+    PassSplashTime(3000);
+    main = m_editor.FindWindow("editor_mainwindow");
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(MapFile_Load(path.c_str()));
+    for (int32 tick = 0; tick < 5; tick++) m_editor.Tick();  // the level runs in the editor
+    press('x');
+    EXPECT_FALSE(asked());
+    EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_TITLE);
+    qelTkProcessQueues();
+    m_editor.Stop();
+    m_game->m_pendingGameState = GAMESTATE_NONE;
+    m_editor.Start();
+}
+
+// Discard leaves with the changes lost, as asked.
+TEST_P(EditorLoopGL, CtrlXOverUnsavedChangesLeavesOnDiscard) {
+    PassSplashTime(3000);
+    qelTkWindow* main = m_editor.FindWindow("editor_mainwindow");
+    ASSERT_NE(main, nullptr);
+    m_game->m_pendingGameState = GAMESTATE_NONE;
+    MakeVertex(64.0f, 64.0f, 0.0f);
+    main->FocusNow();
+    main->DeliverKey(true, 'x', QEL_TK_MOD_LCTRL, 'x');
+    qelTkProcessQueues();
+    ASSERT_EQ(std::string(m_driver->LastWindow()->GetCaption()), "Unsaved Changes");
+    Push(m_driver->LastWindow(), "Discard");
+    qelTkProcessQueues();
+    EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_TITLE);
+}
+
 // The console splits what the editor hands it into the words a build
 // command reads: one word for the whole path.
 TEST(EditorBuildLine, TheConsoleHandsTheBuildCommandThePathAsOneWord) {
@@ -664,6 +799,8 @@ TEST_P(EditorLoopGL, TheSplashGoesAfterThreeSecondsAndTheFileKeysThenAnswerUntil
     auto* actor = Make<qelActorObject>();
     actor->AddComponent(&RemovalCountingComponent::s_runtimeClass);
     RemovalCountingComponent::removals = 0;
+    // Kept as saved: Ctrl+X then leaves without a question.
+    MapFile_MarkSaved();
 
     m_game->m_pendingGameState = GAMESTATE_NONE;
     g_pInput->m_bGrabMouse = true;

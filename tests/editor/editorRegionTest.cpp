@@ -574,6 +574,32 @@ TEST_P(EditorRegionGL, AShapeAbandonedWithEscapeAnotherModeOrAModeButtonLeavesTh
     }
 }
 
+// A shape begun in one level and another level opened (as the open
+// dialog's choice does): the shape is gone with the old level, so the middle
+// clicks in the new one add no corners and its save is the file opened.
+TEST_P(EditorRegionGL, OpeningALevelAbandonsTheShapeBeingDrawnAndItsSaveIsTheFileOpened) {
+    LookFromTheTop();
+    // The demo once saved by the editor: saving that again keeps its bytes.
+    ASSERT_TRUE(MapFile_Load(PlaceFromPackage(DEMO).c_str()));
+    const std::string opened = m_baseDir.File("opened.map");
+    ASSERT_TRUE(MapFile_Save(opened.c_str()));
+    qelEditor::editMode = EDITMODE_REGION;
+    MakeVertex(500, 0, 0);
+    qelEditor::RegionCommand(4);
+    ClickCornersAt({{200, 0}, {200, 200}});
+    ASSERT_TRUE(qelEditor::bRegionShapeMode);
+    ASSERT_EQ(qelEditor::shapeVertices.Count(), 2u);
+    m_editor.FileChosen(EFA_OPEN, opened.c_str());
+    ASSERT_STREQ(qelEditor::mapPath.c_str(), opened.c_str());
+    EXPECT_FALSE(qelEditor::bRegionShapeMode);
+    LookFromTheTop();
+    ClickCornersAt({{0, 200}, {300, 300}, {0, 300}});
+    EXPECT_EQ(qelEditor::shapeVertices.Count(), 0u);
+    qelStr error;
+    ASSERT_TRUE(MapFile_Save(m_baseDir.File("resaved.map").c_str(), &error)) << error.c_str();
+    EXPECT_TRUE(m_baseDir.Read("resaved.map") == ReadWholeFile(opened)) << "the opened level, byte for byte";
+}
+
 // Delete over a corner of the shape being drawn takes it out of the outline
 // (and out of the level when the shape's click inserted it); a selected
 // corner deleted leaves the outline too. What is left closes as drawn.

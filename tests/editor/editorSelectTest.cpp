@@ -603,6 +603,48 @@ TEST_P(EditorSelectGL, InsertsPlaceThePickedModelAtTheHitOrTheCameraAnActorInser
     }
 }
 
+// A choice in a picker's list leaves the keyboard with the list; Insert
+// typed with the pointer over the viewport still inserts there, and with
+// the pointer elsewhere does nothing.
+TEST_P(EditorSelectGL, InsertOverTheViewportAfterAChoiceInAPickerInserts) {
+    PassSplashTime(3000);
+    qelTkWindow* main = m_editor.FindWindow("editor_mainwindow");
+    ASSERT_NE(main, nullptr);
+    struct Row {
+        const char* picker;
+        const char* modeButton;
+        const qelRuntimeClass* inserted;
+    };
+    const Row rows[] = {
+        {"editor_actorlist", "editor_tbmodeactor", &qelActorObject::s_runtimeClass},
+        {"editor_modellist", "editor_tbmodemesh", &qelStaticMeshObject::s_runtimeClass},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.picker);
+        ClickButton(row.modeButton);
+        AimMainCameraDown(EYE_Z);
+        if (row.inserted == &qelActorObject::s_runtimeClass) {
+            ASSERT_NO_FATAL_FAILURE(ChooseInActorPicker(2));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(ChooseSquareInModelPicker());
+        }
+        // The click that chose it gave the list the keyboard.
+        qelTkTlist* list = m_editor.FindList(row.picker);
+        main->FocusNow();
+        ASSERT_TRUE(list->Focus());
+        ASSERT_FALSE(m_viewport->IsFocused());
+        const int32 before = CountOf(*row.inserted);
+        Key(QEL_TK_KEY_INSERT, 0);
+        EXPECT_EQ(CountOf(*row.inserted), before + 1) << "inserted with the pointer over the viewport";
+        const qelTkRect away = list->DisplayRect();
+        m_driver->Mouse().MotionUpdate(away.x + away.w / 2, away.y + away.h / 2);
+        Key(QEL_TK_KEY_INSERT, 0);
+        EXPECT_EQ(CountOf(*row.inserted), before + 1) << "nothing with the pointer over the list";
+        EXPECT_TRUE(list->IsFocused());
+        qelEditor::DeselectAll();
+    }
+}
+
 // Runs the context menu's entry whose text starts with the given one.
 bool RunEntry(qelTkPopupMenu* popup, const char* text) {
     for (int32 i = 0; popup && i < popup->Root()->Count(); i++) {

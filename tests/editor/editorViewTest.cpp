@@ -5,6 +5,7 @@
 // icons of actors without a mesh where those stand.
 // Writes "test-output/editor_view.png".
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -439,6 +440,61 @@ TEST_P(EditorViewDrawnGL, TheDemoLevelShowsItsSurfacesAndTheActorHideTakesOnlyTh
     rendertest::SaveReadback(topDown, m_width, m_height, "editor_view_top");
     EXPECT_GT(Colours(topDown).size(), 50u) << "the level from above";
     EXPECT_GT(std::abs(corner(topDown)[0] - fog[0]) + std::abs(corner(topDown)[2] - fog[2]), 100);
+}
+
+// A Lamp chosen in the Actor Picker and inserted on the start floor comes
+// at the size of the demo's own lamp (scale 0.25: a volume 1,024 units
+// across), and the view shows it as the level saved and opened again shows
+// it: opening lights the meshes' vertices from every lamp, as the game's
+// level load does.
+TEST_P(EditorViewDrawnGL, AnInsertedLampLightsTheViewAsTheLevelSavedAndOpenedAgainDoes) {
+    ASSERT_TRUE(MapFile_Load(PlaceFromPackage(DEMO).c_str()));
+    // The meshes alone: their lighting is what is compared.
+    m_editor.m_flags |= EDF_HIDEREGIONS | EDF_HIDEACTORS;
+    Picture();
+    const std::vector<uint8> unlit = Picture();
+
+    qelEditor::editMode = EDITMODE_ACTOR;
+    qelTkTlist* actors = m_editor.FindList("editor_actorlist");
+    ASSERT_NE(actors, nullptr);
+    qelTkTlistItem* lamp = actors->FindText("Lamp");
+    ASSERT_NE(lamp, nullptr);
+    actors->Select(lamp);
+    qelTkProcessQueues();
+    const qelTkRect r = m_viewport->DisplayRect();
+    m_driver->Mouse().MotionUpdate(r.x + r.w / 2, r.y + r.h / 2);
+    LookDown(m_viewport->m_view, qelVec3(400, 400, 600));
+    QelViewportSetupCamera(m_viewport);
+    std::vector<const qelLightComponent*> before(g_renderSceneLocal.m_lightComponents.begin(),
+                                                 g_renderSceneLocal.m_lightComponents.end());
+    m_editor.m_flags &= ~EDF_HIDEACTORS;
+    qelEditor::InsertActorAtMouse();
+    m_editor.m_flags |= EDF_HIDEACTORS;
+    const qelLightComponent* inserted = nullptr;
+    for (const qelLightComponent* light : g_renderSceneLocal.m_lightComponents) {
+        if (std::find(before.begin(), before.end(), light) == before.end()) inserted = light;
+    }
+    ASSERT_NE(inserted, nullptr) << "the lamp joined the scene's lights";
+    const qelVec3 across = inserted->bounds.max - inserted->bounds.min;
+    EXPECT_NEAR(across.x, 1024.0f, 1.0f);
+    EXPECT_NEAR(across.y, 1024.0f, 1.0f);
+    qelEditor::DeselectAll();
+    m_editor.Tick();
+    Picture();
+    const std::vector<uint8> shown = Picture();
+
+    const std::string path = m_baseDir.File("lamp.map");
+    ASSERT_TRUE(MapFile_Save(path.c_str()));
+    ASSERT_TRUE(MapFile_Load(path.c_str()));
+    Picture();
+    const std::vector<uint8> opened = Picture();
+    std::filesystem::create_directories("test-output");
+    rendertest::SaveReadback(unlit, m_width, m_height, "editor_lamp_before");
+    rendertest::SaveReadback(shown, m_width, m_height, "editor_lamp_inserted");
+    rendertest::SaveReadback(opened, m_width, m_height, "editor_lamp_opened");
+    const int32 area = m_width * m_height;
+    EXPECT_GT(Differing(unlit, opened), area / 20) << "the lamp lights a good share of the view";
+    EXPECT_LT(Differing(shown, opened), area / 100) << "the insert showed it as opening does";
 }
 
 // Actors without a mesh of their own stand where their icons are drawn: each

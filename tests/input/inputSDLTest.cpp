@@ -331,7 +331,7 @@ TEST_F(SdlInput, MouseButtonsAndWheelStepsCarryThePointer) {
                           {IEV_MOUSEDOWN, 5, x, y}});
 }
 
-TEST_F(SdlInput, UnfocusedWindowPostsOnlyText) {
+TEST_F(SdlInput, UnfocusedWindowPostsOnlyTextAndKeyReleases) {
     EXPECT_FALSE(input.m_bFocusLost);
     Unfocus();
     // The session lets go of held keys and actions on this flag.
@@ -342,7 +342,43 @@ TEST_F(SdlInput, UnfocusedWindowPostsOnlyText) {
     PushWheel(0, 1);
     PushText("a");
     PushText("\xC3\xA9");  // a non-ASCII lead byte is negative
-    ExpectEvents(Poll(), {{IEV_CHAR, 'a'}, {IEV_CHAR, -61}});
+    ExpectEvents(Poll(), {{IEV_KEYUP, 'a', 0, 0, KEYMOD_CARRIED}, {IEV_CHAR, 'a'}, {IEV_CHAR, -61}});
+}
+
+// What SDL queues as the focus leaves with a key held: the key's release
+// (SDL lets go of every held key), the pointer leaving, the focus lost; the
+// window reads unfocused by the poll that takes them. The camera's flight
+// keys and the player's move keys alike get their release.
+TEST_F(SdlInput, TheReleasesQueuedWithAFocusLossArePosted) {
+    struct Case {
+        SDL_Keycode symbol;
+        SDL_Scancode scancode;
+        int32 code;
+    };
+    const Case cases[] = {{SDLK_w, SDL_SCANCODE_W, 'w'},
+                          {SDLK_s, SDL_SCANCODE_S, 's'},
+                          {SDLK_a, SDL_SCANCODE_A, 'a'},
+                          {SDLK_d, SDL_SCANCODE_D, 'd'},
+                          {SDLK_UP, SDL_SCANCODE_UP, KEY_UP}};
+    for (const Case& c : cases) {
+        system.m_bFocused = true;
+        Poll();
+        input.m_bFocusLost = false;
+        PushKey(SDL_KEYDOWN, c.symbol, c.scancode);
+        ExpectEvents(Poll(), {{IEV_KEYDOWN, c.code, 0, 0, KEYMOD_CARRIED}});
+        system.m_bFocused = false;
+        PushKey(SDL_KEYUP, c.symbol, c.scancode);
+        for (const uint8 windowEvent : {SDL_WINDOWEVENT_LEAVE, SDL_WINDOWEVENT_FOCUS_LOST}) {
+            SDL_Event event{};
+            event.type = SDL_WINDOWEVENT;
+            event.window.event = windowEvent;
+            event.window.windowID = SDL_GetWindowID(g_systemSDL.GetWindow());
+            SDL_PushEvent(&event);
+        }
+        ExpectEvents(Poll(), {{IEV_KEYUP, c.code, 0, 0, KEYMOD_CARRIED}});
+        EXPECT_TRUE(input.m_bFocusLost) << c.code;
+    }
+    system.m_bFocused = true;
 }
 
 TEST_F(SdlInput, MouseCaptureFollowsFocusAndTheGameWish) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/cheats/cheatFlags.h"
 #include "game/particles/particle.h"
 #include "game/player/player.h"
 #include "game/player/puppet.h"
@@ -104,7 +105,7 @@ TEST_P(ParticlePassGL, OnlyStartedVisibleParticlesWithADefinitionAreDrawn) {
     } rows[] = {
         {"started", true, true},     {"delay above 0", false, false}, {"visibility type 3", false, true},
         {"hidedrawfx", false, false}, {"no definition", false, true},   {"stale", false, true},
-        {"wireframe view", false, false},
+        {"wireframe view", false, false}, {"pen-and-ink view", true, true},
     };
     for (const Row& row : rows) {
         const std::string what = row.what;
@@ -116,7 +117,9 @@ TEST_P(ParticlePassGL, OnlyStartedVisibleParticlesWithADefinitionAreDrawn) {
         if (what == "delay above 0") particle->m_delay = 0.5f;
         if (what == "visibility type 3") particle->m_pInfo = &kindThree;
         if (what == "hidedrawfx") g_renderSceneSwitches.bHideDrawFx = true;
-        Scene().m_bWireframe = what == "wireframe view";
+        // Pen and ink sets the wireframe switch too, but keeps its depth.
+        Scene().m_bWireframe = what == "wireframe view" || what == "pen-and-ink view";
+        m_game->m_cheatFlags = what == "pen-and-ink view" ? CHEAT_SUPERSOR_BLACK : 0;
         if (what == "no definition") particle->m_pInfo = nullptr;
         if (what == "stale") particle->bStale = true;
         const int drawn = DrawnPixels(m_view);
@@ -135,6 +138,7 @@ TEST_P(ParticlePassGL, OnlyStartedVisibleParticlesWithADefinitionAreDrawn) {
         }
         g_renderSceneSwitches.bHideDrawFx = false;
         Scene().m_bWireframe = false;
+        m_game->m_cheatFlags = 0;
         trail.Unlink();
         particle->UnlinkLive();
         particle->m_pInfo = nullptr;

@@ -147,3 +147,20 @@ bool MapEdit_Save(const mapEditLevel_t& level, const char* path, const char* las
     if (!MapFile_WriteArchive(archive, path, error)) return Refuse(path, error, why);
     return true;
 }
+
+qelHash MapEdit_LevelDigest(const mapEditLevel_t& level) {
+    qelHash digest;
+    qelMapData map;
+    qelStr error;
+    if (!BuildLevel(level, map, error)) {
+        digest.Compute(HASH_SHA1, nullptr, 0, true);
+        return digest;
+    }
+    qelBlockArchive archive;
+    MapFile_Build(map, archive);
+    void* data = nullptr;
+    int32 size = 0;
+    archive.GetData(&data, &size);
+    digest.Compute(HASH_SHA1, data, static_cast<uint64>(size), true);
+    return digest;
+}

@@ -8,6 +8,7 @@
 
 #include "game/levelData/mapBuild.h"
 #include "game/levelData/mapData.h"
+#include "framework/hash.h"
 #include "math/bounds.h"
 
 struct mapEditLevel_t {
@@ -41,3 +42,8 @@ void MapEdit_FromMapData(const qelMapData& map, mapMeshBoundsFn_t meshBounds, ma
 // the reason.
 bool MapEdit_Save(const mapEditLevel_t& level, const char* path, const char* lastLoadedPath,
                   qelStr* why = nullptr);
+
+// The SHA-1 digest of the level's own blocks as a save builds them, without
+// the carried tables: two levels that would save alike give equal digests.
+// A level that would be refused gives the digest of no bytes.
+qelHash MapEdit_LevelDigest(const mapEditLevel_t& level);

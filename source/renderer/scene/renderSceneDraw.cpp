@@ -123,10 +123,12 @@ void qelRenderSceneLocal::DrawStaticSurfaces(qelRenderView& view) {
     DrawDepthPrepass();
 }
 
+bool qelRenderSceneLocal::HasDepthPrepass() const {
+    return !m_bWireframe || (qelRenderWorld_CheatFlags() & CHEAT_SUPERSOR_BLACK) != 0;
+}
+
 void qelRenderSceneLocal::DrawDepthPrepass() {
-    // Pen and ink keeps the depth: its wires outline only what is in front.
-    const bool keepPrepass = (qelRenderWorld_CheatFlags() & CHEAT_SUPERSOR_BLACK) != 0;
-    if (m_bWireframe && !keepPrepass) return;
+    if (!HasDepthPrepass()) return;
     qelRHIState* state = qelRHI::cState;
     state->SetColorMask(0);
     state->SetDepthTest(true);

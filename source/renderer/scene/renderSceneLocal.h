@@ -242,6 +242,10 @@ public:
     void DrawSurfaceList(qelStack<sceneSurface_t>& list, bool deferred);
     void DrawSurfaceListDepth(qelStack<sceneSurface_t>& list);
     void DrawDepthPrepass();
+    // Whether the frame draws the depth pre-pass: every view but the plain
+    // wireframe one (pen and ink keeps it, its wires outline only what is in
+    // front). What blends into the scene by depth needs it.
+    bool HasDepthPrepass() const;
     virtual void DrawTransparentSurfaces(qelRenderView& view);
     virtual void DrawActorDebug(qelRenderView& view);
     // measure: sum the last frame's GPU times and step the scale; else only

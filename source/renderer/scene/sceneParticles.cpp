@@ -172,9 +172,11 @@ bool qelRenderSceneLocal::DrawParticle(qelRenderView& view, qelParticle& particl
 }
 
 void qelRenderSceneLocal::DrawParticles(qelRenderView& view) {
-    // The wireframe view draws no depth and leaves the sky's blended layers
-    // out: sprites would cover its outlines from behind every wall.
-    if (g_renderSceneSwitches.bHideDrawFx || m_bWireframe) return;
+    // The plain wireframe view draws no depth and leaves the sky's blended
+    // layers out: sprites would cover its outlines from behind every wall.
+    // Pen and ink keeps its depth, and with it the particles, their trails
+    // and lens flares.
+    if (g_renderSceneSwitches.bHideDrawFx || !HasDepthPrepass()) return;
     qelRHIState* state = qelRHI::cState;
     state->SetBlend(true);
     // Sprites blend their colour over the scene and leave its alpha.

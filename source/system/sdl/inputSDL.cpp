@@ -351,10 +351,12 @@ void qelInputSDL::TranslateEvent(const SDL_Event& event) {
             }
             break;
         case SDL_KEYUP:
-            if (m_bHasFocus) {
-                Post(IEV_KEYUP, TranslateKey(event.key.keysym.sym, event.key.keysym.scancode), 0, 0,
-                     KeyModifiers(event.key.keysym.mod));
-            }
+            // A release is posted with or without the focus: SDL lets go of
+            // every held key as the focus leaves, and those releases are
+            // queued before the poll that sees the window unfocused. A
+            // release of a key never pressed ends nothing.
+            Post(IEV_KEYUP, TranslateKey(event.key.keysym.sym, event.key.keysym.scancode), 0, 0,
+                 KeyModifiers(event.key.keysym.mod));
             break;
         case SDL_TEXTINPUT:
             Post(IEV_CHAR, static_cast<int32>(static_cast<signed char>(event.text.text[0])));

@@ -78,6 +78,8 @@ enum editorFileAction_t : int32 {
     EFA_SAVE = 1,
     EFA_SAVE_THEN_LIGHTMAP = 2,
     EFA_SAVE_THEN_REJECT = 3,
+    EFA_SAVE_THEN_EXIT = 4,  // the answer "Save" to leaving with unsaved changes
+    EFA_SAVE_THEN_OPEN = 5,  // the answer "Save" to opening over unsaved changes
 };
 
 class qelEditor : public qelGameLoop {
@@ -125,8 +127,24 @@ public:
     // without a GUI.
     qelTkWindow* OpenFileDialog(editorFileAction_t action);
     void FileChosen(editorFileAction_t action, const char* path);
+    // Ctrl+X and Ctrl+O: with unsaved changes the author is asked first
+    // whether to save them, discard them or stay (editor_unsavedChanges.cpp).
+    void Exit();
+    void Open();
+    // The question, whose "Save" opens the save dialog with the action
+    // that carries on after the save; null without a GUI.
+    qelTkWindow* AskToSaveChanges(editorFileAction_t saveThen);
+    // What the question held back: leaving, or the open dialog.
+    void CarryOn(editorFileAction_t saveThen);
     // Rebuilds every static mesh's vertex lighting under the level's sun.
     void RebuildLighting();
+    // The game lights the meshes' vertices from the level's lights as it
+    // loads the level: a light inserted, moved, changed or deleted in the
+    // editor rebuilds that lighting once no drag is under way, so the view
+    // shows the light as the game will draw it.
+    void KeepVertexLightingCurrent();
+    // The lights as the meshes were last lit (a load lights them).
+    static void NoteVertexLights();
     // Asks the game for the title screen.
     static void Leave();
     // Closes the editor's windows and forgets their widgets.
@@ -175,6 +193,8 @@ public:
     componentPropTable_t m_componentProperties;
     uint32 m_flags = 0;  // editorFlags_t
     qelArray<lightmapLookup_t> m_lightmapLookups;
+    // The vertex-lighting lights' digest when the meshes were last lit.
+    static uint32 litByLights;
     // The splash while it shows (its close clears it).
     qelTkWindow* m_pSplash = nullptr;
 

@@ -6,6 +6,7 @@
 
 #include "core/cmd.h"
 #include "core/cvar.h"
+#include "framework/hash.h"
 #include "game/actors/actor.h"
 #include "game/components/lightComponent.h"
 #include "game/components/staticMeshComponent.h"
@@ -179,6 +180,10 @@ void qelEditor::FileChosen(editorFileAction_t action, const char* path) {
         return;
     }
     if (window) window->SetCaption("Qel Editor - (%s)", path);
+    if (action == EFA_SAVE_THEN_EXIT || action == EFA_SAVE_THEN_OPEN) {
+        CarryOn(action);
+        return;
+    }
     const char* command = BuildCommandAfter(action);
     qelStr line;
     if (command && BuildCommandLine(command, path, line)) runCommand(line.c_str());
@@ -198,6 +203,41 @@ bool qelEditor::BuildCommandLine(const char* command, const char* path, qelStr& 
     }
     line = qelStr::Format("%s \"%s\"", command, path);
     return true;
+}
+
+namespace {
+
+// What of the scene's lights the vertex lighting reads, as one CRC-32.
+uint32 VertexLightsDigest() {
+    qelHash digest;
+    digest.Init(HASH_CRC32);
+    for (const qelLightComponent* light : g_renderSceneLocal.m_lightComponents) {
+        if (!(light->flags & LCF_VERTEX)) continue;
+        digest.Update(&light->flags, sizeof(light->flags));
+        digest.Update(&light->bounds, sizeof(light->bounds));
+        digest.Update(light->lightFromWorld.m, sizeof(light->lightFromWorld.m));
+        const float values[] = {light->falloff, light->ambience, light->brightness,
+                                light->color.x, light->color.y, light->color.z};
+        digest.Update(values, sizeof(values));
+        digest.Update(&light->shape, sizeof(light->shape));
+    }
+    digest.Final();
+    return digest.m_digest[0];
+}
+
+}  // namespace
+
+uint32 qelEditor::litByLights = 0;
+
+void qelEditor::NoteVertexLights() { litByLights = VertexLightsDigest(); }
+
+void qelEditor::KeepVertexLightingCurrent() {
+    const QelViewport* viewport = MainViewport();
+    if (viewport && (viewport->m_modeFlags & QEL_VIEWPORT_GIZMO_DRAG)) return;
+    const uint32 now = VertexLightsDigest();
+    if (now == litByLights) return;
+    RebuildLighting();
+    litByLights = now;
 }
 
 // The sun's direction goes to the scene as its component puts it there each

@@ -40,7 +40,7 @@ void OnToolbar(const qelTkEvent& event) {
 }
 
 void OnOpenCommand(const qelTkEvent&) {
-    if (qelEditor* editor = Running()) editor->OpenFileDialog(EFA_OPEN);
+    if (qelEditor* editor = Running()) editor->Open();
 }
 
 void OnSaveCommand(const qelTkEvent&) {
@@ -50,9 +50,7 @@ void OnSaveCommand(const qelTkEvent&) {
 void OnNewCommand(const qelTkEvent&) {}
 
 void OnExitCommand(const qelTkEvent&) {
-    if (qelEditor* editor = Running()) {
-        if (qelTkWindow* window = editor->FindWindow("editor_mainwindow")) window->Events().Post(nullptr, "window-close");
-    }
+    if (qelEditor* editor = Running()) editor->Exit();
 }
 
 void OnToggleGridSnap(const qelTkEvent&) {
@@ -64,6 +62,23 @@ void OnGridSize(const qelTkEvent& event) {
 }
 
 void OnSkyLayerCommand(const qelTkEvent&) { qelEditor::OpenSkyLayerProperties(); }
+
+// A choice in a picker's list leaves the keyboard with the list, yet the
+// author means the viewport the pointer is over: Insert there inserts as
+// it would with the viewport clicked first.
+void OnMainWindowKeyDown(const qelTkEvent& event) {
+    qelEditor* editor = Running();
+    QelViewport* viewport = editor ? editor->MainViewport() : nullptr;
+    if (!viewport || viewport->IsFocused() || event.Int(1) != QEL_TK_KEY_INSERT) return;
+    auto* window = static_cast<qelTkWindow*>(event.GetSelf());
+    qelTkDriverSw* driver = qelTkGetDriver();
+    if (!driver || window != qelTkFocusedWindow()) return;
+    const qelTkRect r = viewport->DisplayRect();
+    const int32 x = driver->Mouse().GetX() - r.x;
+    const int32 y = driver->Mouse().GetY() - r.y;
+    if (x < 0 || y < 0 || x >= r.w || y >= r.h) return;
+    qelEditor::KeyDown(QEL_TK_KEY_INSERT, driver->Keyboard().GetModifiers());
+}
 
 // The window goes at once: nothing may find its widgets afterwards.
 void OnMainWindowClose(const qelTkEvent&) {
@@ -149,6 +164,7 @@ qelTkWindow* qelEditor::BuildMainWindow() {
     window->SetCaption("%s", CAPTION);
     Record<ag_window>(m_controlMap, window, "editor_mainwindow");
     window->Events().Add("window-close", OnMainWindowClose);
+    window->Events().Add("key-down", OnMainWindowKeyDown);
 
     qelTkNotebook* notebook = qelTkNotebook::New(window, QEL_TK_NOTEBOOK_HFILL | QEL_TK_NOTEBOOK_VFILL);
     Record<ag_notebook>(m_controlMap, notebook, "editor_notebook");

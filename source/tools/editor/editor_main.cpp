@@ -12,6 +12,7 @@
 #include "system/input.h"
 #include "system/music.h"
 #include "tools/editor/editorProperties.h"
+#include "tools/editor/editor_mapFile.h"
 #include "tools/editor/editor_object.h"
 #include "ui/toolkit/toolkit.h"
 #include "ui/ui.h"
@@ -92,6 +93,9 @@ void qelEditor::Start() {
     // The scene's own start leaves a fog that would hide everything.
     if (m_pScene) SetNoFog(*m_pScene);
     m_flags = EDF_LEVELRUNS;
+    // What the editor starts with is nothing the author changed.
+    MapFile_MarkSaved();
+    NoteVertexLights();
 }
 
 void qelEditor::Tick() {
@@ -103,6 +107,7 @@ void qelEditor::Tick() {
         SetStatusText("editor_statusbar", qelStr::Format("X: %f Y: %f Z: %f", origin.x, origin.y, origin.z));
         viewport->m_view.m_zFar = viewDistance;
     }
+    KeepVertexLightingCurrent();
     if (bRegionCreateMode) {
         RegionCreateStep();
     } else if (bRegionShapeMode) {

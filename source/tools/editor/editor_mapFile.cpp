@@ -32,11 +32,12 @@ bool MeshBounds(const char* name, qelBBox& out) {
 }
 
 // The editor's windows and the shape being drawn hold the old level's
-// objects: they go before the objects do.
+// objects: they go before the objects do. The region modes end as at any
+// mode switch, so no shape of the old level takes clicks in the new one.
 void ClearLevel(const char* path) {
     qelEditor::CloseOwnWindows();
+    qelEditor::EndRegionModes();
     qelEditor::shapeVertices.Clear();
-    qelEditor::highlightedVertex.Release();
     qelGame::cLocal->ResetPlayers();
     g_pRenderScene->Shutdown();
     if (qelEditor::cLocal) qelEditor::cLocal->m_lightmapLookups.Empty();
@@ -345,6 +346,22 @@ void SaveActors(mapEditLevel_t& level) {
     }
 }
 
+// The level as a save writes it, from the editor's objects.
+void CollectLevel(mapEditLevel_t& level) {
+    qelArray<qelVertexObject*> vertices;
+    CollectObjects(vertices);
+    for (const qelVertexObject* vertex : vertices) {
+        level.points.Push(mapPoint_t{vertex->vOrigin.x, vertex->vOrigin.y, vertex->vOrigin.z, vertex->m_point.ceilingZ});
+    }
+    SaveRegions(vertices, level);
+    SavePlacements(level);
+    SaveActors(level);
+    g_pRenderScene->GetSky(level.sky);
+}
+
+// The level as last loaded or saved, to tell whether it changed since.
+qelHash s_savedDigest;
+
 }  // namespace
 
 bool MapFile_CheckComponentClasses(const qelMapData& map, qelStr* error) {
@@ -434,19 +451,27 @@ bool MapFile_Load(const char* path, qelStr* error) {
         g_pRenderScene->BuildVertexLighting(component->Mesh(), component->ColorBuffer(), component->Bounds(),
                                             component->Transform());
     }
+    qelEditor::NoteVertexLights();
+    MapFile_MarkSaved();
     return true;
 }
 
 bool MapFile_Save(const char* path, qelStr* error) {
     mapEditLevel_t level;
-    qelArray<qelVertexObject*> vertices;
-    CollectObjects(vertices);
-    for (const qelVertexObject* vertex : vertices) {
-        level.points.Push(mapPoint_t{vertex->vOrigin.x, vertex->vOrigin.y, vertex->vOrigin.z, vertex->m_point.ceilingZ});
-    }
-    SaveRegions(vertices, level);
-    SavePlacements(level);
-    SaveActors(level);
-    g_pRenderScene->GetSky(level.sky);
-    return MapEdit_Save(level, path, qelEditor::mapPath.c_str(), error);
+    CollectLevel(level);
+    if (!MapEdit_Save(level, path, qelEditor::mapPath.c_str(), error)) return false;
+    s_savedDigest = MapEdit_LevelDigest(level);
+    return true;
+}
+
+void MapFile_MarkSaved() {
+    mapEditLevel_t level;
+    CollectLevel(level);
+    s_savedDigest = MapEdit_LevelDigest(level);
+}
+
+bool MapFile_HasUnsavedChanges() {
+    mapEditLevel_t level;
+    CollectLevel(level);
+    return MapEdit_LevelDigest(level) != s_savedDigest;
 }

@@ -24,6 +24,13 @@ bool MapFile_Load(const char* path, qelStr* error = nullptr);
 // load or save goes to error as well as to the console.
 bool MapFile_Save(const char* path, qelStr* error = nullptr);
 
+// The level as it stands counts as saved: a load, a save and the editor's
+// start mark it.
+void MapFile_MarkSaved();
+// Whether the level would save other than it was last loaded, saved or
+// marked: an author leaving or opening another level is asked first.
+bool MapFile_HasUnsavedChanges();
+
 // Remembers what the actor's components hold now and which blocks its
 // actor block (none for an actor the editor placed) gave it: a save writes
 // the block's keys and the values changed since, nothing else.
