@@ -2,7 +2,11 @@
 
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,35 +173,103 @@ TEST_F(HeapTest, UsageDisplayCountsAllocationsAndFreesBetweenLooks) {
     EXPECT_EQ(line.freed, 0);
 }
 
+// Threads that start the heap's work together and count the rounds they
+// have finished, so that the main thread waits for them within a bound: a
+// heap call that never returns (a list broken into a loop, an allocator
+// corrupted by a write through a stale link) fails the case, naming the
+// threads that stopped and where, instead of hanging the program.
+class RoundCountingThreads {
+public:
+    // No round finished on a thread for this long: the thread is stuck.
+    static constexpr auto STALL = std::chrono::seconds(30);
+
+    RoundCountingThreads(int count, std::function<void(int index, std::atomic<int>& rounds)> work)
+        : m_rounds(static_cast<size_t>(count)) {
+        for (int t = 0; t < count; t++) {
+            m_threads.emplace_back([this, t, work] {
+                while (!m_go.load()) std::this_thread::yield();
+                work(t, m_rounds[static_cast<size_t>(t)]);
+                m_done.fetch_add(1);
+            });
+        }
+    }
+
+    ~RoundCountingThreads() {
+        for (std::thread& thread : m_threads) {
+            if (thread.joinable()) thread.join();
+        }
+    }
+
+    void Go() { m_go.store(true); }
+
+    // Joins every thread once all have finished; otherwise the threads that
+    // stalled, each with the rounds it finished ("" when all finished).
+    std::string WaitForAll(int roundsEach) {
+        std::vector<int> seen(m_rounds.size(), -1);
+        std::vector<std::chrono::steady_clock::time_point> movedAt(m_rounds.size(), std::chrono::steady_clock::now());
+        while (m_done.load() < static_cast<int>(m_threads.size())) {
+            const auto now = std::chrono::steady_clock::now();
+            std::string stalled;
+            for (size_t t = 0; t < m_rounds.size(); t++) {
+                const int rounds = m_rounds[t].load();
+                if (rounds != seen[t]) {
+                    seen[t] = rounds;
+                    movedAt[t] = now;
+                } else if (rounds < roundsEach && now - movedAt[t] > STALL) {
+                    stalled += " thread " + std::to_string(t) + " at round " + std::to_string(rounds) + " of " +
+                               std::to_string(roundsEach) + ";";
+                }
+            }
+            if (!stalled.empty()) return stalled;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        for (std::thread& thread : m_threads) thread.join();
+        return "";
+    }
+
+private:
+    std::vector<std::atomic<int>> m_rounds;
+    std::atomic<bool> m_go{false};
+    std::atomic<int> m_done{0};
+    std::vector<std::thread> m_threads;
+};
+
 // Builder workers and job threads take, grow and free blocks while the main
 // thread does, in a tag of their own and in a shared engine tag: every list
 // stays whole, and every block and id is counted once.
 TEST_F(HeapTest, BlocksTakenAndFreedOnSeveralThreadsAtOnceKeepTheListsWhole) {
-    constexpr int THREADS = 4;  // and the main thread
+    constexpr int THREADS = 5;
     constexpr int ROUNDS = 20000;
     constexpr int KEPT = 100;  // blocks each thread still holds at the end
     const int32 sharedBefore = qelHeap::BlockCount(g_tagStatic);
-    std::vector<std::vector<void*>> kept(THREADS + 1);
-    auto work = [this, &kept](int index) {
+    std::vector<std::vector<void*>> kept(THREADS);
+    RoundCountingThreads threads(THREADS, [this, &kept](int index, std::atomic<int>& rounds) {
         for (int i = 0; i < ROUNDS; i++) {
             void* own = QEL_MALLOC(32, *tag);
             void* shared = QEL_MALLOC(48, g_tagStatic);
             shared = QEL_REALLOC(shared, 96, g_tagStatic);
             QEL_FREE(own);
             QEL_FREE(shared);
+            rounds.store(i + 1);
         }
-        for (int i = 0; i < KEPT; i++) kept[index].push_back(QEL_MALLOC(16, *tag));
-    };
-    std::vector<std::thread> threads;
-    for (int t = 0; t < THREADS; t++) threads.emplace_back(work, t);
-    work(THREADS);
-    for (std::thread& thread : threads) thread.join();
+        for (int i = 0; i < KEPT; i++) kept[static_cast<size_t>(index)].push_back(QEL_MALLOC(16, *tag));
+    });
+    threads.Go();
+    const std::string stalled = threads.WaitForAll(ROUNDS);
+    if (!stalled.empty()) {
+        // The stuck threads can be neither joined nor trusted to leave the
+        // heap usable for the cases after this one: the program ends here.
+        ADD_FAILURE() << "heap calls never returned on" << stalled
+                      << " the tagged heap's lists or the allocator under them are broken";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
 
     qelHeap::CheckBlocks(__FILE__, __LINE__);
-    constexpr int ALL_KEPT = (THREADS + 1) * KEPT;
+    constexpr int ALL_KEPT = THREADS * KEPT;
     EXPECT_EQ(qelHeap::BlockCount(*tag), ALL_KEPT);
     EXPECT_EQ(qelHeap::Usage(*tag), uint64{16} * ALL_KEPT);
-    EXPECT_EQ(tag->m_lastId, uint64{THREADS + 1} * (ROUNDS + KEPT)) << "an id handed out twice";
+    EXPECT_EQ(tag->m_lastId, uint64{THREADS} * (ROUNDS + KEPT)) << "an id handed out twice";
     EXPECT_EQ(qelHeap::BlockCount(g_tagStatic), sharedBefore);
 }
 

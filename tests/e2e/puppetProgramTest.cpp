@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/boundLines.h"
 #include "support/consoleTyping.h"
 #include "support/neededTools.h"
 #include "support/quarterScene.h"
@@ -51,18 +52,65 @@ bool ReportUntil(RunningGame& game, TempDir& dir, const std::string& title, plac
     return true;
 }
 
-// The same with the key held for two seconds before each report (a report
-// typed while it is held would lose the key's letter): a busy machine may
-// need several holds where an idle one needs one.
+// The body's place and the ticks it has lived, printed by a script that a
+// key runs: read so while another key is held, and judged in the game's own
+// ticks, which a busy machine runs fewer of in a second.
+constexpr const char* WHERE_SCRIPT =
+    "void where(void)\n"
+    "{\n"
+    "  qPuppet @body = LocalPlayer.Actor();\n"
+    "  Sys.Print(qStr(\"where: \") + body.GameTicks() + \" \" + body.Origin().x + \" \" + body.Origin().y + \" \" +\n"
+    "            body.Origin().z + \"\\n\");\n"
+    "}\n";
+constexpr const char* WHERE = "callfile where.txt where";
+const BoundLines LINES({WHERE});
+// The game runs 60 ticks a second.
+constexpr long TICKS_PER_SECOND = 60;
+
+struct sample_t {
+    long ticks = -1;
+    float x = 0, y = 0, z = 0;
+};
+
+bool Where(RunningGame& game, const TempDir& dir, sample_t& sample) {
+    if (!LINES.Send(game, WHERE)) return false;
+    const std::string log = dir.Read("stdout.txt");
+    const size_t at = log.rfind("where: ");
+    return at != std::string::npos &&
+           std::sscanf(log.c_str() + at, "where: %ld %f %f %f", &sample.ticks, &sample.x, &sample.y, &sample.z) == 4;
+}
+
+// Holds the key until the body's place passes `reached`, reading the place
+// meanwhile, for at most `ticks` of the game's ticks. False when the body
+// did not get there in time or a read failed; `place` is the last read.
 template <typename Reached>
-bool HoldUntil(RunningGame& game, TempDir& dir, const std::string& key, const std::string& title, place_t& place,
+bool HoldUntil(RunningGame& game, const TempDir& dir, const std::string& key, long ticks, sample_t& place,
                Reached reached) {
-    for (int hold = 0; hold < 5; hold++) {
-        if (!consoletyping::SendKeys(game, "keydown " + key + " sleep 2 keyup " + key)) return false;
-        if (!Report(game, dir, title + std::to_string(hold), place)) return false;
-        if (reached(place)) return true;
+    sample_t start;
+    bool read = consoletyping::SendKeys(game, "keydown " + key) && Where(game, dir, start);
+    place = start;
+    while (read && !reached(place) && place.ticks - start.ticks <= ticks) read = Where(game, dir, place);
+    return consoletyping::SendKeys(game, "keyup " + key) && read && reached(place);
+}
+
+// Reads the body's place until two reads at least REST_TICKS apart agree,
+// for at most `ticks` of the game's ticks. False when it was still moving
+// then or a read failed; `place` is the last read.
+constexpr long REST_TICKS = 30;
+bool WaitForRest(RunningGame& game, const TempDir& dir, long ticks, sample_t& place) {
+    sample_t start;
+    if (!Where(game, dir, start)) return false;
+    sample_t still = start;
+    place = start;
+    while (place.ticks - start.ticks <= ticks) {
+        if (!Where(game, dir, place)) return false;
+        if (place.x != still.x || place.y != still.y || place.z != still.z) {
+            still = place;
+        } else if (place.ticks - still.ticks >= REST_TICKS) {
+            return true;
+        }
     }
-    return true;
+    return false;
 }
 
 TEST(PuppetProgram, TheBodyWalksTurnsAndIsPutBack) {
@@ -194,36 +242,42 @@ TEST(PuppetProgram, AfterFloatCamTheBodyWalksAwayFromTheCamera) {
 TEST(PuppetProgram, TheBodySwimsFliesAndFloats) {
     REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
     TempDir dir;
-    dir.Write("autoexec.cfg", std::string(QUARTER_SCENE_LINE) + "map levels/demo.map\n");
+    dir.Write("where.txt", WHERE_SCRIPT);
+    dir.Write("autoexec.cfg", LINES.Binds() + QUARTER_SCENE_LINE + "map levels/demo.map\n");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
     ASSERT_TRUE(game.Spawned());
     ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+    ASSERT_TRUE(WaitForPlay(game)) << dir.Read("stdout.txt");
 
-    // The pool's floor lies at -128 under water up to 0.
+    // The pool's floor lies at -128 under water up to 0; "space" swims up
+    // through the 40 units to -60 well within two seconds.
     ASSERT_TRUE(TypeConfirmed(game, "bugitgo 2400 1440 -100 0 0 0 0")) << dir.Read("stdout.txt");
-    ASSERT_TRUE(consoletyping::SendKeys(game, "sleep 1")) << dir.Read("stdout.txt");
-    place_t under;
-    ASSERT_TRUE(Report(game, dir, "under", under)) << dir.Read("stdout.txt");
-    EXPECT_LT(under.z, -60.0f) << dir.Read("under.txt");
-    place_t surfaced;
-    ASSERT_TRUE(HoldUntil(game, dir, "space", "surfaced", surfaced, [](const place_t& p) { return p.z > -60.0f; }))
-        << dir.Read("stdout.txt");
-    EXPECT_GT(surfaced.z, -60.0f);
+    sample_t under;
+    ASSERT_TRUE(Where(game, dir, under)) << dir.Read("stdout.txt");
+    EXPECT_LT(under.z, -60.0f);
+    sample_t surfaced;
+    EXPECT_TRUE(HoldUntil(game, dir, "space", 2 * TICKS_PER_SECOND, surfaced,
+                          [](const sample_t& p) { return p.z > -60.0f; }))
+        << "still at z " << surfaced.z << " after " << surfaced.ticks - under.ticks << " ticks";
 
-    // The pad (y 800 to 1200) throws the body to (2400, 2800) in two seconds.
+    // The pad (y 800 to 1200) throws the body to (2400, 2800) in two seconds
+    // (120 ticks) of which the last lands it 15 units short of the target
+    // (a 120th of the 1800 flown), where it must lie still.
     ASSERT_TRUE(TypeConfirmed(game, "bugitgo 2400 1000 0 0 0 0 0")) << dir.Read("stdout.txt");
-    const auto nearTarget = [](const place_t& p) { return std::hypot(p.x - 2400.0f, p.y - 2800.0f) < 100.0f; };
-    place_t landed;
-    ASSERT_TRUE(ReportUntil(game, dir, "landed", landed, nearTarget)) << dir.Read("stdout.txt");
-    EXPECT_TRUE(nearTarget(landed)) << "at " << landed.x << " " << landed.y;
+    sample_t landed;
+    EXPECT_TRUE(WaitForRest(game, dir, 4 * TICKS_PER_SECOND, landed))
+        << "still moving at " << landed.x << " " << landed.y << " " << landed.z;
+    EXPECT_LT(std::hypot(landed.x - 2400.0f, landed.y - 2800.0f), 20.0f)
+        << "came to rest at " << landed.x << " " << landed.y;
 
     // The antigravity field north of the last floor; the report's region
     // number is some other, so the body enters the field as its flight ends.
+    // "space" lifts it past 100 within two seconds.
     ASSERT_TRUE(TypeConfirmed(game, "bugitgo 1960 900 0 0 0 0 0")) << dir.Read("stdout.txt");
-    place_t lifted;
-    ASSERT_TRUE(HoldUntil(game, dir, "space", "lifted", lifted, [](const place_t& p) { return p.z > 100.0f; }))
-        << dir.Read("stdout.txt");
-    EXPECT_GT(lifted.z, 100.0f);
+    sample_t lifted;
+    EXPECT_TRUE(HoldUntil(game, dir, "space", 2 * TICKS_PER_SECOND, lifted,
+                          [](const sample_t& p) { return p.z > 100.0f; }))
+        << "still at z " << lifted.z;
 
     game.Terminate();
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");

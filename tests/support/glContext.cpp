@@ -7,6 +7,7 @@
 #include "core/cvar.h"
 #include "rhi/rhi.h"
 #include "support/buildPaths.h"
+#include "support/scopedEnv.h"
 #include "support/tempDir.h"
 #include "system/sdl/messageBox.h"
 
@@ -52,6 +53,18 @@ int32 GLTestSystem::ShowMessageBox(const qelMessageBoxDesc& desc) { return Sys_R
 
 bool TestGLWindow::Open() {
     if (s_context) return true;
+    // Mesa's software rasterizer starts two threads a processor with its
+    // screen (its binners and its compute pool), and its shader cache one
+    // that writes the cache to disk; it ends them only when the display
+    // closes, which the shared window never does. The leak check at the
+    // program's exit then stops them all, and a fault in stopping one turns
+    // a program whose cases passed red. Without them it draws on this
+    // thread, to the same pixels. Only the window's driver is told: a game
+    // that a test starts keeps its threads. A value set by hand wins.
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    const ScopedEnv rasterizerOnThisThread("LP_NUM_THREADS", threads ? threads : "0");
+    const char* cacheOff = std::getenv("MESA_SHADER_CACHE_DISABLE");
+    const ScopedEnv noCacheWriter("MESA_SHADER_CACHE_DISABLE", cacheOff ? cacheOff : "true");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail("SDL video");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
