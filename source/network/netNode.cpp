@@ -54,8 +54,7 @@ void qelNetNode::Clear() {
     tickMod = 0;
     awaitingProof = false;
     proof = 0;
-    departed = false;
-    leftMs = 0;
+    repeatAnsweredMs = 0;
     acceptedMs = 0;
     lastPacedSendMs = 0;
     acceptsSent = 0;

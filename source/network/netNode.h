@@ -110,9 +110,7 @@ struct qelNetNode {
     // The length of the request datagram that made the node: nothing longer
     // goes to it before its proof.
     int32 requestBytes = 0;
-    // A node let go (kicked, timed out, left) keeps its address and key
-    // until it is handed out again: for a few seconds after leftMs they
-    // tell the peer's last datagrams, still on their way, from a forger's.
-    bool departed = false;
-    uint64 leftMs = 0;
+    // When a repeated request from the node's address was last answered
+    // with the accept (0: never): once a second at most.
+    uint64 repeatAnsweredMs = 0;
 };

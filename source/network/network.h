@@ -527,11 +527,69 @@ public:
     // none may speak, malformed): counted, and logged by LogHostileDatagrams
     // at most once a second.
     void CountHostile(const char* what);
-    // True for a datagram from the address of a node let go less than
-    // DEPARTED_GRACE_MS ago and framed under that node's key: the rest of a
-    // leaving peer's traffic, dropped without being taken for hostile.
-    bool FromDepartedPeer(qelPacketBuffer& datagram, netAddress_t sender);
-    static constexpr uint64 DEPARTED_GRACE_MS = 5000;
+    // ---- Peers let go ----
+    // A peer the host let go (timed out, kicked, refused a command) may not
+    // know it: a client stopped for a while goes on sending when it
+    // resumes. Its address and key are kept (the last DEPARTED_PEERS of
+    // them, across a new server too), so that what it sends is taken for a
+    // departed peer's traffic, not hostile, and it is told why it was let
+    // go: a disconnect {2, qelNetHandshake::DROPPED_REASON, the reason} (a bare one when the
+    // server ended), at most once a second and never longer than the
+    // datagram it answers. A peer that left by itself is told nothing.
+    struct departedPeer_t {
+        netAddress_t address = 0;
+        uint32 key = 0;
+        // Empty: the server it played on ended.
+        qelStr reason;
+        bool inUse = false;
+        bool tell = false;
+        uint64 toldMs = 0;
+    };
+    static constexpr int32 DEPARTED_PEERS = 16;
+    departedPeer_t departedPeers[DEPARTED_PEERS];
+    int32 nextDepartedPeer = 0;
+    // Datagrams of departed peers, dropped.
+    int32 departedDatagrams = 0;
+    void RememberDeparted(netAddress_t address, uint32 key, const char* reason, bool tell);
+    // Shutdown of a host: every proven client remembered as departed.
+    void RememberPeersOfEndingServer();
+    // The peer at the address left by itself: it is told nothing.
+    void DepartedByItself(netAddress_t address);
+    // True for a datagram from a departed peer's address framed under its
+    // key (wireBytes long on the wire): dropped and counted, the peer told
+    // why it was let go when it is due.
+    bool FromDepartedPeer(qelPacketBuffer& datagram, netAddress_t sender, int32 wireBytes);
+    void TellDeparted(departedPeer_t& peer, const qelPacketBuffer& payload, int32 wireBytes);
+    // ---- Repeated requests ----
+    // A connect request from the address of a node in use: the client missed
+    // its accept, or someone forges it from the player's address to bounce
+    // accepts onto the player. Answered with the accept at most once a
+    // second and only when the accept is no longer than the request.
+    void AnswerRepeatedRequest(int32 node, int32 requestBytes);
+    void BuildAccept(int32 node, qelPacketBuffer& out) const;
+    // ---- The host's words about refused players ----
+    // A request whose sender proved its address but is refused ("QPF Key
+    // mismatch", "Server full") writes one line with the reason, at most one
+    // a second; the others are counted in the next.
+    void LogRefusedPlayer(netAddress_t address, const qelStr& name, const char* reason);
+    int32 refusedPlayers = 0;
+    int32 refusedUnlogged = 0;
+    uint64 lastRefusalLogMs = 0;
+    // An address as a host names it: "a.b.c.d:port" on UDP, the user's
+    // number on the online service; MachineText the machine alone.
+    qelStr AddressText(netAddress_t address) const;
+    qelStr MachineText(netAddress_t machine) const;
+    // Requests held back because their machine has its unproven nodes,
+    // per machine since the last count line, which names the machine with
+    // the most: the host can find and ban it. At most MAX_NETNODES /
+    // UNPROVEN_NODES_PER_MACHINE machines have every place at once.
+    struct heldRequests_t {
+        netAddress_t machine = 0;
+        int32 count = 0;
+    };
+    static constexpr int32 HELD_MACHINES = MAX_NETNODES;
+    heldRequests_t heldRequests[HELD_MACHINES];
+    void CountHeldRequest(netAddress_t machine);
     void LogHostileDatagrams();
     // A connect request from an address that has not proven itself,
     // answered with a challenge, refused or dropped: anyone can send them
@@ -593,6 +651,8 @@ public:
     // The first node in use whose host and port (bits 0-47) are the
     // address's; -1 when none.
     int32 FindNodeByAddress(netAddress_t address) const;
+    // Whether two addresses name one peer: the same host and port (bits 0-47).
+    static bool SameAddress(netAddress_t a, netAddress_t b);
     // Whether the address is serverAddress, compared as FindNodeByAddress does.
     bool IsServerAddress(netAddress_t address) const;
     // The first free node of 1-15 (node 0 is the host's and never handed
@@ -653,7 +713,7 @@ private:
     // The host's lobby data kept in step with the running game.
     void UpdateLobbyData();
     // The datagram's handlers by role once it is checked and unpacked.
-    void HostReceive(qelPacketBuffer& payload, int32 node, netAddress_t sender);
+    void HostReceive(qelPacketBuffer& payload, int32 node, netAddress_t sender, int32 wireBytes);
     void ClientReceive(qelPacketBuffer& payload);
     void ClientReceiveDisconnect(qelPacketBuffer& payload);
     // One received datagram checked, unpacked and handed on.
@@ -710,6 +770,9 @@ constexpr uint64 SILENT_WALL_MS = static_cast<uint64>(SILENT_FRAMES_LIMIT) * 100
 // one player per local slot.
 constexpr int32 MAX_NAME_CHARS = 64;
 constexpr int32 MAX_REQUEST_PLAYERS = 4;
+// The reason of the disconnect a host sends a peer it let go that still
+// speaks to it; the detail is why it was let go ("Ping timeout").
+constexpr const char* DROPPED_REASON = "Disconnected by the server";
 }  // namespace qelNetHandshake
 
 extern qelNetwork* g_pNetwork;

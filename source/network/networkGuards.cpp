@@ -180,12 +180,23 @@ void qelNetwork::LogStrangerRequests() {
     if (count == 0 || (lastStrangerLogMs != 0 && now - lastStrangerLogMs < HOSTILE_LOG_MS)) return;
     lastStrangerLogMs = now;
     strangerRequestsUnlogged = 0;
-    g_pSystem->Printf("qelNetwork: %d connect requests from addresses not yet proven (%d in all), the last one: %s\n",
-                      count, strangerRequests, lastStrangerOutcome ? lastStrangerOutcome : "");
+    // The machine holding its places with the most requests held back: a
+    // forger sharing a player's address keeps that player out, and the host
+    // needs the address to find or ban it.
+    const heldRequests_t* most = nullptr;
+    for (const heldRequests_t& entry : heldRequests) {
+        if (entry.count > 0 && (!most || entry.count > most->count)) most = &entry;
+    }
+    const qelStr held = most ? qelStr(qelStr::Format("; most held: %s (%d)", MachineText(most->machine).c_str(), most->count))
+                             : qelStr();
+    for (heldRequests_t& entry : heldRequests) entry = heldRequests_t{};
+    g_pSystem->Printf("qelNetwork: %d connect requests from addresses not yet proven (%d in all), the last one: %s%s\n",
+                      count, strangerRequests, lastStrangerOutcome ? lastStrangerOutcome : "", held.c_str());
 }
 
 // The guards' rows of the statnetwork report, after the others.
 void qelNetwork::DrawGuardStats() {
     g_pStatsOverlay->Skip();
+    g_pStatsOverlay->DrawLine({"Departed dropped", qelStr::Format("%i", departedDatagrams)});
     g_pStatsOverlay->DrawLine({"Hostile dropped", qelStr::Format("%i", hostileDatagrams)});
 }

@@ -283,8 +283,10 @@ void qelNetwork::HostReceiveConnect(qelPacketBuffer& payload, netAddress_t sende
     // place among them (a real client asks again each second).
     if (NodesAwaitingProofOn(MachineOf(sender)) >= UNPROVEN_NODES_PER_MACHINE) {
         CountStrangerRequest("over the nodes one machine may have awaiting their proof");
+        CountHeldRequest(MachineOf(sender));
         return;
     }
+    const qelStr firstName = names.Length() > 0 ? names[0] : qelStr();
     const qelStr ownHash = PackageHash();
     if (!(hash == ownHash)) {
         const qelStr mods = g_pPakFile ? g_pPakFile->GetModList('\n') : qelStr();
@@ -292,16 +294,19 @@ void qelNetwork::HostReceiveConnect(qelPacketBuffer& payload, netAddress_t sende
                    mods.IsEmpty() ? qelStr::Format("Server QPF hash: %s\nNo additional mods", ownHash.c_str())
                                   : qelStr::Format("Server QPF hash: %s\nMods included:\n%s", ownHash.c_str(),
                                                    mods.c_str()));
+        LogRefusedPlayer(sender, firstName, "QPF Key mismatch (another game package)");
         return;
     }
     qelArray<int32> ids(4);
     if (!FindFreePlayerIds(count, ids)) {
         SendReject(sender, key, "Server full", "Not enough slots for all players");
+        LogRefusedPlayer(sender, firstName, "Server full (not enough slots for all players)");
         return;
     }
     const int32 node = AllocNode(sender);
     if (node < 0) {
         SendReject(sender, key, "Server full", "No node slots free");
+        LogRefusedPlayer(sender, firstName, "Server full (no node slots free)");
         return;
     }
     SetupNode(node, ids, sender);
@@ -321,17 +326,21 @@ void qelNetwork::HostReceiveConnect(qelPacketBuffer& payload, netAddress_t sende
     SendAccept(node);
 }
 
+void qelNetwork::BuildAccept(int32 node, qelPacketBuffer& out) const {
+    const qelNetNode& peer = NetNodes[node];
+    out.WriteByte(DATAGRAM_CONNECT);
+    out.WriteByte(static_cast<uint8>(node));
+    out.WriteByte(static_cast<uint8>(peer.players.Length()));
+    for (int32 id : peer.players) out.WriteByte(static_cast<uint8>(id));
+    out.WriteByte(serverFlag ? 1 : 0);
+    out.WriteByte(NetNodes[m_consolenode].tickMod);
+    out.WriteUInt32(peer.proof);
+}
+
 void qelNetwork::SendAccept(int32 node) {
     if (!IsNodeInUse(node) || node == static_cast<int32>(m_consolenode)) return;
-    const qelNetNode& peer = NetNodes[node];
     qelPacketBuffer accept(PAYLOAD_BYTES);
-    accept.WriteByte(DATAGRAM_CONNECT);
-    accept.WriteByte(static_cast<uint8>(node));
-    accept.WriteByte(static_cast<uint8>(peer.players.Length()));
-    for (int32 id : peer.players) accept.WriteByte(static_cast<uint8>(id));
-    accept.WriteByte(serverFlag ? 1 : 0);
-    accept.WriteByte(NetNodes[m_consolenode].tickMod);
-    accept.WriteUInt32(peer.proof);
+    BuildAccept(node, accept);
     SendPacketToNode(node, accept, false);
 }
 
@@ -475,8 +484,12 @@ void qelNetwork::ConnectingReceive(qelPacketBuffer& payload) {
         const qelStr reason = payload.ReadString();
         const qelStr detail = payload.ReadString();
         const qelStr title = qelStr::Format("Failed to connect: %s", reason.c_str());
-        // The host's words are shown as text, never read as a format.
-        NetGame_Error("%s : %s\n", title.c_str(), detail.c_str());
+        // The host's words are shown as text, never read as a format; the
+        // game's notice is one line, so the detail's line ends become spaces
+        // (the box keeps them).
+        qelStr oneLine(detail);
+        oneLine.ReplaceChars("\n", ' ');
+        NetGame_Error("%s : %s\n", title.c_str(), oneLine.c_str());
         Notify(title.c_str(), detail.c_str());
         Shutdown();
     }

@@ -108,6 +108,7 @@ void qelNetwork::ResetSession() {
 void qelNetwork::Shutdown() {
     Watch("Shutdown");
     if (role == NETROLE_LOCAL) return;
+    RememberPeersOfEndingServer();
     SendDisconnects();
     ClearObjectPool();
     JobTask_WaitAndFree();
@@ -125,6 +126,16 @@ void qelNetwork::Shutdown() {
     if (qelGame::cLocal) {
         qelGame::cLocal->m_pendingGameState = GAMESTATE_TITLE;
         qelGame::cLocal->m_bNetworkGame = false;
+    }
+}
+
+// A host's clients are told with the disconnects; should those be lost, a
+// server started next on the same socket (a new map) tells them again.
+void qelNetwork::RememberPeersOfEndingServer() {
+    if (role != NETROLE_HOST) return;
+    for (int32 n = 0; n < MAX_NETNODES; n++) {
+        if (n == static_cast<int32>(m_consolenode) || !IsNodeProven(n)) continue;
+        RememberDeparted(NetNodes[n].address, NetNodes[n].key, "", true);
     }
 }
 

@@ -16,10 +16,6 @@ extern qelCvar g_autoswitchnewweapon;
 
 namespace {
 
-// Bits 0-47: the UDP host and port; the bits above may differ between two
-// forms of one peer's address.
-constexpr netAddress_t HOST_AND_PORT = 0xFFFFFFFFFFFFull;
-
 constexpr qelColor4b DISCONNECT_COLOR = {255, 255, 255, 255};
 
 bool IsValidPlayerId(int32 id) { return id >= 0 && id < MAX_NETPLAYERS; }
@@ -28,8 +24,6 @@ qelPlayer* PlayerRecord(int32 id) {
     if (!qelGame::cLocal || !IsValidPlayerId(id)) return nullptr;
     return qelGame::cLocal->GetPlayer(id);
 }
-
-bool SameAddress(netAddress_t a, netAddress_t b) { return a == b || (a & HOST_AND_PORT) == (b & HOST_AND_PORT); }
 
 }  // namespace
 
@@ -46,6 +40,13 @@ void qelNetwork::ResetNodeRings(int32 node) {
     InitDeltaFrames(node);
 }
 
+// Bits 0-47: the UDP host and port; the bits above may differ between two
+// forms of one peer's address.
+bool qelNetwork::SameAddress(netAddress_t a, netAddress_t b) {
+    constexpr netAddress_t HOST_AND_PORT = 0xFFFFFFFFFFFFull;
+    return a == b || (a & HOST_AND_PORT) == (b & HOST_AND_PORT);
+}
+
 int32 qelNetwork::FindNodeByAddress(netAddress_t address) const {
     for (int32 i = 0; i < MAX_NETNODES; i++) {
         const qelNetNode& node = NetNodes[i];
@@ -53,16 +54,6 @@ int32 qelNetwork::FindNodeByAddress(netAddress_t address) const {
         if (SameAddress(node.address, address)) return i;
     }
     return -1;
-}
-
-bool qelNetwork::FromDepartedPeer(qelPacketBuffer& datagram, netAddress_t sender) {
-    const uint64 now = WallMilliseconds();
-    for (int32 n = 0; n < MAX_NETNODES; n++) {
-        const qelNetNode& peer = NetNodes[n];
-        if (peer.state != NETN_FREE || !peer.departed || now - peer.leftMs >= DEPARTED_GRACE_MS) continue;
-        if (SameAddress(peer.address, sender) && CheckDatagram(datagram, peer.key)) return true;
-    }
-    return false;
 }
 
 bool qelNetwork::IsServerAddress(netAddress_t address) const { return SameAddress(address, serverAddress); }
@@ -147,8 +138,8 @@ void qelNetwork::DisconnectNode(int32 node, const char* reason) {
     peer.state = NETN_FREE;
     peer.ready = false;
     peer.awaitingProof = false;
-    peer.departed = true;
-    peer.leftMs = WallMilliseconds();
+    // A peer never shown may have been forged: it is told nothing.
+    if (role == NETROLE_HOST) RememberDeparted(peer.address, peer.key, reason, shown);
     // Every one of the node's players, player 0 too: a record left bound to
     // a freed node would be taken for the next client's.
     const bool playing = qelGame::cLocal && qelGame::cLocal->m_gameState == GAMESTATE_PLAY;

@@ -41,7 +41,8 @@ void qelNetwork::CheckForMessages() {
 
 void qelNetwork::ReceiveDatagram(qelPacketBuffer& datagram, netAddress_t sender) {
     const int32 node = FindNodeByAddress(sender);
-    const bool longEnough = datagram.GetLength() > CRC_BYTES;
+    const int32 wireBytes = datagram.GetLength();
+    const bool longEnough = wireBytes > CRC_BYTES;
     if (role == NETROLE_HOST) {
         const uint32 key = node >= 0 ? NetNodes[node].key : DEFAULT_KEY;
         if (!longEnough || !CheckDatagram(datagram, key)) {
@@ -49,13 +50,10 @@ void qelNetwork::ReceiveDatagram(qelPacketBuffer& datagram, netAddress_t sender)
             // key missed its accept: it gets it again.
             if (node >= 0 && longEnough && CheckDatagram(datagram, DEFAULT_KEY) &&
                 datagram.PeekByte() == DATAGRAM_CONNECT) {
-                SendAccept(node);
+                AnswerRepeatedRequest(node, wireBytes);
                 return;
             }
-            if (node < 0 && longEnough && FromDepartedPeer(datagram, sender)) {
-                datagramsDropped++;
-                return;
-            }
+            if (node < 0 && longEnough && FromDepartedPeer(datagram, sender, wireBytes)) return;
             CountHostile(longEnough ? "a checksum that fails under the sender's key" : "too short for a checksum");
             return;
         }
@@ -95,7 +93,7 @@ void qelNetwork::ReceiveDatagram(qelPacketBuffer& datagram, netAddress_t sender)
         NetLog(line.c_str());
     }
     if (role == NETROLE_HOST) {
-        HostReceive(datagram, node, sender);
+        HostReceive(datagram, node, sender, wireBytes);
     } else if (role == NETROLE_CLIENT) {
         ClientReceive(datagram);
     } else if (role == NETROLE_CONNECTING) {
@@ -112,7 +110,7 @@ void qelNetwork::DropMalformed(int32 node, const char* what) {
 }
 
 // The connected part: datagrams from nodes in use.
-void qelNetwork::HostReceive(qelPacketBuffer& payload, int32 node, netAddress_t sender) {
+void qelNetwork::HostReceive(qelPacketBuffer& payload, int32 node, netAddress_t sender, int32 wireBytes) {
     if (node < 0) {
         HostReceiveFromStranger(payload, sender);
         return;
@@ -130,10 +128,11 @@ void qelNetwork::HostReceive(qelPacketBuffer& payload, int32 node, netAddress_t 
     bool signOfLife = false;
     switch (type) {
         case DATAGRAM_CONNECT:
-            SendAccept(node);
+            AnswerRepeatedRequest(node, wireBytes);
             return;
         case DATAGRAM_DISCONNECT:
             DisconnectNode(node, "Left the game");
+            DepartedByItself(sender);
             return;
         case DATAGRAM_COMMANDS:
             ReadCommands(node, payload);
@@ -171,7 +170,12 @@ void qelNetwork::ClientReceiveDisconnect(qelPacketBuffer& payload) {
         DropMalformed(static_cast<int32>(hostNode), "a disconnect whose reason is cut short");
         return;
     }
-    NetGame_Printf("Disconnected from Server: %s\n", reason.c_str());
+    // A host that let this machine go says so, and why, in the detail.
+    if (reason == qelNetHandshake::DROPPED_REASON) {
+        NetGame_Printf("%s: %s\n", reason.c_str(), detail.c_str());
+    } else {
+        NetGame_Printf("Disconnected from Server: %s\n", reason.c_str());
+    }
     Shutdown();
     if (g_pMenuManager) g_pMenuManager->Notify(reason.c_str(), detail.c_str(), 0, nullptr);
 }

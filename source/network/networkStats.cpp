@@ -50,6 +50,8 @@ void Row(const char* label, const char* format, ...) {
 
 const char* NodeStateName(const qelNetwork& network, int32 index) {
     if (static_cast<uint32>(index) == network.hostNode) return "Host";
+    // Not yet a peer in the game: its request may have been forged.
+    if (network.NetNodes[index].awaitingProof) return "Unproven (awaiting its proof)";
     switch (network.NetNodes[index].state) {
         case NETN_CONNECTING: return "NETN_CONNECTING";
         case NETN_LOBBY: return "NETN_LOBBY";
@@ -95,7 +97,12 @@ void DrawNode(const qelNetwork& network, int32 index) {
     Row("Node", "%i %i", index, node.latency);
     Row("    State", "%s", NodeStateName(network, index));
     Row("    Speed", "%iHz", node.tickMod ? TICS_PER_SECOND / node.tickMod : 0);
-    Row("    Players", "%i", static_cast<int32>(node.players.Length()));
+    // An unproven node's ids are held for it, not players in the game.
+    if (node.awaitingProof) {
+        Row("    Players", "0 (%i held)", static_cast<int32>(node.players.Length()));
+    } else {
+        Row("    Players", "%i", static_cast<int32>(node.players.Length()));
+    }
     Row("    Info", "%i %i %i", node.inputTic, node.inputAcked, node.inputTic - node.inputAcked);
     Row("    ProtoIn", "%i %i %i", node.inCounter, node.inExecuted, qelNetCommandRing::SLOTS);
     Row("    ProtoOut", "%i %i %i", node.outCurrent, node.outAcked, qelNetCommandRing::SLOTS);

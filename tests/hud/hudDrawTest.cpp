@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -221,6 +222,98 @@ TEST_P(HudDrawGL, AJoinersLongNameIsCutInTheLogAsOnTheScoreboard) {
     EXPECT_EQ(Count(pixels, w * 520 / 640, 0, w, h / 8, Lit), 0) << "the line runs on to the right side";
     m_game->GetPlayer(2)->m_name = "";
     m_network.SetRole(NETROLE_LOCAL);
+}
+
+// The lit box of a picture's pixels that pass the test; empty (right <
+// left) when none does. Rows counted from the top.
+struct box_t {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    bool Empty() const { return right < left; }
+    bool Meets(const box_t& other) const {
+        return !Empty() && !other.Empty() && left <= other.right && other.left <= right && top <= other.bottom &&
+               other.top <= bottom;
+    }
+    void Take(int x, int y) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const box_t& b) {
+    return out << "(" << b.left << ", " << b.top << ")-(" << b.right << ", " << b.bottom << ")";
+}
+
+// The join and leave lines against the match clock of a network mode (at
+// the top centre, where the modes put it) in the smallest video mode, the
+// 1280 x 720 of the report and a large wide one: the HUD drawn into a
+// picture of the mode's size without the clock, with the clock alone and
+// with the line too. The clock's pixels and the line's are those each
+// changed; their boxes do not meet, and the line is drawn.
+TEST_P(HudDrawGL, TheJoinAndLeaveLinesStayClearOfTheMatchClock) {
+    const qelStr cut = m_hud.ShownPlayerName(std::string(64, 'W').c_str());
+    const std::vector<std::string> lines = {
+        std::string("Player ") + cut.c_str() + " connected",
+        std::string("Player ") + cut.c_str() +
+            " disconnected: Node advanced way to quickly (sent advanced message far bigger than 1024 tics)",
+        "Player Christopher disconnected: Ping timeout",
+    };
+    int32 clock = 0;
+    const auto picture = [&](int w, int h, bool withClock, const std::string* line) {
+        m_hud.Reset();
+        if (withClock) {
+            m_hud.AddWidget(0, qelSharedPtr<qelHudWidget>(new qelHudTimerWidget(&clock, 600, 320.0f, 20.0f)));
+        }
+        if (line) m_hud.AddMessage(qelStr(line->c_str()), qelColor4b{255, 255, 255, 255});
+        m_system.windowWidth = w;
+        m_system.windowHeight = h;
+        m_game->GetPlayer(0)->m_viewport = {0, 0, w, h};
+        qelRefCountPtr<qelRHIRenderTarget> target = State().CreateRenderTarget(w, h, RBB_COLOR | RBB_DEPTH, 1);
+        qelRefCountPtr<qelRHITexture> texture =
+            State().Create2DTexture(nullptr, RTW_CLAMP, RTF_NEAREST, RTDF_RGBA, RTPF_RGBA8, RTA_RENDERTARGET, w, h, 1);
+        target->AttachColor(0, texture.Get(), RTPF_RGBA8, 0);
+        EXPECT_TRUE(target->m_bComplete);
+        State().BindRenderTarget(target.Get());
+        State().SetViewport(0, 0, w, h);
+        Clear(0.0f, 0.0f, 0.0f);
+        m_hud.Draw();
+        pixels_t pixels;
+        pixels.width = w;
+        pixels.height = h;
+        pixels.rgba.resize(static_cast<size_t>(w * h * 4));
+        void* data = pixels.rgba.data();
+        target->ReadPixels(0, &data);
+        State().UnbindRenderTarget();
+        State().SetViewport(0, 0, TestGLWindow::WIDTH, TestGLWindow::HEIGHT);
+        m_system.windowWidth = -1;
+        m_system.windowHeight = -1;
+        return pixels;
+    };
+    const auto changed = [](const pixels_t& after, const pixels_t& before) {
+        box_t box;
+        for (int y = 0; y < after.height; y++) {
+            for (int x = 0; x < after.width; x++) {
+                const uint8* a = after.At(x, y);
+                const uint8* b = before.At(x, y);
+                if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24) box.Take(x, y);
+            }
+        }
+        return box;
+    };
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{640, 480}, {1280, 720}, {1920, 1080}}) {
+        const pixels_t alone = picture(w, h, true, nullptr);
+        const box_t clockBox = changed(alone, picture(w, h, false, nullptr));
+        ASSERT_FALSE(clockBox.Empty()) << w << "x" << h << ": the clock is drawn";
+        EXPECT_LT(clockBox.bottom, h / 8) << "the clock at the top " << clockBox;
+        for (const std::string& line : lines) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + ": " + line);
+            const box_t lineBox = changed(picture(w, h, true, &line), alone);
+            ASSERT_FALSE(lineBox.Empty()) << "the line is drawn";
+            EXPECT_FALSE(lineBox.Meets(clockBox)) << "line " << lineBox << ", clock " << clockBox;
+        }
+    }
+    m_hud.Reset();
 }
 
 // Two messages at once stand 20 canvas units apart: the newer one's glyph

@@ -325,9 +325,9 @@ TEST_F(HostileDatagrams, EachIsDroppedOrAnsweredAndCounted) {
 }
 
 // A kicked peer's last datagrams, framed under its old key, still arrive
-// after its node is let go: for a few seconds they are dropped without being
-// taken for hostile. A forged one from that address, or one arriving later,
-// still is.
+// after its node is let go, and a peer stopped for minutes sends more when
+// it resumes: they are dropped without being taken for hostile, however
+// late. A forged one from that address still is.
 TEST_F(HostileDatagrams, ALeavingPeersLastDatagramsAreDroppedQuietly) {
     qelNetwork& s = m_host.session;
     s.wallClock = CaseClock;
@@ -347,8 +347,8 @@ TEST_F(HostileDatagrams, ALeavingPeersLastDatagramsAreDroppedQuietly) {
         {"its disconnect", Frame({2}, KEY), 10, 0},
         {"its acknowledgement", Frame({9, 0, 0, 0, 1}, KEY), 200, 0},
         {"its input", Frame({7, 0, 0, 0, 3}, KEY), 4900, 0},
-        {"a forged checksum", forged, 4900, 1},
-        {"its acknowledgement five seconds on", Frame({9, 0, 0, 0, 1}, KEY), 5000, 1},
+        {"its acknowledgement five minutes on", Frame({9, 0, 0, 0, 1}, KEY), 300'000, 0},
+        {"a forged checksum", forged, 300'100, 1},
     };
     const uint64 kickedAt = s_caseMilliseconds;
     for (const auto& row : rows) {

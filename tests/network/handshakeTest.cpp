@@ -155,22 +155,8 @@ protected:
         // addresses this machine is allowed are not what these cases test.
         m_host.session.strangerWindowOpen = false;
         from.SendTo(framedbytes::Frame(payload, frameKey), m_own.Address());
-        Request marker;
-        marker.build = "marker";
-        m_marker.SendTo(framedbytes::Frame(marker.Payload(), DEFAULT_KEY), m_own.Address());
         Answer answer;
-        bool marked = false;
-        for (int32 attempt = 0; attempt < 200 && !marked; attempt++) {
-            m_host.session.CheckForMessages();
-            netAddress_t sender = 0;
-            marked = !m_marker.Receive(sender, 10).empty();
-        }
-        if (!marked) {
-            ADD_FAILURE() << "the marker was never answered";
-            return answer;
-        }
-        netAddress_t sender = 0;
-        for (Bytes datagram = from.Receive(sender, 0); !datagram.empty(); datagram = from.Receive(sender, 0)) {
+        for (const Bytes& datagram : Burst(from)) {
             Bytes reply;
             EXPECT_TRUE(framedbytes::Unframe(datagram, answerKey, reply)) << "answer framed under the request's key";
             EXPECT_EQ(answer.kind, Answer::NONE) << "one answer to one request";
@@ -187,6 +173,28 @@ protected:
         Request again = request;
         again.challenge = first.challenge;
         return Exchange(socket, again.Payload(), DEFAULT_KEY, request.key);
+    }
+
+    // Sends the marker and waits for its answer, then takes every datagram
+    // waiting at the socket: the answers to what it sent before.
+    std::vector<Bytes> Burst(const loopback::PlainSocket& from) {
+        m_host.session.strangerWindowOpen = false;
+        Request marker;
+        marker.build = "marker";
+        m_marker.SendTo(framedbytes::Frame(marker.Payload(), DEFAULT_KEY), m_own.Address());
+        bool marked = false;
+        for (int32 attempt = 0; attempt < 200 && !marked; attempt++) {
+            m_host.session.CheckForMessages();
+            netAddress_t sender = 0;
+            marked = !m_marker.Receive(sender, 10).empty();
+        }
+        EXPECT_TRUE(marked) << "the marker was never answered";
+        std::vector<Bytes> answers;
+        netAddress_t sender = 0;
+        for (Bytes datagram = from.Receive(sender, 0); !datagram.empty(); datagram = from.Receive(sender, 0)) {
+            answers.push_back(datagram);
+        }
+        return answers;
     }
 
     static void Parse(const Bytes& reply, Answer& answer) {
@@ -372,6 +380,21 @@ TEST_P(HandshakeRequests, TheHostAnswersAsTheChecksSay) {
         EXPECT_LE(answer.bytes, BeforeTheChallenge(c.reason) ? requestBytes : 1200u);
         EXPECT_EQ(NodesInUse(), 1) << "a refused client gets no node";
         for (int32 id = 2; id < MAX_NETPLAYERS; id++) EXPECT_EQ(m_game->GetPlayer(id)->m_netNode, -1) << id;
+        // A sender that proved its address is named with the reason, in one
+        // line; one that did not is only counted.
+        std::vector<std::string> refusals;
+        std::istringstream all(m_system.All());
+        for (std::string line; std::getline(all, line);) {
+            if (line.rfind("qelNetwork: refused ", 0) == 0) refusals.push_back(line);
+        }
+        if (BeforeTheChallenge(c.reason)) {
+            EXPECT_EQ(refusals.size(), 0u);
+            return;
+        }
+        ASSERT_EQ(refusals.size(), 1u) << m_system.All();
+        const std::string named = "qelNetwork: refused player P0 from 127.0.0.1:" + std::to_string(m_client.Port()) +
+                                  ": " + c.reason + " (";
+        EXPECT_EQ(refusals[0].rfind(named, 0), 0u) << refusals[0];
         return;
     }
     ASSERT_EQ(answer.kind, Answer::ACCEPT) << answer.reason << ": " << answer.detail;
@@ -527,6 +550,128 @@ TEST_F(Handshake, AKickedMachineIsBannedWhateverItsPortUntilTheNextServer) {
     m_host.session.Shutdown();
 }
 
+// A player's address used to bounce accepts onto the player: a forged
+// 5-byte "connect" under the default key draws nothing (the accept is
+// longer), and a burst of whole requests, forged or the client's own
+// repeats, draws one accept a second, no longer than the request.
+TEST_F(Handshake, RepeatedRequestsFromAPlayersAddressDrawOneAcceptASecondNoLongerThanThemselves) {
+    ScopedCvar inlineSends(cl_multithreadpackets, "0");
+    s_wallNow = 3'500'000;
+    m_host.session.wallClock = WallNow;
+    const Request request = WithPlayers(1);
+    const Answer accept = Send(request);
+    ASSERT_EQ(accept.kind, Answer::ACCEPT);
+    Prove(m_client, accept.node, accept.proof);
+    const auto burst = [&](const Bytes& datagram, int32 count) {
+        for (int32 i = 0; i < count; i++) m_client.SendTo(datagram, m_own.Address());
+        return Burst(m_client);
+    };
+    const Bytes shortConnect = framedbytes::Frame({1, 0x0B, 0xAD, 0xC0, 0xDE}, DEFAULT_KEY);
+    ASSERT_EQ(shortConnect.size(), 9u);
+    const Bytes underDefaultKey = framedbytes::Frame(request.Payload(), DEFAULT_KEY);
+    const Bytes underOwnKey = framedbytes::Frame(request.Payload(), CLIENT_KEY);
+    EXPECT_EQ(burst(shortConnect, 50).size(), 0u) << "an accept of 14 bytes for 9";
+    for (int32 second = 0; second < 3; second++) {
+        SCOPED_TRACE(second);
+        s_wallNow += 1000;
+        std::vector<Bytes> answers = burst(underDefaultKey, 25);
+        for (const Bytes& more : burst(underOwnKey, 25)) answers.push_back(more);
+        ASSERT_EQ(answers.size(), 1u) << "one accept a second";
+        EXPECT_LE(answers[0].size(), underDefaultKey.size());
+        Bytes payload;
+        ASSERT_TRUE(framedbytes::Unframe(answers[0], CLIENT_KEY, payload));
+        Answer parsed;
+        Parse(payload, parsed);
+        EXPECT_EQ(parsed.kind, Answer::ACCEPT);
+        EXPECT_EQ(parsed.node, accept.node);
+        EXPECT_EQ(parsed.proof, accept.proof);
+    }
+    EXPECT_EQ(NodesInUse(), 2);
+    m_host.session.wallClock = nullptr;
+}
+
+// A client stopped long enough to be dropped ("Ping timeout"), then resumed:
+// its traffic is a departed peer's, not hostile, and it is told why it was
+// let go in a datagram no longer than one it sent, once a second at most;
+// the client shows the reason at once.
+TEST_F(Handshake, AClientLetGoIsToldWhyWhenItSpeaksAgain) {
+    ScopedCvar inlineSends(cl_multithreadpackets, "0");
+    s_wallNow = 7'500'000;
+    m_host.session.wallClock = WallNow;
+    Request joe = WithPlayers(1);
+    joe.players[0].first = "Joe";
+    const Answer accept = Send(joe);
+    ASSERT_EQ(accept.kind, Answer::ACCEPT);
+    Prove(m_client, accept.node, accept.proof);
+    for (int32 frame = 0; frame < 200 && m_host.session.IsNodeInUse(accept.node); frame++) {
+        s_wallNow += 200;
+        m_host.session.RunFrame();
+    }
+    ASSERT_FALSE(m_host.session.IsNodeInUse(accept.node));
+    ASSERT_FALSE(m_hud.lines.empty());
+    ASSERT_EQ(m_hud.lines.back(), "Player Joe disconnected: Ping timeout");
+    Burst(m_client);
+    // Minutes later it resumes: acknowledgements (13 bytes) and command
+    // blocks of the slots it never had acknowledged.
+    s_wallNow += 120'000;
+    Bytes ack{9};
+    PutBigEndian(ack, 3u);
+    PutBigEndian(ack, accept.proof);
+    Bytes block{4};
+    block.resize(80, 7);
+    const Bytes ackDatagram = framedbytes::Frame(ack, CLIENT_KEY);
+    const Bytes blockDatagram = framedbytes::Frame(block, CLIENT_KEY);
+    const int32 hostileBefore = m_host.session.hostileDatagrams;
+    const int32 departedBefore = m_host.session.departedDatagrams;
+    const auto speak = [&](const Bytes& datagram, int32 count) {
+        for (int32 i = 0; i < count; i++) m_client.SendTo(datagram, m_own.Address());
+        return Burst(m_client);
+    };
+    EXPECT_EQ(speak(ackDatagram, 5).size(), 0u) << "the notice is longer than an acknowledgement";
+    Bytes notice{2};
+    PutString(notice, "Disconnected by the server");
+    PutString(notice, "Ping timeout");
+    const std::vector<Bytes> told = speak(blockDatagram, 20);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_LE(told[0].size(), blockDatagram.size());
+    Bytes payload;
+    ASSERT_TRUE(framedbytes::Unframe(told[0], CLIENT_KEY, payload)) << "under the client's key";
+    EXPECT_EQ(payload, notice);
+    EXPECT_EQ(speak(blockDatagram, 20).size(), 0u) << "the same second";
+    s_wallNow += 1000;
+    EXPECT_EQ(speak(blockDatagram, 20).size(), 1u) << "the next second";
+    s_wallNow += 1000;
+    EXPECT_EQ(speak(framedbytes::Frame(Bytes(40, 2), CLIENT_KEY), 3).size(), 0u) << "its own leave";
+    EXPECT_EQ(m_host.session.hostileDatagrams, hostileBefore);
+    EXPECT_EQ(m_host.session.departedDatagrams - departedBefore, 5 + 20 + 20 + 20 + 3);
+    for (const std::string& w : m_system.Warnings()) EXPECT_EQ(w.find("hostile"), std::string::npos) << w;
+
+    // The client, hearing that from its host's address, says why at once.
+    loopback::Endpoint own;
+    {
+        SessionInRole client(NETROLE_CLIENT);
+        client.session.socket = own.socket;
+        client.session.packet = own.packet;
+        client.session.connectionKey = CLIENT_KEY;
+        client.session.NetNodes[0].address = m_client.Address();
+        client.session.NetNodes[0].key = CLIENT_KEY;
+        client.session.wallClock = WallNow;
+        client.session.NetNodes[0].heardMs = s_wallNow;
+        m_client.SendTo(told[0], own.Address());
+        for (int32 i = 0; i < 500 && client.Role() == NETROLE_CLIENT; i++) {
+            client.session.CheckForMessages();
+            if (client.Role() == NETROLE_CLIENT) usleep(1000);
+        }
+        EXPECT_EQ(client.Role(), NETROLE_LOCAL);
+        client.session.socket = nullptr;
+        client.session.packet = nullptr;
+        client.session.wallClock = nullptr;
+    }
+    EXPECT_EQ(m_menus.notices, std::vector<std::string>{"Disconnected by the server|Ping timeout"});
+    EXPECT_NE(m_system.All().find("Disconnected by the server: Ping timeout\n"), std::string::npos);
+    m_host.session.wallClock = nullptr;
+}
+
 // ---- Strangers ----
 
 // The bytes of the datagrams waiting at the socket, read without waiting.
@@ -678,6 +823,19 @@ TEST_F(Handshake, UnprovenNodesShowNowhereAndHoldTheirPlaces) {
     EXPECT_EQ(Send(WithPlayers(1)).reason, "Server full");
     EXPECT_EQ(Send(WithPlayers(0)).reason, "Server full");
     for (int32 n = 1; n < MAX_NETNODES; n++) EXPECT_TRUE(m_host.session.IsNodeAwaitingProof(n)) << n;
+    // The report marks them so: no player of theirs is in the game.
+    RecordingOverlay overlay;
+    m_host.session.showStats = true;
+    m_host.session.DrawStats();
+    m_host.session.showStats = false;
+    int32 unproven = 0;
+    for (size_t i = 0; i + 1 < overlay.rows.size(); i++) {
+        if (overlay.rows[i] != "    State=Unproven (awaiting its proof)") continue;
+        unproven++;
+        EXPECT_EQ(overlay.rows[i + 2], unproven <= 14 ? "    Players=0 (1 held)" : "    Players=0 (0 held)");
+    }
+    EXPECT_EQ(unproven, 15);
+    for (const std::string& row : overlay.rows) EXPECT_EQ(row.find("NETN_INGAME"), std::string::npos) << row;
     m_host.session.transport = nullptr;
     m_host.session.wallClock = nullptr;
 }
@@ -703,6 +861,14 @@ TEST_F(Handshake, OneMachineHoldsOnlyAFewNodesAwaitingTheirProof) {
     }
     ASSERT_EQ(accepts.size(), 3u) << "a few nodes awaiting their proof for one machine";
     EXPECT_EQ(NodesInUse(), 1 + 3);
+    // The count line names the machine whose twelve requests wait.
+    s_wallNow += 1000;
+    m_host.session.CheckForMessages();
+    const std::string all = m_system.All();
+    const size_t last = all.rfind("connect requests from addresses not yet proven");
+    ASSERT_NE(last, std::string::npos);
+    const std::string line = all.substr(last, all.find('\n', last) - last);
+    EXPECT_NE(line.find("; most held: 127.0.0.1 (12)"), std::string::npos) << line;
     loopback::PlainSocket player("127.0.0.2");
     const Answer join = Send(WithPlayers(1), &player);
     ASSERT_EQ(join.kind, Answer::ACCEPT) << join.reason << ": " << join.detail;
@@ -1164,6 +1330,21 @@ TEST_F(Connecting, ARejectIsShownAsTextAndEndsTheSession) {
     EXPECT_EQ(m_client.session.GetRole(), NETROLE_LOCAL);
     EXPECT_EQ(m_menus.notices, std::vector<std::string>{"Failed to connect: %s%n|detail %d%n"});
     EXPECT_NE(m_system.All().find("Failed to connect: %s%n : detail %d%n\n"), std::string::npos) << m_system.All();
+}
+
+// The game's notice is one line: the detail's line ends are spaces there,
+// so the hash and the next words do not run together; the box keeps them.
+TEST_F(Connecting, ARejectsLinesAreSpacedInTheOneLineNotice) {
+    Bytes bytes{2};
+    PutString(bytes, "QPF Key mismatch");
+    PutString(bytes, "Server QPF hash: 3a5c\nMods included:\na.qpf");
+    qelPacketBuffer reject = Payload(bytes);
+    m_client.session.ConnectingReceive(reject);
+    EXPECT_EQ(m_menus.notices,
+              std::vector<std::string>{"Failed to connect: QPF Key mismatch|Server QPF hash: 3a5c\nMods included:\na.qpf"});
+    EXPECT_NE(m_system.All().find("Failed to connect: QPF Key mismatch : Server QPF hash: 3a5c Mods included: a.qpf\n"),
+              std::string::npos)
+        << m_system.All();
 }
 
 TEST_F(Connecting, ABareDisconnectIsIgnored) {

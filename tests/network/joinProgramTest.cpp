@@ -3,7 +3,8 @@
 // levels/demo.map"; the client is started with "-connect 127.0.0.1",
 // connects and is given node 1 (and, in the level, loads the demo level).
 // Then the host is stopped dead (SIGSTOP) and the client gives it up 21
-// seconds later, however slowly its frames run. Both run
+// seconds later, however slowly its frames run; or the client is stopped
+// until the host drops it, and told why once it resumes. Both run
 // inside a network namespace of the test's own, so the host's fixed port
 // meets nothing else on the machine.
 
@@ -24,6 +25,7 @@
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/sessionWaits.h"
+#include "support/slowMachine.h"
 #include "support/tempDir.h"
 
 namespace joinProgramTest {
@@ -103,6 +105,55 @@ std::string JoinThenLoseTheHost(const std::string& hostLine, bool inLevel) {
 
     CheckBothEndCleanly(found, {"client", client, clientDir}, {"host", host, hostDir});
     return found.Text().empty() ? "ok" : found.Text();
+}
+
+// The client stopped in the level until the host drops it ("Ping timeout"),
+// then resumed: it reads why from the host instead of waiting out its own
+// time-out, and the host takes what it sends meanwhile for a departed
+// peer's traffic, not hostile.
+std::string StopTheClientUntilDropped() {
+    TempDir hostDir, clientDir;
+    PrepareBase(hostDir);
+    PrepareBase(clientDir);
+    RunningGame host(hostDir, {"-skipintromovies"});
+    if (!host.Spawned() || !host.WaitForLog("Running game session")) return "host start" + Output("host", hostDir);
+    if (!TypeAndWaitForLog(host, "netmap levels/demo.map", "Server spawned on port 5029")) return "netmap" + Output("host", hostDir);
+    if (!levelpresence::WaitInLevel(host, LINES)) return "host level" + Output("host", hostDir);
+    RunningGame client(clientDir, {"-skipintromovies", "-connect", "127.0.0.1"});
+    if (!client.Spawned()) return "client start";
+    Findings found;
+    if (!found.Check(WaitLong(client, "I am node 1") && levelpresence::WaitInLevel(client, LINES),
+                     "client level" + Output("client", clientDir) + Output("host", hostDir))) {
+        return found.Text();
+    }
+    kill(client.Pid(), SIGSTOP);
+    found.Check(WaitLong(host, "disconnected: Ping timeout"), "no drop" + Output("host", hostDir));
+    kill(client.Pid(), SIGCONT);
+    const auto resumed = std::chrono::steady_clock::now();
+    const char* const told = "Disconnected by the server: Ping timeout";
+    const auto either = [&] {
+        return consoletyping::Logged(clientDir, told) || consoletyping::Logged(clientDir, "Server timed out");
+    };
+    // Either line ends the wait: without the host's word the client times
+    // out on its own 21 s after the stale datagrams it read on resuming.
+    const auto end = resumed + slowmachine::ALLOWANCE;
+    while (std::chrono::steady_clock::now() < end && !either() && !client.Ended()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::printf("told %.1f s after the client resumed\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - resumed).count());
+    found.Check(consoletyping::Logged(clientDir, told), "not told why" + Output("client", clientDir));
+    found.Check(!consoletyping::Logged(clientDir, "Server timed out"), "timed out instead" + Output("client", clientDir));
+    found.Check(!consoletyping::Logged(hostDir, "hostile datagrams dropped"), "hostile on the host" + Output("host", hostDir));
+    CheckBothEndCleanly(found, {"client", client, clientDir}, {"host", host, hostDir});
+    return found.Text().empty() ? "ok" : found.Text();
+}
+
+TEST(JoinProgram, AClientDroppedWhileStoppedIsToldWhyOnceItResumes) {
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
+    const std::string answer = netnamespace::Run(StopTheClientUntilDropped);
+    REQUIRE_NAMESPACE(answer);
+    EXPECT_EQ(answer, "ok");
 }
 
 TEST(JoinProgram, AClientJoinsTheDemoLevelAndGivesUpAStoppedHost) {

@@ -578,7 +578,7 @@ TEST_F(Session, ReportShowsTheSessionAndEachNodeInUse) {
         "    ProtoIn=0 0 1024", "    ProtoOut=7 0 1024", "    Overflow=True",
         "", "Node=5 0", "    State=Bad net type!", "    Speed=0Hz", "    Players=0", "    Info=0 0 0",
         "    ProtoIn=0 0 1024", "    ProtoOut=1 0 1024", "    Overflow=False",
-        "", "Hostile dropped=0",
+        "", "Departed dropped=0", "Hostile dropped=0",
         ""};
     EXPECT_EQ(overlay.rows, expected);
 }

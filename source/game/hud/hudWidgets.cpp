@@ -20,6 +20,7 @@ namespace {
 constexpr const char* NUMBERS_FONT = "numbers";
 constexpr const char* BIG_FONT = "bigfont";
 constexpr const char* HEALTH_ICON = "gfx/hud/h_health.png";
+constexpr float SHADOW_OFFSET = 0.5f;
 
 qelColor4b White() { return qelColor4b{255, 255, 255, g_sorvanHud.Opacity()}; }
 
@@ -103,10 +104,21 @@ qelStr qelHudTimerWidget::Text(int32 clock, int32 limit) {
     return qelStr(text);
 }
 
+float qelHudTimerWidget::HalfWidth(const qelFont* font) {
+    if (!font || !font->m_bLoaded) return 0.0f;
+    const char* const widest = "00:00";
+    const float scale = SCALE * font->m_scale;
+    // Each character advances by its width and the shadow's offset.
+    const float width = qelFont::StringWidth(font, widest, scale, 0) +
+                        static_cast<float>(std::strlen(widest) + 1) * SHADOW_OFFSET * scale;
+    return width * 0.5f;
+}
+
 void qelHudTimerWidget::Draw() {
     if (!m_pFont || !m_pFont->m_bLoaded) return;
     const uint8 alpha = g_sorvanHud.Opacity();
-    qelFont::DrawStringShadowed(m_pFont, Text(m_pClock ? *m_pClock : 0, m_limit).c_str(), m_x, m_y, 0.75f, true, 0.5f, 0.5f,
+    qelFont::DrawStringShadowed(m_pFont, Text(m_pClock ? *m_pClock : 0, m_limit).c_str(), m_x, m_y, SCALE, true,
+                                SHADOW_OFFSET, SHADOW_OFFSET,
                                 qelColor4b{86, 71, 47, alpha}, qelColor4b{200, 200, 138, alpha},
                                 qelColor4b{0, 0, 0, alpha}, qelColor4b{0, 0, 0, alpha});
 }

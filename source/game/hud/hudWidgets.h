@@ -54,6 +54,10 @@ public:
     void Draw() override;
     // "m:ss" of the time left: the limit less the clock, never below 0.
     static qelStr Text(int32 clock, int32 limit);
+    // Half the width the clock takes in the font, shadow included, for its
+    // widest usual text ("00:00"): the message log keeps clear of it.
+    static float HalfWidth(const qelFont* font);
+    static constexpr float SCALE = 0.75f;
 
 private:
     const int32* m_pClock;

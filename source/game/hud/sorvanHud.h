@@ -151,6 +151,10 @@ public:
     // The scoreboard's lines for the view's player, sorted; empty without
     // a network mode object.
     qelArray<qelHudScoreRow> ScoreRows(const qelPlayer* viewPlayer) const;
+    // The width the message log's rows may take before the match clock,
+    // in canvas units, and a line broken into rows that fit it.
+    float LogRoom() const;
+    static void WrapLogLine(const qelFont* font, const qelStr& text, float room, qelArray<qelStr>& rows);
     // Whether a sorts before b: players before spectators, in a team game
     // the higher team first, then more points, then more frags.
     static bool CompareScoreRows(const qelHudScoreRow& a, const qelHudScoreRow& b, bool teamGame);

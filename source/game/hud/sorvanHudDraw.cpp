@@ -6,6 +6,7 @@
 
 #include "game/cinema/cinemaPlayer.h"
 #include "game/hud/hudDrawSupport.h"
+#include "game/hud/hudWidgets.h"
 #include "game/hud/sorvanHud.h"
 #include "game/gameModes/gameMode.h"
 #include "game/player/player.h"
@@ -26,6 +27,8 @@ constexpr float MESSAGE_SPACING = 20.0f;
 constexpr float OBITUARY_RIGHT = 632.0f;
 constexpr float OBITUARY_GAP = 5.0f;
 constexpr float LOG_X = 8.0f;
+// Between the log's rows and the match clock.
+constexpr float LOG_CLOCK_GAP = 8.0f;
 constexpr float TOP_Y = 8.0f;
 constexpr float BAR_Y = 32.0f;
 constexpr int32 BAR_FILL_ALPHA = 240;
@@ -162,16 +165,61 @@ void qelSorvanHud::DrawObituaries() {
     }
 }
 
+// The log runs from the top left towards the match clock at the top centre:
+// a line too wide for the room before the clock goes on in further rows,
+// broken at its last space that fits (a word wider than the room between
+// its characters). The canvas keeps its proportions in every video mode,
+// so the room is the same in all of them.
+float qelSorvanHud::LogRoom() const {
+    return CANVAS_WIDTH / 2.0f - qelHudTimerWidget::HalfWidth(m_pBigFont) - LOG_CLOCK_GAP - LOG_X;
+}
+
+void qelSorvanHud::WrapLogLine(const qelFont* font, const qelStr& text, float room, qelArray<qelStr>& rows) {
+    const float scale = SMALL_TEXT * font->m_scale;
+    const int32 length = text.Length();
+    int32 start = 0;
+    while (start < length) {
+        float width = 0.0f;
+        int32 end = start;
+        int32 lastSpace = -1;
+        for (; end < length; end++) {
+            const float advance = (qelFont::CharAdvance(font, static_cast<uint8>(text[end])) + SHADOW) * scale;
+            if (width + advance > room) break;
+            if (text[end] == ' ') lastSpace = end;
+            width += advance;
+        }
+        int32 next = end;
+        if (end < length && lastSpace > start) {
+            end = lastSpace;
+            next = lastSpace + 1;
+        } else if (end == start) {
+            // Not even one character fits: it takes a row of its own.
+            end = next = start + 1;
+        }
+        rows.Push(text.Substr(start, end - start));
+        start = next;
+        while (start < length && text[start] == ' ') start++;
+    }
+}
+
 void qelSorvanHud::DrawLog() {
     qelFont* font = m_pTrueTypeFont;
     if (!Loaded(font)) return;
     const float lineHeight = qelFont::StringHeight(font, "A", SMALL_TEXT) * font->m_scale;
+    const float room = LogRoom();
     float y = m_bChatActive ? DrawChatLine() : TOP_Y;
+    qelArray<qelStr> rows(4);
     for (int32 i = 0; i < NUM_LOG_LINES; i++) {
         const hudLogLine_t& line = m_log[((m_nextLogLine - i - 1) % NUM_LOG_LINES + NUM_LOG_LINES) % NUM_LOG_LINES];
         if (line.state == 0 && !m_bChatActive) break;
-        DrawTintedText(font, line.text.c_str(), LOG_X, y, false, line.color);
-        y += lineHeight;
+        rows.Empty();
+        WrapLogLine(font, line.text, room, rows);
+        for (const qelStr& row : rows) {
+            DrawTintedText(font, row.c_str(), LOG_X, y, false, line.color);
+            y += lineHeight;
+        }
+        // An empty line still takes its row.
+        if (rows.Length() == 0) y += lineHeight;
     }
 }
 
