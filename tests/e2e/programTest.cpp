@@ -77,8 +77,10 @@ TEST(Program, StartsRunsAndShutsDownInOrderOnSigterm) {
     for (const char* line : {"DirectX 11", "Adaptor Feature Level", "Dedicated Video"}) {
         EXPECT_EQ(log.find(line), std::string::npos) << line;
     }
+    // The command line's value holds for this start alone: the saved
+    // configuration keeps the player's value, here the default.
     std::string config = dir.Read("qelengine.cfg");
-    EXPECT_NE(config.find("seta in_joystick_xinvert \"1\"\n"), std::string::npos) << config;
+    EXPECT_NE(config.find("seta in_joystick_xinvert \"0\"\n"), std::string::npos) << config;
     EXPECT_NE(config.find("seta v_width \""), std::string::npos) << config;
 }
 
