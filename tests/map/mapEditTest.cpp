@@ -432,6 +432,26 @@ TEST(MapEditSave, AFullDiskSaysWhyAndTheOldFileStays) {
         << messages.All();
 }
 
+// A builder's rewrite of one block (the reject and lightmap builders) on a
+// full disk: the system's reason, the old map whole.
+TEST(MapFileReplaceBlock, AFullDiskSaysWhyAndTheOldFileStays) {
+    RUN_ON_A_FULL_DISK();
+    TempDir dir;
+    MOUNT_FULL_FOLDER(full, dir.Path() / "full", 1 << 20);
+    qelMapData map = FullMap();
+    const ByteVector old = Build(map);
+    const std::string path = WriteBytes(dir, "full/level.map", old);
+    SetRows(map.reject, 2, 200);
+    const ByteVector newReject = TopBlock(Build(map), mapFile::BLOCK_REJECT);
+    full.Fill();
+    qelStr error;
+    EXPECT_FALSE(MapFile_ReplaceBlock(path.c_str(), mapFile::BLOCK_REJECT, newReject.data(),
+                                      static_cast<int32>(newReject.size()), error));
+    EXPECT_NE(std::string(error.c_str()).find("No space left on device"), std::string::npos) << error.c_str();
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(WriterTemporaries(dir.Path()), "");
+}
+
 // ---------------------------------------------------------------------------
 // One block rewritten
 

@@ -17,6 +17,7 @@
 #include "core/cmd.h"
 #include "core/cvar.h"
 #include "core/pakFile.h"
+#include "support/fullDisk.h"
 #include "support/recordingSystem.h"
 #include "support/scopedCvar.h"
 #include "support/tempDir.h"
@@ -564,6 +565,26 @@ std::string Repeat(const std::string& line, int times) {
     text.reserve(line.size() * size_t(times));
     for (int i = 0; i < times; i++) text += line;
     return text;
+}
+
+// On a full disk the mesh is not written: the system's reason, the old mesh
+// whole, no temporary left.
+TEST_F(ObjImport, AFullDiskSaysWhyAndTheOldMeshStays) {
+    RUN_ON_A_FULL_DISK();
+    MOUNT_FULL_FOLDER(full, m_base / "models", 1 << 20);
+    Write("models/crate.mtl", WOOD_MTL);
+    Write("models/quad.obj", std::string("mtllib crate.mtl\n") + SQUARE + "usemtl wood\nf 1/1/1 2/2/1 3/3/1 4/4/1\n");
+    Write("models/quad.staticmesh", "the old mesh");
+    full.Fill();
+    Cmd_ExecuteString("convertobj models/quad.obj materials/props", 0);
+    const std::string wanted = "convertobj: could not write " + (m_base / "models/quad.staticmesh").string() +
+                               ": No space left on device\n";
+    // The texture the material names is not there either: a warning of its own before.
+    const std::vector<std::string> warnings = m_system.Warnings();
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.back(), wanted) << m_system.All();
+    EXPECT_EQ(ReadWholeFile(m_base / "models/quad.staticmesh"), "the old mesh");
+    EXPECT_EQ(WriterTemporaries(m_base / "models"), "");
 }
 
 TEST_F(ObjImport, RefusesWhatItCannotTakeAndWritesNothing) {
