@@ -317,8 +317,13 @@ TEST(SaveProgram, AfterALoadRefusedHalfWayTheLevelWaitsUnderTheBoxUntilItIsClose
     ASSERT_TRUE(consoletyping::SendKeys(game, "key Return"));
     ASSERT_TRUE(consoletyping::WaitForLogged(game, "qelUIMenuManager::Back: closed \"qelUINotifyMenuInstance\""))
         << dir.Read("stdout.txt");
+    // A look may run in the first frame after the close, before that
+    // frame's tick: look until the clock has moved.
     look_t after;
-    ASSERT_TRUE(FIGHT_LINES.Send(game, "callfile look.txt f") && LastLook(dir, after)) << dir.Read("stdout.txt");
+    for (const auto end = std::chrono::steady_clock::now() + slowmachine::ALLOWANCE;
+         std::chrono::steady_clock::now() < end && !game.Ended() && after.ticks <= second.ticks;) {
+        ASSERT_TRUE(FIGHT_LINES.Send(game, "callfile look.txt f") && LastLook(dir, after)) << dir.Read("stdout.txt");
+    }
     EXPECT_GT(after.ticks, second.ticks) << "the level goes on once the box is closed";
 
     game.Terminate();

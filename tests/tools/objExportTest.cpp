@@ -27,6 +27,7 @@
 #include "renderer/skinnedMesh.h"
 #include "renderer/staticMesh.h"
 #include "rhi/rhiResources.h"
+#include "support/fullDisk.h"
 #include "support/tempDir.h"
 #include "tools/obj/objExport.h"
 #include "tools/obj/objProgress.h"
@@ -274,6 +275,33 @@ TEST_P(ObjExport, FilesThatCannotBeCreatedAreWarnings) {
         if (!c.folder) EXPECT_EQ(Written(c.blocked), kept);
         std::filesystem::permissions(blocked, std::filesystem::perms::owner_all);
     }
+}
+
+// On a full disk an export says the system's reason and leaves the OBJ and
+// MTL of an earlier export as they were, with no temporary beside them.
+TEST_P(ObjExport, AFullDiskSaysWhyAndTheEarlierExportStays) {
+    RUN_ON_A_FULL_DISK();
+    qelMeshDescription mesh;
+    mesh.vertices = {Vertex(0, 0, 0, 0, 0), Vertex(256, 0, 0, 1, 0), Vertex(0, 256, 0, 0, 1)};
+    mesh.sections = {{"materials/props/crate", {0, 1, 2}}};
+    WriteMesh(mesh, "models/crate.staticmesh");
+    MOUNT_FULL_FOLDER(full, m_work.Path(), 1 << 20);
+    // The working folder is now the tmpfs laid over it.
+    ASSERT_EQ(chdir(m_work.Path().c_str()), 0);
+    std::ofstream(m_work.Path() / "crate.obj", std::ios::binary) << "the earlier obj\n";
+    std::ofstream(m_work.Path() / "crate.mtl", std::ios::binary) << "the earlier mtl\n";
+    full.Fill();
+    m_system.Forget();
+    EXPECT_FALSE(qelObjExport::ExportStatic("models/crate.staticmesh"));
+    const std::vector<std::string> warnings = m_system.Warnings();
+    ASSERT_EQ(warnings.size(), 1u) << m_system.All();
+    EXPECT_EQ(warnings[0].rfind("exportobj: could not write ", 0), 0u) << warnings[0];
+    EXPECT_NE(warnings[0].find(": No space left on device\n"), std::string::npos) << warnings[0];
+    EXPECT_EQ(Written("crate.obj"), "the earlier obj\n");
+    EXPECT_EQ(Written("crate.mtl"), "the earlier mtl\n");
+    EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"crate.mtl", "crate.obj", "filler"}));
+    // Out of the tmpfs, so that it can be unmounted.
+    EXPECT_EQ(chdir(m_work.Path().parent_path().c_str()), 0);
 }
 
 // Asked for before the game has started (autoexec.cfg runs before the
