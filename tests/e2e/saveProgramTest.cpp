@@ -169,6 +169,17 @@ TEST(SaveProgram, TestSaveAndTestLoadBringThePlayerBackAndADamagedFileIsRefused)
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
+// The save with its first actor's origin (its record's block 2) cut to one
+// float: the whole-file check passes it, the actor's own reader refuses it.
+std::string WithFirstActorsOriginCut(const std::string& save) {
+    const int32 actor = savebytes::FindObject(save, "qelActor");
+    EXPECT_GE(actor, 0) << "the save holds an actor";
+    if (actor < 0) return save;
+    return savebytes::Changed(save, {11, 23, actor}, [](const std::string& record) {
+        return savebytes::WithBlock(record, 2, std::string(4, '\0'));
+    });
+}
+
 // A file that passes the whole-file check but that an actor's own reader
 // refuses brings the level the load left back, under the Load Game Error
 // box. Once the box is closed the game's keys work again, lines typed into
@@ -186,13 +197,10 @@ TEST(SaveProgram, AfterALoadRefusedHalfWayTheLevelComesBackAndTakesTypedLinesAnd
     ASSERT_TRUE(LINES.Send(game, "god")) << dir.Read("stdout.txt");
     ASSERT_TRUE(LINES.Send(game, "testsave")) << dir.Read("stdout.txt");
 
-    // The first actor's origin (its record's block 2) cut to one float.
     const std::string save = dir.Read("saves/save_00.sav");
     const int32 actor = savebytes::FindObject(save, "qelActor");
     ASSERT_GE(actor, 0);
-    dir.Write("saves/save_00.sav", savebytes::Changed(save, {11, 23, actor}, [](const std::string& record) {
-                  return savebytes::WithBlock(record, 2, std::string(4, '\0'));
-              }));
+    dir.Write("saves/save_00.sav", WithFirstActorsOriginCut(save));
     const int fadesBeforeLoad = consoletyping::CountLogged(dir, FADED_IN);
     ASSERT_TRUE(LINES.Send(game, "testload")) << dir.Read("stdout.txt");
     ASSERT_TRUE(consoletyping::WaitForLogged(game, "Couldn't load saves/save_00.sav: the game block"))
@@ -294,11 +302,7 @@ TEST(SaveProgram, AfterALoadRefusedHalfWayTheLevelWaitsUnderTheBoxUntilItIsClose
 
     ASSERT_TRUE(FIGHT_LINES.Send(game, "testsave")) << dir.Read("stdout.txt");
     const std::string save = dir.Read("saves/save_00.sav");
-    const int32 actor = savebytes::FindObject(save, "qelActor");
-    ASSERT_GE(actor, 0);
-    dir.Write("saves/save_00.sav", savebytes::Changed(save, {11, 23, actor}, [](const std::string& record) {
-                  return savebytes::WithBlock(record, 2, std::string(4, '\0'));
-              }));
+    dir.Write("saves/save_00.sav", WithFirstActorsOriginCut(save));
     const int fades = consoletyping::CountLogged(dir, FADED_IN);
     ASSERT_TRUE(FIGHT_LINES.Send(game, "testload")) << dir.Read("stdout.txt");
     ASSERT_TRUE(consoletyping::WaitForLogged(game, "Couldn't load saves/save_00.sav: the game block"))
@@ -350,11 +354,7 @@ TEST(SaveProgram, ALoadRefusedHalfWayFromTheTitleShowsTheLoadGameErrorBox) {
     // A save from before the check value, its first actor's origin cut to
     // one float.
     const std::string older = savebytes::WithBlock(dir.Read("saves/save_00.sav"), 0, std::string("QSAV\0", 5));
-    const int32 actor = savebytes::FindObject(older, "qelActor");
-    ASSERT_GE(actor, 0);
-    dir.Write("saves/save_00.sav", savebytes::Changed(older, {11, 23, actor}, [](const std::string& record) {
-                  return savebytes::WithBlock(record, 2, std::string(4, '\0'));
-              }));
+    dir.Write("saves/save_00.sav", WithFirstActorsOriginCut(older));
 
     dir.Write("autoexec.cfg", "");
     RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
