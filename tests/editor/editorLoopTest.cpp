@@ -748,8 +748,9 @@ TEST_P(EditorLoopGL, RebuildLightingLightsTheMeshesUnderTheSunAsTheRunningGameDo
         auto* actor = dynamic_cast<qelActor*>(object);
         if (!actor) continue;
         if (actor->FindComponent(&qelSunLightComponent::s_runtimeClass)) sunOwner = actor;
-        auto* component =
-            static_cast<qelStaticMeshComponent*>(actor->FindComponent(&qelStaticMeshComponent::s_runtimeClass));
+        // The level's placements: the game lights their vertices.
+        auto* placed = dynamic_cast<qelStaticMeshObject*>(actor);
+        qelStaticMeshComponent* component = placed ? placed->StaticMeshComponent() : nullptr;
         if (component && component->Mesh() && !mesh) mesh = component;
     }
     ASSERT_NE(sunOwner, nullptr) << "the demo has a sun";

@@ -18,10 +18,15 @@
 #include "game/components/renderSpriteComponent.h"
 #include "game/components/staticMeshComponent.h"
 #include "game/levelData/regionFlags.h"
+#include "game/gameModes/gameMode.h"
+#include "game/player/player.h"
+#include "game/world/worldLocal.h"
+#include "renderer/scene/renderWorld.h"
 #include "renderer/matrixStack.h"
 #include "renderer/rendererGL.h"
 #include "renderer/sceneStandIn.h"
 #include "renderer/scene/renderSceneCvars.h"
+#include "renderer/scene/sceneSwitches.h"
 #include "rhi/rhiContext.h"
 #include "support/scopedCvar.h"
 #include "tools/editor/editor_mapFile.h"
@@ -495,6 +500,160 @@ TEST_P(EditorViewDrawnGL, AnInsertedLampLightsTheViewAsTheLevelSavedAndOpenedAga
     const int32 area = m_width * m_height;
     EXPECT_GT(Differing(unlit, opened), area / 20) << "the lamp lights a good share of the view";
     EXPECT_LT(Differing(shown, opened), area / 100) << "the insert showed it as opening does";
+}
+
+// The level as the game plays it, drawn through the game's own render world
+// from the editor's eye into a picture of the editor's size: its actors
+// spawned and their components started as a level's start does, nothing
+// ticked, so nothing moves between two pictures. The actors are not drawn,
+// as the editor's view hides them, and each picture starts from the same
+// fog, which the render world blends toward the region's over the frames.
+class PlayedLevel {
+public:
+    PlayedLevel(qelRenderView& view, qelSorvanGame& game) : m_view(view), m_game(game) {
+        std::copy(std::begin(g_renderSceneLocal.m_fogColor), std::end(g_renderSceneLocal.m_fogColor), m_fogColor);
+        m_fogNear = g_renderSceneLocal.m_fogNear;
+        m_fogFar = g_renderSceneLocal.m_fogFar;
+    }
+
+    std::vector<uint8> Picture(const char* map) {
+        std::copy(std::begin(m_fogColor), std::end(m_fogColor), g_renderSceneLocal.m_fogColor);
+        g_renderSceneLocal.m_fogNear = m_fogNear;
+        g_renderSceneLocal.m_fogFar = m_fogFar;
+        const bool actorsHidden = g_renderSceneSwitches.bHideDrawActors;
+        g_renderSceneSwitches.bHideDrawActors = true;
+        EXPECT_TRUE(g_pWorld->LoadMap(map)) << map;
+        for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
+            if (auto* actor = dynamic_cast<qelActor*>(object)) actor->SpawnComponents();
+        }
+        g_pRenderScene->Init(m_view);
+        auto* world = new qelRenderWorld;
+        qelPlayer* player = m_game.GetPlayer(0);
+        player->m_pView = &m_view;
+        player->m_viewport = {0, 0, static_cast<int32>(m_view.m_width), static_cast<int32>(m_view.m_height)};
+        // The first frames query what the later ones may leave out.
+        for (int32 frame = 0; frame < 3; frame++) world->Draw(*player);
+        const size_t bytes = static_cast<size_t>(g_sceneRenderSize.width) * g_sceneRenderSize.height * 4;
+        std::vector<uint8> pixels = scenetest::ReadTexture(g_renderSceneLocal.SceneColorTexture(), bytes);
+        g_renderSceneSwitches.bHideDrawActors = actorsHidden;
+        player->m_pView = nullptr;
+        delete world;
+        g_pWorld->Unload();
+        m_game.RemoveAllGameObjects();
+        return pixels;
+    }
+
+private:
+    qelRenderView& m_view;
+    qelSorvanGame& m_game;
+    float m_fogColor[3] = {};
+    float m_fogNear = 0.0f;
+    float m_fogFar = 0.0f;
+};
+
+// Straight down from the eye at the editor's window size, so the editor and
+// the game project alike.
+void AimDown(qelRenderView& view, const qelVec3& eye) {
+    LookDown(view, eye);
+    const qelQuat down = view.m_orientation;
+    view.m_width = static_cast<float>(SCREEN_W);
+    view.m_height = static_cast<float>(SCREEN_H);
+    view.m_aspect = view.m_width / view.m_height;
+    view.SetFov(90.0f);
+    view.m_orientation = down;
+    view.Setup();
+    view.BuildFrustum();
+}
+
+// A Lamp inserted from the Actor Picker, placed through the Transform
+// fields on the start floor (60 units up, between the pillar and the lift)
+// and saved: the pixels it changes in the editor's view are the pixels it
+// changes when the saved level is played, seen from the same eye. The
+// game lights its placements per vertex, so the floor round the lamp is lit
+// and the yard's far walls are not; lit at one point for the whole mesh,
+// as the editor once drew them, the whole yard lit up.
+TEST_P(EditorViewDrawnGL, AnInsertedLampLightsTheSamePixelsInTheViewAsInPlay) {
+    const qelVec3 lampAt(560.0f, 700.0f, 60.0f);
+    const qelVec3 eye(560.0f, 700.0f, 520.0f);
+    ASSERT_TRUE(MapFile_Load(PlaceFromPackage(DEMO).c_str()));
+    // Regions and actor icons are the editor's own: the level is compared.
+    m_editor.m_flags |= EDF_HIDEREGIONS | EDF_HIDEACTORS;
+    auto editorPicture = [&] {
+        std::vector<uint8> picture;
+        // A first frame queries what the next may leave out.
+        for (int32 frame = 0; frame < 2; frame++) {
+            AimDown(m_viewport->m_view, eye);
+            m_editor.DrawLevelInto(m_viewport);
+        }
+        m_width = g_sceneRenderSize.width;
+        m_height = g_sceneRenderSize.height;
+        const size_t bytes = static_cast<size_t>(m_width) * m_height * 4;
+        return scenetest::ReadTexture(g_renderSceneLocal.SceneColorTexture(), bytes);
+    };
+    const std::vector<uint8> editorBefore = editorPicture();
+
+    qelEditor::editMode = EDITMODE_ACTOR;
+    qelTkTlist* actors = m_editor.FindList("editor_actorlist");
+    ASSERT_NE(actors, nullptr);
+    actors->Select(actors->FindText("Lamp"));
+    qelTkProcessQueues();
+    m_editor.m_flags &= ~EDF_HIDEACTORS;
+    qelEditor::InsertActorAtMouse();
+    qelActor* lamp = nullptr;
+    for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
+        auto* actor = dynamic_cast<qelActor*>(object);
+        if (actor && (actor->Flags & AF_EDITORSELECTED)) lamp = actor;
+    }
+    ASSERT_NE(lamp, nullptr);
+    for (int32 axis = 0; axis < 3; axis++) {
+        qelEditor::ApplyTransformField(1 + axis, std::to_string(lampAt[axis]).c_str());
+    }
+    ASSERT_EQ(lamp->vOrigin, lampAt);
+    // The running level's tick, which moves a selected light's volume.
+    lamp->Tick();
+    qelEditor::DeselectAll();
+    m_editor.m_flags |= EDF_HIDEACTORS;
+    m_editor.Tick();
+    const std::vector<uint8> editorAfter = editorPicture();
+    ASSERT_TRUE(MapFile_Save(m_baseDir.File("levels/lamp.map").c_str()));
+
+    // The editor's objects go, as when it hands over to the game.
+    qelGame::cLocal->ResetPlayers();
+    g_pRenderScene->Shutdown();
+    m_editor.m_lightmapLookups.Empty();
+    m_game->RemoveAllGameObjects();
+    m_game->m_pGameModeObject = qelSharedPtr<qelGameMode>(new qelGameModeSP);
+    m_game->m_gameState = GS_LEVEL;
+    m_game->m_localPlayers = 1;
+    qelRenderView playView;
+    AimDown(playView, eye);
+    PlayedLevel played(playView, *m_game.operator->());
+    const std::vector<uint8> playBefore = played.Picture(DEMO);
+    const std::vector<uint8> playAfter = played.Picture("levels/lamp.map");
+    m_game->m_gameState = GAMESTATE_EDITOR;
+    ASSERT_EQ(playAfter.size(), editorAfter.size());
+
+    std::filesystem::create_directories("test-output");
+    rendertest::SaveReadback(editorAfter, m_width, m_height, "editor_lamp_in_view");
+    rendertest::SaveReadback(playAfter, m_width, m_height, "editor_lamp_in_play");
+    int32 inView = 0;
+    int32 inPlay = 0;
+    int32 inBoth = 0;
+    for (size_t at = 0; at + 3 < editorAfter.size(); at += 4) {
+        auto changed = [at](const std::vector<uint8>& a, const std::vector<uint8>& b) {
+            return std::abs(a[at] - b[at]) + std::abs(a[at + 1] - b[at + 1]) + std::abs(a[at + 2] - b[at + 2]) > 24;
+        };
+        const bool view = changed(editorBefore, editorAfter);
+        const bool play = changed(playBefore, playAfter);
+        inView += view;
+        inPlay += play;
+        inBoth += view && play;
+    }
+    const int32 area = m_width * m_height;
+    std::printf("lamp: %d pixels changed in the view, %d in play, %d in both\n", inView, inPlay, inBoth);
+    EXPECT_GT(inPlay, area / 20) << "the lamp lights a good share of the floor in play";
+    EXPECT_GT(inBoth, inPlay * 8 / 10) << "the view lights what play lights";
+    EXPECT_GT(inBoth, inView * 8 / 10) << "and no more";
 }
 
 // Actors without a mesh of their own stand where their icons are drawn: each

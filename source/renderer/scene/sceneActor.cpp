@@ -334,6 +334,9 @@ void qelRenderSceneLocal::AddActorStaticMesh(qelRenderView& view, qelActor& acto
         surf.pIndiceBuffer = mesh->m_pIndexBuffer.Get();
         surf.nVerts = mesh->m_vertexCount;
         surf.nTris = mesh->m_indexCount;
+        // A mesh whose vertices were lit (a level's placement in the editor)
+        // is drawn with that light, as the game draws the placement.
+        surf.pVertexColorBuffer = component->ColorBuffer().Get();
         surf.worldTransform = component->Transform();
         surf.textureIndex = textureIndex;
         surf.view = &view;
@@ -346,7 +349,7 @@ void qelRenderSceneLocal::AddActorStaticMesh(qelRenderView& view, qelActor& acto
         if (effect.active) qelRenderScene_EffectColor(effect, surf.overrideColor);
         std::fill(surf.lighting.directionColor, surf.lighting.directionColor + 4, 1.0f);
         std::fill(surf.lighting.ambience, surf.lighting.ambience + 4, 1.0f);
-        if (!blended) {
+        if (!surf.pVertexColorBuffer && !blended) {
             // Every section of one mesh is lit at the same point.
             if (!sampled) SampleLighting(actor.vOrigin, component->Bounds(), lighting);
             sampled = true;

@@ -136,14 +136,16 @@ public:
     qelTkWindow* AskToSaveChanges(editorFileAction_t saveThen);
     // What the question held back: leaving, or the open dialog.
     void CarryOn(editorFileAction_t saveThen);
-    // Rebuilds every static mesh's vertex lighting under the level's sun.
+    // Rebuilds the vertex lighting of the level's placed meshes under its
+    // sun and lights; the view draws them with it, as the game does.
     void RebuildLighting();
-    // The game lights the meshes' vertices from the level's lights as it
-    // loads the level: a light inserted, moved, changed or deleted in the
-    // editor rebuilds that lighting once no drag is under way, so the view
-    // shows the light as the game will draw it.
+    // The game lights its placements' vertices from the level's lights as
+    // it loads the level: a light or placement inserted, moved, changed or
+    // deleted in the editor rebuilds that lighting once no drag is under
+    // way, so the view shows the light as the game will draw it.
     void KeepVertexLightingCurrent();
-    // The lights as the meshes were last lit (a load lights them).
+    // The lights and placements as the meshes were last lit (a load lights
+    // them).
     static void NoteVertexLights();
     // Asks the game for the title screen.
     static void Leave();
@@ -193,7 +195,7 @@ public:
     componentPropTable_t m_componentProperties;
     uint32 m_flags = 0;  // editorFlags_t
     qelArray<lightmapLookup_t> m_lightmapLookups;
-    // The vertex-lighting lights' digest when the meshes were last lit.
+    // The digest of the lights and placements when the meshes were last lit.
     static uint32 litByLights;
     // The splash while it shows (its close clears it).
     qelTkWindow* m_pSplash = nullptr;

@@ -13,6 +13,7 @@
 #include "renderer/scene/renderSceneLocal.h"
 #include "tools/editor/editor.h"
 #include "tools/editor/editor_mapFile.h"
+#include "tools/editor/editor_object.h"
 #include "ui/toolkit/toolkit.h"
 #include "ui/uiControlMap.h"
 #include "ui/uiUtils.h"
@@ -207,10 +208,7 @@ bool qelEditor::BuildCommandLine(const char* command, const char* path, qelStr& 
 
 namespace {
 
-// What of the scene's lights the vertex lighting reads, as one CRC-32.
-uint32 VertexLightsDigest() {
-    qelHash digest;
-    digest.Init(HASH_CRC32);
+void AddLightsToDigest(qelHash& digest) {
     for (const qelLightComponent* light : g_renderSceneLocal.m_lightComponents) {
         if (!(light->flags & LCF_VERTEX)) continue;
         digest.Update(&light->flags, sizeof(light->flags));
@@ -221,6 +219,36 @@ uint32 VertexLightsDigest() {
         digest.Update(values, sizeof(values));
         digest.Update(&light->shape, sizeof(light->shape));
     }
+}
+
+// The level's placements: the game lights their vertices, and draws every
+// other mesh with the light sampled at its owner.
+template <typename Visit>
+void ForEachPlacedMesh(Visit visit) {
+    for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
+        auto* placed = dynamic_cast<qelStaticMeshObject*>(object);
+        qelStaticMeshComponent* component = placed ? placed->StaticMeshComponent() : nullptr;
+        if (component && component->Mesh()) visit(*component);
+    }
+}
+
+void AddPlacementsToDigest(qelHash& digest) {
+    ForEachPlacedMesh([&digest](qelStaticMeshComponent& component) {
+        const qelStaticMeshComponent* identity = &component;
+        const qelStaticMesh* mesh = component.Mesh();
+        digest.Update(&identity, sizeof(identity));
+        digest.Update(&mesh, sizeof(mesh));
+        digest.Update(component.Transform().m, sizeof(component.Transform().m));
+    });
+}
+
+// What the vertex lighting reads, as one CRC-32: the lights, and which
+// placements stand where (one inserted, moved or deleted is lit anew).
+uint32 VertexLightingDigest() {
+    qelHash digest;
+    digest.Init(HASH_CRC32);
+    AddLightsToDigest(digest);
+    AddPlacementsToDigest(digest);
     digest.Final();
     return digest.m_digest[0];
 }
@@ -229,12 +257,12 @@ uint32 VertexLightsDigest() {
 
 uint32 qelEditor::litByLights = 0;
 
-void qelEditor::NoteVertexLights() { litByLights = VertexLightsDigest(); }
+void qelEditor::NoteVertexLights() { litByLights = VertexLightingDigest(); }
 
 void qelEditor::KeepVertexLightingCurrent() {
     const QelViewport* viewport = MainViewport();
     if (viewport && (viewport->m_modeFlags & QEL_VIEWPORT_GIZMO_DRAG)) return;
-    const uint32 now = VertexLightsDigest();
+    const uint32 now = VertexLightingDigest();
     if (now == litByLights) return;
     RebuildLighting();
     litByLights = now;
@@ -244,15 +272,10 @@ void qelEditor::KeepVertexLightingCurrent() {
 // tick (the owner's forward vector), so the rebuilt lighting matches what
 // the running game lights the meshes with.
 void qelEditor::RebuildLighting() {
-    qelArray<qelStaticMeshComponent*> meshes;
     qelRenderSceneLocal& scene = g_renderSceneLocal;
     for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
         auto* actor = dynamic_cast<qelActor*>(object);
         if (!actor) continue;
-        if (auto* mesh = static_cast<qelStaticMeshComponent*>(
-                actor->FindComponent(&qelStaticMeshComponent::s_runtimeClass))) {
-            meshes.Push(mesh);
-        }
         const auto* sun =
             static_cast<const qelSunLightComponent*>(actor->FindComponent(&qelSunLightComponent::s_runtimeClass));
         if (!sun) continue;
@@ -265,7 +288,7 @@ void qelEditor::RebuildLighting() {
         std::copy(direction, direction + 3, scene.m_pendingLightDirection);
         std::copy(direction, direction + 3, scene.m_lightDirection);
     }
-    for (qelStaticMeshComponent* mesh : meshes) {
-        g_pRenderScene->BuildVertexLighting(mesh->Mesh(), mesh->ColorBuffer(), mesh->Bounds(), mesh->Transform());
-    }
+    ForEachPlacedMesh([](qelStaticMeshComponent& mesh) {
+        g_pRenderScene->BuildVertexLighting(mesh.Mesh(), mesh.ColorBuffer(), mesh.Bounds(), mesh.Transform());
+    });
 }
