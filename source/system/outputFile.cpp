@@ -1,6 +1,8 @@
 #include "system/outputFile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,7 +84,32 @@ bool Sys_SameFile(const char* a, const char* b) {
            first.st_ino == second.st_ino;
 }
 
+namespace {
+
+// A stop signal that came between the temporary's making and its noting
+// would end the program with the file left behind: the signals wait on the
+// thread that makes it (the tools make their temporaries on their one
+// thread) until the watcher has the name.
+class StopSignalsHeld {
+public:
+    StopSignalsHeld() {
+        sigset_t stops;
+        sigemptyset(&stops);
+        for (int stop : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stops, stop);
+        pthread_sigmask(SIG_BLOCK, &stops, &m_previous);
+    }
+    ~StopSignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+    StopSignalsHeld(const StopSignalsHeld&) = delete;
+    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+private:
+    sigset_t m_previous;
+};
+
+}  // namespace
+
 int32 Sys_MakeTemporary(const char* path, std::string& temporary) {
+    const StopSignalsHeld held;
     // A name taken (by a file, a folder or a link) is passed over for another.
     for (int32 attempt = 0; attempt < 100; attempt++) {
         temporary = std::string(path) + "." + FreshSuffix() + ".tmp";

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -13,6 +17,7 @@
 #include "support/tempDir.h"
 #include "support/toolProgram.h"
 #include "support/writerTemporaries.h"
+#include "system/outputFile.h"
 
 namespace toolOutputTest {
 
@@ -207,6 +212,35 @@ const temporaryCase_t TEMPORARY_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Fresh, ToolTemporary, testing::ValuesIn(TEMPORARY_CASES));
+
+bool StopSignalsBlocked() {
+    sigset_t now;
+    pthread_sigmask(SIG_BLOCK, nullptr, &now);
+    return sigismember(&now, SIGTERM) == 1 && sigismember(&now, SIGINT) == 1 && sigismember(&now, SIGHUP) == 1;
+}
+
+bool s_blockedWhenNoted = false;
+int s_noted = 0;
+
+// A tool stopped by a signal takes away the temporaries it was told of: a
+// stop that came after the file was made and before the tool was told would
+// leave the file behind, so the stop signals wait until it is told.
+TEST(ToolTemporaryNoting, StopSignalsWaitUntilTheToolIsToldTheName) {
+    TempDir dir;
+    s_noted = 0;
+    Sys_WatchTemporaries([](const char*) {
+        s_blockedWhenNoted = StopSignalsBlocked();
+        s_noted++;
+    });
+    std::string temporary;
+    const int32 failure = Sys_MakeTemporary(dir.File("out.map").c_str(), temporary);
+    Sys_WatchTemporaries(nullptr);
+    ASSERT_EQ(failure, 0);
+    unlink(temporary.c_str());
+    EXPECT_EQ(s_noted, 1);
+    EXPECT_TRUE(s_blockedWhenNoted) << "a stop between the making and the noting ends the tool first";
+    EXPECT_FALSE(StopSignalsBlocked()) << "and they come through again after";
+}
 
 // The atlas and its description go in place together: a description that
 // may not be written is named with the reason, and the old atlas stays
