@@ -166,6 +166,34 @@ TEST_F(BrokerTest, AClientStartsTheBrokerItNeeds) {
     EXPECT_TRUE(WaitForNoBroker());
 }
 
+// On a busy machine the broker a client starts may take seconds to come up
+// (here a broker program on PATH that waits 3 s before it serves): the
+// client waits for the one it started rather than run offline after 2 s.
+TEST_F(BrokerTest, AClientWaitsForABrokerItStartedThatIsSlowToComeUp) {
+    ASSERT_EQ(ConnectToBroker(SocketPath()), -1);
+    const std::string slowFolder = Dir().File("slow");
+    std::filesystem::create_directory(slowFolder);
+    const std::string slow = slowFolder + "/qelonline";
+    Dir().Write("slow/qelonline", std::string("#!/bin/sh\nsleep 3\nexec ") + QEL_ONLINE_TOOL + " \"$@\"\n");
+    ASSERT_EQ(chmod(slow.c_str(), 0755), 0);
+    const char* path = std::getenv("PATH");
+    ScopedEnv slowFirst("PATH", slowFolder + ":" + (path ? path : ""));
+
+    std::unique_ptr<IService> service = CreateBrokerClient("Cat");
+    std::string outcome = "signed in";
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        service->Init(nullptr, nullptr, true);
+    } catch (const Error& error) {
+        outcome = error.GetMessage();
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(outcome, "signed in");
+    EXPECT_GE(took, std::chrono::seconds(3)) << "the broker that answered was the slow one";
+    service->Shutdown();
+    EXPECT_TRUE(WaitForNoBroker());
+}
+
 TEST_F(BrokerTest, ABrokerNobodyUsesEndsByItself) {
     const pid_t broker = Start({"serve"}, "broker.txt");
     ASSERT_TRUE(WaitForBroker());

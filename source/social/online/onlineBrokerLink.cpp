@@ -19,6 +19,10 @@ namespace qelOnline {
 namespace {
 
 constexpr auto BROKER_START_LIMIT = std::chrono::seconds(2);
+// A broker this program started itself is given longer to come up: a start
+// of the sanitizer build on two busy cores has taken over 2 s. One already
+// there still answers within the 2 s or is given up on.
+constexpr auto STARTED_BROKER_LIMIT = std::chrono::seconds(10);
 constexpr auto CONNECT_RETRY = std::chrono::milliseconds(20);
 // A broker that did not come up is started again after this long: the one
 // started first may have found an ending broker still holding its lock.
@@ -37,8 +41,9 @@ public:
         std::string path;
         std::string error;
         if (!BrokerSocketPath(path, error)) return Failure(ERROR_RUNTIME, error);
-        const auto deadline = std::chrono::steady_clock::now() + BROKER_START_LIMIT;
+        auto deadline = std::chrono::steady_clock::now() + BROKER_START_LIMIT;
         auto nextStart = std::chrono::steady_clock::now();
+        bool started = false;
         while (std::chrono::steady_clock::now() < deadline) {
             Answer answer;
             switch (Hello(path, personaName, deadline, answer)) {
@@ -49,7 +54,8 @@ public:
                     return Failure(ERROR_RUNTIME, "the online service broker at " + path + " takes no more clients");
                 case HELLO_SILENT:
                     return Failure(ERROR_RUNTIME, "the online service broker at " + path +
-                                                      " takes no more clients (it did not answer within 2 s)");
+                                                      " takes no more clients (it did not answer within " +
+                                                      (started ? "10" : "2") + " s)");
                 case HELLO_UNREADABLE:
                     return Failure(ERROR_RUNTIME, "the online service broker at " + path +
                                                       " sent an answer that cannot be read: " + m_cause);
@@ -68,12 +74,15 @@ public:
                         return Failure(ERROR_RUNTIME, "cannot start the online service broker: " + error);
                     }
                     if (!StartBrokerProgram(error)) return Failure(ERROR_RUNTIME, error);
+                    if (!started) deadline = std::max(deadline, std::chrono::steady_clock::now() + STARTED_BROKER_LIMIT);
+                    started = true;
                     nextStart = std::chrono::steady_clock::now() + START_AGAIN_AFTER;
                     break;
             }
             std::this_thread::sleep_for(CONNECT_RETRY);
         }
-        return Failure(ERROR_RUNTIME, "no online service broker answered at " + path + " within 2 s");
+        return Failure(ERROR_RUNTIME, "no online service broker answered at " + path +
+                                          (started ? " within 10 s of its start" : " within 2 s"));
     }
 
     bool Exchange(Identity user, const Request& request, Answer& answer) override {
