@@ -67,8 +67,9 @@ public:
 
     // The DISPLAY that reaches the game's X server.
     std::string DisplayName() const;
-    // Runs the shell command with DISPLAY naming the game's X server; its
-    // exit status.
+    // Runs the program (one command, no shell words) with DISPLAY naming the
+    // game's X server, ended after the slow machine's allowance; its exit
+    // status (124 when it was ended).
     int RunOnDisplay(const std::string& command) const;
     // The game's visible window (an X window id), waited for while the game
     // runs; "" when it ended without one or none showed in time.
@@ -99,6 +100,15 @@ constexpr auto POLL = std::chrono::milliseconds(50);
 // A start-up or level load on a slow machine.
 constexpr int WAIT_POLLS = static_cast<int>(slowmachine::ALLOWANCE / POLL);
 constexpr int TERMINATE_GRACE_MS = 60000;
+
+// The command, ended when it runs past the allowance: xdotool waits without
+// end for a window that never takes the focus or a server that never
+// answers, which would hold the whole test program up to its time limit
+// instead of failing the one case.
+inline std::string Bounded(const std::string& command) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(slowmachine::ALLOWANCE).count();
+    return "timeout -k 5 " + std::to_string(seconds) + " " + command;
+}
 
 // The first line the shell command prints.
 inline std::string FirstLineOf(const std::string& command) {
@@ -189,13 +199,13 @@ inline std::string RunningGame::DisplayName() const {
 
 inline int RunningGame::RunOnDisplay(const std::string& command) const {
     const std::string prefix = m_display ? m_display->ShellPrefix() : "";
-    return std::system((prefix + command).c_str());
+    return std::system((prefix + runninggame::Bounded(command)).c_str());
 }
 
 inline const std::string& RunningGame::Window() {
     const std::string prefix = m_display ? m_display->ShellPrefix() : "";
     const std::string search =
-        prefix + "xdotool search --onlyvisible --pid " + std::to_string(m_pid) + " 2>/dev/null";
+        prefix + runninggame::Bounded("xdotool search --onlyvisible --pid " + std::to_string(m_pid)) + " 2>/dev/null";
     for (int i = 0; i < runninggame::WAIT_POLLS && m_window.empty() && !Ended(); i++) {
         m_window = runninggame::FirstLineOf(search);
         if (m_window.empty()) std::this_thread::sleep_for(runninggame::POLL);
