@@ -706,6 +706,7 @@ TEST_P(EditorLoopGL, CtrlXOverUnsavedChangesLeavesOnDiscard) {
     main->FocusNow();
     main->DeliverKey(true, 'x', QEL_TK_MOD_LCTRL, 'x');
     qelTkProcessQueues();
+    ASSERT_NE(m_driver->LastWindow(), nullptr) << "Ctrl+X asked nothing";
     ASSERT_EQ(std::string(m_driver->LastWindow()->GetCaption()), "Unsaved Changes");
     Push(m_driver->LastWindow(), "Discard");
     qelTkProcessQueues();
