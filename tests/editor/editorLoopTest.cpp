@@ -56,6 +56,16 @@ protected:
         qelEditor::runCommand = RecordLine;
     }
 
+    // The splash gone, the main viewport clicked: it has the keys.
+    void ClickIntoTheViewport(QelViewport*& viewport) {
+        PassSplashTime(3000);
+        viewport = m_editor.MainViewport();
+        ASSERT_NE(viewport, nullptr);
+        m_editor.FindWindow("editor_mainwindow")->Update();
+        ClickAt(viewport->DisplayRect());
+        ASSERT_TRUE(viewport->IsFocused()) << "a click gives the viewport the keys";
+    }
+
     std::string StatusText(const char* name) const {
         qelTkStatusbar* bar = m_editor.FindStatusbar(name);
         auto* label = bar ? dynamic_cast<qelTkLabel*>(bar->GetFirstChild()) : nullptr;
@@ -559,12 +569,8 @@ TEST_P(EditorLoopGL, AClickedToolbarToggleIsPressedByNoReturnAloneOrMeantForTheS
 // S taken by the viewport as flight, its release by the save dialog that
 // Ctrl+S opened: once the dialog is answered the camera stays where it was.
 TEST_P(EditorLoopGL, AFlightKeyHeldIntoTheSaveDialogLeavesTheCameraStillAfterwards) {
-    PassSplashTime(3000);
-    QelViewport* viewport = m_editor.MainViewport();
-    ASSERT_NE(viewport, nullptr);
-    m_editor.FindWindow("editor_mainwindow")->Update();
-    ClickAt(viewport->DisplayRect());
-    ASSERT_TRUE(viewport->IsFocused()) << "a click gives the viewport the keys";
+    QelViewport* viewport = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ClickIntoTheViewport(viewport));
     KeyDown(QEL_TK_KEY_LCTRL, 0);
     KeyDown('s', 's');
     EXPECT_TRUE(viewport->m_modeFlags & QEL_VIEWPORT_KEY_S) << "the viewport took S as backward flight";
@@ -583,12 +589,8 @@ TEST_P(EditorLoopGL, AFlightKeyHeldIntoTheSaveDialogLeavesTheCameraStillAfterwar
 // key's release goes to another window: the session lets go of the key in
 // the interface too, so the camera stops where it was.
 TEST_P(EditorLoopGL, AFlightKeyHeldAsTheWindowLosesTheFocusLeavesTheCameraStill) {
-    PassSplashTime(3000);
-    QelViewport* viewport = m_editor.MainViewport();
-    ASSERT_NE(viewport, nullptr);
-    m_editor.FindWindow("editor_mainwindow")->Update();
-    ClickAt(viewport->DisplayRect());
-    ASSERT_TRUE(viewport->IsFocused()) << "a click gives the viewport the keys";
+    QelViewport* viewport = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ClickIntoTheViewport(viewport));
     qelInput input;
     qelInput* const saved = std::exchange(g_pInput, &input);
     qelSessionLocal session;

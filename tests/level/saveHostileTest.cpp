@@ -87,6 +87,16 @@ struct HostileCase {
 
 class SaveHostileTest : public SaveFileTest {
 protected:
+    // The play loop's stop, then the load of slot 3 the loop switch runs.
+    void LeaveTheLevelAndLoadSlot3() {
+        Player().m_puppet = nullptr;
+        World().Unload();
+        m_game->RemoveAllGameObjects();
+        m_puppet = nullptr;
+        m_game->Messages().Clear();
+        g_pSaveManager->LoadSaveFile(3);
+    }
+
     std::string Written() {
         Puppet()->vOrigin = qelVec3(10.0f, 20.0f, 30.0f);
         EXPECT_TRUE(g_pSaveManager->SaveGame(0));
@@ -241,13 +251,7 @@ TEST_F(SaveHostileTest, AnOlderSaveThatFailsInsideItsObjectsReturnsToTheRunningL
         m_game->m_pendingGameState = GAMESTATE_NONE;
         m_game->LoadGame(3);
         ASSERT_EQ(m_game->m_pendingGameState, GAMESTATE_LOAD);
-        // The play loop's stop, then the load the loop switch runs.
-        Player().m_puppet = nullptr;
-        World().Unload();
-        m_game->RemoveAllGameObjects();
-        m_puppet = nullptr;
-        m_game->Messages().Clear();
-        g_pSaveManager->LoadSaveFile(3);
+        LeaveTheLevelAndLoadSlot3();
 
         EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_PLAY) << "the level goes on, not the title screen";
         const std::vector<std::string> warnings = Warnings();
@@ -275,12 +279,7 @@ TEST_F(SaveHostileTest, AMarkEntryTheLoadCannotReadRefusesTheWholeSave) {
     const std::string damaged = WithBlock(Written(), 8, MarksWithAnEmptyMaskBlock());
     m_baseDir.Write("saves/save_03.sav", damaged);
     Saves().KeepRunningGame();
-    Player().m_puppet = nullptr;
-    World().Unload();
-    m_game->RemoveAllGameObjects();
-    m_puppet = nullptr;
-    m_game->Messages().Clear();
-    g_pSaveManager->LoadSaveFile(3);
+    LeaveTheLevelAndLoadSlot3();
 
     EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_PLAY) << "the level left comes back";
     const std::vector<std::string> warnings = Warnings();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "social/online/onlineClient.h"
@@ -28,6 +29,8 @@ constexpr auto CONNECT_RETRY = std::chrono::milliseconds(20);
 // started first may have found an ending broker still holding its lock.
 constexpr auto START_AGAIN_AFTER = std::chrono::milliseconds(1000);
 constexpr auto ANSWER_LIMIT = std::chrono::milliseconds(5000);
+
+std::string SecondsOf(std::chrono::seconds limit) { return std::to_string(limit.count()); }
 
 // One socket to the broker; calls from several threads take turns.
 class BrokerLink final : public Link {
@@ -55,7 +58,7 @@ public:
                 case HELLO_SILENT:
                     return Failure(ERROR_RUNTIME, "the online service broker at " + path +
                                                       " takes no more clients (it did not answer within " +
-                                                      (started ? "10" : "2") + " s)");
+                                                      SecondsOf(started ? STARTED_BROKER_LIMIT : BROKER_START_LIMIT) + " s)");
                 case HELLO_UNREADABLE:
                     return Failure(ERROR_RUNTIME, "the online service broker at " + path +
                                                       " sent an answer that cannot be read: " + m_cause);
@@ -81,8 +84,9 @@ public:
             }
             std::this_thread::sleep_for(CONNECT_RETRY);
         }
-        return Failure(ERROR_RUNTIME, "no online service broker answered at " + path +
-                                          (started ? " within 10 s of its start" : " within 2 s"));
+        return Failure(ERROR_RUNTIME, "no online service broker answered at " + path + " within " +
+                                          (started ? SecondsOf(STARTED_BROKER_LIMIT) + " s of its start"
+                                                   : SecondsOf(BROKER_START_LIMIT) + " s"));
     }
 
     bool Exchange(Identity user, const Request& request, Answer& answer) override {
