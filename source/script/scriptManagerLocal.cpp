@@ -241,12 +241,18 @@ const char* qelScriptManagerLocal::ExceptionText(asIScriptContext* context) cons
     return text ? text : "";
 }
 
+// Only a context in the exception state has an exception's place: asked
+// for one, a context that was stopped answers whatever its fields held, and
+// a section index from that garbage ends the program inside the library.
 qelStr qelScriptManagerLocal::ExceptionReport(asIScriptContext* context) const {
-    const asIScriptFunction* function = context->GetExceptionFunction();
+    const asIScriptFunction* function = nullptr;
+    int line = 0;
     int column = 0;
     const char* section = nullptr;
-    int line = context->GetExceptionLineNumber(&column, &section);
-    if (context == m_pStoppedContext && context->GetState() != asEXECUTION_EXCEPTION) {
+    if (context->GetState() == asEXECUTION_EXCEPTION) {
+        function = context->GetExceptionFunction();
+        line = context->GetExceptionLineNumber(&column, &section);
+    } else if (context == m_pStoppedContext) {
         function = m_pStoppedFunction;
         line = m_stoppedLine;
         column = m_stoppedColumn;
