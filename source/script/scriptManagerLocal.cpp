@@ -173,7 +173,7 @@ void qelScriptManagerLocal::BuildCoreModule() {
         m_includedFiles.Clear();
         m_errorText.Clear();
         DumpScriptText();
-        const int32 built = m_pModule->Build();
+        const int32 built = BuildModule(m_pModule);
         // Without the prompt, a game without its core scripts would fail
         // later for a reason that names none of them.
         if (built < 0 && !m_bBuildFailed) {
@@ -213,8 +213,9 @@ void qelScriptManagerLocal::DumpScriptText() const {
 
 void qelScriptManagerLocal::MessageCallback(const asSMessageInfo* message, void* param) {
     auto* manager = static_cast<qelScriptManagerLocal*>(param);
-    const char* line =
-        qelStr::Format("%s (%d, %d) : %s\n", message->section, message->row, message->col, message->message);
+    int32 row = message->row;
+    const char* section = SourcePlace(manager->m_pBuildingModule, message->section, message->row, row);
+    const char* line = qelStr::Format("%s (%d, %d) : %s\n", section, row, message->col, message->message);
     switch (message->type) {
         case asMSGTYPE_ERROR:
             // The core build's errors go to the recompile prompt, or (without
@@ -258,6 +259,7 @@ qelStr qelScriptManagerLocal::ExceptionReport(asIScriptContext* context) const {
         column = m_stoppedColumn;
         section = m_pStoppedSection;
     }
+    if (function) section = SourcePlace(function->GetModule(), section, line, line);
     qelStr report("Script exception has occured:");
     report += "\nException: ";
     report += ExceptionText(context);
