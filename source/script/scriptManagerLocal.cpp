@@ -195,6 +195,8 @@ bool qelScriptManagerLocal::AskToRecompile() {
     if (const char* exception = m_pCtx->GetExceptionString()) m_errorText += exception;
     if (g_pSystem->Info("%s", m_errorText.c_str()) == 0) return true;
     m_bBuildFailed = false;
+    // The program ends without its core scripts: a start that failed.
+    g_pSystem->SetExitCode(1);
     g_pSystem->Shutdown();
     return false;
 }
@@ -368,7 +370,7 @@ bool qelScriptManagerLocal::Execute() {
     const int32 result = ExecuteContext(m_pCtx);
     if (result == asEXECUTION_EXCEPTION) {
         PopState();
-        g_pSystem->Error("%s", ExceptionText(m_pCtx));
+        g_pSystem->Error("%s", ExceptionReport(m_pCtx).c_str());
     }
     FailWhenStopped(result);
     PopState();
@@ -390,7 +392,7 @@ int32 qelScriptManagerLocal::CallDeclaration(const char* declaration) {
     int32 result = 0;
     if (m_pCtx->Prepare(function) >= 0) {
         result = ExecuteContext(m_pCtx);
-        if (result == asEXECUTION_EXCEPTION) g_pSystem->Error("%s", ExceptionText(m_pCtx));
+        if (result == asEXECUTION_EXCEPTION) g_pSystem->Error("%s", ExceptionReport(m_pCtx).c_str());
         FailWhenStopped(result);
     }
     if (nested) m_pCtx->PopState();
@@ -427,7 +429,7 @@ qelScriptManager::plainCall_t qelScriptManagerLocal::CallPlainDeclaration(const 
             answer = CALL_DONE;
             failure.Clear();
         } else {
-            failure = ExceptionText(m_pCtx);
+            failure = ExceptionReport(m_pCtx);
         }
     }
     if (nested) m_pCtx->PopState();
@@ -462,8 +464,15 @@ void qelScriptManagerLocal::CallInSection(const char* fileName, const char* decl
     if (moduleName == CORE_MODULE || moduleName == LEVEL_MODULE) moduleName += " (file)";
     asIScriptModule* module = m_pEngine->GetModule(moduleName.c_str(), asGM_CREATE_IF_NOT_EXISTS);
     module->AddScriptSection(fileName, static_cast<const char*>(text), static_cast<size_t>(size), 0);
-    module->Build();
+    const int32 built = BuildModule(module);
     QEL_FREE(text);
+    // The compiler's messages were printed; a missing function would be the
+    // wrong reason.
+    if (built < 0) {
+        g_pSystem->Warning("%s does not compile\n", fileName);
+        module->Discard();
+        return;
+    }
 
     asIScriptFunction* function = module->GetFunctionByDecl(declaration.c_str());
     if (!function) {
