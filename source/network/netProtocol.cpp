@@ -123,7 +123,7 @@ bool qelNetProtocol::RunScriptMessage(int32 node, qelPacketBuffer& slot) {
     }
     s_refused++;
     if (qelGame::cLocal && qelGame::cLocal->m_gameState != GAMESTATE_NONE) {
-        qelGame::cLocal->Error("%s", failure.c_str());
+        qelGame::cLocal->Error("%s\n", failure.c_str());
     } else {
         NetGame_Printf("%s\n", failure.c_str());
         g_pNetwork->Shutdown();

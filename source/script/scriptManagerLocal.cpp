@@ -173,7 +173,7 @@ void qelScriptManagerLocal::BuildCoreModule() {
         m_includedFiles.Clear();
         m_errorText.Clear();
         DumpScriptText();
-        const int32 built = m_pModule->Build();
+        const int32 built = BuildModule(m_pModule);
         // Without the prompt, a game without its core scripts would fail
         // later for a reason that names none of them.
         if (built < 0 && !m_bBuildFailed) {
@@ -195,6 +195,8 @@ bool qelScriptManagerLocal::AskToRecompile() {
     if (const char* exception = m_pCtx->GetExceptionString()) m_errorText += exception;
     if (g_pSystem->Info("%s", m_errorText.c_str()) == 0) return true;
     m_bBuildFailed = false;
+    // The program ends without its core scripts: a start that failed.
+    g_pSystem->SetExitCode(1);
     g_pSystem->Shutdown();
     return false;
 }
@@ -213,8 +215,9 @@ void qelScriptManagerLocal::DumpScriptText() const {
 
 void qelScriptManagerLocal::MessageCallback(const asSMessageInfo* message, void* param) {
     auto* manager = static_cast<qelScriptManagerLocal*>(param);
-    const char* line =
-        qelStr::Format("%s (%d, %d) : %s\n", message->section, message->row, message->col, message->message);
+    int32 row = message->row;
+    const char* section = SourcePlace(manager->m_pBuildingModule, message->section, message->row, row);
+    const char* line = qelStr::Format("%s (%d, %d) : %s\n", section, row, message->col, message->message);
     switch (message->type) {
         case asMSGTYPE_ERROR:
             // The core build's errors go to the recompile prompt, or (without
@@ -241,17 +244,24 @@ const char* qelScriptManagerLocal::ExceptionText(asIScriptContext* context) cons
     return text ? text : "";
 }
 
+// Only a context in the exception state has an exception's place: asked
+// for one, a context that was stopped answers whatever its fields held, and
+// a section index from that garbage ends the program inside the library.
 qelStr qelScriptManagerLocal::ExceptionReport(asIScriptContext* context) const {
-    const asIScriptFunction* function = context->GetExceptionFunction();
+    const asIScriptFunction* function = nullptr;
+    int line = 0;
     int column = 0;
     const char* section = nullptr;
-    int line = context->GetExceptionLineNumber(&column, &section);
-    if (context == m_pStoppedContext && context->GetState() != asEXECUTION_EXCEPTION) {
+    if (context->GetState() == asEXECUTION_EXCEPTION) {
+        function = context->GetExceptionFunction();
+        line = context->GetExceptionLineNumber(&column, &section);
+    } else if (context == m_pStoppedContext) {
         function = m_pStoppedFunction;
         line = m_stoppedLine;
         column = m_stoppedColumn;
         section = m_pStoppedSection;
     }
+    if (function) section = SourcePlace(function->GetModule(), section, line, line);
     qelStr report("Script exception has occured:");
     report += "\nException: ";
     report += ExceptionText(context);
@@ -360,7 +370,7 @@ bool qelScriptManagerLocal::Execute() {
     const int32 result = ExecuteContext(m_pCtx);
     if (result == asEXECUTION_EXCEPTION) {
         PopState();
-        g_pSystem->Error("%s", ExceptionText(m_pCtx));
+        g_pSystem->Error("%s", ExceptionReport(m_pCtx).c_str());
     }
     FailWhenStopped(result);
     PopState();
@@ -382,7 +392,7 @@ int32 qelScriptManagerLocal::CallDeclaration(const char* declaration) {
     int32 result = 0;
     if (m_pCtx->Prepare(function) >= 0) {
         result = ExecuteContext(m_pCtx);
-        if (result == asEXECUTION_EXCEPTION) g_pSystem->Error("%s", ExceptionText(m_pCtx));
+        if (result == asEXECUTION_EXCEPTION) g_pSystem->Error("%s", ExceptionReport(m_pCtx).c_str());
         FailWhenStopped(result);
     }
     if (nested) m_pCtx->PopState();
@@ -419,7 +429,7 @@ qelScriptManager::plainCall_t qelScriptManagerLocal::CallPlainDeclaration(const 
             answer = CALL_DONE;
             failure.Clear();
         } else {
-            failure = ExceptionText(m_pCtx);
+            failure = ExceptionReport(m_pCtx);
         }
     }
     if (nested) m_pCtx->PopState();
@@ -454,8 +464,15 @@ void qelScriptManagerLocal::CallInSection(const char* fileName, const char* decl
     if (moduleName == CORE_MODULE || moduleName == LEVEL_MODULE) moduleName += " (file)";
     asIScriptModule* module = m_pEngine->GetModule(moduleName.c_str(), asGM_CREATE_IF_NOT_EXISTS);
     module->AddScriptSection(fileName, static_cast<const char*>(text), static_cast<size_t>(size), 0);
-    module->Build();
+    const int32 built = BuildModule(module);
     QEL_FREE(text);
+    // The compiler's messages were printed; a missing function would be the
+    // wrong reason.
+    if (built < 0) {
+        g_pSystem->Warning("%s does not compile\n", fileName);
+        module->Discard();
+        return;
+    }
 
     asIScriptFunction* function = module->GetFunctionByDecl(declaration.c_str());
     if (!function) {

@@ -28,18 +28,32 @@ struct delayedCall_t : public qelHeapObject {
     delayedCallLink_t link = {nullptr, nullptr, nullptr};
 };
 
-// The text of one file on its way into a module, as a section of the
-// compiler: named by the package path of the file it comes from and placed at
-// its first line there.
+// A file the preprocessor is in: by the name its line markers give (the
+// name the include wrote) and by its package path.
+struct scriptMarkedFile_t {
+    qelStr written;
+    qelStr path;
+};
+
+// The text on its way into one section of a module: named by the package
+// path of the file it begins with and placed at its first line there. A
+// file pasted inside an open bracket goes on in the same section; the line
+// map keeps where its rows came from.
 struct scriptSectionText_t {
     qelStr text;
-    qelStr fileName;
-    int32 firstLine = 1;
-    int32 line = 1;  // the line in that file that the next text goes on
+    qelStr name;
+    int32 firstRow = 1;
+    int32 row = 1;  // of the section, that the next text goes on
+    qelStr fileName;  // of the text going on now
+    int32 line = 1;  // in that file, of the next text
     int32 depth = 0;  // of brackets open
     char quote = 0;  // that opened the string literal under way
     bool escaped = false;  // the token before was a backslash
     bool hasContent = false;
+    bool atLineStart = true;  // nothing of the current line was read yet
+    class qelScriptLineMap* lineMap = nullptr;  // of the module
+    // The preprocessor's files open at this point, outermost first.
+    qelArray<scriptMarkedFile_t> markedFiles;
 };
 
 class qelScriptManagerLocal final : public qelScriptManager {
@@ -87,6 +101,12 @@ public:
     void ProcessScript(const char* fileName, AngelScript::asIScriptModule* module);
     // Starts a build afresh: no script text, no included file, map script 0.
     void ResetPreprocessing();
+    // Builds a module that was preprocessed: the compiler's messages name
+    // the file and line of each row.
+    int32 BuildModule(AngelScript::asIScriptModule* module);
+    // The file and line a row of a module's section was written on.
+    static const char* SourcePlace(const AngelScript::asIScriptModule* module, const char* section, int32 row,
+                                   int32& line);
 
     // The statistics overlay ("statscripts").
     bool StatsEnabled() const { return m_bShowStats; }
@@ -140,6 +160,11 @@ private:
     void AppendText(scriptSectionText_t& section, const char* text);
     static void CountBrackets(scriptSectionText_t& section, int32 tokenType, const char* token);
     static void AddSection(const scriptSectionText_t& section, AngelScript::asIScriptModule* module);
+    static void StartSection(scriptSectionText_t& section, const char* fileName, int32 line);
+    static class qelScriptLineMap* LineMapOf(AngelScript::asIScriptModule* module);
+    static void FreeLineMap(AngelScript::asIScriptModule* module);
+    static qelStr IncludedName(const qelStr& includer, const char* written);
+    static qelStr MarkedFile(scriptSectionText_t& section, int32 line, const qelStr& written);
 
     static void LineCallback(AngelScript::asIScriptContext* context, void* manager);
     // A report of the exception (or the exceeded budget) of a context.
@@ -172,6 +197,8 @@ private:
     int32 m_savedState = 0;
     bool m_bBuildFailed = false;
     bool m_bBuildingCore = false;
+    // Whose compiler messages arrive now.
+    AngelScript::asIScriptModule* m_pBuildingModule = nullptr;
     qelStr m_errorText;
 
     // The files being processed, outermost first (an include of one of them

@@ -26,7 +26,7 @@ bool qelScriptManagerLocal::CompileLevelScript(const char* fileName) {
     m_pLevelModule = m_pEngine->GetModule(LEVEL_MODULE, asGM_ALWAYS_CREATE);
     ProcessScript(fileName, m_pLevelModule);
     DumpScriptText();
-    m_pLevelModule->Build();
+    BuildModule(m_pLevelModule);
     return true;
 }
 

@@ -4,13 +4,17 @@
 // queueing the current map script again. Each file's text goes to the
 // module as sections named by the file's package path and placed at its own
 // lines, so that every compiler message and exception report names the file
-// and the line a modder sees in it.
+// and the line a modder sees in it, wherever the include stands.
 
 #include <cstring>
+#include <utility>
 
 #include "core/lexer.h"
+#include "core/pakFile.h"
 #include "core/parser.h"
+#include "script/scriptLineMap.h"
 #include "script/scriptManagerLocal.h"
+#include "system/system.h"
 
 using namespace AngelScript;
 
@@ -32,7 +36,53 @@ bool Contains(const qelArray<qelStr>& list, const qelStr& name) {
     return false;
 }
 
+// The user data of a module that holds its line map.
+constexpr AngelScript::asPWORD LINE_MAP_USER_DATA = 0x51454c4d;
+
+// The preprocessor's markers stand on lines of their own, and it refuses one
+// written at a line start; a marker typed after code is the modder's text.
+// Its lines never go past this (a file of so many lines passes the
+// preprocessor's output limit).
+constexpr int32 MAX_MARKED_LINE = 1 << 24;
+
+// In one step: a newline at a time would copy the text once per line.
+void AppendNewlines(qelStr& text, int32 count) {
+    static const char NEWLINES[] = "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
+    constexpr int32 CHUNK = static_cast<int32>(sizeof(NEWLINES) - 1);
+    text.Reserve(text.Length() + count + 1, true);
+    for (; count > 0; count -= CHUNK) text.Append(NEWLINES, count < CHUNK ? count : CHUNK);
+}
+
 }  // namespace
+
+qelScriptLineMap* qelScriptManagerLocal::LineMapOf(asIScriptModule* module) {
+    auto* map = static_cast<qelScriptLineMap*>(module->GetUserData(LINE_MAP_USER_DATA));
+    if (map) return map;
+    map = new (g_tagScript) qelScriptLineMap;
+    module->SetUserData(map, LINE_MAP_USER_DATA);
+    module->GetEngine()->SetModuleUserDataCleanupCallback(FreeLineMap, LINE_MAP_USER_DATA);
+    return map;
+}
+
+void qelScriptManagerLocal::FreeLineMap(asIScriptModule* module) {
+    delete static_cast<qelScriptLineMap*>(module->GetUserData(LINE_MAP_USER_DATA));
+    module->SetUserData(nullptr, LINE_MAP_USER_DATA);
+}
+
+const char* qelScriptManagerLocal::SourcePlace(const asIScriptModule* module, const char* section, int32 row,
+                                               int32& line) {
+    line = row;
+    if (!section) return nullptr;
+    const auto* map = module ? static_cast<const qelScriptLineMap*>(module->GetUserData(LINE_MAP_USER_DATA)) : nullptr;
+    return map ? map->Place(section, row, line) : section;
+}
+
+int32 qelScriptManagerLocal::BuildModule(asIScriptModule* module) {
+    asIScriptModule* outer = std::exchange(m_pBuildingModule, module);
+    const int32 result = module->Build();
+    m_pBuildingModule = outer;
+    return result;
+}
 
 void qelScriptManagerLocal::ProcessScript(const char* fileName, asIScriptModule* module) {
     qelLexer* lexer = g_parser.Open(fileName, nullptr, true);
@@ -42,7 +92,11 @@ void qelScriptManagerLocal::ProcessScript(const char* fileName, asIScriptModule*
 
     // The text grows token by token: room for all of it up front.
     scriptSectionText_t section;
-    section.fileName = fileName;
+    section.lineMap = LineMapOf(module);
+    StartSection(section, fileName, 1);
+    scriptMarkedFile_t* outermost = section.markedFiles.PushNew();
+    outermost->written = fileName;
+    outermost->path = fileName;
     section.text.Reserve(lexer->Length() + 1, false);
     m_scriptText.Reserve(m_scriptText.Length() + lexer->Length() + 1, true);
     for (;;) {
@@ -71,11 +125,15 @@ void qelScriptManagerLocal::ResetPreprocessing() {
 }
 
 void qelScriptManagerLocal::AppendText(scriptSectionText_t& section, const char* text) {
+    if (!*text) return;
     section.text += text;
     m_scriptText += text;
     for (const char* c = text; *c; c++) {
-        if (*c == '\n') section.line++;
+        if (*c != '\n') continue;
+        section.line++;
+        section.row++;
     }
+    section.atLineStart = text[std::strlen(text) - 1] == '\n';
 }
 
 // Brackets inside string literals (their quotes come back as tokens of
@@ -99,32 +157,90 @@ void qelScriptManagerLocal::CountBrackets(scriptSectionText_t& section, int32 to
 }
 
 void qelScriptManagerLocal::AddSection(const scriptSectionText_t& section, asIScriptModule* module) {
+    section.lineMap->Close(section.name.c_str(), section.row + 1);
     if (!section.hasContent) return;
-    module->AddScriptSection(section.fileName.c_str(), section.text.c_str(), section.text.Length(),
-                             section.firstLine - 1);
+    module->AddScriptSection(section.name.c_str(), section.text.c_str(), section.text.Length(),
+                             section.firstRow - 1);
+}
+
+// A section begins at the file's line unless a section of the same name
+// holds that row already (after lines pasted inside a bracket).
+void qelScriptManagerLocal::StartSection(scriptSectionText_t& section, const char* fileName, int32 line) {
+    section.text.Clear();
+    section.name = fileName;
+    section.fileName = fileName;
+    section.line = line;
+    section.firstRow = section.lineMap->FirstFreeRow(fileName, line);
+    section.row = section.firstRow;
+    section.hasContent = false;
+    section.lineMap->Add(fileName, section.row, fileName, line);
 }
 
 // `#line N "file"`: the preprocessor's output goes on at line N of the file.
 // Lines it skipped in the same file come back as empty lines of the section
-// (they are not script text); another file begins a section of its own when
-// no bracket is open, as the compiler reads each section by itself.
+// (they are not script text). Another file begins a section of its own when
+// no bracket is open, as the compiler reads each section by itself; inside
+// one its text goes on in the section, and the line map records the move.
+// A marker typed after code moves nothing: only the preprocessor's own
+// markers say where a line comes from.
 void qelScriptManagerLocal::FollowLineMarker(qelLexer* lexer, scriptSectionText_t& section,
                                              asIScriptModule* module) {
-    const int32 line = lexer->GetNumber();
-    lexer->ExpectString();
-    const qelStr fileName(lexer->GetStringText());
-    lexer->SkipLine();
-    if (fileName == section.fileName) {
-        for (; section.line < line; section.line++) section.text += "\n";
+    if (!section.atLineStart) {
+        g_pSystem->Warning("%s (%d) : a #line after code is ignored\n", section.fileName.c_str(), section.line);
+        lexer->SkipLine();
+        AppendText(section, "\n");
         return;
     }
-    if (section.depth > 0 || section.quote != 0) return;
+    const int32 line = lexer->GetNumber();
+    lexer->ExpectString();
+    const qelStr written(lexer->GetStringText());
+    lexer->SkipLine();
+    section.atLineStart = true;
+    if (line < 1 || line > MAX_MARKED_LINE) return;
+    const qelStr fileName = MarkedFile(section, line, written);
+    if (fileName == section.fileName && line >= section.line) {
+        AppendNewlines(section.text, line - section.line);
+        section.row += line - section.line;
+        section.line = line;
+        return;
+    }
+    if (section.depth > 0 || section.quote != 0) {
+        section.fileName = fileName;
+        section.line = line;
+        section.lineMap->Add(section.name.c_str(), section.row, fileName.c_str(), line);
+        return;
+    }
     AddSection(section, module);
-    section.text.Clear();
-    section.fileName = fileName;
-    section.firstLine = line;
-    section.line = line;
-    section.hasContent = false;
+    StartSection(section, fileName.c_str(), line);
+}
+
+// As the preprocessor looks for an include: beside the including file
+// first, then from the package root.
+qelStr qelScriptManagerLocal::IncludedName(const qelStr& includer, const char* written) {
+    const char* slash = std::strrchr(includer.c_str(), '/');
+    if (!slash || written[0] == '/') return written;
+    qelStr beside(includer.c_str(), static_cast<int32>(slash + 1 - includer.c_str()));
+    beside += written;
+    return g_pPakFile->FileExists(beside.c_str()) ? beside : qelStr(written);
+}
+
+// The preprocessor's markers give a file by the name its include wrote,
+// which for a file beside its includer is not its package path. A marker
+// at line 1 of a name other than the current file's enters an include; a
+// later line of a file open further out returns to it.
+qelStr qelScriptManagerLocal::MarkedFile(scriptSectionText_t& section, int32 line, const qelStr& written) {
+    qelArray<scriptMarkedFile_t>& files = section.markedFiles;
+    if (files.Last().written == written) return files.Last().path;
+    for (uint32 i = files.Length() - 1; line > 1 && i-- > 0;) {
+        if (files[i].written != written) continue;
+        files.Resize(i + 1);
+        return files[i].path;
+    }
+    const qelStr includer = files.Last().path;
+    scriptMarkedFile_t* entered = files.PushNew();
+    entered->written = written;
+    entered->path = IncludedName(includer, written.c_str());
+    return entered->path;
 }
 
 void qelScriptManagerLocal::ProcessPoundDirective(qelLexer* lexer, scriptSectionText_t& section,
@@ -137,7 +253,7 @@ void qelScriptManagerLocal::ProcessPoundDirective(qelLexer* lexer, scriptSection
     }
     if (std::strcmp(directive, "include") == 0) {
         lexer->ExpectString();
-        const qelStr fileName(lexer->GetStringText());
+        const qelStr fileName = IncludedName(section.fileName, lexer->GetStringText());
         const qelStr listName = ListName(fileName.c_str());
         if (Contains(m_includedFiles, listName)) return;
         // A file that includes itself, directly or through others, would be

@@ -69,7 +69,9 @@ TEST_F(ScriptCommandTest, CallFileReportsWhatItCannotRun) {
     EXPECT_EQ(Run("callfile other.txt g"), "No function declared as void g(void)\n");
     const std::string bad = Run("callfile bad.txt f");
     EXPECT_NE(bad.find("bad.txt (3, 11) : Expected expression value\n"), std::string::npos) << bad;
-    EXPECT_NE(bad.find("No function declared as void f(void)\n"), std::string::npos) << bad;
+    EXPECT_NE(bad.find("bad.txt does not compile\n"), std::string::npos) << bad;
+    EXPECT_EQ(bad.find("No function declared"), std::string::npos) << bad;
+    EXPECT_EQ(g_scriptManagerLocal.m_pEngine->GetModule("bad", asGM_ONLY_IF_EXISTS), nullptr);
     // The exception report names the file given.
     BaseDir().Write("divide.txt", "void f(void)\n{\n  int zero = 0;\n  zero = 1 / zero;\n}\n");
     EXPECT_DEATH(Run("callfile divide.txt f"),

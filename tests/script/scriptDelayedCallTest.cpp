@@ -33,6 +33,14 @@ const MountedPackage::FileList LEVEL_FILES = {
      "$script 6 { int n = 0; while (true) { n++; } }\n"
      "void dive(int depth) { dive(depth + 1); }\n"
      "$script 7 { dive(0); }\n"},
+    // A level script of more than one section.
+    {"levels/loop.txt",
+     "#include \"levels/lib.txt\"\n"
+     "$script 3 {\n"
+     "  int n = 0;\n"
+     "  while (true) { n++; }\n"
+     "}\n"},
+    {"levels/lib.txt", "void helper() { }\n"},
 };
 
 class DelayedCallTest : public ScriptTest {
@@ -151,6 +159,18 @@ TEST_F(DelayedCallTest, FailuresEndOnlyTheirOwnCall) {
     EXPECT_EQ(g_scriptManagerLocal.PendingCallCount(), 1);
     g_pScriptManager->RunDelayedCalls();
     EXPECT_EQ(g_scriptManagerLocal.PendingCallCount(), 0);
+}
+
+// Stopped for its time as the first failure of a start: the report gives
+// the place where it was stopped, the library has no exception place then.
+TEST_F(DelayedCallTest, AStoppedCallAsTheFirstFailureNamesWhereItStopped) {
+    ASSERT_TRUE(g_pScriptManager->CompileLevelScript("levels/loop.txt"));
+    g_scriptManagerLocal.SetTimeBudget(100);
+    g_pScriptManager->InvokeMapScript(3, nullptr);
+    EXPECT_EQ(m_system.Warnings(),
+              std::vector<std::string>{
+                  "Script exception has occured:\nException: Script ran past its time budget of 100 ms\n"
+                  "Function: mapscript_3_root\nLine: 4\nColumn: 18\nSection: levels/loop.txt\n"});
 }
 
 TEST_F(DelayedCallTest, RunningNoCallIsAWarning) {

@@ -121,10 +121,21 @@ const std::string MAIN_SCRIPT = std::string(VALUES) +
     "void writeNaN(void) { kept.Origin().x = nan(); }\n"
     "void passNaN(void) { kept.WorldComponent().SetNearestPosition(qVec3(nan(), 0, 0)); }\n";
 
+// A level script of more than one section.
+constexpr const char* SECTIONS_SCRIPT =
+    "#include \"levels/values.txt\"\n"
+    "qPuppet @p;\n"
+    "$script 1 {\n"
+    "  p.Origin().y = nan();\n"
+    "  note(1);\n"
+    "}\n";
+
 class FiniteWriteTest : public modestest::ModesTest {
 protected:
     void SetUp() override {
-        StartScripts(MAIN_SCRIPT, {{"levels/test.txt", LevelScript(SetterCases())}});
+        StartScripts(MAIN_SCRIPT, {{"levels/test.txt", LevelScript(SetterCases())},
+                                   {"levels/values.txt", VALUES},
+                                   {"levels/sections.txt", SECTIONS_SCRIPT}});
         RegisterNote();
         ASSERT_TRUE(g_pScriptManager->CompileLevelScript("levels/test.txt"));
         m_pPuppet = MakeActor<qelPuppet>({&qelWorldComponent::s_runtimeClass, &qelMovementComponent::s_runtimeClass,
@@ -167,6 +178,19 @@ protected:
 };
 
 using FiniteWriteDeathTest = FiniteWriteTest;
+
+// As the first failure of a start: the report gives the statement where the
+// refused write stopped the script (the library has no exception place).
+TEST_F(FiniteWriteTest, AStoppedWriteAsTheFirstFailureNamesWhereItStopped) {
+    ASSERT_TRUE(g_pScriptManager->CompileLevelScript("levels/sections.txt"));
+    SetGlobal(g_scriptManagerLocal.LevelModule(), "p", m_pPuppet);
+    g_pScriptManager->InvokeMapScript(1, m_pPuppet);
+    EXPECT_FALSE(Noted(1));
+    EXPECT_EQ(m_system.Warnings(),
+              std::vector<std::string>{"Script exception has occured:\nException: Origin: the value is not a finite "
+                                       "number; it was not set\nFunction: mapscript_1_root\nLine: 5\nColumn: 3\n"
+                                       "Section: levels/sections.txt\n"});
+}
 
 TEST_F(FiniteWriteTest, EachSetterRefusesValuesThatAreNotFinite) {
     const std::vector<SetterCase> cases = SetterCases();

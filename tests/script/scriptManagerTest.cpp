@@ -91,6 +91,8 @@ const BuildFailureCase BUILD_FAILURES[] = {
      {"scripts/main.txt (2, 1) : Compiling void main()\n"},
      false},
     {"SyntaxErrorNo", SYNTAX_ERROR, "1", "No", {}, {}, true},
+    // No box could be shown (or it was closed).
+    {"SyntaxErrorNoBox", SYNTAX_ERROR, "1", "none", {}, {}, true},
     {"WarningsAloneFail", SIGN_WARNING, "1", "Yes",
      {"scripts/main.txt (4, 12) : Implicit conversion changed sign of value\n",
       " (0, 0) : Warnings are treated as errors by the application\n", "\n\nRecompile?"},
@@ -109,8 +111,9 @@ std::string Joined(const std::vector<std::string>& parts) {
 TEST_P(BuildFailureTest, AsksToRecompileOrPrints) {
     const BuildFailureCase& c = GetParam();
     ScopedEnv answer("QEL_MESSAGEBOX_ANSWER", c.answer);
+    // Without its core scripts the start failed, and the exit status says so.
     if (c.exits) {
-        EXPECT_EXIT(StartWith({{"scripts/main.txt", c.mainText}}, c.developer), testing::ExitedWithCode(0),
+        EXPECT_EXIT(StartWith({{"scripts/main.txt", c.mainText}}, c.developer), testing::ExitedWithCode(1),
                     "Recompile\\?(.|\n)*orderly shutdown");
         return;
     }

@@ -133,7 +133,10 @@ TEST_F(ScriptMessage, AnExceptionEndsTheNetworkGameNotTheProgram) {
     EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_TITLE);
     qelStack<gameMessage_t>& messages = m_game->Messages();
     ASSERT_GT(messages.Count(), 0u);
-    EXPECT_STREQ(messages[messages.Count() - 1].text, "Divide by zero");
+    // The script's report, as every script error gives it, ending its line.
+    EXPECT_STREQ(messages[messages.Count() - 1].text,
+                 "Script exception has occured:\nException: Divide by zero\nFunction: divide\nLine: 1\n"
+                 "Column: 35\nSection: message\n");
     // The shared context still serves calls.
     Notes().clear();
     m_net.SetRole(NETROLE_CLIENT);

@@ -64,6 +64,9 @@ asIScriptModule* Process(const char* file) {
     return module;
 }
 
+// Built as the manager builds its modules: messages name each row's place.
+int Build(asIScriptModule* module) { return g_scriptManagerLocal.BuildModule(module); }
+
 TEST_P(ExpansionTest, ProcessedTextIsExact) {
     StartWith(FILES);
     Process(GetParam().file);
@@ -76,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Script, ExpansionTest, testing::ValuesIn(EXPANSIONS));
 // built"); one without any section builds.
 TEST_F(ScriptTest, AFileWithoutContentAddsNoSection) {
     StartWith(FILES);
-    EXPECT_GE(Process("levels/empty.txt")->Build(), 0) << m_system.All();
+    EXPECT_GE(Build(Process("levels/empty.txt")), 0) << m_system.All();
     asIScriptModule* blank = g_scriptManagerLocal.m_pEngine->GetModule("blank", asGM_ALWAYS_CREATE);
     blank->AddScriptSection("blank", "\n\n   \n");
     EXPECT_LT(blank->Build(), 0);
@@ -89,7 +92,7 @@ TEST_F(ScriptTest, EachFileIsASectionNamedByItsPath) {
                {"levels/outer.txt", "void outer() { } #include \"levels/deep/inner.script.txt\"\n"},
                {"levels/deep/inner.script.txt", "void inner() { }\n"}});
     asIScriptModule* module = Process("levels/outer.txt");
-    ASSERT_GE(module->Build(), 0) << m_system.All();
+    ASSERT_GE(Build(module), 0) << m_system.All();
     EXPECT_STREQ(module->GetFunctionByDecl("void outer()")->GetScriptSectionName(), "levels/outer.txt");
     EXPECT_STREQ(module->GetFunctionByDecl("void inner()")->GetScriptSectionName(), "levels/deep/inner.script.txt");
 }
@@ -125,7 +128,7 @@ const MountedPackage::FileList PASTED_FILES = {
 
 TEST_F(ScriptTest, CompilerMessagesNameTheFileAndLineOfPastedText) {
     StartWith(PASTED_FILES);
-    EXPECT_LT(Process("levels/level.txt")->Build(), 0);
+    EXPECT_LT(Build(Process("levels/level.txt")), 0);
     const std::string all = m_system.All();
     EXPECT_NE(all.find("levels/first.txt (5, 26) : No matching symbol 'missingInFirst'\n"), std::string::npos) << all;
     EXPECT_NE(all.find("levels/level.txt (10, 11) : No matching symbol 'missingAfter'\n"), std::string::npos) << all;
@@ -151,8 +154,105 @@ TEST_F(ScriptTest, AFilePastedInsideAFunctionBuilds) {
     StartWith({{"scripts/main.txt", "void main(void) { }\n"},
                {"levels/outer.txt", "void f()\n{\n  qStr s = \"}\";\n#include \"levels/body.txt\"\n}\n"},
                {"levels/body.txt", "  int a = 1;\n  a++;\n"}});
-    EXPECT_GE(Process("levels/outer.txt")->Build(), 0) << m_system.All();
+    EXPECT_GE(Build(Process("levels/outer.txt")), 0) << m_system.All();
 }
+
+// A file pasted inside a function goes on in the includer's section, yet
+// each message names the file a line was written in and its line there:
+// inside the pasted file, and after it in the includer.
+const MountedPackage::FileList INSIDE_FILES = {
+    {"scripts/main.txt", "void main(void) { }\n"},
+    {"levels/inside.txt",
+     "void f()\n"
+     "{\n"
+     "  int a = 1;\n"
+     "#include \"levels/pasted.txt\"\n"
+     "  a++;\n"
+     "}\n"
+     "\n"
+     "void g()\n"
+     "{\n"
+     "  int b = missingAfter;\n"
+     "}\n"},
+    {"levels/pasted.txt", "  a++;\n\n  int c = missingInPasted;\n  a--;\n"},
+    {"levels/runInside.txt",
+     "void f(int zero)\n"
+     "{\n"
+     "#include \"levels/pastedDivide.txt\"\n"
+     "  note(2 / zero);\n"
+     "}\n"
+     "$script 1 { f(0); }\n"
+     "$script 2 { f(1); }\n"},
+    {"levels/pastedDivide.txt", "  note(1);\n  note(100 / zero);\n  zero = 0;\n"},
+    // Included from the file's own folder, by the preprocessor and by the
+    // manager's include after code.
+    {"levels/beside.txt", "#include \"besideA.txt\"\nint x; #include \"besideB.txt\"\n"},
+    {"levels/besideA.txt", "int a = missingA;\n"},
+    {"levels/besideB.txt", "int b = missingB;\n"},
+};
+
+TEST_F(ScriptTest, CompilerMessagesNameTheirOwnLineAroundAnIncludeInsideAFunction) {
+    StartWith(INSIDE_FILES);
+    EXPECT_LT(Build(Process("levels/inside.txt")), 0);
+    const std::string all = m_system.All();
+    EXPECT_NE(all.find("levels/pasted.txt (3, 11) : No matching symbol 'missingInPasted'\n"), std::string::npos)
+        << all;
+    EXPECT_NE(all.find("levels/inside.txt (10, 11) : No matching symbol 'missingAfter'\n"), std::string::npos) << all;
+}
+
+TEST_F(ScriptTest, ExceptionReportsNameTheirOwnLineAroundAnIncludeInsideAFunction) {
+    StartWith(INSIDE_FILES);
+    RegisterNote();
+    ASSERT_TRUE(g_pScriptManager->CompileLevelScript("levels/runInside.txt"));
+    g_pScriptManager->InvokeMapScript(1, nullptr);
+    g_pScriptManager->InvokeMapScript(2, nullptr);
+    EXPECT_EQ(m_system.Warnings(),
+              (std::vector<std::string>{"Script exception has occured:\nException: Divide by zero\nFunction: f\n"
+                                        "Line: 2\nColumn: 3\nSection: levels/pastedDivide.txt\n",
+                                        "Script exception has occured:\nException: Divide by zero\nFunction: f\n"
+                                        "Line: 4\nColumn: 3\nSection: levels/runInside.txt\n"}))
+        << m_system.All();
+}
+
+TEST_F(ScriptTest, AFileIncludedFromItsOwnFolderIsNamedByItsPath) {
+    StartWith(INSIDE_FILES);
+    EXPECT_LT(Build(Process("levels/beside.txt")), 0);
+    const std::string all = m_system.All();
+    EXPECT_NE(all.find("levels/besideA.txt (1, 9) : No matching symbol 'missingA'\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("levels/besideB.txt (1, 9) : No matching symbol 'missingB'\n"), std::string::npos) << all;
+}
+
+// A line marker typed after code is the modder's text, not the
+// preprocessor's: it moves no line, however far or wild its number.
+struct TypedMarkerCase {
+    const char* name;
+    const char* text;  // of levels/mark.txt
+    std::vector<std::string> messages;
+};
+
+void PrintTo(const TypedMarkerCase& c, std::ostream* out) { *out << c.name; }
+
+const TypedMarkerCase TYPED_MARKERS[] = {
+    {"FarInTheSameFile", "int q; #line 20000000 \"levels/mark.txt\"\nint a = nope;\n",
+     {"levels/mark.txt (2, 9) : No matching symbol 'nope'\n"}},
+    {"NegativeInAnotherFile", "int q; #line -7 \"levels/other.txt\"\nint a = nope;\n",
+     {"levels/mark.txt (2, 9) : No matching symbol 'nope'\n"}},
+    {"AtTheCountersEnd", "int q; #line 2147483647 \"levels/other.txt\"\nint a = nope;\nint b = nope;\n",
+     {"levels/mark.txt (2, 9) : No matching symbol 'nope'\n", "levels/mark.txt (3, 9) : No matching symbol 'nope'\n"}},
+};
+
+class TypedMarkerTest : public ScriptTest, public testing::WithParamInterface<TypedMarkerCase> {};
+
+TEST_P(TypedMarkerTest, MovesNoLine) {
+    StartWith({{"scripts/main.txt", "void main(void) { }\n"}, {"levels/mark.txt", GetParam().text}});
+    EXPECT_LT(Build(Process("levels/mark.txt")), 0);
+    const std::string all = m_system.All();
+    EXPECT_NE(all.find("levels/mark.txt (1) : a #line after code is ignored\n"), std::string::npos) << all;
+    for (const std::string& message : GetParam().messages) EXPECT_NE(all.find(message), std::string::npos) << all;
+    EXPECT_LT(g_scriptManagerLocal.ScriptText().Length(), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Script, TypedMarkerTest, testing::ValuesIn(TYPED_MARKERS));
 
 struct FatalCase {
     const char* name;

@@ -36,6 +36,19 @@ TEST_F(SoundTest, InitReportsTheDeviceAndEfxAndShutdownSaysGoodbye) {
     EXPECT_EQ(Play("missing.wav"), -1);
 }
 
+// A sound shader naming a file that is not there plays nothing, and says
+// so once for that name, not at every start.
+TEST_F(SoundTest, AMissingFileIsNamedOnce) {
+    RecordingSystem messages;
+    Start();
+    messages.Forget();
+    EXPECT_EQ(Play("sounds/missing.wav"), -1);
+    EXPECT_EQ(Play("sounds/missing.wav"), -1);
+    EXPECT_EQ(Play("sounds/other.wav"), -1);
+    EXPECT_EQ(messages.Warnings(), (std::vector<std::string>{"qelSoundOAL::StartSound: no sound file sounds/missing.wav\n",
+                                                             "qelSoundOAL::StartSound: no sound file sounds/other.wav\n"}));
+}
+
 TEST_F(SoundTest, SixtyFifthStartGetsNoSourceAndCutsNothing) {
     Start();
     WriteTone("hum.wav", 0.25);

@@ -73,3 +73,32 @@ TEST(Messages, InfoAnswersFromTheBox) {
     }
     setenv("QEL_MESSAGEBOX_ANSWER", "Continue", 1);
 }
+
+// A question too long for its box is cut after its last whole line that
+// leaves room for a note saying where the whole text is; the log has all of it.
+TEST(Messages, ACutBoxTextEndsAtALineAndSaysWhereTheWholeIs) {
+    std::string text;
+    for (int i = 1; i <= 300; i++) {
+        text += "scripts/main.txt (" + std::to_string(i) + ", 11) : Expected expression value\n";
+    }
+    setenv("QEL_MESSAGEBOX_ANSWER", "none", 1);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    g_pSystem->Info("%s", text.c_str());
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    setenv("QEL_MESSAGEBOX_ANSWER", "Continue", 1);
+
+    const std::string prefix = "Info - ";
+    const std::string note = "...\n(cut here: the whole text is in stdout.txt)\n";
+    ASSERT_GT(err.size(), prefix.size() + note.size());
+    EXPECT_EQ(err.compare(0, prefix.size(), prefix), 0) << err;
+    EXPECT_EQ(err.compare(err.size() - note.size(), note.size(), note), 0) << err;
+    // The box holds 4095 bytes; what is shown is whole lines of the text.
+    const std::string shown = err.substr(prefix.size(), err.size() - prefix.size() - note.size());
+    EXPECT_LE(shown.size() + note.size(), 4096u);
+    EXPECT_GT(shown.size() + note.size() + 60, 4096u) << "more than the last line was left out";
+    EXPECT_EQ(text.compare(0, shown.size(), shown), 0);
+    EXPECT_EQ(shown.back(), '\n');
+    EXPECT_NE(out.find(text), std::string::npos) << out.size();
+}

@@ -218,6 +218,14 @@ qelWavFile* qelSoundOAL::LoadWav(const char* name) {
     return wav;
 }
 
+void qelSoundOAL::WarnMissingWav(const char* name) {
+    for (const qelStr& missing : m_missingWavs) {
+        if (missing == name) return;
+    }
+    m_missingWavs.Push(name);
+    g_pSystem->Warning("qelSoundOAL::StartSound: no sound file %s\n", name);
+}
+
 int32 qelSoundOAL::StartSound(const char* name, const float* position, float volume, float rolloff,
                               float maxDistance, float referenceDistance, int32 flags) {
     if (!m_bInitialized || !name) return -1;
@@ -229,7 +237,10 @@ int32 qelSoundOAL::StartSound(const char* name, const float* position, float vol
     }
     qelWavFile* wav = LoadWav(localized.c_str());
     if (!wav && std::strcmp(localized.c_str(), name) != 0) wav = LoadWav(name);
-    if (!wav) return -1;
+    if (!wav) {
+        WarnMissingWav(name);
+        return -1;
+    }
     return StartSoundByID(wav, position, volume, rolloff, maxDistance, referenceDistance, flags);
 }
 

@@ -8,8 +8,10 @@
 #include <SDL2/SDL_mutex.h>
 #include <SDL2/SDL_thread.h>
 
+#include "framework/array.h"
 #include "framework/hashList.h"
 #include "framework/hashMap.h"
+#include "framework/kstring.h"
 #include "system/al/efx.h"
 #include "system/al/wavFile.h"
 #include "system/sound.h"
@@ -106,6 +108,8 @@ private:
     void InitEfx();
     void ShutdownEfx();
     qelWavFile* LoadWav(const char* name);
+    // A sound that cannot play for want of its file says so, once a name.
+    void WarnMissingWav(const char* name);
     int32 AllocateSource();
     void RouteToEffect(qelSoundSource& record, uint32 effect);
     void PlaySource(qelSoundSource& record);
@@ -131,6 +135,7 @@ private:
     int32 m_maxAuxiliarySends = 0;
     qelSoundSource* m_pSources;
     qelHashList<qelWavFile> m_wavCache{g_tagSound};
+    qelArray<qelStr> m_missingWavs;
     int32 m_sourceCount = 0;
     qelHashMap<const void*, uint32> m_effectCache;
     uint32 m_lowPassFilter = 0;

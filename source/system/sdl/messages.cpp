@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "core/console.h"
 #include "core/cvarSystem.h"
@@ -22,9 +23,36 @@ constexpr size_t EARLY_LOG_SIZE = 16384;
 // One buffer serves every message: a message's text lives until the next one.
 char s_message[MESSAGE_BUFFER_SIZE];
 
+// Where a box's text is cut: the whole goes to the log.
+constexpr char CUT_NOTE[] = "...\n(cut here: the whole text is in stdout.txt)";
+
+// A text longer than the buffer whole, for the log; empty when it fitted.
+std::string s_wholeMessage;
+
 void FormatMessage(const char* format, va_list args) {
     std::vsnprintf(s_message, sizeof(s_message), format, args);
     s_message[MESSAGE_BUFFER_SIZE - 1] = '\0';
+}
+
+// The text of an error or a question: one that does not fit is cut after
+// its last whole line that leaves room for the note saying where the whole
+// is (a compiler's report of many errors would otherwise stop mid-line).
+void FormatBoxMessage(const char* format, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(s_message, sizeof(s_message), format, args);
+    s_message[MESSAGE_BUFFER_SIZE - 1] = '\0';
+    s_wholeMessage.clear();
+    if (length >= MESSAGE_BUFFER_SIZE) {
+        s_wholeMessage.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(s_wholeMessage.data(), s_wholeMessage.size(), format, again);
+        s_wholeMessage.resize(static_cast<size_t>(length));
+        size_t cut = MESSAGE_BUFFER_SIZE - sizeof(CUT_NOTE);
+        const char* lineEnd = static_cast<const char*>(memrchr(s_message, '\n', cut));
+        if (lineEnd) cut = static_cast<size_t>(lineEnd - s_message) + 1;
+        std::memcpy(s_message + cut, CUT_NOTE, sizeof(CUT_NOTE));
+    }
+    va_end(again);
 }
 
 // The lines logged before "stdout.txt" opened, as they were printed; what
@@ -42,10 +70,18 @@ void KeepEarly(const char* text) {
 bool DeveloperMode() { return std::atoi(Cvar_VariableString("developer")) > 0; }
 
 // Errors, questions and boxes also go to "stderr.txt", each with its prefix.
+// A message that was cut goes to the log whole, past the log's line size.
 void ReportToStderr(qelSystem& system, const char* prefix, const char* text) {
     std::fprintf(stderr, "%s - %s\n", prefix, text);
     std::fflush(stderr);
-    system.Log("%s", text);
+    if (s_wholeMessage.empty()) {
+        system.Log("%s", text);
+        return;
+    }
+    system.Log("%s (whole):\n", prefix);
+    std::fputs(s_wholeMessage.c_str(), stdout);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -116,7 +152,7 @@ void qelSystemSDL::DPrintf(const char* format, ...) {
 void qelSystemSDL::Error(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    FormatMessage(format, args);
+    FormatBoxMessage(format, args);
     va_end(args);
 
     ReportToStderr(*this, "Error", s_message);
@@ -138,7 +174,7 @@ void qelSystemSDL::Error(const char* format, ...) {
 int32 qelSystemSDL::Info(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    FormatMessage(format, args);
+    FormatBoxMessage(format, args);
     va_end(args);
 
     ReportToStderr(*this, "Info", s_message);
@@ -154,6 +190,7 @@ int32 qelSystemSDL::Info(const char* format, ...) {
 }
 
 int32 qelSystemSDL::ShowMessageBox(const qelMessageBoxDesc& desc) {
+    s_wholeMessage.clear();
     ReportToStderr(*this, "ShowMessageBox", desc.message);
     return Sys_RunMessageBox(desc, nullptr);
 }
