@@ -56,7 +56,10 @@ qelGameLoopRecord s_editorLoop(GAMESTATE_EDITOR, CreateEditorLoop);
 qelEditor::qelEditor() : m_controlMap(qelUIControlMap::NewCell()), m_pScene(&g_renderSceneLocal) {}
 
 qelEditor::~qelEditor() {
-    if (cLocal == this) cLocal = nullptr;
+    if (cLocal == this) {
+        GuardUnsavedWork(false);
+        cLocal = nullptr;
+    }
     qelUIControlMap::DeleteCell(m_controlMap);
     m_componentProperties.Clear();
 }
@@ -96,6 +99,7 @@ void qelEditor::Start() {
     // What the editor starts with is nothing the author changed.
     MapFile_MarkSaved();
     NoteVertexLights();
+    GuardUnsavedWork(true);
 }
 
 void qelEditor::Tick() {
@@ -146,6 +150,7 @@ void qelEditor::TickObjects(const QelViewport* viewport) {
 }
 
 void qelEditor::Stop() {
+    GuardUnsavedWork(false);
     g_pRenderScene->Shutdown();
     highlightedVertex.Release();
     shapeVertices.Clear();
