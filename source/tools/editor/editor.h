@@ -258,6 +258,11 @@ public:
     // that is not the gizmo's own drag it goes where that object went.
     static void PlaceGizmo(QelViewport* viewport, const qelActor& actor);
     static void GizmoFollowsItsObject();
+    // The gizmo and the Transform fields show a selected object: another
+    // one when theirs is deleted, deselected or gone with its level, none
+    // (hidden, the fields empty) when nothing is selected.
+    static void GizmoFollowsSelection();
+    static void HideGizmo();
     static void FillTransformFields(const qelActor& actor);
     // A changed object ticks once while the level is not running, so the
     // change shows.

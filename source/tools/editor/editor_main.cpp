@@ -106,6 +106,7 @@ void qelEditor::Tick() {
     QelViewport* viewport = MainViewport();
     if (m_flags & (EDF_LEVELRUNS | EDF_OBJECTDELETED)) TickObjects(viewport);
     m_flags &= ~EDF_OBJECTDELETED;
+    GizmoFollowsSelection();
     if (viewport && FindStatusbar("editor_statusbar")) {
         const qelVec3& origin = viewport->m_view.m_origin;
         SetStatusText("editor_statusbar", qelStr::Format("X: %f Y: %f Z: %f", origin.x, origin.y, origin.z));
@@ -287,5 +288,7 @@ void qelEditor::DuplicateSelected() {
         copy->CopyFrom(*source);
         CopyEditorRecord(*copy, *source);
         SelectObject(copy);
+        // The gizmo stays on the copy being dragged, where its source was.
+        if (source->objID == gizmoObjectID) gizmoObjectID = copy->objID;
     }
 }
