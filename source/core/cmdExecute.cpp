@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "core/cmd.h"
+#include "core/cmdLine.h"
 #include "core/cvar.h"
+#include "framework/kstring.h"
 #include "system/system.h"
 
 namespace {
@@ -138,6 +140,17 @@ const char* Cmd_Argv(int32 index) {
 }
 
 int32 Cmd_GetDevice() { return CurrentArgs().device; }
+
+qelStr Cmd_QuotedLine() {
+    qelStr line;
+    for (int32 i = 0; i < Cmd_Argc(); i++) {
+        if (i > 0) line += ' ';
+        line += '"';
+        line += Cmd_Argv(i);
+        line += '"';
+    }
+    return line;
+}
 
 int32 Cmd_ExecDepth() { return s_depth; }
 

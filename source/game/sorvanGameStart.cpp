@@ -11,6 +11,7 @@
 #include "core/assert.h"
 #include "core/cmd.h"
 #include "core/cvar.h"
+#include "core/unsavedWork.h"
 #include "framework/kstring.h"
 #include "game/cheats/cheatManager.h"
 #include "game/cinema/cinemaPlayer.h"
@@ -231,6 +232,7 @@ void Game_Map_f() {
     qelSorvanGame& game = Game();
     const char* mapFile = Cmd_Argv(1);
     if (!game.CheckMapName(mapFile)) return;
+    if (UnsavedWork_HoldsCommand()) return;
     g_pCheatManager->NotifyCheatsEnabled();
     game.m_gameMode = GM_SINGLEPLAYER;
     g_desiredlocalplayers.Set("1");
@@ -252,7 +254,8 @@ void Game_Map_f() {
 }
 
 void Game_NewGame_f() {
-    if (Game().m_gameMode == GM_SINGLEPLAYER) Game().NewGame();
+    if (Game().m_gameMode != GM_SINGLEPLAYER || UnsavedWork_HoldsCommand()) return;
+    Game().NewGame();
 }
 
 qelCommand s_mapCommand("map", Game_Map_f);

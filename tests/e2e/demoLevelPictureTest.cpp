@@ -43,8 +43,8 @@ constexpr const char* SWITCHES_AT_START =
     "r_wireframe 0; r_vertexlighting 1; r_lightmaps 1; r_shadowmaps 1; r_showsunshadowvolumes 0; "
     "r_water_refraction 0; r_showDeferredDecals 1";
 // Every console line the cases run, each bound to a key of its own.
-const BoundLines LINES({"freezeobjects", "r_wireframe 0", "r_wireframe 1", "r_vertexlighting 0", "r_lightmaps 0",
-                        "r_lightmaps 1", "showdeferredlightrects", "hidedrawactors", "r_shadowmaps 0",
+const BoundLines LINES({"freezeobjects", "penandink", "r_wireframe 1", "r_vertexlighting 0", "r_lightmaps 0",
+                        "hidedrawfx", "showdeferredlightrects", "hidedrawactors", "r_shadowmaps 0",
                         "r_shadowmaps 1", "r_showsunshadowvolumes 1", "statscene", "traceworldinfo",
                         "bugitgo 120 30 0 0 0 0 0", "r_water_refraction 0", "r_water_refraction 1", "showbounds",
                         "showbounds; showcollision", "showcollision", "god",
@@ -229,7 +229,7 @@ int CountNear(const Picture& picture, const uint8 colour[3], int tolerance) {
 
 // The commands that flip a switch each time they run.
 constexpr const char* TOGGLES[] = {"hidedrawactors", "showdeferredlightrects", "statscene", "showbounds",
-                                   "showcollision", "freezeobjects", "god"};
+                                   "showcollision", "freezeobjects", "god", "penandink", "hidedrawfx"};
 
 bool IsToggle(const std::string& command) {
     for (const char* toggle : TOGGLES) {
@@ -299,7 +299,7 @@ protected:
         ASSERT_TRUE(WaitForPlay(game)) << s_dir->Read("stdout.txt");
         ASSERT_TRUE(LINES.Run(game, "freezeobjects"));
         ASSERT_TRUE(LevelDrawn(game)) << "the window never showed the level";
-        ASSERT_TRUE(LINES.Run(game, "r_wireframe 0"));
+        ASSERT_TRUE(LINES.Run(game, SWITCHES_AT_START));
     }
 
     static void EndGame() {
@@ -507,12 +507,51 @@ TEST_F(DemoLevelPicture, TheCourseCoversTheLowerHalfOfTheView) {
     EXPECT_LT(fogged, 10000) << "fog-coloured pixels in the lower half of " << lit.width << " x " << lit.height;
 }
 
+// Pixels `to` shows more than `levels` darker in some channel than `from`,
+// where `from` and `fromAgain` (the same view taken later: the waving
+// banner, a fading message) agree and the other view's pair leaves the
+// pixel as it was.
+int DarkenedOnlyHere(const Picture& from, const Picture& to, const Picture& fromAgain, int levels,
+                     const Picture& otherFrom, const Picture& otherTo) {
+    int count = 0;
+    for (int y = 0; y < from.height; y++) {
+        for (int x = 0; x < from.width; x++) {
+            const uint8* a = from.At(x, y);
+            const uint8* b = to.At(x, y);
+            bool darker = false;
+            for (int c = 0; c < 3; c++) darker |= b[c] < a[c] - levels;
+            count += darker && Near(a, fromAgain.At(x, y), 8) && Near(otherFrom.At(x, y), otherTo.At(x, y), 8);
+        }
+    }
+    return count;
+}
+
+// The smoke vent lies some 2,480 units from the start, behind the slope. Its
+// smoke, drawn depth-tested and faded alike in both views, shows in pen and
+// ink where it shows in the normal view (a small puff above the slope): it
+// darkens no mass of pixels that the normal view's effects leave alone.
+// ("hidedrawfx" takes the effects out.)
+TEST_F(DemoLevelPicture, ThePenAndInkViewShowsTheVentsSmokeOnlyWhereTheNormalViewDoes) {
+    const Picture normal = Take("", "smoke_normal");
+    const Picture normalBare = Take("hidedrawfx", "smoke_normal_without_effects");
+    const Picture inkBare = Take("penandink", "smoke_ink_without_effects");
+    const Picture ink = Take("hidedrawfx", "smoke_ink");
+    const Picture inkBareAgain = Take("hidedrawfx", "smoke_ink_without_effects_again");
+    ASSERT_GT(normal.width, 0);
+    for (const Picture* picture : {&normalBare, &inkBare, &ink, &inkBareAgain}) {
+        ASSERT_EQ(picture->width, normal.width);
+    }
+    EXPECT_GT(ShareChanged(normal, ink), 0.5) << "the second pair is drawn in pen and ink";
+    EXPECT_LT(DarkenedOnlyHere(inkBare, ink, inkBareAgain, 32, normalBare, normal), 1000)
+        << "pixels the effects darken in pen and ink alone, of " << ink.width << " x " << ink.height;
+}
+
 // The baked light brightens the floors, and the light rectangles outline the
 // lamp in their debug colour.
 TEST_F(DemoLevelPicture, TheLightmapsBrightenTheFloorAndTheLampsRectangleShows) {
     const Picture lit = Take("", "lightmapped");
     const Picture unlit = Take("r_lightmaps 0", "no_lightmaps");
-    const Picture litAgain = Take("r_lightmaps 1", "lightmapped_again");
+    const Picture litAgain = Take(SWITCHES_AT_START, "lightmapped_again");
     ASSERT_GT(lit.width, 0);
     ASSERT_EQ(unlit.width, lit.width);
     ASSERT_EQ(litAgain.width, lit.width);

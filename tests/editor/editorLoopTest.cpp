@@ -13,6 +13,7 @@
 
 #include "core/cmd.h"
 #include "core/memHeap.h"
+#include "core/unsavedWork.h"
 #include "core/sessionLocal.h"
 #include "editor/editorFixture.h"
 #include "game/components/lightComponent.h"
@@ -713,6 +714,122 @@ TEST_P(EditorLoopGL, CtrlXOverUnsavedChangesLeavesOnDiscard) {
     Push(m_driver->LastWindow(), "Discard");
     qelTkProcessQueues();
     EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_TITLE);
+}
+
+// A console command that would leave the editor asks first over unsaved
+// changes, as Ctrl+X does: Cancel and Escape keep the editor and the
+// command does not run; Discard runs it with its words as typed; Save runs
+// it once the level is written. Without changes it runs at once.
+std::vector<std::string> s_leftFor;
+void LeaveFor_f() {
+    if (UnsavedWork_HoldsCommand()) return;
+    s_leftFor.emplace_back(Cmd_Argv(1));
+}
+
+TEST_P(EditorLoopGL, ACommandThatWouldLeaveAsksOverUnsavedChangesAndRunsOnlyWhenLetGo) {
+    static bool registered = Cmd_AddCommand("editortest_leavefor", LeaveFor_f);
+    ASSERT_TRUE(registered);
+    PassSplashTime(3000);
+    ASSERT_TRUE(MapFile_Load(PlaceFromPackage(DEMO).c_str()));
+    s_leftFor.clear();
+    const char* line = "editortest_leavefor \"levels/a b.map\"";
+    auto asked = [&] {
+        qelTkWindow* last = m_driver->LastWindow();
+        return last && last->IsShown() && !last->IsClosing() && std::string(last->GetCaption()) == "Unsaved Changes";
+    };
+
+    Cmd_ExecuteString(line, 0);
+    EXPECT_FALSE(asked()) << "nothing changed: no question";
+    EXPECT_EQ(s_leftFor, std::vector<std::string>{"levels/a b.map"});
+    s_leftFor.clear();
+
+    MakeVertex(64.0f, 64.0f, 0.0f);
+    ASSERT_TRUE(MapFile_HasUnsavedChanges());
+    Cmd_ExecuteString(line, 0);
+    ASSERT_TRUE(asked());
+    EXPECT_TRUE(s_leftFor.empty()) << "held while the question is up";
+    Push(m_driver->LastWindow(), "Cancel");
+    qelTkProcessQueues();
+    EXPECT_EQ(ShownWindows(), 1) << "Cancel: back to the level";
+    Cmd_ExecuteString(line, 0);
+    ASSERT_TRUE(asked());
+    Key(QEL_TK_KEY_ESCAPE, 27);
+    EXPECT_EQ(ShownWindows(), 1) << "Escape answers Cancel";
+    EXPECT_TRUE(s_leftFor.empty());
+    EXPECT_TRUE(MapFile_HasUnsavedChanges());
+
+    Cmd_ExecuteString(line, 0);
+    ASSERT_TRUE(asked());
+    Push(m_driver->LastWindow(), "Discard");
+    qelTkProcessQueues();
+    EXPECT_EQ(s_leftFor, std::vector<std::string>{"levels/a b.map"}) << "Discard: the command, its path one word";
+    s_leftFor.clear();
+
+    Cmd_ExecuteString(line, 0);
+    ASSERT_TRUE(asked());
+    Push(m_driver->LastWindow(), "Save");
+    qelTkProcessQueues();
+    qelTkFileDialog* save = DialogOf(m_driver->LastWindow());
+    ASSERT_NE(save, nullptr) << "Save: the save dialog";
+    EXPECT_TRUE(save->IsSaveDialog());
+    EXPECT_TRUE(s_leftFor.empty()) << "nothing runs before the level is written";
+    save->Choose("kept.map");
+    qelTkProcessQueues();
+    EXPECT_FALSE(m_baseDir.Read("kept.map").empty()) << "saved";
+    EXPECT_EQ(s_leftFor, std::vector<std::string>{"levels/a b.map"}) << "then run";
+    EXPECT_FALSE(MapFile_HasUnsavedChanges());
+}
+
+// Ctrl with a letter is a shortcut wherever the keyboard is: with a
+// Transform field focused it does what it does and types nothing there.
+// The question goes with Escape, and each file dialog says what it does.
+TEST_P(EditorLoopGL, ShortcutsTypeNothingIntoAFocusedFieldAndEachDialogSaysWhatItDoes) {
+    PassSplashTime(3000);
+    MakeVertex(64.0f, 64.0f, 0.0f);
+    qelTkTextbox* field = m_editor.FindTextbox("editor_tbtransformx");
+    ASSERT_NE(field, nullptr);
+    field->SetText("1500.000000");
+    struct Shortcut {
+        int32 key;
+        const char* caption;
+    };
+    for (const Shortcut& shortcut : {Shortcut{'x', "Unsaved Changes"}, Shortcut{'o', "Unsaved Changes"},
+                                     Shortcut{'s', "Save Level"}}) {
+        ASSERT_TRUE(field->Focus());
+        ASSERT_TRUE(field->IsFocused());
+        KeyDown(QEL_TK_KEY_LCTRL, 0);
+        Key(shortcut.key, shortcut.key);
+        KeyUp(QEL_TK_KEY_LCTRL, 0);
+        EXPECT_STREQ(field->GetText(), "1500.000000") << "Ctrl+" << static_cast<char>(shortcut.key);
+        ASSERT_NE(m_driver->LastWindow(), nullptr);
+        EXPECT_STREQ(m_driver->LastWindow()->GetCaption(), shortcut.caption);
+        Key(QEL_TK_KEY_ESCAPE, 27);
+        EXPECT_EQ(ShownWindows(), 1) << "Escape closed it";
+        EXPECT_EQ(m_game->m_pendingGameState, GAMESTATE_NONE) << "and the editor stays";
+    }
+    field->Focus();
+    Key('7', '7');
+    EXPECT_STREQ(field->GetText(), "1500.0000007") << "a key alone is typed";
+
+    const struct {
+        editorFileAction_t action;
+        const char* caption;
+    } dialogs[] = {
+        {EFA_OPEN, "Open Level"},
+        {EFA_SAVE, "Save Level"},
+        {EFA_SAVE_THEN_LIGHTMAP, "Save Level, Then Build Its Lightmaps"},
+        {EFA_SAVE_THEN_REJECT, "Save Level, Then Build Its Reject Rows"},
+        {EFA_SAVE_THEN_EXIT, "Save Level, Then Leave the Editor"},
+        {EFA_SAVE_THEN_OPEN, "Save Level, Then Open Another"},
+        {EFA_SAVE_THEN_COMMAND, "Save Level, Then Run the Held Command"},
+    };
+    for (const auto& dialog : dialogs) {
+        qelTkWindow* window = m_editor.OpenFileDialog(dialog.action);
+        ASSERT_NE(window, nullptr);
+        EXPECT_STREQ(window->GetCaption(), dialog.caption);
+        window->Close();
+        qelTkProcessQueues();
+    }
 }
 
 // The console splits what the editor hands it into the words a build

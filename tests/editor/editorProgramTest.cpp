@@ -44,10 +44,14 @@ constexpr int VIEW_RIGHT = 860;
 constexpr int VIEW_TOP = 120;
 constexpr int VIEW_BOTTOM = 660;
 
-// Types a file name into the dialog that the keys open and sends it.
+// Types a file name into the dialog that the keys open (Ctrl+O the open
+// dialog, else the save dialog: each captioned with what it does) and sends
+// it.
 bool ChooseInDialog(RunningGame& game, const std::string& keys, const std::string& name) {
-    const int shown = CountLogged(game.Dir(), "ui: shown \"\"");
-    if (!SendKeys(game, "key " + keys) || !WaitForLogged(game, "ui: shown \"\"", shown)) return false;
+    const std::string shownLine =
+        std::string("ui: shown \"") + (keys == "ctrl+o" ? "Open Level" : "Save Level") + "\"";
+    const int shown = CountLogged(game.Dir(), shownLine);
+    if (!SendKeys(game, "key " + keys) || !WaitForLogged(game, shownLine, shown)) return false;
     return SendKeys(game, "type --delay 12 '" + name + "'") && SendKeys(game, "key Return");
 }
 
@@ -298,13 +302,13 @@ TEST(EditorProgram, AHotKeyRightAfterAContextMenuChoiceOpensTheSaveDialogInsertA
     RunningGame game(base, {"-skipintromovies", "-setvar", "developer", "1", "ui_logwindows", "1"});
     ASSERT_NO_FATAL_FAILURE(StartTheEditor(game, base));
     ASSERT_TRUE(SendKeys(game, ClickAt(REGION_MODE_BUTTON_X, REGION_MODE_BUTTON_Y, game.Window())));
-    // The menu's window, then the dialog's: both show without a caption.
-    const std::string shownLine = "ui: shown \"\"";
+    // The menu's window shows without a caption, the dialog says it saves.
+    const std::string shownLine = "ui: shown \"Save Level\"";
     const int before = CountLogged(game.Dir(), shownLine);
     ASSERT_TRUE(ChooseFromContextMenu(game, MENU_AT_X, MENU_AT_Y, VERTEX_PLOT_ENTRY_DX, VERTEX_PLOT_ENTRY_DY,
                                       " key ctrl+s"))
         << base.Read("stdout.txt");
-    EXPECT_TRUE(WaitForLogged(game, shownLine, before + 1)) << base.Read("stdout.txt");
+    EXPECT_TRUE(WaitForLogged(game, shownLine, before)) << base.Read("stdout.txt");
 
     // Insert in actor mode is the menu's "Insert actor here", which asks for
     // an actor when none is chosen.
@@ -372,6 +376,37 @@ TEST(EditorProgram, ThreeVerticesPlottedAndChosenClockwiseBecomeARegionTheSavedL
     ASSERT_TRUE(SendKeys(game, "key ctrl+x"));
     ASSERT_TRUE(WaitForLogged(game, "ui: closed \"Qel Editor - (")) << base.Read("stdout.txt");
     ExpectTheLevelLoadsInTheGame(game, typed);
+}
+
+// "map" typed at the console over unsaved changes, the way to play the
+// level from the editor, asks first: Escape keeps the editor with its
+// changes (asked again, it asks again), and Discard (Tab, then Return)
+// plays the level.
+TEST(EditorProgram, AMapTypedOverUnsavedChangesAsksFirstEscapeStaysAndDiscardPlays) {
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
+    TempDir base;
+    const std::string folder = PlaceTheDemo(base);
+    RunningGame game(base, {"-skipintromovies", "-setvar", "developer", "1", "ui_logwindows", "1"});
+    ASSERT_NO_FATAL_FAILURE(StartTheEditor(game, base));
+    ASSERT_NO_FATAL_FAILURE(OpenTheDemoAndMoveTheCrate(game, base, folder));
+    const std::string held = "map: held until the level's unsaved changes are saved or discarded";
+    const std::string asked = "ui: shown \"Unsaved Changes\"";
+    const std::string loaded = "qelWorld::LinkSectorBridges: ";
+    ASSERT_TRUE(TypeAndWaitForLog(game, "map levels/demo.map", held)) << base.Read("stdout.txt");
+    ASSERT_TRUE(WaitForLogged(game, asked)) << base.Read("stdout.txt");
+    ASSERT_TRUE(SendKeys(game, "key Escape"));
+    ASSERT_TRUE(WaitForLogged(game, "ui: closed \"Unsaved Changes\"")) << base.Read("stdout.txt");
+
+    ASSERT_TRUE(consoletyping::SubmitInConsole(game, "map levels/demo.map"));
+    ASSERT_TRUE(WaitForLogged(game, held, 1)) << base.Read("stdout.txt");
+    ASSERT_TRUE(CloseConsole(game));
+    EXPECT_EQ(CountLogged(base, loaded), 0) << "nothing was played while the question was up";
+    ASSERT_TRUE(WaitForLogged(game, asked, 1)) << base.Read("stdout.txt");
+    ASSERT_TRUE(SendKeys(game, "key Tab key Return"));
+    EXPECT_TRUE(WaitForLogged(game, loaded)) << base.Read("stdout.txt");
+    EXPECT_TRUE(WaitForLogged(game, "ui: closed \"Qel Editor - (")) << base.Read("stdout.txt");
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << base.Read("stderr.txt");
 }
 
 // The sky layer panel opened with K goes with Escape and leaves the hot keys

@@ -21,6 +21,7 @@
 #include "meshWriter.h"
 #include "renderer/staticMesh.h"
 #include "tools/editor/editorProperties.h"
+#include "tools/editor/editor_mapFile.h"
 #include "ui/uiControlMap.h"
 #include "ui/uiUtils.h"
 #include "ui/uiWidgetViewport.h"
@@ -474,6 +475,45 @@ TEST_P(EditorSelectGL, TheGizmoFollowsItsObjectThroughTypedSnappedAndDraggedMove
     qelEditor::ApplyGizmoDrag(gizmo, false);
     EXPECT_GT(clicked->vOrigin.z, -51.0f);
     EXPECT_EQ(gizmo.snappedPosition, clicked->vOrigin) << "dragged";
+}
+
+// The gizmo and the Transform fields show a selected object: when theirs is
+// deselected they go to another, and when nothing is left selected (Delete,
+// a level opened over it) the gizmo is hidden and the fields are empty.
+TEST_P(EditorSelectGL, TheGizmoAndTheFieldsFollowTheSelectionAndGoWithIt) {
+    qelStaticMeshObject* other = Mesh(-300, 0, -100, SQUARE_MESH, qelEditor::MESH_SCALE);
+    qelStaticMeshObject* clicked = Mesh(0, 0, -100, SQUARE_MESH, qelEditor::MESH_SCALE);
+    const qelTransformGizmo& gizmo = m_viewport->m_gizmo;
+    auto gone = [&](const char* after) {
+        EXPECT_EQ(gizmo.shown, 0) << after;
+        EXPECT_EQ(qelEditor::gizmoObjectID, 0) << after;
+        for (const char* name : {"editor_tbtransformx", "editor_tbtransformsy", "editor_tbtransformrz"}) {
+            EXPECT_EQ(Field(name), "") << name << " after " << after;
+        }
+    };
+
+    ClickDown(-300, 0, false);
+    ClickDown(0, 0, true);
+    ASSERT_EQ(gizmo.position, clicked->vOrigin);
+    ClickDown(0, 0, true);
+    ASSERT_FALSE(Selected(clicked));
+    m_editor.Tick();
+    EXPECT_EQ(gizmo.shown, 1);
+    EXPECT_EQ(gizmo.position, other->vOrigin) << "to the object still selected";
+    EXPECT_EQ(Field("editor_tbtransformx"), "-300.000000");
+
+    qelEditor::KeyDown(QEL_TK_KEY_DELETE, 0);
+    ASSERT_TRUE(other->IsStale());
+    gone("Delete");
+    m_editor.Tick();
+    gone("the tick after Delete");
+
+    // A level opened (as a rebuild reloads its map) while one is selected.
+    ClickDown(0, 0, false);
+    ASSERT_EQ(gizmo.shown, 1);
+    ASSERT_TRUE(MapFile_Load(PlaceFromPackage(DEMO).c_str()));
+    m_editor.Tick();
+    gone("a load");
 }
 
 TEST_P(EditorSelectGL, AltDragCopiesOnlyObjectsOlderThanFourTicksAndTheCopiesBecomeTheSelection) {

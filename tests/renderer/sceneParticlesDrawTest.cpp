@@ -21,6 +21,7 @@
 #include "renderer/sprite.h"
 #include "renderer/staticMesh.h"
 #include "renderer/uniformBlocks.h"
+#include "rhi/rhiShaderManager.h"
 #include "support/standInGame.h"
 
 using namespace passtest;
@@ -143,6 +144,53 @@ TEST_P(ParticlePassGL, OnlyStartedVisibleParticlesWithADefinitionAreDrawn) {
         particle->UnlinkLive();
         particle->m_pInfo = nullptr;
     }
+}
+
+// A definition that names no program draws with the particle program in
+// the normal view and in pen and ink alike, whatever the pass before left
+// bound (here one that paints black): near, a white particle shows white;
+// beyond the fog's far distance it is faded out and leaves the scene as it
+// was.
+TEST_P(ParticlePassGL, ADefinitionWithoutAProgramIsColouredAndFadedAlikeInEveryView) {
+    constexpr Pixel GREY = {128, 128, 128, 255};
+    m_info.shader = "";
+    m_info.visibilityType = 0;
+    qelParticle* particle = Particle(IN_VIEW);
+    const float distance = IN_VIEW.Distance(m_view.m_origin);
+    const float fogFarBefore = Scene().m_fogFar;
+    auto drawnOverGrey = [&](float fogFar) {
+        std::vector<uint8> grey(static_cast<size_t>(W * H * 4), 128);
+        for (size_t i = 3; i < grey.size(); i += 4) grey[i] = 255;
+        Upload(g_pRenderScene->SceneColorTexture(), grey.data(), W, H);
+        qelRHI::cState->BindRenderTarget(Scene().m_sceneColor.Get());
+        qelRenderScene_SetSceneViewport();
+        Scene().m_fogFar = fogFar;
+        qelRHI::cShaderManager->FindShader("progs/black")->Bind();
+        Scene().DrawParticles(m_view);
+        return SceneColor();
+    };
+    for (const bool penAndInk : {false, true}) {
+        const char* view = penAndInk ? "pen-and-ink view" : "normal view";
+        Scene().m_bWireframe = penAndInk;
+        m_game->m_cheatFlags = penAndInk ? uint32{CHEAT_SUPERSOR_BLACK} : 0u;
+        const std::vector<uint8> near = drawnOverGrey(distance * 100.0f);
+        const std::vector<uint8> far = drawnOverGrey(distance * 0.9f);
+        int white = 0, changed = 0;
+        for (int y = 0; y < H; y++) {
+            for (int x = 0; x < W; x++) {
+                const Pixel p = At(near, x, y);
+                white += p[0] >= 250 && p[1] >= 250 && p[2] >= 250;
+                changed += At(far, x, y) != GREY;
+            }
+        }
+        EXPECT_GT(white, 200) << view;
+        EXPECT_EQ(changed, 0) << view;
+    }
+    Scene().m_bWireframe = false;
+    Scene().m_fogFar = fogFarBefore;
+    m_game->m_cheatFlags = 0;
+    particle->UnlinkLive();
+    particle->m_pInfo = nullptr;
 }
 
 // A particle of flag 0x200 follows its owner's view: drawn there although

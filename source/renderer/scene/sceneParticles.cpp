@@ -31,6 +31,8 @@ constexpr uint16 FLAG_OWNER_VIEW_ONLY = 0x200;
 constexpr uint16 FLAGS_GREEN_BLOOD = 0x400 | 0x2000;
 constexpr uint16 FLAGS_STUCK = 0x40 | 0x80;
 constexpr int32 NEVER_DRAWN = 3;
+// What a definition that names no program of its own draws with.
+constexpr const char* PARTICLE_PROGRAM = "progs/particle";
 // Static meshes and actor parts hide a flare; region walls and actor
 // cylinders do not.
 constexpr uint32 FLARE_TRACE = CF_NOCLIPSTATICS | CF_NOCLIPACTORS | CF_POLYCOLLISION;
@@ -140,20 +142,22 @@ bool qelRenderSceneLocal::DrawParticle(qelRenderView& view, qelParticle& particl
     const float far = m_fogFar + (qelGame::cLocal ? qelGame::cLocal->GetExtendedDrawDistance() : 0.0f);
     const float alpha = ParticleDistanceAlpha(d.visibilityType, particle.m_white[3], far, origin.Distance(view.m_origin));
 
-    if (d.shader.Length() > 0) {
-        qelRHIShader* program = qelRHI::cShaderManager->FindShader(d.shader.c_str());
-        program->Bind();
-        if (g_materialParamsBlock.Get()) {
-            materialParams_t material = {};
-            for (int32 c = 0; c < 3; c++) material.environmentColor[c] = black[c];
-            material.environmentColor[3] = particle.m_black[3];
-            g_materialParamsBlock->Update(&material, 0, sizeof(material));
-        }
-        if (g_fxParamsBlock.Get()) {
-            const bool green = (particle.m_flags & FLAGS_GREEN_BLOOD) == FLAGS_GREEN_BLOOD;
-            const fxParams_t fx = {green ? 1 : 0, ParticleSoftness(particle.m_scale, d.softness), {0.0f, 0.0f}};
-            g_fxParamsBlock->Update(&fx, 0, sizeof(fx));
-        }
+    // Without a program of its own the sprite would be drawn by whatever
+    // program the pass before left bound (pen and ink's paints black and
+    // knows no alpha): the particle program colours and fades it alike in
+    // every view.
+    const char* programName = d.shader.Length() > 0 ? d.shader.c_str() : PARTICLE_PROGRAM;
+    qelRHI::cShaderManager->FindShader(programName)->Bind();
+    if (g_materialParamsBlock.Get()) {
+        materialParams_t material = {};
+        for (int32 c = 0; c < 3; c++) material.environmentColor[c] = black[c];
+        material.environmentColor[3] = particle.m_black[3];
+        g_materialParamsBlock->Update(&material, 0, sizeof(material));
+    }
+    if (g_fxParamsBlock.Get()) {
+        const bool green = (particle.m_flags & FLAGS_GREEN_BLOOD) == FLAGS_GREEN_BLOOD;
+        const fxParams_t fx = {green ? 1 : 0, ParticleSoftness(particle.m_scale, d.softness), {0.0f, 0.0f}};
+        g_fxParamsBlock->Update(&fx, 0, sizeof(fx));
     }
     state->SetActiveTextureUnit(0);
     if (sheet->m_texture.IsValid() && sheet->m_texture->m_pTexture.IsValid()) {

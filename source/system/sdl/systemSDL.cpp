@@ -15,6 +15,7 @@
 #include "core/memHeap.h"
 #include "core/pakFile.h"
 #include "core/session.h"
+#include "core/unsavedWork.h"
 #include "framework/kstring.h"
 #include "game/gameLoop.h"
 #include "renderer/render.h"
@@ -34,7 +35,9 @@ constinit qelSystem* g_pSystem = &g_systemSDL;
 
 namespace {
 
-void System_Quit_f() { g_pSystem->Shutdown(); }
+void System_Quit_f() {
+    if (!UnsavedWork_HoldsCommand()) g_pSystem->Shutdown();
+}
 void System_TestError_f() {
     if (Cmd_Argc() > 1) {
         g_pSystem->Error("%s", Cmd_Argv(1));

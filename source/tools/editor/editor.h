@@ -80,6 +80,9 @@ enum editorFileAction_t : int32 {
     EFA_SAVE_THEN_REJECT = 3,
     EFA_SAVE_THEN_EXIT = 4,  // the answer "Save" to leaving with unsaved changes
     EFA_SAVE_THEN_OPEN = 5,  // the answer "Save" to opening over unsaved changes
+    // the answer "Save" to a console command that leaves the editor ("map",
+    // "newGame", "quit") over unsaved changes
+    EFA_SAVE_THEN_COMMAND = 6,
 };
 
 class qelEditor : public qelGameLoop {
@@ -129,13 +132,20 @@ public:
     void FileChosen(editorFileAction_t action, const char* path);
     // Ctrl+X and Ctrl+O: with unsaved changes the author is asked first
     // whether to save them, discard them or stay (editor_unsavedChanges.cpp).
+    // So is a console command that would leave the editor: the editor
+    // holds the level's unsaved work (g_pUnsavedWork) while it runs.
     void Exit();
     void Open();
     // The question, whose "Save" opens the save dialog with the action
     // that carries on after the save; null without a GUI.
     qelTkWindow* AskToSaveChanges(editorFileAction_t saveThen);
-    // What the question held back: leaving, or the open dialog.
+    // What the question held back: leaving, the open dialog, or the held
+    // console command.
     void CarryOn(editorFileAction_t saveThen);
+    // The console command held by the question (its words quoted).
+    qelStr m_heldCommand;
+    // Start puts the level's unsaved work under guard, Stop takes it off.
+    static void GuardUnsavedWork(bool on);
     // Rebuilds the vertex lighting of the level's placed meshes under its
     // sun and lights; the view draws them with it, as the game does.
     void RebuildLighting();
@@ -248,6 +258,11 @@ public:
     // that is not the gizmo's own drag it goes where that object went.
     static void PlaceGizmo(QelViewport* viewport, const qelActor& actor);
     static void GizmoFollowsItsObject();
+    // The gizmo and the Transform fields show a selected object: another
+    // one when theirs is deleted, deselected or gone with its level, none
+    // (hidden, the fields empty) when nothing is selected.
+    static void GizmoFollowsSelection();
+    static void HideGizmo();
     static void FillTransformFields(const qelActor& actor);
     // A changed object ticks once while the level is not running, so the
     // change shows.

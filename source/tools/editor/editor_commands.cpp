@@ -51,6 +51,27 @@ void OnFileChosen(const qelTkEvent& event) {
     }
 }
 
+// The dialog's caption says what its choice does: the open and the save
+// dialogs look alike, and a save may be the first step of something more.
+const char* DialogCaption(editorFileAction_t action) {
+    switch (action) {
+        case EFA_OPEN:
+            return "Open Level";
+        case EFA_SAVE_THEN_LIGHTMAP:
+            return "Save Level, Then Build Its Lightmaps";
+        case EFA_SAVE_THEN_REJECT:
+            return "Save Level, Then Build Its Reject Rows";
+        case EFA_SAVE_THEN_EXIT:
+            return "Save Level, Then Leave the Editor";
+        case EFA_SAVE_THEN_OPEN:
+            return "Save Level, Then Open Another";
+        case EFA_SAVE_THEN_COMMAND:
+            return "Save Level, Then Run the Held Command";
+        default:
+            return "Save Level";
+    }
+}
+
 // The build command that follows a save, or null.
 const char* BuildCommandAfter(editorFileAction_t action) {
     switch (action) {
@@ -148,6 +169,7 @@ qelTkWindow* qelEditor::OpenFileDialog(editorFileAction_t action) {
     qelTkWindow* window = qelTkWindow::New(qelTkGetDriver(), qelTkWindowFlagsFromCaller(DIALOG_WINDOW_FLAGS));
     if (!window) return nullptr;
     AdoptWindow(window);
+    window->SetCaption("%s", DialogCaption(action));
     const bool load = action == EFA_OPEN;
     qelTkFileDialog* dialog = qelTkFileDialog::New(window, load ? OPEN_DIALOG_FLAGS : SAVE_DIALOG_FLAGS);
     if (!dialog) {
@@ -181,7 +203,7 @@ void qelEditor::FileChosen(editorFileAction_t action, const char* path) {
         return;
     }
     if (window) window->SetCaption("Qel Editor - (%s)", path);
-    if (action == EFA_SAVE_THEN_EXIT || action == EFA_SAVE_THEN_OPEN) {
+    if (action == EFA_SAVE_THEN_EXIT || action == EFA_SAVE_THEN_OPEN || action == EFA_SAVE_THEN_COMMAND) {
         CarryOn(action);
         return;
     }

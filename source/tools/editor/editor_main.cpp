@@ -56,7 +56,10 @@ qelGameLoopRecord s_editorLoop(GAMESTATE_EDITOR, CreateEditorLoop);
 qelEditor::qelEditor() : m_controlMap(qelUIControlMap::NewCell()), m_pScene(&g_renderSceneLocal) {}
 
 qelEditor::~qelEditor() {
-    if (cLocal == this) cLocal = nullptr;
+    if (cLocal == this) {
+        GuardUnsavedWork(false);
+        cLocal = nullptr;
+    }
     qelUIControlMap::DeleteCell(m_controlMap);
     m_componentProperties.Clear();
 }
@@ -96,12 +99,14 @@ void qelEditor::Start() {
     // What the editor starts with is nothing the author changed.
     MapFile_MarkSaved();
     NoteVertexLights();
+    GuardUnsavedWork(true);
 }
 
 void qelEditor::Tick() {
     QelViewport* viewport = MainViewport();
     if (m_flags & (EDF_LEVELRUNS | EDF_OBJECTDELETED)) TickObjects(viewport);
     m_flags &= ~EDF_OBJECTDELETED;
+    GizmoFollowsSelection();
     if (viewport && FindStatusbar("editor_statusbar")) {
         const qelVec3& origin = viewport->m_view.m_origin;
         SetStatusText("editor_statusbar", qelStr::Format("X: %f Y: %f Z: %f", origin.x, origin.y, origin.z));
@@ -146,6 +151,7 @@ void qelEditor::TickObjects(const QelViewport* viewport) {
 }
 
 void qelEditor::Stop() {
+    GuardUnsavedWork(false);
     g_pRenderScene->Shutdown();
     highlightedVertex.Release();
     shapeVertices.Clear();
@@ -282,5 +288,7 @@ void qelEditor::DuplicateSelected() {
         copy->CopyFrom(*source);
         CopyEditorRecord(*copy, *source);
         SelectObject(copy);
+        // The gizmo stays on the copy being dragged, where its source was.
+        if (source->objID == gizmoObjectID) gizmoObjectID = copy->objID;
     }
 }

@@ -215,6 +215,39 @@ void qelEditor::GizmoFollowsItsObject() {
     }
 }
 
+// When the gizmo's object is deleted, deselected or gone with its level,
+// the gizmo and the fields go to another selected object, or away: a gizmo
+// left standing would be dragged (and its fields typed into) for nothing.
+void qelEditor::GizmoFollowsSelection() {
+    QelViewport* viewport = cLocal ? cLocal->MainViewport() : nullptr;
+    if (!viewport || (gizmoObjectID == 0 && !viewport->m_gizmo.shown)) return;
+    const qelActor* other = nullptr;
+    for (qelGameObject* object = qelGameObject::First(); object; object = object->Next()) {
+        const qelActor* actor = AsActor(object);
+        if (!actor || actor->IsStale() || !IsSelected(*actor)) continue;
+        if (actor->objID == gizmoObjectID) return;
+        if (!other) other = actor;
+    }
+    if (!other) {
+        HideGizmo();
+        return;
+    }
+    PlaceGizmo(viewport, *other);
+    FillTransformFields(*other);
+}
+
+void qelEditor::HideGizmo() {
+    if (QelViewport* viewport = cLocal ? cLocal->MainViewport() : nullptr) {
+        viewport->m_gizmo.shown = 0;
+        viewport->m_gizmo.axis = QEL_GIZMO_NO_AXIS;
+    }
+    gizmoObjectID = 0;
+    if (!cLocal) return;
+    for (const char* name : TRANSFORM_FIELDS) {
+        if (qelTkTextbox* field = cLocal->FindTextbox(name)) field->SetText("");
+    }
+}
+
 void qelEditor::FillTransformFields(const qelActor& actor) {
     if (!cLocal) return;
     const float values[] = {actor.vOrigin.x,
@@ -238,11 +271,7 @@ void qelEditor::TickChanged(qelActor* actor) {
 }
 
 void qelEditor::DeselectAll() {
-    if (QelViewport* viewport = cLocal ? cLocal->MainViewport() : nullptr) {
-        viewport->m_gizmo.shown = 0;
-        viewport->m_gizmo.axis = QEL_GIZMO_NO_AXIS;
-    }
-    gizmoObjectID = 0;
+    HideGizmo();
     EndRegionModes();
     ForEachActor([](qelActor& actor) {
         DeselectObject(&actor);
@@ -298,6 +327,7 @@ void qelEditor::DeleteSelected() {
         actor.Remove();
         if (cLocal) cLocal->m_flags |= EDF_OBJECTDELETED;
     });
+    GizmoFollowsSelection();
 }
 
 void qelEditor::SelectMatchingMeshes() {

@@ -1,7 +1,12 @@
 // Leaving the editor or opening another level over unsaved changes: the
 // author chooses to save them, discard them or stay. Ctrl+X is "cut"
-// elsewhere, so one key must not throw an hour's work away.
+// elsewhere, so one key must not throw an hour's work away; nor must a
+// "map" typed at the console to try the level.
 
+#include "core/cmd.h"
+#include "core/cmdLine.h"
+#include "core/unsavedWork.h"
+#include "system/system.h"
 #include "tools/editor/editor.h"
 #include "tools/editor/editor_mapFile.h"
 #include "ui/toolkit/toolkit.h"
@@ -47,7 +52,51 @@ void OnAnswer(const qelTkEvent& event) {
     }
 }
 
+// Escape answers Cancel, as it closes the editor's other windows.
+void OnQuestionKey(const qelTkEvent& event) {
+    if (event.Int(1) == QEL_TK_KEY_ESCAPE) static_cast<qelTkWindow*>(event.GetSelf())->Events().Post(nullptr, "window-close");
+}
+
+// The level's unsaved changes stand guard over the console commands that
+// would leave the editor while it runs.
+class qelEditorUnsavedWork : public qelUnsavedWork {
+public:
+    bool HoldsCommand() override {
+        qelEditor* editor = qelEditor::cLocal;
+        if (!editor || m_bRunningHeld || !MapFile_HasUnsavedChanges()) return false;
+        const qelStr line = Cmd_QuotedLine();
+        // Without an interface to ask in, the command goes on as Exit does.
+        if (!editor->AskToSaveChanges(EFA_SAVE_THEN_COMMAND)) return false;
+        editor->m_heldCommand = line;
+        g_pSystem->Printf("%s: held until the level's unsaved changes are saved or discarded\n", Cmd_Argv(0));
+        return true;
+    }
+
+    void RunHeld(qelEditor& editor) {
+        const qelStr line = editor.m_heldCommand;
+        editor.m_heldCommand.Clear();
+        if (line.IsEmpty()) return;
+        m_bRunningHeld = true;
+        Cmd_ExecuteString(line.c_str(), 0);
+        m_bRunningHeld = false;
+    }
+
+private:
+    // Set while the held command runs: it is the one to let through.
+    bool m_bRunningHeld = false;
+};
+
+qelEditorUnsavedWork s_unsavedWork;
+
 }  // namespace
+
+void qelEditor::GuardUnsavedWork(bool on) {
+    if (on) {
+        g_pUnsavedWork = &s_unsavedWork;
+    } else if (g_pUnsavedWork == &s_unsavedWork) {
+        g_pUnsavedWork = nullptr;
+    }
+}
 
 void qelEditor::Exit() {
     if (MapFile_HasUnsavedChanges() && AskToSaveChanges(EFA_SAVE_THEN_EXIT)) return;
@@ -64,6 +113,10 @@ void qelEditor::CarryOn(editorFileAction_t saveThen) {
         OpenFileDialog(EFA_OPEN);
         return;
     }
+    if (saveThen == EFA_SAVE_THEN_COMMAND) {
+        s_unsavedWork.RunHeld(*this);
+        return;
+    }
     qelTkWindow* window = FindWindow("editor_mainwindow");
     if (window && !window->IsClosing()) window->Events().Post(nullptr, "window-close");
 }
@@ -74,6 +127,7 @@ qelTkWindow* qelEditor::AskToSaveChanges(editorFileAction_t saveThen) {
     if (!window) return nullptr;
     AdoptWindow(window);
     window->SetCaption("%s", QUESTION_CAPTION);
+    window->Events().Add("key-down", OnQuestionKey);
     qelTkLabel* label = qelTkLabel::New(window, QEL_TK_LABEL_HFILL, QUESTION_TEXT);
     qelTkBox* row = qelTkBox::New(window, qelTkBoxType::HORIZONTAL, QEL_TK_BOX_HFILL);
     if (!label || !row) {

@@ -1,6 +1,7 @@
 #include "tools/progress/heldBuilds.h"
 
 #include "core/cmd.h"
+#include "core/cmdLine.h"
 #include "framework/array.h"
 #include "framework/kstring.h"
 #include "system/system.h"
@@ -16,19 +17,6 @@ bool s_bRunningHeld = false;
 // held or started: the commands after it in them wait for it.
 qelArray<uint32> s_buildTexts{CMD_MAX_DEPTH};
 
-// The command being run as a line that runs it again: every word quoted, so
-// a path with spaces stays one word.
-qelStr CurrentCommandLine() {
-    qelStr line;
-    for (int32 i = 0; i < Cmd_Argc(); i++) {
-        if (i > 0) line += ' ';
-        line += '"';
-        line += Cmd_Argv(i);
-        line += '"';
-    }
-    return line;
-}
-
 bool IsInABuildsText() {
     for (int32 level = 1; level <= Cmd_ExecDepth(); level++) {
         const uint32 serial = Cmd_TextSerial(level);
@@ -40,7 +28,7 @@ bool IsInABuildsText() {
 }
 
 void Hold(const char* reason) {
-    s_heldLines.Push(CurrentCommandLine());
+    s_heldLines.Push(Cmd_QuotedLine());
     g_pSystem->Printf("%s: %s\n", Cmd_Argv(0), reason);
 }
 

@@ -80,7 +80,9 @@ void qelTkTextbox::OnKeyDown(const qelTkEvent& event) {
         box->Changed();
         return;
     }
-    if (!Insertable(character) || length >= MAX_TEXT - 1) return;
+    // A key pressed with Ctrl is a shortcut (Ctrl+S, Ctrl+X): never text.
+    const auto modifiers = static_cast<uint32>(event.Int(2));
+    if ((modifiers & QEL_TK_MOD_CTRL) || !Insertable(character) || length >= MAX_TEXT - 1) return;
     memmove(text + box->m_cursor + 1, text + box->m_cursor, static_cast<size_t>(length - box->m_cursor + 1));
     box->m_keyedAt = box->m_cursor;
     text[box->m_cursor++] = static_cast<char>(character);

@@ -1,8 +1,9 @@
 #pragma once
 // The text box: one editable line of the engine's single-byte text. While
-// it has the focus, printable keys insert at the cursor, Backspace and
-// Delete remove, Left, Right, Home and End move the cursor; every change
-// posts "textbox-postchg" and Return posts "textbox-return".
+// it has the focus, printable keys insert at the cursor (never with Ctrl
+// held: that is a shortcut), Backspace and Delete remove, Left, Right, Home
+// and End move the cursor; every change posts "textbox-postchg" and Return
+// posts "textbox-return".
 // A key gives its unshifted character; the text the system enters for the
 // same key press (Shift, Caps Lock and the keyboard layout applied) then
 // replaces it through TakeEnteredCharacter.
