@@ -96,6 +96,10 @@ private:
 
 constinit qelCvarRegistry s_registry;
 
+// How many sets that are not the player's are running (a callback of one
+// may set another cvar).
+constinit int32 s_enginesChanges = 0;
+
 char* CopyOfText(const char* text) {
     const size_t length = std::strlen(text);
     char* copy = static_cast<char*>(QEL_MALLOC(length + 1, g_tagStatic));
@@ -156,7 +160,11 @@ int32 qelCvar::Count() { return s_registry.Count(); }
 // Values
 
 void qelCvar::Set(const char* text) {
-    ReleaseHeldValue();
+    if (s_enginesChanges > 0) {
+        KeepPlayersValue();
+    } else {
+        ReleaseHeldValue();
+    }
     if (IsVirtual()) {
         qelAssert(setValue != nullptr);
         if (setValue) setValue(this, text);
@@ -179,10 +187,15 @@ void qelCvar::Set(const char* text) {
 }
 
 void qelCvar::SetForThisStart(const char* text) {
-    char* kept = heldValue ? heldValue : CopyOfText(GetValue());
-    heldValue = nullptr;
+    s_enginesChanges++;
     Set(text);
-    heldValue = kept;
+    s_enginesChanges--;
+}
+
+bool qelCvar::PlayersChange() { return s_enginesChanges == 0; }
+
+void qelCvar::KeepPlayersValue() {
+    if (!heldValue) heldValue = CopyOfText(GetValue());
 }
 
 const char* qelCvar::SavedValue() { return heldValue ? heldValue : GetValue(); }

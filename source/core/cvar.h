@@ -54,10 +54,15 @@ public:
     void Set(const char* text);
     void SetFloat(float value);
     void SetInt(int32 value);
-    // The command line's value for this start alone: the configuration goes
-    // on saving the value the cvar had before it, until anything else sets
-    // the cvar (a file, the console, a menu).
+    // A value that is not the player's: the command line's for this start,
+    // or one the engine makes (a clamp, a page showing the current state).
+    // The configuration goes on saving the value the player gave, until the
+    // player sets the cvar (a file, the console, a menu). Whatever a change
+    // callback sets while it runs is not the player's either.
     void SetForThisStart(const char* text);
+    // False while a SetForThisStart runs: a change callback then knows the
+    // change was not the player's.
+    static bool PlayersChange();
     // What the configuration file keeps: the player's value.
     const char* SavedValue();
 
@@ -95,6 +100,8 @@ public:
 private:
     void RecomputeCache(int32 kind);
     void ReleaseHeldValue();
+    // The player's value is kept before a set that is not the player's.
+    void KeepPlayersValue();
 };
 
 // Set by name; an unknown name is a warning and changes nothing.

@@ -57,15 +57,17 @@ void qelSessionLocal::BeginLoop() {
     m_ticsToRun = 0;
 }
 
-// A value set from the console takes effect, clamped, on the next pass.
+// A value set from the console takes effect, clamped, on the next pass. The
+// clamp is the engine's, not the player's: the configuration keeps the value
+// the player gave.
 void qelSessionLocal::ClampMaxFps() {
     int32 maxFps = cl_maxfps.GetInt();
     if (maxFps > 60) {
-        cl_maxfps.Set("60");
+        cl_maxfps.SetForThisStart("60");
     } else if (maxFps < 0) {
-        cl_maxfps.Set("60");
+        cl_maxfps.SetForThisStart("60");
     } else if (maxFps < 10) {
-        cl_maxfps.Set("10");
+        cl_maxfps.SetForThisStart("10");
     }
 }
 

@@ -124,8 +124,10 @@ public:
     // Whether the picture is an author's, read by a tool: a palette PNG is
     // read (as RGBA), grey and run-length TGAs are read, and a variant the
     // readers do not know is refused with a warning. The game's own packed
-    // textures never hold these, and reading one there stays a fatal error;
-    // the tools that read pictures as editors save them set it before loading.
+    // textures never hold these: there a palette PNG (which a mod may bring)
+    // is refused with a warning, and an unread TGA variant stays a fatal
+    // error; the tools that read pictures as editors save them set it before
+    // loading.
     bool m_bAuthorPicture = false;
     // Where a decoder off the main thread has its refusals written, the
     // whole warning line each, instead of printing them: the console is the

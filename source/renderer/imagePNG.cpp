@@ -213,9 +213,11 @@ void qelImage::ReadPNG(const uint8* data, size_t size) {
     }
     pngHeader_t header;
     const bool headerRead = infoRead && ReadPNGHeader(png, info, m_bAuthorPicture, &header);
+    // The game's own pictures hold no palette; one in a mod's files is
+    // refused as a damaged picture is, never the end of the game.
     if (headerRead && header.colorType == PNG_COLOR_TYPE_PALETTE) {
         png_destroy_read_struct(&png, &info, nullptr);
-        g_pSystem->Error("Paletted PNGs is not yet supported");
+        return Refuse("Paletted PNGs is not yet supported");
     }
     if (!headerRead || !FileCanHoldRows(header, size)) {
         png_destroy_read_struct(&png, &info, nullptr);

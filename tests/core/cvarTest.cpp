@@ -9,6 +9,7 @@
 #include "framework/array.h"
 #include "framework/kstring.h"
 #include "support/recordingSystem.h"
+#include "support/savedConfigLine.h"
 #include "support/tempDir.h"
 
 namespace cvarTest {
@@ -36,6 +37,15 @@ qelCvar test_camelCase("test_camelCase", "0", "Mixed case", CVF_BOOL);
 qelCvar test_clamped("test_clamped", "0", "Has a callback", CVF_INT, 0.0f, 10.0f, ClampToTen);
 qelCvar test_cheat("test_cheat", "0", "Virtual", GetVirtual, SetVirtual);
 qelCvar test_untouched("test_untouched", "u", "Never set", CVF_STRING | CVF_HIDDEN);
+
+bool s_linkedByPlayer = false;
+// Sets test_number to its own value, as a menu row sets the settings it
+// stands for.
+void SetNumberToo(qelCvar* cvar) {
+    s_linkedByPlayer = qelCvar::PlayersChange();
+    test_number.Set(cvar->GetValue());
+}
+qelCvar test_linked("test_linked", "0", "Sets test_number", CVF_INT | CVF_HIDDEN, 0.0f, 100.0f, SetNumberToo);
 
 qelCvar* const s_testCvars[] = {&test_switch,  &test_number,    &test_hiddenNumber, &test_savedText,
                                 &test_unsaved, &test_camelCase, &test_clamped};
@@ -249,19 +259,6 @@ TEST_F(CvarTest, SetvarPairsRunUpToTheNextOption) {
     }
 }
 
-// The configuration written at exit: the "seta" line of the cvar, or "".
-std::string SavedLine(const TempDir& dir, const char* name) {
-    const std::string path = dir.File("qelengine.cfg");
-    FILE* file = std::fopen(path.c_str(), "w");
-    if (!file) return "";
-    Cvar_WriteConfig(file);
-    std::fclose(file);
-    const std::string text = dir.Read("qelengine.cfg");
-    const std::string start = std::string("seta ") + name + " ";
-    const size_t at = text.find(start);
-    return at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
-}
-
 // A start with "-setvar test_number 30 test_switch 1": the files run between
 // the command line's passes as the game's start-up runs them, then the
 // player may set a cvar at the console. The game runs with the command
@@ -288,7 +285,6 @@ TEST_F(CvarTest, TheCommandLinesValuesAreNotSavedUnlessThePlayerSetsTheCvar) {
          "seta test_number \"30\"", "seta test_switch \"0\""},
     };
     const char* args[] = {"sorvan2", "-setvar", "test_number", "30", "test_switch", "1", "-window"};
-    TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
@@ -304,10 +300,26 @@ TEST_F(CvarTest, TheCommandLinesValuesAreNotSavedUnlessThePlayerSetsTheCvar) {
         if (*c.console) Cmd_ExecuteString(c.console, 0);
         EXPECT_STREQ(test_number.GetValue(), c.runningNumber);
         EXPECT_STREQ(test_switch.GetValue(), "1");
-        EXPECT_EQ(SavedLine(dir, "test_number"), c.savedNumber);
-        EXPECT_EQ(SavedLine(dir, "test_switch"), c.savedSwitch);
+        EXPECT_EQ(SavedConfigLine("test_number"), c.savedNumber);
+        EXPECT_EQ(SavedConfigLine("test_switch"), c.savedSwitch);
     }
     system.SetArgs(0, nullptr);
+}
+
+// A set that is not the player's (a clamp, a page showing the current
+// state) tells its callback so, and what the callback sets is not the
+// player's either: the configuration keeps the player's values.
+TEST_F(CvarTest, WhatASetThatIsNotThePlayersLeadsToKeepsThePlayersValues) {
+    test_number.Set("45");
+    test_linked.SetForThisStart("30");
+    EXPECT_FALSE(s_linkedByPlayer);
+    EXPECT_STREQ(test_number.GetValue(), "30");
+    EXPECT_EQ(SavedConfigLine("test_number"), "seta test_number \"45\"");
+    EXPECT_TRUE(qelCvar::PlayersChange()) << "only while that set runs";
+
+    test_linked.Set("20");
+    EXPECT_TRUE(s_linkedByPlayer);
+    EXPECT_EQ(SavedConfigLine("test_number"), "seta test_number \"20\"");
 }
 
 TEST_F(CvarTest, ListVarsShowsVisibleNamesInRegistrationOrder) {

@@ -12,6 +12,7 @@
 #include "core/jobTask.h"
 #include "core/sessionLocal.h"
 #include "game/gameLoop.h"
+#include "support/savedConfigLine.h"
 #include "support/scopedCvar.h"
 #include "support/standInGame.h"
 #include "system/input.h"
@@ -85,6 +86,32 @@ TEST_F(SessionLoop, MaxFpsIsClampedOnEveryPass) {
         cl_maxfps.Set(c.set);
         session.RunPass();
         EXPECT_STREQ(cl_maxfps.GetValue(), c.expected) << c.set;
+    }
+}
+
+// The clamp is the engine's, not the player's: the configuration goes on
+// saving the value the player gave, whether the command line's value or the
+// player's own was clamped.
+TEST_F(SessionLoop, TheClampKeepsThePlayersSavedValue) {
+    struct Case {
+        const char* name;
+        const char* players;
+        const char* commandLine;  // null: none
+        const char* running;
+        const char* saved;
+    } cases[] = {
+        {"the command line's 100 over a saved 45", "45", "100", "60", "seta cl_maxfps \"45\""},
+        {"the command line's 5 over a saved 45", "45", "5", "10", "seta cl_maxfps \"45\""},
+        {"the player's own 100", "100", nullptr, "60", "seta cl_maxfps \"100\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cl_maxfps.Set(c.players);
+        if (c.commandLine) cl_maxfps.SetForThisStart(c.commandLine);
+        session.RunPass();
+        session.RunPass();
+        EXPECT_STREQ(cl_maxfps.GetValue(), c.running);
+        EXPECT_EQ(SavedConfigLine("cl_maxfps"), c.saved);
     }
 }
 

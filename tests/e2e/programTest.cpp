@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/craftedPNG.h"
 #include "support/quarterScene.h"
 #include "support/runningGame.h"
 #include "support/scopedEnv.h"
@@ -162,6 +163,26 @@ TEST(Program, AModsHostileShaderOrEffectEndsStartWithTheParsersError) {
         EXPECT_EQ(game.WaitForExit(), 1) << dir.Read("stderr.txt");
         EXPECT_NE(dir.Read("stderr.txt").find(file.message), std::string::npos) << dir.Read("stderr.txt");
     }
+}
+
+// A mod's title picture saved with a palette, which the game's pictures
+// never hold: the picture is refused with a line naming it, the default
+// picture takes its place and the game goes on.
+TEST(Program, AModsPalettePictureIsRefusedByNameAndTheGameGoesOn) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "mods");
+    const std::vector<uint8> picture = PalettePNG(4, 4);
+    ZipWriter mod;
+    mod.Add("gfx/titleback.png", std::string(picture.begin(), picture.end()), ZipEntrySpec::DEFLATED);
+    mod.WriteTo(dir.File("mods/pal.qpf"));
+    dir.Write("autoexec.cfg", QUARTER_SCENE_LINE);
+    RunningGame game(dir, {"-skipintromovies"});
+    const std::string refused = "qelImage::LoadFromFile(gfx/titleback.png) - Paletted PNGs is not yet supported";
+    ASSERT_TRUE(game.WaitForLog(refused)) << dir.Read("stdout.txt") << dir.Read("stderr.txt");
+    EXPECT_TRUE(game.WaitForLog("Running game session")) << dir.Read("stdout.txt");
+    EXPECT_FALSE(game.Ended()) << game.HowItEnded() << "\n" << dir.Read("stderr.txt");
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
 // Sound and music as a modder's configuration uses them: the sound system

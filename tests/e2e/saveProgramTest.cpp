@@ -235,6 +235,40 @@ TEST(SaveProgram, AfterALoadRefusedHalfWayTheLevelComesBackAndTakesTypedLinesAnd
     EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
 }
 
+// A load chosen right after dying, of a save that only an object's reader
+// refuses: the level comes back under the Load Game Error box with the
+// player still dead, and once the box is closed the death runs on to the
+// respawn.
+TEST(SaveProgram, ALoadRefusedRightAfterDyingRespawnsThePlayerOnceTheBoxIsClosed) {
+    REQUIRE_OR_SKIP(MissingToTypeIntoTheGame());
+    const BoundLines lines({"testsave", "suicide;testload"});
+    TempDir dir;
+    dir.Write("autoexec.cfg", lines.Binds() + QUARTER_SCENE_LINE + "map levels/demo.map\n");
+    RunningGame game(dir, {"-skipintromovies", "-setvar", "developer", "1"});
+    ASSERT_TRUE(game.Spawned());
+    ASSERT_TRUE(game.WaitForLog("qelWorld::LinkSectorBridges: ") && !game.Ended()) << dir.Read("stdout.txt");
+    ASSERT_TRUE(WaitForPlay(game)) << dir.Read("stdout.txt");
+    ASSERT_TRUE(lines.Send(game, "testsave")) << dir.Read("stdout.txt");
+    dir.Write("saves/save_00.sav", WithFirstActorsOriginCut(dir.Read("saves/save_00.sav")));
+
+    const std::string respawned = "qelGameModeSP::RespawnAtWarp";
+    const int fades = consoletyping::CountLogged(dir, FADED_IN);
+    ASSERT_TRUE(lines.Send(game, "suicide;testload")) << dir.Read("stdout.txt");
+    ASSERT_TRUE(consoletyping::WaitForLogged(game, "Couldn't load saves/save_00.sav: the game block"))
+        << dir.Read("stdout.txt");
+    ASSERT_TRUE(WaitForPlay(game, fades)) << dir.Read("stdout.txt");
+    EXPECT_EQ(consoletyping::CountLogged(dir, "qelGameModeSP::PlayerKilled"), 1) << dir.Read("stdout.txt");
+    EXPECT_EQ(consoletyping::CountLogged(dir, respawned), 0) << "dead under the box\n" << dir.Read("stdout.txt");
+
+    ASSERT_TRUE(consoletyping::SendKeys(game, "key Return"));
+    ASSERT_TRUE(consoletyping::WaitForLogged(game, "qelUIMenuManager::Back: closed \"qelUINotifyMenuInstance\""))
+        << dir.Read("stdout.txt");
+    EXPECT_TRUE(consoletyping::WaitForLogged(game, respawned)) << "the death runs on\n" << dir.Read("stdout.txt");
+
+    game.Terminate();
+    EXPECT_EQ(game.WaitForExit(), 0) << dir.Read("stderr.txt");
+}
+
 // The sum of every actor's ticks and the local player's health.
 constexpr const char* LOOK_SCRIPT =
     "void f(void)\n"

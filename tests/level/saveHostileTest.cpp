@@ -71,7 +71,7 @@ int32 ObjectID(const std::string& save, int32 object) {
 
 // The save with the first component of the actor record given the owner id
 // (the component record's block 2).
-std::string WithComponentOwner(const std::string& save, int32 actor, int32 owner) {
+std::string WithComponentOwner(const std::string& save, int32 actor, uint64 owner) {
     std::string record = NestedBytes(save, {11, 23, actor});
     qelBlockArchive archive(record.data(), static_cast<int32>(record.size()));
     const int32 components = archive.GetBlockCount() - 1;
@@ -227,10 +227,11 @@ TEST_F(SaveHostileTest, AnOlderSaveThatFailsInsideItsObjectsReturnsToTheRunningL
     ASSERT_GE(actor, 0);
     const std::vector<int32> owners = ActorsWithComponents(older);
     ASSERT_GE(owners.size(), 2u);
+    const uint64 pastThirtyTwoBits = (uint64{1} << 32) + static_cast<uint64>(ObjectID(older, owners[0]));
     const struct {
         const char* name;
         std::string file;
-        const char* reason;
+        std::string reason;
     } cases[] = {
         {"an actor's origin cut to one float",
          Changed(older, {11, 23, actor}, [](const std::string& r) { return WithBlock(r, 2, std::string(4, '\0')); }),
@@ -239,6 +240,8 @@ TEST_F(SaveHostileTest, AnOlderSaveThatFailsInsideItsObjectsReturnsToTheRunningL
          WithComponentOwner(older, owners[0], ObjectID(older, owners[0]) ^ 0xFF00), "is no object read before it"},
         {"a component's owner id naming another actor",
          WithComponentOwner(older, owners[1], ObjectID(older, owners[0])), "belongs to"},
+        {"a component's owner id past 32 bits, named whole", WithComponentOwner(older, owners[0], pastThirtyTwoBits),
+         "its owner " + std::to_string(pastThirtyTwoBits) + " is no object read before it"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,9 +261,10 @@ TEST_F(SaveHostileTest, AnOlderSaveThatFailsInsideItsObjectsReturnsToTheRunningL
         ASSERT_FALSE(warnings.empty());
         EXPECT_EQ(warnings.back().rfind("Couldn't load saves/save_03.sav: ", 0), 0u) << warnings.back();
         EXPECT_NE(warnings.back().find(c.reason), std::string::npos) << warnings.back();
-        const qelStr refused = g_pSaveManager->TakeRefusedLoad();
-        EXPECT_NE(std::string(refused.c_str()).find(c.reason), std::string::npos) << "kept for the box";
-        EXPECT_TRUE(g_pSaveManager->TakeRefusedLoad().IsEmpty()) << "shown once";
+        const refusedLoad_t refused = g_pSaveManager->TakeRefusedLoad();
+        EXPECT_NE(std::string(refused.reason.c_str()).find(c.reason), std::string::npos) << "kept for the box";
+        EXPECT_TRUE(refused.damaged);
+        EXPECT_TRUE(g_pSaveManager->TakeRefusedLoad().reason.IsEmpty()) << "shown once";
         EXPECT_GT(World().m_regions.Length(), 0u) << "the level is back";
         ASSERT_NE(Player().m_puppet.Get(), nullptr);
         m_puppet = static_cast<qelPuppet*>(Player().m_puppet.Get());
@@ -268,6 +272,64 @@ TEST_F(SaveHostileTest, AnOlderSaveThatFailsInsideItsObjectsReturnsToTheRunningL
         for (int32 list = 0; list < LINK_LIST_COUNT; list++) {
             EXPECT_EQ(g_pSaveManager->PendingLinkCount(static_cast<objectLinkList_t>(list)), 0);
         }
+    }
+}
+
+// F9 right after dying: the save is an older one that only an object's
+// reader refuses, the load is refused once the level was left, and the level
+// that comes back holds the death where it stood, its wait included (a save
+// file never holds one: only a living player saves), so the death runs on
+// to the respawn once the box is closed.
+TEST_F(SaveHostileTest, ALoadRefusedDuringADeathBringsTheDeathBackWithItsWait) {
+    const std::string older = WithBlock(Written(), 0, std::string("QSAV\0", 5));
+    const std::vector<int32> owners = ActorsWithComponents(older);
+    ASSERT_FALSE(owners.empty());
+    m_baseDir.Write("saves/save_03.sav", WithComponentOwner(older, owners[0], ObjectID(older, owners[0]) ^ 0xFF00));
+    // A death half a second old, as the mode's death leaves it.
+    Puppet()->Health = -999899.0f;
+    Mode().m_deathTimer = qelGameModeSP::DEATH_WAIT_SECONDS - 0.5f;
+
+    m_game->m_pendingGameState = GAMESTATE_NONE;
+    m_game->LoadGame(3);
+    ASSERT_EQ(m_game->m_pendingGameState, GAMESTATE_LOAD);
+    LeaveTheLevelAndLoadSlot3();
+
+    ASSERT_EQ(m_game->m_pendingGameState, GAMESTATE_PLAY) << "the level the load left comes back";
+    ASSERT_NE(Player().m_puppet.Get(), nullptr);
+    EXPECT_EQ(static_cast<qelPuppet*>(Player().m_puppet.Get())->Health, -999899.0f);
+    EXPECT_EQ(Mode().m_deathTimer, qelGameModeSP::DEATH_WAIT_SECONDS - 0.5f) << "the death's wait goes on";
+    EXPECT_EQ(Mode().m_lives, 3) << "no life is taken until the wait is over";
+}
+
+// A sound save of a level no package holds now (the mod it came from taken
+// away): the load is refused naming the level, and the file is not called
+// damaged, whether the load was chosen in the level or from the title.
+TEST_F(SaveHostileTest, ASaveWhoseLevelIsGoneIsRefusedNamingTheLevelNotAsDamaged) {
+    const std::string older = WithBlock(Written(), 0, std::string("QSAV\0", 5));
+    const std::string otherLevel = Changed(older, {10}, [](const std::string& world) {
+        return WithBlock(world, 0, std::string("levels/other.map\0", 17));
+    });
+    const char* reason = "the level levels/other.map is not found";
+    for (const bool fromTheLevel : {true, false}) {
+        SCOPED_TRACE(fromTheLevel ? "chosen in the level" : "chosen with no level to go back to");
+        m_baseDir.Write("saves/save_03.sav", otherLevel);
+        if (fromTheLevel) {
+            m_game->m_pendingGameState = GAMESTATE_NONE;
+            m_game->LoadGame(3);
+            ASSERT_EQ(m_game->m_pendingGameState, GAMESTATE_LOAD);
+        }
+        LeaveTheLevelAndLoadSlot3();
+
+        EXPECT_EQ(m_game->m_pendingGameState, fromTheLevel ? GAMESTATE_PLAY : GAMESTATE_TITLE);
+        const std::vector<std::string> warnings = Warnings();
+        ASSERT_FALSE(warnings.empty());
+        EXPECT_EQ(warnings.back(), std::string("Couldn't load saves/save_03.sav: ") + reason + "\n");
+        const refusedLoad_t refused = g_pSaveManager->TakeRefusedLoad();
+        EXPECT_STREQ(refused.reason.c_str(), reason);
+        EXPECT_FALSE(refused.damaged);
+        if (!fromTheLevel) continue;
+        EXPECT_GT(World().m_regions.Length(), 0u) << "the level is back";
+        m_puppet = static_cast<qelPuppet*>(Player().m_puppet.Get());
     }
 }
 

@@ -388,6 +388,37 @@ TEST_P(VideoPage, TheResolutionRowHoldsTheMatchingMode) {
     }
 }
 
+// Opening the page and leaving it is no choice of the player's: a window
+// size or a refresh rate the display's list does not hold stays, running and
+// as the configuration saves it, and no mode waits for the next video start.
+TEST_P(VideoPage, OpeningAndLeavingThePageChangesNoSetting) {
+    struct Case {
+        const char* name;
+        const char* windowed;
+        const char* width;
+        const char* height;
+        const char* refresh;
+    };
+    const Case cases[] = {
+        {"a window size the list does not hold", "1", "1000", "600", "60"},
+        {"a refresh rate the list does not hold", "0", "1920", "1080", "50"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_pMenuManager->CloseAll();
+        const std::pair<const char*, const char*> settings[] = {
+            {"v_windowed", c.windowed}, {"v_width", c.width}, {"v_height", c.height}, {"v_refresh", c.refresh}};
+        for (const auto& [name, value] : settings) qelCvar::Find(name)->Set(value);
+        Open("qelUIOptionVideoMenuInstance");
+        g_pMenuManager->Back();
+        for (const auto& [name, value] : settings) {
+            EXPECT_STREQ(qelCvar::Find(name)->GetValue(), value) << name;
+            EXPECT_STREQ(qelCvar::Find(name)->SavedValue(), value) << name;
+        }
+        EXPECT_STREQ(qelCvar::Find("v_displayrestart")->GetValue(), "-1");
+    }
+}
+
 TEST_P(VideoPage, DisplayNamesAreShownAsTheSystemGivesThem) {
     Open("qelUIOptionVideoMenuInstance");
     const auto* box = static_cast<QelCycleBox*>(g_videoControls[UI_VIDEO_DISPLAY_ROW].widget);

@@ -55,6 +55,7 @@ public:
         deleted.push_back(slot);
         return onDisk ? qelSaveManagerLocal::DeleteSave(slot) : deleteSucceeds;
     }
+    refusedLoad_t TakeRefusedLoad() override { return std::exchange(refused, refusedLoad_t()); }
     qelStr GetSlotDescription(int32 slot) override {
         if (onDisk && descriptions.empty()) return qelSaveManagerLocal::GetSlotDescription(slot);
         const auto found = descriptions.find(slot);
@@ -69,6 +70,8 @@ public:
     int32 checkCode = SAVECHECK_LOADABLE;
     // What the whole-file check finds wrong; empty when it passes.
     std::string refusal;
+    // What a load refused once the level was left leaves for the box.
+    refusedLoad_t refused;
     std::vector<int32> saved;
     std::vector<int32> deleted;
 
@@ -389,6 +392,52 @@ TEST_P(SaveMenus, ASaveTheWholeFileCheckRefusesIsRefusedInTheLoadGameErrorBox) {
         EXPECT_EQ(CurrentClass(), "qelUILoadMenuInstance");
         g_pMenuManager->CloseAll();
     }
+}
+
+// A load refused once the level was left says why in the Load Game Error
+// box, and calls the file damaged only when it is: a sound save whose level
+// is not in the packages is not.
+TEST_P(SaveMenus, ARefusedLoadsBoxCallsTheFileDamagedOnlyWhenItIs) {
+    struct Case {
+        const char* name;
+        refusedLoad_t refused;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a sound save whose level is missing", {"the level levels/other.map is not found", false},
+         "Load Game Error / the level levels/other.map is not found"},
+        {"a damaged file", {"qelActor 15: components: block 0: is no object read before it", true},
+         "Load Game Error / Damaged save file: qelActor 15: components: block 0: is no object read before it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_saves.refused = c.refused;
+        EXPECT_TRUE(UILoad_ShowRefusedLoad());
+        EXPECT_EQ(Notification(), c.expected);
+        g_pMenuManager->CloseAll();
+    }
+    EXPECT_FALSE(UILoad_ShowRefusedLoad()) << "each refusal is shown once";
+    EXPECT_FALSE(g_pMenuManager->IsActive());
+}
+
+// A second load refused while the first one's box is up (typed into the
+// console over it): one box, the newer reason, and one OK closes it and lets
+// the game the first box paused go on. A box kept under it would come back
+// empty.
+TEST_P(SaveMenus, ASecondRefusalWhileTheBoxIsUpTakesItsPlace) {
+    m_game->m_bPaused = 1;
+    m_saves.refused = {"the world block: block 0: the map name has no terminating NUL", true};
+    ASSERT_TRUE(UILoad_ShowRefusedLoad());
+    UINotify_ResumeGameOnClose();
+    m_saves.refused = {"the level levels/other.map is not found", false};
+    ASSERT_TRUE(UILoad_ShowRefusedLoad());
+    EXPECT_EQ(Notification(), "Load Game Error / the level levels/other.map is not found");
+    EXPECT_EQ(g_pMenuManager->StackDepth(), 0) << "no box waits under it";
+    EXPECT_EQ(m_game->m_bPaused, 1);
+
+    Select(0);
+    EXPECT_FALSE(g_pMenuManager->IsActive()) << CurrentClass() << ": " << Notification();
+    EXPECT_EQ(m_game->m_bPaused, 0) << "the game goes on";
 }
 
 TEST_P(SaveMenus, AFailedDeleteNotifiesAndPlaysNoDeletedCue) {

@@ -320,6 +320,8 @@ const RefusedCase REFUSED[] = {
          return b;
      }},
     {"too_wide.png", [] { return PNGBytes(16385, 1, PNG_FORMAT_GRAY); }},
+    // A mod may bring one; only the tools read palettes.
+    {"palette.png", [] { return PalettePNG(4, 4); }},
 };
 
 class ImageRefused : public testing::TestWithParam<RefusedCase> {};

@@ -58,3 +58,10 @@ std::vector<uint8> WithChunksAfterHeader(const std::vector<uint8>& png, const ch
     out.insert(out.end(), png.begin() + HEADER_END, png.end());
     return out;
 }
+
+std::vector<uint8> PalettePNG(uint32 width, uint32 height) {
+    std::vector<uint8> raw;
+    for (uint32 row = 0; row < height; row++) raw.insert(raw.end(), width + 1, 0);
+    const std::vector<uint8> png = CraftedPNG(width, height, 8, 3, false, raw);
+    return WithChunksAfterHeader(png, "PLTE", {255, 0, 0, 0, 0, 255}, 1);
+}

@@ -20,3 +20,7 @@ std::vector<uint8> ChunkBeforeHeader(const std::vector<uint8>& png, const char* 
 // the IHDR chunk and what follows it.
 std::vector<uint8> WithChunksAfterHeader(const std::vector<uint8>& png, const char* type,
                                          const std::vector<uint8>& data, int32 count);
+
+// A whole palette picture of 8-bit indexes, a palette of two colours and
+// every pixel the first.
+std::vector<uint8> PalettePNG(uint32 width, uint32 height);

@@ -173,7 +173,7 @@ public:
     bool VerifySaveFile(int32, qelStr&) override { return true; }
     // The stand-in level is no level to save and return to.
     void KeepRunningGame() override {}
-    qelStr TakeRefusedLoad() override { return m_real.TakeRefusedLoad(); }
+    refusedLoad_t TakeRefusedLoad() override { return m_real.TakeRefusedLoad(); }
     bool DeleteSave(int32 slot) override { return m_real.DeleteSave(slot); }
     qelStr GetSlotDescription(int32 slot) override { return m_real.GetSlotDescription(slot); }
 

@@ -151,13 +151,13 @@ void qelComponent::Deserialize(qelBlockArchive& archive) {
     m_bActive = active == 1;
     qelGameObject* owner = g_pSaveManager->FindObject(ownerID);
     if (!owner) {
-        archive.FailLoad(qelStr::Format("%s: its owner %i is no object read before it", GetClassName(),
-                                        static_cast<int32>(ownerID)));
+        archive.FailLoad(qelStr::Format("%s: its owner %llu is no object read before it", GetClassName(),
+                                        static_cast<unsigned long long>(ownerID)));
         return;
     }
     if (!owner->IsKindOf(qelActor::s_runtimeClass)) {
-        archive.FailLoad(qelStr::Format("%s: owner %i is a %s, not an actor", GetClassName(),
-                                        static_cast<int32>(ownerID), owner->GetClassName()));
+        archive.FailLoad(qelStr::Format("%s: owner %llu is a %s, not an actor", GetClassName(),
+                                        static_cast<unsigned long long>(ownerID), owner->GetClassName()));
         return;
     }
     static_cast<qelActor*>(owner)->AttachComponent(this);

@@ -65,6 +65,12 @@ public:
     virtual int32 RespawnPlayer(int32 playerID, int32 startIndex) { return -1; }
     virtual bool IsTeamGame() { return false; }
     virtual void ChangeTeam(int32 playerID, int32 team) {}
+    // What the running rules hold beyond their save block: a save is made
+    // only by a living player, so it never carries a death under way, but
+    // the copy of the level kept while a load is tried must. The base holds
+    // nothing.
+    virtual void WritePlayState(qelBlockArchive& archive) const {}
+    virtual void ReadPlayState(qelBlockArchive& archive) {}
 
     bool CheatsAllowed() const { return (m_flags & GMF_CHEATS_ALLOWED) != 0; }
     bool Pausable() const { return (m_flags & GMF_PAUSABLE) != 0; }
@@ -276,6 +282,10 @@ public:
     // archive of entries. A stored hub index outside the hubs fails the read.
     void Serialize(qelBlockArchive& archive) override;
     void Deserialize(qelBlockArchive& archive) override;
+    // The death timer; a death whose cinematic was cut off comes back as a
+    // timed one, since the cinematic cannot go on where it stopped.
+    void WritePlayState(qelBlockArchive& archive) const override;
+    void ReadPlayState(qelBlockArchive& archive) override;
 
     // Secrets found, and the two kill counts the enemy AI adds to.
     static qelAchievementCounter s_secretsCounter;

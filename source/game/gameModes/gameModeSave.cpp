@@ -235,3 +235,7 @@ void qelGameModeSP::Deserialize(qelBlockArchive& archive) {
         archive.FailLoad(warps.HasFailed() ? warps.GetError() : items.GetError());
     }
 }
+
+void qelGameModeSP::WritePlayState(qelBlockArchive& archive) const { archive.Write(m_deathTimer); }
+
+void qelGameModeSP::ReadPlayState(qelBlockArchive& archive) { archive.ReadNext(m_deathTimer); }

@@ -146,7 +146,21 @@ void qelUIMenuManagerLocal::Notify(const char* heading, const char* detail, int3
     prompt->m_detail = UI_Localized(detail);
     prompt->m_buttonKind = buttonKind;
     prompt->m_pCallback = callback;
+    ReplaceShownNotification(prompt);
     ShowOver(prompt);
+}
+
+// A box under a box would come back empty once the top one closed: the back
+// stack rebuilds a menu from its class alone. The newer message takes the
+// older one's place, with what closing the older one would have done; the
+// game it paused stays paused under the newer.
+void qelUIMenuManagerLocal::ReplaceShownNotification(qelUINotifyMenuInstance* newer) {
+    if (!m_pCurrent || !m_pCurrent->IsKindOf(qelUINotifyMenuInstance::s_runtimeClass)) return;
+    auto* older = static_cast<qelUINotifyMenuInstance*>(m_pCurrent);
+    newer->m_bResumesGame |= older->m_bResumesGame;
+    if (!newer->m_pCallback) newer->m_pCallback = older->m_pCallback;
+    m_pCurrent = nullptr;
+    older->Release();
 }
 
 void qelUIMenuManagerLocal::NotifyNoTitle(const char* heading, int32 buttonKind, void (*callback)()) {

@@ -11,6 +11,7 @@
 #include "framework/stack.h"
 
 class qelUIMenuInstance;
+class qelUINotifyMenuInstance;
 
 // What a confirmation calls with the player's answer.
 class qelUIConfirmFunctorBase : public qelHeapObject {
@@ -93,6 +94,8 @@ private:
     static qelUIMenuInstance* ConstructPrompt(const char* className);
     // The prompt becomes current over the menu that was, whose class waits.
     void ShowOver(qelUIMenuInstance* prompt);
+    // A notification shown now goes, the newer one taking its place.
+    void ReplaceShownNotification(qelUINotifyMenuInstance* newer);
     void MakeCurrent(qelUIMenuInstance* menu);
     // The current menu's class goes on the back stack with the cell the
     // player left it from.

@@ -99,7 +99,10 @@ void SetCvar(const char* name, int32 value) {
 
 }  // namespace
 
+// The page shows the current mode by setting the row's cvar, which is not
+// the player's choice: only a row the player chooses changes the video.
 void UI_VideoResolutionChanged(qelCvar* cvar) {
+    if (!qelCvar::PlayersChange()) return;
     const char* value = cvar->GetValue();
     if (qelCvar* restart = qelCvar::Find("v_displayrestart")) restart->Set(value);
     if (!g_pSystem) return;
@@ -132,7 +135,7 @@ void qelUIOptionVideoMenuInstance::BuildControls(qelTkWidget* box) {
         s_modes.Add(qelStr(qelStr::Format("%i", static_cast<int32>(i))),
                     qelStr(qelStr::Format("%ix%i %iHz", modes[i].width, modes[i].height, modes[i].refresh)));
     }
-    menu_videoResolution.Set(qelStr::Format("%i", CurrentModeIndex(modes)));
+    menu_videoResolution.SetForThisStart(qelStr::Format("%i", CurrentModeIndex(modes)));
     g_videoControls[UI_VIDEO_RESOLUTION_ROW].options = s_modes.Finish();
 
     qelUIMenuInstance::BuildControls(this, box, g_videoControls, UI_VIDEO_CONTROL_COUNT, true);

@@ -268,9 +268,10 @@ void UILoad_CheckAndLoad() {
 }
 
 bool UILoad_ShowRefusedLoad() {
-    const qelStr reason = g_pSaveManager->TakeRefusedLoad();
-    if (reason.IsEmpty() || !g_pMenuManager) return false;
-    g_pMenuManager->Notify(LOAD_ERROR, DamagedSaveDetail(reason).c_str(), 0, nullptr);
+    const refusedLoad_t refusal = g_pSaveManager->TakeRefusedLoad();
+    if (refusal.reason.IsEmpty() || !g_pMenuManager) return false;
+    const qelStr detail = refusal.damaged ? DamagedSaveDetail(refusal.reason) : refusal.reason;
+    g_pMenuManager->Notify(LOAD_ERROR, detail.c_str(), 0, nullptr);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "game/cheats/cheatManager.h"
 #include "game/cinema/cinemaPlayer.h"
 #include "game/gameLoop.h"
+#include "game/gameModes/gameMode.h"
 #include "game/particles/effectSaves.h"
 #include "game/player/player.h"
 #include "game/saves/saveFileLayout.h"
@@ -389,7 +390,8 @@ bool qelSaveManagerLocal::ReadMarks(qelBlockArchive& archive, qelHashMap<int32, 
     return true;
 }
 
-bool qelSaveManagerLocal::RestoreParts(qelBlockArchive& file, qelStr& reason) {
+bool qelSaveManagerLocal::RestoreParts(qelBlockArchive& file, refusedLoad_t& refusal) {
+    qelStr& reason = refusal.reason;
     qelGameLocal* game = qelGame::cLocal;
     file.SetCursor(saveFile::BLOCK_SESSION - 1);
     qelBlockArchive session;
@@ -401,8 +403,13 @@ bool qelSaveManagerLocal::RestoreParts(qelBlockArchive& file, qelStr& reason) {
     const bool errorBefore = game->ErrorRaised();
     if (!file.ReadNextArchive(world)) return (reason = "the world block is not an archive"), false;
     g_pWorld->Deserialize(world);
-    if (world.HasFailed() || (!errorBefore && game->ErrorRaised())) {
-        reason = qelStr::Format("the world block: %s", world.GetError());
+    if (world.HasFailed()) return (reason = qelStr::Format("the world block: %s", world.GetError())), false;
+    // The block read whole, but its level is not in the packages (a mod
+    // taken away): the save is sound, and the reason names the level.
+    if (!errorBefore && game->ErrorRaised()) {
+        const char* level = BlockText(world, 0);
+        reason = qelStr::Format("the level %s is not found", level ? level : "");
+        refusal.damaged = false;
         return false;
     }
     qelBlockArchive gameBlock;
@@ -443,10 +450,10 @@ void qelSaveManagerLocal::DiscardHalfRestored() {
 // A reader refused what the check let through: nothing of the half-restored
 // level stays, and the title screen shows why.
 // The title screen the error leads to shows the Load Game Error box.
-void qelSaveManagerLocal::AbandonLoad(int32 slot, const char* reason) {
+void qelSaveManagerLocal::AbandonLoad(int32 slot, const refusedLoad_t& refusal) {
     DiscardHalfRestored();
-    qelGame::cLocal->Error("Couldn't load %s: %s\n", SlotFileName(slot).c_str(), reason);
-    m_refusedLoad = reason;
+    qelGame::cLocal->Error("Couldn't load %s: %s\n", SlotFileName(slot).c_str(), refusal.reason.c_str());
+    m_refusedLoad = refusal;
 }
 
 void qelSaveManagerLocal::RunPostLoadSetUp() {
@@ -461,16 +468,18 @@ void qelSaveManagerLocal::RestoreCheatState() {
 }
 
 void qelSaveManagerLocal::KeepRunningGame() {
-    m_keptGame = qelBlockArchive();
+    DropKeptGame();
     qelGameLocal* game = qelGame::cLocal;
     if (!game || game->m_gameMode != GM_SINGLEPLAYER || game->GameState() != GS_LEVEL) return;
     m_keptGame = qelBlockArchive(qelBlockArchive::NEW);
     BuildSaveArchive(m_keptGame);
+    m_keptPlayState = qelBlockArchive(qelBlockArchive::NEW);
+    if (game->m_pGameModeObject.IsValid()) game->m_pGameModeObject->WritePlayState(m_keptPlayState);
 }
 
-qelStr qelSaveManagerLocal::TakeRefusedLoad() { return std::exchange(m_refusedLoad, qelStr()); }
+refusedLoad_t qelSaveManagerLocal::TakeRefusedLoad() { return std::exchange(m_refusedLoad, refusedLoad_t()); }
 
-bool qelSaveManagerLocal::RestoreFrom(qelBlockArchive& file, qelStr& reason) {
+bool qelSaveManagerLocal::RestoreFrom(qelBlockArchive& file, refusedLoad_t& refusal) {
     ResetForLoad();
     qelBlockArchive version;
     if (file.GetArchive(saveFile::BLOCK_VERSION, version)) {
@@ -481,7 +490,7 @@ bool qelSaveManagerLocal::RestoreFrom(qelBlockArchive& file, qelStr& reason) {
     if (file.ReadNext(seed)) qelMath::RestoreRandomSeed(seed);
 
     m_bLoadingFile = true;
-    const bool restored = RestoreParts(file, reason);
+    const bool restored = RestoreParts(file, refusal);
     m_bLoadingFile = false;
     if (!restored) return false;
     RunPostLoadSetUp();
@@ -493,36 +502,44 @@ bool qelSaveManagerLocal::RestoreFrom(qelBlockArchive& file, qelStr& reason) {
 // The level the load left comes back as it was kept, and the game goes on
 // there; what the refused file's reader raised (an error, a title screen
 // asked for) gives way to it.
-bool qelSaveManagerLocal::ReturnToKeptGame(int32 slot, const char* reason) {
+bool qelSaveManagerLocal::ReturnToKeptGame(int32 slot, const refusedLoad_t& refusal) {
     if (!m_keptGame.IsValid()) return false;
     qelBlockArchive kept = std::move(m_keptGame);
+    qelBlockArchive playState = std::move(m_keptPlayState);
     DropKeptGame();
     DiscardHalfRestored();
-    qelStr keptReason;
-    if (!RestoreFrom(kept, keptReason)) {
+    refusedLoad_t keptRefusal;
+    if (!RestoreFrom(kept, keptRefusal)) {
         g_pSystem->Warning("The level left for %s could not be restored: %s\n", SlotFileName(slot).c_str(),
-                           keptReason.c_str());
+                           keptRefusal.reason.c_str());
         return false;
     }
-    qelGame::cLocal->Warning("Couldn't load %s: %s\n", SlotFileName(slot).c_str(), reason);
-    m_refusedLoad = reason;
+    // The rules' timers are no part of a save: a death under way when the
+    // load was chosen runs on to its respawn.
+    qelGameLocal* game = qelGame::cLocal;
+    if (game->m_pGameModeObject.IsValid() && playState.IsValid()) {
+        playState.SetCursor(-1);
+        game->m_pGameModeObject->ReadPlayState(playState);
+    }
+    qelGame::cLocal->Warning("Couldn't load %s: %s\n", SlotFileName(slot).c_str(), refusal.reason.c_str());
+    m_refusedLoad = refusal;
     qelGame::cLocal->m_pendingGameState = GAMESTATE_PLAY;
     return true;
 }
 
 void qelSaveManagerLocal::LoadSaveFile(int32 slot) {
-    m_refusedLoad = qelStr();
+    m_refusedLoad = refusedLoad_t();
     loadedFile_t contents(SlotFileName(slot).c_str());
     qelBlockArchive file = contents.Read() ? contents.View() : qelBlockArchive();
     // Changed on disk since the check: nothing of it is restored.
     if (!file.IsValid() || file.GetBlockCount() != saveFile::BLOCK_COUNT || CheckValueOf(file) == CHECK_VALUE_DIFFERS) {
-        ReturnToKeptGame(slot, "it changed on disk after it was checked");
+        ReturnToKeptGame(slot, refusedLoad_t{"it changed on disk after it was checked"});
         DropKeptGame();
         return;
     }
-    qelStr reason;
-    const bool restored = RestoreFrom(file, reason);
-    if (!restored && !ReturnToKeptGame(slot, reason.c_str())) AbandonLoad(slot, reason.c_str());
+    refusedLoad_t refusal;
+    const bool restored = RestoreFrom(file, refusal);
+    if (!restored && !ReturnToKeptGame(slot, refusal)) AbandonLoad(slot, refusal);
     DropKeptGame();
     if (!restored) return;
     qelGame::cLocal->m_pendingGameState = GAMESTATE_PLAY;

@@ -41,6 +41,13 @@ enum saveCheck_t : int32 {
     SAVECHECK_OTHER_PACKAGES = 7,
 };
 
+// Why a load was refused once the level was left, and whether the file is
+// damaged: a sound save whose level is not in the packages is not.
+struct refusedLoad_t {
+    qelStr reason;
+    bool damaged = true;
+};
+
 class qelSaveManager {
 public:
     virtual ~qelSaveManager() = default;
@@ -104,8 +111,8 @@ public:
     // Elsewhere it keeps nothing.
     virtual void KeepRunningGame() = 0;
     // Why the last load was refused after the game returned to the level it
-    // left; empty when none. Emptied by the call.
-    virtual qelStr TakeRefusedLoad() = 0;
+    // left; an empty reason when none. Emptied by the call.
+    virtual refusedLoad_t TakeRefusedLoad() = 0;
     virtual bool DeleteSave(int32 slot) = 0;
     // "Empty Slot", "Quicksave - <date>" or "<title> - <date>"; a file that
     // is there but cannot be described, "Damaged Save" ("Quicksave - Damaged
@@ -185,7 +192,7 @@ public:
     int32 CheckSaveFile(int32 slot) override;
     bool VerifySaveFile(int32 slot, qelStr& reason) override;
     void KeepRunningGame() override;
-    qelStr TakeRefusedLoad() override;
+    refusedLoad_t TakeRefusedLoad() override;
     bool DeleteSave(int32 slot) override;
     qelStr GetSlotDescription(int32 slot) override;
 
@@ -206,7 +213,10 @@ public:
     static void SealSaveBytes(qelBlockArchive& file);
     // Forgets the level KeepRunningGame kept (a load asked for and then not
     // made).
-    void DropKeptGame() { m_keptGame = qelBlockArchive(); }
+    void DropKeptGame() {
+        m_keptGame = qelBlockArchive();
+        m_keptPlayState = qelBlockArchive();
+    }
 
 private:
     struct pendingLink_t {
@@ -222,15 +232,15 @@ private:
     void TurnCheatsOff();
     void ResetForLoad();
     // Steps 6 to 9 of a load; false (with the reason) when a reader refused.
-    bool RestoreParts(qelBlockArchive& file, qelStr& reason);
+    bool RestoreParts(qelBlockArchive& file, refusedLoad_t& refusal);
     // The whole restore from a checked file; false (with the reason) when
     // a reader refused, with the half-restored level still there.
-    bool RestoreFrom(qelBlockArchive& file, qelStr& reason);
+    bool RestoreFrom(qelBlockArchive& file, refusedLoad_t& refusal);
     // Removes what a refused load restored.
     void DiscardHalfRestored();
     // Restores the kept game after a refused load; false without one.
-    bool ReturnToKeptGame(int32 slot, const char* reason);
-    void AbandonLoad(int32 slot, const char* reason);
+    bool ReturnToKeptGame(int32 slot, const refusedLoad_t& refusal);
+    void AbandonLoad(int32 slot, const refusedLoad_t& refusal);
     void RunPostLoadSetUp();
     void RestoreCheatState();
 
@@ -242,5 +252,7 @@ private:
     qelHashMap<int32, qelBitMask> m_regionMarks;
     // The running level as KeepRunningGame saved it; empty when none.
     qelBlockArchive m_keptGame;
-    qelStr m_refusedLoad;
+    // What the save leaves out of it: the rules' timers.
+    qelBlockArchive m_keptPlayState;
+    refusedLoad_t m_refusedLoad;
 };
