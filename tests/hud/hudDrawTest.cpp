@@ -26,6 +26,7 @@
 #include "game/components/worldComponent.h"
 #include "game/world/region.h"
 #include "game/world/regionSet.h"
+#include "network/netGameText.h"
 #include "network/network.h"
 #include "renderer/draw2D.h"
 #include "renderer/renderView.h"
@@ -300,6 +301,21 @@ TEST_P(HudDrawGL, AJoinersLongNameIsCutInTheLogAsOnTheScoreboard) {
     EXPECT_EQ(Count(pixels, w * 520 / 640, 0, w, h / 8, Lit), 0) << "the line runs on to the right side";
     m_game->GetPlayer(2)->m_name = "";
     m_network.SetRole(NETROLE_LOCAL);
+}
+
+// A chat line from a player with a long name: the name is cut as on the
+// scoreboard, so the text follows it on the line's first row.
+TEST_P(HudDrawGL, AChatLineCutsItsSendersLongName) {
+    struct Installed {
+        qelHud* saved;
+        ~Installed() { g_pHud = saved; }
+    } installed{std::exchange(g_pHud, &m_hud)};
+    const qelStr wide(std::string(64, 'W').c_str());
+    NetGame_ShowChat(wide, qelStr("hello"));
+    const std::string line =
+        m_hud.m_log[(m_hud.m_nextLogLine + qelSorvanHud::NUM_LOG_LINES - 1) % qelSorvanHud::NUM_LOG_LINES].text.c_str();
+    EXPECT_EQ(line, std::string(m_hud.ShownPlayerName(wide).c_str()) + ": hello");
+    EXPECT_LT(line.size(), 64u) << line;
 }
 
 // The join and leave lines against the match clock of a network mode (at
