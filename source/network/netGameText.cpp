@@ -46,7 +46,11 @@ void NetGame_Warning(const char* format, ...) { NET_GAME_SAY(Kind::WARNING); }
 void NetGame_Error(const char* format, ...) { NET_GAME_SAY(Kind::ERROR); }
 
 void NetGame_ShowChat(const qelStr& name, const qelStr& text) {
-    if (g_pHud) g_pHud->AddMessage(qelStr::Format("%s: %s", name.c_str(), text.c_str()), CHAT_COLOR);
+    // The sender's name cut as the scoreboard cuts it: a long one would take
+    // rows of the log before the line's text.
+    if (g_pHud) {
+        g_pHud->AddMessage(qelStr::Format("%s: %s", g_pHud->ShownPlayerName(name).c_str(), text.c_str()), CHAT_COLOR);
+    }
     if (g_pSoundShaderManager) {
         g_pSoundShaderManager->PlaySound(qelNetwork::CHAT_SOUND, 1.0f, nullptr, qelVec3::vecZero, false, false, false);
     }

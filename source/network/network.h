@@ -550,7 +550,8 @@ public:
     int32 nextDepartedPeer = 0;
     // Datagrams of departed peers, dropped.
     int32 departedDatagrams = 0;
-    void RememberDeparted(netAddress_t address, uint32 key, const char* reason, bool tell);
+    // Only proven peers: an unproven one may have been forged.
+    void RememberDeparted(netAddress_t address, uint32 key, const char* reason);
     // Shutdown of a host: every proven client remembered as departed.
     void RememberPeersOfEndingServer();
     // The peer at the address left by itself: it is told nothing.
@@ -570,11 +571,16 @@ public:
     // ---- The host's words about refused players ----
     // A request whose sender proved its address but is refused ("QPF Key
     // mismatch", "Server full") writes one line with the reason, at most one
-    // a second; the others are counted in the next.
+    // a second: a refusal within the second is held and written, with the
+    // count of those before it, once the second is over (LogHeldRefusal,
+    // from every receive pass).
     void LogRefusedPlayer(netAddress_t address, const qelStr& name, const char* reason);
+    void LogHeldRefusal();
     int32 refusedPlayers = 0;
     int32 refusedUnlogged = 0;
     uint64 lastRefusalLogMs = 0;
+    // "refused <who> from <where>: <reason>" of the last refusal.
+    qelStr lastRefusal;
     // An address as a host names it: "a.b.c.d:port" on UDP, the user's
     // number on the online service; MachineText the machine alone.
     qelStr AddressText(netAddress_t address) const;

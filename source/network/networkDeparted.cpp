@@ -21,7 +21,7 @@ uint64 Stamp(uint64 now) { return now ? now : 1; }
 
 // ---- Peers let go ----
 
-void qelNetwork::RememberDeparted(netAddress_t address, uint32 key, const char* reason, bool tell) {
+void qelNetwork::RememberDeparted(netAddress_t address, uint32 key, const char* reason) {
     departedPeer_t* entry = nullptr;
     for (departedPeer_t& peer : departedPeers) {
         if (peer.inUse && SameAddress(peer.address, address)) entry = &peer;
@@ -35,7 +35,7 @@ void qelNetwork::RememberDeparted(netAddress_t address, uint32 key, const char* 
     entry->key = key;
     entry->reason = reason ? reason : "";
     entry->inUse = true;
-    entry->tell = tell;
+    entry->tell = true;
 }
 
 void qelNetwork::DepartedByItself(netAddress_t address) {
@@ -94,13 +94,21 @@ void qelNetwork::AnswerRepeatedRequest(int32 node, int32 requestBytes) {
 void qelNetwork::LogRefusedPlayer(netAddress_t address, const qelStr& name, const char* reason) {
     refusedPlayers++;
     refusedUnlogged++;
+    const qelStr who = name.IsEmpty() ? qelStr("a machine without players") : qelStr(qelStr::Format("player %s", name.c_str()));
+    const qelStr where = AddressText(address);
+    lastRefusal = qelStr::Format("refused %s from %s: %s", who.c_str(), where.c_str(), reason);
+    LogHeldRefusal();
+}
+
+// A refusal within a second of the last line waits for that second to end:
+// a host that refuses nobody after it would otherwise never name it.
+void qelNetwork::LogHeldRefusal() {
+    if (refusedUnlogged == 0) return;
     const uint64 now = WallMilliseconds();
     if (lastRefusalLogMs != 0 && now - lastRefusalLogMs < REFUSAL_LOG_MS) return;
     lastRefusalLogMs = Stamp(now);
-    const qelStr who = name.IsEmpty() ? qelStr("a machine without players") : qelStr(qelStr::Format("player %s", name.c_str()));
-    const qelStr where = AddressText(address);
-    g_pSystem->Printf("qelNetwork: refused %s from %s: %s (%d refused since the last line, %d in all)\n", who.c_str(),
-                      where.c_str(), reason, refusedUnlogged, refusedPlayers);
+    g_pSystem->Printf("qelNetwork: %s (%d refused since the last line, %d in all)\n", lastRefusal.c_str(),
+                      refusedUnlogged, refusedPlayers);
     refusedUnlogged = 0;
 }
 

@@ -135,7 +135,7 @@ void qelNetwork::RememberPeersOfEndingServer() {
     if (role != NETROLE_HOST) return;
     for (int32 n = 0; n < MAX_NETNODES; n++) {
         if (n == static_cast<int32>(m_consolenode) || !IsNodeProven(n)) continue;
-        RememberDeparted(NetNodes[n].address, NetNodes[n].key, "", true);
+        RememberDeparted(NetNodes[n].address, NetNodes[n].key, "");
     }
 }
 

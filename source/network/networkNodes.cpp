@@ -138,8 +138,10 @@ void qelNetwork::DisconnectNode(int32 node, const char* reason) {
     peer.state = NETN_FREE;
     peer.ready = false;
     peer.awaitingProof = false;
-    // A peer never shown may have been forged: it is told nothing.
-    if (role == NETROLE_HOST) RememberDeparted(peer.address, peer.key, reason, shown);
+    // A peer never shown may have been forged: it is neither told anything
+    // nor kept, or forged nodes let go would push the players who left out
+    // of the list, and those resuming would be taken for hostile.
+    if (role == NETROLE_HOST && shown) RememberDeparted(peer.address, peer.key, reason);
     // Every one of the node's players, player 0 too: a record left bound to
     // a freed node would be taken for the next client's.
     const bool playing = qelGame::cLocal && qelGame::cLocal->m_gameState == GAMESTATE_PLAY;

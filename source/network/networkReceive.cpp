@@ -37,6 +37,7 @@ void qelNetwork::CheckForMessages() {
     }
     LogHostileDatagrams();
     LogStrangerRequests();
+    LogHeldRefusal();
 }
 
 void qelNetwork::ReceiveDatagram(qelPacketBuffer& datagram, netAddress_t sender) {

@@ -3,10 +3,12 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/actions.h"
 #include "core/cmd.h"
+#include "core/console.h"
 #include "game/gameModes/gameMode.h"
 #include "game/player/puppet.h"
 #include "hud/hudTestSupport.h"
@@ -128,6 +130,48 @@ TEST_F(HudChatTest, ChatOpensOnlyInALevel) {
     Cmd_ExecuteString("chat", 0);
     EXPECT_EQ(*active, 1);
     *active = 0;
+}
+
+// "chat" typed at the console opens the line; the console keeps the
+// keyboard while it is down, and the console key that puts it away (its
+// key-down the console's, its text after it) types nothing into the line,
+// nor does a console opened over the line and closed again.
+TEST_F(HudChatTest, NothingOfTheConsoleIsTypedIntoTheLine) {
+    qelHud* saved = std::exchange(g_pHud, &m_hud);
+    m_game->m_gameState = GS_LEVEL;
+    // Each event as the session hands it on: the console first.
+    const auto route = [&](const qelInputEvent& event) {
+        if (!g_console.ProcessInput(event)) m_hud.ProcessInput(event);
+    };
+    const auto press = [&](int32 key, char text) {
+        route(KeyDown(key));
+        if (text) route(Char(text));
+        route(KeyUp(key));
+    };
+    const auto type = [&](const char* text) {
+        for (const char* c = text; *c; c++) press(*c, *c);
+    };
+    press(KEY_BACKQUOTE, '`');
+    ASSERT_TRUE(g_console.IsShown());
+    type("chat");
+    press(KEY_ENTER, 0);
+    ASSERT_EQ(m_hud.m_bChatActive, 1);
+    type("x");
+    press(KEY_BACKSPACE, 0);
+    EXPECT_EQ(Text(), "") << "typed at the console";
+    press(KEY_BACKQUOTE, '`');
+    ASSERT_FALSE(g_console.IsShown());
+    type("this is");
+    EXPECT_EQ(Text(), "this is");
+    press(KEY_BACKQUOTE, '`');
+    type("y");
+    press(KEY_BACKSPACE, 0);
+    press(KEY_BACKQUOTE, '`');
+    ASSERT_FALSE(g_console.IsShown());
+    type(" it");
+    EXPECT_EQ(Text(), "this is it");
+    m_hud.ProcessInput(KeyDown(KEY_ESCAPE));
+    g_pHud = saved;
 }
 
 // Player ids with their state, team, frags, deaths and points.

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -24,7 +26,9 @@
 #include "game/components/worldComponent.h"
 #include "game/world/region.h"
 #include "game/world/regionSet.h"
+#include "network/netGameText.h"
 #include "network/network.h"
+#include "renderer/draw2D.h"
 #include "renderer/renderView.h"
 #include "renderer/renderFont.h"
 #include "renderer/renderResources.h"
@@ -85,6 +89,27 @@ int Count(const pixels_t& pixels, int x0, int y0, int x1, int y1, Test test) {
     return n;
 }
 
+// The lit box of a picture's pixels that pass the test; empty (right <
+// left) when none does. Rows counted from the top.
+struct box_t {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    bool Empty() const { return right < left; }
+    bool Meets(const box_t& other) const {
+        return !Empty() && !other.Empty() && left <= other.right && other.left <= right && top <= other.bottom &&
+               other.top <= bottom;
+    }
+    void Take(int x, int y) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const box_t& b) {
+    return out << "(" << b.left << ", " << b.top << ")-(" << b.right << ", " << b.bottom << ")";
+}
+
 class HudDrawGL : public RendererGLTest {
 protected:
     void SetUp() override {
@@ -122,6 +147,59 @@ protected:
         return pixels;
     }
 
+    // The HUD drawn (or what the case draws) into a picture of a video
+    // mode's size by one view over all of it, after a reset and what the
+    // case puts in; with the match clock at the top centre, where the timed
+    // modes put it, when asked.
+    pixels_t Picture(int w, int h, bool withClock, const std::function<void()>& fill,
+                     const std::function<void()>& draw = nullptr) {
+        m_hud.Reset();
+        if (withClock) {
+            m_hud.AddWidget(0, qelSharedPtr<qelHudWidget>(new qelHudTimerWidget(&m_clock, 600, 320.0f, 20.0f)));
+        }
+        if (fill) fill();
+        m_system.windowWidth = w;
+        m_system.windowHeight = h;
+        m_game->GetPlayer(0)->m_viewport = {0, 0, w, h};
+        qelRefCountPtr<qelRHIRenderTarget> target = State().CreateRenderTarget(w, h, RBB_COLOR | RBB_DEPTH, 1);
+        qelRefCountPtr<qelRHITexture> texture =
+            State().Create2DTexture(nullptr, RTW_CLAMP, RTF_NEAREST, RTDF_RGBA, RTPF_RGBA8, RTA_RENDERTARGET, w, h, 1);
+        target->AttachColor(0, texture.Get(), RTPF_RGBA8, 0);
+        EXPECT_TRUE(target->m_bComplete);
+        State().BindRenderTarget(target.Get());
+        State().SetViewport(0, 0, w, h);
+        Clear(0.0f, 0.0f, 0.0f);
+        if (draw) {
+            draw();
+        } else {
+            m_hud.Draw();
+        }
+        pixels_t pixels;
+        pixels.width = w;
+        pixels.height = h;
+        pixels.rgba.resize(static_cast<size_t>(w * h * 4));
+        void* data = pixels.rgba.data();
+        target->ReadPixels(0, &data);
+        State().UnbindRenderTarget();
+        State().SetViewport(0, 0, TestGLWindow::WIDTH, TestGLWindow::HEIGHT);
+        m_system.windowWidth = -1;
+        m_system.windowHeight = -1;
+        return pixels;
+    }
+    // The box of the pixels that differ between two pictures.
+    static box_t Changed(const pixels_t& after, const pixels_t& before) {
+        box_t box;
+        for (int y = 0; y < after.height; y++) {
+            for (int x = 0; x < after.width; x++) {
+                const uint8* a = after.At(x, y);
+                const uint8* b = before.At(x, y);
+                if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24) box.Take(x, y);
+            }
+        }
+        return box;
+    }
+    static inline const std::vector<std::pair<int, int>> VIDEO_MODES = {{640, 480}, {1280, 720}, {1920, 1080}};
+
     // Rows of a view's message band: canvas rows 312 to 360 of its half.
     int BandTop(int view) const { return view * TestGLWindow::HEIGHT / 2 + TestGLWindow::HEIGHT / 2 * 312 / 480; }
     int BandBottom(int view) const { return view * TestGLWindow::HEIGHT / 2 + TestGLWindow::HEIGHT / 2 * 360 / 480; }
@@ -132,6 +210,7 @@ protected:
     qelCinemaPlayer* m_pSavedCinema = std::exchange(g_pCinemaPlayer, &m_cinema);
     ScopedGame<> m_game;
     qelSorvanHud m_hud;
+    int32 m_clock = 0;
 
 public:
     ~HudDrawGL() override { g_pCinemaPlayer = m_pSavedCinema; }
@@ -224,25 +303,19 @@ TEST_P(HudDrawGL, AJoinersLongNameIsCutInTheLogAsOnTheScoreboard) {
     m_network.SetRole(NETROLE_LOCAL);
 }
 
-// The lit box of a picture's pixels that pass the test; empty (right <
-// left) when none does. Rows counted from the top.
-struct box_t {
-    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-    bool Empty() const { return right < left; }
-    bool Meets(const box_t& other) const {
-        return !Empty() && !other.Empty() && left <= other.right && other.left <= right && top <= other.bottom &&
-               other.top <= bottom;
-    }
-    void Take(int x, int y) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const box_t& b) {
-    return out << "(" << b.left << ", " << b.top << ")-(" << b.right << ", " << b.bottom << ")";
+// A chat line from a player with a long name: the name is cut as on the
+// scoreboard, so the text follows it on the line's first row.
+TEST_P(HudDrawGL, AChatLineCutsItsSendersLongName) {
+    struct Installed {
+        qelHud* saved;
+        ~Installed() { g_pHud = saved; }
+    } installed{std::exchange(g_pHud, &m_hud)};
+    const qelStr wide(std::string(64, 'W').c_str());
+    NetGame_ShowChat(wide, qelStr("hello"));
+    const std::string line =
+        m_hud.m_log[(m_hud.m_nextLogLine + qelSorvanHud::NUM_LOG_LINES - 1) % qelSorvanHud::NUM_LOG_LINES].text.c_str();
+    EXPECT_EQ(line, std::string(m_hud.ShownPlayerName(wide).c_str()) + ": hello");
+    EXPECT_LT(line.size(), 64u) << line;
 }
 
 // The join and leave lines against the match clock of a network mode (at
@@ -259,59 +332,134 @@ TEST_P(HudDrawGL, TheJoinAndLeaveLinesStayClearOfTheMatchClock) {
             " disconnected: Node advanced way to quickly (sent advanced message far bigger than 1024 tics)",
         "Player Christopher disconnected: Ping timeout",
     };
-    int32 clock = 0;
-    const auto picture = [&](int w, int h, bool withClock, const std::string* line) {
-        m_hud.Reset();
-        if (withClock) {
-            m_hud.AddWidget(0, qelSharedPtr<qelHudWidget>(new qelHudTimerWidget(&clock, 600, 320.0f, 20.0f)));
-        }
-        if (line) m_hud.AddMessage(qelStr(line->c_str()), qelColor4b{255, 255, 255, 255});
-        m_system.windowWidth = w;
-        m_system.windowHeight = h;
-        m_game->GetPlayer(0)->m_viewport = {0, 0, w, h};
-        qelRefCountPtr<qelRHIRenderTarget> target = State().CreateRenderTarget(w, h, RBB_COLOR | RBB_DEPTH, 1);
-        qelRefCountPtr<qelRHITexture> texture =
-            State().Create2DTexture(nullptr, RTW_CLAMP, RTF_NEAREST, RTDF_RGBA, RTPF_RGBA8, RTA_RENDERTARGET, w, h, 1);
-        target->AttachColor(0, texture.Get(), RTPF_RGBA8, 0);
-        EXPECT_TRUE(target->m_bComplete);
-        State().BindRenderTarget(target.Get());
-        State().SetViewport(0, 0, w, h);
-        Clear(0.0f, 0.0f, 0.0f);
-        m_hud.Draw();
-        pixels_t pixels;
-        pixels.width = w;
-        pixels.height = h;
-        pixels.rgba.resize(static_cast<size_t>(w * h * 4));
-        void* data = pixels.rgba.data();
-        target->ReadPixels(0, &data);
-        State().UnbindRenderTarget();
-        State().SetViewport(0, 0, TestGLWindow::WIDTH, TestGLWindow::HEIGHT);
-        m_system.windowWidth = -1;
-        m_system.windowHeight = -1;
-        return pixels;
-    };
-    const auto changed = [](const pixels_t& after, const pixels_t& before) {
-        box_t box;
-        for (int y = 0; y < after.height; y++) {
-            for (int x = 0; x < after.width; x++) {
-                const uint8* a = after.At(x, y);
-                const uint8* b = before.At(x, y);
-                if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24) box.Take(x, y);
-            }
-        }
-        return box;
-    };
-    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{640, 480}, {1280, 720}, {1920, 1080}}) {
-        const pixels_t alone = picture(w, h, true, nullptr);
-        const box_t clockBox = changed(alone, picture(w, h, false, nullptr));
+    for (const auto& [w, h] : VIDEO_MODES) {
+        const pixels_t alone = Picture(w, h, true, nullptr);
+        const box_t clockBox = Changed(alone, Picture(w, h, false, nullptr));
         ASSERT_FALSE(clockBox.Empty()) << w << "x" << h << ": the clock is drawn";
         EXPECT_LT(clockBox.bottom, h / 8) << "the clock at the top " << clockBox;
         for (const std::string& line : lines) {
             SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + ": " + line);
-            const box_t lineBox = changed(picture(w, h, true, &line), alone);
+            const box_t lineBox =
+                Changed(Picture(w, h, true, [&] { m_hud.AddMessage(qelStr(line.c_str()), qelColor4b{255, 255, 255, 255}); }),
+                        alone);
             ASSERT_FALSE(lineBox.Empty()) << "the line is drawn";
             EXPECT_FALSE(lineBox.Meets(clockBox)) << "line " << lineBox << ", clock " << clockBox;
         }
+    }
+    m_hud.Reset();
+}
+
+// Kill lines between long names in the three video modes: the two names
+// share the room right of the match clock, each cut to its share, so the
+// whole line (killer, weapon, victim) stays clear of the clock and on the
+// screen, whichever side the long name is on.
+TEST_P(HudDrawGL, KillLinesOfLongNamesStayClearOfTheMatchClock) {
+    const std::string wide(64, 'W');
+    const std::vector<std::pair<std::string, std::string>> lines = {
+        {"Bartholomew Featherstone", "Maximilian Wolfenbuttel"},
+        {wide, wide},
+        {wide, "Joe"},
+        {"Joe", wide},
+    };
+    for (const auto& [w, h] : VIDEO_MODES) {
+        const pixels_t alone = Picture(w, h, true, nullptr);
+        const box_t clockBox = Changed(alone, Picture(w, h, false, nullptr));
+        ASSERT_FALSE(clockBox.Empty()) << w << "x" << h << ": the clock is drawn";
+        for (const auto& [killer, victim] : lines) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + ": " + killer + " / " + victim);
+            const pixels_t line = Picture(w, h, true, [&] {
+                m_hud.Notify(qelStr(killer.c_str()), qelStr(victim.c_str()), -1, qelColor4b{255, 0, 0, 255});
+            });
+            const box_t lineBox = Changed(line, alone);
+            ASSERT_FALSE(lineBox.Empty()) << "the line is drawn";
+            EXPECT_GT(lineBox.left, clockBox.right) << "line " << lineBox << ", clock " << clockBox;
+            EXPECT_LT(lineBox.right, w - 1) << "line " << lineBox;
+        }
+    }
+    m_hud.Reset();
+}
+
+// A name tag of 64 of the widest letter, drawn on the view's pixel canvas
+// in each video mode: cut as the scoreboard cuts the name, it is no wider
+// than the scoreboard's name column (262 units of the font's widths) and
+// centred on its point, not stretched across the crosshair.
+TEST_P(HudDrawGL, ALongNameTagIsCutAsOnTheScoreboard) {
+    const qelStr wide(std::string(64, 'W').c_str());
+    for (const auto& [w, h] : VIDEO_MODES) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const float x = static_cast<float>(w) / 2.0f;
+        const float y = static_cast<float>(h) / 3.0f;
+        const pixels_t blank = Picture(w, h, false, nullptr, [] {});
+        const pixels_t tag = Picture(w, h, false, nullptr, [&] {
+            Draw_SetOrtho2D(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h));
+            m_hud.DrawNameTag(wide, x, y);
+        });
+        const box_t box = Changed(tag, blank);
+        ASSERT_FALSE(box.Empty()) << "the tag is drawn";
+        const int width = box.right - box.left + 1;
+        EXPECT_LE(width, 263) << box;
+        EXPECT_GT(width, 131) << "most of the column is filled " << box;
+        EXPECT_NEAR((box.left + box.right) / 2.0, x, 12.0) << box;
+    }
+}
+
+// The chat line being typed, 120 characters of words, in each video mode
+// with the match clock drawn: it goes on in further rows (more than two of
+// one word's height) before the clock, so that the end of what is typed
+// stays on the screen.
+TEST_P(HudDrawGL, TheTypedChatLineWrapsClearOfTheMatchClock) {
+    std::string typed;
+    while (typed.size() < 120) typed += "words ";
+    typed.resize(120);
+    // The cursor hidden: its blink is not what this case is about.
+    const auto typing = [&](const std::string& text) {
+        return [&, text] {
+            m_hud.m_bChatActive = 1;
+            m_hud.m_chatBlink = 0;
+            std::strcpy(m_hud.m_chatText, text.c_str());
+        };
+    };
+    for (const auto& [w, h] : VIDEO_MODES) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const pixels_t alone = Picture(w, h, true, nullptr);
+        const box_t clockBox = Changed(alone, Picture(w, h, false, nullptr));
+        ASSERT_FALSE(clockBox.Empty()) << "the clock is drawn";
+        const box_t chatBox = Changed(Picture(w, h, true, typing(typed)), alone);
+        const box_t oneRow = Changed(Picture(w, h, true, typing("words")), alone);
+        ASSERT_FALSE(chatBox.Empty()) << "the line is drawn";
+        ASSERT_FALSE(oneRow.Empty());
+        EXPECT_LT(chatBox.right, clockBox.left) << "line " << chatBox << ", clock " << clockBox;
+        EXPECT_GT(chatBox.bottom - chatBox.top, 2 * (oneRow.bottom - oneRow.top)) << chatBox << " against " << oneRow;
+    }
+    m_hud.Reset();
+}
+
+// Without a clock (an untimed mode, single player) the log's lines and the
+// chat line take the width of the screen: a line wider than the room beside
+// a clock, but narrower than the screen, stays one row reaching past the
+// middle, as tall as a row of two words.
+TEST_P(HudDrawGL, WithoutAClockALineWrapsOnlyAtTheScreensEdge) {
+    const qelFont* font = m_hud.m_pTrueTypeFont;
+    ASSERT_TRUE(font && font->m_bLoaded);
+    const auto canvasWidth = [font](const std::string& text) {
+        return qelFont::StringWidth(font, text.c_str(), 0.75f * font->m_scale, 0);
+    };
+    std::string line = "Obs720:";
+    while (canvasWidth(line + " words") < 420.0f) line += " words";
+    ASSERT_LT(canvasWidth(line) + 0.375f * static_cast<float>(line.size()), 600.0f);
+    const std::string shortLine = "Obs720: words";
+    for (const auto& [w, h] : VIDEO_MODES) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const pixels_t blank = Picture(w, h, false, nullptr);
+        const auto drawn = [&](const std::string& text) {
+            return Changed(Picture(w, h, false, [&] { m_hud.AddMessage(qelStr(text.c_str()), qelColor4b{255, 255, 255, 255}); }),
+                           blank);
+        };
+        const box_t oneRow = drawn(shortLine);
+        const box_t box = drawn(line);
+        ASSERT_FALSE(box.Empty());
+        EXPECT_GT(box.right, w / 2) << box;
+        EXPECT_LE(box.bottom - box.top, oneRow.bottom - oneRow.top) << box << " against " << oneRow;
     }
     m_hud.Reset();
 }

@@ -672,6 +672,86 @@ TEST_F(Handshake, AClientLetGoIsToldWhyWhenItSpeaksAgain) {
     m_host.session.wallClock = nullptr;
 }
 
+// Forged requests from sixteen ports, each let go before it proved its
+// address, after a real client was let go: the forged nodes are not kept
+// with the peers let go, so the client, speaking again, is still known and
+// told why, not taken for hostile.
+TEST_F(Handshake, UnprovenNodesLetGoLeaveTheDepartedPlayersKnown) {
+    ScopedCvar inlineSends(cl_multithreadpackets, "0");
+    s_wallNow = 3'000'000;
+    m_host.session.wallClock = WallNow;
+    Request joe = WithPlayers(1);
+    joe.players[0].first = "Joe";
+    const Answer accept = Send(joe);
+    ASSERT_EQ(accept.kind, Answer::ACCEPT);
+    Prove(m_client, accept.node, accept.proof);
+    m_host.session.DisconnectNode(accept.node, "Kicked by the host");
+    Burst(m_client);
+    for (int32 i = 0; i < qelNetwork::DEPARTED_PEERS; i++) {
+        loopback::PlainSocket forger;
+        const Answer forged = Send(WithPlayers(1), &forger);
+        ASSERT_EQ(forged.kind, Answer::ACCEPT) << i;
+        ASSERT_TRUE(m_host.session.IsNodeAwaitingProof(forged.node));
+        m_host.session.DisconnectNode(forged.node, "Ping timeout");
+    }
+    s_wallNow += 60'000;
+    const int32 hostileBefore = m_host.session.hostileDatagrams;
+    const int32 departedBefore = m_host.session.departedDatagrams;
+    Bytes block{4};
+    block.resize(80, 7);
+    m_client.SendTo(framedbytes::Frame(block, CLIENT_KEY), m_own.Address());
+    const std::vector<Bytes> told = Burst(m_client);
+    EXPECT_EQ(m_host.session.hostileDatagrams, hostileBefore);
+    EXPECT_EQ(m_host.session.departedDatagrams, departedBefore + 1);
+    ASSERT_EQ(told.size(), 1u);
+    Bytes payload;
+    ASSERT_TRUE(framedbytes::Unframe(told[0], CLIENT_KEY, payload));
+    Bytes notice{2};
+    PutString(notice, "Disconnected by the server");
+    PutString(notice, "Kicked by the host");
+    EXPECT_EQ(payload, notice);
+    m_host.session.wallClock = nullptr;
+}
+
+// Two players refused 0.39 s apart: the first is named at once; the second,
+// held by the one-line-a-second pacing, is named once its second is over,
+// though no later refusal comes to carry it.
+TEST_F(Handshake, ARefusalHeldByThePacingIsNamedWhenItsSecondIsOver) {
+    s_wallNow = 9'000'000;
+    m_host.session.wallClock = WallNow;
+    ScopedCvar maxPlayers(sv_maxplayers, "2");
+    const auto refusals = [&] {
+        std::vector<std::string> lines;
+        std::istringstream all(m_system.All());
+        for (std::string line; std::getline(all, line);) {
+            if (line.rfind("qelNetwork: refused ", 0) == 0) lines.push_back(line);
+        }
+        return lines;
+    };
+    Request third = WithPlayers(1);
+    third.players[0].first = "ThirdRefused";
+    Request fourth = WithPlayers(1);
+    fourth.players[0].first = "FourthRefused";
+    loopback::PlainSocket other;
+    ASSERT_EQ(Send(third).reason, "Server full");
+    const uint64 fourthAt = s_wallNow += 390;
+    ASSERT_EQ(Send(fourth, &other).reason, "Server full");
+    ASSERT_EQ(refusals().size(), 1u) << m_system.All();
+    while (refusals().size() < 2 && s_wallNow < fourthAt + 2000) {
+        s_wallNow += 50;
+        m_host.session.RunFrame();
+    }
+    const std::vector<std::string> lines = refusals();
+    ASSERT_EQ(lines.size(), 2u) << "nothing for the second within two seconds";
+    const std::string reason = ": Server full (not enough slots for all players) ";
+    EXPECT_EQ(lines[0], "qelNetwork: refused player ThirdRefused from 127.0.0.1:" + std::to_string(m_client.Port()) +
+                            reason + "(1 refused since the last line, 1 in all)");
+    EXPECT_EQ(lines[1], "qelNetwork: refused player FourthRefused from 127.0.0.1:" + std::to_string(other.Port()) +
+                            reason + "(1 refused since the last line, 2 in all)");
+    EXPECT_LE(s_wallNow - fourthAt, 1000u + 50u) << "written as its second ends";
+    m_host.session.wallClock = nullptr;
+}
+
 // ---- Strangers ----
 
 // The bytes of the datagrams waiting at the socket, read without waiting.

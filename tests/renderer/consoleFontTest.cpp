@@ -1,19 +1,24 @@
 // The console font the build makes, as the console draws it: every glyph of
 // the face whole in its cell, and an underscore typed into the console
-// shown below the baseline through the renderer's own canvas.
+// shown below the baseline through the renderer's own canvas. Also the
+// statistics rows drawn in it, which go on in a further column rather than
+// below the window's bottom.
 
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/console.h"
+#include "core/statsOverlay.h"
 #include "core/pakFile.h"
 #include "core/session.h"
+#include "renderer/debugText.h"
 #include "renderer/image.h"
 #include "renderer/renderFont.h"
 #include "renderer/renderResources.h"
@@ -181,6 +186,38 @@ TEST_P(ConsoleFontGL, TheFrameCounterLeavesTheOpenConsoleAsItIs) {
     }
     EXPECT_GT(counterInk, 0) << "the counter draws";
     EXPECT_EQ(differing, 0) << "pixels outside the counter that the counter changed";
+}
+
+// A report of more rows than the window holds (the network's with a few
+// clients) goes on in a further column right of the rows so far: its last
+// row, a green label, is drawn inside the window, near its top, instead of
+// below its bottom.
+TEST_P(ConsoleFontGL, StatisticsRowsPastTheBottomGoOnInAFurtherColumn) {
+    constexpr int TOP = 32;
+    constexpr int STEP = 16;
+    constexpr int VALUE_X = 192;
+    const int rowsInWindow = (H - TOP) / STEP;
+    g_pStatsOverlay->Reset();
+    Clear(0.0f, 0.0f, 0.0f);
+    for (int i = 0; i < rowsInWindow + 3; i++) Draw_DebugText(nullptr, "%d", i);
+    Draw_DebugText("Hostile dropped", "%i", 7);
+    const std::vector<uint8> pixels = ReadViewport();
+    g_pStatsOverlay->Reset();
+    int green = 0;
+    int left = W;
+    int lowest = -1;
+    for (int y = 0; y < H; y++) {
+        for (int x = 0; x < W; x++) {
+            const Pixel p = At(pixels, W, x, H - 1 - y);
+            if (p[1] < 128 || p[0] > 64 || p[2] > 64) continue;
+            green++;
+            left = std::min(left, x);
+            lowest = std::max(lowest, y);
+        }
+    }
+    EXPECT_GT(green, 10) << "the last row's label is drawn";
+    EXPECT_GT(left, VALUE_X) << "right of the first column's values";
+    EXPECT_LT(lowest, TOP + 5 * STEP) << "in the new column's first rows";
 }
 
 #endif

@@ -21,6 +21,7 @@
 #include "math/random.h"
 #include "renderer/renderFont.h"
 #include "renderer/rendererGL.h"
+#include "rhi/rhi.h"
 #include "renderer/scene/renderWorldLights.h"
 #include "renderer/scene/renderWorldOverlays.h"
 #include "renderer/scene/sceneProfile.h"
@@ -151,7 +152,12 @@ TEST_P(SceneStatsGL, StatSceneShowsTheCountersAndEveryTimerOfTheList) {
     for (qelProfileItem* item = g_profileGPUItems.m_pFirst; item; item = item->Next()) timers++;
     ASSERT_GE(timers, 17);
     Cmd_ExecuteString("statscene", 0);
+    // A viewport tall enough for every row: rows that would pass its bottom
+    // would go on in a further column, and this case counts them in one.
+    const qelRHIViewport window = *qelRHI::cState->GetViewport();
+    qelRHI::cState->SetViewport(0, 0, window.width, 2048);
     qelRenderScene_PrintStats();
+    qelRHI::cState->SetViewport(window.x, window.y, window.width, window.height);
     // Six counters, a gap, the timers, a gap.
     EXPECT_FLOAT_EQ(g_statsLineY, top + (6 + 1 + timers + 1) * STATS_LINE_STEP);
 

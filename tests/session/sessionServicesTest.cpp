@@ -393,6 +393,10 @@ TEST_F(SessionServicesTest, StatRHILines) {
     };
     EXPECT_EQ(after, expected);
 
+    // A viewport tall enough for every row: rows that would pass its bottom
+    // would go on in a further column, and this case counts them in one.
+    const qelRHIViewport window = *State().GetViewport();
+    State().SetViewport(0, 0, window.width, 2048);
     const float top = g_statsLineY;
     Session().DrawRHIStats();
     EXPECT_FLOAT_EQ(g_statsLineY, top + 14 * STATS_LINE_STEP);
@@ -401,6 +405,7 @@ TEST_F(SessionServicesTest, StatRHILines) {
     Session().DrawRHIStats();
     EXPECT_FLOAT_EQ(g_statsLineY, top + 14 * STATS_LINE_STEP);
     g_statsLineY = top;
+    State().SetViewport(window.x, window.y, window.width, window.height);
 }
 
 TEST_F(SessionServicesTest, CursorTexturesAndHotSpot) {

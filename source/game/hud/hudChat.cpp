@@ -1,11 +1,13 @@
 // The chat line: "chat" opens it while a level runs, typed characters fill
 // it (at most 139), BackSpace and Delete take the last one back, Return
 // sends it to the other players and Escape throws it away. It is drawn at
-// the top left with a blinking cursor, above the message log.
+// the top left with a blinking cursor, above the message log, in as many
+// rows as the log's room needs.
 
 #include <cstring>
 
 #include "core/cmd.h"
+#include "core/console.h"
 #include "game/gameLoop.h"
 #include "game/hud/hudDrawSupport.h"
 #include "game/hud/sorvanHud.h"
@@ -20,6 +22,7 @@ constexpr int32 BLINK_PERIOD = 60;
 constexpr float CHAT_X = 8.0f;
 constexpr float CHAT_Y = 8.0f;
 constexpr float LOG_GAP = 5.0f;
+constexpr const char* CURSOR = "_";
 
 void Cmd_Chat_f() {
     qelGameLocal* game = qelGame::cLocal;
@@ -33,7 +36,10 @@ qelCommand s_chatCommand("chat", Cmd_Chat_f);
 }  // namespace
 
 bool qelSorvanHud::ChatInput(const qelInputEvent& event) {
-    if (!m_bChatActive) {
+    // While the console is down it has the keyboard; the text of the key
+    // that puts it away comes after it is gone and is skipped as the
+    // opening key's is.
+    if (!m_bChatActive || g_console.IsShown()) {
         m_bChatSkip = 1;
         return false;
     }
@@ -95,8 +101,21 @@ float qelSorvanHud::DrawChatLine() {
     using namespace hudDraw;
     const bool cursor = StepChatCursor();
     qelFont* font = m_pTrueTypeFont;
+    const float lineHeight = qelFont::StringHeight(font, "A", SMALL_TEXT) * font->m_scale;
+    // Laid out with its cursor whether shown or not, so that no word jumps
+    // between rows as it blinks.
     qelStr line(m_chatText);
-    if (cursor) line += "_";
-    DrawTintedText(font, line.c_str(), CHAT_X, CHAT_Y, false, qelColor4b{255, 255, 255, 255});
-    return CHAT_Y + qelFont::StringHeight(font, "A", SMALL_TEXT) * font->m_scale + LOG_GAP;
+    line += CURSOR;
+    qelArray<qelStr> rows(4);
+    WrapLogLine(font, line, LogRoom(), rows);
+    if (!cursor) {
+        qelStr& last = rows[rows.Length() - 1];
+        last.Truncate(last.Length() - 1);
+    }
+    float y = CHAT_Y;
+    for (const qelStr& row : rows) {
+        DrawTintedText(font, row.c_str(), CHAT_X, y, false, qelColor4b{255, 255, 255, 255});
+        y += lineHeight;
+    }
+    return y + LOG_GAP;
 }

@@ -31,6 +31,16 @@ inline void DrawTintedText(qelFont* font, const char* text, float x, float y, bo
     qelFont::DrawStringShadowed(font, text, x, y, SMALL_TEXT, centre, SHADOW, SHADOW, color, bottom, shadow, shadow);
 }
 
+// The width of the text's first limit characters (all of them for 0) drawn
+// at the scale, the font's own scale applied, each character advanced by the
+// shadow's offset as the shadowed drawing does.
+float DrawnWidth(const qelFont* font, const char* text, float scale, float shadow, int32 limit = 0);
+
+// The one cut of a player's name wherever it is drawn (the scoreboard, the
+// kill lines, the tags over players, the log's lines): whole when it fits
+// the room, else as much of it as fits with "..." after it.
+qelStr FittedName(const qelFont* font, const char* name, float scale, float shadow, float room);
+
 inline float PictureWidth(const qelTexture* texture) {
     return static_cast<float>(texture->m_pictureWidth > 0 ? texture->m_pictureWidth : texture->m_width);
 }

@@ -55,23 +55,6 @@ void DrawNumber(qelFont* font, int32 value, float x, float y, const qelColor4b& 
     DrawText(font, qelStr::Format("%d", value), x, y, color);
 }
 
-float DrawnWidth(const qelFont* font, const char* text, int32 limit) {
-    return qelFont::StringWidth(font, text, font->m_scale, limit);
-}
-
-// The name as its column holds it, measured with the font's own widths: a
-// name that would run into the numbers is cut, and the cut marked.
-qelStr FittedName(const qelFont* font, const char* name, float room) {
-    if (DrawnWidth(font, name, 0) <= room) return qelStr(name);
-    const float roomBeforeMark = room - DrawnWidth(font, CUT_MARK, 0);
-    int32 length = static_cast<int32>(std::strlen(name));
-    while (length > 0 && DrawnWidth(font, name, length) > roomBeforeMark) length--;
-    qelStr fitted;
-    for (int32 i = 0; i < length; i++) fitted += name[i];
-    fitted += CUT_MARK;
-    return fitted;
-}
-
 void DrawHeader(qelFont* font, const char* key, float x) {
     qelStr text;
     g_pTranslation->TranslateToStr(key, text);
@@ -80,12 +63,32 @@ void DrawHeader(qelFont* font, const char* key, float x) {
 
 }  // namespace
 
+float hudDraw::DrawnWidth(const qelFont* font, const char* text, float scale, float shadow, int32 limit) {
+    const float drawn = scale * font->m_scale;
+    int32 characters = static_cast<int32>(std::strlen(text));
+    if (limit > 0 && limit < characters) characters = limit;
+    return qelFont::StringWidth(font, text, drawn, limit) + static_cast<float>(characters) * shadow * drawn;
+}
+
+// Measured with the font's own widths, as drawn: a name that would run into
+// what stands beside it is cut, and the cut marked.
+qelStr hudDraw::FittedName(const qelFont* font, const char* name, float scale, float shadow, float room) {
+    if (DrawnWidth(font, name, scale, shadow) <= room) return qelStr(name);
+    const float roomBeforeMark = room - DrawnWidth(font, CUT_MARK, scale, shadow);
+    int32 length = static_cast<int32>(std::strlen(name));
+    while (length > 0 && DrawnWidth(font, name, scale, shadow, length) > roomBeforeMark) length--;
+    qelStr fitted;
+    for (int32 i = 0; i < length; i++) fitted += name[i];
+    fitted += CUT_MARK;
+    return fitted;
+}
+
 // Lines that name a player (one joined or left) use the scoreboard's cut,
 // so that a long name stays clear of what is drawn beside the log.
 qelStr qelSorvanHud::ShownPlayerName(const qelStr& name) const {
     const qelFont* font = m_pTrueTypeFont;
     if (!hudDraw::Loaded(font)) return name;
-    return FittedName(font, name.c_str(), NAME_ROOM);
+    return hudDraw::FittedName(font, name.c_str(), 1.0f, 0.0f, NAME_ROOM);
 }
 
 int32 qelSorvanHud::Ping(const qelPlayer& player) {
@@ -139,7 +142,7 @@ void qelSorvanHud::DrawScoreboard(const qelPlayer& viewPlayer) {
     const qelArray<qelHudScoreRow> rows = ScoreRows(&viewPlayer);
     float y = FIRST_ROW_Y;
     for (const qelHudScoreRow& row : rows) {
-        const qelStr name = FittedName(font, row.player->m_name.c_str(), NAME_ROOM);
+        const qelStr name = ShownPlayerName(row.player->m_name);
         DrawText(font, name.c_str(), NAME_X, y, row.color);
         if (lastStanding) DrawNumber(font, row.points, FIRST_COLUMN_X, y, row.color);
         DrawNumber(font, row.frags, fragsX, y, row.color);

@@ -89,9 +89,15 @@ void qelSorvanHud::DrawPlayerNames(int32 localIndex) {
         }
         qelVec3 screen;
         view->ProjectPoint(screen, puppet->vOrigin + qelVec3(0.0f, 0.0f, world->heightOffset + LABEL_HEIGHT * world->height));
-        qelFont::DrawString(m_pTrueTypeFont, other->m_name.c_str(), screen.x, screen.y, 1.0f, true,
-                            qelColor4b{255, 255, 255, 255}, qelColor4b{255, 255, 255, 255});
+        DrawNameTag(other->m_name, screen.x, screen.y);
     }
+}
+
+// A long name would stretch across the crosshair and the players around it.
+void qelSorvanHud::DrawNameTag(const qelStr& name, float x, float y) {
+    const qelStr shown = ShownPlayerName(name);
+    qelFont::DrawString(m_pTrueTypeFont, shown.c_str(), x, y, 1.0f, true, qelColor4b{255, 255, 255, 255},
+                        qelColor4b{255, 255, 255, 255});
 }
 
 void qelSorvanHud::DrawStatusLines(int32 localIndex) {

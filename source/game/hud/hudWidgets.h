@@ -21,6 +21,8 @@ public:
     virtual ~qelHudWidget() = default;
     virtual void Tick() {}
     virtual void Draw() {}
+    // The match clock: the lines at the top of the window keep clear of it.
+    virtual bool IsMatchClock() const { return false; }
 };
 
 // The current weapon's ammo: the first record large at the anchor, the
@@ -52,6 +54,7 @@ class qelHudTimerWidget : public qelHudWidget {
 public:
     qelHudTimerWidget(const int32* clock, int32 limit, float x, float y);
     void Draw() override;
+    bool IsMatchClock() const override { return true; }
     // "m:ss" of the time left: the limit less the clock, never below 0.
     static qelStr Text(int32 clock, int32 limit);
     // Half the width the clock takes in the font, shadow included, for its

@@ -154,6 +154,8 @@ public:
     // The width the message log's rows may take before the match clock,
     // in canvas units, and a line broken into rows that fit it.
     float LogRoom() const;
+    // Whether an active view draws a match clock.
+    bool ClockDrawn() const;
     static void WrapLogLine(const qelFont* font, const qelStr& text, float room, qelArray<qelStr>& rows);
     // Whether a sorts before b: players before spectators, in a team game
     // the higher team first, then more points, then more frags.
@@ -163,6 +165,9 @@ public:
     // One drawn frame of the chat line: whether its cursor shows (hidden
     // 31 frames, shown 30).
     bool StepChatCursor();
+    // The name over another player's puppet, centred at the point of the
+    // view's pixel canvas, cut as the scoreboard cuts it.
+    void DrawNameTag(const qelStr& name, float x, float y);
 
     hudView_t m_views[MAX_LOCALPLAYERS];
     qelHudWeaponWheel m_weaponWheel;
@@ -214,6 +219,9 @@ private:
     void DrawMessageLines(const hudViewState_t& state);
     void DrawBars();
     void DrawObituaries();
+    void DrawObituary(qelFont* font, const hudObituary_t& obituary, float y, float lineHeight);
+    // Where a kill line may begin: right of the match clock's place.
+    float KillLineLeft() const;
     void DrawLog();
     void DrawConnectionWarning();
     bool ChatInput(const qelInputEvent& event);

@@ -34,6 +34,7 @@ constexpr float BAR_Y = 32.0f;
 constexpr int32 BAR_FILL_ALPHA = 240;
 constexpr float BAR_INSET = 4.0f;
 constexpr const char* CONNECTION_WARNING = "Connection Interrupted!";
+constexpr const char* NO_WEAPON = "--";
 
 // The HUD sets up the 2D state it draws with, whatever the scene left: no
 // culling (the canvas's downward y turns its quads), no stencil, depth or
@@ -143,34 +144,64 @@ void qelSorvanHud::DrawObituaries() {
         const hudObituary_t& obituary = m_obituaries[((m_nextObituary - i - 1) % NUM_OBITUARIES + NUM_OBITUARIES) %
                                                      NUM_OBITUARIES];
         if (obituary.state == 0) break;
-        float x = OBITUARY_RIGHT - qelFont::StringWidth(font, obituary.victim.c_str(), SMALL_TEXT, 0);
-        DrawTintedText(font, obituary.victim.c_str(), x, y, false, obituary.color);
-        x -= OBITUARY_GAP;
-        // A means of death that names no weapon (none, or a peer's number
-        // past the weapon list) shows as none.
-        const bool weapon = obituary.means >= 0 && obituary.means < static_cast<int32>(m_weaponIcons.Length());
-        if (!weapon) {
-            x -= qelFont::StringWidth(font, "--", SMALL_TEXT, 0);
-            DrawTintedText(font, "--", x, y, false, obituary.color);
-        } else {
-            qelTexture* icon = m_weaponIcons[static_cast<uint32>(obituary.means)].Get();
-            if (!icon) icon = DefaultTexture();
-            const float iconWidth = lineHeight * PictureWidth(icon) / PictureHeight(icon);
-            x -= iconWidth;
-            Draw_Texture(icon, x, y, qelColor4b{255, 255, 255, 255}, iconWidth, lineHeight);
-        }
-        x -= OBITUARY_GAP + qelFont::StringWidth(font, obituary.killer.c_str(), SMALL_TEXT, 0);
-        DrawTintedText(font, obituary.killer.c_str(), x, y, false, obituary.color);
+        DrawObituary(font, obituary, y, lineHeight);
         y += lineHeight;
     }
 }
 
-// The log runs from the top left towards the match clock at the top centre:
-// a line too wide for the room before the clock goes on in further rows,
-// broken at its last space that fits (a word wider than the room between
-// its characters). The canvas keeps its proportions in every video mode,
-// so the room is the same in all of them.
+// Right to left: the victim ending at the right margin, the weapon's icon
+// and the killer. The line keeps to the right of where the match clock
+// stands: two names too long for it share the room, each cut to its share
+// (a name shorter than half leaves the rest to the other).
+void qelSorvanHud::DrawObituary(qelFont* font, const hudObituary_t& obituary, float y, float lineHeight) {
+    // A means of death that names no weapon (none, or a peer's number past
+    // the weapon list) shows as none.
+    const bool weapon = obituary.means >= 0 && obituary.means < static_cast<int32>(m_weaponIcons.Length());
+    qelTexture* icon = weapon ? m_weaponIcons[static_cast<uint32>(obituary.means)].Get() : nullptr;
+    if (weapon && !icon) icon = DefaultTexture();
+    const float middle = icon ? lineHeight * PictureWidth(icon) / PictureHeight(icon)
+                              : DrawnWidth(font, NO_WEAPON, SMALL_TEXT, SHADOW);
+    const float room = OBITUARY_RIGHT - KillLineLeft() - 2.0f * OBITUARY_GAP - middle;
+    const float half = room / 2.0f;
+    const float killerWidth = DrawnWidth(font, obituary.killer.c_str(), SMALL_TEXT, SHADOW);
+    const float victimWidth = DrawnWidth(font, obituary.victim.c_str(), SMALL_TEXT, SHADOW);
+    const qelStr killer = FittedName(font, obituary.killer.c_str(), SMALL_TEXT, SHADOW, room - std::fmin(victimWidth, half));
+    const qelStr victim = FittedName(font, obituary.victim.c_str(), SMALL_TEXT, SHADOW, room - std::fmin(killerWidth, half));
+    float x = OBITUARY_RIGHT - DrawnWidth(font, victim.c_str(), SMALL_TEXT, SHADOW);
+    DrawTintedText(font, victim.c_str(), x, y, false, obituary.color);
+    x -= OBITUARY_GAP + middle;
+    if (icon) {
+        Draw_Texture(icon, x, y, qelColor4b{255, 255, 255, 255}, middle, lineHeight);
+    } else {
+        DrawTintedText(font, NO_WEAPON, x, y, false, obituary.color);
+    }
+    x -= OBITUARY_GAP + DrawnWidth(font, killer.c_str(), SMALL_TEXT, SHADOW);
+    DrawTintedText(font, killer.c_str(), x, y, false, obituary.color);
+}
+
+float qelSorvanHud::KillLineLeft() const {
+    return CANVAS_WIDTH / 2.0f + qelHudTimerWidget::HalfWidth(m_pBigFont) + LOG_CLOCK_GAP;
+}
+
+// A timed network mode gives each view its clock at the top centre.
+bool qelSorvanHud::ClockDrawn() const {
+    for (int32 i = 0; i < MAX_LOCALPLAYERS; i++) {
+        if (!ViewActive(i) || !m_views[i].player) continue;
+        for (const qelSharedPtr<qelHudWidget>& widget : m_views[i].widgets) {
+            if (widget.Get() && widget->IsMatchClock()) return true;
+        }
+    }
+    return false;
+}
+
+// The log runs from the top left towards the match clock at the top centre
+// when one is drawn, else across the canvas to the right margin: a line too
+// wide for the room goes on in further rows, broken at its last space that
+// fits (a word wider than the room between its characters). The canvas
+// keeps its proportions in every video mode, so the room is the same in all
+// of them.
 float qelSorvanHud::LogRoom() const {
+    if (!ClockDrawn()) return CANVAS_WIDTH - 2.0f * LOG_X;
     return CANVAS_WIDTH / 2.0f - qelHudTimerWidget::HalfWidth(m_pBigFont) - LOG_CLOCK_GAP - LOG_X;
 }
 
