@@ -106,6 +106,10 @@ public:
     // Why the last load was refused after the game returned to the level it
     // left; empty when none. Emptied by the call.
     virtual qelStr TakeRefusedLoad() = 0;
+    // Why the last save was not written, in the system's words ("No space
+    // left on device"), for the box that says so; empty when none failed
+    // since the last call. Emptied by the call.
+    virtual qelStr TakeSaveFailure() = 0;
     virtual bool DeleteSave(int32 slot) = 0;
     // "Empty Slot", "Quicksave - <date>" or "<title> - <date>"; a file that
     // is there but cannot be described, "Damaged Save" ("Quicksave - Damaged
@@ -186,6 +190,7 @@ public:
     bool VerifySaveFile(int32 slot, qelStr& reason) override;
     void KeepRunningGame() override;
     qelStr TakeRefusedLoad() override;
+    qelStr TakeSaveFailure() override;
     bool DeleteSave(int32 slot) override;
     qelStr GetSlotDescription(int32 slot) override;
 
@@ -243,4 +248,5 @@ private:
     // The running level as KeepRunningGame saved it; empty when none.
     qelBlockArchive m_keptGame;
     qelStr m_refusedLoad;
+    qelStr m_saveFailure;
 };
