@@ -181,12 +181,8 @@ private:
 
     // Closes the file: 0, or why it was not written whole.
     static int32 Finish(FILE*& file) {
-        errno = 0;
-        const bool written = std::ferror(file) == 0 && std::fflush(file) == 0;
-        const int32 reason = errno ? errno : EIO;
-        const bool closed = std::fclose(file) == 0;
-        file = nullptr;
-        return written && closed ? 0 : reason;
+        FILE* closing = std::exchange(file, nullptr);
+        return Sys_CloseWrittenFile(closing) ? 0 : errno;
     }
 
     // What a failed export made goes: the file is closed and its temporary
