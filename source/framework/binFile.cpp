@@ -11,6 +11,7 @@
 #include "math/matrix.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
+#include "system/outputFile.h"
 
 // ---------------------------------------------------------------------------
 // Opening and closing
@@ -121,16 +122,15 @@ bool qelBinFile::Create(const char* path) { return OpenDiskStream(path, "wb"); }
 bool qelBinFile::CloseWritten() {
     FILE* file = m_pFile;
     const bool failedBefore = m_bError;
+    const int32 reason = m_writeReason;
     m_pFile = nullptr;
     Close();
     if (!file) return false;
-    // A failed write leaves the stream's error mark, and errno says why
-    // unless something since has changed it.
-    const int earlier = errno;
-    const bool failed = failedBefore || std::ferror(file) != 0;
-    if (std::fclose(file) != 0) return false;
-    if (!failed) return true;
-    errno = earlier ? earlier : EIO;
+    const bool closed = Sys_CloseWrittenFile(file, reason);
+    // A write refused before it reached the stream (one adrift after a failed
+    // seek) leaves no mark there.
+    if (!closed || !failedBefore) return closed;
+    errno = reason ? reason : EIO;
     return false;
 }
 
@@ -148,6 +148,7 @@ void qelBinFile::Close() {
     m_length = 0;
     m_position = 0;
     m_bError = false;
+    m_writeReason = 0;
     m_bStreamAdrift = false;
 }
 
@@ -297,7 +298,10 @@ qelStr qelBinFile::ReadString() {
 
 bool qelBinFile::WriteBytes(const uint8* bytes, int32 count) {
     for (int32 i = 0; i < count; i++) {
+        errno = 0;
         if (!m_pFile || m_bStreamAdrift || std::fwrite(&bytes[i], 1, 1, m_pFile) != 1) {
+            // The first failure's reason, taken now: later calls change errno.
+            if (!m_bError) m_writeReason = errno ? errno : EIO;
             m_bError = true;
             return false;
         }

@@ -98,5 +98,6 @@ private:
     bool m_bOpened = false;
     bool m_bOwnsBuffer = false;
     bool m_bError = false;
+    int32 m_writeReason = 0;  // why the first failed write failed (errno), 0 when none did
     bool m_bStreamAdrift = false;  // the last Seek of a stream failed
 };

@@ -1,6 +1,6 @@
 #include "framework/keyedHash.h"
 
-#include <random>
+#include "system/randomWord.h"
 
 namespace {
 
@@ -47,9 +47,7 @@ struct runKey_t {
 
 const runKey_t& RunKey() {
     static const runKey_t key = [] {
-        std::random_device device;
-        auto draw = [&device] { return (static_cast<uint64>(device()) << 32) | device(); };
-        return runKey_t{draw(), draw()};
+        return runKey_t{Sys_RandomWord(), Sys_RandomWord()};
     }();
     return key;
 }

@@ -3,10 +3,7 @@
 // waiting datagram. Received bytes come from anyone who can reach the
 // socket: each is checked before it is read, and none reaches an assertion.
 
-#include <sys/random.h>
-
 #include <cstring>
-#include <random>
 
 #include "core/assert.h"
 #include "core/cvar.h"
@@ -18,6 +15,7 @@
 #include "network/network.h"
 #include "network/netTraffic.h"
 #include "system/parallelJobList.h"
+#include "system/randomWord.h"
 #include "system/system.h"
 
 extern qelCvar net_lognet;
@@ -128,12 +126,7 @@ bool qelNetwork::DecompressPacket(qelPacketBuffer& received) {
 // the clock, as a checksum of the date text was.
 uint32 qelNetwork::DrawRandomWord() const {
     if (drawKey) return drawKey();
-    uint32 word = 0;
-    if (getrandom(&word, sizeof(word), 0) != static_cast<ssize_t>(sizeof(word))) {
-        std::random_device device;
-        word = static_cast<uint32>(device());
-    }
-    return word;
+    return static_cast<uint32>(Sys_RandomWord());
 }
 
 uint32 qelNetwork::PickConnectionKey() {

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,9 +13,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
+
+#include "system/randomWord.h"
 
 namespace {
 
@@ -37,10 +40,9 @@ std::atomic<void (*)(const char*)> s_temporaryWatch{nullptr};
 std::string FreshSuffix() {
     static const char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static std::atomic<uint32> s_calls{0};
-    std::random_device device;
-    std::mt19937 pick(device() ^ (s_calls.fetch_add(1) * 2654435761u) ^ static_cast<uint32>(getpid()));
+    uint64 word = Sys_RandomWord() ^ (s_calls.fetch_add(1) * 2654435761u) ^ static_cast<uint64>(getpid());
     std::string suffix;
-    for (int32 i = 0; i < 6; i++) suffix += LETTERS[pick() % (sizeof(LETTERS) - 1)];
+    for (int32 i = 0; i < 6; i++, word /= sizeof(LETTERS) - 1) suffix += LETTERS[word % (sizeof(LETTERS) - 1)];
     return suffix;
 }
 
@@ -55,6 +57,11 @@ int32 SyncToDisk(const char* path, int32 flags) {
 
 }  // namespace
 
+const char* Sys_FailureText(int32 reason) {
+    if (reason == SYS_NOT_A_REGULAR_FILE) return "Not a regular file";
+    return std::strerror(reason);
+}
+
 int32 Sys_WriteRefusal(const char* path) {
     struct stat info;
     if (stat(path, &info) != 0) return errno;
@@ -67,6 +74,7 @@ int32 Sys_OutputRefusal(const char* path) {
     struct stat info;
     if (stat(path, &info) == 0) {
         if (S_ISDIR(info.st_mode)) return EISDIR;
+        if (!S_ISREG(info.st_mode)) return SYS_NOT_A_REGULAR_FILE;
         if (const int32 refusal = Sys_WriteRefusal(path)) return refusal;
     } else if (errno != ENOENT) {
         return errno;
@@ -158,15 +166,35 @@ int32 Sys_ReplaceFile(const char* path, const std::function<bool(const char*)>& 
 
 void Sys_WatchTemporaries(void (*watch)(const char* temporary)) { s_temporaryWatch = watch; }
 
-bool Sys_CloseWrittenFile(FILE* file) {
-    // A write that failed earlier leaves the stream's error mark, and errno
-    // says why unless something since has changed it.
-    const int earlier = errno;
+namespace {
+
+// Why a write to the file failed, read from the system's state now, for a
+// failure whose own errno is gone: a disk with no block left to the user,
+// or a file at the size limit the process may write.
+int32 WriteFailureNow(FILE* file) {
+    const int fd = fileno(file);
+    struct statvfs disk;
+    if (fstatvfs(fd, &disk) == 0 && disk.f_blocks > 0 && disk.f_bavail == 0) return ENOSPC;
+    struct stat info;
+    rlimit limit;
+    if (fstat(fd, &info) == 0 && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(info.st_size) >= limit.rlim_cur) {
+        return EFBIG;
+    }
+    return EIO;
+}
+
+}  // namespace
+
+bool Sys_CloseWrittenFile(FILE* file, int32 earlierReason) {
     const bool failedBefore = std::ferror(file) != 0;
-    if (std::fclose(file) != 0) return false;
-    if (!failedBefore) return true;
-    errno = earlier ? earlier : EIO;
-    return false;
+    errno = 0;
+    int32 reason = std::fflush(file) == 0 ? 0 : (errno ? errno : EIO);
+    if (reason == 0 && failedBefore) reason = earlierReason ? earlierReason : WriteFailureNow(file);
+    errno = 0;
+    if (std::fclose(file) != 0 && reason == 0) reason = errno ? errno : EIO;
+    errno = reason;
+    return reason == 0;
 }
 
 bool Sys_WriteBytes(const char* path, const void* bytes, size_t size) {

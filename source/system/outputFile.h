@@ -4,6 +4,9 @@
 // - a file or folder the user may not write is never replaced, nor one
 //   without any write bit, even for a user the system lets write
 //   everything: its owner made it read-only on purpose;
+// - what is not a regular file (a device, a FIFO, a socket) is never
+//   replaced: the rename would put a plain file where the system, or a
+//   program reading the FIFO, keeps its own;
 // - a tool never writes over a file it reads, however the two are spelt;
 // - the file is written under a temporary name beside it and renamed into
 //   place only when whole, so a failed run (a full disk among the causes)
@@ -12,7 +15,8 @@
 // - a replaced file keeps its mode; the path itself is replaced, so a link
 //   there becomes a file of its own (its target stays as it was) and a
 //   file with other hard links is parted from them.
-// Every result is 0 or the reason as an errno value; nothing is printed.
+// Every result is 0 or the reason as an errno value (or NOT_A_REGULAR_FILE,
+// which no system call gives); nothing is printed.
 // Plain C++ without the engine: the build's smallest tools take it too.
 
 #include <cstdio>
@@ -21,13 +25,22 @@
 
 #include "core/types.h"
 
+// The reason for an output that exists and is neither a regular file nor a
+// folder; outside the errno range.
+constexpr int32 SYS_NOT_A_REGULAR_FILE = 0x10000;
+
+// A reason of this rule (an errno value or the one above) in words.
+const char* Sys_FailureText(int32 reason);
+
 // Whether the user may write the existing file or folder: 0 when so, else
 // the reason (EACCES for one without any write bit).
 int32 Sys_WriteRefusal(const char* path);
 
-// Why the output may not be written: EISDIR for a folder, the refusal of an
-// existing file, or of the existing folder it would go into (a missing one
-// is no refusal: the writer makes it, or fails naming why).
+// Why the output may not be written: EISDIR for a folder,
+// SYS_NOT_A_REGULAR_FILE for a device, FIFO or socket (or a link to one),
+// the refusal of an existing file, or of the existing folder it would go
+// into (a missing one is no refusal: the writer makes it, or fails naming
+// why).
 int32 Sys_OutputRefusal(const char* path);
 
 // True when both paths name one existing file (its device and inode), not
@@ -66,8 +79,13 @@ int32 Sys_ReplaceFile(const char* path, const std::function<bool(const char*)>& 
 void Sys_WatchTemporaries(void (*watch)(const char* temporary));
 
 // Closes a file written through stdio: false, with errno saying why, when
-// any write to it or the flush of what it still held failed.
-bool Sys_CloseWrittenFile(FILE* file);
+// any write to it, the flush of what it still held or the close failed.
+// The reason is the flush's or the close's own where they fail. Where an
+// earlier write failed and its bytes went with it (stdio keeps only what
+// its buffer held), it is the writer's own record of why (`earlierReason`),
+// else what the system's state says now (a full disk, the file at the
+// size limit), else EIO: never an errno some later, unrelated call left.
+bool Sys_CloseWrittenFile(FILE* file, int32 earlierReason = 0);
 
 // Writes the bytes to the file (made when missing, never through a link);
 // false, with errno set, when it fails.

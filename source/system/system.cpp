@@ -92,5 +92,5 @@ void qelSystem::WriteConfig(const char* name) {
         Cvar_WriteConfig(file);
         return Sys_CloseWrittenFile(file);
     });
-    if (failure != 0) Warning("Could not write %s: %s; the old one is kept\n", path.c_str(), std::strerror(failure));
+    if (failure != 0) Warning("Could not write %s: %s; the old one is kept\n", path.c_str(), Sys_FailureText(failure));
 }

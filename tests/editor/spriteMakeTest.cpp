@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -630,28 +631,53 @@ TEST_F(SpriteMake, ARefusedOutputIsNamedAndNothingIsWritten) {
     }
 }
 
-// The folder made read-only while the sheet was drawn: it is judged again
-// when placed, both files are named with the reason and the old ones stay.
+// What changed while the sheet was drawn is judged again when the pair is
+// placed: the file that cannot be written or placed is named with the
+// reason, the old sheet and text stay together and nothing new is left.
 TEST_F(SpriteMake, ASheetThatCannotBePlacedAfterItIsDrawnKeepsTheOldFiles) {
     ZipWriter zip;
     zip.Add("pics/a.png", Png(8, 8));
     Mount(zip);
-    std::ofstream(m_base / "sheet.png", std::ios::binary) << "old sheet";
-    std::ofstream(m_base / "sheet_sprite.txt", std::ios::binary) << "old text";
-    ASSERT_TRUE(m_maker.Prepare("pics", "sheet", 0, 0)) << m_system.All();
-    m_maker.Draw();
-    std::filesystem::permissions(m_base, std::filesystem::perms(0555));
-    const bool written = m_maker.Finish();
-    std::filesystem::permissions(m_base, std::filesystem::perms(0755));
-    EXPECT_FALSE(written);
     const std::string base = m_base.string();
-    EXPECT_EQ(m_system.Warnings(), (std::vector<std::string>{
-                                       "makesprite: could not write " + base + "/sheet.png: Permission denied\n",
-                                       "makesprite: could not write " + base + "/sheet_sprite.txt: Permission denied\n"}));
-    EXPECT_EQ(Prints(), std::vector<std::string>{});
-    EXPECT_EQ(ReadWholeFile(m_base / "sheet.png"), "old sheet");
-    EXPECT_EQ(ReadWholeFile(m_base / "sheet_sprite.txt"), "old text");
-    EXPECT_EQ(WriterTemporaries(m_base), "");
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::function<void()> undo;
+        const char* warning;
+    } cases[] = {
+        // The folder is judged again when the pair is placed (the rule
+        // refuses a folder without write bits even to root): neither goes.
+        {"folder made read-only", [&] { std::filesystem::permissions(m_base, std::filesystem::perms(0555)); },
+         [&] { std::filesystem::permissions(m_base, std::filesystem::perms(0755)); }, "sheet.png: Permission denied"},
+        // The text is written, and its placing fails after the sheet's.
+        {"text become a folder", [&] {
+             std::filesystem::remove(m_base / "sheet_sprite.txt");
+             std::filesystem::create_directory(m_base / "sheet_sprite.txt");
+         },
+         [&] {
+             std::filesystem::remove(m_base / "sheet_sprite.txt");
+             std::ofstream(m_base / "sheet_sprite.txt", std::ios::binary) << "old text";
+         },
+         "sheet_sprite.txt: Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(m_base / "sheet.png", std::ios::binary) << "old sheet";
+        std::ofstream(m_base / "sheet_sprite.txt", std::ios::binary) << "old text";
+        m_system.Forget();
+        ASSERT_TRUE(m_maker.Prepare("pics", "sheet", 0, 0)) << m_system.All();
+        m_maker.Draw();
+        c.change();
+        const bool written = m_maker.Finish();
+        c.undo();
+        EXPECT_FALSE(written);
+        EXPECT_EQ(m_system.Warnings(), std::vector<std::string>{"makesprite: could not write " + base + "/" +
+                                                                c.warning + "; nothing written\n"});
+        EXPECT_EQ(Prints(), std::vector<std::string>{});
+        EXPECT_EQ(ReadWholeFile(m_base / "sheet.png"), "old sheet");
+        EXPECT_EQ(ReadWholeFile(m_base / "sheet_sprite.txt"), "old text");
+        EXPECT_EQ(WriterTemporaries(m_base), "");
+    }
 }
 
 TEST_F(SpriteMake, NamesLeadingOutOfTheBasePathAreRefused) {

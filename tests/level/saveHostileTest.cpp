@@ -416,6 +416,7 @@ TEST_F(SaveHostileTest, AWriteThatFailsHalfWayKeepsTheLastGoodSave) {
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previous);
     EXPECT_FALSE(written);
+    EXPECT_EQ(g_pSaveManager->TakeSaveFailure(), "File too large");
     EXPECT_EQ(m_baseDir.Read("saves/save_00.sav"), save);
     EXPECT_EQ(WriterTemporaries(m_baseDir.Path() / "saves"), "") << "no leftovers";
 }
@@ -433,6 +434,7 @@ TEST_F(SaveHostileTest, AFullDiskSaysWhyAndKeepsTheLastGoodSave) {
     const std::string path = (m_baseDir.Path() / "saves/save_00.sav").string();
     EXPECT_EQ(m_levelSystem.Warnings(),
               std::vector<std::string>{"Could not save " + path + ": No space left on device; the old save is kept\n"});
+    EXPECT_EQ(g_pSaveManager->TakeSaveFailure(), "No space left on device") << "for the box that says so";
     EXPECT_EQ(WriterTemporaries(m_baseDir.Path() / "saves"), "");
 }
 

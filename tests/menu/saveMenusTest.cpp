@@ -43,6 +43,7 @@ public:
         saved.push_back(slot);
         return saveSucceeds;
     }
+    qelStr TakeSaveFailure() override { return std::exchange(saveFailure, std::string()).c_str(); }
     int32 CheckSaveFile(int32 slot) override {
         return onDisk ? qelSaveManagerLocal::CheckSaveFile(slot) : checkCode;
     }
@@ -66,6 +67,8 @@ public:
     std::map<int32, std::string> descriptions;
     bool onDisk = false;
     bool saveSucceeds = true;
+    // Why the failed save was not written, as the manager would say it.
+    std::string saveFailure;
     bool deleteSucceeds = true;
     int32 checkCode = SAVECHECK_LOADABLE;
     // What the whole-file check finds wrong; empty when it passes.
@@ -208,19 +211,22 @@ TEST_P(SaveMenus, AUsedSlotAsksBeforeItIsOverwritten) {
     EXPECT_EQ(Sounds(), texts_t{UISAVE_SAVED_SOUND});
 }
 
+// A save the system refused shows its reason below the heading; one the
+// manager refused (no saving now) shows none.
 TEST_P(SaveMenus, ARefusedSavePlaysTheFailedCueAndNotifiesOverTheSaveMenu) {
     m_saves.saveSucceeds = false;
     m_saves.exists = {{1, 1}};
     for (bool overwrite : {false, true}) {
         SCOPED_TRACE(overwrite ? "after the overwrite question" : "into an empty slot");
         m_sound.played.clear();
+        m_saves.saveFailure = overwrite ? "No space left on device" : "";
         OpenFromParent("qelUISaveMenuInstance");
         Select(overwrite ? 1 : 0);
         if (overwrite) Answer(true);
         // The menu's tick shows what the prompt's answer could not.
         g_pMenuManager->Update();
         EXPECT_EQ(Sounds(), texts_t{UISAVE_FAILED_SOUND});
-        EXPECT_EQ(Notification(), "[saveload_error] / ");
+        EXPECT_EQ(Notification(), overwrite ? "[saveload_error] / No space left on device" : "[saveload_error] / ");
         g_pMenuManager->Back();
         EXPECT_EQ(CurrentClass(), "qelUISaveMenuInstance");
         g_pMenuManager->Back();

@@ -301,6 +301,15 @@ std::string Nodes(int count) {
     return lines;
 }
 
+// A skinned mesh of `count` vertices on the root whose one triangle names
+// the last of them: past index 65534 it names the section's end mark.
+std::string ManyVertices(int count) {
+    std::string lines = "skinnedmesh\nnode 0 0 -1\nsection m/a\ntri 0 1 " + std::to_string(count - 1) + "\n";
+    lines.reserve(lines.size() + size_t(count) * 24);
+    for (int v = 0; v < count; v++) lines += "vertex " + std::to_string(v % 7) + " 0 0  0 0  0 0 1  0\n";
+    return lines;
+}
+
 // Each skeleton the game's reader refuses is refused by the writer tool
 // too, naming the line at fault, and the old mesh stays; written without the
 // tool's checks, the reader does refuse it. The largest skeletons it takes
@@ -330,6 +339,14 @@ TEST_P(MeshGL, TheWriterToolRefusesTheSkeletonsTheReaderRefuses) {
         {"nodes_128", "skinnedmesh\n" + Nodes(128) + Triangle(0, 0, 127),
          "line 129: node 127 is one too many: a skeleton holds at most 127 nodes"},
         {"nodes_127", "skinnedmesh\nhead -1 126 1\n" + Nodes(127) + "hotpoint 126 0 0 0\n" + Triangle(0, 126, 1), ""},
+        // The vertex lines start at line 5: vertex 65535 is on line 65540.
+        {"vertices_65536", ManyVertices(65536),
+         "line 65540: vertex 65535 is one too many: a skinned mesh holds at most 65535 vertices (index 65535 ends a "
+         "section), and this one has 65536"},
+        {"vertices_70000", ManyVertices(65536) + ManyVertices(4464).substr(ManyVertices(4464).find("vertex")),
+         "line 65540: vertex 65535 is one too many: a skinned mesh holds at most 65535 vertices (index 65535 ends a "
+         "section), and this one has 70000"},
+        {"vertices_65535", ManyVertices(65535), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -174,6 +174,7 @@ public:
     // The stand-in level is no level to save and return to.
     void KeepRunningGame() override {}
     refusedLoad_t TakeRefusedLoad() override { return m_real.TakeRefusedLoad(); }
+    qelStr TakeSaveFailure() override { return m_real.TakeSaveFailure(); }
     bool DeleteSave(int32 slot) override { return m_real.DeleteSave(slot); }
     qelStr GetSlotDescription(int32 slot) override { return m_real.GetSlotDescription(slot); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The temporaries the writers leave beside an output while they write it:
-// "<output>.<six letters or digits>.tmp", a fresh name each time.
+// "<output>.<six letters or digits>.tmp", a fresh name each time, and the
+// old file of a pair kept while the pair is placed, "<output>.kept<n>-<n>".
 
 #include <filesystem>
 #include <string>
@@ -13,7 +14,9 @@ inline std::string WriterTemporaries(const std::filesystem::path& folder) {
     for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
          it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (name.size() > 11 && name.ends_with(".tmp") && name[name.size() - 11] == '.') found += name + " ";
+        const bool temporary = name.size() > 11 && name.ends_with(".tmp") && name[name.size() - 11] == '.';
+        const bool kept = name.find(".kept") != std::string::npos && name.find('-') != std::string::npos;
+        if (temporary || kept) found += name + " ";
     }
     return found;
 }

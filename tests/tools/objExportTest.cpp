@@ -252,11 +252,11 @@ TEST_P(ObjExport, FilesThatCannotBeCreatedAreWarnings) {
         bool folder;
         const char* warning;
     } cases[] = {
-        {"crate.mtl", true, "exportobj: could not write crate.mtl: Is a directory\n"},
-        {"crate.obj", true, "exportobj: could not write crate.obj: Is a directory\n"},
-        {"planks.png", true, "exportobj: could not write planks.png: Is a directory\n"},
-        {"crate.obj", false, "exportobj: could not write crate.obj: Permission denied\n"},
-        {"planks.png", false, "exportobj: could not write planks.png: Permission denied\n"},
+        {"crate.mtl", true, "exportobj: could not write crate.mtl: Is a directory; crate.obj and crate.mtl are not written\n"},
+        {"crate.obj", true, "exportobj: could not write crate.obj: Is a directory; crate.obj and crate.mtl are not written\n"},
+        {"planks.png", true, "exportobj: could not write planks.png: Is a directory; crate.obj and crate.mtl are not written\n"},
+        {"crate.obj", false, "exportobj: could not write crate.obj: Permission denied; crate.obj and crate.mtl are not written\n"},
+        {"planks.png", false, "exportobj: could not write planks.png: Permission denied; crate.obj and crate.mtl are not written\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.blocked) + (c.folder ? " a folder" : " read-only"));
@@ -296,7 +296,9 @@ TEST_P(ObjExport, AFullDiskSaysWhyAndTheEarlierExportStays) {
     const std::vector<std::string> warnings = m_system.Warnings();
     ASSERT_EQ(warnings.size(), 1u) << m_system.All();
     EXPECT_EQ(warnings[0].rfind("exportobj: could not write ", 0), 0u) << warnings[0];
-    EXPECT_NE(warnings[0].find(": No space left on device\n"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find(": No space left on device; crate.obj and crate.mtl are not written\n"),
+              std::string::npos)
+        << warnings[0];
     EXPECT_EQ(Written("crate.obj"), "the earlier obj\n");
     EXPECT_EQ(Written("crate.mtl"), "the earlier mtl\n");
     EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"crate.mtl", "crate.obj", "filler"}));
@@ -523,6 +525,28 @@ void MoveUnderBase(const std::filesystem::path& work, const std::filesystem::pat
     for (const auto& entry : std::filesystem::directory_iterator(work)) {
         std::filesystem::rename(entry.path(), folder / entry.path().filename());
     }
+}
+
+// A mesh named with a blank: the export's "mtllib" line names the library
+// whole, and "convertobj" reads it back as that one library.
+TEST_P(ObjExport, AnExportNamedWithABlankConvertsBack) {
+    qelMeshDescription mesh;
+    mesh.vertices = {Vertex(0, 0, 0, 0, 0), Vertex(256, 0, 0, 1, 0), Vertex(0, 256, 0, 0, 1)};
+    mesh.sections = {{"materials/props/crate", {0, 1, 2}}};
+    WriteMesh(mesh, "models/my crate.staticmesh");
+    Cmd_ExecuteString("exportobj \"models/my crate.staticmesh\"", 0);
+    EXPECT_EQ(m_system.All(), "exportobj: wrote my crate.obj and my crate.mtl\n");
+    EXPECT_EQ(Written("my crate.obj").rfind("mtllib my crate.mtl\n", 0), 0u);
+    MoveUnderBase(m_work.Path(), m_baseDir.Path() / "again");
+    m_system.Forget();
+    Cmd_ExecuteString("convertobj \"again/my crate.obj\" materials/props", 0);
+    EXPECT_EQ(m_system.All(), "convertobj: wrote " + m_baseDir.File("again/my crate.staticmesh") + "\n");
+    const qelRefCountPtr<qelStaticMesh> again =
+        g_pRenderResources->LoadStaticMesh("again/my crate.staticmesh", RBU_STATIC, false);
+    ASSERT_TRUE(again.IsValid());
+    ASSERT_EQ(again->m_sections.Length(), 1u);
+    EXPECT_STREQ(again->m_sections[0].name.c_str(), "materials/props/crate");
+    EXPECT_EQ(again->m_indices.Length(), 3u);
 }
 
 // Exported and imported again, a mesh draws as before: every corner in the

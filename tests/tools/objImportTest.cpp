@@ -158,7 +158,7 @@ TEST_F(ObjImport, ConvertsWhatTheCommandAndTheFilesSay) {
         SCOPED_TRACE(c.command);
         m_system.Forget();
         Cmd_ExecuteString(c.command, 0);
-        EXPECT_EQ(m_system.All(), "");
+        EXPECT_EQ(m_system.All(), "convertobj: wrote " + (m_base / c.output).string() + "\n");
         const meshFile_t mesh = Mesh(c.output);
         EXPECT_EQ(mesh.version, 2);
         ASSERT_EQ(mesh.sections.size(), c.sections.size());
@@ -183,7 +183,7 @@ TEST_F(ObjImport, SplitsAPositionUsedWithTwoNormals) {
     Write("models/crate.obj", std::string("mtllib crate.mtl\n") + SQUARE +
                                   "usemtl wood\nf 1/1/1 2/2/1 3/3/1\nf 1/1/2 3/3/2 4/4/2\n");
     Cmd_ExecuteString("convertobj models/crate.obj materials/props", 0);
-    EXPECT_EQ(m_system.All(), "");
+    EXPECT_EQ(m_system.All(), "convertobj: wrote " + (m_base / "models/crate.staticmesh").string() + "\n");
 
     // The bytes as the format lays them out, built here field by field.
     std::string expected;
@@ -345,7 +345,8 @@ TEST_F(ObjImport, CutsAConcavePolygonWithinItsOutline) {
         Write(name, obj);
         m_system.Forget();
         Cmd_ExecuteString(("convertobj " + name + " materials/props").c_str(), 0);
-        EXPECT_EQ(m_system.All(), "");
+        EXPECT_EQ(m_system.All(),
+                  "convertobj: wrote " + (m_base / "models" / (std::string(c.name) + ".staticmesh")).string() + "\n");
         const meshFile_t mesh = Mesh(std::string("models/") + c.name + ".staticmesh");
         ASSERT_EQ(mesh.sections.size(), 1u);
         const std::vector<int>& indices = mesh.sections[0].indices;

@@ -7,13 +7,18 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <string>
 
 #include "support/buildPaths.h"
+#include "support/fullDisk.h"
 #include "support/tempDir.h"
 #include "support/toolProgram.h"
 #include "support/writerTemporaries.h"
@@ -74,6 +79,7 @@ TEST_P(ToolOutput, IsRefusedWithTheReasonAndEveryFileStays) {
     dir.Write("src/a/file.txt", "packed");
     fs::create_directory(dir.File("folder"));
     fs::create_symlink(dir.File("in.txt"), dir.File("alias.txt"));
+    ASSERT_EQ(mkfifo(dir.File("fifo.out").c_str(), 0644), 0);
     if (c.readOnlyKept) fs::permissions(dir.File("kept.out"), fs::perms(0444));
     const fs::perms keptMode = fs::status(dir.File("kept.out")).permissions();
 
@@ -84,6 +90,7 @@ TEST_P(ToolOutput, IsRefusedWithTheReasonAndEveryFileStays) {
     EXPECT_EQ(dir.Read("kept.out"), KEPT);
     EXPECT_EQ(fs::status(dir.File("kept.out")).permissions(), keptMode);
     EXPECT_TRUE(fs::is_symlink(dir.File("alias.txt")));
+    EXPECT_TRUE(fs::is_fifo(dir.File("fifo.out"))) << "a FIFO is never replaced by a file";
     EXPECT_EQ(Temporaries(dir), "");
 }
 
@@ -110,6 +117,20 @@ const toolCase_t OUTPUT_CASES[] = {
      "qelpak: cannot write {d}/kept.out: Permission denied; it stays as it is\n", true},
     {"read-only animation", QEL_ANIM_TOOL, ANIMATION, "{d}/in.txt {d}/kept.out",
      "qelanim: cannot write {d}/kept.out: Permission denied; it is left as it was\n", true},
+    // A FIFO (or a device, or a socket) as the output: refused with the
+    // reason before anything is read, and left a FIFO.
+    {"tone onto a FIFO", QEL_WAV_TOOL, "", "{d}/fifo.out tone 440 0.1",
+     "qelwav: cannot write {d}/fifo.out: Not a regular file; {d}/fifo.out is left as it was\n"},
+    {"recipe's wav onto a FIFO", QEL_WAV_TOOL, RECIPE, "{d}/in.txt {d}/fifo.out",
+     "qelwav: cannot write {d}/fifo.out: Not a regular file; {d}/fifo.out is left as it was\n"},
+    {"package onto a FIFO", QEL_PAK_TOOL, "", "{d}/fifo.out {d}/src",
+     "qelpak: cannot write {d}/fifo.out: Not a regular file; it stays as it is\n"},
+    {"mesh onto a FIFO", QEL_MESH_TOOL, BOX_MESH, "{d}/in.txt {d}/fifo.out",
+     "qelmesh: cannot write {d}/fifo.out: Not a regular file; it is left as it was\n"},
+    {"animation onto a FIFO", QEL_ANIM_TOOL, ANIMATION, "{d}/in.txt {d}/fifo.out",
+     "qelanim: cannot write {d}/fifo.out: Not a regular file; it is left as it was\n"},
+    {"noise onto a FIFO", QEL_NOISE_TOOL, "", "{d}/fifo.out 64 1",
+     "qelnoise: cannot write {d}/fifo.out: Not a regular file\n"},
     // A folder as the package: refused before anything is read, no "src.tmp".
     {"package over its own folder", QEL_PAK_TOOL, "", "{d}/src {d}/src/a",
      "qelpak: cannot write {d}/src: Is a directory; it stays as it is\n"},
@@ -158,6 +179,26 @@ const toolCase_t FAULT_CASES[] = {
     {"wav tone without its frequency and length", QEL_WAV_TOOL, "", "{d}/kept.out tone",
      "qelwav: tone needs a frequency and a length in seconds (qelwav {d}/kept.out tone <frequency> <seconds>); "
      "{d}/kept.out is left as it was\n"},
+    // Every refusal names the file and the system's reason, and a number is
+    // read whole or refused.
+    {"anim description that is missing", QEL_ANIM_TOOL, "", "{d}/absent.txt {d}/kept.out",
+     "qelanim: cannot read {d}/absent.txt: No such file or directory\n"},
+    {"anim description that is a folder", QEL_ANIM_TOOL, "", "{d}/folder {d}/kept.out",
+     "qelanim: {d}/folder is a folder, not a description\n"},
+    {"noise side with a tail", QEL_NOISE_TOOL, "", "{d}/kept.out 64x 1",
+     "qelnoise: side is no power of two in 1..1024: 64x\n"},
+    {"noise seed that is no number", QEL_NOISE_TOOL, "", "{d}/kept.out 64 abc",
+     "qelnoise: seed is no whole number in 0..4294967295: abc\n"},
+    {"noise seed past 32 bits", QEL_NOISE_TOOL, "", "{d}/kept.out 64 4294967296",
+     "qelnoise: seed is no whole number in 0..4294967295: 4294967296\n"},
+    {"font face that is missing", QEL_FONT_TOOL, "", "{d}/absent.ttf 8 f {d}",
+     "qelfontmaker: cannot read the face {d}/absent.ttf: No such file or directory\n"},
+    {"font face that is a folder", QEL_FONT_TOOL, "", "{d}/folder 8 f {d}",
+     "qelfontmaker: {d}/folder is a folder, not a face\n"},
+    {"font face that is no font", QEL_FONT_TOOL, "no font at all\n", "{d}/in.txt 8 f {d}",
+     "qelfontmaker: {d}/in.txt is no font FreeType reads\n"},
+    {"font pixel size with a tail", QEL_FONT_TOOL, "", "{d}/in.txt 12x f {d}",
+     "qelfontmaker: pixel size is not a whole number in 4..256: 12x\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, ToolOutput, testing::ValuesIn(FAULT_CASES));
@@ -254,6 +295,49 @@ TEST(ToolOutputFont, ARefusedDescriptionKeepsTheOldAtlasToo) {
     EXPECT_EQ(RunToolProgram(QEL_FONT_TOOL, dir, face + " 8 f " + dir.Path().string()), 1);
     EXPECT_EQ(dir.Read("stderr.txt"),
               "qelfontmaker: cannot write " + dir.File("fonts/f.qfont") + ": Permission denied; nothing is written\n");
+    EXPECT_EQ(dir.Read("fonts/f.tga"), KEPT);
+    EXPECT_EQ(dir.Read("fonts/f.qfont"), KEPT);
+    EXPECT_EQ(WriterTemporaries(dir.Path()), "");
+}
+
+// A face lying where the font goes is refused before it is read, however
+// the two are spelt, as the other tools refuse their inputs, and stays.
+TEST(ToolOutputFont, TheFaceItselfIsNoOutput) {
+    TempDir dir;
+    const std::string face = ReadWholeFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_FALSE(face.empty());
+    for (const char* name : {"f.tga", "g.qfont"}) {
+        SCOPED_TRACE(name);
+        dir.Write(std::string("fonts/") + name, face);
+        const std::string font = fs::path(name).stem().string();
+        EXPECT_EQ(RunToolProgram(QEL_FONT_TOOL, dir, dir.File(std::string("fonts/") + name) + " 8 " + font + " " +
+                                                         dir.File("fonts/..")),
+                  1);
+        EXPECT_EQ(dir.Read("stderr.txt"), "qelfontmaker: cannot write " + dir.File("fonts/../fonts/" + std::string(name)) +
+                                              ": it is the face; it is left as it was\n");
+        EXPECT_EQ(dir.Read(std::string("fonts/") + name), face);
+        EXPECT_EQ(WriterTemporaries(dir.Path()), "");
+    }
+}
+
+// The description cannot be placed after the atlas is (a file mounted over
+// its place: every check passes, and the rename meets a busy mount point):
+// the atlas goes back to the old one, so the old pair stays together.
+TEST(ToolOutputFont, ADescriptionThatCannotBePlacedTakesTheAtlasBack) {
+    RUN_ON_A_FULL_DISK();
+    TempDir dir;
+    dir.Write("fonts/f.tga", KEPT);
+    dir.Write("fonts/f.qfont", KEPT);
+    dir.Write("mounted.qfont", "mounted over the description");
+    if (mount(dir.File("mounted.qfont").c_str(), dir.File("fonts/f.qfont").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
+    }
+    const std::string face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const int status = RunToolProgram(QEL_FONT_TOOL, dir, face + " 8 f " + dir.Path().string());
+    umount2(dir.File("fonts/f.qfont").c_str(), MNT_DETACH);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(dir.Read("stderr.txt"), "qelfontmaker: cannot write " + dir.File("fonts/f.qfont") +
+                                          ": Device or resource busy; nothing is written\n");
     EXPECT_EQ(dir.Read("fonts/f.tga"), KEPT);
     EXPECT_EQ(dir.Read("fonts/f.qfont"), KEPT);
     EXPECT_EQ(WriterTemporaries(dir.Path()), "");

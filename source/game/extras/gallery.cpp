@@ -135,7 +135,7 @@ void qelGallery::SaveProgress() {
         return Sys_CloseWrittenFile(file);
     }, outputSync_t::TO_DISK);
     if (failure != 0) {
-        g_pSystem->Warning("Could not save %s: %s; the old file is kept\n", target.c_str(), std::strerror(failure));
+        g_pSystem->Warning("Could not save %s: %s; the old file is kept\n", target.c_str(), Sys_FailureText(failure));
     }
 }
 

@@ -42,7 +42,7 @@ void AddSkyLayerName(qelBlockArchive& names, const qelStr& material) {
 
 // The path the caller chose, never the temporary one, with the system's reason.
 bool CannotWrite(const char* path, int32 reason, qelStr& error) {
-    error = qelStr::Format("cannot write %s: %s", path, std::strerror(reason));
+    error = qelStr::Format("cannot write %s: %s", path, Sys_FailureText(reason));
     return false;
 }
 

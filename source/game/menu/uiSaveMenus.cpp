@@ -237,7 +237,9 @@ void UISave_WriteChosenSlot() {
         return;
     }
     PlayCue(UISAVE_FAILED_SOUND);
-    NotifyFailure("$saveload_error");
+    // The system's reason (a full disk) is the player's to see, not only
+    // the console's.
+    NotifyFailure("$saveload_error", g_pSaveManager->TakeSaveFailure().c_str());
 }
 
 void MenuItem_LoadSlot(qelUIMenuInstance* menu) {

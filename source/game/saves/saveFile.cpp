@@ -113,13 +113,14 @@ void WriteVersionBlock(qelBlockArchive& archive) {
 // Writes the bytes by the rule every writer keeps (system/outputFile.h),
 // on the disk before the rename: a write that fails half-way, a full disk
 // among the causes, leaves the last good save and says why.
-bool WriteReplacing(const char* name, const void* data, int32 size) {
+bool WriteReplacing(const char* name, const void* data, int32 size, qelStr& failureText) {
     const qelStr path = qelStr::MakeBasePath(name);
     const int32 failure = Sys_ReplaceFile(path.c_str(), [data, size](const char* temporary) {
         return Sys_WriteBytes(temporary, data, static_cast<size_t>(size));
     }, outputSync_t::TO_DISK);
     if (failure == 0) return true;
-    g_pSystem->Warning("Could not save %s: %s; the old save is kept\n", path.c_str(), std::strerror(failure));
+    failureText = Sys_FailureText(failure);
+    g_pSystem->Warning("Could not save %s: %s; the old save is kept\n", path.c_str(), failureText.c_str());
     return false;
 }
 
@@ -305,7 +306,8 @@ bool qelSaveManagerLocal::WriteSaveFile(const char* name) {
     void* data = nullptr;
     int32 size = 0;
     archive.GetData(&data, &size);
-    return data && WriteReplacing(name, data, size);
+    m_saveFailure = qelStr();
+    return data && WriteReplacing(name, data, size, m_saveFailure);
 }
 
 // ---------------------------------------------------------------------------
@@ -478,6 +480,8 @@ void qelSaveManagerLocal::KeepRunningGame() {
 }
 
 refusedLoad_t qelSaveManagerLocal::TakeRefusedLoad() { return std::exchange(m_refusedLoad, refusedLoad_t()); }
+
+qelStr qelSaveManagerLocal::TakeSaveFailure() { return std::exchange(m_saveFailure, qelStr()); }
 
 bool qelSaveManagerLocal::RestoreFrom(qelBlockArchive& file, refusedLoad_t& refusal) {
     ResetForLoad();

@@ -113,6 +113,10 @@ public:
     // Why the last load was refused after the game returned to the level it
     // left; an empty reason when none. Emptied by the call.
     virtual refusedLoad_t TakeRefusedLoad() = 0;
+    // Why the last save was not written, in the system's words ("No space
+    // left on device"), for the box that says so; empty when none failed
+    // since the last call. Emptied by the call.
+    virtual qelStr TakeSaveFailure() = 0;
     virtual bool DeleteSave(int32 slot) = 0;
     // "Empty Slot", "Quicksave - <date>" or "<title> - <date>"; a file that
     // is there but cannot be described, "Damaged Save" ("Quicksave - Damaged
@@ -193,6 +197,7 @@ public:
     bool VerifySaveFile(int32 slot, qelStr& reason) override;
     void KeepRunningGame() override;
     refusedLoad_t TakeRefusedLoad() override;
+    qelStr TakeSaveFailure() override;
     bool DeleteSave(int32 slot) override;
     qelStr GetSlotDescription(int32 slot) override;
 
@@ -255,4 +260,5 @@ private:
     // What the save leaves out of it: the rules' timers.
     qelBlockArchive m_keptPlayState;
     refusedLoad_t m_refusedLoad;
+    qelStr m_saveFailure;
 };

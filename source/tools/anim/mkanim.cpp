@@ -14,8 +14,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "animDescription.h"
@@ -26,16 +24,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: qelanim <description.txt> <output.anim>\n");
         return 2;
     }
-    std::ifstream in(argv[1]);
-    if (!in) {
-        std::fprintf(stderr, "qelanim: cannot read %s\n", argv[1]);
+    // An output the rule refuses (a FIFO among them) is named before the
+    // description is read.
+    if (const int32 refusal = Sys_OutputRefusal(argv[2])) {
+        std::fprintf(stderr, "qelanim: cannot write %s: %s; it is left as it was\n", argv[2],
+                     Sys_FailureText(refusal));
         return 1;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    animBlock_s block;
+    std::string text;
     std::string error;
-    if (!ParseAnimDescription(text.str(), block, error)) {
+    if (!Sys_ReadToolInput(argv[1], "a description", text, error)) {
+        std::fprintf(stderr, "qelanim: %s\n", error.c_str());
+        return 1;
+    }
+    animBlock_s block;
+    if (!ParseAnimDescription(text, block, error)) {
         std::fprintf(stderr, "qelanim: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
@@ -47,7 +50,7 @@ int main(int argc, char** argv) {
         return qelAnimManager::WriteAnimFile(&block, written);
     });
     if (failure != 0) {
-        std::fprintf(stderr, "qelanim: cannot write %s: %s; it is left as it was\n", argv[2], std::strerror(failure));
+        std::fprintf(stderr, "qelanim: cannot write %s: %s; it is left as it was\n", argv[2], Sys_FailureText(failure));
         return 1;
     }
     return 0;

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -35,6 +36,7 @@
 #include "renderer/image.h"
 #include "renderer/renderFont.h"
 #include "system/outputFile.h"
+#include "system/outputPair.h"
 #include "tools/common/pictureFile.h"
 
 namespace {
@@ -42,6 +44,8 @@ namespace {
 constexpr int FIRST_CODE = 32;
 constexpr int LAST_CODE = 255;
 constexpr int LARGEST_ATLAS = 2048;
+constexpr int SMALLEST_PIXEL_SIZE = 4;
+constexpr int LARGEST_PIXEL_SIZE = 256;
 
 struct GlyphCell {
     int code = 0;
@@ -147,27 +151,26 @@ bool WriteAtlas(const char* temporary, qelImage& atlas) {
     return Sys_CloseWrittenFile(file) && written;
 }
 
-int Fail(const char* what, const char* name) {
-    std::fprintf(stderr, "qelfontmaker: %s %s\n", what, name);
+int Fail(const std::string& fault) {
+    std::fprintf(stderr, "qelfontmaker: %s\n", fault.c_str());
     return 1;
 }
 
-int CannotWrite(const std::filesystem::path& path, int32 reason, const char* outcome) {
-    std::fprintf(stderr, "qelfontmaker: cannot write %s: %s; %s\n", path.c_str(), std::strerror(reason), outcome);
-    return 1;
+int CannotWrite(const std::filesystem::path& path, int32 reason) {
+    return Fail("cannot write " + path.string() + ": " + Sys_FailureText(reason) + "; nothing is written");
 }
 
-// The atlas and its description go in place together: both are judged and
-// written beside their places first, so a refusal or a failed write (a full
-// disk) leaves the old pair as it was and nothing new.
-int WriteFont(const std::filesystem::path& folder, const std::string& name, const FaceMetrics& metrics,
-              const std::vector<GlyphCell>& cells, qelImage& atlas) {
+// The atlas and its description go in place together (system/outputPair.h):
+// both are judged and written beside their places first, so a refusal or a
+// failed write (a full disk) leaves the old pair as it was and nothing new,
+// and a description that cannot be placed takes the new atlas back.
+int WriteFont(const std::filesystem::path& atlasPath, const std::filesystem::path& descriptionPath,
+              const std::string& name, const FaceMetrics& metrics, const std::vector<GlyphCell>& cells,
+              qelImage& atlas) {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    const std::filesystem::path atlasPath = folder / (name + ".tga");
-    const std::filesystem::path descriptionPath = folder / (name + ".qfont");
+    std::filesystem::create_directories(atlasPath.parent_path(), error);
     for (const std::filesystem::path& path : {atlasPath, descriptionPath}) {
-        if (const int32 refusal = Sys_OutputRefusal(path.c_str())) return CannotWrite(path, refusal, "nothing is written");
+        if (const int32 refusal = Sys_OutputRefusal(path.c_str())) return CannotWrite(path, refusal);
     }
     // The TGA writer stores rows bottom first, which the reader turns back;
     // flipped here, the atlas reads back as it was packed.
@@ -177,22 +180,43 @@ int WriteFont(const std::filesystem::path& folder, const std::string& name, cons
     if (const int32 failure = Sys_WriteTemporary(atlasPath.c_str(), [&atlas](const char* temporary) {
             return WriteAtlas(temporary, atlas);
         }, atlasTemporary)) {
-        return CannotWrite(atlasPath, failure, "nothing is written");
+        return CannotWrite(atlasPath, failure);
     }
     if (const int32 failure = Sys_WriteTemporary(descriptionPath.c_str(), [&](const char* temporary) {
             return WriteDescription(temporary, name, metrics, cells);
         }, descriptionTemporary)) {
         unlink(atlasTemporary.c_str());
-        return CannotWrite(descriptionPath, failure, "nothing is written");
+        return CannotWrite(descriptionPath, failure);
     }
-    if (const int32 failure = Sys_PlaceFile(atlasTemporary.c_str(), atlasPath.c_str())) {
-        unlink(descriptionTemporary.c_str());
-        return CannotWrite(atlasPath, failure, "nothing is written");
-    }
-    if (const int32 failure = Sys_PlaceFile(descriptionTemporary.c_str(), descriptionPath.c_str())) {
-        return CannotWrite(descriptionPath, failure, "the new atlas is in place beside the old description");
-    }
+    const char* const temporaries[2] = {atlasTemporary.c_str(), descriptionTemporary.c_str()};
+    const char* const paths[2] = {atlasPath.c_str(), descriptionPath.c_str()};
+    const outputPairResult_t placed = Sys_PlaceTogether(temporaries, paths);
+    if (placed.reason != 0) return CannotWrite(placed.failed == 0 ? atlasPath : descriptionPath, placed.reason);
     return 0;
+}
+
+// The pixel size, read whole: "12x" is no size.
+bool ReadPixelSize(const char* word, int& size) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(word, &end, 10);
+    if (end == word || *end != '\0' || errno == ERANGE || value < SMALLEST_PIXEL_SIZE || value > LARGEST_PIXEL_SIZE) {
+        return false;
+    }
+    size = static_cast<int>(value);
+    return true;
+}
+
+// Why the face cannot be read as a file (missing, a folder, no right to
+// read it); empty when it can, and FreeType is then asked whether it is a
+// font.
+std::string FaceFileProblem(const char* path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return std::string(path) + " is a folder, not a face";
+    FILE* file = std::fopen(path, "rb");
+    if (!file) return std::string("cannot read the face ") + path + ": " + std::strerror(errno);
+    std::fclose(file);
+    return {};
 }
 
 }  // namespace
@@ -202,24 +226,42 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: qelfontmaker <face.ttf> <pixel size> <font name> <output folder>\n");
         return 2;
     }
-    const int pixelSize = std::atoi(argv[2]);
-    if (pixelSize < 4 || pixelSize > 256) return Fail("pixel size out of range (4..256):", argv[2]);
+    int pixelSize = 0;
+    if (!ReadPixelSize(argv[2], pixelSize)) {
+        return Fail(std::string("pixel size is not a whole number in ") + std::to_string(SMALLEST_PIXEL_SIZE) +
+                    ".." + std::to_string(LARGEST_PIXEL_SIZE) + ": " + argv[2]);
+    }
     const std::string name = argv[3];
     const std::filesystem::path folder = std::filesystem::path(argv[4]) / "fonts";
+    const std::filesystem::path atlasPath = folder / (name + ".tga");
+    const std::filesystem::path descriptionPath = folder / (name + ".qfont");
+    // Refused before the face is read: the output would take its place.
+    for (const std::filesystem::path& path : {atlasPath, descriptionPath}) {
+        if (Sys_SameFile(argv[1], path.c_str())) {
+            return Fail("cannot write " + path.string() + ": it is the face; it is left as it was");
+        }
+    }
+    const std::string faceProblem = FaceFileProblem(argv[1]);
+    if (!faceProblem.empty()) return Fail(faceProblem);
 
     FT_Library library = nullptr;
     FT_Face face = nullptr;
-    if (FT_Init_FreeType(&library)) return Fail("cannot start FreeType for", argv[1]);
-    if (FT_New_Face(library, argv[1], 0, &face) || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize))) {
+    if (FT_Init_FreeType(&library)) return Fail(std::string("cannot start FreeType for ") + argv[1]);
+    if (FT_New_Face(library, argv[1], 0, &face)) {
         FT_Done_FreeType(library);
-        return Fail("cannot read the face", argv[1]);
+        return Fail(std::string(argv[1]) + " is no font FreeType reads");
+    }
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize))) {
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+        return Fail(std::string("the face ") + argv[1] + " has no glyphs at " + argv[2] + " pixels");
     }
     const FaceMetrics metrics = MeasureFace(face);
     std::vector<GlyphCell> cells;
     const std::unique_ptr<qelImage> atlas = metrics.lineHeight > 0 ? PackCells(face, metrics, cells) : nullptr;
     FT_Done_Face(face);
     FT_Done_FreeType(library);
-    if (!atlas) return Fail("the glyphs do not fit the largest atlas:", argv[1]);
+    if (!atlas) return Fail(std::string("the glyphs do not fit the largest atlas: ") + argv[1]);
 
-    return WriteFont(folder, name, metrics, cells, *atlas);
+    return WriteFont(atlasPath, descriptionPath, name, metrics, cells, *atlas);
 }

@@ -47,7 +47,7 @@ void qelLightmapBuilder::WriteMap() const {
     for (int32 page = 0; page < m_pageCount; page++) {
         const qelStr path = qelStr::Format(PAGE_FILE_FORMAT, page);
         if (const int32 failure = WritePage(m_pages[static_cast<uint32>(page)], m_pageWidth, path.c_str())) {
-            g_pSystem->Warning("buildlightmap: cannot write %s: %s\n", path.c_str(), std::strerror(failure));
+            g_pSystem->Warning("buildlightmap: cannot write %s: %s\n", path.c_str(), Sys_FailureText(failure));
         }
     }
     if (!rewritten) return;

@@ -223,7 +223,7 @@ std::string OutputRefusal(const fs::path& output, const char* description) {
     if (description && Sys_SameFile(description, output.c_str())) {
         reason = "it is the description";
     } else if (const int32 refusal = Sys_OutputRefusal(output.c_str())) {
-        reason = std::strerror(refusal);
+        reason = Sys_FailureText(refusal);
     }
     if (reason.empty()) return {};
     return "cannot write " + output.string() + ": " + reason + "; it stays as it is";
@@ -244,7 +244,7 @@ bool MountFolders(const std::vector<fs::path>& folders, const fs::path& output, 
     int32 failure = Sys_MakeTemporary(output.c_str(), package);
     if (failure == 0) failure = PackFolders(folders, package);
     if (failure != 0) {
-        problem = "cannot write " + output.string() + ": " + std::strerror(failure) + "; it stays as it is";
+        problem = "cannot write " + output.string() + ": " + Sys_FailureText(failure) + "; it stays as it is";
         return false;
     }
     g_pPakFile->Init();
@@ -298,7 +298,7 @@ std::string ReadBackProblem(const fs::path& path, const qelMapDescription& descr
 std::string WriteCheckedMap(const qelMapData& map, const qelMapDescription& description, const fs::path& output) {
     std::string staging;
     if (const int32 failure = Sys_MakeTemporary(output.c_str(), staging)) {
-        return "cannot write " + output.string() + ": " + std::strerror(failure) + "; it stays as it is";
+        return "cannot write " + output.string() + ": " + Sys_FailureText(failure) + "; it stays as it is";
     }
     qelBlockArchive archive;
     MapFile_Build(map, archive);
@@ -324,7 +324,7 @@ std::string WriteCheckedMap(const qelMapData& map, const qelMapDescription& desc
     // A replaced map keeps its mode, as the game's builders keep it.
     if (problem.empty()) {
         if (const int32 failure = Sys_PlaceFile(staging.c_str(), output.c_str(), outputSync_t::TO_DISK)) {
-            problem = "cannot write " + output.string() + ": " + std::strerror(failure);
+            problem = "cannot write " + output.string() + ": " + Sys_FailureText(failure);
         }
     }
     std::error_code ignored;
@@ -375,7 +375,7 @@ int main(int argc, char** argv) {
         return Fail(std::string(argv[1]) + " is a folder, not a description; nothing is written");
     }
     std::string text;
-    if (!ReadWhole(argv[1], text)) return Fail(std::string("cannot read ") + argv[1] + ": " + std::strerror(errno));
+    if (!ReadWhole(argv[1], text)) return Fail(std::string("cannot read ") + argv[1] + ": " + Sys_FailureText(errno));
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
         return Fail(std::string(argv[1]) + " is empty; nothing is written");
     }

@@ -3,7 +3,8 @@
 // description that cannot be read (a folder among them), or that gives no
 // triangle (an empty or comment-only one, a kind alone, sections without
 // triangles), a triangle naming a vertex it does not give, or a skeleton
-// the game's reader would refuse (skeletonCheck.h), fails naming the fault
+// the game's reader would refuse (skeletonCheck.h: a skinned mesh of more
+// than 65,535 vertices among them), fails naming the fault
 // (and the line at fault) and leaves the output as it was. The output is written by the
 // rule every tool keeps (system/outputFile.h): never over the description,
 // a folder or a file the user may not write, and under a temporary name
@@ -57,6 +58,11 @@ int main(int argc, char** argv) {
     }
     const char* descriptionPath = argv[1];
     const char* output = argv[2];
+    // An output the rule refuses (a FIFO among them) is named before the
+    // description is read.
+    if (const int32 refusal = Sys_OutputRefusal(output)) {
+        return Fail(std::string("cannot write ") + output + ": " + Sys_FailureText(refusal) + "; it is left as it was");
+    }
     std::string text;
     std::string fault;
     if (!Sys_ReadToolInput(descriptionPath, "a description", text, fault)) return Fail(fault);
@@ -75,7 +81,7 @@ int main(int argc, char** argv) {
         return WriteMeshFile(mesh, written);
     });
     if (failure != 0) {
-        return Fail(std::string("cannot write ") + output + ": " + std::strerror(failure) + "; it is left as it was");
+        return Fail(std::string("cannot write ") + output + ": " + Sys_FailureText(failure) + "; it is left as it was");
     }
     return 0;
 }

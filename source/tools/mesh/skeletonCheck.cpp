@@ -77,11 +77,23 @@ std::string VertexProblem(const qelMeshDescription& mesh) {
     return {};
 }
 
+// Index 65535 ends a section's run in the file, so the last vertex a
+// triangle can name is 65534; a mesh past that is read as damaged.
+std::string VertexCountProblem(const qelMeshDescription& mesh) {
+    constexpr size_t MOST_VERTICES = qelMeshFormat::SECTION_END;
+    if (mesh.vertices.size() <= MOST_VERTICES) return {};
+    return AtLine(LineOf(mesh.lines.vertices, MOST_VERTICES),
+                  "vertex " + std::to_string(MOST_VERTICES) + " is one too many: a skinned mesh holds at most " +
+                      std::to_string(MOST_VERTICES) + " vertices (index " + std::to_string(MOST_VERTICES) +
+                      " ends a section), and this one has " + std::to_string(mesh.vertices.size()));
+}
+
 }  // namespace
 
 std::string SkeletonProblem(const qelMeshDescription& mesh) {
     if (!mesh.skinned) return {};
-    for (auto check : {NodeCountProblem, ParentProblem, HeadProblem, HotPointProblem, VertexProblem}) {
+    for (auto check : {NodeCountProblem, ParentProblem, HeadProblem, HotPointProblem, VertexCountProblem,
+                       VertexProblem}) {
         std::string problem = check(mesh);
         if (!problem.empty()) return problem;
     }

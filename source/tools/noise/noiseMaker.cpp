@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include "math/mathlib.h"
@@ -41,6 +42,15 @@ void FillRotations(qelImage& image) {
     }
 }
 
+// A whole number from the word, all of it, in first..last: "64x" and "abc"
+// are no numbers, and nothing is wrapped.
+bool ReadWhole(const char* word, unsigned long long first, unsigned long long last, unsigned long long& value) {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoull(word, &end, 10);
+    return *word >= '0' && *word <= '9' && *end == '\0' && errno != ERANGE && value >= first && value <= last;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,18 +58,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: qelnoise <output.png> <side> <seed>\n");
         return 2;
     }
-    const int side = std::atoi(argv[2]);
+    unsigned long long side = 0;
     // The image keeps power-of-two sides, so any other side would be padded.
-    if (side < SMALLEST_SIDE || side > LARGEST_SIDE || (side & (side - 1)) != 0) {
+    if (!ReadWhole(argv[2], SMALLEST_SIDE, LARGEST_SIDE, side) || (side & (side - 1)) != 0) {
         std::fprintf(stderr, "qelnoise: side is no power of two in %d..%d: %s\n", SMALLEST_SIDE, LARGEST_SIDE,
                      argv[2]);
         return 1;
     }
-    qelMath::SeedTwister(static_cast<uint32>(std::strtoul(argv[3], nullptr, 10)));
-    qelImage image(side, side);
+    unsigned long long seed = 0;
+    if (!ReadWhole(argv[3], 0, UINT32_MAX, seed)) {
+        std::fprintf(stderr, "qelnoise: seed is no whole number in 0..%u: %s\n", UINT32_MAX, argv[3]);
+        return 1;
+    }
+    qelMath::SeedTwister(static_cast<uint32>(seed));
+    qelImage image(static_cast<int32>(side), static_cast<int32>(side));
     FillRotations(image);
     if (!Tool_WritePNGInPlace(argv[1], image)) {
-        std::fprintf(stderr, "qelnoise: cannot write %s: %s\n", argv[1], std::strerror(errno));
+        std::fprintf(stderr, "qelnoise: cannot write %s: %s\n", argv[1], Sys_FailureText(errno));
         return 1;
     }
     return 0;

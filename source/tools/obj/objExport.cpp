@@ -23,8 +23,8 @@
 #include "renderer/staticMesh.h"
 #include "rhi/rhiResources.h"
 #include "system/outputFile.h"
+#include "system/outputPair.h"
 #include "system/system.h"
-#include "tools/obj/objPlacement.h"
 #include "tools/progress/heldBuilds.h"
 
 namespace {
@@ -60,7 +60,7 @@ struct input_t {
 // tool keeps (system/outputFile.h): a folder, a file the user may not write
 // or one of the files the export reads (the mesh or animation as a loose
 // file) is refused, and both files are written under temporary names and
-// put in place together once whole (objPlacement.h), so a failed export
+// put in place together once whole (system/outputPair.h), so a failed export
 // leaves the old ones.
 class objFiles_t {
 public:
@@ -139,7 +139,7 @@ public:
         m_bMtlMade = m_bObjMade = false;
         const char* const from[2] = {m_mtlTemporary.c_str(), m_objTemporary.c_str()};
         const char* const to[2] = {m_mtlName.c_str(), m_objName.c_str()};
-        const objPlacement_t placed = Obj_PlaceTogether(from, to);
+        const outputPairResult_t placed = Sys_PlaceTogether(from, to);
         if (placed.reason != 0) return Refuse(placed.failed == 0 ? m_mtlName : m_objName, placed.reason);
         g_pSystem->Printf("%s: wrote %s and %s\n", m_command, m_objName.c_str(), m_mtlName.c_str());
         return true;
@@ -181,12 +181,8 @@ private:
 
     // Closes the file: 0, or why it was not written whole.
     static int32 Finish(FILE*& file) {
-        errno = 0;
-        const bool written = std::ferror(file) == 0 && std::fflush(file) == 0;
-        const int32 reason = errno ? errno : EIO;
-        const bool closed = std::fclose(file) == 0;
-        file = nullptr;
-        return written && closed ? 0 : reason;
+        FILE* closing = std::exchange(file, nullptr);
+        return Sys_CloseWrittenFile(closing) ? 0 : errno;
     }
 
     // What a failed export made goes: the file is closed and its temporary
@@ -198,8 +194,11 @@ private:
         made = false;
     }
 
+    // A texture copy that fails stops the export too: the warning says so,
+    // since the file it names is not the OBJ.
     bool Refuse(const qelStr& name, int32 reason) const {
-        g_pSystem->Warning("%s: could not write %s: %s\n", m_command, name.c_str(), std::strerror(reason));
+        g_pSystem->Warning("%s: could not write %s: %s; %s and %s are not written\n", m_command, name.c_str(),
+                           Sys_FailureText(reason), m_objName.c_str(), m_mtlName.c_str());
         return false;
     }
 

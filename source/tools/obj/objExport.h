@@ -23,7 +23,7 @@
 // nothing more is written. So is a mesh or animation that is not there or
 // does not load, and an OBJ or MTL that would be the mesh or animation
 // itself (a loose file of that name in the working folder). The OBJ and
-// MTL are put in place together (objPlacement.h); texture copies go in
+// MTL are put in place together (system/outputPair.h); texture copies go in
 // place as each is written. A written export says so ("exportobj: wrote
 // crate.obj and crate.mtl"). Asked for before the game has started (in
 // autoexec.cfg), an export is held as the builds are and runs once the

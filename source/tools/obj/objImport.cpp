@@ -146,6 +146,17 @@ void SplitWords(const qelStr& line, qelArray<qelStr>& words) {
     }
 }
 
+// The line's text up to a '#' that starts a comment, without the blanks
+// around it: one name that may hold blanks of its own.
+qelStr WholeName(const qelStr& line) {
+    const char* start = line.c_str();
+    while (*start && IsBlank(*start)) start++;
+    const char* end = start;
+    while (*end && *end != '#') end++;
+    while (end > start && IsBlank(end[-1])) end--;
+    return qelStr(start, static_cast<int32>(end - start));
+}
+
 // The folder of the OBJ, with its last separator.
 qelStr FolderOf(const char* objName) {
     const char* slash = std::strrchr(objName, '/');
@@ -190,6 +201,7 @@ bool qelObjImport::Convert(const char* objName, const char* materialPath) {
         progress.Show(true, "Writing %s", output.c_str());
         converted = LayOutMesh() && MakeFolderOf(path) && Write(path);
     }
+    if (converted) g_pSystem->Printf("convertobj: wrote %s\n", path.c_str());
     Clear();
     return converted;
 }
@@ -228,7 +240,7 @@ void qelObjImport::WarnNotWritten(const char* path, int32 reason) {
     if (reason == 0) {
         g_pSystem->Warning("convertobj: could not write %s\n", path);
     } else {
-        g_pSystem->Warning("convertobj: could not write %s: %s\n", path, std::strerror(reason));
+        g_pSystem->Warning("convertobj: could not write %s: %s\n", path, Sys_FailureText(reason));
     }
 }
 
@@ -559,11 +571,19 @@ bool qelObjImport::ReadIndex(const char*& text, const char* word, int32 line, ui
 // Every library the line names, in turn; one already read is not read again.
 bool qelObjImport::ReadLibraries(qelLexer* lexer) {
     const int32 line = lexer->Line();
+    const qelStr text = RestOfLine(lexer);
     qelArray<qelStr> names(4);
-    SplitWords(RestOfLine(lexer), names);
+    SplitWords(text, names);
     if (names.Length() == 0) {
         g_pSystem->Warning("convertobj: %s line %i: \"mtllib\" names no library\n", m_objName.c_str(), line);
         return false;
+    }
+    // The export writes "mtllib my crate.mtl" for a mesh named with a
+    // blank: a whole line that names a library is that one library, and
+    // only otherwise are its words several.
+    const qelStr whole = WholeName(text);
+    if (names.Length() > 1 && g_pPakFile->FileExists((FolderOf(m_objName.c_str()) + whole).c_str())) {
+        return ReadLibrary(whole, line);
     }
     for (const qelStr& name : names) {
         if (!ReadLibrary(name, line)) return false;

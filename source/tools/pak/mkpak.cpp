@@ -149,7 +149,7 @@ bool AddEntry(const fs::path& folder, const std::string& name, ZipWriter& writer
 bool MayWrite(const fs::path& target) {
     const int32 refusal = Sys_OutputRefusal(target.c_str());
     if (refusal == 0) return true;
-    std::fprintf(stderr, "qelpak: cannot write %s: %s; it stays as it is\n", target.c_str(), std::strerror(refusal));
+    std::fprintf(stderr, "qelpak: cannot write %s: %s; it stays as it is\n", target.c_str(), Sys_FailureText(refusal));
     return false;
 }
 
@@ -162,7 +162,7 @@ bool WritePackage(const fs::path& target, const std::string& bytes) {
         return Sys_WriteBytes(written, bytes.data(), bytes.size());
     }, outputSync_t::TO_DISK);
     if (failure == 0) return true;
-    std::fprintf(stderr, "qelpak: cannot write %s: %s; it stays as it is\n", target.c_str(), std::strerror(failure));
+    std::fprintf(stderr, "qelpak: cannot write %s: %s; it stays as it is\n", target.c_str(), Sys_FailureText(failure));
     return false;
 }
 

@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!Tool_WritePNGInPlace(argv[1], image)) {
-        std::fprintf(stderr, "qelsmaa: cannot write %s: %s\n", argv[1], std::strerror(errno));
+        std::fprintf(stderr, "qelsmaa: cannot write %s: %s\n", argv[1], Sys_FailureText(errno));
         return 1;
     }
     return 0;

@@ -1,5 +1,7 @@
 #include "tools/sprite/spriteMake.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "core/pakFile.h"
 #include "renderer/image.h"
 #include "system/outputFile.h"
+#include "system/outputPair.h"
 #include "system/system.h"
 
 namespace {
@@ -58,22 +61,14 @@ bool WriteTemporary(const qelStr& path, const std::function<bool(const char* tem
     return reason == 0;
 }
 
-// Puts a written temporary in place by the rule every tool keeps; prints
-// the "wrote" line, or a warning naming the file and why it could not be
-// written.
-bool PlaceReported(const qelStr& path, const qelStr& temporary, bool written, int reason) {
-    if (written) {
-        reason = Sys_PlaceFile(temporary.c_str(), path.c_str());
-        written = reason == 0;
-    }
-    if (written) {
-        g_pSystem->Printf("wrote %s\n", path.c_str());
-    } else if (reason != 0) {
-        g_pSystem->Warning("makesprite: could not write %s: %s\n", path.c_str(), std::strerror(reason));
+// The warning for a file of the pair that was not written, naming why.
+void WarnNotWritten(const qelStr& path, int reason) {
+    if (reason != 0) {
+        g_pSystem->Warning("makesprite: could not write %s: %s; nothing written\n", path.c_str(),
+                           Sys_FailureText(reason));
     } else {
-        g_pSystem->Warning("makesprite: could not write %s\n", path.c_str());
+        g_pSystem->Warning("makesprite: could not write %s; nothing written\n", path.c_str());
     }
-    return written;
 }
 
 qelStr SheetPath(const qelStr& output) { return qelStr::MakeBasePath((output + ".png").c_str()); }
@@ -242,7 +237,7 @@ bool qelSpriteMake::DrawPictures(qelImage& sheet) {
 bool qelSpriteMake::MayWrite() const {
     for (const qelStr& path : {SheetPath(m_output), TextPath(m_output)}) {
         int32 refusal = Sys_OutputRefusal(path.c_str());
-        const char* reason = refusal ? std::strerror(refusal) : nullptr;
+        const char* reason = refusal ? Sys_FailureText(refusal) : nullptr;
         for (uint32 i = 0; i < m_fileNames.Length() && !reason; i++) {
             if (Sys_SameFile(qelStr::MakeBasePath(m_fileNames[i].c_str()).c_str(), path.c_str())) {
                 reason = "it is one of the pictures";
@@ -255,23 +250,50 @@ bool qelSpriteMake::MayWrite() const {
     return true;
 }
 
-bool qelSpriteMake::WriteText(const qelStr& path) const {
+bool qelSpriteMake::WriteText(const qelStr& path, int& reason, qelStr& temporary) const {
     const char* name = m_output.c_str();
+    return WriteTemporary(path, [this, name](const char* written) {
+        FILE* file = std::fopen(written, "w");
+        if (!file) return false;
+        std::fprintf(file, "texture \"%s.png\"\n\n", name);
+        for (uint32 i = 0; i < spriteInfos.Length(); i++) {
+            const spriteInfo_t& info = spriteInfos[i];
+            std::fprintf(file, "// %s\n", m_fileNames[i].c_str());
+            std::fprintf(file, "sprite %i %i %i %i %i\n\n", int32(i), info.x, info.y, info.width, info.height);
+        }
+        // A failed write leaves what it could not put out for the close to meet.
+        return Sys_CloseWrittenFile(file);
+    }, reason, temporary);
+}
+
+// The sheet and its text go in place together (system/outputPair.h): the
+// text is written beside its place first, and a text that cannot be written
+// or placed keeps the old sheet, so the two always describe one layout.
+bool qelSpriteMake::PlaceSheetAndText() {
+    const qelStr sheetPath = SheetPath(m_output);
+    const qelStr textPath = TextPath(m_output);
+    if (!m_bSheetWritten) {
+        WarnNotWritten(sheetPath, m_sheetWriteError);
+        return false;
+    }
+    m_bSheetWritten = false;
     int reason = 0;
     qelStr textTemporary;
-    const bool written = WriteTemporary(path, [this, name](const char* temporary) {
-        FILE* file = std::fopen(temporary, "w");
-        if (!file) return false;
-        bool written = std::fprintf(file, "texture \"%s.png\"\n\n", name) > 0;
-        for (uint32 i = 0; i < spriteInfos.Length() && written; i++) {
-            const spriteInfo_t& info = spriteInfos[i];
-            written = std::fprintf(file, "// %s\n", m_fileNames[i].c_str()) > 0 &&
-                      std::fprintf(file, "sprite %i %i %i %i %i\n\n", int32(i), info.x, info.y, info.width,
-                                   info.height) > 0;
-        }
-        return Sys_CloseWrittenFile(file) && written;
-    }, reason, textTemporary);
-    return PlaceReported(path, textTemporary, written, reason);
+    if (!WriteText(textPath, reason, textTemporary)) {
+        unlink(m_sheetTemporary.c_str());
+        WarnNotWritten(textPath, reason);
+        return false;
+    }
+    const char* const temporaries[2] = {m_sheetTemporary.c_str(), textTemporary.c_str()};
+    const char* const paths[2] = {sheetPath.c_str(), textPath.c_str()};
+    const outputPairResult_t placed = Sys_PlaceTogether(temporaries, paths);
+    if (placed.reason != 0) {
+        WarnNotWritten(placed.failed == 0 ? sheetPath : textPath, placed.reason);
+        return false;
+    }
+    g_pSystem->Printf("wrote %s\n", sheetPath.c_str());
+    g_pSystem->Printf("wrote %s\n", textPath.c_str());
+    return true;
 }
 
 bool qelSpriteMake::GenerateSprite(const char* folder, const char* name, int32 width, int32 height) {
@@ -339,10 +361,7 @@ bool qelSpriteMake::Finish() {
     if (m_bDrawn) {
         m_sheetWidth = m_packedWidth;
         m_sheetHeight = m_packedHeight;
-        const bool sheetWritten =
-            PlaceReported(SheetPath(m_output), m_sheetTemporary, m_bSheetWritten, m_sheetWriteError);
-        const bool textWritten = WriteText(TextPath(m_output));
-        written = sheetWritten && textWritten;
+        written = PlaceSheetAndText();
     }
     Clear();
     return written;

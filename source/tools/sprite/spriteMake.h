@@ -115,11 +115,13 @@ private:
     // pixels to its place on the sheet, made at the packed size; false, with
     // the warning kept, when one cannot be read.
     bool DrawPictures(qelImage& sheet);
-    // Writes under a temporary name in the file's folder (made when
-    // missing) and renames into place, and prints its "wrote" line, or a
-    // warning naming the file and why it could not be written; true when
-    // written.
-    bool WriteText(const qelStr& path) const;
+    // Writes the sprite text under a temporary name in its folder (made
+    // when missing); false with the reason, and no temporary left, when not.
+    bool WriteText(const qelStr& path, int& reason, qelStr& temporary) const;
+    // Places the sheet Draw wrote and the text together and prints their
+    // "wrote" lines, or a warning naming the file that was not written and
+    // why; true when both are in place.
+    bool PlaceSheetAndText();
     void Clear();
 
     qelArray<qelStr> m_fileNames;

@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     const bool written =
         EndsWith(argv[1], ".bmp") ? WriteBMP(argv[1], image, width, height) : Tool_WritePNGInPlace(argv[1], image);
     if (!written) {
-        std::fprintf(stderr, "qeltexture: cannot write %s: %s\n", argv[1], std::strerror(errno));
+        std::fprintf(stderr, "qeltexture: cannot write %s: %s\n", argv[1], Sys_FailureText(errno));
         return 1;
     }
     return 0;

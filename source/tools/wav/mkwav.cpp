@@ -113,10 +113,15 @@ int Save(const char* path, const std::vector<uint8_t>& bytes, const char* recipe
         return Sys_WriteBytes(written, bytes.data(), bytes.size());
     });
     if (failure == 0) return 0;
-    return Refuse("cannot write " + std::string(path) + ": " + std::strerror(failure), path);
+    return Refuse("cannot write " + std::string(path) + ": " + Sys_FailureText(failure), path);
 }
 
 int MakeRecipe(const char* recipePath, const char* wavPath) {
+    // An output the rule refuses (a FIFO among them) is named before the
+    // recipe is read.
+    if (const int32 refusal = Sys_OutputRefusal(wavPath)) {
+        return Refuse("cannot write " + std::string(wavPath) + ": " + Sys_FailureText(refusal), wavPath);
+    }
     std::string text;
     std::string fault;
     if (!Sys_ReadToolInput(recipePath, "a recipe", text, fault)) return Refuse(fault, wavPath);
