@@ -433,8 +433,8 @@ TEST_F(SaveHostileTest, AFullDiskSaysWhyAndKeepsTheLastGoodSave) {
     EXPECT_EQ(m_baseDir.Read("saves/save_00.sav"), save);
     const std::string path = (m_baseDir.Path() / "saves/save_00.sav").string();
     EXPECT_EQ(m_levelSystem.Warnings(),
-              std::vector<std::string>{"Could not save " + path + ": No space left on device; the old save is kept\n"});
-    EXPECT_EQ(g_pSaveManager->TakeSaveFailure(), "No space left on device") << "for the box that says so";
+              std::vector<std::string>{"Could not save " + path + ": " + full.Reason() + "; the old save is kept\n"});
+    EXPECT_EQ(g_pSaveManager->TakeSaveFailure(), full.Reason()) << "for the box that says so";
     EXPECT_EQ(WriterTemporaries(m_baseDir.Path() / "saves"), "");
 }
 

@@ -428,7 +428,7 @@ TEST(MapEditSave, AFullDiskSaysWhyAndTheOldFileStays) {
     EXPECT_FALSE(MapEdit_Save(level, path.c_str(), path.c_str()));
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(WriterTemporaries(dir.Path()), "");
-    EXPECT_TRUE(Contains(messages.Warnings(), "cannot write " + path + ": No space left on device"))
+    EXPECT_TRUE(Contains(messages.Warnings(), "cannot write " + path + ": " + full.Reason()))
         << messages.All();
 }
 
@@ -447,7 +447,7 @@ TEST(MapFileReplaceBlock, AFullDiskSaysWhyAndTheOldFileStays) {
     qelStr error;
     EXPECT_FALSE(MapFile_ReplaceBlock(path.c_str(), mapFile::BLOCK_REJECT, newReject.data(),
                                       static_cast<int32>(newReject.size()), error));
-    EXPECT_NE(std::string(error.c_str()).find("No space left on device"), std::string::npos) << error.c_str();
+    EXPECT_NE(std::string(error.c_str()).find(full.Reason()), std::string::npos) << error.c_str();
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(WriterTemporaries(dir.Path()), "");
 }

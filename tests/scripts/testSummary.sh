@@ -4,6 +4,7 @@
 # fails after all its cases passed (as a leak report does, exit 23), one is
 # killed at its time limit in the middle of its second of three cases. The
 # summary counts both programs that ended badly and the case never started,
+# names the skipped cases,
 # and its last line agrees with ctest's verdict, in that run and in a run of
 # the passing program alone.
 set -uo pipefail
@@ -33,8 +34,9 @@ cat > "$dir/project/CMakeLists.txt" <<CMAKE
 cmake_minimum_required(VERSION 3.16)
 project(summaryFixture NONE)
 enable_testing()
-add_test(NAME good COMMAND "$dir/program.sh" good 2
-  "started\tA.a" "passed\tA.a" "started\tA.b" "skipped\tmissing: xdotool\tA.b" exit:0)
+add_test(NAME good COMMAND "$dir/program.sh" good 3
+  "started\tA.a" "passed\tA.a" "started\tA.b" "skipped\tmissing: xdotool\tA.b"
+  "started\tA.c" "skipped\tthe kernel refuses user namespaces (no network namespace)\tA.c" exit:0)
 add_test(NAME leaky COMMAND "$dir/program.sh" leaky 2
   "started\tB.a" "passed\tB.a" "started\tB.b" "passed\tB.b" exit:23)
 add_test(NAME slow COMMAND "$dir/program.sh" slow 3
@@ -63,7 +65,8 @@ expect() {
 out="$(summarise -j 3)"
 expect "$out" "cases that did not finish (their program ended during them): 1" \
   "cases that never ran (their program ended before them): 1" \
-  "skipped 1: missing: xdotool" "cases ran: 6" "cases: 4 passed, 1 failed, 1 skipped"
+  "skipped 1: missing: xdotool" "skipped 1: the kernel refuses user namespaces (no network namespace)" \
+  "cases not tried: A.b, A.c" "cases ran: 7" "cases: 4 passed, 1 failed, 2 skipped"
 grep -qxE "test programs that ended badly: 2 \((leaky, slow|slow, leaky)\)" <<< "$out" ||
   { echo "not both programs ended badly:"; echo "$out"; fail=1; }
 [ "$(tail -n 1 <<< "$out")" = "result: failed (1 failed, 1 never ran, 2 test programs ended badly)" ] ||
@@ -72,6 +75,6 @@ grep -qx "ctest status 0" <<< "$out" && { echo "ctest passed the fixture run"; f
 
 # The passing program alone: ctest passes, and so does the summary.
 out="$(summarise -R good)"
-expect "$out" "ctest status 0" "cases ran: 2" "cases: 1 passed, 0 failed, 1 skipped"
+expect "$out" "ctest status 0" "cases not tried: A.b, A.c" "cases ran: 3" "cases: 1 passed, 0 failed, 2 skipped"
 [ "$(tail -n 1 <<< "$out")" = "result: passed" ] || { echo "the last line is no pass:"; echo "$out"; fail=1; }
 exit "$fail"

@@ -3,16 +3,24 @@
 // (`unshare -rm`), the old outputs written first and the rest filled. A
 // write there fails at write() or, for what stdio still holds, only at the
 // flush or the close: each tool must say the system's reason, keep the old
-// output whole and leave nothing new behind.
+// output whole and leave nothing new behind. Where the namespace or the
+// mount is refused, the tool runs under a file-size limit of nothing
+// instead (support/fullDisk.h), which fails the same writes.
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
 
 #include "support/buildPaths.h"
+#include "support/fullDisk.h"
 #include "support/tempDir.h"
 
 namespace fullDiskTest {
@@ -40,7 +48,7 @@ void PrintTo(const fullDiskCase_t& c, std::ostream* os) { *os << c.name; }
 
 std::string Replaced(std::string text, const char* mark, const std::string& by) {
     for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size())) {
-        text.replace(at, 3, by);
+        text.replace(at, std::strlen(mark), by);
     }
     return text;
 }
@@ -57,26 +65,34 @@ TEST_P(FullDisk, SaysTheReasonAndKeepsTheOldOutput) {
     const auto inFolders = [&](const std::string& text) {
         return Replaced(Replaced(text, "{h}", dir.Path().string()), "{f}", full);
     };
-    // Inside the namespace: the mount, the old files, the filler written
-    // until the system takes no more, the tool, and what it left.
+    // In the namespace: the mount (or, refused, the limit), the old files,
+    // the filler written until the system takes no more, the tool, and what
+    // it left. The tool's messages go through a pipe, which the limit spares.
     std::ostringstream script;
-    script << "mount -t tmpfs -o size=64k tmpfs " << full << " 2>" << dir.File("refused.txt") << " || exit 77\n"
+    script << "way=$1\n"
+           << "if [ $way = tmpfs ] && ! mount -t tmpfs -o size=64k tmpfs " << full << " 2>/dev/null; then way=limit; fi\n"
+           << "echo $way > " << dir.File("way.txt") << "\n"
            << "for kept in " << c.kept << "; do mkdir -p \"$(dirname " << full << "/$kept)\"; printf '" << KEPT
            << "' > " << full << "/$kept; done\n"
-           << "cat /dev/zero > " << full << "/filler 2>/dev/null\n"
-           << c.tool << " " << inFolders(c.arguments) << " >/dev/null 2>" << dir.File("stderr.txt") << "; echo $? > "
-           << dir.File("status.txt") << "\n"
+           << "if [ $way = tmpfs ]; then cat /dev/zero > " << full << "/filler 2>/dev/null; else : > " << full
+           << "/filler; fi\n"
+           << "{ (if [ $way = limit ]; then trap '' XFSZ; ulimit -f 0; fi; exec " << c.tool << " "
+           << inFolders(c.arguments) << ") 2>&1 >/dev/null; echo $? >&3; } 3>" << dir.File("status.txt")
+           << " | cat > " << dir.File("stderr.txt") << "\n"
            << "for kept in " << c.kept << "; do cat " << full << "/$kept; echo; done > " << dir.File("kept.txt") << "\n"
            << "cd " << full << " && find . -type f | sort > " << dir.File("files.txt") << "\n";
     dir.Write("script.sh", script.str());
-    const std::string command = "unshare -rm sh " + dir.File("script.sh") + " 2>" + dir.File("unshare.txt");
+    const std::string command = "unshare -rm sh " + dir.File("script.sh") + " tmpfs 2>" + dir.File("unshare.txt");
     const int status = std::system(command.c_str());
     if (!fs::exists(dir.File("status.txt"))) {
-        GTEST_SKIP() << "no tmpfs in a namespace of the test's own (status " << status << "): "
-                     << dir.Read("unshare.txt") << dir.Read("refused.txt");
+        const std::string refused = dir.Read("unshare.txt");
+        ASSERT_TRUE(fulldisk::NamespaceRefused(status, refused)) << "status " << status << ": " << refused;
+        std::printf("%s\n", fulldisk::LimitNote(refused.substr(0, refused.find('\n'))).c_str());
+        ASSERT_EQ(std::system(("sh " + dir.File("script.sh") + " limit").c_str()), 0);
     }
+    const std::string reason = std::strerror(dir.Read("way.txt") == "limit\n" ? EFBIG : ENOSPC);
     EXPECT_EQ(dir.Read("status.txt"), "1\n");
-    EXPECT_EQ(dir.Read("stderr.txt"), inFolders(c.message));
+    EXPECT_EQ(dir.Read("stderr.txt"), Replaced(inFolders(c.message), "No space left on device", reason));
     std::string kept;
     std::string files;
     std::istringstream names(c.kept);
@@ -119,5 +135,34 @@ const fullDiskCase_t CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Tools, FullDisk, testing::ValuesIn(CASES));
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
+    return count;
+}
+
+// Where user namespaces are refused (a container's unshare says so), the
+// full-disk cases here still try their faults, under the file-size limit,
+// and pass rather than skip; each says how it was tried.
+TEST(FullDiskWithoutNamespaces, TheCasesRunUnderAFileSizeLimitAndPass) {
+    TempDir dir;
+    dir.Write("bin/unshare", "#!/bin/sh\necho 'unshare: unshare failed: Operation not permitted' >&2\nexit 1\n");
+    fs::permissions(dir.File("bin/unshare"), fs::perms::owner_all);
+    const std::string command = "env -u QEL_TEST_RESULTS_DIR CI=true PATH=" + dir.File("bin") + ":\"$PATH\" " +
+                                fulldisk::ThisProgram() +
+                                " '--gtest_filter=Tools/FullDisk.*:*ObjImport.AFullDisk*:*ObjExport.AFullDisk*' >" +
+                                dir.File("output.txt") + " 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string output = dir.Read("output.txt");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(Count(output, "[  SKIPPED ]"), 0u) << output;
+    const size_t passed = Count(output, "[       OK ] ");
+    EXPECT_GE(passed, std::size(CASES) + 2) << output;
+    EXPECT_EQ(Count(output, "full disk as a file-size limit: the kernel refuses user namespaces (unshare: unshare "
+                            "failed: Operation not permitted)\n"),
+              passed)
+        << output;
+}
 
 }  // namespace fullDiskTest

@@ -286,7 +286,7 @@ TEST_P(ObjExport, AFullDiskSaysWhyAndTheEarlierExportStays) {
     mesh.sections = {{"materials/props/crate", {0, 1, 2}}};
     WriteMesh(mesh, "models/crate.staticmesh");
     MOUNT_FULL_FOLDER(full, m_work.Path(), 1 << 20);
-    // The working folder is now the tmpfs laid over it.
+    // The working folder is now the full one.
     ASSERT_EQ(chdir(m_work.Path().c_str()), 0);
     std::ofstream(m_work.Path() / "crate.obj", std::ios::binary) << "the earlier obj\n";
     std::ofstream(m_work.Path() / "crate.mtl", std::ios::binary) << "the earlier mtl\n";
@@ -296,13 +296,12 @@ TEST_P(ObjExport, AFullDiskSaysWhyAndTheEarlierExportStays) {
     const std::vector<std::string> warnings = m_system.Warnings();
     ASSERT_EQ(warnings.size(), 1u) << m_system.All();
     EXPECT_EQ(warnings[0].rfind("exportobj: could not write ", 0), 0u) << warnings[0];
-    EXPECT_NE(warnings[0].find(": No space left on device; crate.obj and crate.mtl are not written\n"),
-              std::string::npos)
+    EXPECT_NE(warnings[0].find(": " + full.Reason() + "; crate.obj and crate.mtl are not written\n"), std::string::npos)
         << warnings[0];
     EXPECT_EQ(Written("crate.obj"), "the earlier obj\n");
     EXPECT_EQ(Written("crate.mtl"), "the earlier mtl\n");
     EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"crate.mtl", "crate.obj", "filler"}));
-    // Out of the tmpfs, so that it can be unmounted.
+    // Out of the full folder, so that a tmpfs can be unmounted.
     EXPECT_EQ(chdir(m_work.Path().parent_path().c_str()), 0);
 }
 

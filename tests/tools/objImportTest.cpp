@@ -579,7 +579,7 @@ TEST_F(ObjImport, AFullDiskSaysWhyAndTheOldMeshStays) {
     full.Fill();
     Cmd_ExecuteString("convertobj models/quad.obj materials/props", 0);
     const std::string wanted = "convertobj: could not write " + (m_base / "models/quad.staticmesh").string() +
-                               ": No space left on device\n";
+                               ": " + full.Reason() + "\n";
     // The texture the material names is not there either: a warning of its own before.
     const std::vector<std::string> warnings = m_system.Warnings();
     ASSERT_FALSE(warnings.empty());
