@@ -434,7 +434,7 @@ TEST_F(SaveHostileTest, AFullDiskSaysWhyAndKeepsTheLastGoodSave) {
     const std::string path = (m_baseDir.Path() / "saves/save_00.sav").string();
     EXPECT_EQ(m_levelSystem.Warnings(),
               std::vector<std::string>{"Could not save " + path + ": " + full.Reason() + "; the old save is kept\n"});
-    EXPECT_EQ(g_pSaveManager->TakeSaveFailure(), full.Reason()) << "for the box that says so";
+    EXPECT_EQ(std::string(g_pSaveManager->TakeSaveFailure().c_str()), full.Reason()) << "for the box that says so";
     EXPECT_EQ(WriterTemporaries(m_baseDir.Path() / "saves"), "");
 }
 
