@@ -530,9 +530,11 @@ int DarkenedOnlyHere(const Picture& from, const Picture& to, const Picture& from
 // smoke, drawn depth-tested and faded alike in both views, shows in pen and
 // ink where it shows in the normal view (a small puff above the slope): it
 // darkens no mass of pixels that the normal view's effects leave alone.
-// ("hidedrawfx" takes the effects out.)
+// ("hidedrawfx" takes the effects out.) The actors are hidden throughout:
+// pen and ink draws the waving banner through the wall that hides it in the
+// normal view, and its lines, never in the same place twice, are no smoke.
 TEST_F(DemoLevelPicture, ThePenAndInkViewShowsTheVentsSmokeOnlyWhereTheNormalViewDoes) {
-    const Picture normal = Take("", "smoke_normal");
+    const Picture normal = Take("hidedrawactors", "smoke_normal");
     const Picture normalBare = Take("hidedrawfx", "smoke_normal_without_effects");
     const Picture inkBare = Take("penandink", "smoke_ink_without_effects");
     const Picture ink = Take("hidedrawfx", "smoke_ink");

@@ -94,9 +94,9 @@ TEST_F(ScreenShakeProgram, TheStrongestShakeMovesThePictureUntilItSettles) {
     ASSERT_TRUE(consoletyping::WaitForLogged(*m_game, "Level faded in")) << m_dir.Read("stdout.txt");
     ASSERT_TRUE(demofigure::Remove(*m_game, m_dir)) << m_dir.Read("stdout.txt");
     // The level's actors move on their own (the pickups ahead of the start,
-    // the lift); hidden, only the shake moves the picture. They still tick,
-    // so does the shake.
-    ASSERT_TRUE(TypeConfirmed(*m_game, "hidedrawactors")) << m_dir.Read("stdout.txt");
+    // the lift), and so does the vent's smoke; hidden, only the shake moves
+    // the picture. They still tick, so does the shake.
+    ASSERT_TRUE(TypeConfirmed(*m_game, "hidedrawactors;hidedrawfx")) << m_dir.Read("stdout.txt");
     ASSERT_TRUE(CloseConsole(*m_game));
     Picture calm;
     ASSERT_TRUE(WaitForStillPicture(slowmachine::ALLOWANCE, calm)) << "the level never stood still";
